@@ -1,0 +1,77 @@
+#include "Platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "Platform/Paths.h"
+
+namespace AtomicFile {
+namespace {
+
+bool fail(std::string* error, int code) {
+    if (error) *error = std::strerror(code);
+    return false;
+}
+
+std::string randomSuffix() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out(10, 'x');
+    for (char& c : out) c = alphabet[generator() % (sizeof alphabet - 1)];
+    return out;
+}
+
+}  // namespace
+
+bool write(const std::string& path, std::string_view bytes, mode_t mode, std::string* error) {
+    const std::string folder = Paths::deletingLastComponent(path);
+    const std::string name = Paths::lastComponent(path);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = Paths::appending(folder, "." + name + "." + randomSuffix() + ".tmp");
+        // 0600 at creation whatever the umask; widened to `mode` before the rename if asked.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) return fail(error, errno);
+    }
+    if (fd < 0) return fail(error, EEXIST);
+
+    auto abandon = [&](int code) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(error, code);
+    };
+    if (::fchmod(fd, mode) != 0) return abandon(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, code);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, code);
+    }
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace AtomicFile

@@ -1,0 +1,16 @@
+#pragma once
+// Atomic replacement of a file: a temporary file created with the final mode in the target
+// folder (never more permissive for a moment), written, fsync'ed and renamed over the target.
+// Thread-safe; callers serialise writes to the same target themselves.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace AtomicFile {
+
+// Returns true when `path` now holds exactly `bytes`. On failure the old file is untouched,
+// no temporary file is left behind, and `error` (when given) receives strerror text.
+bool write(const std::string& path, std::string_view bytes, mode_t mode, std::string* error = nullptr);
+
+}  // namespace AtomicFile

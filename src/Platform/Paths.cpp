@@ -1,0 +1,160 @@
+#include "Platform/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace Paths {
+
+std::string standardized(std::string_view path) {
+    if (path.empty()) return {};
+    const bool absolute = path.front() == '/';
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '/') ++i;
+        size_t start = i;
+        while (i < path.size() && path[i] != '/') ++i;
+        std::string_view part = path.substr(start, i - start);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (!absolute) {
+                parts.push_back(part);
+            }
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    if (absolute) out.push_back('/');
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out.push_back('/');
+        out.append(parts[k]);
+    }
+    if (out.empty()) out = ".";
+    return out;
+}
+
+std::string resolvingSymlinks(std::string_view path) {
+    std::string standard = standardized(path);
+    if (standard.empty()) return standard;
+    if (standard.front() != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd)) return standard;
+        standard = standardized(std::string(cwd) + "/" + standard);
+    }
+    // Try the whole path first, then shorter prefixes; the first that exists is resolved.
+    std::string prefix = standard;
+    std::string rest;
+    while (true) {
+        if (char* real = ::realpath(prefix.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return rest.empty() ? resolved : standardized(resolved + "/" + rest);
+        }
+        if (prefix == "/") return standard;
+        std::string last = lastComponent(prefix);
+        rest = rest.empty() ? last : last + "/" + rest;
+        prefix = deletingLastComponent(prefix);
+    }
+}
+
+std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/" || path.empty()) return {};
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string deletingLastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string appending(std::string_view folder, std::string_view component) {
+    std::string out(folder);
+    while (!component.empty() && component.front() == '/') component.remove_prefix(1);
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out.append(component);
+    return out;
+}
+
+std::string extension(std::string_view path) {
+    std::string last = lastComponent(path);
+    auto dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == last.size()) return {};
+    return last.substr(dot + 1);
+}
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    if (!path.empty() && path.front() == '/') out.emplace_back("/");
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '/') ++i;
+        size_t start = i;
+        while (i < path.size() && path[i] != '/') ++i;
+        if (i > start) out.emplace_back(path.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string prefixOf(std::string_view path) {
+    if (path == "/") return "/";
+    return std::string(path) + "/";
+}
+
+bool isInside(std::string_view path, std::string_view folder) {
+    return path != folder && path.starts_with(prefixOf(folder));
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    return path == folder || isInside(path, folder);
+}
+
+const std::string& homeDirectory() {
+    static const std::string home = [] {
+        const char* env = std::getenv("HOME");
+        if (env && env[0] == '/') return standardized(env);
+        if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return standardized(pw->pw_dir);
+        return std::string("/");
+    }();
+    return home;
+}
+
+namespace {
+std::string xdgFolder(const char* variable, const char* fallback) {
+    const char* env = std::getenv(variable);
+    if (env && env[0] == '/') return standardized(env);
+    const char* home = std::getenv("HOME");
+    std::string base = (home && home[0] == '/') ? standardized(home) : homeDirectory();
+    return appending(base, fallback);
+}
+}  // namespace
+
+std::string applicationSupportDirectory() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string stateDirectory() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
+std::string configDirectory() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+bool makeDirectories(const std::string& path, unsigned mode) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = deletingLastComponent(path);
+    if (!parent.empty() && parent != path && !makeDirectories(parent, mode)) return false;
+    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    // mkdir honours the umask; set the mode we were asked for on what we created.
+    ::chmod(path.c_str(), mode);
+    return true;
+}
+
+}  // namespace Paths

@@ -1,0 +1,369 @@
+#include "Platform/PropertyList.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace PropertyList {
+namespace {
+
+// Seconds between 1970-01-01 and the property-list epoch 2001-01-01 (UTC).
+constexpr int64_t kEpochOffsetSeconds = 978307200;
+
+// --- non-UTF-8 escape ------------------------------------------------------------------
+
+// Length of the valid UTF-8 sequence at `p` (1..4), or 0 when invalid. Rejects overlong
+// forms, surrogates and code points above U+10FFFF. `codePoint` receives the value.
+size_t validSequence(const unsigned char* p, size_t available, uint32_t& codePoint) {
+    unsigned char c = p[0];
+    if (c < 0x80) {
+        codePoint = c;
+        return 1;
+    }
+    size_t length;
+    uint32_t value;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        value = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        value = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        value = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < minimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    codePoint = value;
+    return length;
+}
+
+void appendEscaped(std::string& out, unsigned char byte) {
+    // U+10FF00 + byte, in UTF-8: F4 8F (BC | byte >> 6) (80 | byte & 3F)
+    out.push_back(static_cast<char>(0xF4));
+    out.push_back(static_cast<char>(0x8F));
+    out.push_back(static_cast<char>(0xBC | (byte >> 6)));
+    out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+}
+
+// --- binary date fix-up ----------------------------------------------------------------
+
+uint64_t readBigEndian(const unsigned char* p, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i) value = (value << 8) | p[i];
+    return value;
+}
+
+struct Trailer {
+    size_t offsetSize = 0, refSize = 0;
+    uint64_t objectCount = 0, topObject = 0, offsetTable = 0;
+};
+
+bool readTrailer(std::string_view bytes, Trailer& t) {
+    if (bytes.size() < 8 + 32 || bytes.substr(0, 6) != "bplist") return false;
+    const auto* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() - 32;
+    t.offsetSize = end[6];
+    t.refSize = end[7];
+    t.objectCount = readBigEndian(end + 8, 8);
+    t.topObject = readBigEndian(end + 16, 8);
+    t.offsetTable = readBigEndian(end + 24, 8);
+    const uint64_t tableEnd = bytes.size() - 32;
+    if (t.offsetSize < 1 || t.offsetSize > 8 || t.refSize < 1 || t.refSize > 8) return false;
+    if (t.objectCount == 0 || t.topObject >= t.objectCount) return false;
+    if (t.offsetTable < 8 || t.offsetTable > tableEnd) return false;
+    if (t.objectCount > (tableEnd - t.offsetTable) / t.offsetSize) return false;
+    return true;
+}
+
+// libplist reads a date back by truncating its double to whole microseconds, which loses
+// one microsecond about half the time. Our dates are whole microseconds, so the writer
+// stores each one half a microsecond later; truncation then gives back the exact value.
+void biasDates(std::string& bytes) {
+    Trailer t;
+    if (!readTrailer(bytes, t)) return;
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    for (uint64_t i = 0; i < t.objectCount; ++i) {
+        uint64_t offset = readBigEndian(data + t.offsetTable + i * t.offsetSize, t.offsetSize);
+        if (offset + 9 > t.offsetTable || data[offset] != 0x33) continue;
+        uint64_t raw = readBigEndian(data + offset + 1, 8);
+        double value;
+        std::memcpy(&value, &raw, 8);
+        double micros = std::round(value * 1e6);
+        value = (micros + (micros >= 0 ? 0.5 : -0.5)) / 1e6;
+        std::memcpy(&raw, &value, 8);
+        for (int k = 7; k >= 0; --k) {
+            data[offset + 1 + k] = static_cast<unsigned char>(raw & 0xFF);
+            raw >>= 8;
+        }
+    }
+}
+
+// --- nesting checks before parsing -----------------------------------------------------
+
+// Reads the count of the container whose marker is at `offset`; returns the offset of its
+// first reference, or 0 when the bytes are malformed.
+uint64_t containerReferences(const unsigned char* data, uint64_t limit, uint64_t offset, uint64_t& count) {
+    count = data[offset] & 0x0F;
+    uint64_t position = offset + 1;
+    if (count == 0x0F) {
+        if (position >= limit || (data[position] & 0xF0) != 0x10) return 0;
+        size_t size = size_t{1} << (data[position] & 0x0F);
+        if (size > 8 || position + 1 + size > limit) return 0;
+        count = readBigEndian(data + position + 1, size);
+        position += 1 + size;
+    }
+    return position;
+}
+
+bool binaryDepthWithin(std::string_view bytes, int maxDepth) {
+    Trailer t;
+    if (!readTrailer(bytes, t)) return true;  // let the parser refuse it
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint64_t limit = t.offsetTable;
+    std::vector<int> deepestSeen(t.objectCount, -1);
+    std::vector<std::pair<uint64_t, int>> stack{{t.topObject, 1}};
+    while (!stack.empty()) {
+        auto [object, depth] = stack.back();
+        stack.pop_back();
+        if (depth > maxDepth) return false;
+        if (object >= t.objectCount || deepestSeen[object] >= depth) continue;
+        deepestSeen[object] = depth;
+        uint64_t offset = readBigEndian(data + t.offsetTable + object * t.offsetSize, t.offsetSize);
+        if (offset >= limit) continue;
+        const unsigned kind = data[offset] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) continue;
+        uint64_t count = 0;
+        uint64_t position = containerReferences(data, limit, offset, count);
+        if (position == 0) continue;
+        const uint64_t references = kind == 0xD ? count * 2 : count;
+        if (references > (limit - position) / t.refSize) continue;
+        for (uint64_t r = 0; r < references; ++r) {
+            stack.emplace_back(readBigEndian(data + position + r * t.refSize, t.refSize), depth + 1);
+        }
+    }
+    return true;
+}
+
+bool xmlDepthWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            size_t end = text.find("-->", i + 4);
+            if (end == std::string_view::npos) return true;
+            i = end + 3;
+            continue;
+        }
+        size_t close = text.find('>', i);
+        if (close == std::string_view::npos) return true;
+        std::string_view tag = text.substr(i + 1, close - i - 1);
+        i = close + 1;
+        if (tag.empty() || tag.front() == '!' || tag.front() == '?') continue;
+        bool closing = tag.front() == '/';
+        bool selfClosing = tag.back() == '/';
+        std::string_view name = tag.substr(closing ? 1 : 0);
+        name = name.substr(0, name.find_first_of(" \t\r\n/"));
+        if (name != "array" && name != "dict") continue;
+        if (closing) {
+            --depth;
+        } else if (!selfClosing && ++depth > maxDepth) {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void fail(const char* what) { throw DecodeError(what); }
+
+}  // namespace
+
+std::string escapeBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        uint32_t codePoint = 0;
+        size_t length = validSequence(p + i, bytes.size() - i, codePoint);
+        if (length == 0 || codePoint == 0 || codePoint >= 0x10FF00) {
+            // Invalid bytes, and real characters of the escape range, go byte by byte.
+            size_t count = length == 0 ? 1 : length;
+            for (size_t k = 0; k < count; ++k) appendEscaped(out, p[i + k]);
+            i += count;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string unescapeBytes(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        if (i + 4 <= utf8.size() && p[i] == 0xF4 && p[i + 1] == 0x8F && (p[i + 2] & 0xFC) == 0xBC &&
+            (p[i + 3] & 0xC0) == 0x80) {
+            out.push_back(static_cast<char>(((p[i + 2] & 0x03) << 6) | (p[i + 3] & 0x3F)));
+            i += 4;
+        } else {
+            out.push_back(static_cast<char>(p[i]));
+            ++i;
+        }
+    }
+    return out;
+}
+
+plist_t makeString(std::string_view bytes) { return plist_new_string(escapeBytes(bytes).c_str()); }
+plist_t makeInt(int64_t value) { return plist_new_uint(static_cast<uint64_t>(value)); }
+plist_t makeBool(bool value) { return plist_new_bool(value ? 1 : 0); }
+
+plist_t makeDate(Timestamp value) {
+    int64_t micros = value.time_since_epoch().count() - kEpochOffsetSeconds * 1'000'000;
+    int64_t seconds = micros / 1'000'000;
+    int64_t remainder = micros % 1'000'000;  // same sign as micros
+    return plist_new_date(static_cast<int32_t>(seconds), static_cast<int32_t>(remainder));
+}
+
+plist_t makeDict() { return plist_new_dict(); }
+plist_t makeArray() { return plist_new_array(); }
+void set(plist_t dict, std::string_view key, plist_t value) {
+    plist_dict_set_item(dict, escapeBytes(key).c_str(), value);
+}
+void append(plist_t array, plist_t value) { plist_array_append_item(array, value); }
+
+std::string toBinary(plist_t root) {
+    char* buffer = nullptr;  // libplist requires a null pointer here
+    uint32_t length = 0;
+    plist_to_bin(root, &buffer, &length);
+    if (!buffer) return {};
+    std::string out(buffer, length);
+    plist_to_bin_free(buffer);
+    biasDates(out);
+    return out;
+}
+
+std::string toXml(plist_t root) {
+    char* buffer = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &buffer, &length);
+    if (!buffer) return {};
+    std::string out(buffer, length);
+    plist_to_xml_free(buffer);
+    return out;
+}
+
+Node parse(std::string_view bytes, std::string* error) {
+    auto refuse = [&](const char* why) {
+        if (error) *error = why;
+        return Node{};
+    };
+    if (bytes.empty()) return refuse("empty property list");
+    if (bytes.size() > UINT32_MAX) return refuse("property list too large");
+    const bool binary = plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (binary ? !binaryDepthWithin(bytes, kMaxDepth) : !xmlDepthWithin(bytes, kMaxDepth)) {
+        return refuse("property list nested too deeply");
+    }
+    plist_t root = nullptr;
+    if (binary) {
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    } else {
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    }
+    if (!root) return refuse("not a property list");
+    return Node(root);
+}
+
+plist_t optionalKey(plist_t dict, const char* key) {
+    requireDict(dict);
+    return plist_dict_get_item(dict, key);
+}
+
+plist_t requireKey(plist_t dict, const char* key) {
+    plist_t value = optionalKey(dict, key);
+    if (!value) throw DecodeError(std::string("missing key \"") + key + "\"");
+    return value;
+}
+
+void requireDict(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_DICT) fail("expected a dictionary");
+}
+
+void requireArray(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_ARRAY) fail("expected an array");
+}
+
+std::string readString(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) fail("expected a string");
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    if (!value) fail("expected a string");
+    std::string out = unescapeBytes(value);
+    std::free(value);
+    return out;
+}
+
+int64_t readInt(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_UINT) fail("expected an integer");
+    uint64_t value = 0;
+    plist_get_uint_val(node, &value);
+    return static_cast<int64_t>(value);
+}
+
+bool readBool(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_BOOLEAN) fail("expected a boolean");
+    uint8_t value = 0;
+    plist_get_bool_val(node, &value);
+    return value != 0;
+}
+
+Timestamp readDate(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_DATE) fail("expected a date");
+    int32_t seconds = 0, micros = 0;
+    plist_get_date_val(node, &seconds, &micros);
+    // libplist splits the value into truncated seconds and the magnitude of the fraction.
+    int64_t total = int64_t{seconds} * 1'000'000 + (seconds < 0 ? -int64_t{micros} : int64_t{micros});
+    return Timestamp(std::chrono::microseconds(total + kEpochOffsetSeconds * 1'000'000));
+}
+
+uint32_t arraySize(plist_t array) {
+    requireArray(array);
+    return plist_array_get_size(array);
+}
+
+plist_t arrayItem(plist_t array, uint32_t index) {
+    plist_t item = plist_array_get_item(array, index);
+    if (!item) fail("array index out of range");
+    return item;
+}
+
+void forEachEntry(plist_t dict, const std::function<void(const std::string&, plist_t)>& visit) {
+    requireDict(dict);
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dict, &iterator);
+    if (!iterator) return;
+    struct FreeIterator {
+        void* it;
+        ~FreeIterator() { std::free(it); }
+    } guard{iterator};
+    while (true) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, iterator, &key, &value);
+        if (!key) break;
+        std::string name = unescapeBytes(key);
+        std::free(key);
+        visit(name, value);
+    }
+}
+
+}  // namespace PropertyList

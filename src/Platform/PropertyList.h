@@ -1,0 +1,87 @@
+#pragma once
+// Property lists over libplist: an owning handle, builders for the value types the records
+// use, binary output, and strict typed reads for decoders.
+//
+// Reading accepts binary or XML and refuses input nested deeper than kMaxDepth before the
+// parser sees it. Strings are byte strings: bytes that are not UTF-8 are carried through an
+// escape in the private-use range U+10FF00..U+10FFFF, so any Linux file name round-trips.
+// Signed 64-bit integers go through libplist's unsigned API and are reinterpreted. Dates are
+// whole microseconds and round-trip exactly.
+//
+// Strict reads throw PropertyList::DecodeError; decoders catch it at their public boundary
+// and return no value. All functions are thread-safe on distinct nodes.
+
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "Platform/Timestamp.h"
+
+namespace PropertyList {
+
+constexpr int kMaxDepth = 128;
+
+struct Deleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+// An owned node (a whole tree). Children added to a dict or array are owned by it.
+using Node = std::unique_ptr<void, Deleter>;
+
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// --- building -------------------------------------------------------------------------
+plist_t makeString(std::string_view bytes);
+plist_t makeInt(int64_t value);
+plist_t makeBool(bool value);
+plist_t makeDate(Timestamp value);
+plist_t makeDict();
+plist_t makeArray();
+// Takes ownership of `value`. The key is a byte string, escaped like any string.
+void set(plist_t dict, std::string_view key, plist_t value);
+void append(plist_t array, plist_t value);
+
+// Binary property list of `root` ("bplist00"); empty on failure.
+std::string toBinary(plist_t root);
+// XML form, for tests and tools.
+std::string toXml(plist_t root);
+
+// --- reading --------------------------------------------------------------------------
+// Parses binary or XML. Returns null (and an error text) for anything unparsable, for input
+// nested deeper than kMaxDepth, and for empty input.
+Node parse(std::string_view bytes, std::string* error = nullptr);
+
+// Strict accessors: a missing key or a value of another type throws DecodeError.
+plist_t requireKey(plist_t dict, const char* key);
+plist_t optionalKey(plist_t dict, const char* key);  // null when absent
+void requireDict(plist_t node);
+void requireArray(plist_t node);
+std::string readString(plist_t node);
+int64_t readInt(plist_t node);
+bool readBool(plist_t node);
+Timestamp readDate(plist_t node);
+
+uint32_t arraySize(plist_t array);
+plist_t arrayItem(plist_t array, uint32_t index);
+// Calls `visit` with every key (decoded like a string) and value of a dict.
+void forEachEntry(plist_t dict, const std::function<void(const std::string&, plist_t)>& visit);
+
+// Convenience: requireKey + read.
+inline std::string stringAt(plist_t dict, const char* key) { return readString(requireKey(dict, key)); }
+inline int64_t intAt(plist_t dict, const char* key) { return readInt(requireKey(dict, key)); }
+inline bool boolAt(plist_t dict, const char* key) { return readBool(requireKey(dict, key)); }
+inline Timestamp dateAt(plist_t dict, const char* key) { return readDate(requireKey(dict, key)); }
+
+// Low level, exposed for tests: the private-use escape of non-UTF-8 bytes.
+std::string escapeBytes(std::string_view bytes);
+std::string unescapeBytes(std::string_view utf8);
+
+}  // namespace PropertyList

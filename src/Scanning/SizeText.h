@@ -1,0 +1,15 @@
+#pragma once
+// The one formatter of byte counts (decimal units, "." as separator whatever the locale)
+// and of shares. Thread-safe.
+
+#include <cstdint>
+#include <string>
+
+namespace SizeText {
+
+// "0 GB" for 0 and below; "1 B" … "999 B", "1 KB", "1 MB", "0.1 GB", "10.0 GB" ("10 GB" compact), "1.0 TB".
+std::string string(int64_t bytes, bool compact = false);
+// "0%", "<1%", "1%" … "100%".
+std::string share(int64_t part, int64_t total);
+
+}  // namespace SizeText

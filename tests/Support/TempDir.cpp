@@ -1,0 +1,120 @@
+#include "Support/TempDir.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace tavrik::test {
+namespace {
+
+int makeWritable(const char* path, const struct stat* st, int type, struct FTW*) {
+    if (type == FTW_D || type == FTW_DNR || type == FTW_DP) ::chmod(path, st->st_mode | S_IRWXU);
+    return 0;
+}
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
+        ::rmdir(path);
+    } else {
+        ::unlink(path);
+    }
+    return 0;
+}
+
+void ensureParents(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    std::string parent = path.substr(0, slash);
+    struct stat st;
+    if (::lstat(parent.c_str(), &st) == 0) return;
+    ensureParents(parent);
+    ::mkdir(parent.c_str(), 0755);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tavrik-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    ::chmod(buffer.data(), 0755);  // readable by the unprivileged child too
+    char* real = ::realpath(buffer.data(), nullptr);
+    path_ = real ? real : buffer.data();
+    std::free(real);
+}
+
+TempDir::~TempDir() {
+    ::nftw(path_.c_str(), makeWritable, 32, FTW_PHYS);
+    ::nftw(path_.c_str(), removeEntry, 32, FTW_PHYS | FTW_DEPTH);
+}
+
+std::string TempDir::operator/(std::string_view relative) const {
+    return path_ + "/" + std::string(relative);
+}
+
+std::string TempDir::mkdirs(std::string_view relative) const {
+    std::string full = *this / relative;
+    ensureParents(full + "/x");
+    return full;
+}
+
+std::string TempDir::writeFile(std::string_view relative, size_t size) const {
+    return writeFile(relative, std::string(size, 'x'));
+}
+
+std::string TempDir::writeFile(std::string_view relative, std::string_view contents) const {
+    std::string full = *this / relative;
+    ensureParents(full);
+    int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + full);
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return full;
+}
+
+std::string TempDir::symlink(std::string_view target, std::string_view relative) const {
+    std::string full = *this / relative;
+    ensureParents(full);
+    if (::symlink(std::string(target).c_str(), full.c_str()) != 0) throw std::runtime_error("symlink failed");
+    return full;
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+        }
+        int rc = body();
+        ::_exit(rc);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+long long allocatedBytesOf(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return static_cast<long long>(st.st_blocks) * 512;
+}
+
+}  // namespace tavrik::test

@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#ifdef TAVRIK_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName("TavrikTests");
+    TestApplication::setApplicationName("TavrikTests");
+    return RUN_ALL_TESTS();
+}
