@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Platform/Paths.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::TempDir;
+
+TEST(Paths, StandardizedIsLexical) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "/"},           {"/a/b/", "/a/b"},        {"/a//b", "/a/b"},     {"/a/./b", "/a/b"},
+        {"/a/../b", "/b"},    {"/../a", "/a"},          {"/a/b/..", "/a"},     {"/a/b/../..", "/"},
+        {"a/../../b", "../b"}, {"/missing/x/..", "/missing"}, {"", ""},
+    };
+    for (auto [input, expected] : cases) EXPECT_EQ(Paths::standardized(input), expected) << input;
+}
+
+TEST(Paths, ComponentHelpers) {
+    EXPECT_EQ(Paths::lastComponent("/a/b"), "b");
+    EXPECT_EQ(Paths::lastComponent("/a/b/"), "b");
+    EXPECT_EQ(Paths::lastComponent("/"), "");
+    EXPECT_EQ(Paths::deletingLastComponent("/a/b"), "/a");
+    EXPECT_EQ(Paths::deletingLastComponent("/a"), "/");
+    EXPECT_EQ(Paths::deletingLastComponent("/"), "/");
+    EXPECT_EQ(Paths::appending("/", "a"), "/a");
+    EXPECT_EQ(Paths::appending("/a", "b"), "/a/b");
+    EXPECT_EQ(Paths::extension("/x/Photos Library.photoslibrary"), "photoslibrary");
+    EXPECT_EQ(Paths::extension("/x/.bashrc"), "");
+    EXPECT_EQ(Paths::components("/a/b"), (std::vector<std::string>{"/", "a", "b"}));
+    EXPECT_EQ(Paths::components("/"), (std::vector<std::string>{"/"}));
+}
+
+TEST(Paths, InsideUsesThePrefixRule) {
+    EXPECT_TRUE(Paths::isInside("/a/b/c", "/a/b"));
+    EXPECT_FALSE(Paths::isInside("/a/bc", "/a/b"));
+    EXPECT_FALSE(Paths::isInside("/a/b", "/a/b"));
+    EXPECT_TRUE(Paths::isSameOrInside("/a/b", "/a/b"));
+    EXPECT_TRUE(Paths::isInside("/x", "/"));
+    EXPECT_FALSE(Paths::isInside("/", "/"));
+}
+
+TEST(Paths, ResolvingSymlinksHandlesMissingTails) {
+    TempDir dir;
+    dir.mkdirs("real/sub");
+    dir.symlink(dir / "real", "link");
+    EXPECT_EQ(Paths::resolvingSymlinks(dir / "link/sub"), dir / "real/sub");
+    // The tail no longer exists (moved to the Trash, say): resolved prefix + lexical rest.
+    EXPECT_EQ(Paths::resolvingSymlinks(dir / "link/gone/deeper/../x"), dir / "real/gone/x");
+    EXPECT_EQ(Paths::resolvingSymlinks(dir / "link/"), dir / "real");
+}
+
+TEST(Paths, ApplicationSupportFollowsXdg) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    std::string restore = saved ? saved : "";
+    setenv("XDG_DATA_HOME", "/tmp/xdg-data/", 1);
+    EXPECT_EQ(Paths::applicationSupportDirectory(), "/tmp/xdg-data");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(Paths::applicationSupportDirectory(), Paths::appending(Paths::standardized(std::getenv("HOME")),
+                                                                     ".local/share"));
+    if (saved) {
+        setenv("XDG_DATA_HOME", restore.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
+TEST(Paths, MakeDirectoriesSetsTheModeDespiteUmask) {
+    TempDir dir;
+    mode_t old = ::umask(0);
+    ASSERT_TRUE(Paths::makeDirectories(dir / "a/b/c", 0700));
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "a/b/c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    dir.symlink(dir / "a", "link");
+    EXPECT_FALSE(Paths::makeDirectories(dir / "link", 0700));
+}

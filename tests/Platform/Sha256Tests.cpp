@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Sha256.h"
+
+TEST(Sha256, KnownDigests) {
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    Sha256 incremental;
+    incremental.update("a");
+    incremental.update("bc");
+    EXPECT_EQ(incremental.finishHex(), sha256Hex("abc"));
+}
