@@ -1,0 +1,289 @@
+#include "Cleanup/RecommendationBuilder.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "Cleanup/ShellQuoting.h"
+#include "Platform/Paths.h"
+
+namespace RecommendationBuilder {
+namespace {
+
+bool aboveThreshold(int64_t bytes) {
+    return bytes > sizeThreshold;
+}
+
+int64_t sizeAt(const PathSizes& sizes, const std::string& path) {
+    auto it = sizes.find(path);
+    return it == sizes.end() ? 0 : it->second;
+}
+
+// Paths that are folders now (read with lstat) mapped to their identity; others are left out.
+std::map<std::string, ScanFolderIdentity> folderIdentities(const std::vector<std::string>& paths) {
+    std::map<std::string, ScanFolderIdentity> identities;
+    for (const auto& path : paths) {
+        if (auto identity = ScanFolderIdentity::read(path)) identities.emplace(path, *identity);
+    }
+    return identities;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out.push_back('\n');
+        out += lines[i];
+    }
+    return out;
+}
+
+// Opens each folder in the file manager; nothing is removed.
+std::string openCommand(const std::vector<std::string>& paths) {
+    std::vector<std::string> lines;
+    for (const auto& path : paths)
+        lines.push_back("xdg-open " + shellQuoted(path));
+    return joinedLines(lines);
+}
+
+std::vector<std::string> keysOf(const PathSizes& group) {
+    std::vector<std::string> keys;
+    for (const auto& [path, bytes] : group)
+        keys.push_back(path);
+    return keys;
+}
+
+int64_t total(const PathSizes& group) {
+    int64_t bytes = 0;
+    for (const auto& [path, size] : group)
+        bytes += size;
+    return bytes;
+}
+
+PathSizes filtered(const PathSizes& sizes, const std::function<bool(const std::string&, int64_t)>& keep) {
+    PathSizes out;
+    for (const auto& [path, bytes] : sizes) {
+        if (keep(path, bytes)) out.emplace(path, bytes);
+    }
+    return out;
+}
+
+Recommendation safeGeneratedItem(std::string id, std::string title, std::string subtitle,
+                                 const PathSizes& group, const std::optional<std::string>& manifest) {
+    std::vector<std::string> paths = keysOf(group);
+    std::vector<std::string> lines;
+    for (const auto& path : paths)
+        lines.push_back(guardedGeneratedRemoval(path, manifest));
+    return Recommendation{.id = std::move(id),
+                          .title = std::move(title),
+                          .subtitle = std::move(subtitle),
+                          .bytes = total(group),
+                          .kind = RecommendationKind::safe,
+                          .paths = paths,
+                          .command = joinedLines(lines),
+                          .folderIdentities = folderIdentities(paths)};
+}
+
+Recommendation reviewItem(std::string id, std::string title, std::string subtitle, const PathSizes& group) {
+    std::vector<std::string> paths = keysOf(group);
+    std::string command = openCommand(paths);
+    return Recommendation{.id = std::move(id),
+                          .title = std::move(title),
+                          .subtitle = std::move(subtitle),
+                          .bytes = total(group),
+                          .kind = RecommendationKind::review,
+                          .paths = std::move(paths),
+                          .command = std::move(command),
+                          .folderIdentities = {}};
+}
+
+std::string countText(size_t count) {
+    return std::to_string(count);
+}
+
+struct Builder {
+    const PathSizes& sizes;
+    const std::string& home;
+    std::vector<Recommendation> list;
+
+    // A package cache measured at one fixed location; `command` is written only when the item
+    // is listed (a guarded removal reads the disk).
+    void packageCache(std::string id, std::string title, std::string subtitle, const std::string& location,
+                      const std::function<std::string()>& command) {
+        const int64_t bytes = sizeAt(sizes, location);
+        if (!aboveThreshold(bytes)) return;
+        std::vector<std::string> paths{location};
+        list.push_back(Recommendation{.id = std::move(id),
+                                      .title = std::move(title),
+                                      .subtitle = std::move(subtitle),
+                                      .bytes = bytes,
+                                      .kind = RecommendationKind::safe,
+                                      .paths = paths,
+                                      .command = command(),
+                                      .folderIdentities = folderIdentities(paths)});
+    }
+
+    void nextOutput() {
+        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
+            return bytes > 0 && isGeneratedFolderCandidate(path, ".next");
+        }));
+        const PathSizes safe = filtered(top, [](const std::string& path, int64_t) {
+            return isProjectOutput(path, ".next", "package.json");
+        });
+        if (!safe.empty()) {
+            list.push_back(safeGeneratedItem("next", "Next.js build output",
+                                             countText(safe.size()) + " generated .next folders", safe,
+                                             "package.json"));
+        }
+        const PathSizes review = filtered(top, [&](const std::string& path, int64_t bytes) {
+            return !safe.contains(path) && aboveThreshold(bytes);
+        });
+        if (!review.empty()) {
+            list.push_back(reviewItem("next-unverified", "Other .next folders",
+                                      "No adjacent package.json; check these folders in Finder", review));
+        }
+    }
+
+    void swiftPackageOutput() {
+        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
+            return aboveThreshold(bytes) && isGeneratedFolderCandidate(path, ".build");
+        }));
+        const PathSizes safe = filtered(top, [](const std::string& path, int64_t) {
+            return isProjectOutput(path, ".build", "Package.swift");
+        });
+        if (!safe.empty()) {
+            const std::string noun = safe.size() == 1 ? " generated folder" : " generated folders";
+            list.push_back(safeGeneratedItem("swiftpm", "Swift build output", countText(safe.size()) + noun,
+                                             safe, "Package.swift"));
+        }
+        const PathSizes review =
+            filtered(top, [&](const std::string& path, int64_t) { return !safe.contains(path); });
+        if (!review.empty()) {
+            list.push_back(reviewItem("swiftpm-unverified", "Other .build folders",
+                                      "No adjacent Package.swift; check these folders in Finder", review));
+        }
+    }
+
+    void derivedData() {
+        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
+            return aboveThreshold(bytes) && Paths::lastComponent(path) == "DerivedData";
+        }));
+        const std::string standard = home + "/Library/Developer/Xcode/DerivedData";
+        const PathSizes safe = filtered(
+            top, [&](const std::string& path, int64_t) { return Paths::standardized(path) == standard; });
+        if (!safe.empty()) {
+            list.push_back(safeGeneratedItem("xcode", "Xcode DerivedData",
+                                             "Xcode\u2019s standard generated-data folder", safe,
+                                             std::nullopt));
+        }
+        const PathSizes review =
+            filtered(top, [&](const std::string& path, int64_t) { return !safe.contains(path); });
+        if (!review.empty()) {
+            list.push_back(reviewItem("xcode-custom", "Other DerivedData folders",
+                                      "Confirm these are Xcode output before removing them", review));
+        }
+    }
+
+    void dependencies() {
+        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
+            return bytes > 0 && Paths::lastComponent(path) == "node_modules";
+        }));
+        if (!top.empty()) {
+            list.push_back(reviewItem("modules", "Project dependencies",
+                                      countText(top.size()) + " node_modules folders \u00b7 review projects",
+                                      top));
+        }
+    }
+
+    void reviewLocation(std::string id, std::string title, const std::string& location,
+                        std::string subtitle) {
+        const int64_t bytes = sizeAt(sizes, location);
+        if (!aboveThreshold(bytes)) return;
+        list.push_back(reviewItem(std::move(id), std::move(title), std::move(subtitle), {{location, bytes}}));
+    }
+
+    void pnpmStore() {
+        std::vector<std::string> paths;
+        int64_t bytes = 0;
+        for (const std::string& location :
+             {home + "/Library/pnpm/store", home + "/.local/share/pnpm/store"}) {
+            const int64_t size = sizeAt(sizes, location);
+            if (!aboveThreshold(size)) continue;
+            paths.push_back(location);
+            bytes += size;
+        }
+        if (paths.empty()) return;
+        list.push_back(Recommendation{.id = "pnpm",
+                                      .title = "pnpm store",
+                                      .subtitle = "Store usage; pruning removes only unreferenced packages",
+                                      .bytes = bytes,
+                                      .kind = RecommendationKind::safe,
+                                      .paths = paths,
+                                      .command = pnpmPruneCommand(paths),
+                                      .folderIdentities = folderIdentities(paths)});
+    }
+};
+
+}  // namespace
+
+std::vector<Recommendation> build(const std::string& scanRoot, const ScanSnapshot& snapshot,
+                                  const std::string& home) {
+    try {
+        const std::string root = Paths::standardized(scanRoot);
+        const bool coversHome = root == "/" || root == home || home.starts_with(root + "/");
+        Builder builder{snapshot.discoveredDirectories, home, {}};
+
+        if (coversHome) {
+            builder.packageCache("npm", "npm cache", "Clear cached packages", home + "/.npm/_cacache", [&] {
+                return guardedCacheCommand("npm", "npm config get cache", home + "/.npm",
+                                           "npm cache clean --force", "npm cache");
+            });
+            builder.packageCache("uv", "uv cache", "Prune unused cache entries", home + "/.cache/uv", [&] {
+                return guardedCacheCommand("uv", "uv cache dir", home + "/.cache/uv", "uv cache prune",
+                                           "uv cache");
+            });
+            const std::string playwright = home + "/Library/Caches/ms-playwright";
+            builder.packageCache("playwright", "Playwright browsers", "Remove downloaded browsers",
+                                 playwright,
+                                 [&] { return guardedGeneratedRemoval(playwright, std::nullopt); });
+            builder.packageCache(
+                "go", "Go module cache", "Remove downloaded modules", home + "/go/pkg/mod", [&] {
+                    return guardedCacheCommand("go", "go env GOMODCACHE", home + "/go/pkg/mod",
+                                               "go clean -modcache", "Go module cache");
+                });
+        }
+
+        builder.nextOutput();
+        builder.swiftPackageOutput();
+        builder.derivedData();
+        builder.dependencies();
+
+        if (coversHome) {
+            builder.reviewLocation("codex", "Codex history", home + "/.codex",
+                                   "Inspect old sessions before removing anything");
+            builder.reviewLocation("claude", "Claude data", home + "/.claude",
+                                   "Inspect conversations and projects before removing anything");
+            builder.reviewLocation("docker", "Docker data", home + "/Library/Containers/com.docker.docker",
+                                   "Review unused images and volumes in Docker");
+            builder.reviewLocation("huggingface", "Hugging Face models", home + "/.cache/huggingface",
+                                   "Check which downloaded models you still use");
+            builder.reviewLocation("appcaches", "App caches", home + "/Library/Caches",
+                                   "Review app caches before removing anything");
+            builder.pnpmStore();
+        }
+
+        std::stable_sort(builder.list.begin(), builder.list.end(), [](const auto& a, const auto& b) {
+            if (a.kind != b.kind) return a.kind == RecommendationKind::safe;
+            return a.bytes > b.bytes;
+        });
+        return std::move(builder.list);
+    } catch (...) {
+        // Only an allocation failure can land here; no list is better than a partial one.
+        return {};
+    }
+}
+
+std::vector<Recommendation> build(const std::string& scanRoot, const ScanSnapshot& snapshot) {
+    return build(scanRoot, snapshot, Paths::homeDirectory());
+}
+
+}  // namespace RecommendationBuilder
