@@ -1,0 +1,16 @@
+#pragma once
+// The one conversion from the bytes of a file name or path to the text a view shows. Linux names
+// need not be UTF-8: each byte that is not part of a valid UTF-8 sequence is shown as U+FFFD.
+// Unlike QFile::decodeName, a leading byte-order mark is kept as a character, so every byte of
+// the name has a place in the text. The text is for display and search only; going back to the
+// item always uses the original bytes, never a re-encoding of this text. Thread-safe.
+
+#include <QString>
+
+#include <string_view>
+
+namespace DisplayText {
+
+QString fromBytes(std::string_view bytes);
+
+}  // namespace DisplayText

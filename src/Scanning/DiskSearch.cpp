@@ -1,0 +1,149 @@
+#include "Scanning/DiskSearch.h"
+
+#include <QLocale>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "Platform/DisplayText.h"
+
+namespace DiskSearch {
+namespace {
+
+// One user-perceived character of the text: its UTF-16 range in the text and the range of its
+// folded form in the folded text. A cluster made only of non-spacing marks folds to nothing.
+struct Cluster {
+    int32_t textStart = 0;
+    int32_t textEnd = 0;
+    int32_t foldedStart = 0;
+    int32_t foldedEnd = 0;
+};
+
+uint32_t caseFoldOptions() {
+    const QLocale::Language language = QLocale().language();
+    return language == QLocale::Turkish || language == QLocale::Azerbaijani ? U_FOLD_CASE_EXCLUDE_SPECIAL_I
+                                                                            : U_FOLD_CASE_DEFAULT;
+}
+
+// A read-only ICU view of the QString's UTF-16 buffer; valid while `text` is unchanged.
+icu::UnicodeString aliasOf(const QString& text) {
+    return icu::UnicodeString(false, reinterpret_cast<const char16_t*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+// Appends the folded form of `piece` to `out`: case folding first (so the Turkish capital dotted I
+// folds as one letter), then canonical decomposition, folding again for what decomposition exposes,
+// and finally every non-spacing mark dropped. False on an ICU error.
+bool appendFolded(const icu::UnicodeString& piece, uint32_t options, icu::UnicodeString& out) {
+    if (options == U_FOLD_CASE_DEFAULT && piece.length() == 1 && piece.charAt(0) < 0x80) {
+        const char16_t c = piece.charAt(0);
+        out.append(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c);
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decomposition = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return false;
+    icu::UnicodeString folded(piece);
+    folded.foldCase(options);
+    icu::UnicodeString decomposed = decomposition->normalize(folded, status);
+    if (U_FAILURE(status)) return false;
+    decomposed.foldCase(options);
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) out.append(c);
+        i += U16_LENGTH(c);
+    }
+    return true;
+}
+
+// The grapheme-cluster iterator of this thread (ICU iterators are not shareable); null when ICU
+// cannot create one.
+icu::BreakIterator* clusterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) created.reset();
+        return created;
+    }();
+    return iterator.get();
+}
+
+}  // namespace
+
+std::vector<TextRange> matchRanges(const QString& text, const QString& query) {
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty() || text.isEmpty()) return {};
+    constexpr qsizetype kLongest = std::numeric_limits<int32_t>::max() / 8;
+    if (text.size() > kLongest || trimmed.size() > kLongest) return {};
+
+    const uint32_t options = caseFoldOptions();
+    icu::UnicodeString foldedQuery;
+    if (!appendFolded(aliasOf(trimmed), options, foldedQuery) || foldedQuery.isEmpty()) return {};
+
+    icu::BreakIterator* breaks = clusterIterator();
+    if (breaks == nullptr) return {};
+    const icu::UnicodeString source = aliasOf(text);
+    breaks->setText(source);
+    icu::UnicodeString folded;
+    std::vector<Cluster> clusters;
+    int32_t start = breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
+        Cluster cluster{start, end, folded.length(), 0};
+        if (!appendFolded(source.tempSubString(start, end - start), options, folded)) return {};
+        cluster.foldedEnd = folded.length();
+        clusters.push_back(cluster);
+    }
+
+    // A match starts at the folded start of a cluster that folds to something and ends exactly at
+    // the folded end of a cluster; the next search starts after the last matched cluster.
+    std::vector<TextRange> ranges;
+    const int32_t queryLength = foldedQuery.length();
+    size_t first = 0;
+    while (first < clusters.size()) {
+        const Cluster& head = clusters[first];
+        if (head.foldedStart == head.foldedEnd ||
+            folded.compare(head.foldedStart, queryLength, foldedQuery) != 0) {
+            ++first;
+            continue;
+        }
+        const int32_t matchEnd = head.foldedStart + queryLength;
+        size_t last = first;
+        while (last < clusters.size() && clusters[last].foldedEnd < matchEnd)
+            ++last;
+        if (last == clusters.size() || clusters[last].foldedEnd != matchEnd) {
+            ++first;
+            continue;
+        }
+        ranges.push_back({head.textStart, clusters[last].textEnd - head.textStart});
+        first = last + 1;
+    }
+    return ranges;
+}
+
+std::vector<TextRange> matchRanges(std::string_view nameBytes, const QString& query) {
+    return matchRanges(DisplayText::fromBytes(nameBytes), query);
+}
+
+std::vector<DiskNodePtr> visibleNodes(const DiskNode& node) {
+    std::vector<DiskNodePtr> result;
+    std::vector<DiskNodePtr> stack(node.children.begin(), node.children.end());
+    while (!stack.empty()) {
+        DiskNodePtr top = std::move(stack.back());
+        stack.pop_back();
+        if (top == nullptr || top->bytes <= 0) continue;
+        if (!top->isSummary) stack.insert(stack.end(), top->children.begin(), top->children.end());
+        result.push_back(std::move(top));
+    }
+    return result;
+}
+
+}  // namespace DiskSearch
