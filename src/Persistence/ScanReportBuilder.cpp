@@ -30,8 +30,8 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         numbers_.reset(icu::NumberFormat::createInstance(locale, status));
         if (U_FAILURE(status)) numbers_.reset();
-        dates_.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
-                                                             locale));
+        dates_.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                             icu::DateFormat::kShort, locale));
         if (dates_ && !settings.timeZoneIdentifier.empty()) {
             dates_->adoptTimeZone(
                 icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(settings.timeZoneIdentifier)));
@@ -112,7 +112,8 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
         if (used >= root.bytes) {
             lines.push_back("Outside map: " + format.sizeWithBytes(used - root.bytes));
         } else {
-            lines.push_back("Outside map: cannot reconcile; mapped file sizes exceed reported used volume space");
+            lines.push_back(
+                "Outside map: cannot reconcile; mapped file sizes exceed reported used volume space");
         }
     }
     lines.push_back("Items not measured: " + format.grouped(snapshot.unreadableItems));
@@ -133,7 +134,8 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
         for (const std::string& path : snapshot.unreadablePaths) {
             std::string line = path;
             if (snapshot.unreadableReasons) {
-                if (auto reason = snapshot.unreadableReasons->find(path); reason != snapshot.unreadableReasons->end()) {
+                if (auto reason = snapshot.unreadableReasons->find(path);
+                    reason != snapshot.unreadableReasons->end()) {
                     line += " — " + reason->second;
                 }
             }
@@ -144,7 +146,9 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
     if (const auto items = largestItems(root); !items.empty()) {
         lines.push_back("");
         lines.push_back("Largest mapped items");
-        for (const DiskNode* item : items) lines.push_back(format.sizeWithBytes(item->bytes) + "  " + item->path);
+        for (const DiskNode* item : items) {
+            lines.push_back(format.sizeWithBytes(item->bytes) + "  " + item->path);
+        }
     }
 
     if (!snapshot.largestFiles.empty()) {
@@ -168,9 +172,10 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
     return joined(lines);
 }
 
-std::string buildPartial(const std::string& scope, const DiskNode& root, const std::optional<VolumeSpace>& volume,
-                         const std::vector<LargeFile>& largestFiles, int64_t visitedFolderCount,
-                         int64_t visitedFileCount, bool isScanning, const ScanReportLocale& locale) {
+std::string buildPartial(const std::string& scope, const DiskNode& root,
+                         const std::optional<VolumeSpace>& volume, const std::vector<LargeFile>& largestFiles,
+                         int64_t visitedFolderCount, int64_t visitedFileCount, bool isScanning,
+                         const ScanReportLocale& locale) {
     const Formatter format(locale);
     std::vector<std::string> lines{
         "Tavrik partial scan summary",
@@ -190,7 +195,9 @@ std::string buildPartial(const std::string& scope, const DiskNode& root, const s
     if (const auto items = largestItems(root); !items.empty()) {
         lines.push_back("");
         lines.push_back("Largest mapped items so far");
-        for (const DiskNode* item : items) lines.push_back(SizeText::string(item->bytes, false) + "  " + item->path);
+        for (const DiskNode* item : items) {
+            lines.push_back(SizeText::string(item->bytes, false) + "  " + item->path);
+        }
     }
     if (!largestFiles.empty()) {
         lines.push_back("");

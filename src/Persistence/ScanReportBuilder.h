@@ -32,8 +32,9 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
                   const ScanReportLocale& locale = {});
 
 // `isScanning` true while the scan still runs, false once it was stopped.
-std::string buildPartial(const std::string& scope, const DiskNode& root, const std::optional<VolumeSpace>& volume,
-                         const std::vector<LargeFile>& largestFiles, int64_t visitedFolderCount,
-                         int64_t visitedFileCount, bool isScanning, const ScanReportLocale& locale = {});
+std::string buildPartial(const std::string& scope, const DiskNode& root,
+                         const std::optional<VolumeSpace>& volume, const std::vector<LargeFile>& largestFiles,
+                         int64_t visitedFolderCount, int64_t visitedFileCount, bool isScanning,
+                         const ScanReportLocale& locale = {});
 
 }  // namespace ScanReportBuilder

@@ -62,7 +62,8 @@ plist_t WidgetDigest::encode() const {
     setOptional(dict, K::unreadableItems, unreadableItems, makeInt);
     setOptional(dict, K::needsRefresh, needsRefresh, makeBool);
     setOptional(dict, K::isSavedMap, isSavedMap, makeBool);
-    setOptional(dict, K::scanState, scanState, [](WidgetScanState state) { return makeString(rawValue(state)); });
+    setOptional(dict, K::scanState, scanState,
+                [](WidgetScanState state) { return makeString(rawValue(state)); });
     setOptional(dict, K::scanStateChangedAt, scanStateChangedAt, makeDate);
     setOptional(dict, K::hasCompletedScan, hasCompletedScan, makeBool);
     setOptional(dict, K::activeScanScopeName, activeScanScopeName,

@@ -62,8 +62,8 @@ struct WidgetDigest {
     int64_t reviewCount = 0;
     Timestamp scannedAt{};
     std::optional<int64_t> unreadableItems;
-    std::optional<bool> needsRefresh;  // true: the map no longer matches the disk
-    std::optional<bool> isSavedMap;    // true: the map on show was restored from a saved scan
+    std::optional<bool> needsRefresh;          // true: the map no longer matches the disk
+    std::optional<bool> isSavedMap;            // true: the map on show was restored from a saved scan
     std::optional<WidgetScanState> scanState;  // absent while the map is current
     std::optional<Timestamp> scanStateChangedAt;
     // False only in the digest written when a scan starts before any map exists.

@@ -60,7 +60,9 @@ std::optional<std::string> readCapped(const std::string& path) {
 
 }  // namespace
 
-std::string groupIdentifier() { return TAVRIK_WIDGET_GROUP_ID; }
+std::string groupIdentifier() {
+    return TAVRIK_WIDGET_GROUP_ID;
+}
 
 std::vector<std::string> locations(std::string_view groupIdentifier, std::string_view dataHome) {
     if (dataHome.empty()) return {};
@@ -71,7 +73,9 @@ std::vector<std::string> locations(std::string_view groupIdentifier, std::string
             Paths::appending(dataHome, "Zembrol/Widget/Gist.plist")};
 }
 
-std::vector<std::string> fileURLs() { return locations(groupIdentifier(), Paths::applicationSupportDirectory()); }
+std::vector<std::string> fileURLs() {
+    return locations(groupIdentifier(), Paths::applicationSupportDirectory());
+}
 
 std::optional<WidgetDigest> load(const std::vector<std::string>& locations) {
     if (locations.empty()) return std::nullopt;
@@ -88,7 +92,9 @@ std::optional<WidgetDigest> load(const std::vector<std::string>& locations) {
     return WidgetDigest::fromBytes(*data);
 }
 
-std::optional<WidgetDigest> load() { return load(fileURLs()); }
+std::optional<WidgetDigest> load() {
+    return load(fileURLs());
+}
 
 bool write(const WidgetDigest& digest, const std::vector<std::string>& locations, WidgetCenter& center) {
     if (locations.empty()) return false;

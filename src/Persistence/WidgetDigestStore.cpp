@@ -46,8 +46,8 @@ void WidgetDigestStore::save(WidgetDigest digest) {
 }
 
 void WidgetDigestStore::markScanState(WidgetScanState state, std::optional<std::string> scope) {
-    update([this, state, scope = std::move(scope)](const std::optional<WidgetDigest>& loaded)
-               -> std::optional<WidgetDigest> {
+    update([this, state, scope = std::move(scope)](
+               const std::optional<WidgetDigest>& loaded) -> std::optional<WidgetDigest> {
         const bool startsWithFolder = state == WidgetScanState::scanning && scope.has_value();
         if (startsWithFolder && (!loaded || loaded->hasCompletedScan == false)) {
             return initialScanDigest(*scope);
@@ -108,7 +108,9 @@ void WidgetDigestStore::updateMovedToTrashBytes(int64_t bytes) {
     });
 }
 
-void WidgetDigestStore::finishPendingWrites() { queue_.sync(); }
+void WidgetDigestStore::finishPendingWrites() {
+    queue_.sync();
+}
 
 std::string WidgetDigestStore::scopeName(const std::string& path, const std::string& homeDirectory) {
     const std::string standard = Paths::standardized(path);

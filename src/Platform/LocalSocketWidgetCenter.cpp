@@ -11,11 +11,14 @@
 
 #include "Platform/Paths.h"
 
-LocalSocketWidgetCenter::LocalSocketWidgetCenter(std::string socketPath) : socketPath_(std::move(socketPath)) {}
+LocalSocketWidgetCenter::LocalSocketWidgetCenter(std::string socketPath)
+    : socketPath_(std::move(socketPath)) {}
 
 std::string LocalSocketWidgetCenter::defaultSocketPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return Paths::appending(Paths::standardized(runtime), "tavrik-widget.sock");
+    if (runtime && runtime[0] == '/') {
+        return Paths::appending(Paths::standardized(runtime), "tavrik-widget.sock");
+    }
     return "/tmp/tavrik-" + std::to_string(::getuid()) + "/widget.sock";
 }
 
@@ -23,7 +26,9 @@ std::string LocalSocketWidgetCenter::message(std::string_view kind) {
     return "reload " + std::string(kind) + "\n";
 }
 
-void LocalSocketWidgetCenter::reloadTimelines(std::string_view kind) { send(kind); }
+void LocalSocketWidgetCenter::reloadTimelines(std::string_view kind) {
+    send(kind);
+}
 
 bool LocalSocketWidgetCenter::send(std::string_view kind) const {
     sockaddr_un address{};
@@ -33,7 +38,9 @@ bool LocalSocketWidgetCenter::send(std::string_view kind) const {
 
     // Another user's socket (possible under a shared /tmp) is not our widget host.
     struct stat st;
-    if (::lstat(socketPath_.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if (::lstat(socketPath_.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) {
+        return false;
+    }
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;

@@ -61,14 +61,18 @@ Recommendation recommendation(RecommendationKind kind, std::string title, int64_
     item.title = std::move(title);
     item.kind = kind;
     item.bytes = bytes;
-    for (size_t i = 0; i < pathCount; ++i) item.paths.push_back("/Users/ana/p" + std::to_string(i));
+    for (size_t i = 0; i < pathCount; ++i) {
+        item.paths.push_back("/Users/ana/p" + std::to_string(i));
+    }
     return item;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -79,14 +83,16 @@ bool hasLine(const std::string& text, const std::string& line) {
 
 bool hasLineStarting(const std::string& text, const std::string& prefix) {
     const auto lines = linesOf(text);
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.starts_with(prefix); });
 }
 
 std::string fullReport(const std::function<void(ScanSnapshot&)>& change = {},
                        const std::vector<Recommendation>& recommendations = {}) {
     ScanSnapshot snapshot = fixtureSnapshot();
     if (change) change(snapshot);
-    return ScanReportBuilder::build("/Users/ana/Projects", snapshot, recommendations, "Scan complete.", kEnglish);
+    return ScanReportBuilder::build("/Users/ana/Projects", snapshot, recommendations, "Scan complete.",
+                                    kEnglish);
 }
 
 }  // namespace
@@ -96,8 +102,8 @@ TEST(ScanReportBuilder, FullReportText) {
         recommendation(RecommendationKind::safe, "npm cache", 2'500'000'000, 1),
         recommendation(RecommendationKind::review, "Old downloads", 750'000, 2),
     };
-    const std::string report = ScanReportBuilder::build("/Users/ana/./Projects/", fixtureSnapshot(), recommendations,
-                                                        "Scan complete.", kEnglish);
+    const std::string report = ScanReportBuilder::build("/Users/ana/./Projects/", fixtureSnapshot(),
+                                                        recommendations, "Scan complete.", kEnglish);
     EXPECT_EQ(report,
               "Tavrik scan summary\n"
               "Scope: /Users/ana/Projects\n"
@@ -156,8 +162,8 @@ TEST(ScanReportBuilder, PartialReportTexts) {
               "Largest files found so far (100 MB or more)\n"
               "1.2 GB  /Users/ana/Projects/video.mov\n");
 
-    const std::string stopped = ScanReportBuilder::buildPartial("/Users/ana/Projects", *root(0, {}), std::nullopt,
-                                                                {}, 0, 0, false, kEnglish);
+    const std::string stopped = ScanReportBuilder::buildPartial("/Users/ana/Projects", *root(0, {}),
+                                                                std::nullopt, {}, 0, 0, false, kEnglish);
     EXPECT_EQ(stopped,
               "Tavrik partial scan summary\n"
               "Scope: /Users/ana/Projects\n"
@@ -182,7 +188,11 @@ TEST(ScanReportBuilder, CapacityLines) {
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {
-        {"no total", {10, 0}, 5, {"Volume capacity: unavailable"}, {"Free at scan start", "Total", "Outside map"}},
+        {"no total",
+         {10, 0},
+         5,
+         {"Volume capacity: unavailable"},
+         {"Free at scan start", "Total", "Outside map"}},
         {"free above total, nothing mapped", {900, 500}, 0, {"Outside map: 0 GB (0 bytes)"}, {}},
         {"free above total, something mapped",
          {900, 500},
@@ -201,8 +211,12 @@ TEST(ScanReportBuilder, CapacityLines) {
             s.volume = c.volume;
             s.root = root(c.mapped, {});
         });
-        for (const auto& line : c.present) EXPECT_TRUE(hasLine(report, line)) << c.name << ": " << line;
-        for (const auto& prefix : c.absent) EXPECT_FALSE(hasLineStarting(report, prefix)) << c.name << ": " << prefix;
+        for (const auto& line : c.present) {
+            EXPECT_TRUE(hasLine(report, line)) << c.name << ": " << line;
+        }
+        for (const auto& prefix : c.absent) {
+            EXPECT_FALSE(hasLineStarting(report, prefix)) << c.name << ": " << prefix;
+        }
     }
 }
 
@@ -249,10 +263,9 @@ TEST(ScanReportBuilder, LargestItemsSkipSummariesBeforeCountingTwelve) {
 }
 
 TEST(ScanReportBuilder, RecommendationLocationCounts) {
-    const std::string report =
-        fullReport({}, {recommendation(RecommendationKind::review, "None", 0, 0),
-                        recommendation(RecommendationKind::safe, "One", 1, 1),
-                        recommendation(RecommendationKind::safe, "Many", 1, 1'200)});
+    const std::string report = fullReport({}, {recommendation(RecommendationKind::review, "None", 0, 0),
+                                               recommendation(RecommendationKind::safe, "One", 1, 1),
+                                               recommendation(RecommendationKind::safe, "Many", 1, 1'200)});
     EXPECT_TRUE(hasLine(report, "Review first: None — 0 GB (0 bytes); 0 locations"));
     EXPECT_TRUE(hasLine(report, "Safe to remove: One — 1 B (1 bytes); 1 location"));
     EXPECT_TRUE(hasLine(report, "Safe to remove: Many — 1 B (1 bytes); 1200 locations"));
@@ -260,8 +273,8 @@ TEST(ScanReportBuilder, RecommendationLocationCounts) {
 
 TEST(ScanReportBuilder, NumbersAndDatesFollowTheGivenLocale) {
     ScanSnapshot snapshot = fixtureSnapshot();
-    const std::string report =
-        ScanReportBuilder::build("/Users/ana/Projects", snapshot, {}, "Scan complete.", {"de_DE", "Europe/Berlin"});
+    const std::string report = ScanReportBuilder::build("/Users/ana/Projects", snapshot, {}, "Scan complete.",
+                                                        {"de_DE", "Europe/Berlin"});
     EXPECT_TRUE(hasLine(report, "Scanned: 05.03.2024, 15:07"));
     EXPECT_TRUE(hasLine(report, "Mapped: 5.2 GB (5.234.567.890 bytes)"));
     EXPECT_TRUE(hasLine(report, "Folders visited: 1.234"));

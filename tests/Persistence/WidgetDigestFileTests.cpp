@@ -94,7 +94,8 @@ TEST_F(WidgetDigestFileTest, LegacyFileIsReadOnlyWhenTheCurrentOneDoesNotExist) 
         {"symbolic link to a valid digest", [&] { temp.symlink(legacy(), "data/Tavrik/Widget/Gist.plist"); }},
         {"dangling symbolic link", [&] { temp.symlink(temp / "nowhere", "data/Tavrik/Widget/Gist.plist"); }},
         {"folder", [&] { temp.mkdirs("data/Tavrik/Widget/Gist.plist"); }},
-        {"FIFO", [&] {
+        {"FIFO",
+         [&] {
              temp.mkdirs("data/Tavrik/Widget");
              ASSERT_EQ(::mkfifo(current().c_str(), 0644), 0);
          }},

@@ -21,7 +21,9 @@ inline void PrintTo(const WidgetDigest& digest, std::ostream* out) {
 namespace tavrik::test {
 
 // 2024-03-05 14:07:00 UTC.
-inline Timestamp referenceTime() { return Timestamp(std::chrono::seconds(1'709'647'620)); }
+inline Timestamp referenceTime() {
+    return Timestamp(std::chrono::seconds(1'709'647'620));
+}
 
 // A digest as publishing a finished map writes it: no scan state, no refresh flag.
 inline WidgetDigest publishedDigest() {

@@ -144,34 +144,39 @@ TEST_F(WidgetDigestStoreTest, MarkScanStateTable) {
          [](WidgetDigestStore& s) { s.markScanState(WidgetScanState::scanning); }, std::nullopt},
         {"start over a published map keeps the map", publishedDigest(),
          [&](WidgetDigestStore& s) { s.markScanState(WidgetScanState::scanning, temp / "x/Music/"); },
-         with(publishedDigest(), [&](WidgetDigest& d) {
-             d.needsRefresh = true;
-             d.scanState = WidgetScanState::scanning;
-             d.scanStateChangedAt = now();
-             d.activeScanScopeName = "Music";
-         })},
+         with(publishedDigest(),
+              [&](WidgetDigest& d) {
+                  d.needsRefresh = true;
+                  d.scanState = WidgetScanState::scanning;
+                  d.scanStateChangedAt = now();
+                  d.activeScanScopeName = "Music";
+              })},
         {"start over a completed map keeps it",
          with(publishedDigest(), [](WidgetDigest& d) { d.hasCompletedScan = true; }),
          [&](WidgetDigestStore& s) { s.markScanState(WidgetScanState::scanning, "/"); },
-         with(publishedDigest(), [&](WidgetDigest& d) {
-             d.hasCompletedScan = true;
-             d.needsRefresh = true;
-             d.scanState = WidgetScanState::scanning;
-             d.scanStateChangedAt = now();
-             d.activeScanScopeName = "Startup disk";
-         })},
+         with(publishedDigest(),
+              [&](WidgetDigest& d) {
+                  d.hasCompletedScan = true;
+                  d.needsRefresh = true;
+                  d.scanState = WidgetScanState::scanning;
+                  d.scanStateChangedAt = now();
+                  d.activeScanScopeName = "Startup disk";
+              })},
         {"scanning again renews the time and keeps the name", scanningDigest(earlier),
          [](WidgetDigestStore& s) { s.markScanState(WidgetScanState::scanning); }, scanningDigest(now())},
         {"stop while scanning", scanningDigest(earlier), stopped, inState(WidgetScanState::stopped, now())},
-        {"second stop keeps the first time", inState(WidgetScanState::stopped, earlier), stopped, std::nullopt},
+        {"second stop keeps the first time", inState(WidgetScanState::stopped, earlier), stopped,
+         std::nullopt},
         {"failure after a stop", inState(WidgetScanState::stopped, earlier), attention,
          inState(WidgetScanState::attention, now())},
         {"second failure", inState(WidgetScanState::attention, earlier), attention, std::nullopt},
-        {"stop over a published map", publishedDigest(), stopped, with(publishedDigest(), [&](WidgetDigest& d) {
-             d.needsRefresh = true;
-             d.scanState = WidgetScanState::stopped;
-             d.scanStateChangedAt = now();
-         })},
+        {"stop over a published map", publishedDigest(), stopped,
+         with(publishedDigest(),
+              [&](WidgetDigest& d) {
+                  d.needsRefresh = true;
+                  d.scanState = WidgetScanState::stopped;
+                  d.scanStateChangedAt = now();
+              })},
     });
 }
 
@@ -182,8 +187,8 @@ TEST_F(WidgetDigestStoreTest, MarkNeedsRefreshTable) {
         {"no digest", std::nullopt, mark, std::nullopt},
         {"already stale without scan state", stale, mark, std::nullopt},
         {"published map", publishedDigest(), mark, stale},
-        {"explicitly fresh map", with(publishedDigest(), [](WidgetDigest& d) { d.needsRefresh = false; }), mark,
-         stale},
+        {"explicitly fresh map", with(publishedDigest(), [](WidgetDigest& d) { d.needsRefresh = false; }),
+         mark, stale},
         {"scanning: the stale state replaces it", scanningDigest(now()), mark, stale},
         {"stopped: the stale state replaces it", inState(WidgetScanState::stopped, now()), mark, stale},
     });
@@ -195,10 +200,13 @@ TEST_F(WidgetDigestStoreTest, MarkInterruptedScanStoppedTable) {
         {"no digest", std::nullopt, mark, std::nullopt},
         {"scanning for days", scanningDigest(now() - std::chrono::days(3)), mark,
          inState(WidgetScanState::stopped, now())},
-        {"scanning since this instant", scanningDigest(now()), mark, inState(WidgetScanState::stopped, now())},
-        {"scanning without a time", with(scanningDigest(now()), [](WidgetDigest& d) { d.scanStateChangedAt.reset(); }),
-         mark, inState(WidgetScanState::stopped, now())},
-        {"attention stays", inState(WidgetScanState::attention, now() - std::chrono::days(3)), mark, std::nullopt},
+        {"scanning since this instant", scanningDigest(now()), mark,
+         inState(WidgetScanState::stopped, now())},
+        {"scanning without a time",
+         with(scanningDigest(now()), [](WidgetDigest& d) { d.scanStateChangedAt.reset(); }), mark,
+         inState(WidgetScanState::stopped, now())},
+        {"attention stays", inState(WidgetScanState::attention, now() - std::chrono::days(3)), mark,
+         std::nullopt},
         {"stopped stays", inState(WidgetScanState::stopped, now() - seconds(10)), mark, std::nullopt},
         {"no scan state", publishedDigest(), mark, std::nullopt},
     });
@@ -213,8 +221,8 @@ TEST_F(WidgetDigestStoreTest, HeartbeatTable) {
          std::nullopt},
         {"300 seconds", scanningDigest(now() - seconds(300)), beat, scanningDigest(now())},
         {"an hour", scanningDigest(now() - std::chrono::hours(1)), beat, scanningDigest(now())},
-        {"time absent", with(scanningDigest(now()), [](WidgetDigest& d) { d.scanStateChangedAt.reset(); }), beat,
-         scanningDigest(now())},
+        {"time absent", with(scanningDigest(now()), [](WidgetDigest& d) { d.scanStateChangedAt.reset(); }),
+         beat, scanningDigest(now())},
         {"stopped", inState(WidgetScanState::stopped, now() - std::chrono::hours(1)), beat, std::nullopt},
         {"attention", inState(WidgetScanState::attention, now() - std::chrono::hours(1)), beat, std::nullopt},
         {"no scan state", publishedDigest(), beat, std::nullopt},
@@ -226,13 +234,14 @@ TEST_F(WidgetDigestStoreTest, MovedToTrashTotalTable) {
         return with(publishedDigest(), [bytes](WidgetDigest& d) { d.movedToTrashBytes = bytes; });
     };
     run({
-        {"no digest", std::nullopt, [](WidgetDigestStore& s) { s.updateMovedToTrashBytes(10); }, std::nullopt},
+        {"no digest", std::nullopt, [](WidgetDigestStore& s) { s.updateMovedToTrashBytes(10); },
+         std::nullopt},
         {"negative stores 0", publishedDigest(), [](WidgetDigestStore& s) { s.updateMovedToTrashBytes(-5); },
          total(0)},
         {"new total", publishedDigest(), [](WidgetDigestStore& s) { s.updateMovedToTrashBytes(8'000'000); },
          total(8'000'000)},
-        {"unchanged total still writes", total(77), [](WidgetDigestStore& s) { s.updateMovedToTrashBytes(77); },
-         total(77)},
+        {"unchanged total still writes", total(77),
+         [](WidgetDigestStore& s) { s.updateMovedToTrashBytes(77); }, total(77)},
     });
 }
 
@@ -253,19 +262,16 @@ TEST_F(WidgetDigestStoreTest, ChangesOfALegacyDigestGoToTheCurrentFile) {
 
     store->markNeedsRefresh();
     store->finishPendingWrites();
-    EXPECT_EQ(WidgetDigestFile::load({all[0]}), with(publishedDigest(), [](WidgetDigest& d) { d.needsRefresh = true; }));
+    EXPECT_EQ(WidgetDigestFile::load({all[0]}),
+              with(publishedDigest(), [](WidgetDigest& d) { d.needsRefresh = true; }));
     EXPECT_EQ(WidgetDigestFile::load({all[1]}), legacy);
 }
 
 TEST(WidgetDigestScopeName, StartupDiskHomeFolderOrLastComponent) {
     const std::string home = "/home/ana";
     const std::pair<const char*, const char*> cases[] = {
-        {"/", "Startup disk"},
-        {"/usr/..", "Startup disk"},
-        {"/home/ana", "Home folder"},
-        {"/home/ana/", "Home folder"},
-        {"/home/ana/Projects/", "Projects"},
-        {"/mnt/data", "data"},
+        {"/", "Startup disk"},         {"/usr/..", "Startup disk"},         {"/home/ana", "Home folder"},
+        {"/home/ana/", "Home folder"}, {"/home/ana/Projects/", "Projects"}, {"/mnt/data", "data"},
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(WidgetDigestStore::scopeName(path, home), expected) << path;
@@ -308,7 +314,9 @@ public:
             std::string text;
             char buffer[256];
             ssize_t n;
-            while ((n = ::read(client, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+            while ((n = ::read(client, buffer, sizeof buffer)) > 0) {
+                text.append(buffer, static_cast<size_t>(n));
+            }
             ::close(client);
             messages.push_back(text);
         }
@@ -329,8 +337,9 @@ TEST(LocalSocketWidgetCenter, HostReceivesOneReloadPerSuccessfulWrite) {
     ASSERT_TRUE(host.ok());
 
     const std::string dataHome = temp / "data";
-    WidgetDigestStore store({[&] { return WidgetDigestFile::locations("", dataHome); }, [] { return nowTimestamp(); },
-                             "/nonexistent-home", std::make_shared<LocalSocketWidgetCenter>(socketPath)});
+    WidgetDigestStore store({[&] { return WidgetDigestFile::locations("", dataHome); },
+                             [] { return nowTimestamp(); }, "/nonexistent-home",
+                             std::make_shared<LocalSocketWidgetCenter>(socketPath)});
     WidgetDigest oversized = publishedDigest();
     oversized.scopeName = std::string(70'000, 'o');
 
