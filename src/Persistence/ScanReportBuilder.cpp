@@ -1,0 +1,212 @@
+#include "Persistence/ScanReportBuilder.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <chrono>
+#include <memory>
+
+#include "Platform/Paths.h"
+#include "Scanning/SizeText.h"
+
+namespace ScanReportBuilder {
+namespace {
+
+constexpr int kLargestItemCount = 12;
+constexpr const char* kAllocationNote =
+    "Sizes use allocated file space. Hard links are counted once; APFS copies can share blocks.";
+
+// Grouped integers and dates in one locale. Falls back to plain digits and an ISO-like date
+// when ICU cannot build a formatter, so a report is always produced.
+class Formatter {
+public:
+    explicit Formatter(const ScanReportLocale& settings) {
+        const icu::Locale locale = settings.localeIdentifier.empty()
+                                       ? icu::Locale::getDefault()
+                                       : icu::Locale::createCanonical(settings.localeIdentifier.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        numbers_.reset(icu::NumberFormat::createInstance(locale, status));
+        if (U_FAILURE(status)) numbers_.reset();
+        dates_.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                             icu::DateFormat::kShort, locale));
+        if (dates_ && !settings.timeZoneIdentifier.empty()) {
+            dates_->adoptTimeZone(
+                icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(settings.timeZoneIdentifier)));
+        }
+    }
+
+    std::string grouped(int64_t value) const {
+        if (!numbers_) return std::to_string(value);
+        icu::UnicodeString text;
+        numbers_->format(value, text);
+        std::string out;
+        return text.toUTF8String(out);
+    }
+
+    std::string date(Timestamp value) const {
+        const auto millis = std::chrono::duration<double, std::milli>(value.time_since_epoch()).count();
+        if (!dates_) return std::to_string(static_cast<long long>(millis / 1000)) + " s";
+        icu::UnicodeString text;
+        dates_->format(static_cast<UDate>(millis), text);
+        std::string out;
+        return text.toUTF8String(out);
+    }
+
+    std::string sizeWithBytes(int64_t bytes) const {
+        return SizeText::string(bytes, false) + " (" + grouped(bytes) + " bytes)";
+    }
+
+private:
+    std::unique_ptr<icu::NumberFormat> numbers_;
+    std::unique_ptr<icu::DateFormat> dates_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+// The first twelve children of `root` that are not summary nodes, in stored order.
+std::vector<const DiskNode*> largestItems(const DiskNode& root) {
+    std::vector<const DiskNode*> items;
+    for (const DiskNodePtr& child : root.children) {
+        if (!child || child->isSummary) continue;
+        items.push_back(child.get());
+        if (items.size() == kLargestItemCount) break;
+    }
+    return items;
+}
+
+}  // namespace
+
+std::string build(const std::string& scope, const ScanSnapshot& snapshot,
+                  const std::vector<Recommendation>& recommendations, const std::string& status,
+                  const ScanReportLocale& locale) {
+    const Formatter format(locale);
+    static const DiskNode kEmptyRoot;
+    const DiskNode& root = snapshot.root ? *snapshot.root : kEmptyRoot;
+    std::vector<std::string> lines{
+        "Tavrik scan summary",
+        "Scope: " + Paths::standardized(scope),
+        "Scanned: " + format.date(snapshot.finishedAt),
+        "Status: " + status,
+        "",
+        "Disk space",
+        "Mapped: " + format.sizeWithBytes(root.bytes),
+        kAllocationNote,
+    };
+    const VolumeSpace& volume = snapshot.volume;
+    if (volume.total <= 0) {
+        lines.push_back("Volume capacity: unavailable");
+    } else {
+        lines.push_back("Free at scan start: " + format.sizeWithBytes(volume.free));
+        lines.push_back("Total: " + format.sizeWithBytes(volume.total));
+        const int64_t used = volume.total > volume.free ? volume.total - volume.free : 0;
+        if (used >= root.bytes) {
+            lines.push_back("Outside map: " + format.sizeWithBytes(used - root.bytes));
+        } else {
+            lines.push_back(
+                "Outside map: cannot reconcile; mapped file sizes exceed reported used volume space");
+        }
+    }
+    lines.push_back("Items not measured: " + format.grouped(snapshot.unreadableItems));
+    if (snapshot.skippedPhotosLibraries > 0) {
+        lines.push_back("Photos libraries skipped without separate access: " +
+                        format.grouped(snapshot.skippedPhotosLibraries));
+    }
+    if (snapshot.skippedMusicLibraries > 0) {
+        lines.push_back("Music libraries skipped without separate access: " +
+                        format.grouped(snapshot.skippedMusicLibraries));
+    }
+    lines.push_back("Folders visited: " + format.grouped(snapshot.visitedFolderCount));
+    lines.push_back("Files visited: " + format.grouped(snapshot.visitedFileCount));
+
+    if (!snapshot.unreadablePaths.empty()) {
+        lines.push_back("");
+        lines.push_back("Unmeasured paths (first " + std::to_string(snapshot.unreadablePaths.size()) + ")");
+        for (const std::string& path : snapshot.unreadablePaths) {
+            std::string line = path;
+            if (snapshot.unreadableReasons) {
+                if (auto reason = snapshot.unreadableReasons->find(path);
+                    reason != snapshot.unreadableReasons->end()) {
+                    line += " — " + reason->second;
+                }
+            }
+            lines.push_back(std::move(line));
+        }
+    }
+
+    if (const auto items = largestItems(root); !items.empty()) {
+        lines.push_back("");
+        lines.push_back("Largest mapped items");
+        for (const DiskNode* item : items) {
+            lines.push_back(format.sizeWithBytes(item->bytes) + "  " + item->path);
+        }
+    }
+
+    if (!snapshot.largestFiles.empty()) {
+        lines.push_back("");
+        lines.push_back("Largest files (100 MB or more)");
+        for (const LargeFile& file : snapshot.largestFiles) {
+            lines.push_back(format.sizeWithBytes(file.bytes) + "  " + file.path);
+        }
+    }
+
+    if (!recommendations.empty()) {
+        lines.push_back("");
+        lines.push_back("Recommendations");
+        for (const Recommendation& item : recommendations) {
+            const size_t count = item.paths.size();
+            lines.push_back(std::string(title(item.kind)) + ": " + item.title + " — " +
+                            format.sizeWithBytes(item.bytes) + "; " + std::to_string(count) +
+                            (count == 1 ? " location" : " locations"));
+        }
+    }
+    return joined(lines);
+}
+
+std::string buildPartial(const std::string& scope, const DiskNode& root,
+                         const std::optional<VolumeSpace>& volume, const std::vector<LargeFile>& largestFiles,
+                         int64_t visitedFolderCount, int64_t visitedFileCount, bool isScanning,
+                         const ScanReportLocale& locale) {
+    const Formatter format(locale);
+    std::vector<std::string> lines{
+        "Tavrik partial scan summary",
+        "Scope: " + Paths::standardized(scope),
+        isScanning ? "Status: Scan in progress; all sizes below are measured so far."
+                   : "Status: Stopped before the scan finished; all sizes below are measured so far.",
+        "",
+        "Mapped so far: " + format.sizeWithBytes(root.bytes),
+        kAllocationNote,
+        "Folders visited: " + format.grouped(visitedFolderCount),
+        "Files visited: " + format.grouped(visitedFileCount),
+    };
+    if (volume && volume->total > 0) {
+        lines.push_back("Free at scan start: " + SizeText::string(volume->free, false));
+        lines.push_back("Volume total: " + SizeText::string(volume->total, false));
+    }
+    if (const auto items = largestItems(root); !items.empty()) {
+        lines.push_back("");
+        lines.push_back("Largest mapped items so far");
+        for (const DiskNode* item : items) {
+            lines.push_back(SizeText::string(item->bytes, false) + "  " + item->path);
+        }
+    }
+    if (!largestFiles.empty()) {
+        lines.push_back("");
+        lines.push_back("Largest files found so far (100 MB or more)");
+        for (const LargeFile& file : largestFiles) {
+            lines.push_back(SizeText::string(file.bytes, false) + "  " + file.path);
+        }
+    }
+    return joined(lines);
+}
+
+}  // namespace ScanReportBuilder
