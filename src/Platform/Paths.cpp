@@ -147,11 +147,12 @@ std::string configDirectory() { return xdgFolder("XDG_CONFIG_HOME", ".config"); 
 
 bool makeDirectories(const std::string& path, unsigned mode) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    // Existing folders may be reached through links (a linked ~/.local/share, say).
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     std::string parent = deletingLastComponent(path);
     if (!parent.empty() && parent != path && !makeDirectories(parent, mode)) return false;
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     // mkdir honours the umask; set the mode we were asked for on what we created.
     ::chmod(path.c_str(), mode);
     return true;

@@ -45,8 +45,8 @@ std::string stateDirectory();
 // $XDG_CONFIG_HOME when absolute, else ~/.config.
 std::string configDirectory();
 
-// Creates `path` and its missing parents with `mode` (umask ignored for new folders).
-// True when the folder exists afterwards as a real folder (not a link).
+// Creates `path` and its missing parents with `mode` (umask ignored for new folders; existing
+// folders keep their mode). True when a folder exists there afterwards (links are followed).
 bool makeDirectories(const std::string& path, unsigned mode);
 
 }  // namespace Paths

@@ -73,6 +73,10 @@ TEST(Paths, MakeDirectoriesSetsTheModeDespiteUmask) {
     struct stat st;
     ASSERT_EQ(::stat((dir / "a/b/c").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A linked parent is followed; a file in the way fails.
     dir.symlink(dir / "a", "link");
-    EXPECT_FALSE(Paths::makeDirectories(dir / "link", 0700));
+    EXPECT_TRUE(Paths::makeDirectories(dir / "link/new", 0700));
+    EXPECT_EQ(::stat((dir / "a/new").c_str(), &st), 0);
+    dir.writeFile("file", 1);
+    EXPECT_FALSE(Paths::makeDirectories(dir / "file/sub", 0700));
 }
