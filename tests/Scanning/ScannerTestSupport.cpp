@@ -1,10 +1,15 @@
 #include "Scanning/ScannerTestSupport.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <set>
+#include <utility>
 
 namespace tavrik::test {
 
@@ -22,6 +27,42 @@ void removeDeepChain(const std::string& base) {
     ::close(fd);
 }
 
+namespace {
+
+void countFolder(int fd, IndependentCount& count, std::set<std::pair<dev_t, ino_t>>& seen) {
+    ++count.folders;
+    DIR* stream = ::fdopendir(fd);
+    if (!stream) return;
+    std::vector<std::string> folders;
+    while (struct dirent* entry = ::readdir(stream)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(stream), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            folders.push_back(name);
+        } else if (S_ISREG(info.st_mode)) {
+            ++count.files;
+            if (seen.insert({info.st_dev, info.st_ino}).second) count.bytes += info.st_blocks * 512;
+        }
+    }
+    for (const std::string& name : folders) {
+        int child = ::openat(::dirfd(stream), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) countFolder(child, count, seen);
+    }
+    ::closedir(stream);
+}
+
+}  // namespace
+
+IndependentCount countTree(const std::string& root) {
+    IndependentCount count;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) countFolder(fd, count, seen);
+    return count;
+}
+
 ChainDir::ChainDir() {
     struct stat info {};
     const bool memory =
@@ -33,10 +74,23 @@ ChainDir::ChainDir() {
     ::chmod(path_.c_str(), 0755);
 }
 
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
+        ::rmdir(path);
+    } else {
+        ::unlink(path);
+    }
+    return 0;
+}
+
+}  // namespace
+
 ChainDir::~ChainDir() {
     if (path_.empty()) return;
     removeDeepChain(path_);
-    ::rmdir(path_.c_str());
+    ::nftw(path_.c_str(), removeEntry, 32, FTW_PHYS | FTW_DEPTH);
 }
 
 }  // namespace tavrik::test

@@ -69,6 +69,15 @@ inline void deepChain(const std::string& base, int levels, size_t fileBytes) {
 // Removes a chain built by deepChain (the fixture folder's remover works by path).
 void removeDeepChain(const std::string& base);
 
+// Totals of a tree counted independently of the scanner (plain recursion over descriptors):
+// regular files and their allocated bytes, each inode's bytes once; folders.
+struct IndependentCount {
+    int64_t bytes = 0;
+    int64_t files = 0;
+    int64_t folders = 0;
+};
+IndependentCount countTree(const std::string& root);
+
 // A temporary folder for a deep chain: on a memory file system when there is one (removing
 // thousands of nested folders from a disk mounted with discard takes seconds), removed with
 // its chain.
