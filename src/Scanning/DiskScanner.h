@@ -3,13 +3,88 @@
 // Functions are static and thread-safe; a scan runs synchronously on the caller's thread
 // plus up to four workers.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "Platform/MediaLibraryAccess.h"
+#include "Platform/UptimeClock.h"
+#include "Scanning/ClonedFileSpace.h"
 #include "Scanning/DiskCategory.h"
+#include "Scanning/FullDiskAccess.h"
+#include "Scanning/ScanCancellation.h"
+#include "Scanning/ScanSnapshot.h"
 
 namespace DiskScanner {
 
 // The category of a path by its components (lower-cased, exact component matches).
 DiskCategory category(const std::string& path);
+
+// "/.nofollow", "/.resolve", "/System/Volumes", "/Volumes": paths a scan of "/" never enters.
+const std::vector<std::string>& startupDiskAliases();
+bool isStartupDiskAlias(std::string_view path);
+
+// The order in which the entries of `folder` are walked. In "/", "/Users" and the home folder
+// the well-known names come first in their fixed order ("Users", "Applications", "Library",
+// "private", "System" in "/"; the home folder's own name in "/Users"; "Documents",
+// "Downloads", "Desktop", ".codex", ".claude", "Library", "Movies", "Pictures", "Music",
+// ".cache" in the home folder), the rest after them as a file manager orders names
+// (case-insensitive, digits by numeric value); ties keep the listing order. Any other folder
+// keeps the listing order. Entries are names or paths; their last component decides.
+std::vector<std::string> prioritizedEntries(std::vector<std::string> entries, const std::string& folder,
+                                            const std::string& home);
+std::vector<std::string> prioritizedEntries(std::vector<std::string> entries, const std::string& folder);
+
+// The same order as indexes into `names` (the walks' form).
+std::vector<size_t> prioritizedOrder(const std::vector<std::string_view>& names, const std::string& folder,
+                                     const std::string& home);
+// True when `folder` is one of the three folders whose entries are reordered.
+bool hasPriorityOrder(const std::string& folder, const std::string& home);
+
+struct ScanOutcome {
+    ScanSnapshot snapshot;
+    // The session watcher's generation when the scan started; none when the session cache
+    // issued no ticket.
+    std::optional<uint64_t> sessionGeneration;
+};
+
+// Display text, folders visited, files visited.
+using ProgressCallback = std::function<void(const std::string&, int64_t, int64_t)>;
+// A partial tree of the whole root (nodes still being measured have `isPartial`), the volume
+// space read when the scan started, and the largest files found so far.
+using PartialCallback =
+    std::function<void(const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&)>;
+
+// The collaborators of a scan; every empty field means the system's own.
+struct ScanServices {
+    const MediaLibraryAccess* mediaLibraryAccess = nullptr;
+    std::function<FullDiskAccessState()> fullDiskAccess;
+    const UptimeClock* clock = nullptr;
+    const ClonedFileSpace::Source* clones = nullptr;
+    // Told how the tree is walked: 0 for the sequential walk, else the number of workers.
+    std::function<void(int)> walkChosen;
+};
+
+// Scans `path` (a folder, the home folder or "/") synchronously, with up to four workers.
+// Returns none exactly when `cancellation` was set. `progress` is called at most every 0.25 s;
+// `partial` first with an empty root, then at most every 0.4 s (on the sequential walk from
+// the scanning thread, on a parallel scan from its "com.tavrik.scan-partials" queue, one call
+// at a time). Every partial delivery has finished when the call returns. Callbacks must not
+// call back into the scanner.
+std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
+                                const ProgressCallback& progress, const PartialCallback& partial,
+                                const ScanServices& services = {});
+
+// The devices a scan rooted at `path` may enter: the device of the folder (links resolved)
+// and, for "/", the device of the home folder too. None (no restriction) when the folder
+// cannot be identified.
+std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path);
+
+// The access level a snapshot was measured under: (verified 0, notVerified 1, unavailable 2)
+// + 1, plus 4 with Photos access and 8 with media-library access.
+int accessKey(FullDiskAccessState fullDiskAccess, bool photosAuthorized, bool mediaLibraryAuthorized);
 
 }  // namespace DiskScanner

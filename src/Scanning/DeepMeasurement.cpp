@@ -1,0 +1,247 @@
+#include "Scanning/DeepMeasurement.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "Platform/Paths.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/OpaqueFolderPolicy.h"
+
+namespace DiskScanner {
+namespace {
+
+// Frames deeper than this many below the top keep no open descriptor.
+constexpr size_t kOpenFrameWindow = 32;
+
+struct DeepFrame {
+    int fd = -1;
+    FolderIdentity identity;
+    size_t listingStart = 0;  // this folder's entries in the walk's listing arena
+    size_t listingEnd = 0;
+    size_t nextEntry = 0;
+    int64_t bytes = 0;      // counted below this folder so far, finished subfolders included
+    size_t pathLength = 0;  // length of this folder's path in the walk's path buffer
+};
+
+std::string_view lastComponentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+}
+
+class DeepWalk {
+public:
+    DeepWalk(const FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
+             const PartialNodeCallback& partial)
+        : start_(start), environment_(environment), state_(state), partial_(partial) {
+        name_ = Paths::lastComponent(start.path);
+        if (name_.empty()) name_ = start.path;
+        category_ = DiskScanner::category(start.path);
+    }
+
+    DiskNodePtr run() {
+        const std::optional<OpaqueFolderKind> kind = OpaqueFolderPolicy::kind(start_.path, environment_.home);
+        startIsOpaque_ = kind.has_value();
+        if (environment_.cancelled()) return node(0, false);
+        if (skipMediaFolder(start_.path, environment_.scanPhotosLibraries, environment_.scanMusicLibraries,
+                            state_.issues)) {
+            return node(0, false);
+        }
+        if (environment_.startupDiskScan && isStartupDiskAlias(start_.path)) return node(0, false);
+
+        struct stat info {};
+        if (start_.info) {
+            info = *start_.info;
+        } else if (::stat(start_.path.c_str(), &info) != 0) {
+            state_.issues.record(start_.path, issueReason(errno));
+            return node(0, false);
+        }
+        const FolderIdentity identity = FolderIdentity::of(info);
+        if (!environment_.isDeviceAllowed(identity.device)) return node(0, false);
+        if (!state_.visitedDirectories.insert(identity).second) return node(0, false);
+        if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(start_.path));
+
+        const int fd = ScanWalk::openFolder(start_);
+        if (fd < 0) {
+            state_.issues.record(start_.path, issueReason(errno));
+            return node(0, false);
+        }
+        base_ = state_.listing.end();
+        if (int error = state_.listing.append(fd); error != 0) {
+            ::close(fd);
+            state_.issues.record(start_.path, issueReason(error));
+            return node(0, false);
+        }
+        path_ = start_.path;
+        frames_.push_back(DeepFrame{fd, identity, base_, state_.listing.end(), base_, 0, path_.size()});
+        return loop();
+    }
+
+private:
+    DiskNodePtr loop() {
+        while (!frames_.empty()) {
+            if (environment_.cancelled()) {
+                abandon();
+                return node(0, false);
+            }
+            DeepFrame& top = frames_.back();
+            if (top.nextEntry >= top.listingEnd) {
+                if (finishTop()) return node(result_, false);
+                continue;
+            }
+            const DirectoryListing::Entry entry = state_.listing.entry(top.nextEntry);
+            top.nextEntry = entry.next;
+            struct stat info {};
+            switch (ScanWalk::classify(top.fd, path_, entry, info, environment_, state_)) {
+                case ScanWalk::EntryKind::skipped:
+                    break;
+                case ScanWalk::EntryKind::folder:
+                    enterFolder(entry, info);
+                    break;
+                case ScanWalk::EntryKind::file:
+                    countFile(entry, info);
+                    break;
+            }
+        }
+        return node(result_, false);
+    }
+
+    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info) {
+        if (environment_.cancelled()) return;
+        if (!environment_.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return;
+        const FolderIdentity identity = FolderIdentity::of(info);
+        if (!state_.visitedDirectories.insert(identity).second) return;
+        const size_t parentLength = path_.size();
+        if (path_.empty() || path_.back() != '/') path_ += '/';
+        path_ += entry.name;
+        if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(path_));
+
+        const int fd =
+            ::openat(frames_.back().fd, entry.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            state_.issues.record(path_, issueReason(errno));
+            path_.resize(parentLength);
+            return;
+        }
+        const size_t listingStart = state_.listing.end();
+        if (int error = state_.listing.append(fd); error != 0) {
+            ::close(fd);
+            state_.issues.record(path_, issueReason(error));
+            path_.resize(parentLength);
+            return;
+        }
+        frames_.push_back(
+            DeepFrame{fd, identity, listingStart, state_.listing.end(), listingStart, 0, path_.size()});
+        if (frames_.size() > kOpenFrameWindow) {
+            DeepFrame& oldest = frames_[frames_.size() - kOpenFrameWindow - 1];
+            if (oldest.fd >= 0) {
+                ::close(oldest.fd);
+                oldest.fd = -1;
+            }
+        }
+    }
+
+    void countFile(const DirectoryListing::Entry& entry, const struct stat& info) {
+        const ScanWalk::MeasuredFile file =
+            ScanWalk::measureFile(info, path_, entry.name, environment_, state_);
+        if (file.result == ScanWalk::FileResult::skipped) return;
+        if (file.result == ScanWalk::FileResult::furtherLink) {
+            if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(path_));
+            return;
+        }
+        frames_.back().bytes += file.bytes;
+        const ScanProgressThrottle::Updates updates = state_.throttle.fileUpdates(file.bytes > 0);
+        if (updates.progress) state_.reportProgress(ScanWalk::displayText(path_));
+        if (updates.partial) publishPartial();
+    }
+
+    // Pops the finished top frame; true when it was the start folder.
+    bool finishTop() {
+        DeepFrame done = frames_.back();
+        frames_.pop_back();
+        if (environment_.isDiscovered(path_, lastComponentOf(path_)) &&
+            (!startIsOpaque_ || frames_.empty())) {
+            state_.discoveredDirectories[path_] = done.bytes;
+        }
+        if (frames_.empty()) {
+            if (done.fd >= 0) ::close(done.fd);
+            state_.listing.truncate(base_);
+            result_ = done.bytes;
+            return true;
+        }
+        DeepFrame& parent = frames_.back();
+        path_.resize(parent.pathLength);
+        if (parent.fd < 0) reopen(parent, done.fd);
+        if (done.fd >= 0) ::close(done.fd);
+        parent.bytes += done.bytes;
+        state_.listing.truncate(done.listingStart);
+        if (done.bytes > 0 && state_.throttle.partialDue()) publishPartial();
+        return false;
+    }
+
+    // Reopens a frame whose descriptor the window closed, through ".." of its child, and
+    // checks that it is still the folder that was listed. When it is not (the tree was moved
+    // during the scan), the rest of its entries are given up with one recorded issue.
+    void reopen(DeepFrame& frame, int childFd) {
+        frame.fd = childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        struct stat info {};
+        const bool same =
+            frame.fd >= 0 && ::fstat(frame.fd, &info) == 0 && FolderIdentity::of(info) == frame.identity;
+        if (same) return;
+        if (frame.fd >= 0) ::close(frame.fd);
+        frame.fd = -1;
+        if (frame.nextEntry < frame.listingEnd && childFd >= 0) {
+            state_.issues.record(path_, ScanIssueReason::movedOrRemoved);
+        }
+        frame.nextEntry = frame.listingEnd;
+    }
+
+    void abandon() {
+        for (DeepFrame& frame : frames_) {
+            if (frame.fd >= 0) ::close(frame.fd);
+        }
+        frames_.clear();
+        state_.listing.truncate(base_);
+    }
+
+    void publishPartial() {
+        if (!partial_) return;
+        int64_t total = 0;
+        for (const DeepFrame& frame : frames_)
+            total += frame.bytes;
+        partial_(node(total, true));
+    }
+
+    DiskNodePtr node(int64_t bytes, bool isPartial) const {
+        DiskNode result;
+        result.path = start_.path;
+        result.name = name_;
+        result.bytes = bytes;
+        result.category = category_;
+        result.isDirectory = true;
+        result.isPartial = isPartial;
+        return makeNode(std::move(result));
+    }
+
+    const FolderTarget& start_;
+    const WalkEnvironment& environment_;
+    WalkState& state_;
+    const PartialNodeCallback& partial_;
+    std::string name_;
+    DiskCategory category_ = DiskCategory::files;
+    bool startIsOpaque_ = false;
+    std::vector<DeepFrame> frames_;
+    std::string path_;
+    size_t base_ = 0;
+    int64_t result_ = 0;
+};
+
+}  // namespace
+
+DiskNodePtr scanDeepDirectory(const FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
+                              const PartialNodeCallback& partial) {
+    return DeepWalk(start, environment, state, partial).run();
+}
+
+}  // namespace DiskScanner

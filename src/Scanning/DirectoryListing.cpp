@@ -1,0 +1,63 @@
+#include "Scanning/DirectoryListing.h"
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kBufferSize = 32 * 1024;
+
+struct LinuxDirent64 {
+    uint64_t inode;
+    int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[];
+};
+
+}  // namespace
+
+DirectoryListing::DirectoryListing() : buffer_(new char[kBufferSize]) {}
+
+int DirectoryListing::append(int fd) {
+    const size_t start = bytes_.size();
+    for (;;) {
+        long read = ::syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
+        if (read == 0) return 0;
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            bytes_.resize(start);
+            return error;
+        }
+        for (long offset = 0; offset < read;) {
+            const auto* record = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset);
+            offset += record->length;
+            const char* name = record->name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            const size_t length = std::strlen(name);
+            const size_t at = bytes_.size();
+            bytes_.resize(at + 3 + length + 1);
+            char* out = bytes_.data() + at;
+            out[0] = static_cast<char>(record->type);
+            out[1] = static_cast<char>(length & 0xff);
+            out[2] = static_cast<char>((length >> 8) & 0xff);
+            std::memcpy(out + 3, name, length + 1);
+        }
+    }
+}
+
+DirectoryListing::Entry DirectoryListing::entry(size_t offset) const {
+    const char* at = bytes_.data() + offset;
+    const size_t length =
+        static_cast<unsigned char>(at[1]) | (static_cast<size_t>(static_cast<unsigned char>(at[2])) << 8);
+    Entry entry;
+    entry.type = static_cast<unsigned char>(at[0]);
+    entry.name = std::string_view(at + 3, length);
+    entry.next = offset + 3 + length + 1;
+    return entry;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A walk's store of folder listings: every entry name of a folder, read with getdents64 from
+// an open descriptor, appended to one growing byte arena. Nested folders append after their
+// parent and are truncated away when they finish, so the arena holds just the listings of
+// the folders open on the walk's path and no entry costs an allocation of its own. Entries are
+// addressed by offset (the arena may move when it grows). One walk (one thread) owns it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class DirectoryListing {
+public:
+    struct Entry {
+        unsigned char type = 0;  // DT_* from the listing; DT_UNKNOWN when the file system does not say
+        std::string_view name;   // NUL-terminated in the arena
+        size_t next = 0;         // offset of the following entry
+    };
+
+    DirectoryListing();
+
+    // Appends every entry of the open folder `fd` except "." and ".."; returns 0, or the errno
+    // of a failed read (the entries read before the failure are removed again).
+    int append(int fd);
+
+    size_t end() const { return bytes_.size(); }
+    // Drops every entry from `offset` on.
+    void truncate(size_t offset) { bytes_.resize(offset); }
+    // The entry at `offset`, which must be an entry boundary below end(). The view is valid
+    // until the next append.
+    Entry entry(size_t offset) const;
+
+private:
+    std::vector<char> bytes_;
+    std::unique_ptr<char[]> buffer_;
+};

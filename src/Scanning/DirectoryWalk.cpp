@@ -1,0 +1,328 @@
+#include "Scanning/DirectoryWalk.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "Platform/Paths.h"
+#include "Scanning/DeepMeasurement.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/OpaqueFolderPolicy.h"
+
+namespace DiskScanner {
+
+bool ranksHigher(const DiskNode& a, const DiskNode& b) {
+    return a.bytes > b.bytes || (a.bytes == b.bytes && a.path < b.path);
+}
+
+void sortByRank(std::vector<DiskNodePtr>& nodes) {
+    std::sort(nodes.begin(), nodes.end(),
+              [](const DiskNodePtr& a, const DiskNodePtr& b) { return ranksHigher(*a, *b); });
+}
+
+DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
+                            bool isPartial, std::set<std::string> excludedPaths) {
+    DiskNode summary;
+    summary.path = ScanWalk::childPath(folderPath, "__other");
+    summary.name = "Other";
+    summary.bytes = bytes;
+    summary.category = category;
+    summary.isSummary = true;
+    summary.isPartial = isPartial;
+    summary.excludedPaths = std::move(excludedPaths);
+    return makeNode(std::move(summary));
+}
+
+namespace {
+
+// Index of the lowest-ranked node: a later node replaces the current one only when it ranks
+// strictly lower.
+size_t lowestRankIndex(const std::vector<DiskNodePtr>& nodes) {
+    size_t lowest = 0;
+    for (size_t index = 1; index < nodes.size(); ++index) {
+        if (ranksHigher(*nodes[lowest], *nodes[index])) lowest = index;
+    }
+    return lowest;
+}
+
+// The running state of one mapped folder. A child folder's walk holds a pointer to its
+// parent's level, through which its partial nodes travel up as partial nodes of every
+// ancestor; nothing of a level changes when a partial node passes through it.
+class FolderLevel {
+public:
+    FolderLevel(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
+                const FolderLevel* parent, const PartialNodeCallback& sink,
+                const WalkEnvironment& environment, WalkState& state)
+        : folder_(folder),
+          depth_(depth),
+          excluded_(excluded),
+          parent_(parent),
+          sink_(sink),
+          environment_(environment),
+          state_(state) {
+        name_ = Paths::lastComponent(folder.path);
+        if (name_.empty()) name_ = folder.path;
+        category_ = DiskScanner::category(folder.path);
+    }
+
+    DiskNodePtr run() {
+        if (depth_ > kMappedDepth || OpaqueFolderPolicy::kind(folder_.path, environment_.home)) {
+            if (parent_ == nullptr) return scanDeepDirectory(folder_, environment_, state_, sink_);
+            const FolderLevel* parent = parent_;
+            PartialNodeCallback toParent = [parent](const DiskNodePtr& node) { parent->forward(node); };
+            return scanDeepDirectory(folder_, environment_, state_, toParent);
+        }
+        if (environment_.cancelled()) return emptyNode();
+        if (skipMediaFolder(folder_.path, environment_.scanPhotosLibraries, environment_.scanMusicLibraries,
+                            state_.issues)) {
+            return emptyNode();
+        }
+        if (environment_.startupDiskScan && isStartupDiskAlias(folder_.path)) return emptyNode();
+
+        struct stat info {};
+        if (folder_.info) {
+            info = *folder_.info;
+        } else if (::stat(folder_.path.c_str(), &info) != 0) {
+            state_.issues.record(folder_.path, issueReason(errno));
+            return emptyNode();
+        }
+        if (!environment_.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return emptyNode();
+        if (!state_.visitedDirectories.insert(FolderIdentity::of(info)).second) return emptyNode();
+        if (state_.throttle.progressDue()) state_.reportProgress(displayText());
+
+        const int fd = ScanWalk::openFolder(folder_);
+        if (fd < 0) {
+            state_.issues.record(folder_.path, issueReason(errno));
+            return emptyNode();
+        }
+        const size_t listingStart = state_.listing.end();
+        if (int error = state_.listing.append(fd); error != 0) {
+            ::close(fd);
+            state_.issues.record(folder_.path, issueReason(error));
+            return emptyNode();
+        }
+        takeChildren(fd, listingStart, state_.listing.end());
+        ::close(fd);
+        state_.listing.truncate(listingStart);
+        return finish();
+    }
+
+    // Receives a partial node of a child folder still being walked and passes a partial node
+    // of this folder, with that child taking part, up to the walk's start.
+    void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
+
+private:
+    void takeChildren(int fd, size_t listingStart, size_t listingEnd) {
+        std::vector<size_t> offsets;
+        if (hasPriorityOrder(folder_.path, environment_.home)) {
+            std::vector<std::string_view> names;
+            for (size_t offset = listingStart; offset < listingEnd;) {
+                DirectoryListing::Entry entry = state_.listing.entry(offset);
+                offsets.push_back(offset);
+                names.push_back(entry.name);
+                offset = entry.next;
+            }
+            std::vector<size_t> order = prioritizedOrder(names, folder_.path, environment_.home);
+            std::vector<size_t> ordered;
+            ordered.reserve(order.size());
+            for (size_t index : order)
+                ordered.push_back(offsets[index]);
+            offsets = std::move(ordered);
+        }
+        size_t position = 0;
+        for (size_t offset = listingStart;;) {
+            size_t current;
+            if (offsets.empty()) {
+                if (offset >= listingEnd) break;
+                current = offset;
+            } else {
+                if (position >= offsets.size()) break;
+                current = offsets[position++];
+            }
+            if (environment_.cancelled()) break;
+            const DirectoryListing::Entry entry = state_.listing.entry(current);
+            offset = entry.next;
+            if (!excluded_.empty() && excluded_.count(ScanWalk::childPath(folder_.path, entry.name)))
+                continue;
+            struct stat info {};
+            switch (ScanWalk::classify(fd, folder_.path, entry, info, environment_, state_)) {
+                case ScanWalk::EntryKind::skipped:
+                    break;
+                case ScanWalk::EntryKind::folder:
+                    takeFolder(fd, entry, info);
+                    break;
+                case ScanWalk::EntryKind::file:
+                    takeFile(entry, info);
+                    break;
+            }
+        }
+    }
+
+    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info) {
+        FolderTarget child;
+        child.path = ScanWalk::childPath(folder_.path, entry.name);
+        child.parentFd = fd;
+        child.name = entry.name;
+        child.info = &info;
+        static const std::set<std::string> kNoExclusions;
+        DiskNodePtr node =
+            FolderLevel(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_).run();
+        total_ += node->bytes;
+        if (node->bytes <= 0) return;
+        offer(std::move(node));
+        if (state_.throttle.partialDue()) send(partialNode(nullptr));
+    }
+
+    void takeFile(const DirectoryListing::Entry& entry, const struct stat& info) {
+        const ScanWalk::MeasuredFile file =
+            ScanWalk::measureFile(info, folder_.path, entry.name, environment_, state_);
+        if (file.result == ScanWalk::FileResult::skipped) return;
+        if (file.result == ScanWalk::FileResult::furtherLink) {
+            if (state_.throttle.progressDue()) state_.reportProgress(displayText());
+            return;
+        }
+        total_ += file.bytes;
+        if (file.bytes > 0) {
+            if (wouldKeep(file.bytes, entry.name)) {
+                DiskNode node;
+                node.path = ScanWalk::childPath(folder_.path, entry.name);
+                node.name = std::string(entry.name);
+                node.bytes = file.bytes;
+                node.category = DiskScanner::category(node.path);
+                offer(makeNode(std::move(node)));
+            } else {
+                hidden_ += file.bytes;
+            }
+        }
+        const ScanProgressThrottle::Updates updates = state_.throttle.fileUpdates(file.bytes > 0);
+        if (updates.progress) state_.reportProgress(displayText());
+        if (updates.partial) send(partialNode(nullptr));
+    }
+
+    // Whether a file child of `bytes` named `name` would be kept among the visible children;
+    // lets a file that would be dropped cost no node. Siblings share the folder's path, so
+    // comparing names compares paths.
+    bool wouldKeep(int64_t bytes, std::string_view name) const {
+        if (visible_.size() < kVisibleChildren) return true;
+        const DiskNode& lowest = *visible_[*smallestIndex_];
+        return bytes > lowest.bytes || (bytes == lowest.bytes && name < std::string_view(lowest.name));
+    }
+
+    void offer(DiskNodePtr node) {
+        if (visible_.size() < kVisibleChildren) {
+            visible_.push_back(std::move(node));
+            if (!smallestIndex_ || ranksHigher(*visible_[*smallestIndex_], *visible_.back())) {
+                smallestIndex_ = visible_.size() - 1;
+            }
+            return;
+        }
+        DiskNodePtr& lowest = visible_[*smallestIndex_];
+        if (ranksHigher(*node, *lowest)) {
+            hidden_ += lowest->bytes;
+            lowest = std::move(node);
+            smallestIndex_ = lowestRankIndex(visible_);
+        } else {
+            hidden_ += node->bytes;
+        }
+    }
+
+    std::set<std::string> summaryExclusions(const std::vector<DiskNodePtr>& shown) const {
+        std::set<std::string> paths = excluded_;
+        for (const DiskNodePtr& node : shown)
+            paths.insert(node->path);
+        return paths;
+    }
+
+    DiskNodePtr partialNode(const DiskNodePtr* inFlight) const {
+        std::vector<DiskNodePtr> children = visible_;
+        int64_t hidden = hidden_;
+        int64_t bytes = total_;
+        if (inFlight && (*inFlight)->bytes > 0) {
+            bytes += (*inFlight)->bytes;
+            if (children.size() < kVisibleChildren) {
+                children.push_back(*inFlight);
+            } else {
+                DiskNodePtr& lowest = children[lowestRankIndex(children)];
+                if (ranksHigher(**inFlight, *lowest)) {
+                    hidden += lowest->bytes;
+                    lowest = *inFlight;
+                } else {
+                    hidden += (*inFlight)->bytes;
+                }
+            }
+        }
+        if (hidden > 0) {
+            children.push_back(
+                makeSummaryNode(folder_.path, hidden, category_, true, summaryExclusions(children)));
+        }
+        sortByRank(children);
+        return folderNode(bytes, std::move(children), true);
+    }
+
+    void send(const DiskNodePtr& node) const {
+        if (parent_) {
+            parent_->forward(node);
+        } else if (sink_) {
+            sink_(node);
+        }
+    }
+
+    DiskNodePtr finish() {
+        if (environment_.isDiscovered(folder_.path, Paths::lastComponent(folder_.path))) {
+            state_.discoveredDirectories[folder_.path] = total_;
+        }
+        std::vector<DiskNodePtr> children = std::move(visible_);
+        if (hidden_ > 0) {
+            children.push_back(
+                makeSummaryNode(folder_.path, hidden_, category_, false, summaryExclusions(children)));
+        }
+        sortByRank(children);
+        return folderNode(total_, std::move(children), false);
+    }
+
+    std::string displayText() const { return depth_ <= 1 ? name_ : ScanWalk::displayText(folder_.path); }
+
+    DiskNodePtr emptyNode() const { return folderNode(0, {}, false); }
+
+    DiskNodePtr folderNode(int64_t bytes, std::vector<DiskNodePtr> children, bool isPartial) const {
+        DiskNode node;
+        node.path = folder_.path;
+        node.name = name_;
+        node.bytes = bytes;
+        node.category = category_;
+        node.children = std::move(children);
+        node.isDirectory = true;
+        node.isPartial = isPartial;
+        return makeNode(std::move(node));
+    }
+
+    const FolderTarget& folder_;
+    const int depth_;
+    const std::set<std::string>& excluded_;
+    const FolderLevel* parent_;
+    const PartialNodeCallback& sink_;
+    const WalkEnvironment& environment_;
+    WalkState& state_;
+    std::string name_;
+    DiskCategory category_ = DiskCategory::files;
+    int64_t total_ = 0;
+    int64_t hidden_ = 0;
+    std::vector<DiskNodePtr> visible_;
+    std::optional<size_t> smallestIndex_;
+};
+
+}  // namespace
+
+DiskNodePtr scanDirectory(const FolderTarget& folder, int depth,
+                          const std::set<std::string>& excludingRootPaths, const WalkEnvironment& environment,
+                          WalkState& state, const PartialNodeCallback& partial) {
+    static const std::set<std::string> kNoExclusions;
+    return FolderLevel(folder, depth, depth == 0 ? excludingRootPaths : kNoExclusions, nullptr, partial,
+                       environment, state)
+        .run();
+}
+
+}  // namespace DiskScanner

@@ -1,0 +1,306 @@
+#include "Scanning/DiskScanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "Persistence/ScanSessionCache.h"
+#include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
+#include "Scanning/DirectoryWalk.h"
+#include "Scanning/OpaqueFolderPolicy.h"
+#include "Scanning/ParallelRootState.h"
+#include "Scanning/ScanWalkContext.h"
+
+namespace DiskScanner {
+namespace {
+
+constexpr size_t kMaximumWorkers = 4;
+
+// What every walk of one scan shares, built once at the start.
+struct ScanSetup {
+    std::string scanPath;      // standardised, links kept: node paths, listing, session cache
+    std::string resolvedPath;  // links resolved: volume space
+    std::string displayName;
+    VolumeSpace volume;
+    const UptimeClock* clock = nullptr;
+    PartialCallback partial;
+};
+
+DiskNodePtr emptyRoot(const ScanSetup& setup) {
+    DiskNode node;
+    node.path = setup.scanPath;
+    node.name = setup.displayName;
+    node.category = category(setup.scanPath);
+    node.isDirectory = true;
+    node.isPartial = true;
+    return makeNode(std::move(node));
+}
+
+// One root child, measured by one worker into its own collectors.
+ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
+                                     const DirectoryListing::Entry& entry, size_t index,
+                                     const WalkEnvironment& environment, ParallelRootState& state) {
+    const std::string childPath = ScanWalk::childPath(rootPath, entry.name);
+    ScanProgressCallback childProgress = [&state, index](const std::string& text, int64_t folders,
+                                                         int64_t files) {
+        std::lock_guard guard(state.lock);
+        state.setCounts(index, folders, files);
+        state.reportProgressIfDue(text);
+    };
+    LargestFileCollector largest;
+    WalkState walk(true, std::move(childProgress), *environment.clock, &largest);
+    ParallelChildResult result;
+
+    struct stat info {};
+    switch (ScanWalk::classify(rootFd, rootPath, entry, info, environment, walk)) {
+        case ScanWalk::EntryKind::skipped:
+            break;
+        case ScanWalk::EntryKind::folder: {
+            FolderTarget folder;
+            folder.path = childPath;
+            folder.parentFd = rootFd;
+            folder.name = entry.name;
+            folder.info = &info;
+            PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
+                state.storeActive(index, node, largest.files());
+            };
+            static const std::set<std::string> kNoExclusions;
+            result.node = scanDirectory(folder, 1, kNoExclusions, environment, walk, childPartial);
+            break;
+        }
+        case ScanWalk::EntryKind::file: {
+            const ScanWalk::MeasuredFile file =
+                ScanWalk::measureFile(info, rootPath, entry.name, environment, walk);
+            if (file.result == ScanWalk::FileResult::counted) {
+                DiskNode node;
+                node.path = childPath;
+                node.name = std::string(entry.name);
+                node.bytes = file.bytes;
+                node.category = category(childPath);
+                result.node = makeNode(std::move(node));
+            }
+            break;
+        }
+    }
+    result.folders = static_cast<int64_t>(walk.visitedDirectories.size());
+    result.files = walk.visitedFileCount;
+    result.discovered = std::move(walk.discoveredDirectories);
+    result.largest = largest.files();
+    result.issueCount = walk.issues.count;
+    result.issuePaths = std::move(walk.issues.paths);
+    result.issueReasons = std::move(walk.issues.reasons);
+    result.skippedPhotos = walk.issues.skippedPhotosLibraries;
+    result.skippedMusic = walk.issues.skippedMusicLibraries;
+    return result;
+}
+
+std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListing& listing,
+                                               const std::vector<size_t>& entries, const ScanSetup& setup,
+                                               const WalkEnvironment& environment,
+                                               const ProgressCallback& progress,
+                                               const std::function<void(int)>& walkChosen) {
+    SerialQueue partialQueue("com.tavrik.scan-partials");
+    auto state = ParallelRootState::make(
+        setup.scanPath, entries.size(), progress,
+        [&setup](const DiskNodePtr& node, const std::vector<LargeFile>& files) {
+            if (setup.partial) setup.partial(node, setup.volume, files);
+        },
+        partialQueue, *setup.clock);
+
+    if (progress) progress(setup.displayName, 1, 0);
+    state->noteProgressReported();
+
+    const size_t workerCount = std::min(entries.size(), kMaximumWorkers);
+    if (walkChosen) walkChosen(static_cast<int>(workerCount));
+    auto worker = [&] {
+        while (!environment.cancelled()) {
+            std::optional<size_t> index = state->takeIndex();
+            if (!index) return;
+            const DirectoryListing::Entry entry = listing.entry(entries[*index]);
+            ParallelChildResult result =
+                measureRootChild(rootFd, setup.scanPath, entry, *index, environment, *state);
+            const int64_t folders = result.folders;
+            const int64_t files = result.files;
+            state->finish(*index, std::move(result));
+            std::lock_guard guard(state->lock);
+            state->setCounts(*index, folders, files);
+            state->reportProgressIfDue(std::string(entry.name));
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (size_t count = 0; count < workerCount; ++count)
+            workers.emplace_back(worker);
+    }
+    if (environment.cancelled()) {
+        state->dropPendingPartial();
+        return std::nullopt;
+    }
+    const bool includeRoot = environment.isDiscovered(setup.scanPath, Paths::lastComponent(setup.scanPath));
+    return state->snapshot(setup.volume, includeRoot);
+}
+
+ScanSnapshot scanSequentially(const ScanSetup& setup, const WalkEnvironment& environment,
+                              const ProgressCallback& progress) {
+    LargestFileCollector largest;
+    WalkState walk(true, progress, *environment.clock, &largest);
+    walk.throttle.notePartialDelivered();
+    PartialNodeCallback partial = [&](const DiskNodePtr& node) {
+        if (setup.partial) setup.partial(node, setup.volume, largest.files());
+    };
+    static const std::set<std::string> kNoExclusions;
+    DiskNodePtr root =
+        scanDirectory(FolderTarget::start(setup.scanPath), 0, kNoExclusions, environment, walk, partial);
+
+    ScanSnapshot snapshot;
+    snapshot.root = std::move(root);
+    snapshot.volume = setup.volume;
+    snapshot.discoveredDirectories = std::move(walk.discoveredDirectories);
+    snapshot.largestFiles = largest.files();
+    snapshot.visitedFolderCount = static_cast<int64_t>(walk.visitedDirectories.size());
+    snapshot.visitedFileCount = walk.visitedFileCount;
+    snapshot.unreadableItems = walk.issues.count;
+    snapshot.unreadablePaths = std::move(walk.issues.paths);
+    snapshot.unreadableReasons = std::move(walk.issues.reasons);
+    snapshot.skippedPhotosLibraries = walk.issues.skippedPhotosLibraries;
+    snapshot.skippedMusicLibraries = walk.issues.skippedMusicLibraries;
+    snapshot.finishedAt = nowTimestamp();
+    return snapshot;
+}
+
+void offerToSessionCache(const std::optional<ScanSessionTicket>& ticket, const ScanSnapshot& snapshot) {
+    if (!ticket) return;
+    if (snapshot.unreadableItems != snapshot.skippedPhotosLibraries + snapshot.skippedMusicLibraries) return;
+    ScanSessionCache::offer(*ticket, snapshot);
+}
+
+}  // namespace
+
+int accessKey(FullDiskAccessState fullDiskAccess, bool photosAuthorized, bool mediaLibraryAuthorized) {
+    return static_cast<int>(fullDiskAccess) + 1 + (photosAuthorized ? 4 : 0) +
+           (mediaLibraryAuthorized ? 8 : 0);
+}
+
+std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path) {
+    const std::string standardized = Paths::standardized(path);
+    std::optional<FolderIdentity> root = FolderIdentity::read(Paths::resolvingSymlinks(standardized));
+    if (!root) return std::nullopt;
+    std::vector<uint64_t> devices = {root->device};
+    if (standardized == "/") {
+        std::optional<FolderIdentity> home =
+            FolderIdentity::read(Paths::resolvingSymlinks(Paths::homeDirectory()));
+        if (home && home->device != root->device) devices.push_back(home->device);
+    }
+    return devices;
+}
+
+std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
+                                const ProgressCallback& progress, const PartialCallback& partial,
+                                const ScanServices& services) {
+    try {
+        ScanSetup setup;
+        setup.scanPath = Paths::standardized(path);
+        setup.resolvedPath = Paths::resolvingSymlinks(setup.scanPath);
+        setup.displayName = Paths::lastComponent(setup.scanPath);
+        if (setup.displayName.empty()) setup.displayName = setup.scanPath;
+        setup.volume = VolumeSpace::read(setup.resolvedPath).value_or(VolumeSpace{});
+        setup.clock = services.clock ? services.clock : &UptimeClock::system();
+        setup.partial = partial;
+        const bool startupDiskScan = setup.scanPath == "/";
+
+        HardLinkCollector hardLinks;
+        WalkEnvironment environment = WalkEnvironment::make(cancellation, hardLinks);
+        environment.allowedDevices = allowedDevices(path);
+        environment.startupDiskScan = startupDiskScan;
+        environment.clock = setup.clock;
+        if (services.clones) environment.clones = services.clones;
+
+        const MediaLibraryAccess& media =
+            services.mediaLibraryAccess ? *services.mediaLibraryAccess : MediaLibraryAccess::system();
+        environment.scanPhotosLibraries = media.photosAuthorized();
+        environment.scanMusicLibraries = media.mediaLibraryAuthorized();
+        const FullDiskAccessState fullDiskAccess =
+            services.fullDiskAccess ? services.fullDiskAccess() : FullDiskAccess::check();
+        const int access =
+            accessKey(fullDiskAccess, environment.scanPhotosLibraries, environment.scanMusicLibraries);
+
+        ScanSessionCache::Prepared prepared = ScanSessionCache::prepare(setup.scanPath, access);
+        const std::optional<uint64_t> generation =
+            prepared.ticket ? std::optional<uint64_t>(prepared.ticket->generation) : std::nullopt;
+        if (prepared.reusable && !cancellation.isCancelled()) {
+            ScanSnapshot reused = std::move(*prepared.reusable);
+            if (progress) progress("Unchanged", reused.visitedFolderCount, reused.visitedFileCount);
+            reused.volume = setup.volume;
+            return ScanOutcome{std::move(reused), generation};
+        }
+        if (cancellation.isCancelled()) return std::nullopt;
+
+        if (partial) partial(emptyRoot(setup), setup.volume, {});
+
+        // The parallel walk needs a listable, identifiable root of at least two entries that
+        // is not measured as a whole.
+        int rootFd = -1;
+        DirectoryListing listing;
+        std::vector<size_t> entries;
+        bool parallel = !OpaqueFolderPolicy::kind(setup.scanPath, environment.home);
+        const MediaPackageKind package = mediaPackageKind(Paths::lastComponent(setup.scanPath));
+        if ((package == MediaPackageKind::photos && !environment.scanPhotosLibraries) ||
+            (package == MediaPackageKind::music && !environment.scanMusicLibraries)) {
+            parallel = false;
+        }
+        struct stat rootInfo {};
+        if (parallel && (::stat(setup.resolvedPath.c_str(), &rootInfo) != 0 ||
+                         !environment.isDeviceAllowed(static_cast<uint64_t>(rootInfo.st_dev)))) {
+            parallel = false;
+        }
+        if (parallel) {
+            rootFd = ::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (rootFd < 0 || listing.append(rootFd) != 0) parallel = false;
+        }
+        if (parallel) {
+            std::vector<std::string_view> names;
+            std::vector<size_t> offsets;
+            for (size_t offset = 0; offset < listing.end();) {
+                DirectoryListing::Entry entry = listing.entry(offset);
+                offsets.push_back(offset);
+                names.push_back(entry.name);
+                offset = entry.next;
+            }
+            parallel = offsets.size() >= 2;
+            for (size_t index : prioritizedOrder(names, setup.scanPath, environment.home)) {
+                if (startupDiskScan && isStartupDiskAlias(ScanWalk::childPath(setup.scanPath, names[index])))
+                    continue;
+                entries.push_back(offsets[index]);
+            }
+        }
+
+        std::optional<ScanSnapshot> snapshot;
+        if (parallel) {
+            snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress,
+                                          services.walkChosen);
+            ::close(rootFd);
+            if (!snapshot) return std::nullopt;
+            if (!cancellation.isCancelled()) offerToSessionCache(prepared.ticket, *snapshot);
+            if (cancellation.isCancelled()) return std::nullopt;
+        } else {
+            if (rootFd >= 0) ::close(rootFd);
+            if (services.walkChosen) services.walkChosen(0);
+            if (cancellation.isCancelled()) return std::nullopt;
+            snapshot = scanSequentially(setup, environment, progress);
+            if (cancellation.isCancelled()) return std::nullopt;
+            offerToSessionCache(prepared.ticket, *snapshot);
+        }
+        return ScanOutcome{std::move(*snapshot), generation};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace DiskScanner

@@ -1,0 +1,64 @@
+#include "Scanning/ItemMeasurement.h"
+
+#include <array>
+
+std::optional<FolderIdentity> FolderIdentity::read(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return of(info);
+}
+
+bool HardLinkCollector::claim(const FolderIdentity& identity) {
+    std::lock_guard guard(lock_);
+    return seen_.insert(identity).second;
+}
+
+void LargestFileCollector::record(const std::string& path, int64_t bytes) {
+    if (bytes < kMinimumBytes) return;
+    if (files_.size() >= kCapacity) {
+        const LargeFile& last = files_.back();
+        if (bytes < last.bytes || (bytes == last.bytes && !(path < last.path))) return;
+    }
+    auto position = files_.begin();
+    while (position != files_.end() &&
+           !(position->bytes < bytes || (position->bytes == bytes && position->path > path))) {
+        ++position;
+    }
+    files_.insert(position, LargeFile{path, bytes});
+    if (files_.size() > kCapacity) files_.pop_back();
+}
+
+namespace DiskScanner {
+
+bool isTrackedDirectoryName(std::string_view name) {
+    return name == ".next" || name == ".build" || name == "DerivedData" || name == "node_modules";
+}
+
+std::vector<std::string> recommendationPaths(const std::string& home) {
+    static constexpr std::array<std::string_view, 11> kSuffixes = {"/Library/pnpm/store",
+                                                                   "/.local/share/pnpm/store",
+                                                                   "/.npm/_cacache",
+                                                                   "/.cache/uv",
+                                                                   "/Library/Caches/ms-playwright",
+                                                                   "/go/pkg/mod",
+                                                                   "/.codex",
+                                                                   "/.claude",
+                                                                   "/Library/Containers/com.docker.docker",
+                                                                   "/.cache/huggingface",
+                                                                   "/Library/Caches"};
+    std::vector<std::string> paths;
+    paths.reserve(kSuffixes.size());
+    for (std::string_view suffix : kSuffixes)
+        paths.push_back(home + std::string(suffix));
+    return paths;
+}
+
+std::optional<int64_t> allocation(const struct stat& info) {
+    constexpr int64_t kLargestBlockCount = int64_t{1} << 54;
+    int64_t blocks = static_cast<int64_t>(info.st_blocks);
+    if (blocks < 0) blocks = 0;
+    if (blocks >= kLargestBlockCount) return std::nullopt;
+    return blocks * 512;
+}
+
+}  // namespace DiskScanner

@@ -1,0 +1,114 @@
+#pragma once
+// The per-entry bookkeeping that every walk of the scanner shares: folder identities (the
+// cycle guard and the hard-link key), the scan-wide hard-link collector, the 20 largest
+// files, the allocated size charged to a file, and the folders recorded as discovered
+// directories for the recommendation builder.
+//
+// `HardLinkCollector` is shared by every worker of a scan and locks for one insert at a
+// time. Everything else here belongs to one walk (one thread) at a time.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "Scanning/ClonedFileSpace.h"
+#include "Scanning/ScanSnapshot.h"
+
+struct FolderIdentity {
+    uint64_t device = 0;  // full 64-bit st_dev
+    uint64_t inode = 0;
+
+    bool operator==(const FolderIdentity&) const = default;
+
+    static FolderIdentity of(const struct stat& info) {
+        return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    }
+    // lstat of `path`: a symbolic link is identified as itself. None when lstat fails (errno
+    // tells why).
+    static std::optional<FolderIdentity> read(const std::string& path);
+};
+
+struct FolderIdentityHash {
+    size_t operator()(const FolderIdentity& identity) const {
+        uint64_t mixed = (identity.device * 0x9E3779B97F4A7C15ULL) ^ identity.inode;
+        mixed ^= mixed >> 31;
+        mixed *= 0xBF58476D1CE4E5B9ULL;
+        mixed ^= mixed >> 29;
+        return static_cast<size_t>(mixed);
+    }
+};
+
+using FolderIdentitySet = std::unordered_set<FolderIdentity, FolderIdentityHash>;
+
+// Device and inode of every multiply linked file already counted in one scan.
+class HardLinkCollector {
+public:
+    // True when the file was not counted yet (it is now); false for a further link.
+    bool claim(const FolderIdentity& identity);
+
+private:
+    std::mutex lock_;
+    FolderIdentitySet seen_;
+};
+
+// Up to the 20 largest files of at least 100,000,000 bytes, ordered by bytes descending and
+// then path ascending.
+class LargestFileCollector {
+public:
+    static constexpr int64_t kMinimumBytes = 100'000'000;
+    static constexpr size_t kCapacity = 20;
+
+    // Whether a file of `bytes` could enter at all (lets a walk skip building its path).
+    bool considers(int64_t bytes) const {
+        return bytes >= kMinimumBytes && (files_.size() < kCapacity || bytes >= files_.back().bytes);
+    }
+    void record(const std::string& path, int64_t bytes);
+    const std::vector<LargeFile>& files() const { return files_; }
+
+private:
+    std::vector<LargeFile> files_;
+};
+
+// Rank of two measured items: more bytes first, equal bytes by the smaller path. True when
+// (aBytes, aPath) ranks strictly lower than (bBytes, bPath).
+inline bool isLowerRank(int64_t aBytes, std::string_view aPath, int64_t bBytes, std::string_view bPath) {
+    return aBytes < bBytes || (aBytes == bBytes && aPath > bPath);
+}
+
+namespace DiskScanner {
+
+// ".next", ".build", "DerivedData", "node_modules".
+bool isTrackedDirectoryName(std::string_view name);
+
+// The eleven fixed locations under a home folder whose sizes the recommendation builder needs:
+// home + "/Library/pnpm/store", "/.local/share/pnpm/store", "/.npm/_cacache", "/.cache/uv",
+// "/Library/Caches/ms-playwright", "/go/pkg/mod", "/.codex", "/.claude",
+// "/Library/Containers/com.docker.docker", "/.cache/huggingface", "/Library/Caches".
+std::vector<std::string> recommendationPaths(const std::string& home);
+
+// st_blocks × 512 of an lstat record (a negative count is 0); none when st_blocks is 2^54 or
+// more, which does not fit a signed 64-bit byte count.
+std::optional<int64_t> allocation(const struct stat& info);
+
+// The bytes to charge to one regular file: its allocation, then its clone share. `path()`
+// gives the file's path and is called only when the clone source keeps accounting and the
+// file is large enough to be charged a share, so a walk builds no path for other files.
+template <typename PathFunction>
+std::optional<int64_t> allocatedBytes(
+    const struct stat& info, PathFunction&& path,
+    const ClonedFileSpace::Source& clones = ClonedFileSpace::systemSource()) {
+    std::optional<int64_t> allocated = allocation(info);
+    if (!allocated || *allocated < ClonedFileSpace::kMinimumSharedAllocation ||
+        !clones.hasCloneAccounting()) {
+        return allocated;
+    }
+    return ClonedFileSpace::diskShare(path(), *allocated, clones);
+}
+
+}  // namespace DiskScanner

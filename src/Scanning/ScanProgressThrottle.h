@@ -1,0 +1,44 @@
+#pragma once
+// The per-walk throttle of progress reports (one every 0.25 s) and partial trees (one every
+// 0.4 s), measured on the uptime clock. A new throttle has both times at 0, so its first
+// question is answered with a report. Owned by one walk and used by one thread at a time.
+
+#include "Platform/UptimeClock.h"
+
+class ScanProgressThrottle {
+public:
+    static constexpr double kProgressInterval = 0.25;
+    static constexpr double kPartialInterval = 0.4;
+
+    struct Updates {
+        bool progress = false;
+        bool partial = false;
+    };
+
+    explicit ScanProgressThrottle(bool publishPartials, const UptimeClock& clock = UptimeClock::system());
+
+    bool publishPartials() const { return publishPartials_; }
+    double lastUpdate() const { return lastUpdate_; }
+    double lastPartialUpdate() const { return lastPartialUpdate_; }
+
+    // Asked as a walk counts a file: whether to report progress, and (only when partials are
+    // published and the file has bytes) whether to hand out a partial tree. The two answers
+    // are independent; each moves only its own time.
+    Updates fileUpdates(bool hasBytes);
+
+    // The progress test alone: true when 0.25 s have passed since the last report, which is
+    // then now.
+    bool progressDue();
+    // The partial test alone: true when partials are published and 0.4 s have passed since
+    // the last partial tree, which is then now.
+    bool partialDue();
+    // Records that a partial tree was just handed out by other means (the first, empty tree of
+    // a scan), so the next one waits its interval.
+    void notePartialDelivered();
+
+private:
+    const UptimeClock& clock_;
+    bool publishPartials_;
+    double lastUpdate_ = 0;
+    double lastPartialUpdate_ = 0;
+};

@@ -1,0 +1,145 @@
+#include "Scanning/ScanWalkContext.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "Platform/Paths.h"
+#include "Scanning/DiskScanner.h"
+
+WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks) {
+    WalkEnvironment environment;
+    environment.cancellation = &cancellation;
+    environment.hardLinks = &hardLinks;
+    environment.home = Paths::homeDirectory();
+    environment.recommendationPaths = DiskScanner::recommendationPaths(environment.home);
+    environment.userTrash = Paths::appending(Paths::applicationSupportDirectory(), "Trash");
+    return environment;
+}
+
+bool WalkEnvironment::isDeviceAllowed(uint64_t device) const {
+    if (!allowedDevices) return true;
+    return std::find(allowedDevices->begin(), allowedDevices->end(), device) != allowedDevices->end();
+}
+
+bool WalkEnvironment::isRecommendationPath(std::string_view path) const {
+    if (path.size() <= home.size() || path.compare(0, home.size(), home) != 0) return false;
+    return std::find(recommendationPaths.begin(), recommendationPaths.end(), path) !=
+           recommendationPaths.end();
+}
+
+WalkState::WalkState(bool publishPartials, ScanProgressCallback progressCallback, const UptimeClock& clock,
+                     LargestFileCollector* largest)
+    : throttle(publishPartials, clock), progress(std::move(progressCallback)), largestFiles(largest) {}
+
+void WalkState::reportProgressIfDue(const std::string& text) {
+    if (throttle.progressDue()) reportProgress(text);
+}
+
+void WalkState::reportProgress(const std::string& text) {
+    if (progress) progress(text, static_cast<int64_t>(visitedDirectories.size()), visitedFileCount);
+}
+
+namespace ScanWalk {
+namespace {
+
+bool isVolumeTopTrashName(std::string_view name) {
+    if (name == ".Trash") return true;
+    if (name.size() <= 7 || name.substr(0, 7) != ".Trash-") return false;
+    return std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the open folder is the top of a mounted volume.
+bool isMountRoot(int folderFd, const std::string& folderPath) {
+    if (folderPath == "/") return true;
+    struct statx info {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, 0, &info) == 0 &&
+        (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)) {
+        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    struct stat self {
+    }, parent{};
+    if (::fstat(folderFd, &self) != 0 || ::fstatat(folderFd, "..", &parent, AT_NO_AUTOMOUNT) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+// The freedesktop trash folders: the user's data-folder Trash, and ".Trash" or ".Trash-<uid>"
+// at the top of a volume.
+bool isTrashFolder(int folderFd, const std::string& folderPath, std::string_view name,
+                   const WalkEnvironment& environment) {
+    if (name == "Trash") return childPath(folderPath, name) == environment.userTrash;
+    if (isVolumeTopTrashName(name)) return isMountRoot(folderFd, folderPath);
+    return false;
+}
+
+}  // namespace
+
+std::string childPath(const std::string& folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (folder.empty() || folder.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::string displayText(const std::string& path) {
+    const std::string parent = Paths::lastComponent(Paths::deletingLastComponent(path));
+    return parent + "/" + Paths::lastComponent(path);
+}
+
+EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
+                   struct stat& info, const WalkEnvironment& environment, WalkState& state) {
+    if (environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
+        DiskScanner::isStartupDiskAlias(childPath(folderPath, entry.name))) {
+        return EntryKind::skipped;
+    }
+    if (entry.type == DT_LNK) return EntryKind::skipped;
+    if (::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+        const int error = errno;
+        state.issues.record(childPath(folderPath, entry.name), DiskScanner::issueReason(error));
+        return EntryKind::skipped;
+    }
+    if (S_ISLNK(info.st_mode)) return EntryKind::skipped;
+    const bool isFolder = S_ISDIR(info.st_mode);
+    if (isFolder && (!environment.scanPhotosLibraries || !environment.scanMusicLibraries) &&
+        DiskScanner::mediaPackageKind(entry.name) != MediaPackageKind::none &&
+        DiskScanner::skipMediaPackage(childPath(folderPath, entry.name), true,
+                                      environment.scanPhotosLibraries, environment.scanMusicLibraries,
+                                      state.issues)) {
+        return EntryKind::skipped;
+    }
+    if (!isFolder) return EntryKind::file;
+    if (isTrashFolder(folderFd, folderPath, entry.name, environment)) return EntryKind::skipped;
+    return EntryKind::folder;
+}
+
+MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
+                         const WalkEnvironment& environment, WalkState& state) {
+    if (!S_ISREG(info.st_mode)) return {};
+    if (!environment.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return {};
+    auto path = [&] { return childPath(folderPath, name); };
+    std::optional<int64_t> bytes = DiskScanner::allocatedBytes(info, path, *environment.clones);
+    if (!bytes) {
+        state.issues.record(path(), ScanIssueReason::allocatedSizeUnavailable);
+        return {};
+    }
+    ++state.visitedFileCount;
+    if (info.st_nlink >= 2 && !environment.hardLinks->claim(FolderIdentity::of(info))) {
+        return {FileResult::furtherLink, 0};
+    }
+    if (state.largestFiles && state.largestFiles->considers(*bytes))
+        state.largestFiles->record(path(), *bytes);
+    return {FileResult::counted, *bytes};
+}
+
+int openFolder(const FolderTarget& target) {
+    if (target.parentFd == AT_FDCWD) return ::open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::openat(target.parentFd, target.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace ScanWalk

@@ -1,0 +1,130 @@
+#pragma once
+// What the walks of one scan share and what each walk owns, and the per-entry rules they all
+// apply: how an entry is read and classified (one fstatat per entry relative to the open
+// folder, never a second stat), and how a file is measured and counted.
+//
+// A `WalkEnvironment` is built once per job and only read while walks run; the objects it
+// points to (cancellation, hard-link collector) are thread-safe. A `WalkState` belongs to one
+// walk and is used by one thread at a time.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Platform/UptimeClock.h"
+#include "Scanning/ClonedFileSpace.h"
+#include "Scanning/DirectoryListing.h"
+#include "Scanning/DiskNode.h"
+#include "Scanning/ItemMeasurement.h"
+#include "Scanning/ScanCancellation.h"
+#include "Scanning/ScanIssues.h"
+#include "Scanning/ScanProgressThrottle.h"
+
+// Display text, folders visited, files visited.
+using ScanProgressCallback = std::function<void(const std::string&, int64_t, int64_t)>;
+// Receives a partial node of the folder it was given for.
+using PartialNodeCallback = std::function<void(const DiskNodePtr&)>;
+
+struct WalkEnvironment {
+    const ScanCancellation* cancellation = nullptr;
+    HardLinkCollector* hardLinks = nullptr;
+    // Devices whose folders and files are measured; none measures all.
+    std::optional<std::vector<uint64_t>> allowedDevices;
+    bool startupDiskScan = false;
+    bool scanPhotosLibraries = true;
+    bool scanMusicLibraries = true;
+    std::string home;                              // the user's home folder, standardised
+    std::vector<std::string> recommendationPaths;  // DiskScanner::recommendationPaths(home)
+    std::string userTrash;                         // the data folder's "Trash", skipped by every walk
+    const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
+    const UptimeClock* clock = &UptimeClock::system();
+
+    // An environment for `home` (default: the user's) with the user's trash folder; the caller
+    // fills in the rest.
+    static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks);
+
+    bool cancelled() const { return cancellation->isCancelled(); }
+    bool isDeviceAllowed(uint64_t device) const;
+    bool isRecommendationPath(std::string_view path) const;
+    // A folder recorded in the discovered directories when finished.
+    bool isDiscovered(std::string_view path, std::string_view name) const {
+        return DiskScanner::isTrackedDirectoryName(name) || isRecommendationPath(path);
+    }
+};
+
+struct WalkState {
+    explicit WalkState(bool publishPartials, ScanProgressCallback progress, const UptimeClock& clock,
+                       LargestFileCollector* largestFiles = nullptr);
+
+    ScanProgressThrottle throttle;
+    ScanProgressCallback progress;
+    LargestFileCollector* largestFiles = nullptr;
+    FolderIdentitySet visitedDirectories;
+    int64_t visitedFileCount = 0;
+    std::map<std::string, int64_t> discoveredDirectories;
+    ScanIssueCollector issues;
+    DirectoryListing listing;
+
+    // Reports progress when the throttle's 0.25 s have passed.
+    void reportProgressIfDue(const std::string& text);
+    void reportProgress(const std::string& text);
+};
+
+// A folder to walk: a start folder is opened through its path (links followed); a folder met
+// in a listing is opened relative to its parent's descriptor with O_NOFOLLOW, and its lstat
+// record, read by the listing, is reused instead of a second stat.
+struct FolderTarget {
+    std::string path;
+    int parentFd = AT_FDCWD;
+    std::string_view name;              // the entry name under parentFd
+    const struct stat* info = nullptr;  // the entry's lstat; none for a start folder
+
+    static FolderTarget start(std::string path) {
+        FolderTarget target;
+        target.path = std::move(path);
+        return target;
+    }
+};
+
+namespace ScanWalk {
+
+// `folder` + "/" + `name` ("/" + name under the root folder).
+std::string childPath(const std::string& folder, std::string_view name);
+// The progress text of a folder below the start: its parent's name, "/", its name.
+std::string displayText(const std::string& path);
+
+enum class EntryKind { skipped, folder, file };
+
+// Reads and classifies one listed entry of the open folder `folderFd` (path `folderPath`) into
+// `info`: startup aliases (on a startup-disk scan) and symbolic links are skipped silently; a
+// failed fstatat is recorded with its errno reason; a library package that may not be read is
+// recorded as skipped; trash folders are skipped silently.
+EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
+                   struct stat& info, const WalkEnvironment& environment, WalkState& state);
+
+enum class FileResult { skipped, furtherLink, counted };
+struct MeasuredFile {
+    FileResult result = FileResult::skipped;
+    int64_t bytes = 0;
+};
+
+// The file rules for a non-folder entry whose lstat is `info`: anything but a regular file and
+// files of other devices are skipped silently; a file without a sound allocation is recorded;
+// otherwise it counts as visited, a further link to a counted file adds nothing, and a counted
+// file is offered to the largest files.
+MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
+                         const WalkEnvironment& environment, WalkState& state);
+
+// Opens a folder target for listing (O_DIRECTORY, O_CLOEXEC; O_NOFOLLOW below the start).
+// Returns the descriptor or -1 with errno set.
+int openFolder(const FolderTarget& target);
+
+}  // namespace ScanWalk

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "Scanning/DirectoryWalk.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/ScannerTestSupport.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::allocatedBytesOf;
+using tavrik::test::TempDir;
+
+namespace {
+
+class TickingClock final : public UptimeClock {
+public:
+    double seconds() const override {
+        std::lock_guard guard(mutex);
+        return now += 0.5;
+    }
+    mutable std::mutex mutex;
+    mutable double now = 1000.0;
+};
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<DiskNodePtr> partials;
+    std::vector<std::tuple<std::string, int64_t, int64_t>> progress;
+    int walk = -1;
+
+    DiskScanner::ProgressCallback progressCallback() {
+        return [this](const std::string& text, int64_t folders, int64_t files) {
+            std::lock_guard guard(mutex);
+            progress.emplace_back(text, folders, files);
+        };
+    }
+    DiskScanner::PartialCallback partialCallback() {
+        return [this](const DiskNodePtr& node, const VolumeSpace&, const std::vector<LargeFile>&) {
+            std::lock_guard guard(mutex);
+            partials.push_back(node);
+        };
+    }
+};
+
+std::optional<DiskScanner::ScanOutcome> scanWith(const std::string& path, Recorder& recorder,
+                                                 const UptimeClock* clock = nullptr,
+                                                 const ScanCancellation* cancellation = nullptr) {
+    static ScanCancellation never;
+    DiskScanner::ScanServices services;
+    services.clock = clock;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    services.walkChosen = [&recorder](int workers) { recorder.walk = workers; };
+    return DiskScanner::scan(path, cancellation ? *cancellation : never, recorder.progressCallback(),
+                             recorder.partialCallback(), services);
+}
+
+const DiskNode* child(const DiskNode& node, const std::string& name) {
+    for (const DiskNodePtr& candidate : node.children) {
+        if (candidate->name == name) return candidate.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(DiskScanner, WorkersFollowTheRootEntries) {
+    TempDir dir;
+    dir.writeFile("two/a/x", 9000);
+    dir.writeFile("two/b", 9000);
+    dir.writeFile("one/only/x", 9000);
+    dir.mkdirs("none");
+    struct Case {
+        std::string path;
+        int walk;
+    };
+    for (const Case& c : {Case{dir / "two", 2}, Case{dir / "one", 0}, Case{dir / "none", 0}}) {
+        Recorder recorder;
+        auto outcome = scanWith(c.path, recorder);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(recorder.walk, c.walk) << c.path;
+        EXPECT_FALSE(outcome->sessionGeneration);
+        EXPECT_FALSE(outcome->snapshot.root->isPartial);
+        ASSERT_FALSE(recorder.partials.empty());
+        EXPECT_EQ(recorder.partials.front()->bytes, 0);
+        EXPECT_TRUE(recorder.partials.front()->isPartial);
+        EXPECT_EQ(recorder.partials.front()->path, c.path);
+    }
+}
+
+TEST(DiskScanner, ParallelRootListsOtherLastAndFortyFilesMapToSeventeenAndOther) {
+    TempDir dir;
+    int64_t hidden = 0;
+    for (int index = 0; index < 40; ++index) {
+        const std::string file = dir.writeFile("root/f" + std::to_string(100 + index), 4096 * (index + 1));
+        if (index < 23) hidden += allocatedBytesOf(file);
+    }
+    Recorder recorder;
+    auto outcome = scanWith(dir / "root", recorder);
+    ASSERT_TRUE(outcome);
+    const DiskNode& root = *outcome->snapshot.root;
+    EXPECT_EQ(recorder.walk, 4);
+    ASSERT_EQ(root.children.size(), 18u);
+    const DiskNode& other = *root.children.back();
+    EXPECT_TRUE(other.isSummary);
+    EXPECT_EQ(other.bytes, hidden);
+    EXPECT_GT(other.bytes, root.children[0]->bytes);  // bigger than every child, still last
+    EXPECT_EQ(root.children[0]->name, "f139");
+    EXPECT_EQ(outcome->snapshot.visitedFileCount, 40);
+    EXPECT_EQ(outcome->snapshot.visitedFolderCount, 1);
+}
+
+TEST(DiskScanner, FortyLevelChainMapsFiveLevels) {
+    TempDir dir;
+    std::string relative = "chain";
+    for (int level = 0; level < 40; ++level)
+        relative += "/d";
+    const std::string leaf = dir.writeFile(relative + "/leaf", 20'000);
+    Recorder recorder;
+    auto outcome = scanWith(dir / "chain", recorder);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(recorder.walk, 0);
+    const DiskNode* node = outcome->snapshot.root.get();
+    for (int level = 1; level <= 5; ++level) {
+        ASSERT_EQ(node->children.size(), 1u);
+        node = node->children[0].get();
+        EXPECT_EQ(node->bytes, allocatedBytesOf(leaf));
+    }
+    ASSERT_EQ(node->children.size(), 1u);
+    EXPECT_TRUE(node->children[0]->children.empty());
+    EXPECT_EQ(node->children[0]->bytes, allocatedBytesOf(leaf));
+    EXPECT_EQ(outcome->snapshot.visitedFolderCount, 41);
+}
+
+TEST(DiskScanner, TotalsMatchAnIndependentCount) {
+    tavrik::test::ChainDir scratch;
+    const std::string root = scratch.path();
+    tavrik::test::deepChain(root, 1500, 7000);
+    auto write = [&](const std::string& relative, size_t size) {
+        std::string path = root + "/" + relative;
+        std::string folder = path.substr(0, path.rfind('/'));
+        std::string command;
+        for (size_t at = root.size() + 1; at <= folder.size(); ++at) {
+            if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0755);
+        }
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::string data(size, 'x');
+        std::fwrite(data.data(), 1, data.size(), file);
+        std::fclose(file);
+        return path;
+    };
+    const std::string big = write("docs/big.bin", 300'000);
+    write("docs/small.txt", 100);
+    write("media/clip.mov", 120'000);
+    ASSERT_EQ(::mkdir((root + "/links").c_str(), 0755), 0);
+    ASSERT_EQ(::link(big.c_str(), (root + "/links/big-again.bin").c_str()), 0);
+    ASSERT_EQ(::link(big.c_str(), (root + "/media/big-third.bin").c_str()), 0);
+    ASSERT_EQ(::symlink(root.c_str(), (root + "/links/loop").c_str()), 0);
+    ASSERT_EQ(::symlink("../docs", (root + "/media/docs-link").c_str()), 0);
+    tavrik::test::sparseFile(root + "/media/sparse.img", 80'000'000);
+    ASSERT_EQ(::mkfifo((root + "/docs/fifo").c_str(), 0644), 0);
+    write("names/caf\xe9-latin1.txt", 5000);
+    write("names/\xff\xfe-dir/inner.bin", 6000);
+    write("empty.txt", 0);
+
+    const tavrik::test::IndependentCount expected = tavrik::test::countTree(root);
+    Recorder recorder;
+    auto outcome = scanWith(root, recorder);
+    ASSERT_TRUE(outcome);
+    const ScanSnapshot& snapshot = outcome->snapshot;
+    EXPECT_EQ(snapshot.root->bytes, expected.bytes);
+    EXPECT_EQ(snapshot.visitedFileCount, expected.files);
+    EXPECT_EQ(snapshot.visitedFolderCount, expected.folders);
+    EXPECT_EQ(snapshot.unreadableItems, 0);
+    int64_t childSum = 0;
+    for (const DiskNodePtr& node : snapshot.root->children)
+        childSum += node->bytes;
+    EXPECT_EQ(childSum, snapshot.root->bytes);
+    const DiskNode* names = child(*snapshot.root, "names");
+    ASSERT_NE(names, nullptr);
+    EXPECT_NE(child(*names, "caf\xe9-latin1.txt"), nullptr);
+}
+
+TEST(DiskScanner, CancellingReturnsNothingAndStopsEveryWorker) {
+    TempDir dir;
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int file = 0; file < 30; ++file) {
+            dir.writeFile("root/d" + std::to_string(folder) + "/sub/f" + std::to_string(file), 100);
+        }
+    }
+    TickingClock ticking;
+    ScanCancellation cancellation;
+    Recorder recorder;
+    std::atomic<int64_t> filesAtCancel{-1};
+    std::atomic<int64_t> mostFiles{0};
+    DiskScanner::ScanServices services;
+    services.clock = &ticking;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    auto outcome = DiskScanner::scan(
+        dir / "root", cancellation,
+        [&](const std::string&, int64_t, int64_t files) {
+            mostFiles = std::max<int64_t>(mostFiles, files);
+            if (files >= 10 && !cancellation.isCancelled()) {
+                filesAtCancel = files;
+                cancellation.cancel();
+            }
+        },
+        recorder.partialCallback(), services);
+    EXPECT_FALSE(outcome);
+    ASSERT_GE(filesAtCancel, 10);
+    // Each of the four workers finishes at most the entry it was measuring.
+    EXPECT_LE(mostFiles, filesAtCancel + 4);
+    EXPECT_FALSE(recorder.partials.empty());  // delivered partial trees stay delivered
+}
+
+TEST(DiskScanner, FrozenClockGivesOneProgressReportAndOnlyTheEmptyPartial) {
+    TempDir dir;
+    for (int index = 0; index < 5; ++index)
+        dir.writeFile("many/d" + std::to_string(index) + "/f", 9000);
+    dir.writeFile("single/d/f", 9000);
+    for (const std::string& path : {dir / "many", dir / "single"}) {
+        tavrik::test::FakeClock frozen;
+        Recorder recorder;
+        auto outcome = scanWith(path, recorder, &frozen);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(recorder.progress.size(), 1u) << path;
+        EXPECT_EQ(recorder.partials.size(), 1u) << path;
+    }
+}
+
+TEST(DiskScanner, SlowConsumerOnlySkipsFrames) {
+    TempDir dir;
+    for (int folder = 0; folder < 4; ++folder) {
+        for (int file = 0; file < 25; ++file) {
+            dir.writeFile("root/d" + std::to_string(folder) + "/f" + std::to_string(file), 5000);
+        }
+    }
+    TickingClock ticking;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> overlapped{false};
+    std::vector<int64_t> bytes;
+    DiskScanner::ScanServices services;
+    services.clock = &ticking;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    ScanCancellation cancellation;
+    auto outcome = DiskScanner::scan(
+        dir / "root", cancellation, nullptr,
+        [&](const DiskNodePtr& node, const VolumeSpace&, const std::vector<LargeFile>&) {
+            if (inside.exchange(true)) overlapped = true;
+            bytes.push_back(node->bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            inside = false;
+        },
+        services);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(overlapped);
+    EXPECT_GE(bytes.size(), 2u);
+    EXPECT_LT(bytes.size(), 100u);  // far fewer than the partial roots built (one per file)
+    for (size_t index = 1; index < bytes.size(); ++index)
+        EXPECT_GE(bytes[index], bytes[index - 1]);
+    EXPECT_LE(bytes.back(), outcome->snapshot.root->bytes);
+}
+
+TEST(DiskScanner, LinkedRootKeepsItsPathAndSkipsRootLinksAndPipes) {
+    TempDir dir;
+    dir.writeFile("real/a/f", 9000);
+    dir.writeFile("real/b", 9000);
+    dir.symlink(dir / "real/a", "real/link-to-a");
+    ASSERT_EQ(::mkfifo((dir / "real/pipe").c_str(), 0644), 0);
+    dir.symlink(dir / "real", "alias");
+    Recorder recorder;
+    auto outcome = scanWith(dir / "alias", recorder);
+    ASSERT_TRUE(outcome);
+    const DiskNode& root = *outcome->snapshot.root;
+    EXPECT_EQ(root.path, dir / "alias");
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0]->path.rfind(dir / "alias/", 0), 0u);
+    EXPECT_EQ(outcome->snapshot.visitedFileCount, 2);
+    ASSERT_TRUE(DiskScanner::allowedDevices(dir / "alias"));
+    EXPECT_EQ(DiskScanner::allowedDevices(dir / "alias")->size(), 1u);
+    EXPECT_FALSE(DiskScanner::allowedDevices(dir / "missing"));
+}
+
+TEST(DiskScanner, AccessKeys) {
+    EXPECT_EQ(DiskScanner::accessKey(FullDiskAccessState::verified, false, false), 1);
+    EXPECT_EQ(DiskScanner::accessKey(FullDiskAccessState::unavailable, true, true), 15);
+    EXPECT_EQ(DiskScanner::accessKey(FullDiskAccessState::notVerified, true, false), 6);
+}

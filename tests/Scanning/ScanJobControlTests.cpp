@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "Scanning/DiskScanner.h"
+#include "Scanning/ScanCancellation.h"
+#include "Scanning/ScanProgressThrottle.h"
+#include "Scanning/ScannerTestSupport.h"
+
+using tavrik::test::FakeClock;
+
+TEST(ScanProgressThrottle, FirstQuestionReportsBothAndIntervalsAreIndependent) {
+    FakeClock clock(512.0);
+    ScanProgressThrottle throttle(true, clock);
+    auto first = throttle.fileUpdates(true);
+    EXPECT_TRUE(first.progress);
+    EXPECT_TRUE(first.partial);
+
+    clock.now += 0.125;
+    auto second = throttle.fileUpdates(true);
+    EXPECT_FALSE(second.progress);
+    EXPECT_FALSE(second.partial);
+
+    clock.now += 0.125;  // 0.25 s after the first: progress only
+    auto third = throttle.fileUpdates(true);
+    EXPECT_TRUE(third.progress);
+    EXPECT_FALSE(third.partial);
+
+    clock.now += 0.25;  // 0.5 s after the first partial, but the file has no bytes
+    auto fourth = throttle.fileUpdates(false);
+    EXPECT_TRUE(fourth.progress);
+    EXPECT_FALSE(fourth.partial);
+    EXPECT_DOUBLE_EQ(throttle.lastPartialUpdate(), 512.0);
+
+    auto fifth = throttle.fileUpdates(true);
+    EXPECT_FALSE(fifth.progress);
+    EXPECT_TRUE(fifth.partial);
+}
+
+TEST(ScanProgressThrottle, WithoutPartialsNeverAnswersPartial) {
+    FakeClock clock;
+    ScanProgressThrottle throttle(false, clock);
+    for (int step = 0; step < 5; ++step) {
+        EXPECT_FALSE(throttle.fileUpdates(true).partial);
+        EXPECT_FALSE(throttle.partialDue());
+        clock.now += 1.0;
+    }
+}
+
+TEST(ScanProgressThrottle, NotedDeliveryDelaysTheNextPartial) {
+    FakeClock clock;
+    ScanProgressThrottle throttle(true, clock);
+    throttle.notePartialDelivered();
+    EXPECT_FALSE(throttle.partialDue());
+    clock.now += 0.375;
+    EXPECT_FALSE(throttle.partialDue());
+    clock.now += 0.03125;
+    EXPECT_TRUE(throttle.partialDue());
+}
+
+TEST(ScanCancellation, IsFinal) {
+    ScanCancellation cancellation;
+    EXPECT_FALSE(cancellation.isCancelled());
+    cancellation.cancel();
+    cancellation.cancel();
+    EXPECT_TRUE(cancellation.isCancelled());
+}
+
+TEST(DiskScannerEntryOrder, PriorityFoldersAndListingOrder) {
+    const std::string home = "/home/someone";
+    struct Case {
+        std::string folder;
+        std::vector<std::string> listing;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"/", {"System", "Volumes", "opt", "Users"}, {"Users", "System", "opt", "Volumes"}},
+        {"/Users", {"Shared", "alice", "someone"}, {"someone", "alice", "Shared"}},
+        {home,
+         {"zeta", ".cache", "file10", "Music", "file9", "Pictures", "Documents", "Alpha"},
+         {"Documents", "Pictures", "Music", ".cache", "Alpha", "file9", "file10", "zeta"}},
+        {"/home/someone/Projects", {"b", "a", "C"}, {"b", "a", "C"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DiskScanner::prioritizedEntries(c.listing, c.folder, home), c.expected) << c.folder;
+    }
+    // Full paths order by their last component.
+    EXPECT_EQ(DiskScanner::prioritizedEntries({"/opt", "/Library", "/Users"}, "/", home),
+              (std::vector<std::string>{"/Users", "/Library", "/opt"}));
+}
+
+TEST(DiskScannerEntryOrder, StartupDiskAliases) {
+    for (const std::string& alias : DiskScanner::startupDiskAliases()) {
+        EXPECT_TRUE(DiskScanner::isStartupDiskAlias(alias));
+    }
+    EXPECT_EQ(DiskScanner::startupDiskAliases().size(), 4u);
+    EXPECT_FALSE(DiskScanner::isStartupDiskAlias("/System"));
+    EXPECT_FALSE(DiskScanner::isStartupDiskAlias("/Volumes/Data"));
+}

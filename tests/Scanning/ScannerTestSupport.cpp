@@ -1,0 +1,96 @@
+#include "Scanning/ScannerTestSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <utility>
+
+namespace tavrik::test {
+
+void removeDeepChain(const std::string& base) {
+    // Lifts the chain one level at a time at its top, so every call uses a short path.
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (;;) {
+        ::unlinkat(fd, "d/leaf", 0);
+        if (::renameat(fd, "d/d", fd, "lifted") != 0) break;
+        ::unlinkat(fd, "d", AT_REMOVEDIR);
+        ::renameat(fd, "lifted", fd, "d");
+    }
+    ::unlinkat(fd, "d", AT_REMOVEDIR);
+    ::close(fd);
+}
+
+namespace {
+
+void countFolder(int fd, IndependentCount& count, std::set<std::pair<dev_t, ino_t>>& seen) {
+    ++count.folders;
+    DIR* stream = ::fdopendir(fd);
+    if (!stream) return;
+    std::vector<std::string> folders;
+    while (struct dirent* entry = ::readdir(stream)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(stream), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            folders.push_back(name);
+        } else if (S_ISREG(info.st_mode)) {
+            ++count.files;
+            if (seen.insert({info.st_dev, info.st_ino}).second) count.bytes += info.st_blocks * 512;
+        }
+    }
+    for (const std::string& name : folders) {
+        int child = ::openat(::dirfd(stream), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) countFolder(child, count, seen);
+    }
+    ::closedir(stream);
+}
+
+}  // namespace
+
+IndependentCount countTree(const std::string& root) {
+    IndependentCount count;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) countFolder(fd, count, seen);
+    return count;
+}
+
+ChainDir::ChainDir() {
+    struct stat info {};
+    const bool memory =
+        ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    std::string pattern = std::string(memory ? "/dev/shm" : "/tmp") + "/tavrik-chain-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data())) path_ = buffer.data();
+    ::chmod(path_.c_str(), 0755);
+}
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
+        ::rmdir(path);
+    } else {
+        ::unlink(path);
+    }
+    return 0;
+}
+
+}  // namespace
+
+ChainDir::~ChainDir() {
+    if (path_.empty()) return;
+    removeDeepChain(path_);
+    ::nftw(path_.c_str(), removeEntry, 32, FTW_PHYS | FTW_DEPTH);
+}
+
+}  // namespace tavrik::test

@@ -1,0 +1,125 @@
+#pragma once
+// Helpers shared by the scanner tests: a hand-driven clock, fixture builders for the odd
+// file kinds, and a walk harness with its own environment and state.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UptimeClock.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/ItemMeasurement.h"
+#include "Scanning/ScanCancellation.h"
+#include "Scanning/ScanWalkContext.h"
+
+namespace tavrik::test {
+
+class FakeClock final : public UptimeClock {
+public:
+    explicit FakeClock(double start = 1000.0) : now(start) {}
+    double seconds() const override { return now; }
+    double now;
+};
+
+// A file of `bytes` length whose blocks are really allocated (fallocate), without writing them.
+inline std::string allocatedFile(const std::string& path, off_t bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        if (bytes > 0) (void)::posix_fallocate(fd, 0, bytes);
+        ::close(fd);
+    }
+    return path;
+}
+
+// A sparse file: `bytes` long, one 4 KiB block of data at its end.
+inline std::string sparseFile(const std::string& path, off_t bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        std::string block(4096, 'x');
+        (void)::pwrite(fd, block.data(), block.size(), bytes - 4096);
+        ::close(fd);
+    }
+    return path;
+}
+
+// A folder chain d/d/d/… `levels` deep under `base`, built with descriptors so the total path
+// may exceed PATH_MAX. Puts a file of `fileBytes` at the bottom. Returns nothing.
+inline void deepChain(const std::string& base, int levels, size_t fileBytes) {
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        ::mkdirat(fd, "d", 0755);
+        int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) return;
+    int file = ::openat(fd, "leaf", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file >= 0) {
+        std::string data(fileBytes, 'x');
+        (void)::write(file, data.data(), data.size());
+        ::close(file);
+    }
+    ::close(fd);
+}
+
+// Removes a chain built by deepChain (the fixture folder's remover works by path).
+void removeDeepChain(const std::string& base);
+
+// Totals of a tree counted independently of the scanner (plain recursion over descriptors):
+// regular files and their allocated bytes, each inode's bytes once; folders.
+struct IndependentCount {
+    int64_t bytes = 0;
+    int64_t files = 0;
+    int64_t folders = 0;
+};
+IndependentCount countTree(const std::string& root);
+
+// A temporary folder for a deep chain: on a memory file system when there is one (removing
+// thousands of nested folders from a disk mounted with discard takes seconds), removed with
+// its chain.
+class ChainDir {
+public:
+    ChainDir();
+    ~ChainDir();
+    ChainDir(const ChainDir&) = delete;
+    ChainDir& operator=(const ChainDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One walk with its own job-wide pieces, for calling the walks directly.
+struct WalkHarness {
+    explicit WalkHarness(const std::string& home, bool publishPartials = false)
+        : environment(WalkEnvironment::make(cancellation, hardLinks)),
+          state(publishPartials, nullptr, clock, &largest) {
+        environment.home = home;
+        environment.recommendationPaths = DiskScanner::recommendationPaths(home);
+        environment.clock = &clock;
+        state.progress = [this](const std::string& text, int64_t folders, int64_t files) {
+            progress.push_back({text, folders, files});
+        };
+    }
+
+    struct Report {
+        std::string text;
+        int64_t folders;
+        int64_t files;
+    };
+
+    ScanCancellation cancellation;
+    HardLinkCollector hardLinks;
+    FakeClock clock;
+    LargestFileCollector largest;
+    WalkEnvironment environment;
+    WalkState state;
+    std::vector<Report> progress;
+    std::vector<DiskNodePtr> partials;
+};
+
+}  // namespace tavrik::test

@@ -1,0 +1,249 @@
+// scan-dump [--quiet] [--recommendations] [--script] PATH
+//
+// Runs DiskScanner::scan on PATH (the real entry point, up to four workers) and prints the
+// snapshot as JSON on standard output, keys named after the record fields. Names that are not
+// UTF-8 are shown with U+FFFD in place of the bad bytes. --quiet prints one summary line.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Paths.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/SizeText.h"
+
+namespace {
+
+// Appends `text` as a JSON string: bad UTF-8 sequences become U+FFFD, control characters are
+// escaped.
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (size_t index = 0; index < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte < 0x80) {
+            switch (byte) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                default:
+                    if (byte < 0x20) {
+                        char escaped[8];
+                        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                        out += escaped;
+                    } else {
+                        out += static_cast<char>(byte);
+                    }
+            }
+            ++index;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t codePoint = 0;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            codePoint = byte & 0x1F;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            codePoint = byte & 0x0F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            codePoint = byte & 0x07;
+        }
+        bool valid = length > 0 && index + length <= text.size();
+        for (size_t offset = 1; valid && offset < length; ++offset) {
+            const auto next = static_cast<unsigned char>(text[index + offset]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (valid) {
+            const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+            const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+            valid = !overlong && !surrogate && codePoint <= 0x10FFFF;
+        }
+        if (valid) {
+            out.append(text.substr(index, length));
+            index += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++index;
+        }
+    }
+    out += '"';
+}
+
+void appendKey(std::string& out, std::string_view key) {
+    appendJsonString(out, key);
+    out += ':';
+}
+
+void appendNode(std::string& out, const DiskNode& node) {
+    out += '{';
+    appendKey(out, "path");
+    appendJsonString(out, node.path);
+    out += ',';
+    appendKey(out, "name");
+    appendJsonString(out, node.name);
+    out += ',';
+    appendKey(out, "bytes");
+    out += std::to_string(node.bytes);
+    out += ',';
+    appendKey(out, "category");
+    appendJsonString(out, title(node.category));
+    out += ',';
+    appendKey(out, "isDirectory");
+    out += node.isDirectory ? "true" : "false";
+    out += ',';
+    appendKey(out, "isSummary");
+    out += node.isSummary ? "true" : "false";
+    out += ',';
+    appendKey(out, "children");
+    out += '[';
+    for (size_t index = 0; index < node.children.size(); ++index) {
+        if (index) out += ',';
+        appendNode(out, *node.children[index]);
+    }
+    out += "]}";
+}
+
+std::string snapshotJson(const ScanSnapshot& snapshot) {
+    std::string out = "{";
+    appendKey(out, "root");
+    appendNode(out, *snapshot.root);
+    out += ',';
+    appendKey(out, "visitedFolderCount");
+    out += std::to_string(snapshot.visitedFolderCount) + ",";
+    appendKey(out, "visitedFileCount");
+    out += std::to_string(snapshot.visitedFileCount) + ",";
+    appendKey(out, "unreadableItems");
+    out += std::to_string(snapshot.unreadableItems) + ",";
+    appendKey(out, "unreadablePaths");
+    out += '[';
+    for (size_t index = 0; index < snapshot.unreadablePaths.size(); ++index) {
+        if (index) out += ',';
+        appendJsonString(out, snapshot.unreadablePaths[index]);
+    }
+    out += "],";
+    appendKey(out, "unreadableReasons");
+    out += '{';
+    bool first = true;
+    for (const auto& [path, reason] :
+         snapshot.unreadableReasons.value_or(std::map<std::string, std::string>{})) {
+        if (!first) out += ',';
+        first = false;
+        appendKey(out, path);
+        appendJsonString(out, reason);
+    }
+    out += "},";
+    appendKey(out, "skippedPhotosLibraries");
+    out += std::to_string(snapshot.skippedPhotosLibraries) + ",";
+    appendKey(out, "skippedMusicLibraries");
+    out += std::to_string(snapshot.skippedMusicLibraries) + ",";
+    appendKey(out, "largestFiles");
+    out += '[';
+    for (size_t index = 0; index < snapshot.largestFiles.size(); ++index) {
+        if (index) out += ',';
+        out += '{';
+        appendKey(out, "path");
+        appendJsonString(out, snapshot.largestFiles[index].path);
+        out += ',';
+        appendKey(out, "bytes");
+        out += std::to_string(snapshot.largestFiles[index].bytes) + "}";
+    }
+    out += "],";
+    appendKey(out, "discoveredDirectories");
+    out += '{';
+    first = true;
+    for (const auto& [path, bytes] : snapshot.discoveredDirectories) {
+        if (!first) out += ',';
+        first = false;
+        appendKey(out, path);
+        out += std::to_string(bytes);
+    }
+    out += "},";
+    appendKey(out, "volume");
+    out += '{';
+    appendKey(out, "free");
+    out += std::to_string(snapshot.volume.free) + ",";
+    appendKey(out, "total");
+    out += std::to_string(snapshot.volume.total) + "}}";
+    return out;
+}
+
+int usage() {
+    std::cerr << "usage: scan-dump [--quiet] [--recommendations] [--script] PATH\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quiet = false;
+    bool recommendations = false;
+    std::string path;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--quiet") {
+            quiet = true;
+        } else if (argument == "--recommendations" || argument == "--script") {
+            recommendations = true;
+        } else if (argument.size() > 1 && argument.substr(0, 2) == "--") {
+            return usage();
+        } else if (path.empty()) {
+            path = argument;
+        } else {
+            return usage();
+        }
+    }
+    if (path.empty()) return usage();
+    if (recommendations) {
+        std::cerr << "recommendations are not built yet\n";
+        return 2;
+    }
+    if (path.front() != '/') {
+        std::vector<char> cwd(4096);
+        if (::getcwd(cwd.data(), cwd.size())) path = std::string(cwd.data()) + "/" + path;
+    }
+
+    ScanCancellation cancellation;
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<DiskScanner::ScanOutcome> outcome = DiskScanner::scan(path, cancellation, nullptr, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!outcome) {
+        std::cerr << "scan-dump: the scan returned nothing\n";
+        return 1;
+    }
+    const ScanSnapshot& snapshot = outcome->snapshot;
+    if (quiet) {
+        std::string line;
+        appendJsonString(line, snapshot.root->path);
+        std::printf("%s: %lld bytes (%s), %lld folders, %lld files, %lld unreadable, %.3f s\n", line.c_str(),
+                    static_cast<long long>(snapshot.root->bytes),
+                    SizeText::string(snapshot.root->bytes).c_str(),
+                    static_cast<long long>(snapshot.visitedFolderCount),
+                    static_cast<long long>(snapshot.visitedFileCount),
+                    static_cast<long long>(snapshot.unreadableItems), seconds);
+        return 0;
+    }
+    std::string json = snapshotJson(snapshot);
+    json += '\n';
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return 0;
+}
