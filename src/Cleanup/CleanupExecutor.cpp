@@ -1,0 +1,189 @@
+#include "Cleanup/CleanupExecutor.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Cleanup/CleanupExecutorSteps.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+
+namespace CleanupExecutor {
+
+namespace {
+
+const char* const kUnexpectedFolder = "Unexpected folder";
+const char* const kManifestMissing = "Project manifest is missing";
+const char* const kChangedSinceScan = "Changed since the scan";
+const char* const kChangedDuringPreparation = "Changed during cleanup preparation";
+
+CleanupItemResult failedResult(const Recommendation& recommendation, std::string message) {
+    CleanupItemResult result;
+    result.id = recommendation.id;
+    result.title = recommendation.title;
+    result.succeeded = false;
+    result.detail = std::move(message);
+    return result;
+}
+
+CleanupItemResult trashResult(const Recommendation& recommendation, const std::string& expectedName,
+                              const std::string* manifest, const CleanupServices& services) {
+    TrashOutcome outcome = trash(recommendation, expectedName, manifest, services);
+    CleanupItemResult result;
+    result.id = recommendation.id;
+    result.title = recommendation.title;
+    result.succeeded = outcome.failedFolders.empty();
+    result.detail = outcome.detail();
+    result.movedFolders = outcome.movedFolders;
+    result.totalFolders = outcome.totalFolders;
+    result.failedFolders = std::move(outcome.failedFolders);
+    result.movedPaths = std::move(outcome.movedPaths);
+    return result;
+}
+
+CleanupItemResult toolResult(const Recommendation& recommendation, std::string sentence) {
+    CleanupItemResult result;
+    result.id = recommendation.id;
+    result.title = recommendation.title;
+    result.succeeded = true;
+    result.detail = std::move(sentence);
+    return result;
+}
+
+// Checks one folder again in the fixed order and moves it to the Trash when every check passes.
+// Returns the reason of the first check that failed (or the Trash's message), nothing once moved.
+std::optional<std::string> checkAndMove(const Recommendation& recommendation, const std::string& path,
+                                         const std::string& expectedName, const std::string* manifest,
+                                         const CleanupServices& services) {
+    const std::string folder = standardizedFilePath(path);
+    if (Paths::lastComponent(folder) != expectedName) return kUnexpectedFolder;
+    if (folder == "/") return kUnexpectedFolder;
+    if (folder == services.home) return kUnexpectedFolder;
+    if (Paths::resolvingSymlinks(folder) != folder) return kUnexpectedFolder;
+
+    if (manifest) {
+        struct stat manifestStat;
+        const std::string manifestPath = Paths::appending(Paths::deletingLastComponent(folder), *manifest);
+        if (::stat(manifestPath.c_str(), &manifestStat) != 0) return kManifestMissing;
+    }
+
+    auto stored = recommendation.folderIdentities.find(path);
+    if (stored == recommendation.folderIdentities.end()) return kChangedSinceScan;
+    std::optional<ScanFolderIdentity> current = ScanFolderIdentity::read(path);
+    if (!current || !current->sameAs(stored->second)) return kChangedSinceScan;
+
+    struct stat folderStat;
+    if (::lstat(folder.c_str(), &folderStat) != 0) {
+        return "Could not read " + folder + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(folderStat.st_mode) || S_ISLNK(folderStat.st_mode)) return kChangedSinceScan;
+
+    current = ScanFolderIdentity::read(path);
+    if (!current || !current->sameAs(stored->second)) return kChangedDuringPreparation;
+    if (Paths::standardized(Paths::resolvingSymlinks(folder)) != folder) return kChangedDuringPreparation;
+
+    if (std::optional<std::string> error = services.trash->moveToTrash(folder)) return *error;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string TrashOutcome::detail() const {
+    std::string text = movedFolders == 0 ? std::string("No folders moved to Trash.")
+                                         : "Moved " + std::to_string(movedFolders) + " of " +
+                                               std::to_string(totalFolders) + " folder(s) to Trash.";
+    if (failedFolders.empty()) text += " Empty Trash when you're ready to reclaim their space.";
+    return text;
+}
+
+TrashOutcome trash(const Recommendation& recommendation, const std::string& expectedName,
+                   const std::string* requiredManifest, const CleanupServices& services) {
+    if (recommendation.paths.empty()) throw CleanupError("No scanned folders are available.");
+    TrashOutcome outcome;
+    outcome.totalFolders = static_cast<int>(recommendation.paths.size());
+    for (const std::string& path : recommendation.paths) {
+        if (std::optional<std::string> reason =
+                checkAndMove(recommendation, path, expectedName, requiredManifest, services)) {
+            outcome.failedFolders.push_back({path, std::move(*reason)});
+        } else {
+            ++outcome.movedFolders;
+            outcome.movedPaths.push_back(path);
+        }
+    }
+    services.invalidateScanSession(recommendation.paths);
+    return outcome;
+}
+
+CleanupItemResult runOne(const Recommendation& recommendation, const CleanupServices& services) {
+    try {
+        const std::string& id = recommendation.id;
+        const std::string& home = services.home;
+        if (id == "playwright") return trashResult(recommendation, "ms-playwright", nullptr, services);
+        if (id == "next") {
+            const std::string manifest = "package.json";
+            return trashResult(recommendation, ".next", &manifest, services);
+        }
+        if (id == "swiftpm") {
+            const std::string manifest = "Package.swift";
+            return trashResult(recommendation, ".build", &manifest, services);
+        }
+        if (id == "xcode") {
+            const std::string standard = home + "/Library/Developer/Xcode/DerivedData";
+            for (const std::string& path : recommendation.paths) {
+                if (standardizedFilePath(path) != standard) {
+                    throw CleanupError("This is not Xcode’s standard DerivedData folder. Review it in Finder.");
+                }
+            }
+            return trashResult(recommendation, "DerivedData", nullptr, services);
+        }
+        if (id == "npm") {
+            return toolResult(recommendation, cleanCache(recommendation, "npm", {"config", "get", "cache"},
+                                                         home + "/.npm", {"cache", "clean", "--force"}, services));
+        }
+        if (id == "uv") {
+            return toolResult(recommendation, cleanCache(recommendation, "uv", {"cache", "dir"},
+                                                         home + "/.cache/uv", {"cache", "prune"}, services));
+        }
+        if (id == "go") {
+            return toolResult(recommendation, cleanCache(recommendation, "go", {"env", "GOMODCACHE"},
+                                                         home + "/go/pkg/mod", {"clean", "-modcache"}, services));
+        }
+        if (id == "pnpm") return toolResult(recommendation, cleanPnpmStore(recommendation, services));
+        throw CleanupError("This recommendation cannot be cleaned in Tavrik.");
+    } catch (const std::exception& error) {
+        return failedResult(recommendation, error.what());
+    }
+}
+
+CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress) {
+    return run(recommendations, progress, CleanupServices::system());
+}
+
+CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress,
+                  const CleanupServices& services) {
+    std::vector<const Recommendation*> safe;
+    for (const Recommendation& r : recommendations) {
+        if (r.kind == RecommendationKind::safe) safe.push_back(&r);
+    }
+    const int total = static_cast<int>(safe.size());
+    CleanupReport report;
+    report.id = QUuid::createUuid();
+    for (const Recommendation* item : safe) {
+        if (progress) progress(item->title, static_cast<int>(report.results.size()), total);
+        report.results.push_back(runOne(*item, services));
+        if (progress) progress(item->title, static_cast<int>(report.results.size()), total);
+    }
+    return report;
+}
+
+std::string actionDescription(const Recommendation& recommendation) {
+    const std::string& id = recommendation.id;
+    if (id == "playwright" || id == "next" || id == "swiftpm" || id == "xcode") {
+        return "Move generated folders to Trash";
+    }
+    if (id == "npm" || id == "uv" || id == "go" || id == "pnpm") return "Run the tool's own cache cleanup";
+    return "Review manually";
+}
+
+}  // namespace CleanupExecutor

@@ -1,0 +1,17 @@
+#pragma once
+// Moving one item to the user's Trash. The application talks to the Trash only through this
+// interface so that tests can record or refuse moves; GioTrash is the real one. Implementations
+// are called on worker threads and must be thread-safe.
+
+#include <optional>
+#include <string>
+
+class Trash {
+public:
+    virtual ~Trash() = default;
+
+    // Moves the item at `path` (not following a final symbolic link) into the Trash that can
+    // take it. Returns nothing on success, or the system's message when the item was not moved.
+    // The item is never copied and deleted: a move either happens as a whole or not at all.
+    virtual std::optional<std::string> moveToTrash(const std::string& path) = 0;
+};
