@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCollator>
-#include <QFile>
-#include <QLocale>
+#include <unicode/ucol.h>
+
 #include <QString>
 #include <QUuid>
 
@@ -30,8 +29,42 @@ namespace {
 constexpr off_t kMaximumLocationBytes = 4096;
 constexpr off_t kErrorTailBytes = 600;
 
-// The names in the nvm versions folder, newest first: descending in the file browser's order,
-// which compares runs of digits by value (v22.1.0, v20.11.0, v9.3.0).
+// The file browser's ordering: case-insensitive, runs of digits compared by value, so that
+// "v9.3.0" comes before "v20.11.0". Names equal under it keep a fixed byte order.
+class StandardOrder {
+public:
+    StandardOrder() {
+        UErrorCode status = U_ZERO_ERROR;
+        collator_ = ucol_open("", &status);
+        if (U_FAILURE(status)) {
+            collator_ = nullptr;
+            return;
+        }
+        ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setStrength(collator_, UCOL_SECONDARY);
+    }
+    ~StandardOrder() {
+        if (collator_) ucol_close(collator_);
+    }
+    StandardOrder(const StandardOrder&) = delete;
+    StandardOrder& operator=(const StandardOrder&) = delete;
+
+    // Negative, zero or positive as `a` sorts before, with or after `b`.
+    int compare(const std::string& a, const std::string& b) const {
+        if (collator_) {
+            UErrorCode status = U_ZERO_ERROR;
+            const UCollationResult result = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()),
+                                                             b.data(), static_cast<int32_t>(b.size()), &status);
+            if (U_SUCCESS(status) && result != UCOL_EQUAL) return result == UCOL_LESS ? -1 : 1;
+        }
+        return a.compare(b);
+    }
+
+private:
+    UCollator* collator_ = nullptr;
+};
+
+// The names in the nvm versions folder, hidden ones included, newest first.
 std::vector<std::string> nodeVersionNames(const std::string& folder) {
     std::vector<std::string> names;
     DIR* directory = ::opendir(folder.c_str());
@@ -41,17 +74,9 @@ std::vector<std::string> nodeVersionNames(const std::string& folder) {
         if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(directory);
-
-    QCollator collator{QLocale()};
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QString, std::string>> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) keyed.emplace_back(QFile::decodeName(QByteArray::fromStdString(name)), name);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [&](const auto& a, const auto& b) { return collator.compare(a.first, b.first) > 0; });
-    names.clear();
-    for (auto& [key, name] : keyed) names.push_back(std::move(name));
+    const StandardOrder order;
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return order.compare(a, b) > 0; });
     return names;
 }
 

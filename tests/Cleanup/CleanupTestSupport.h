@@ -1,0 +1,56 @@
+#pragma once
+// Shared pieces of the cleanup tests: recommendations built the way the builder builds them
+// (identities read now), a Trash that records moves, and services that record what the scan
+// session cache would be told.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Cleanup/CleanupServices.h"
+#include "Platform/Trash.h"
+#include "Scanning/Recommendation.h"
+
+namespace tavrik::test {
+
+inline Recommendation makeRecommendation(const std::string& id, std::vector<std::string> paths,
+                                         RecommendationKind kind = RecommendationKind::safe) {
+    Recommendation r;
+    r.id = id;
+    r.title = "Title of " + id;
+    r.kind = kind;
+    r.paths = std::move(paths);
+    if (kind == RecommendationKind::safe) {
+        for (const std::string& path : r.paths) {
+            if (auto identity = ScanFolderIdentity::read(path)) r.folderIdentities.emplace(path, *identity);
+        }
+    }
+    return r;
+}
+
+class RecordingTrash final : public Trash {
+public:
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        moved.push_back(path);
+        return refusal;
+    }
+    std::vector<std::string> moved;
+    std::optional<std::string> refusal;
+};
+
+struct RecordedServices {
+    std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
+    std::shared_ptr<std::vector<std::vector<std::string>>> invalidated =
+        std::make_shared<std::vector<std::vector<std::string>>>();
+    CleanupServices services;
+
+    explicit RecordedServices(const std::string& home) {
+        services.home = home;
+        services.trash = trash;
+        auto log = invalidated;
+        services.invalidateScanSession = [log](const std::vector<std::string>& paths) { log->push_back(paths); };
+        services.searchPaths = [] { return std::vector<std::string>{}; };
+    }
+};
+
+}  // namespace tavrik::test

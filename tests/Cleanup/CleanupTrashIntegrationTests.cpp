@@ -1,0 +1,70 @@
+// The executor with the real Trash. GLib reads $HOME and $XDG_DATA_HOME once per process, so
+// both point at this process's temporary folder before the first GIO call.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Cleanup/CleanupExecutor.h"
+#include "CleanupTestSupport.h"
+#include "Platform/GioTrash.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using tavrik::test::makeRecommendation;
+using tavrik::test::TempDir;
+
+const TempDir& isolatedTrashHome() {
+    static TempDir dir;
+    static const bool pointed = [] {
+        ::setenv("HOME", dir.mkdirs("home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.mkdirs("data").c_str(), 1);
+        return true;
+    }();
+    (void)pointed;
+    return dir;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
+    const TempDir& base = isolatedTrashHome();
+    base.writeFile("home/site/package.json", "{}");
+    base.writeFile("home/site/.next/server/app.js", 2048);
+    const std::string folder = base / "home/site/.next";
+
+    CleanupServices services = CleanupServices::system();
+    services.home = base / "home";
+    services.trash = std::make_shared<GioTrash>();
+    std::vector<std::vector<std::string>> told;
+    services.invalidateScanSession = [&](const std::vector<std::string>& paths) { told.push_back(paths); };
+
+    CleanupReport report = CleanupExecutor::run({makeRecommendation("next", {folder})}, {}, services);
+
+    ASSERT_EQ(report.results.size(), 1u);
+    const CleanupItemResult& result = report.results[0];
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.detail, "Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to reclaim their space.");
+    EXPECT_EQ(result.movedFolders, 1);
+    EXPECT_EQ(result.totalFolders, 1);
+    EXPECT_EQ(report.movedPaths(), std::vector<std::string>{folder});
+    EXPECT_EQ(report.succeededCount(), 1);
+
+    EXPECT_FALSE(exists(folder));
+    EXPECT_TRUE(exists(base / "home/site/package.json"));
+    EXPECT_TRUE(exists(base / "data/Trash/files/.next/server/app.js"));
+    std::ifstream info(base / "data/Trash/info/.next.trashinfo");
+    std::stringstream text;
+    text << info.rdbuf();
+    EXPECT_NE(text.str().find("[Trash Info]\nPath=" + folder + "\n"), std::string::npos) << text.str();
+    EXPECT_EQ(told, std::vector<std::vector<std::string>>{{folder}});
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// GLib reads $HOME and $XDG_DATA_HOME once per process, so these tests point both at one
+// temporary folder before the first GIO call and keep it for the whole process.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/GioTrash.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using tavrik::test::TempDir;
+
+const TempDir& isolatedTrashHome() {
+    static TempDir dir;
+    static const bool pointed = [] {
+        ::setenv("HOME", dir.mkdirs("home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.mkdirs("data").c_str(), 1);
+        return true;
+    }();
+    (void)pointed;
+    return dir;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
+    const TempDir& base = isolatedTrashHome();
+    TempDir work;
+    std::string folder = work.mkdirs("project/.next");
+    work.writeFile("project/.next/cache/page.js", 100);
+
+    GioTrash trash;
+    EXPECT_EQ(trash.moveToTrash(folder), std::nullopt);
+
+    EXPECT_FALSE(exists(folder));
+    EXPECT_TRUE(exists(base / "data/Trash/files/.next/cache/page.js"));
+    std::ifstream info(base / "data/Trash/info/.next.trashinfo");
+    std::stringstream text;
+    text << info.rdbuf();
+    EXPECT_NE(text.str().find("Path=" + folder + "\n"), std::string::npos) << text.str();
+}
+
+TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
+    isolatedTrashHome();
+    TempDir work;
+    std::optional<std::string> error = GioTrash().moveToTrash(work / "gone");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("No such file or directory"), std::string::npos) << *error;
+}
+
+TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
+    const TempDir& base = isolatedTrashHome();
+    // /dev/shm is a separate system mount: GIO offers no trash there, and must not copy the
+    // folder into the home trash and delete it instead.
+    struct stat shm;
+    struct stat here;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(base.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
+        ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no separate writable /dev/shm";
+    }
+    char pattern[] = "/dev/shm/tavrik-trash-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::string folder = std::string(pattern) + "/stays";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+
+    std::optional<std::string> error = GioTrash().moveToTrash(folder);
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(exists(folder));
+    EXPECT_FALSE(exists(base / "data/Trash/files/stays"));
+    ::rmdir(folder.c_str());
+    ::rmdir(pattern);
+}
+
+}  // namespace
