@@ -54,8 +54,8 @@ CleanupItemResult toolResult(const Recommendation& recommendation, std::string s
 // Checks one folder again in the fixed order and moves it to the Trash when every check passes.
 // Returns the reason of the first check that failed (or the Trash's message), nothing once moved.
 std::optional<std::string> checkAndMove(const Recommendation& recommendation, const std::string& path,
-                                         const std::string& expectedName, const std::string* manifest,
-                                         const CleanupServices& services) {
+                                        const std::string& expectedName, const std::string* manifest,
+                                        const CleanupServices& services) {
     const std::string folder = standardizedFilePath(path);
     if (Paths::lastComponent(folder) != expectedName) return kUnexpectedFolder;
     if (folder == "/") return kUnexpectedFolder;
@@ -132,27 +132,32 @@ CleanupItemResult runOne(const Recommendation& recommendation, const CleanupServ
             const std::string standard = home + "/Library/Developer/Xcode/DerivedData";
             for (const std::string& path : recommendation.paths) {
                 if (standardizedFilePath(path) != standard) {
-                    throw CleanupError("This is not Xcode’s standard DerivedData folder. Review it in Finder.");
+                    throw CleanupError(
+                        "This is not Xcode’s standard DerivedData folder. Review it in Finder.");
                 }
             }
             return trashResult(recommendation, "DerivedData", nullptr, services);
         }
         if (id == "npm") {
-            return toolResult(recommendation, cleanCache(recommendation, "npm", {"config", "get", "cache"},
-                                                         home + "/.npm", {"cache", "clean", "--force"}, services));
+            return toolResult(recommendation,
+                              cleanCache(recommendation, "npm", {"config", "get", "cache"}, home + "/.npm",
+                                         {"cache", "clean", "--force"}, services));
         }
         if (id == "uv") {
             return toolResult(recommendation, cleanCache(recommendation, "uv", {"cache", "dir"},
                                                          home + "/.cache/uv", {"cache", "prune"}, services));
         }
         if (id == "go") {
-            return toolResult(recommendation, cleanCache(recommendation, "go", {"env", "GOMODCACHE"},
-                                                         home + "/go/pkg/mod", {"clean", "-modcache"}, services));
+            return toolResult(recommendation,
+                              cleanCache(recommendation, "go", {"env", "GOMODCACHE"}, home + "/go/pkg/mod",
+                                         {"clean", "-modcache"}, services));
         }
         if (id == "pnpm") return toolResult(recommendation, cleanPnpmStore(recommendation, services));
         throw CleanupError("This recommendation cannot be cleaned in Tavrik.");
     } catch (const std::exception& error) {
         return failedResult(recommendation, error.what());
+    } catch (...) {
+        return failedResult(recommendation, "This item could not be cleaned.");
     }
 }
 

@@ -53,8 +53,9 @@ public:
     int compare(const std::string& a, const std::string& b) const {
         if (collator_) {
             UErrorCode status = U_ZERO_ERROR;
-            const UCollationResult result = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()),
-                                                             b.data(), static_cast<int32_t>(b.size()), &status);
+            const UCollationResult result =
+                ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                 static_cast<int32_t>(b.size()), &status);
             if (U_SUCCESS(status) && result != UCOL_EQUAL) return result == UCOL_LESS ? -1 : 1;
         }
         return a.compare(b);
@@ -101,7 +102,9 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& search
     return environment;
 }
 
-std::string decodedText(const std::string& bytes) { return QString::fromUtf8(bytes).toStdString(); }
+std::string decodedText(const std::string& bytes) {
+    return QString::fromUtf8(bytes).toStdString();
+}
 
 // The command's output file: created exclusively and private, closed and removed when the run
 // ends, whatever the outcome.
@@ -136,7 +139,8 @@ std::string readRange(int fd, off_t offset, off_t length, const std::string& too
     std::string bytes(static_cast<size_t>(length), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             throwFileError(tool, errno);
@@ -152,12 +156,19 @@ std::string readRange(int fd, off_t offset, off_t length, const std::string& too
 
 std::vector<std::string> searchPaths(const std::string& home, const char* pathVariable) {
     std::vector<std::string> list = {
-        "/opt/homebrew/bin",          "/usr/local/bin",        home + "/Library/pnpm",
-        home + "/.local/bin",         home + "/.volta/bin",    home + "/.asdf/shims",
-        home + "/.local/share/mise/shims", home + "/.nvm/current/bin", home + "/go/bin",
+        "/opt/homebrew/bin",
+        "/usr/local/bin",
+        home + "/Library/pnpm",
+        home + "/.local/bin",
+        home + "/.volta/bin",
+        home + "/.asdf/shims",
+        home + "/.local/share/mise/shims",
+        home + "/.nvm/current/bin",
+        home + "/go/bin",
     };
     const std::string nodeVersions = home + "/.nvm/versions/node";
-    for (const std::string& name : nodeVersionNames(nodeVersions)) list.push_back(nodeVersions + "/" + name + "/bin");
+    for (const std::string& name : nodeVersionNames(nodeVersions))
+        list.push_back(nodeVersions + "/" + name + "/bin");
     list.push_back("/usr/bin");
 
     const std::string_view variable = pathVariable ? pathVariable : "";
@@ -187,7 +198,8 @@ std::string executable(const std::string& name, const CleanupServices& services)
     for (const std::string& folder : searchPaths(services)) {
         const std::string candidate = Paths::appending(folder, name);
         struct stat st;
-        if (::access(candidate.c_str(), X_OK) == 0 && ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::access(candidate.c_str(), X_OK) == 0 && ::stat(candidate.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
             return candidate;
         }
     }
@@ -219,9 +231,10 @@ std::string process(const std::string& executable, const std::vector<std::string
             child->sendSignal(SIGKILL);
             child->waitUntil(ChildProcess::Clock::now() + services.graceWait);
         }
-        throw CleanupError(tool +
-                           " exceeded three minutes, so Tavrik ended its command. Any subprocesses may still be "
-                           "finishing; scan again before attempting another cleanup.");
+        throw CleanupError(
+            tool +
+            " exceeded three minutes, so Tavrik ended its command. Any subprocesses may still be "
+            "finishing; scan again before attempting another cleanup.");
     }
 
     const off_t size = ::lseek(file.descriptor(), 0, SEEK_END);
@@ -271,8 +284,9 @@ void runCleanupCommand(const Recommendation& recommendation, const std::string& 
 std::string cleanCache(const Recommendation& recommendation, const std::string& tool,
                        const std::vector<std::string>& locate, const std::string& expected,
                        const std::vector<std::string>& cleanup, const CleanupServices& services) {
-    const bool measuredThere = std::any_of(recommendation.paths.begin(), recommendation.paths.end(),
-                                           [&](const std::string& p) { return Paths::isSameOrInside(p, expected); });
+    const bool measuredThere =
+        std::any_of(recommendation.paths.begin(), recommendation.paths.end(),
+                    [&](const std::string& p) { return Paths::isSameOrInside(p, expected); });
     if (!measuredThere) {
         throw CleanupError("The scanned cache location no longer matches the expected " + tool + " cache.");
     }
@@ -284,7 +298,8 @@ std::string cleanCache(const Recommendation& recommendation, const std::string& 
                            ", outside the location Tavrik measured.");
     }
     if (!isDirectPath(expected)) {
-        throw CleanupError("The " + tool + " cache path now points through a symbolic link. Scan again before cleaning.");
+        throw CleanupError("The " + tool +
+                           " cache path now points through a symbolic link. Scan again before cleaning.");
     }
     runCleanupCommand(recommendation, program, cleanup, services);
     return tool + " finished its cache cleanup. Space saved may be less than the scanned size.";
@@ -295,12 +310,13 @@ std::string cleanPnpmStore(const Recommendation& recommendation, const CleanupSe
     validateScannedCachePaths(recommendation);
     const std::string program = executable("pnpm", services);
     const std::string active = standardizedFilePath(trimmed(output(program, {"store", "path"}, services)));
-    const bool measured = std::any_of(recommendation.paths.begin(), recommendation.paths.end(), [&](const auto& p) {
-        return Paths::isSameOrInside(active, standardizedFilePath(trimmed(p)));
-    });
+    const bool measured = std::any_of(
+        recommendation.paths.begin(), recommendation.paths.end(),
+        [&](const auto& p) { return Paths::isSameOrInside(active, standardizedFilePath(trimmed(p))); });
     if (!measured) throw CleanupError("The active pnpm store is outside the location Tavrik measured.");
     if (!isDirectPath(active)) {
-        throw CleanupError("The active pnpm store now points through a symbolic link. Scan again before cleaning.");
+        throw CleanupError(
+            "The active pnpm store now points through a symbolic link. Scan again before cleaning.");
     }
     runCleanupCommand(recommendation, program, {"store", "prune"}, services);
     return "pnpm pruned unreferenced packages. Space saved may be less than the scanned size.";

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 int CleanupReport::succeededCount() const {
-    return static_cast<int>(
-        std::count_if(results.begin(), results.end(), [](const CleanupItemResult& r) { return r.succeeded; }));
+    return static_cast<int>(std::count_if(results.begin(), results.end(),
+                                          [](const CleanupItemResult& r) { return r.succeeded; }));
 }
 
 int CleanupReport::partialCount() const {
@@ -21,6 +21,7 @@ int CleanupReport::completedToolCount() const {
 
 std::vector<std::string> CleanupReport::movedPaths() const {
     std::vector<std::string> out;
-    for (const CleanupItemResult& r : results) out.insert(out.end(), r.movedPaths.begin(), r.movedPaths.end());
+    for (const CleanupItemResult& r : results)
+        out.insert(out.end(), r.movedPaths.begin(), r.movedPaths.end());
     return out;
 }

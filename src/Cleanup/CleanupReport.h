@@ -15,8 +15,8 @@ struct CleanupFolderFailure {
 };
 
 struct CleanupItemResult {
-    std::string id;     // the recommendation's id
-    std::string title;  // the recommendation's title
+    std::string id;          // the recommendation's id
+    std::string title;       // the recommendation's title
     bool succeeded = false;  // every folder moved, or the tool's cleanup finished
     std::string detail;      // the sentence shown to the user
     int movedFolders = 0;

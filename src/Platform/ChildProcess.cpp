@@ -15,7 +15,8 @@ namespace {
 std::vector<char*> nullTerminated(const std::vector<std::string>& strings) {
     std::vector<char*> out;
     out.reserve(strings.size() + 1);
-    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    for (const std::string& s : strings)
+        out.push_back(const_cast<char*>(s.c_str()));
     out.push_back(nullptr);
     return out;
 }
@@ -54,7 +55,8 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     sigemptyset(&nothing);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &everything);
     if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &nothing);
-    if (rc == 0) rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     if (rc != 0) {
         error = std::strerror(rc);
         return nullptr;
@@ -68,7 +70,8 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     std::vector<char*> envp = nullTerminated(options.environment);
 
     pid_t pid = 0;
-    rc = posix_spawn(&pid, options.executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    rc = posix_spawn(&pid, options.executable.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                     envp.data());
     if (rc != 0) {
         error = std::strerror(rc);
         return nullptr;

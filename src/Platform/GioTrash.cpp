@@ -11,7 +11,8 @@ std::optional<std::string> GioTrash::moveToTrash(const std::string& path) {
     const gboolean moved = g_file_trash(file, nullptr, &error);
     g_object_unref(file);
     if (moved) return std::nullopt;
-    std::string message = error && error->message ? error->message : "The item could not be moved to the Trash.";
+    std::string message =
+        error && error->message ? error->message : "The item could not be moved to the Trash.";
     if (error) g_error_free(error);
     return message;
 }

@@ -76,12 +76,14 @@ const RefusalCase kRefusals[] = {
          return d / "linked/p/.next";
      },
      [](const TempDir&) {}},
-    {"folder replaced by a link", "Unexpected folder", [](const TempDir& d) { return makeNextProject(d, "p"); },
+    {"folder replaced by a link", "Unexpected folder",
+     [](const TempDir& d) { return makeNextProject(d, "p"); },
      [](const TempDir& d) {
          ::rename((d / "p/.next").c_str(), (d / "p/next-real").c_str());
          d.symlink("next-real", "p/.next");
      }},
-    {"manifest deleted", "Project manifest is missing", [](const TempDir& d) { return makeNextProject(d, "p"); },
+    {"manifest deleted", "Project manifest is missing",
+     [](const TempDir& d) { return makeNextProject(d, "p"); },
      [](const TempDir& d) { ::unlink((d / "p/package.json").c_str()); }},
     {"recreated after the scan", "Changed since the scan",
      [](const TempDir& d) { return makeNextProject(d, "p"); },
@@ -99,7 +101,9 @@ const RefusalCase kRefusals[] = {
      }},
 };
 
-void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RefusalCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CleanupExecutorRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -185,7 +189,8 @@ TEST(CleanupExecutorTrash, HomeFolderIsNeverMoved) {
     TempDir dir;
     const std::string home = dir.mkdirs("ms-playwright");
     RecordedServices recorded(home);
-    CleanupItemResult result = runAll({makeRecommendation("playwright", {home})}, recorded.services).results.at(0);
+    CleanupItemResult result =
+        runAll({makeRecommendation("playwright", {home})}, recorded.services).results.at(0);
     ASSERT_EQ(result.failedFolders.size(), 1u);
     EXPECT_EQ(result.failedFolders[0].reason, "Unexpected folder");
     EXPECT_TRUE(recorded.trash->moved.empty());
@@ -222,7 +227,8 @@ TEST(CleanupExecutorTrash, StandardDerivedDataFolderMoves) {
     const std::string home = dir.mkdirs("home");
     const std::string derived = dir.mkdirs("home/Library/Developer/Xcode/DerivedData");
     RecordedServices recorded(home);
-    CleanupItemResult result = runAll({makeRecommendation("xcode", {derived})}, recorded.services).results.at(0);
+    CleanupItemResult result =
+        runAll({makeRecommendation("xcode", {derived})}, recorded.services).results.at(0);
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(recorded.trash->moved, std::vector<std::string>{derived});
 }
@@ -257,7 +263,8 @@ TEST(CleanupExecutorRun, ReportsProgressBeforeAndAfterEachSafeItemInOrder) {
         recorded.services);
 
     using Call = std::tuple<std::string, int, int>;
-    EXPECT_EQ(calls, (std::vector<Call>{{"First", 0, 2}, {"First", 1, 2}, {"Second", 1, 2}, {"Second", 2, 2}}));
+    EXPECT_EQ(calls,
+              (std::vector<Call>{{"First", 0, 2}, {"First", 1, 2}, {"Second", 1, 2}, {"Second", 2, 2}}));
     ASSERT_EQ(report.results.size(), 2u);
     EXPECT_EQ(report.results[0].id, "next");
     EXPECT_EQ(report.results[1].id, "modules");
@@ -266,11 +273,16 @@ TEST(CleanupExecutorRun, ReportsProgressBeforeAndAfterEachSafeItemInOrder) {
 
 TEST(CleanupExecutor, ActionDescriptions) {
     const std::pair<const char*, const char*> rows[] = {
-        {"playwright", "Move generated folders to Trash"}, {"next", "Move generated folders to Trash"},
-        {"swiftpm", "Move generated folders to Trash"},    {"xcode", "Move generated folders to Trash"},
-        {"npm", "Run the tool's own cache cleanup"},       {"uv", "Run the tool's own cache cleanup"},
-        {"go", "Run the tool's own cache cleanup"},        {"pnpm", "Run the tool's own cache cleanup"},
-        {"next-unverified", "Review manually"},            {"docker", "Review manually"},
+        {"playwright", "Move generated folders to Trash"},
+        {"next", "Move generated folders to Trash"},
+        {"swiftpm", "Move generated folders to Trash"},
+        {"xcode", "Move generated folders to Trash"},
+        {"npm", "Run the tool's own cache cleanup"},
+        {"uv", "Run the tool's own cache cleanup"},
+        {"go", "Run the tool's own cache cleanup"},
+        {"pnpm", "Run the tool's own cache cleanup"},
+        {"next-unverified", "Review manually"},
+        {"docker", "Review manually"},
     };
     for (const auto& [id, text] : rows) {
         EXPECT_EQ(CleanupExecutor::actionDescription(makeRecommendation(id, {})), text) << id;
@@ -315,7 +327,13 @@ TEST(CleanupPathChecks, DirectPath) {
 TEST(CleanupReport, CountsOutcomes) {
     CleanupItemResult tool{"npm", "npm", true, "done", 0, 0, {}, {}};
     CleanupItemResult moved{"next", "next", true, "done", 2, 2, {}, {"/a/.next", "/b/.next"}};
-    CleanupItemResult partial{"swiftpm", "swift", false, "", 2, 3, {{"/x/.build", "Unexpected folder"}},
+    CleanupItemResult partial{"swiftpm",
+                              "swift",
+                              false,
+                              "",
+                              2,
+                              3,
+                              {{"/x/.build", "Unexpected folder"}},
                               {"/c/.build", "/d/.build"}};
     CleanupItemResult nothing{"xcode", "xcode", false, "", 0, 1, {{"/y", "Changed since the scan"}}, {}};
     CleanupItemResult failedTool{"uv", "uv", false, "uv is unavailable.", 0, 0, {}, {}};
@@ -324,7 +342,8 @@ TEST(CleanupReport, CountsOutcomes) {
     EXPECT_EQ(report.succeededCount(), 2);
     EXPECT_EQ(report.partialCount(), 1);
     EXPECT_EQ(report.completedToolCount(), 1);
-    EXPECT_EQ(report.movedPaths(), (std::vector<std::string>{"/a/.next", "/b/.next", "/c/.build", "/d/.build"}));
+    EXPECT_EQ(report.movedPaths(),
+              (std::vector<std::string>{"/a/.next", "/b/.next", "/c/.build", "/d/.build"}));
 }
 
 }  // namespace

@@ -51,14 +51,16 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 std::vector<std::string> linesOf(const std::string& path) {
     std::vector<std::string> lines;
     std::istringstream in(contentsOf(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 // A shell text that prints `text` exactly (single-quoted).
 std::string printing(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return "printf '%s' " + quoted + "'";
 }
 
@@ -86,7 +88,9 @@ protected:
                      const std::string& cleanupBody, bool recording = true) {
         std::string script = "#!/bin/sh\nlog='" + log + "'\n";
         script += "if [ \"$*\" = '" + locateCall + "' ]; then phase=locate; else phase=cleanup; fi\n";
-        if (!recording) script += "if [ $phase = locate ]; then\n" + locateBody + "\nelse\n" + cleanupBody + "\nfi\nexit\n";
+        if (!recording)
+            script +=
+                "if [ $phase = locate ]; then\n" + locateBody + "\nelse\n" + cleanupBody + "\nfi\nexit\n";
         script += "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$log/$phase.args\"\n";
         script += "/usr/bin/env > \"$log/$phase.env\"\n";
         // Read in a command substitution: the shell's own descriptors stay as the cleanup set them.
@@ -108,7 +112,9 @@ protected:
 
     bool ran(const std::string& phase) const { return exists(log + "/" + phase + ".args"); }
 
-    Recommendation npmRecommendation() { return makeRecommendation("npm", {dir.mkdirs("home/.npm/_cacache")}); }
+    Recommendation npmRecommendation() {
+        return makeRecommendation("npm", {dir.mkdirs("home/.npm/_cacache")});
+    }
 };
 
 TEST_F(PackageManagerCleanup, NpmRunsLocateThenCleanupWithExactArgumentsAndEnvironment) {
@@ -120,7 +126,8 @@ TEST_F(PackageManagerCleanup, NpmRunsLocateThenCleanupWithExactArgumentsAndEnvir
     CleanupItemResult result = runItem(npm);
 
     EXPECT_TRUE(result.succeeded) << result.detail;
-    EXPECT_EQ(result.detail, "npm finished its cache cleanup. Space saved may be less than the scanned size.");
+    EXPECT_EQ(result.detail,
+              "npm finished its cache cleanup. Space saved may be less than the scanned size.");
     EXPECT_EQ(result.totalFolders, 0);
     EXPECT_EQ(linesOf(log + "/locate.args"), (std::vector<std::string>{"config", "get", "cache"}));
     EXPECT_EQ(linesOf(log + "/cleanup.args"), (std::vector<std::string>{"cache", "clean", "--force"}));
@@ -131,7 +138,8 @@ TEST_F(PackageManagerCleanup, NpmRunsLocateThenCleanupWithExactArgumentsAndEnvir
         EXPECT_EQ(std::count_if(environment.begin(), environment.end(),
                                 [](const std::string& e) { return e.rfind("PATH=", 0) == 0; }),
                   1);
-        EXPECT_EQ(std::count(environment.begin(), environment.end(), "TAVRIK_FAKE_MARK=inherited"), 1) << phase;
+        EXPECT_EQ(std::count(environment.begin(), environment.end(), "TAVRIK_FAKE_MARK=inherited"), 1)
+            << phase;
         EXPECT_EQ(contentsOf(log + "/" + phase + ".input"), "") << phase;
         EXPECT_EQ(linesOf(log + "/" + phase + ".modes").size(), 2u);
     }
@@ -166,7 +174,9 @@ struct ToolCase {
     const char* sentence;
 };
 
-void PrintTo(const ToolCase& row, std::ostream* out) { *out << row.id; }
+void PrintTo(const ToolCase& row, std::ostream* out) {
+    *out << row.id;
+}
 
 class PackageManagerTools : public PackageManagerCleanup, public ::testing::WithParamInterface<ToolCase> {};
 
@@ -181,7 +191,8 @@ TEST_P(PackageManagerTools, CleanWithTheirOwnCommand) {
     EXPECT_TRUE(result.succeeded) << result.detail;
     EXPECT_EQ(result.detail, row.sentence);
     std::string arguments;
-    for (const std::string& line : linesOf(log + "/cleanup.args")) arguments += (arguments.empty() ? "" : " ") + line;
+    for (const std::string& line : linesOf(log + "/cleanup.args"))
+        arguments += (arguments.empty() ? "" : " ") + line;
     EXPECT_EQ(arguments, row.cleanupArguments);
     EXPECT_EQ(recorded.invalidated->size(), 1u);
     EXPECT_TRUE(entriesOf(scratch).empty());
@@ -206,15 +217,19 @@ struct FailureCase {
     bool cleanupRuns;
 };
 
-void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class PackageManagerFailures : public PackageManagerCleanup, public ::testing::WithParamInterface<FailureCase> {};
+class PackageManagerFailures : public PackageManagerCleanup,
+                               public ::testing::WithParamInterface<FailureCase> {};
 
 const std::string kExitStatusEnd = " It may have cleaned some entries; scan again to see what remains.";
 
 std::string longErrorOutput() {
     std::string text(1400, 'A');
-    for (int i = 0; text.size() < 1990; ++i) text += "line " + std::to_string(i) + "\n";
+    for (int i = 0; text.size() < 1990; ++i)
+        text += "line " + std::to_string(i) + "\n";
     return text + "  \n\t ";
 }
 
@@ -222,7 +237,8 @@ TEST_P(PackageManagerFailures, EndWithTheirMessage) {
     const FailureCase& row = GetParam();
     std::string locate = row.locateBody;
     const std::string homeMarker = "@HOME@";
-    if (auto at = locate.find(homeMarker); at != std::string::npos) locate.replace(at, homeMarker.size(), home);
+    if (auto at = locate.find(homeMarker); at != std::string::npos)
+        locate.replace(at, homeMarker.size(), home);
     installFake("npm", "config get cache", locate, row.cleanupBody);
 
     CleanupItemResult result = runItem(npmRecommendation());
@@ -239,15 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"TwoLines", printing("@HOME@/.npm\n/other\n"), "exit 0",
                     "npm returned an unexpected cache location.", false},
-        FailureCase{"OnlyWhiteSpace", printing(" \n\t\n"), "exit 0", "npm returned an unexpected cache location.",
-                    false},
-        FailureCase{"TooLongWhateverTheStatus", "/usr/bin/head -c 5000 /dev/zero | /usr/bin/tr '\\0' x; exit 3",
-                    "exit 0", "npm returned an unexpected cache location.", false},
+        FailureCase{"OnlyWhiteSpace", printing(" \n\t\n"), "exit 0",
+                    "npm returned an unexpected cache location.", false},
+        FailureCase{"TooLongWhateverTheStatus",
+                    "/usr/bin/head -c 5000 /dev/zero | /usr/bin/tr '\\0' x; exit 3", "exit 0",
+                    "npm returned an unexpected cache location.", false},
         FailureCase{"LocateExitStatus", "echo error; exit 1", "exit 0",
                     "npm exited with status 1. error" + kExitStatusEnd, false},
-        FailureCase{"Elsewhere", printing("/mnt/other-volume/npm-cache/\n"), "exit 0",
-                    "The active npm cache is at /mnt/other-volume/npm-cache/, outside the location Tavrik measured.",
-                    false},
+        FailureCase{
+            "Elsewhere", printing("/mnt/other-volume/npm-cache/\n"), "exit 0",
+            "The active npm cache is at /mnt/other-volume/npm-cache/, outside the location Tavrik measured.",
+            false},
         FailureCase{"CleanupExitStatusKeepsTheLast600Bytes", printing("@HOME@/.npm"),
                     printing(longErrorOutput()) + " >&2; exit 2",
                     "npm exited with status 2. " +
@@ -303,9 +321,10 @@ TEST_F(PackageManagerCleanup, CleanupThatIgnoresTerminationIsKilledAfterTheGrace
 
     CleanupItemResult result = runItem(npm);
 
-    EXPECT_EQ(result.detail,
-              "npm exceeded three minutes, so Tavrik ended its command. Any subprocesses may still be finishing; "
-              "scan again before attempting another cleanup.");
+    EXPECT_EQ(
+        result.detail,
+        "npm exceeded three minutes, so Tavrik ended its command. Any subprocesses may still be finishing; "
+        "scan again before attempting another cleanup.");
     const pid_t pid = std::atoi(contentsOf(log + "/cleanup.pid").c_str());
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped
@@ -333,7 +352,7 @@ TEST_F(PackageManagerCleanup, ReviewSelectionRunsNoTool) {
 }
 
 TEST_F(PackageManagerCleanup, ExecutableIsTheFirstRegularExecutableFileOnTheList) {
-    dir.mkdirs("first/npm");                 // a folder
+    dir.mkdirs("first/npm");                     // a folder
     dir.writeFile("second/npm", "#!/bin/sh\n");  // not executable
     const std::string third = dir.writeFile("third/npm", "#!/bin/sh\n");
     ::chmod(third.c_str(), 0755);
@@ -349,8 +368,8 @@ TEST(PackageManagerSearchPaths, FixedFoldersNodeVersionsNewestFirstThenPath) {
     TempDir dir;
     const std::string home = dir.mkdirs("home");
     const std::vector<std::string> fixed = {
-        "/opt/homebrew/bin",  home + "/Library/pnpm",   home + "/.local/bin",
-        home + "/.volta/bin", home + "/.asdf/shims",    home + "/.local/share/mise/shims",
+        "/opt/homebrew/bin",        home + "/Library/pnpm", home + "/.local/bin",
+        home + "/.volta/bin",       home + "/.asdf/shims",  home + "/.local/share/mise/shims",
         home + "/.nvm/current/bin", home + "/go/bin",
     };
     std::vector<std::string> expected = {"/opt/homebrew/bin", "/usr/local/bin"};
@@ -364,9 +383,9 @@ TEST(PackageManagerSearchPaths, FixedFoldersNodeVersionsNewestFirstThenPath) {
         dir.mkdirs(std::string("home/.nvm/versions/node/") + version);
     }
     const std::string versions = home + "/.nvm/versions/node/";
-    expected.insert(expected.end(), {versions + "v20.11.1/bin", versions + "v18.20.4/bin",
-                                     versions + "v9.3.0/bin", versions + ".hidden/bin", "/usr/bin",
-                                     "/extra"});
+    expected.insert(expected.end(),
+                    {versions + "v20.11.1/bin", versions + "v18.20.4/bin", versions + "v9.3.0/bin",
+                     versions + ".hidden/bin", "/usr/bin", "/extra"});
     EXPECT_EQ(CleanupExecutor::searchPaths(home, "/opt/homebrew/bin:/extra/./:/usr/bin"), expected);
 }
 

@@ -48,7 +48,9 @@ struct RecordedServices {
         services.home = home;
         services.trash = trash;
         auto log = invalidated;
-        services.invalidateScanSession = [log](const std::vector<std::string>& paths) { log->push_back(paths); };
+        services.invalidateScanSession = [log](const std::vector<std::string>& paths) {
+            log->push_back(paths);
+        };
         services.searchPaths = [] { return std::vector<std::string>{}; };
     }
 };

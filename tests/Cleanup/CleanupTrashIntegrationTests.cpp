@@ -51,7 +51,8 @@ TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
     ASSERT_EQ(report.results.size(), 1u);
     const CleanupItemResult& result = report.results[0];
     EXPECT_TRUE(result.succeeded);
-    EXPECT_EQ(result.detail, "Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to reclaim their space.");
+    EXPECT_EQ(result.detail,
+              "Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to reclaim their space.");
     EXPECT_EQ(result.movedFolders, 1);
     EXPECT_EQ(result.totalFolders, 1);
     EXPECT_EQ(report.movedPaths(), std::vector<std::string>{folder});

@@ -50,7 +50,8 @@ TEST(ChildProcess, PassesExactArgumentsEnvironmentAndNullInput) {
     TempDir dir;
     Capture out(dir, "out");
     auto child = launchShell(
-        "printf '%s|' \"$0\" \"$@\"; printf '%s|' \"$MARK\" \"${HOME-unset}\"; /usr/bin/readlink /proc/$$/fd/0; "
+        "printf '%s|' \"$0\" \"$@\"; printf '%s|' \"$MARK\" \"${HOME-unset}\"; /usr/bin/readlink "
+        "/proc/$$/fd/0; "
         "/bin/cat",
         {"zero", "a b", "", "$HOME;*"}, out.fd, -1, {"MARK=marked value"});
     ASSERT_TRUE(child);

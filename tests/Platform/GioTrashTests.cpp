@@ -63,8 +63,8 @@ TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
     // folder into the home trash and delete it instead.
     struct stat shm;
     struct stat here;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(base.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
-        ::access("/dev/shm", W_OK) != 0) {
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(base.path().c_str(), &here) != 0 ||
+        shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0) {
         GTEST_SKIP() << "no separate writable /dev/shm";
     }
     char pattern[] = "/dev/shm/tavrik-trash-XXXXXX";
