@@ -85,8 +85,17 @@ TEST(ChildProcess, ReportsExitCodeOrEndingSignal) {
 }
 
 TEST(ChildProcess, DeadlinePassesWhileRunningAndSignalEndsOnlyThatChild) {
-    auto child = launchShell("trap '' TERM; exec /bin/sleep 30", {}, -1, -1);
+    // The child says when it ignores SIGTERM, through a pipe, so the test never races its start.
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    auto child = launchShell("trap '' TERM; echo ready; exec /bin/sleep 30", {}, ready[1], -1);
+    ::close(ready[1]);
     ASSERT_TRUE(child);
+    char said[6] = {};
+    EXPECT_EQ(::read(ready[0], said, 5), 5);
+    ::close(ready[0]);
+    EXPECT_STREQ(said, "ready");
+
     EXPECT_FALSE(child->waitUntil(ChildProcess::Clock::now() + 50ms));
     EXPECT_FALSE(child->hasEnded());
     EXPECT_TRUE(child->sendSignal(SIGTERM));  // ignored
