@@ -1,5 +1,6 @@
 #include "Platform/PropertyList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,42 @@ bool binaryDepthWithin(std::string_view bytes, int maxDepth) {
     return true;
 }
 
+// A binary property list may reference one container from many places, and the parser copies
+// it for each reference: a few hundred bytes can stand for billions of nodes. A tree written
+// without such sharing has at most one node per reference, and every reference takes at least
+// one byte, so more nodes than bytes means crafted input. Runs after binaryDepthWithin, which
+// refuses cycles, so the recursion is at most kMaxDepth deep.
+uint64_t expandedCount(const unsigned char* data, const Trailer& t, uint64_t object, std::vector<uint64_t>& memo,
+                       uint64_t cap) {
+    if (object >= t.objectCount) return 1;
+    if (memo[object] != 0) return memo[object];
+    uint64_t total = 1;
+    const uint64_t limit = t.offsetTable;
+    uint64_t offset = readBigEndian(data + t.offsetTable + object * t.offsetSize, t.offsetSize);
+    const unsigned kind = offset < limit ? data[offset] >> 4 : 0;
+    if (kind == 0xA || kind == 0xC || kind == 0xD) {
+        uint64_t count = 0;
+        uint64_t position = containerReferences(data, limit, offset, count);
+        const uint64_t references = kind == 0xD ? count * 2 : count;
+        if (position != 0 && references <= (limit - position) / t.refSize) {
+            for (uint64_t r = 0; r < references && total <= cap; ++r) {
+                uint64_t child = readBigEndian(data + position + r * t.refSize, t.refSize);
+                total += expandedCount(data, t, child, memo, cap);
+            }
+        }
+    }
+    memo[object] = std::min(total, cap + 1);
+    return memo[object];
+}
+
+bool binaryExpansionWithin(std::string_view bytes) {
+    Trailer t;
+    if (!readTrailer(bytes, t)) return true;
+    std::vector<uint64_t> memo(t.objectCount, 0);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    return expandedCount(data, t, t.topObject, memo, bytes.size()) <= bytes.size();
+}
+
 bool xmlDepthWithin(std::string_view text, int maxDepth) {
     int depth = 0;
     size_t i = 0;
@@ -273,6 +310,7 @@ Node parse(std::string_view bytes, std::string* error) {
     if (binary ? !binaryDepthWithin(bytes, kMaxDepth) : !xmlDepthWithin(bytes, kMaxDepth)) {
         return refuse("property list nested too deeply");
     }
+    if (binary && !binaryExpansionWithin(bytes)) return refuse("property list shares containers");
     plist_t root = nullptr;
     if (binary) {
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

@@ -1,0 +1,223 @@
+#include "Persistence/ScanCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/Sha256.h"
+
+namespace ScanCache {
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+SerialQueue& writeQueue() {
+    static SerialQueue queue(kWriteQueueLabel);
+    return queue;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+enum class FileState { missing, refused, read };
+
+// Reads a saved-scan file that is a regular file of at most kMaxArchiveBytes. `missing` only
+// when the path does not exist at all (ENOENT). The descriptor is opened without following a
+// link and checked again, so an item swapped in after the lstat is refused, never read.
+FileState readSavedFile(const std::string& path, std::string& bytes) {
+    struct stat seen;
+    if (::lstat(path.c_str(), &seen) != 0) return errno == ENOENT ? FileState::missing : FileState::refused;
+    if (!S_ISREG(seen.st_mode)) return FileState::refused;
+    if (seen.st_size < 0 || static_cast<uint64_t>(seen.st_size) > kMaxArchiveBytes) return FileState::refused;
+
+    // O_NONBLOCK: a FIFO swapped in after the lstat must not block the open.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return FileState::refused;
+    struct stat opened;
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return FileState::refused;
+    if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) return FileState::refused;
+    if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > kMaxArchiveBytes) return FileState::refused;
+
+    // The file may still grow while it is read; one byte past the limit is enough to refuse it.
+    bytes.assign(static_cast<size_t>(opened.st_size) + 1, '\0');
+    size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            if (bytes.size() > kMaxArchiveBytes) return FileState::refused;
+            bytes.resize(std::min(bytes.size() * 2, kMaxArchiveBytes + 1));
+        }
+        ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FileState::refused;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done > kMaxArchiveBytes) return FileState::refused;
+    bytes.resize(done);
+    return FileState::read;
+}
+
+// The scope "/" may not have children that name the root through another route.
+bool hasForbiddenRootChild(const DiskNode& root) {
+    for (const DiskNodePtr& child : root.children) {
+        if (child && (child->path == "/.nofollow" || child->path == "/.resolve")) return true;
+    }
+    return false;
+}
+
+// Checks the archive read from a file against the live scope; the stored snapshot when it
+// belongs to this scope's folder as it is now.
+std::optional<ScanSnapshot> accept(std::string_view bytes, const std::string& scope, const RootIdentity& live) {
+    std::optional<Archive> archive = decodeArchive(bytes);
+    if (!archive) return std::nullopt;
+    if (archive->version != kArchiveVersion) return std::nullopt;
+    if (archive->scopePath != scope) return std::nullopt;
+    if (!archive->rootIdentity || *archive->rootIdentity != live) return std::nullopt;
+    if (!archive->snapshot.root || archive->snapshot.root->path != scope) return std::nullopt;
+    if (scope == "/" && hasForbiddenRootChild(*archive->snapshot.root)) return std::nullopt;
+    // The folder must not have changed while the file was read and checked.
+    std::optional<RootIdentity> again = RootIdentity::read(scope);
+    if (!again || *again != live) return std::nullopt;
+    return std::move(archive->snapshot);
+}
+
+std::optional<ScanSnapshot> loadScope(const std::string& scope, const Environment& environment) {
+    std::optional<RootIdentity> live = RootIdentity::read(scope);
+    if (!live) return std::nullopt;
+    struct Folder {
+        const char* name;
+        bool fallsBack;  // a missing file here sends the load on to the next folder
+    };
+    for (const Folder& support : {Folder{kSupportFolder, true}, Folder{kLegacySupportFolder, false}}) {
+        std::optional<std::string> file = fileURL(scope, support.name, environment);
+        if (!file) return std::nullopt;
+        std::string bytes;
+        switch (readSavedFile(*file, bytes)) {
+            case FileState::missing:
+                if (support.fallsBack) continue;
+                return std::nullopt;
+            case FileState::refused:
+                return std::nullopt;
+            case FileState::read:
+                return accept(bytes, scope, *live);
+        }
+    }
+    return std::nullopt;
+}
+
+// The queued part of a save. Every failure ends it quietly.
+void write(const std::string& scope, const RootIdentity& identity, const ScanSnapshot& snapshot,
+           const Environment& environment) {
+    std::optional<std::string> file = fileURL(scope, kSupportFolder, environment);
+    if (!file) return;
+    std::optional<RootIdentity> now = RootIdentity::read(scope);
+    if (!now || *now != identity) return;
+    if (std::optional<ScanSnapshot> stored = loadScope(scope, environment)) {
+        if (stored->finishedAt >= snapshot.finishedAt) return;
+    }
+
+    const std::string data = encodeArchive(Archive{kArchiveVersion, scope, identity, snapshot});
+    if (data.empty() || data.size() > kMaxArchiveBytes) return;
+
+    const std::string folder = Paths::deletingLastComponent(*file);
+    if (!Paths::makeDirectories(folder, kFolderMode)) return;
+    {
+        Descriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (handle.get() < 0 || ::fchmod(handle.get(), kFolderMode) != 0) return;
+    }
+    // Created with mode 0600 and renamed over the old file in one step.
+    AtomicFile::write(*file, data, kFileMode);
+}
+
+}  // namespace
+
+const Environment& standardEnvironment() {
+    static const Environment environment{
+        [] { return Paths::applicationSupportDirectory(); },
+        [] { return nowTimestamp(); },
+        &UserDefaults::standard(),
+    };
+    return environment;
+}
+
+std::string scopePath(const std::string& folder) { return Paths::standardized(folder); }
+
+std::string scopeDigest(const std::string& scopePath) { return sha256Hex(scopePath); }
+
+std::optional<std::string> fileURL(const std::string& scopePath, const std::string& supportFolder,
+                                   const Environment& environment) {
+    std::string support = environment.applicationSupport ? environment.applicationSupport() : std::string();
+    if (support.empty()) return std::nullopt;
+    std::string scans = Paths::appending(Paths::appending(support, supportFolder), "Scans");
+    return Paths::appending(scans, scopeDigest(scopePath) + ".plist");
+}
+
+std::optional<ScanSnapshot> load(const std::string& folder, const Environment& environment) {
+    try {
+        return loadScope(scopePath(folder), environment);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void save(ScanSnapshot snapshot, const std::string& folder, const Environment& environment) {
+    try {
+        std::string scope = scopePath(folder);
+        std::optional<RootIdentity> identity = RootIdentity::read(scope);
+        if (!identity) return;
+        writeQueue().async([scope = std::move(scope), identity = std::move(*identity),
+                            snapshot = std::move(snapshot), environment]() {
+            try {
+                write(scope, identity, snapshot, environment);
+            } catch (const std::exception&) {
+            }
+        });
+    } catch (const std::exception&) {
+    }
+}
+
+void markStale(const std::string& folder, const Environment& environment) {
+    try {
+        if (!environment.defaults || !environment.now) return;
+        const std::string key = kStaleKeyPrefix + scopeDigest(scopePath(folder));
+        environment.defaults->setValue(key, UserDefaults::dateValue(environment.now()));
+    } catch (const std::exception&) {
+    }
+}
+
+bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder, const Environment& environment) {
+    try {
+        if (!environment.defaults) return false;
+        const std::string key = kStaleKeyPrefix + scopeDigest(scopePath(folder));
+        std::optional<Timestamp> mark = UserDefaults::date(environment.defaults->value(key));
+        return mark && *mark > snapshot.finishedAt;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void finishPendingWrites() { writeQueue().sync(); }
+
+}  // namespace ScanCache
