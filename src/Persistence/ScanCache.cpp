@@ -128,7 +128,7 @@ std::optional<ScanSnapshot> loadScope(const std::string& scope, const Environmen
 }
 
 // The queued part of a save. Every failure ends it quietly.
-void write(const std::string& scope, const RootIdentity& identity, const ScanSnapshot& snapshot,
+void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot snapshot,
            const Environment& environment) {
     std::optional<std::string> file = fileURL(scope, kSupportFolder, environment);
     if (!file) return;
@@ -138,7 +138,7 @@ void write(const std::string& scope, const RootIdentity& identity, const ScanSna
         if (stored->finishedAt >= snapshot.finishedAt) return;
     }
 
-    const std::string data = encodeArchive(Archive{kArchiveVersion, scope, identity, snapshot});
+    const std::string data = encodeArchive(Archive{kArchiveVersion, scope, identity, std::move(snapshot)});
     if (data.empty() || data.size() > kMaxArchiveBytes) return;
 
     const std::string folder = Paths::deletingLastComponent(*file);
@@ -188,9 +188,9 @@ void save(ScanSnapshot snapshot, const std::string& folder, const Environment& e
         std::optional<RootIdentity> identity = RootIdentity::read(scope);
         if (!identity) return;
         writeQueue().async([scope = std::move(scope), identity = std::move(*identity),
-                            snapshot = std::move(snapshot), environment]() {
+                            snapshot = std::move(snapshot), environment]() mutable {
             try {
-                write(scope, identity, snapshot, environment);
+                write(scope, identity, std::move(snapshot), environment);
             } catch (const std::exception&) {
             }
         });

@@ -228,6 +228,14 @@ std::string escapeBytes(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t i = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII other than NUL are copied as they are, in one step.
+        size_t run = i;
+        while (run < bytes.size() && p[run] != 0 && p[run] < 0x80) ++run;
+        if (run > i) {
+            out.append(bytes.substr(i, run - i));
+            i = run;
+            continue;
+        }
         uint32_t codePoint = 0;
         size_t length = validSequence(p + i, bytes.size() - i, codePoint);
         if (length == 0 || codePoint == 0 || codePoint >= 0x10FF00) {
