@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace PropertyList {
@@ -82,29 +84,6 @@ bool readTrailer(std::string_view bytes, Trailer& t) {
     if (t.offsetTable < 8 || t.offsetTable > tableEnd) return false;
     if (t.objectCount > (tableEnd - t.offsetTable) / t.offsetSize) return false;
     return true;
-}
-
-// libplist reads a date back by truncating its double to whole microseconds, which loses
-// one microsecond about half the time. Our dates are whole microseconds, so the writer
-// stores each one half a microsecond later; truncation then gives back the exact value.
-void biasDates(std::string& bytes) {
-    Trailer t;
-    if (!readTrailer(bytes, t)) return;
-    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
-    for (uint64_t i = 0; i < t.objectCount; ++i) {
-        uint64_t offset = readBigEndian(data + t.offsetTable + i * t.offsetSize, t.offsetSize);
-        if (offset + 9 > t.offsetTable || data[offset] != 0x33) continue;
-        uint64_t raw = readBigEndian(data + offset + 1, 8);
-        double value;
-        std::memcpy(&value, &raw, 8);
-        double micros = std::round(value * 1e6);
-        value = (micros + (micros >= 0 ? 0.5 : -0.5)) / 1e6;
-        std::memcpy(&raw, &value, 8);
-        for (int k = 7; k >= 0; --k) {
-            data[offset + 1 + k] = static_cast<unsigned char>(raw & 0xFF);
-            raw >>= 8;
-        }
-    }
 }
 
 // --- nesting checks before parsing -----------------------------------------------------
@@ -218,6 +197,254 @@ bool xmlDepthWithin(std::string_view text, int maxDepth) {
     return true;
 }
 
+// --- binary writer -----------------------------------------------------------------------
+
+// libplist's own writer looks every object up in a hash table of 4096 buckets to share equal
+// values, which takes seconds to minutes for a large scan. This one shares strings, integers,
+// booleans, reals and dates through ordinary hash maps and writes containers as they come,
+// children first, so every reference points at an object already written.
+class BinaryWriter {
+public:
+    std::string write(plist_t root) {
+        const uint64_t bound = countObjects(root);
+        refSize_ = bytesFor(bound);
+        out_ = "bplist00";
+        const uint64_t top = emit(root);
+        if (failed_ || bytesFor(offsets_.size() - 1) > refSize_) return {};
+        const uint64_t tableOffset = out_.size();
+        const size_t offsetSize = bytesFor(tableOffset);
+        for (uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
+        out_.append(6, '\0');
+        out_.push_back(static_cast<char>(offsetSize));
+        out_.push_back(static_cast<char>(refSize_));
+        appendBigEndian(offsets_.size(), 8);
+        appendBigEndian(top, 8);
+        appendBigEndian(tableOffset, 8);
+        return std::move(out_);
+    }
+
+private:
+    // Offsets and references take as many bytes as their largest value needs.
+    static size_t bytesFor(uint64_t value) {
+        size_t size = 1;
+        while (size < 8 && (value >> (8 * size)) != 0) ++size;
+        return size;
+    }
+
+    // An upper bound of the objects written: every node and every dictionary key.
+    static uint64_t countObjects(plist_t node) {
+        uint64_t count = 1;
+        switch (plist_get_node_type(node)) {
+            case PLIST_ARRAY:
+                for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
+                    count += countObjects(plist_array_get_item(node, i));
+                }
+                break;
+            case PLIST_DICT: {
+                plist_dict_iter it = nullptr;
+                plist_dict_new_iter(node, &it);
+                while (it) {
+                    plist_t value = nullptr;
+                    plist_dict_next_item(node, it, nullptr, &value);
+                    if (!value) break;
+                    count += 1 + countObjects(value);
+                }
+                std::free(it);
+                break;
+            }
+            default:
+                break;
+        }
+        return count;
+    }
+
+    void appendBigEndian(uint64_t value, size_t size) {
+        for (size_t i = size; i-- > 0;) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+
+    uint64_t begin() {
+        offsets_.push_back(out_.size());
+        return offsets_.size() - 1;
+    }
+
+    void marker(unsigned kind, uint64_t count) {
+        if (count < 15) {
+            out_.push_back(static_cast<char>((kind << 4) | count));
+            return;
+        }
+        out_.push_back(static_cast<char>((kind << 4) | 0x0F));
+        integer(count);
+    }
+
+    void integer(uint64_t value) {
+        // Integers take 1, 2, 4 or 8 bytes; values with the top bit set are negative signed
+        // integers and always take eight.
+        const size_t needed = bytesFor(value);
+        const size_t size = needed == 1 ? 1 : needed == 2 ? 2 : needed <= 4 ? 4 : 8;
+        out_.push_back(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+        appendBigEndian(value, size);
+    }
+
+    void real(unsigned kind, double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        out_.push_back(static_cast<char>((kind << 4) | 3));
+        appendBigEndian(bits, 8);
+    }
+
+    uint64_t string(std::string_view text) {
+        auto found = strings_.find(text);
+        if (found != strings_.end()) return found->second;
+        const uint64_t index = begin();
+        strings_.emplace(std::string(text), index);
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            marker(0x5, text.size());
+            out_.append(text);
+            return index;
+        }
+        std::u16string units;
+        units.reserve(text.size());
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        for (size_t i = 0; i < text.size();) {
+            uint32_t codePoint = 0;
+            const size_t length = validSequence(p + i, text.size() - i, codePoint);
+            if (length == 0) {
+                failed_ = true;
+                return index;
+            }
+            i += length;
+            if (codePoint >= 0x10000) {
+                codePoint -= 0x10000;
+                units.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+                units.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+            } else {
+                units.push_back(static_cast<char16_t>(codePoint));
+            }
+        }
+        marker(0x6, units.size());
+        for (char16_t unit : units) appendBigEndian(unit, 2);
+        return index;
+    }
+
+    // libplist hands a date out only in a lossy split form; its own writer stores the exact
+    // value, so a lone date is written with it and the value read from that.
+    static double rawDate(plist_t node) {
+        char* buffer = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(node, &buffer, &length);
+        double value = 0;
+        if (buffer && length >= 17 && static_cast<unsigned char>(buffer[8]) == 0x33) {
+            uint64_t raw = readBigEndian(reinterpret_cast<const unsigned char*>(buffer) + 9, 8);
+            std::memcpy(&value, &raw, 8);
+        }
+        if (buffer) plist_to_bin_free(buffer);
+        return value;
+    }
+
+    uint64_t shared(std::unordered_map<uint64_t, uint64_t>& table, uint64_t key, const std::function<void()>& body) {
+        auto found = table.find(key);
+        if (found != table.end()) return found->second;
+        const uint64_t index = begin();
+        table.emplace(key, index);
+        body();
+        return index;
+    }
+
+    uint64_t emit(plist_t node) {
+        if (failed_) return 0;
+        switch (plist_get_node_type(node)) {
+            case PLIST_BOOLEAN: {
+                uint8_t value = 0;
+                plist_get_bool_val(node, &value);
+                return shared(booleans_, value ? 1 : 0, [&] { out_.push_back(static_cast<char>(value ? 0x09 : 0x08)); });
+            }
+            case PLIST_UINT: {
+                uint64_t value = 0;
+                plist_get_uint_val(node, &value);
+                return shared(integers_, value, [&] { integer(value); });
+            }
+            case PLIST_REAL: {
+                double value = 0;
+                plist_get_real_val(node, &value);
+                uint64_t bits;
+                std::memcpy(&bits, &value, 8);
+                return shared(reals_, bits, [&] { real(0x2, value); });
+            }
+            case PLIST_DATE: {
+                // Our dates are whole microseconds. libplist's reader truncates a date to whole
+                // microseconds, which loses one about half the time, so each is stored half a
+                // microsecond later; truncation then gives back the exact value.
+                double micros = std::round(rawDate(node) * 1e6);
+                double value = (micros + (micros >= 0 ? 0.5 : -0.5)) / 1e6;
+                uint64_t bits;
+                std::memcpy(&bits, &value, 8);
+                return shared(dates_, bits, [&] { real(0x3, value); });
+            }
+            case PLIST_STRING: {
+                uint64_t length = 0;
+                const char* text = plist_get_string_ptr(node, &length);
+                if (!text) break;
+                return string(std::string_view(text, length));
+            }
+            case PLIST_DATA: {
+                uint64_t length = 0;
+                const char* data = plist_get_data_ptr(node, &length);
+                const uint64_t index = begin();
+                marker(0x4, length);
+                if (length) out_.append(data, length);
+                return index;
+            }
+            case PLIST_ARRAY: {
+                std::vector<uint64_t> references;
+                for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
+                    references.push_back(emit(plist_array_get_item(node, i)));
+                }
+                const uint64_t index = begin();
+                marker(0xA, references.size());
+                for (uint64_t reference : references) appendBigEndian(reference, refSize_);
+                return index;
+            }
+            case PLIST_DICT: {
+                std::vector<uint64_t> keys, values;
+                plist_dict_iter it = nullptr;
+                plist_dict_new_iter(node, &it);
+                while (it && !failed_) {
+                    char* key = nullptr;
+                    plist_t value = nullptr;
+                    plist_dict_next_item(node, it, &key, &value);
+                    if (!key) break;
+                    keys.push_back(string(key));
+                    std::free(key);
+                    values.push_back(emit(value));
+                }
+                std::free(it);
+                const uint64_t index = begin();
+                marker(0xD, keys.size());
+                for (uint64_t reference : keys) appendBigEndian(reference, refSize_);
+                for (uint64_t reference : values) appendBigEndian(reference, refSize_);
+                return index;
+            }
+            default:
+                break;
+        }
+        failed_ = true;
+        return 0;
+    }
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    std::string out_;
+    std::vector<uint64_t> offsets_;
+    size_t refSize_ = 1;
+    bool failed_ = false;
+    std::unordered_map<std::string, uint64_t, Hash, std::equal_to<>> strings_;
+    std::unordered_map<uint64_t, uint64_t> integers_, booleans_, reals_, dates_;
+};
+
 [[noreturn]] void fail(const char* what) { throw DecodeError(what); }
 
 }  // namespace
@@ -287,14 +514,8 @@ void set(plist_t dict, std::string_view key, plist_t value) {
 void append(plist_t array, plist_t value) { plist_array_append_item(array, value); }
 
 std::string toBinary(plist_t root) {
-    char* buffer = nullptr;  // libplist requires a null pointer here
-    uint32_t length = 0;
-    plist_to_bin(root, &buffer, &length);
-    if (!buffer) return {};
-    std::string out(buffer, length);
-    plist_to_bin_free(buffer);
-    biasDates(out);
-    return out;
+    if (!root) return {};
+    return BinaryWriter().write(root);
 }
 
 std::string toXml(plist_t root) {

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/PropertyList.h"
+
+namespace {
+
+using namespace PropertyList;
+
+// Binary output read back by libplist gives the same tree (compared in XML form).
+void expectRoundTrip(plist_t root) {
+    const std::string bytes = toBinary(root);
+    ASSERT_TRUE(bytes.starts_with("bplist00"));
+    Node back = parse(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(toXml(back.get()), toXml(root));
+}
+
+TEST(PropertyListWriterTest, EveryValueTypeAndWidthReadsBack) {
+    Node root(makeDict());
+    plist_t numbers = makeArray();
+    for (int64_t value : {int64_t{0}, int64_t{1}, int64_t{255}, int64_t{256}, int64_t{65535}, int64_t{65536},
+                          int64_t{4294967295}, int64_t{4294967296}, INT64_MAX, int64_t{-1}, INT64_MIN}) {
+        append(numbers, makeInt(value));
+    }
+    set(root.get(), "numbers", numbers);
+    set(root.get(), "yes", makeBool(true));
+    set(root.get(), "no", makeBool(false));
+    set(root.get(), "real", plist_new_real(-2.5));
+    set(root.get(), "data", plist_new_data("\0\1\2", 3));
+    set(root.get(), "short", makeString("abc"));
+    set(root.get(), "long ascii key of more than fifteen bytes", makeString(std::string(300, 'a')));
+    set(root.get(), "unicode", makeString("caf\xc3\xa9 \xf0\x9f\x98\x80 \xe6\x97\xa5"));
+    set(root.get(), "not utf-8", makeString("bad\xff\xfe name"));
+    set(root.get(), "empty", makeString(""));
+    set(root.get(), "emptyArray", makeArray());
+    set(root.get(), "emptyDict", makeDict());
+    expectRoundTrip(root.get());
+
+    Node back = parse(toBinary(root.get()));
+    plist_t numbersBack = requireKey(back.get(), "numbers");
+    EXPECT_EQ(readInt(arrayItem(numbersBack, 8)), INT64_MAX);
+    EXPECT_EQ(readInt(arrayItem(numbersBack, 9)), -1);
+    EXPECT_EQ(readInt(arrayItem(numbersBack, 10)), INT64_MIN);
+    EXPECT_EQ(stringAt(back.get(), "not utf-8"), "bad\xff\xfe name");
+    EXPECT_EQ(stringAt(back.get(), "unicode"), "caf\xc3\xa9 \xf0\x9f\x98\x80 \xe6\x97\xa5");
+}
+
+TEST(PropertyListWriterTest, DatesReadBackToTheMicrosecond) {
+    Node dates(makeArray());
+    std::vector<Timestamp> values;
+    for (int64_t micros : {int64_t{1714566896789012}, int64_t{978307200000001}, int64_t{978307199999999} - 3'000'000,
+                           int64_t{0}, int64_t{-123456789012345}, int64_t{3124137600999999}}) {
+        values.emplace_back(std::chrono::microseconds(micros));
+    }
+    for (int i = 0; i < 1000; ++i) values.emplace_back(std::chrono::microseconds(1700000000000000 + i * 7919));
+    for (Timestamp value : values) append(dates.get(), makeDate(value));
+    Node back = parse(toBinary(dates.get()));
+    ASSERT_TRUE(back);
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(readDate(arrayItem(back.get(), i)), values[i]) << values[i].time_since_epoch().count();
+    }
+}
+
+TEST(PropertyListWriterTest, ManyObjectsNeedWiderReferencesAndEqualValuesAreStoredOnce) {
+    // Three new objects per item, so references take one, two and three bytes.
+    for (int count : {100, 300, 23'000}) {
+        Node root(makeArray());
+        for (int i = 0; i < count; ++i) {
+            plist_t item = makeDict();
+            set(item, "path", makeString("/folder/item-" + std::to_string(i)));
+            set(item, "category", makeString("Your files"));
+            set(item, "bytes", makeInt(1'000'000 + i));
+            append(root.get(), item);
+        }
+        Node back = parse(toBinary(root.get()));
+        ASSERT_TRUE(back) << count;
+        ASSERT_EQ(arraySize(back.get()), static_cast<uint32_t>(count));
+        for (int i : {0, count / 2, count - 1}) {
+            plist_t item = arrayItem(back.get(), static_cast<uint32_t>(i));
+            EXPECT_EQ(stringAt(item, "path"), "/folder/item-" + std::to_string(i));
+            EXPECT_EQ(stringAt(item, "category"), "Your files");
+            EXPECT_EQ(intAt(item, "bytes"), 1'000'000 + i);
+        }
+    }
+    Node repeated(makeArray());
+    for (int i = 0; i < 1000; ++i) append(repeated.get(), makeString(std::string(100, 'r')));
+    EXPECT_LT(toBinary(repeated.get()).size(), 3000u);
+}
+
+}  // namespace
