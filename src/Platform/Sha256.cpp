@@ -2,7 +2,18 @@
 
 #include <openssl/evp.h>
 
+#include <openssl/crypto.h>
+
 #include <stdexcept>
+
+namespace {
+
+// OpenSSL initialises itself on first use and, when that happens on a thread other than the
+// main one, keeps per-thread state it never frees. Initialising while the program starts puts
+// that state on the main thread, where OpenSSL's own exit handler releases it.
+const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
+
+}  // namespace
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
     if (!context_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
