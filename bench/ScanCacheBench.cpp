@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Persistence/ScanCache.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ struct Fixture {
     std::string support;
     ScanSnapshot snapshot;
     Counts counts;
-    MemoryUserDefaults defaults;
+    MemorySettingsStore defaults;
     ScanCache::Environment environment;
 
     Fixture() {

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
 #include <cerrno>
 #include <exception>
 #include <utility>
@@ -87,6 +91,25 @@ bool hasForbiddenRootChild(const DiskNode& root) {
     return false;
 }
 
+QString staleKey(const std::string& folder) {
+    return QString::fromStdString(kStaleKeyPrefix + scopeDigest(scopePath(folder)));
+}
+
+// A UTC QDateTime, rounded up to the next whole millisecond.
+QVariant markValue(Timestamp moment) {
+    const int64_t micros = moment.time_since_epoch().count();
+    const int64_t millis = micros / 1000 + (micros % 1000 > 0 ? 1 : 0);
+    return QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::utc());
+}
+
+// None unless the value is a valid date; a text that merely looks like one does not count.
+std::optional<Timestamp> markDate(const QVariant& value) {
+    if (value.typeId() != QMetaType::QDateTime) return std::nullopt;
+    const QDateTime date = value.toDateTime();
+    if (!date.isValid()) return std::nullopt;
+    return Timestamp(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
+}
+
 // Checks the archive read from a file against the live scope; the stored snapshot when it
 // belongs to this scope's folder as it is now.
 std::optional<ScanSnapshot> accept(std::string_view bytes, const std::string& scope, const RootIdentity& live) {
@@ -154,10 +177,11 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
 }  // namespace
 
 const Environment& standardEnvironment() {
+    static QSettingsStore defaults;
     static const Environment environment{
         [] { return Paths::applicationSupportDirectory(); },
         [] { return nowTimestamp(); },
-        &UserDefaults::standard(),
+        &defaults,
     };
     return environment;
 }
@@ -201,8 +225,7 @@ void save(ScanSnapshot snapshot, const std::string& folder, const Environment& e
 void markStale(const std::string& folder, const Environment& environment) {
     try {
         if (!environment.defaults || !environment.now) return;
-        const std::string key = kStaleKeyPrefix + scopeDigest(scopePath(folder));
-        environment.defaults->setValue(key, UserDefaults::dateValue(environment.now()));
+        environment.defaults->setValue(staleKey(folder), markValue(environment.now()));
     } catch (const std::exception&) {
     }
 }
@@ -210,8 +233,7 @@ void markStale(const std::string& folder, const Environment& environment) {
 bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder, const Environment& environment) {
     try {
         if (!environment.defaults) return false;
-        const std::string key = kStaleKeyPrefix + scopeDigest(scopePath(folder));
-        std::optional<Timestamp> mark = UserDefaults::date(environment.defaults->value(key));
+        std::optional<Timestamp> mark = markDate(environment.defaults->value(staleKey(folder)));
         return mark && *mark > snapshot.finishedAt;
     } catch (const std::exception&) {
         return false;

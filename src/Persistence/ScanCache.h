@@ -19,22 +19,22 @@
 
 #include "Persistence/ScanCacheArchive.h"
 #include "Platform/Timestamp.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings.h"
 #include "Scanning/ScanSnapshot.h"
 
 namespace ScanCache {
 
 // The outside world of the store, passed in so that tests can use a temporary folder, a fixed
-// clock and in-memory defaults. A queued save keeps its own copy.
+// clock and an in-memory settings store. A queued save keeps its own copy.
 struct Environment {
     // The Application Support folder; "" when there is none.
     std::function<std::string()> applicationSupport;
     std::function<Timestamp()> now;
-    // Holds the stale marks; must outlive every call that uses this environment.
-    UserDefaults* defaults = nullptr;
+    // The user defaults, which hold the stale marks; must outlive every call that uses them.
+    SettingsStore* defaults = nullptr;
 };
 
-// Paths::applicationSupportDirectory(), the system clock and UserDefaults::standard().
+// Paths::applicationSupportDirectory(), the system clock and the application's QSettingsStore.
 const Environment& standardEnvironment();
 
 inline constexpr const char* kSupportFolder = "Tavrik";
@@ -51,7 +51,8 @@ std::optional<ScanSnapshot> load(const std::string& folder, const Environment& e
 // the meantime, when a valid saved scan is as new or newer, or when the record is too large.
 void save(ScanSnapshot snapshot, const std::string& folder, const Environment& environment = standardEnvironment());
 
-// Records the current moment as the stale mark of `folder`'s scope.
+// Records the current moment as the stale mark of `folder`'s scope. Settings keep dates to the
+// millisecond, so the moment is rounded up: a mark never reads back earlier than it was set.
 void markStale(const std::string& folder, const Environment& environment = standardEnvironment());
 
 // True when the scope has a stale mark strictly later than `snapshot.finishedAt`; false

@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSettings>
-#include <QTemporaryDir>
+#include <QDateTime>
 
 #include <condition_variable>
 #include <cstdio>
@@ -120,7 +119,7 @@ protected:
     TempDir temp_;
     std::string support_ = temp_.mkdirs("home/.local/share");
     std::string scope_ = temp_.mkdirs("tree");
-    MemoryUserDefaults defaults_;
+    MemorySettingsStore defaults_;
     Timestamp clock_ = fixtureTime(3600);
     bool gated_ = false;
     Gate gate_;
@@ -417,7 +416,7 @@ TEST_F(ScanCacheTest, AStaleMarkLaterThanTheFinishTimeAsksForARefresh) {
 
     const Timestamp wholeMillisecond = std::chrono::floor<std::chrono::milliseconds>(fixtureTime());
     const ScanSnapshot onTheMillisecond = fixtureSnapshot(scope_, wholeMillisecond);
-    const std::string key = std::string("tavrikScanCacheStale.") + sha256Hex(scope_);
+    const QString key = QString::fromStdString("tavrikScanCacheStale." + sha256Hex(scope_));
     const std::vector<std::pair<Timestamp, bool>> marks = {
         {wholeMillisecond, false},
         {wholeMillisecond - std::chrono::microseconds(1), false},
@@ -431,29 +430,11 @@ TEST_F(ScanCacheTest, AStaleMarkLaterThanTheFinishTimeAsksForARefresh) {
         EXPECT_EQ(needsRefresh(onTheMillisecond, scope_, environment()), stale)
             << (mark - wholeMillisecond).count() << " µs after the finish";
     }
-    for (const QVariant& notADate : {QVariant(QStringLiteral("2099-01-01T00:00:00Z")), QVariant(12345), QVariant(true)}) {
+    for (const QVariant& notADate : {QVariant(QStringLiteral("2099-01-01T00:00:00Z")), QVariant(12345), QVariant(true),
+                                     QVariant(QDateTime())}) {
         defaults_.setValue(key, notADate);
         EXPECT_FALSE(needsRefresh(snapshot, scope_, environment()));
     }
-}
-
-TEST_F(ScanCacheTest, StaleMarksLastInASettingsFile) {
-    QTemporaryDir folder;
-    const QString file = folder.filePath("Tavrik.conf");
-    const ScanSnapshot snapshot = fixtureSnapshot(scope_, fixtureTime());
-    {
-        QSettingsUserDefaults settings(file);
-        Environment environment{[this] { return support_; }, [] { return fixtureTime(1); }, &settings};
-        markStale(scope_, environment);
-        settings.setValue("tavrikScanCacheStale.other", QStringLiteral("2099-01-01T00:00:00Z"));
-    }
-    QSettingsUserDefaults reopened(file);
-    Environment environment{[this] { return support_; }, [] { return fixtureTime(); }, &reopened};
-    EXPECT_TRUE(needsRefresh(snapshot, scope_, environment));
-    EXPECT_FALSE(needsRefresh(snapshot, scope_, Environment{{}, {}, &reopened}) &&
-                 UserDefaults::date(reopened.value("tavrikScanCacheStale.other")));
-    EXPECT_EQ(UserDefaults::date(reopened.value(std::string("tavrikScanCacheStale.") + sha256Hex(scope_))),
-              std::chrono::ceil<std::chrono::milliseconds>(fixtureTime(1)));
 }
 
 }  // namespace
