@@ -32,7 +32,8 @@ struct Counts {
     int64_t nodes = 0;
 };
 
-DiskNodePtr summary(const std::string& folder, const std::vector<DiskNodePtr>& shown, int64_t bytes, Counts& counts) {
+DiskNodePtr summary(const std::string& folder, const std::vector<DiskNodePtr>& shown, int64_t bytes,
+                    Counts& counts) {
     DiskNode node;
     node.path = folder + "/__other";
     node.name = "Other";
@@ -40,7 +41,8 @@ DiskNodePtr summary(const std::string& folder, const std::vector<DiskNodePtr>& s
     node.category = DiskCategory::files;
     node.isDirectory = true;
     node.isSummary = true;
-    for (const DiskNodePtr& sibling : shown) node.excludedPaths.insert(sibling->path);
+    for (const DiskNodePtr& sibling : shown)
+        node.excludedPaths.insert(sibling->path);
     ++counts.nodes;
     return makeNode(std::move(node));
 }
@@ -59,7 +61,8 @@ DiskNodePtr buildFolder(const std::string& path, const std::string& name, int le
         if (level < kFolderLevels) {
             char childName[32];
             std::snprintf(childName, sizeof childName, "folder-%02d", i);
-            node.children.push_back(buildFolder(path + "/" + childName, childName, level + 1, snapshot, counts));
+            node.children.push_back(
+                buildFolder(path + "/" + childName, childName, level + 1, snapshot, counts));
         } else {
             char fileName[32];
             std::snprintf(fileName, sizeof fileName, "file-%02d.dat", i);
@@ -99,11 +102,13 @@ struct Fixture {
         ::mkdir(scope.c_str(), 0755);
         snapshot.root = buildFolder(scope, "home", 0, snapshot, counts);
         snapshot.volume = VolumeSpace{100'000'000'000, 1'000'000'000'000};
-        for (int i = 0; i < 20; ++i) snapshot.largestFiles.push_back({scope + "/big-" + std::to_string(i), 1'000'000'000 - i});
+        for (int i = 0; i < 20; ++i)
+            snapshot.largestFiles.push_back({scope + "/big-" + std::to_string(i), 1'000'000'000 - i});
         snapshot.visitedFolderCount = counts.folders;
         snapshot.visitedFileCount = counts.files;
         snapshot.finishedAt = nowTimestamp();
-        environment = ScanCache::Environment{[this] { return support; }, [] { return nowTimestamp(); }, &defaults};
+        environment =
+            ScanCache::Environment{[this] { return support; }, [] { return nowTimestamp(); }, &defaults};
     }
     ~Fixture() {
         ScanCache::finishPendingWrites();
@@ -131,7 +136,8 @@ void describe(benchmark::State& state) {
 
 void BM_EncodeArchive(benchmark::State& state) {
     Fixture& f = fixture();
-    ScanCache::Archive archive{ScanCache::kArchiveVersion, f.scope, ScanCache::RootIdentity::read(f.scope), f.snapshot};
+    ScanCache::Archive archive{ScanCache::kArchiveVersion, f.scope, ScanCache::RootIdentity::read(f.scope),
+                               f.snapshot};
     size_t size = 0;
     for (auto _ : state) {
         std::string bytes = ScanCache::encodeArchive(archive);
@@ -144,8 +150,8 @@ void BM_EncodeArchive(benchmark::State& state) {
 
 void BM_DecodeArchive(benchmark::State& state) {
     Fixture& f = fixture();
-    const std::string bytes = ScanCache::encodeArchive(
-        ScanCache::Archive{ScanCache::kArchiveVersion, f.scope, ScanCache::RootIdentity::read(f.scope), f.snapshot});
+    const std::string bytes = ScanCache::encodeArchive(ScanCache::Archive{
+        ScanCache::kArchiveVersion, f.scope, ScanCache::RootIdentity::read(f.scope), f.snapshot});
     for (auto _ : state) {
         auto archive = ScanCache::decodeArchive(bytes);
         if (!archive) state.SkipWithError("decode failed");

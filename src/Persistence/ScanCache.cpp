@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <utility>
@@ -60,7 +60,8 @@ FileState readSavedFile(const std::string& path, std::string& bytes) {
     struct stat opened;
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return FileState::refused;
     if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) return FileState::refused;
-    if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > kMaxArchiveBytes) return FileState::refused;
+    if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > kMaxArchiveBytes)
+        return FileState::refused;
 
     // The file may still grow while it is read; one byte past the limit is enough to refuse it.
     bytes.assign(static_cast<size_t>(opened.st_size) + 1, '\0');
@@ -112,7 +113,8 @@ std::optional<Timestamp> markDate(const QVariant& value) {
 
 // Checks the archive read from a file against the live scope; the stored snapshot when it
 // belongs to this scope's folder as it is now.
-std::optional<ScanSnapshot> accept(std::string_view bytes, const std::string& scope, const RootIdentity& live) {
+std::optional<ScanSnapshot> accept(std::string_view bytes, const std::string& scope,
+                                   const RootIdentity& live) {
     std::optional<Archive> archive = decodeArchive(bytes);
     if (!archive) return std::nullopt;
     if (archive->version != kArchiveVersion) return std::nullopt;
@@ -186,9 +188,13 @@ const Environment& standardEnvironment() {
     return environment;
 }
 
-std::string scopePath(const std::string& folder) { return Paths::standardized(folder); }
+std::string scopePath(const std::string& folder) {
+    return Paths::standardized(folder);
+}
 
-std::string scopeDigest(const std::string& scopePath) { return sha256Hex(scopePath); }
+std::string scopeDigest(const std::string& scopePath) {
+    return sha256Hex(scopePath);
+}
 
 std::optional<std::string> fileURL(const std::string& scopePath, const std::string& supportFolder,
                                    const Environment& environment) {
@@ -240,6 +246,8 @@ bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder, const
     }
 }
 
-void finishPendingWrites() { writeQueue().sync(); }
+void finishPendingWrites() {
+    writeQueue().sync();
+}
 
 }  // namespace ScanCache

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "Persistence/ScanCacheArchive.h"
-#include "Platform/Timestamp.h"
 #include "Platform/Settings.h"
+#include "Platform/Timestamp.h"
 #include "Scanning/ScanSnapshot.h"
 
 namespace ScanCache {
@@ -44,12 +44,14 @@ inline constexpr const char* kWriteQueueLabel = "com.tavrik.scan-cache";
 
 // The saved snapshot of `folder`, or none when there is no saved scan, when the file fails a
 // check, or when the folder is not (or no longer) the one that was measured.
-std::optional<ScanSnapshot> load(const std::string& folder, const Environment& environment = standardEnvironment());
+std::optional<ScanSnapshot> load(const std::string& folder,
+                                 const Environment& environment = standardEnvironment());
 
 // Queues a save of `snapshot` as the saved scan of `folder` and returns. Nothing is queued when
 // the folder has no identity now. The queued save writes nothing when the folder changed in
 // the meantime, when a valid saved scan is as new or newer, or when the record is too large.
-void save(ScanSnapshot snapshot, const std::string& folder, const Environment& environment = standardEnvironment());
+void save(ScanSnapshot snapshot, const std::string& folder,
+          const Environment& environment = standardEnvironment());
 
 // Records the current moment as the stale mark of `folder`'s scope. Settings keep dates to the
 // millisecond, so the moment is rounded up: a mark never reads back earlier than it was set.

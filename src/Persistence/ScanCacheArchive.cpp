@@ -14,8 +14,12 @@ namespace {
 using namespace PropertyList;
 
 // Unsigned 64-bit values travel through the signed integer form and are reinterpreted.
-plist_t makeUnsigned(uint64_t value) { return makeInt(static_cast<int64_t>(value)); }
-uint64_t unsignedAt(plist_t dict, const char* key) { return static_cast<uint64_t>(intAt(dict, key)); }
+plist_t makeUnsigned(uint64_t value) {
+    return makeInt(static_cast<int64_t>(value));
+}
+uint64_t unsignedAt(plist_t dict, const char* key) {
+    return static_cast<uint64_t>(intAt(dict, key));
+}
 
 plist_t encodeIdentity(const RootIdentity& identity) {
     plist_t dict = makeDict();
@@ -45,8 +49,9 @@ std::optional<RootIdentity> RootIdentity::read(const std::string& path) {
     std::string resolved = Paths::resolvingSymlinks(path);
     struct stat target;
     if (::lstat(resolved.c_str(), &target) != 0) return std::nullopt;
-    return RootIdentity{static_cast<uint64_t>(own.st_dev), static_cast<uint64_t>(own.st_ino), std::move(resolved),
-                        static_cast<uint64_t>(target.st_dev), static_cast<uint64_t>(target.st_ino)};
+    return RootIdentity{static_cast<uint64_t>(own.st_dev), static_cast<uint64_t>(own.st_ino),
+                        std::move(resolved), static_cast<uint64_t>(target.st_dev),
+                        static_cast<uint64_t>(target.st_ino)};
 }
 
 std::string encodeArchive(const Archive& archive) {
@@ -70,7 +75,8 @@ std::optional<Archive> decodeArchive(std::string_view bytes) {
         Archive archive;
         archive.version = intAt(root.get(), "version");
         archive.scopePath = stringAt(root.get(), "scopePath");
-        if (plist_t identity = optionalKey(root.get(), "rootIdentity")) archive.rootIdentity = decodeIdentity(identity);
+        if (plist_t identity = optionalKey(root.get(), "rootIdentity"))
+            archive.rootIdentity = decodeIdentity(identity);
         archive.snapshot = ScanSnapshotCoding::decode(requireKey(root.get(), "snapshot"));
         return archive;
     } catch (const std::exception&) {

@@ -137,8 +137,8 @@ bool binaryDepthWithin(std::string_view bytes, int maxDepth) {
 // without such sharing has at most one node per reference, and every reference takes at least
 // one byte, so more nodes than bytes means crafted input. Runs after binaryDepthWithin, which
 // refuses cycles, so the recursion is at most kMaxDepth deep.
-uint64_t expandedCount(const unsigned char* data, const Trailer& t, uint64_t object, std::vector<uint64_t>& memo,
-                       uint64_t cap) {
+uint64_t expandedCount(const unsigned char* data, const Trailer& t, uint64_t object,
+                       std::vector<uint64_t>& memo, uint64_t cap) {
     if (object >= t.objectCount) return 1;
     if (memo[object] != 0) return memo[object];
     uint64_t total = 1;
@@ -342,7 +342,8 @@ private:
         return value;
     }
 
-    uint64_t shared(std::unordered_map<uint64_t, uint64_t>& table, uint64_t key, const std::function<void()>& body) {
+    uint64_t shared(std::unordered_map<uint64_t, uint64_t>& table, uint64_t key,
+                    const std::function<void()>& body) {
         auto found = table.find(key);
         if (found != table.end()) return found->second;
         const uint64_t index = begin();
@@ -357,7 +358,8 @@ private:
             case PLIST_BOOLEAN: {
                 uint8_t value = 0;
                 plist_get_bool_val(node, &value);
-                return shared(booleans_, value ? 1 : 0, [&] { out_.push_back(static_cast<char>(value ? 0x09 : 0x08)); });
+                return shared(booleans_, value ? 1 : 0,
+                              [&] { out_.push_back(static_cast<char>(value ? 0x09 : 0x08)); });
             }
             case PLIST_UINT: {
                 uint64_t value = 0;

@@ -23,8 +23,8 @@ Archive fixtureArchive(Timestamp finishedAt = fixtureTime()) {
     Archive archive;
     archive.scopePath = "/home/user/project";
     // Device and inode numbers above 2^63 must come back unchanged.
-    archive.rootIdentity = RootIdentity{0xFFFF'FFFF'FFFF'FFF0ULL, 0x8000'0000'0000'0001ULL,
-                                        "/data/project", 42, 7};
+    archive.rootIdentity =
+        RootIdentity{0xFFFF'FFFF'FFFF'FFF0ULL, 0x8000'0000'0000'0001ULL, "/data/project", 42, 7};
     archive.snapshot = fixtureSnapshot(archive.scopePath, finishedAt);
     return archive;
 }
@@ -46,7 +46,8 @@ std::string editedArchive(const std::function<void(plist_t)>& edit) {
 
 plist_t firstChild(plist_t archive, int depth) {
     plist_t node = plist_dict_get_item(plist_dict_get_item(archive, "snapshot"), "root");
-    for (int i = 0; i < depth; ++i) node = plist_array_get_item(plist_dict_get_item(node, "children"), 1);
+    for (int i = 0; i < depth; ++i)
+        node = plist_array_get_item(plist_dict_get_item(node, "children"), 1);
     return node;
 }
 
@@ -68,7 +69,8 @@ TEST(ScanCacheArchiveTest, RoundTripKeepsEveryFieldAndTheExactFinishTime) {
 TEST(ScanCacheArchiveTest, KeysAreTheFieldNames) {
     PropertyList::Node root = PropertyList::parse(encodeArchive(fixtureArchive()));
     ASSERT_TRUE(root);
-    EXPECT_EQ(keysOf(root.get()), (std::set<std::string>{"version", "scopePath", "rootIdentity", "snapshot"}));
+    EXPECT_EQ(keysOf(root.get()),
+              (std::set<std::string>{"version", "scopePath", "rootIdentity", "snapshot"}));
     EXPECT_EQ(keysOf(plist_dict_get_item(root.get(), "rootIdentity")),
               (std::set<std::string>{"device", "inode", "resolvedPath", "resolvedDevice", "resolvedInode"}));
     EXPECT_EQ(PropertyList::intAt(root.get(), "version"), 2);
@@ -107,7 +109,8 @@ TEST(ScanCacheArchiveTest, OptionalKeysMayBeAbsent) {
 }
 
 TEST(ScanCacheArchiveTest, OtherVersionsStillDecodeForTheStoreToRefuse) {
-    std::string bytes = editedArchive([](plist_t root) { PropertyList::set(root, "version", PropertyList::makeInt(3)); });
+    std::string bytes =
+        editedArchive([](plist_t root) { PropertyList::set(root, "version", PropertyList::makeInt(3)); });
     std::optional<Archive> back = decodeArchive(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->version, 3);
@@ -127,12 +130,17 @@ TEST(ScanCacheArchiveTest, AnyMissingOrMistypedRequiredValueFailsTheWholeRecord)
         {"no scopePath", remove("scopePath")},
         {"no snapshot", remove("snapshot")},
         {"version as text", [](plist_t r) { PropertyList::set(r, "version", makeString("2")); }},
-        {"scopePath as integer", [](plist_t r) { PropertyList::set(r, "scopePath", PropertyList::makeInt(1)); }},
-        {"rootIdentity as array", [](plist_t r) { PropertyList::set(r, "rootIdentity", PropertyList::makeArray()); }},
+        {"scopePath as integer",
+         [](plist_t r) { PropertyList::set(r, "scopePath", PropertyList::makeInt(1)); }},
+        {"rootIdentity as array",
+         [](plist_t r) { PropertyList::set(r, "rootIdentity", PropertyList::makeArray()); }},
         {"identity without inode", inIdentity([](plist_t d) { plist_dict_remove_item(d, "inode"); })},
-        {"identity without resolvedPath", inIdentity([](plist_t d) { plist_dict_remove_item(d, "resolvedPath"); })},
-        {"identity device as text", inIdentity([](plist_t d) { PropertyList::set(d, "device", makeString("1")); })},
-        {"snapshot without finishedAt", inSnapshot([](plist_t d) { plist_dict_remove_item(d, "finishedAt"); })},
+        {"identity without resolvedPath",
+         inIdentity([](plist_t d) { plist_dict_remove_item(d, "resolvedPath"); })},
+        {"identity device as text",
+         inIdentity([](plist_t d) { PropertyList::set(d, "device", makeString("1")); })},
+        {"snapshot without finishedAt",
+         inSnapshot([](plist_t d) { plist_dict_remove_item(d, "finishedAt"); })},
         {"finishedAt as integer",
          inSnapshot([](plist_t d) { PropertyList::set(d, "finishedAt", PropertyList::makeInt(0)); })},
         {"volume without total",
@@ -141,7 +149,8 @@ TEST(ScanCacheArchiveTest, AnyMissingOrMistypedRequiredValueFailsTheWholeRecord)
          [](plist_t r) { PropertyList::set(firstChild(r, 2), "category", makeString("Your Files")); }},
         {"deep node without excludedPaths",
          [](plist_t r) { plist_dict_remove_item(firstChild(r, 2), "excludedPaths"); }},
-        {"isPartial as integer", [](plist_t r) { PropertyList::set(firstChild(r, 1), "isPartial", PropertyList::makeInt(1)); }},
+        {"isPartial as integer",
+         [](plist_t r) { PropertyList::set(firstChild(r, 1), "isPartial", PropertyList::makeInt(1)); }},
     };
     for (const auto& [name, edit] : cases) {
         EXPECT_FALSE(decodeArchive(editedArchive(edit))) << name;
@@ -178,7 +187,8 @@ std::string sharedReferenceBomb(int count) {
     offsets.push_back(static_cast<uint16_t>(out.size()));
     out += {static_cast<char>(0x10), 0};
     const size_t table = out.size();
-    for (uint16_t offset : offsets) out += {static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
+    for (uint16_t offset : offsets)
+        out += {static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
     std::string trailer(32, '\0');
     trailer[6] = 2;  // offset size
     trailer[7] = 1;  // reference size
@@ -190,8 +200,10 @@ std::string sharedReferenceBomb(int count) {
 
 TEST(ScanCacheArchiveTest, CraftedNestingAndSharingAreRefused) {
     std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    for (int i = 0; i < 5000; ++i) deepXml += "<array>";
-    for (int i = 0; i < 5000; ++i) deepXml += "</array>";
+    for (int i = 0; i < 5000; ++i)
+        deepXml += "<array>";
+    for (int i = 0; i < 5000; ++i)
+        deepXml += "</array>";
     deepXml += "</plist>";
     EXPECT_FALSE(decodeArchive(deepXml));
 

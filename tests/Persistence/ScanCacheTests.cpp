@@ -207,9 +207,9 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
          [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), kMaxArchiveBytes + 1), 0); }},
         {"version 1", replaceWith(edited([](Archive& a) { a.version = 1; }))},
         {"version 3", replaceWith(edited([](Archive& a) { a.version = 3; }))},
-        {"another scope's saved scan",
-         replaceWith([this, other] {
-             return archiveBytes(other, fixtureTime(), [this](Archive& a) { a.rootIdentity = RootIdentity::read(scope_); });
+        {"another scope's saved scan", replaceWith([this, other] {
+             return archiveBytes(other, fixtureTime(),
+                                 [this](Archive& a) { a.rootIdentity = RootIdentity::read(scope_); });
          })},
         {"no root identity", replaceWith(edited([](Archive& a) { a.rootIdentity.reset(); }))},
         {"an identity that differs in one field",
@@ -225,10 +225,10 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
          [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), readFile(fileFor(scope_)).size() / 2), 0); }},
         {"an empty file", replaceWith([] { return std::string(); })},
         {"garbage", replaceWith([] { return std::string("bplist00 garbage\x01\x02\x03", 19); })},
-        {"a deeply nested crafted property list",
-         replaceWith([] {
+        {"a deeply nested crafted property list", replaceWith([] {
              std::string xml = "<plist version=\"1.0\">";
-             for (int i = 0; i < 10000; ++i) xml += "<dict><key>snapshot</key>";
+             for (int i = 0; i < 10000; ++i)
+                 xml += "<dict><key>snapshot</key>";
              return xml;
          })},
     };
@@ -256,10 +256,12 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
 std::string paddedTo(std::string bytes, size_t size) {
     auto* trailer = reinterpret_cast<unsigned char*>(bytes.data()) + bytes.size() - 32;
     uint64_t table = 0;
-    for (int i = 24; i < 32; ++i) table = (table << 8) | trailer[i];
+    for (int i = 24; i < 32; ++i)
+        table = (table << 8) | trailer[i];
     const size_t padding = size - bytes.size();
     uint64_t moved = table + padding;
-    for (int i = 31; i >= 24; --i, moved >>= 8) trailer[i] = static_cast<unsigned char>(moved & 0xFF);
+    for (int i = 31; i >= 24; --i, moved >>= 8)
+        trailer[i] = static_cast<unsigned char>(moved & 0xFF);
     bytes.insert(table, padding, '\0');
     return bytes;
 }
@@ -430,8 +432,8 @@ TEST_F(ScanCacheTest, AStaleMarkLaterThanTheFinishTimeAsksForARefresh) {
         EXPECT_EQ(needsRefresh(onTheMillisecond, scope_, environment()), stale)
             << (mark - wholeMillisecond).count() << " µs after the finish";
     }
-    for (const QVariant& notADate : {QVariant(QStringLiteral("2099-01-01T00:00:00Z")), QVariant(12345), QVariant(true),
-                                     QVariant(QDateTime())}) {
+    for (const QVariant& notADate : {QVariant(QStringLiteral("2099-01-01T00:00:00Z")), QVariant(12345),
+                                     QVariant(true), QVariant(QDateTime())}) {
         defaults_.setValue(key, notADate);
         EXPECT_FALSE(needsRefresh(snapshot, scope_, environment()));
     }

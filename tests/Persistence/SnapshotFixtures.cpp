@@ -41,11 +41,14 @@ std::string describe(const DiskNode& node) {
     if (expected.path != actual.path || expected.name != actual.name || expected.bytes != actual.bytes ||
         expected.category != actual.category || expected.isDirectory != actual.isDirectory ||
         expected.isSummary != actual.isSummary || expected.isPartial != actual.isPartial ||
-        expected.excludedPaths != actual.excludedPaths || expected.children.size() != actual.children.size()) {
-        return ::testing::AssertionFailure() << "expected " << describe(expected) << ", got " << describe(actual);
+        expected.excludedPaths != actual.excludedPaths ||
+        expected.children.size() != actual.children.size()) {
+        return ::testing::AssertionFailure()
+               << "expected " << describe(expected) << ", got " << describe(actual);
     }
     for (size_t i = 0; i < expected.children.size(); ++i) {
-        if (!expected.children[i] || !actual.children[i]) return ::testing::AssertionFailure() << "null child";
+        if (!expected.children[i] || !actual.children[i])
+            return ::testing::AssertionFailure() << "null child";
         auto child = sameNode(*expected.children[i], *actual.children[i]);
         if (!child) return child;
     }
@@ -87,8 +90,10 @@ ScanSnapshot fixtureSnapshot(const std::string& root, Timestamp finishedAt) {
     snapshot.root = folder(root, Paths::lastComponent(root), 1'005'000'068'076LL, DiskCategory::files,
                            std::move(children));
     snapshot.volume = VolumeSpace{123'456'789, 2'000'000'000'000LL};
-    snapshot.discoveredDirectories = {{root, 1'005'000'068'076LL}, {docs, 3'500}, {root + "/node_modules", 40'000}};
-    snapshot.largestFiles = {{root + "/docker.raw", 1'000'000'000'000LL}, {root + "/model.gguf", 5'000'000'000LL}};
+    snapshot.discoveredDirectories = {
+        {root, 1'005'000'068'076LL}, {docs, 3'500}, {root + "/node_modules", 40'000}};
+    snapshot.largestFiles = {{root + "/docker.raw", 1'000'000'000'000LL},
+                             {root + "/model.gguf", 5'000'000'000LL}};
     snapshot.visitedFolderCount = 4;
     snapshot.visitedFileCount = 9;
     snapshot.unreadableItems = 2;
@@ -120,11 +125,13 @@ ScanSnapshot fixtureSnapshot(const std::string& root, Timestamp finishedAt) {
     if (expected.unreadableItems != actual.unreadableItems) return fail("unreadableItems");
     if (expected.unreadablePaths != actual.unreadablePaths) return fail("unreadablePaths");
     if (expected.unreadableReasons != actual.unreadableReasons) return fail("unreadableReasons");
-    if (expected.skippedPhotosLibraries != actual.skippedPhotosLibraries) return fail("skippedPhotosLibraries");
+    if (expected.skippedPhotosLibraries != actual.skippedPhotosLibraries)
+        return fail("skippedPhotosLibraries");
     if (expected.skippedMusicLibraries != actual.skippedMusicLibraries) return fail("skippedMusicLibraries");
     if (expected.finishedAt != actual.finishedAt) {
-        return ::testing::AssertionFailure() << "finishedAt " << expected.finishedAt.time_since_epoch().count()
-                                             << " became " << actual.finishedAt.time_since_epoch().count();
+        return ::testing::AssertionFailure()
+               << "finishedAt " << expected.finishedAt.time_since_epoch().count() << " became "
+               << actual.finishedAt.time_since_epoch().count();
     }
     return ::testing::AssertionSuccess();
 }

@@ -51,12 +51,15 @@ TEST(PropertyListWriterTest, EveryValueTypeAndWidthReadsBack) {
 TEST(PropertyListWriterTest, DatesReadBackToTheMicrosecond) {
     Node dates(makeArray());
     std::vector<Timestamp> values;
-    for (int64_t micros : {int64_t{1714566896789012}, int64_t{978307200000001}, int64_t{978307199999999} - 3'000'000,
-                           int64_t{0}, int64_t{-123456789012345}, int64_t{3124137600999999}}) {
+    for (int64_t micros :
+         {int64_t{1714566896789012}, int64_t{978307200000001}, int64_t{978307199999999} - 3'000'000,
+          int64_t{0}, int64_t{-123456789012345}, int64_t{3124137600999999}}) {
         values.emplace_back(std::chrono::microseconds(micros));
     }
-    for (int i = 0; i < 1000; ++i) values.emplace_back(std::chrono::microseconds(1700000000000000 + i * 7919));
-    for (Timestamp value : values) append(dates.get(), makeDate(value));
+    for (int i = 0; i < 1000; ++i)
+        values.emplace_back(std::chrono::microseconds(1700000000000000 + i * 7919));
+    for (Timestamp value : values)
+        append(dates.get(), makeDate(value));
     Node back = parse(toBinary(dates.get()));
     ASSERT_TRUE(back);
     for (uint32_t i = 0; i < values.size(); ++i) {
@@ -86,7 +89,8 @@ TEST(PropertyListWriterTest, ManyObjectsNeedWiderReferencesAndEqualValuesAreStor
         }
     }
     Node repeated(makeArray());
-    for (int i = 0; i < 1000; ++i) append(repeated.get(), makeString(std::string(100, 'r')));
+    for (int i = 0; i < 1000; ++i)
+        append(repeated.get(), makeString(std::string(100, 'r')));
     EXPECT_LT(toBinary(repeated.get()).size(), 3000u);
 }
 
