@@ -19,6 +19,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Sha256.h"
+#include "Scanning/DiskScanner.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -143,6 +144,29 @@ TEST_F(ScanCacheTest, SaveThenLoadGivesBackTheSnapshot) {
     std::optional<ScanSnapshot> loaded = loadScope(scope_);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(sameSnapshot(snapshot, *loaded));
+}
+
+TEST_F(ScanCacheTest, AScannedTreeComesBackUnchanged) {
+    temp_.writeFile("tree/docs/a.txt", size_t{10'000});
+    temp_.writeFile("tree/docs/deeper/b.bin", size_t{70'000});
+    temp_.writeFile("tree/node_modules/pkg/index.js", size_t{5'000});
+    temp_.writeFile("tree/caf\xe9.txt", size_t{3'000});
+    for (int i = 0; i < 25; ++i) temp_.writeFile("tree/many/file-" + std::to_string(i), size_t{1'000} * (i + 1));
+    temp_.symlink("docs", "tree/link");
+
+    ScanCancellation never;
+    DiskScanner::ScanServices services;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    std::optional<DiskScanner::ScanOutcome> outcome = DiskScanner::scan(
+        scope_, never, [](const std::string&, int64_t, int64_t) {},
+        [](const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&) {}, services);
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->snapshot.root->path, scope_);
+
+    saveNow(outcome->snapshot, scope_);
+    std::optional<ScanSnapshot> loaded = loadScope(scope_);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(sameSnapshot(outcome->snapshot, *loaded));
 }
 
 TEST_F(ScanCacheTest, OneScopePerStandardizedPath) {
