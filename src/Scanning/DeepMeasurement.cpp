@@ -15,16 +15,6 @@ namespace {
 // Frames deeper than this many below the top keep no open descriptor.
 constexpr size_t kOpenFrameWindow = 32;
 
-struct DeepFrame {
-    int fd = -1;
-    FolderIdentity identity;
-    size_t listingStart = 0;  // this folder's entries in the walk's listing arena
-    size_t listingEnd = 0;
-    size_t nextEntry = 0;
-    int64_t bytes = 0;      // counted below this folder so far, finished subfolders included
-    size_t pathLength = 0;  // length of this folder's path in the walk's path buffer
-};
-
 std::string_view lastComponentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
@@ -74,6 +64,7 @@ public:
             return node(0, false);
         }
         path_ = start_.path;
+        frames_.clear();
         frames_.push_back(DeepFrame{fd, identity, base_, state_.listing.end(), base_, 0, path_.size()});
         return loop();
     }
@@ -231,8 +222,8 @@ private:
     std::string name_;
     DiskCategory category_ = DiskCategory::files;
     bool startIsOpaque_ = false;
-    std::vector<DeepFrame> frames_;
-    std::string path_;
+    std::vector<DeepFrame>& frames_ = state_.deepFrames;
+    std::string& path_ = state_.deepPath;
     size_t base_ = 0;
     int64_t result_ = 0;
 };

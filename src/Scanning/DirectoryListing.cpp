@@ -21,17 +21,18 @@ struct LinuxDirent64 {
 
 }  // namespace
 
-DirectoryListing::DirectoryListing() : buffer_(new char[kBufferSize]) {}
+DirectoryListing::DirectoryListing() = default;
 
 int DirectoryListing::append(int fd) {
-    const size_t start = bytes_.size();
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    const size_t start = size_;
     for (;;) {
         long read = ::syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
         if (read == 0) return 0;
         if (read < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
-            bytes_.resize(start);
+            size_ = start;
             return error;
         }
         for (long offset = 0; offset < read;) {
@@ -40,9 +41,9 @@ int DirectoryListing::append(int fd) {
             const char* name = record->name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
             const size_t length = std::strlen(name);
-            const size_t at = bytes_.size();
-            bytes_.resize(at + 3 + length + 1);
-            char* out = bytes_.data() + at;
+            reserve(size_ + 3 + length + 1);
+            char* out = bytes_.get() + size_;
+            size_ += 3 + length + 1;
             out[0] = static_cast<char>(record->type);
             out[1] = static_cast<char>(length & 0xff);
             out[2] = static_cast<char>((length >> 8) & 0xff);
@@ -52,7 +53,7 @@ int DirectoryListing::append(int fd) {
 }
 
 DirectoryListing::Entry DirectoryListing::entry(size_t offset) const {
-    const char* at = bytes_.data() + offset;
+    const char* at = bytes_.get() + offset;
     const size_t length =
         static_cast<unsigned char>(at[1]) | (static_cast<size_t>(static_cast<unsigned char>(at[2])) << 8);
     Entry entry;
@@ -60,4 +61,15 @@ DirectoryListing::Entry DirectoryListing::entry(size_t offset) const {
     entry.name = std::string_view(at + 3, length);
     entry.next = offset + 3 + length + 1;
     return entry;
+}
+
+void DirectoryListing::reserve(size_t needed) {
+    if (needed <= capacity_) return;
+    size_t capacity = capacity_ == 0 ? 8 * 1024 : capacity_;
+    while (capacity < needed)
+        capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 class DirectoryListing {
 public:
@@ -25,14 +24,18 @@ public:
     // of a failed read (the entries read before the failure are removed again).
     int append(int fd);
 
-    size_t end() const { return bytes_.size(); }
+    size_t end() const { return size_; }
     // Drops every entry from `offset` on.
-    void truncate(size_t offset) { bytes_.resize(offset); }
+    void truncate(size_t offset) { size_ = offset; }
     // The entry at `offset`, which must be an entry boundary below end(). The view is valid
     // until the next append.
     Entry entry(size_t offset) const;
 
 private:
-    std::vector<char> bytes_;
+    void reserve(size_t needed);
+
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
     std::unique_ptr<char[]> buffer_;
 };

@@ -1,31 +1,107 @@
-#include <algorithm>
-#include <cctype>
-#include <initializer_list>
+#include <array>
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
-#include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
 
 namespace DiskScanner {
+namespace {
+
+// One bit per component name the rules look for. The category is decided from the set of
+// names present, so a path is scanned once without building its components.
+enum : uint32_t {
+    kCodex = 1u << 0,
+    kClaude = 1u << 1,
+    kDocker = 1u << 2,
+    kDockerData = 1u << 3,
+    kHuggingFace = 1u << 4,
+    kModels = 1u << 5,
+    kMlx = 1u << 6,
+    kNodeModules = 1u << 7,
+    kNext = 1u << 8,
+    kDerivedData = 1u << 9,
+    kDotBuild = 1u << 10,
+    kBuild = 1u << 11,
+    kPnpm = 1u << 12,
+    kStore = 1u << 13,
+    kCache = 1u << 14,
+    kNpm = 1u << 15,
+    kPnpmStore = 1u << 16,
+    kCaches = 1u << 17,
+    kSystem = 1u << 18,
+    kPrivate = 1u << 19,
+    kLibrary = 1u << 20,
+    kApplications = 1u << 21,
+};
+
+struct Keyword {
+    std::string_view name;  // lower case
+    uint32_t flag;
+};
+
+constexpr std::array<Keyword, 22> kKeywords = {{
+    {".codex", kCodex},
+    {".claude", kClaude},
+    {"docker", kDocker},
+    {"com.docker.docker", kDockerData},
+    {"huggingface", kHuggingFace},
+    {"models", kModels},
+    {"mlx", kMlx},
+    {"node_modules", kNodeModules},
+    {".next", kNext},
+    {"deriveddata", kDerivedData},
+    {".build", kDotBuild},
+    {"build", kBuild},
+    {"pnpm", kPnpm},
+    {"store", kStore},
+    {".cache", kCache},
+    {".npm", kNpm},
+    {".pnpm-store", kPnpmStore},
+    {"caches", kCaches},
+    {"system", kSystem},
+    {"private", kPrivate},
+    {"library", kLibrary},
+    {"applications", kApplications},
+}};
+
+// ASCII-only lower-casing, as the C locale does.
+bool equalsLowered(std::string_view component, std::string_view lower) {
+    if (component.size() != lower.size()) return false;
+    for (size_t index = 0; index < component.size(); ++index) {
+        char c = component[index];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[index]) return false;
+    }
+    return true;
+}
+
+uint32_t componentFlags(std::string_view component) {
+    if (component.size() < 3 || component.size() > 17) return 0;
+    for (const Keyword& keyword : kKeywords) {
+        if (equalsLowered(component, keyword.name)) return keyword.flag;
+    }
+    return 0;
+}
+
+}  // namespace
 
 DiskCategory category(const std::string& path) {
-    std::vector<std::string> parts = Paths::components(path);
-    for (std::string& part : parts) {
-        std::transform(part.begin(), part.end(), part.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    uint32_t flags = 0;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        if (!component.empty()) flags |= componentFlags(component);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
     }
-    auto has = [&](std::string_view text) { return std::find(parts.begin(), parts.end(), text) != parts.end(); };
-    auto hasAny = [&](std::initializer_list<std::string_view> texts) {
-        return std::any_of(texts.begin(), texts.end(), has);
-    };
-    if (hasAny({".codex", ".claude"})) return DiskCategory::agent;
-    if (hasAny({"docker", "com.docker.docker"})) return DiskCategory::docker;
-    if (hasAny({"huggingface", "models", "mlx"})) return DiskCategory::models;
-    if (hasAny({"node_modules", ".next", "deriveddata", ".build", "build"})) return DiskCategory::build;
-    if (has("pnpm") && has("store")) return DiskCategory::safe;
-    if (hasAny({".cache", ".npm", ".pnpm-store", "caches"})) return DiskCategory::safe;
-    if (hasAny({"system", "private", "library", "applications"})) return DiskCategory::system;
+    if (flags & (kCodex | kClaude)) return DiskCategory::agent;
+    if (flags & (kDocker | kDockerData)) return DiskCategory::docker;
+    if (flags & (kHuggingFace | kModels | kMlx)) return DiskCategory::models;
+    if (flags & (kNodeModules | kNext | kDerivedData | kDotBuild | kBuild)) return DiskCategory::build;
+    if ((flags & kPnpm) && (flags & kStore)) return DiskCategory::safe;
+    if (flags & (kCache | kNpm | kPnpmStore | kCaches)) return DiskCategory::safe;
+    if (flags & (kSystem | kPrivate | kLibrary | kApplications)) return DiskCategory::system;
     return DiskCategory::files;
 }
 

@@ -8,6 +8,41 @@ std::optional<FolderIdentity> FolderIdentity::read(const std::string& path) {
     return of(info);
 }
 
+FolderIdentitySet::Inserted FolderIdentitySet::insert(const FolderIdentity& identity) {
+    if ((size_ + 1) * 10 > slots_.size() * 7) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t index = FolderIdentityHash()(identity) & mask;; index = (index + 1) & mask) {
+        if (!used(index)) {
+            slots_[index] = identity;
+            used_[index / 64] |= uint64_t{1} << (index % 64);
+            ++size_;
+            return {true};
+        }
+        if (slots_[index] == identity) return {false};
+    }
+}
+
+bool FolderIdentitySet::contains(const FolderIdentity& identity) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t index = FolderIdentityHash()(identity) & mask;; index = (index + 1) & mask) {
+        if (!used(index)) return false;
+        if (slots_[index] == identity) return true;
+    }
+}
+
+void FolderIdentitySet::grow() {
+    std::vector<FolderIdentity> oldSlots = std::move(slots_);
+    std::vector<uint64_t> oldUsed = std::move(used_);
+    const size_t capacity = oldSlots.empty() ? 256 : oldSlots.size() * 2;
+    slots_.assign(capacity, FolderIdentity{});
+    used_.assign(capacity / 64, 0);
+    size_ = 0;
+    for (size_t index = 0; index < oldSlots.size(); ++index) {
+        if ((oldUsed[index / 64] >> (index % 64)) & 1) insert(oldSlots[index]);
+    }
+}
+
 bool HardLinkCollector::claim(const FolderIdentity& identity) {
     std::lock_guard guard(lock_);
     return seen_.insert(identity).second;

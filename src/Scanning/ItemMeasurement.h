@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "Scanning/ClonedFileSpace.h"
@@ -44,7 +43,26 @@ struct FolderIdentityHash {
     }
 };
 
-using FolderIdentitySet = std::unordered_set<FolderIdentity, FolderIdentityHash>;
+// A set of identities in one flat open-addressing table with a bitmap of used slots: an insert
+// allocates only when the table doubles, and the table stays small (16 bytes a slot).
+class FolderIdentitySet {
+public:
+    struct Inserted {
+        bool second = false;  // true when the identity was new
+    };
+    Inserted insert(const FolderIdentity& identity);
+    bool contains(const FolderIdentity& identity) const;
+    size_t size() const { return size_; }
+
+private:
+    void grow();
+
+    bool used(size_t index) const { return (used_[index / 64] >> (index % 64)) & 1; }
+
+    std::vector<FolderIdentity> slots_;
+    std::vector<uint64_t> used_;  // one bit per slot
+    size_t size_ = 0;
+};
 
 // Device and inode of every multiply linked file already counted in one scan.
 class HardLinkCollector {

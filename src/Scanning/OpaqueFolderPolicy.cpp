@@ -42,8 +42,16 @@ std::optional<OpaqueFolderKind> kind(std::string_view path) {
     return kind(path, Paths::homeDirectory());
 }
 
+// The last component without allocating; trailing slashes ignored.
+std::string_view lastComponentView(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::optional<OpaqueFolderKind> kind(std::string_view path, std::string_view home) {
-    const std::string name = Paths::lastComponent(path);
+    const std::string_view name = lastComponentView(path);
     if (isPackageCacheName(name) && isPackageCachePath(Paths::standardized(path), home)) {
         return OpaqueFolderKind::packageCache;
     }

@@ -20,11 +20,6 @@ WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, Hard
     return environment;
 }
 
-bool WalkEnvironment::isDeviceAllowed(uint64_t device) const {
-    if (!allowedDevices) return true;
-    return std::find(allowedDevices->begin(), allowedDevices->end(), device) != allowedDevices->end();
-}
-
 bool WalkEnvironment::isRecommendationPath(std::string_view path) const {
     if (path.size() <= home.size() || path.compare(0, home.size(), home) != 0) return false;
     return std::find(recommendationPaths.begin(), recommendationPaths.end(), path) !=

@@ -52,12 +52,29 @@ struct WalkEnvironment {
     static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks);
 
     bool cancelled() const { return cancellation->isCancelled(); }
-    bool isDeviceAllowed(uint64_t device) const;
+    bool isDeviceAllowed(uint64_t device) const {
+        if (!allowedDevices) return true;
+        for (uint64_t allowed : *allowedDevices) {
+            if (allowed == device) return true;
+        }
+        return false;
+    }
     bool isRecommendationPath(std::string_view path) const;
     // A folder recorded in the discovered directories when finished.
     bool isDiscovered(std::string_view path, std::string_view name) const {
         return DiskScanner::isTrackedDirectoryName(name) || isRecommendationPath(path);
     }
+};
+
+// One folder open on the deep measurement's stack (DeepMeasurement.cpp).
+struct DeepFrame {
+    int fd = -1;
+    FolderIdentity identity;
+    size_t listingStart = 0;  // this folder's entries in the walk's listing
+    size_t listingEnd = 0;
+    size_t nextEntry = 0;
+    int64_t bytes = 0;      // counted below this folder so far, finished subfolders included
+    size_t pathLength = 0;  // length of this folder's path in the deep path buffer
 };
 
 struct WalkState {
@@ -72,6 +89,10 @@ struct WalkState {
     std::map<std::string, int64_t> discoveredDirectories;
     ScanIssueCollector issues;
     DirectoryListing listing;
+    // Scratch of the deep measurement, kept between its calls so that a walk handing it many
+    // folders allocates its stack once.
+    std::vector<DeepFrame> deepFrames;
+    std::string deepPath;
 
     // Reports progress when the throttle's 0.25 s have passed.
     void reportProgressIfDue(const std::string& text);

@@ -95,3 +95,33 @@ TEST(DiskScannerEntryOrder, StartupDiskAliases) {
     EXPECT_FALSE(DiskScanner::isStartupDiskAlias("/System"));
     EXPECT_FALSE(DiskScanner::isStartupDiskAlias("/Volumes/Data"));
 }
+
+TEST(DiskScannerCategory, ComponentRulesInOrder) {
+    struct Case {
+        const char* path;
+        DiskCategory category;
+    };
+    const Case cases[] = {
+        {"/Users/a/.codex/sessions", DiskCategory::agent},
+        {"/Users/a/.Claude/x/Docker", DiskCategory::agent},
+        {"/Users/a/Library/Containers/com.docker.docker/Data", DiskCategory::docker},
+        {"/srv/docker/volumes", DiskCategory::docker},
+        {"/Users/a/.cache/huggingface/hub", DiskCategory::models},
+        {"/opt/MLX/weights", DiskCategory::models},
+        {"/p/node_modules/x", DiskCategory::build},
+        {"/p/Build/out.o", DiskCategory::build},
+        {"/Users/a/Library/Developer/Xcode/DerivedData", DiskCategory::build},
+        {"/Users/a/Library/pnpm/store/v3", DiskCategory::safe},
+        {"/Users/a/.npm/_cacache", DiskCategory::safe},
+        {"/Users/a/Library/Caches/app", DiskCategory::safe},
+        {"/System/Library/Frameworks", DiskCategory::system},
+        {"/private/var/db", DiskCategory::system},
+        {"/Users/a/Documents/builds/report.pdf", DiskCategory::files},
+        {"/Users/a/store/pnpm-notes", DiskCategory::files},
+        {"/", DiskCategory::files},
+        {"/a//b/library", DiskCategory::system},
+        {"/a/caf\xc3\xa9/Models", DiskCategory::models},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DiskScanner::category(c.path), c.category) << c.path;
+}
