@@ -259,7 +259,7 @@ TEST(DiskScanner, SlowConsumerOnlySkipsFrames) {
         services);
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(overlapped);
-    EXPECT_GE(bytes.size(), 2u);
+    EXPECT_GE(bytes.size(), 2u);  // the empty root, then at least one partial root
     EXPECT_LT(bytes.size(), 100u);  // far fewer than the partial roots built (one per file)
     for (size_t index = 1; index < bytes.size(); ++index)
         EXPECT_GE(bytes[index], bytes[index - 1]);
