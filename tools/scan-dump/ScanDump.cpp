@@ -3,6 +3,8 @@
 // Runs DiskScanner::scan on PATH (the real entry point, up to four workers) and prints the
 // snapshot as JSON on standard output, keys named after the record fields. Names that are not
 // UTF-8 are shown with U+FFFD in place of the bad bytes. --quiet prints one summary line.
+// --recommendations adds the recommendations built from the snapshot, --script the cleanup
+// script for all of them.
 
 #include <unistd.h>
 
@@ -14,76 +16,35 @@
 #include <string_view>
 #include <vector>
 
+#include "Cleanup/RecommendationBuilder.h"
+#include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/SizeText.h"
 
 namespace {
 
-// Appends `text` as a JSON string: bad UTF-8 sequences become U+FFFD, control characters are
-// escaped.
+// Appends `text` as a JSON string: bytes that are not UTF-8 become U+FFFD (the same text the
+// views show), control characters are escaped.
 void appendJsonString(std::string& out, std::string_view text) {
+    const QByteArray utf8 = DisplayText::fromBytes(text).toUtf8();
     out += '"';
-    for (size_t index = 0; index < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        if (byte < 0x80) {
-            switch (byte) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                default:
-                    if (byte < 0x20) {
-                        char escaped[8];
-                        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-                        out += escaped;
-                    } else {
-                        out += static_cast<char>(byte);
-                    }
-            }
-            ++index;
-            continue;
-        }
-        size_t length = 0;
-        uint32_t codePoint = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            codePoint = byte & 0x1F;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            codePoint = byte & 0x0F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            codePoint = byte & 0x07;
-        }
-        bool valid = length > 0 && index + length <= text.size();
-        for (size_t offset = 1; valid && offset < length; ++offset) {
-            const auto next = static_cast<unsigned char>(text[index + offset]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (valid) {
-            const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-            const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-            valid = !overlong && !surrogate && codePoint <= 0x10FFFF;
-        }
-        if (valid) {
-            out.append(text.substr(index, length));
-            index += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++index;
+    for (char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (byte < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
         }
     }
     out += '"';
@@ -183,8 +144,43 @@ std::string snapshotJson(const ScanSnapshot& snapshot) {
     appendKey(out, "free");
     out += std::to_string(snapshot.volume.free) + ",";
     appendKey(out, "total");
-    out += std::to_string(snapshot.volume.total) + "}}";
+    out += std::to_string(snapshot.volume.total) + "}";
     return out;
+}
+
+void appendRecommendations(std::string& out, const std::vector<Recommendation>& recommendations) {
+    appendKey(out, "recommendations");
+    out += '[';
+    for (size_t index = 0; index < recommendations.size(); ++index) {
+        const Recommendation& item = recommendations[index];
+        if (index) out += ',';
+        out += '{';
+        appendKey(out, "id");
+        appendJsonString(out, item.id);
+        out += ',';
+        appendKey(out, "kind");
+        appendJsonString(out, title(item.kind));
+        out += ',';
+        appendKey(out, "title");
+        appendJsonString(out, item.title);
+        out += ',';
+        appendKey(out, "subtitle");
+        appendJsonString(out, item.subtitle);
+        out += ',';
+        appendKey(out, "bytes");
+        out += std::to_string(item.bytes) + ",";
+        appendKey(out, "paths");
+        out += '[';
+        for (size_t p = 0; p < item.paths.size(); ++p) {
+            if (p) out += ',';
+            appendJsonString(out, item.paths[p]);
+        }
+        out += "],";
+        appendKey(out, "command");
+        appendJsonString(out, item.command);
+        out += '}';
+    }
+    out += ']';
 }
 
 int usage() {
@@ -197,13 +193,16 @@ int usage() {
 int main(int argc, char** argv) {
     bool quiet = false;
     bool recommendations = false;
+    bool script = false;
     std::string path;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--quiet") {
             quiet = true;
-        } else if (argument == "--recommendations" || argument == "--script") {
+        } else if (argument == "--recommendations") {
             recommendations = true;
+        } else if (argument == "--script") {
+            script = true;
         } else if (argument.size() > 1 && argument.substr(0, 2) == "--") {
             return usage();
         } else if (path.empty()) {
@@ -213,10 +212,6 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) return usage();
-    if (recommendations) {
-        std::cerr << "recommendations are not built yet\n";
-        return 2;
-    }
     if (path.front() != '/') {
         std::vector<char> cwd(4096);
         if (::getcwd(cwd.data(), cwd.size())) path = std::string(cwd.data()) + "/" + path;
@@ -243,7 +238,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string json = snapshotJson(snapshot);
-    json += '\n';
+    if (recommendations || script) {
+        const std::vector<Recommendation> built = RecommendationBuilder::build(snapshot.root->path, snapshot);
+        if (recommendations) {
+            json += ',';
+            appendRecommendations(json, built);
+        }
+        if (script) {
+            json += ',';
+            appendKey(json, "script");
+            appendJsonString(json, RecommendationBuilder::script(built));
+        }
+    }
+    json += "}\n";
     std::fwrite(json.data(), 1, json.size(), stdout);
     return 0;
 }
