@@ -1,28 +1,98 @@
-// Tavrik's entry point. For now the main window only says that the map is not built yet;
-// "--scan PATH" is accepted and ignored until the disk map model exists.
+// Tavrik's entry point: one instance per user (a second launch hands its "--scan" folder to the
+// running one and exits), termination signals turned into an orderly quit, then the
+// application and its event loop.
+
+#include "App/CommandLineScanPath.h"
+#include "App/MenuBarExtra.h"
+#include "App/PlaceholderShellModel.h"
+#include "App/TavrikApp.h"
+#include "Platform/Settings.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFile>
 #include <QTimer>
 
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string workingDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// For process tests: every termination stage appends its name to the named file.
+void recordTerminationStagesForTesting(TerminationHook& hook) {
+    const QByteArray log = qgetenv("TAVRIK_TEST_TERMINATION_LOG");
+    if (log.isEmpty()) return;
+    for (TerminationStage stage : kAllTerminationStages) {
+        hook.add(stage, [log, stage] {
+            QFile file(QFile::decodeName(log));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+            file.write(QByteArray::fromStdString(std::string(stageName(stage))) + "\n");
+        });
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The raw bytes, before the toolkit takes its own options out of argv.
+    const std::vector<std::string> arguments(argv, argv + argc);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
 
-    QMainWindow window;
-    window.setObjectName("main");
-    window.setWindowTitle("Tavrik");
-    auto* label = new QLabel("The disk map is not built yet.");
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1400, 850);
-    window.show();
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
+
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (instance.claim() == SingleInstance::Role::secondary) {
+        SingleInstance::Request request;
+        if (auto path = commandLineScanPath(arguments)) {
+            request.kind = SingleInstance::Request::Kind::scan;
+            request.path = absoluteScanPath(*path, workingDirectory());
+        }
+        if (instance.forward(request)) return 0;
+        std::fputs("Tavrik is already running but did not take the request.\n", stderr);
+        return 1;
+    }
+
+    QSettingsStore settings;
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.arguments = arguments;
+    // The disk map model takes this place once it is built.
+    environment.makeModel = [] { return std::make_unique<PlaceholderShellModel>(); };
+    environment.tray = MenuBarExtra::systemEnvironment();
+    TavrikApp tavrik(std::move(environment));
+    // The stores register their flushes here as they are built:
+    //   scanCacheFlush: ScanCache::finishPendingWrites()
+    //   markInterruptedScanStopped: WidgetDigest::markInterruptedScanStopped()
+    //   widgetDigestFlush: WidgetDigest::finishPendingWrites()
+    //   activityFlush: ActivityTracker::finishPendingWrites()
+    recordTerminationStagesForTesting(tavrik.terminationHook());
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &tavrik, &TavrikApp::showMainWindow);
+    QObject::connect(&instance, &SingleInstance::scanRequested, &tavrik,
+                     [&tavrik](const QByteArray& path) { tavrik.scanForwardedFolder(path.toStdString()); });
+
+    tavrik.show();
 
     // For smoke tests: quit after the given number of milliseconds.
     if (qEnvironmentVariableIsSet("TAVRIK_QUIT_AFTER_MS")) {
         QTimer::singleShot(qEnvironmentVariableIntValue("TAVRIK_QUIT_AFTER_MS"), &app, &QApplication::quit);
     }
-    return app.exec();
+    const int status = app.exec();
+    tavrik.applicationWillTerminate();
+    return status;
 }

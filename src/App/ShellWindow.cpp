@@ -1,0 +1,31 @@
+#include "App/ShellWindow.h"
+
+#include "App/SheetHost.h"
+#include "App/Theme.h"
+
+#include <QShowEvent>
+
+ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new SheetHost(this)) {
+    setObjectName("main");
+    setWindowTitle("Tavrik");
+    resize(kDefaultWidth, kDefaultHeight);
+    setMinimumSize(kMinimumWidth, kContentMinimumHeight);
+    applyTint();
+    connect(&Theme::instance(), &Theme::appearanceChanged, this, &ShellWindow::applyTint);
+}
+
+void ShellWindow::setContent(QWidget* content, bool isOnboarding) {
+    setMinimumSize(kMinimumWidth, isOnboarding ? kOnboardingMinimumHeight : kContentMinimumHeight);
+    setCentralWidget(content);
+}
+
+void ShellWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) emit contentShown();
+}
+
+void ShellWindow::applyTint() {
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, Theme::accent().resolved());
+    setPalette(tinted);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The main window scene "main": one window titled "Tavrik", 1400 by 850 at first, holding either
+// the first-run guide or the main window content, with a minimum width of 1100 and a minimum
+// height of 720 while the guide is shown, else 660. It tints its controls with the theme's
+// accent, hosts the sheets, and announces each time its content is put on screen.
+// Main thread only.
+
+#include <QMainWindow>
+
+class SheetHost;
+
+class ShellWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultWidth = 1400;
+    static constexpr int kDefaultHeight = 850;
+    static constexpr int kMinimumWidth = 1100;
+    static constexpr int kOnboardingMinimumHeight = 720;
+    static constexpr int kContentMinimumHeight = 660;
+
+    explicit ShellWindow(QWidget* parent = nullptr);
+
+    // Replaces the content (the old one is deleted).
+    void setContent(QWidget* content, bool isOnboarding);
+    SheetHost& sheets() { return *sheets_; }
+
+signals:
+    void contentShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyTint();
+
+    SheetHost* sheets_;
+};

@@ -1,0 +1,274 @@
+#include "App/TavrikApp.h"
+
+#include "App/AppMenus.h"
+#include "App/CommandLineScanPath.h"
+#include "App/PlaceholderView.h"
+#include "App/SheetHost.h"
+#include "App/ShellWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kWelcomeSheet = "welcome";
+constexpr const char* kUpdatesSheet = "updates";
+constexpr const char* kCrashReportSheet = "crashReport";
+constexpr const char* kToolSheet = "tool";
+const QString kCouldNotOpenFolder = "Tavrik could not open that folder. Choose another location.";
+
+QString toolTitle(TavrikTool tool) {
+    switch (tool) {
+        case TavrikTool::duplicates: return "Duplicate Finder";
+        case TavrikTool::aiStorage: return "AI Cache & Logs";
+        case TavrikTool::devCleanup: return "Dev Cleanup";
+        case TavrikTool::activity: return "Space Tracker";
+    }
+    return {};
+}
+
+std::optional<TavrikTool> toolOf(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::duplicateFinder: return TavrikTool::duplicates;
+        case MenuCommand::aiStorage: return TavrikTool::aiStorage;
+        case MenuCommand::devCleanup: return TavrikTool::devCleanup;
+        case MenuCommand::spaceTracker: return TavrikTool::activity;
+        default: return std::nullopt;
+    }
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TavrikApp::TavrikApp(Environment environment, QObject* parent)
+    : QObject(parent),
+      settings_(environment.settings),
+      commandLineScanPath_(::commandLineScanPath(environment.arguments)) {
+    // The state objects, once per process, in this order.
+    model_ = environment.makeModel();
+    updates_ = std::make_unique<UpdateManager>(
+        environment.makeUpdaterController ? environment.makeUpdaterController() : nullptr);
+    crashReports_ = std::make_unique<CrashReportManager>(std::move(environment.findCrashReport),
+                                                         std::move(environment.openReportsFolder));
+    toolNavigation_ = std::make_unique<ToolNavigation>();
+
+    window_ = std::make_unique<ShellWindow>();
+    menus_ = new AppMenus(window_->menuBar(), [this](MenuCommand command) { perform(command); });
+    menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), [this] { return makePanelContent(); }, this);
+
+    connect(model_.get(), &ShellModel::stateChanged, this, &TavrikApp::refreshMenus);
+    connect(crashReports_.get(), &CrashReportManager::pendingReportChanged, this, &TavrikApp::syncSheets);
+    connect(window_.get(), &ShellWindow::contentShown, this, &TavrikApp::onContentShown);
+    connect(menuBarExtra_, &MenuBarExtra::openMainWindowRequested, this, &TavrikApp::showMainWindow);
+    connect(menuBarExtra_, &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrikApp::applicationWillTerminate);
+    refresh();
+}
+
+TavrikApp::~TavrikApp() {
+    // Sheets and panels go before the objects they show.
+    window_.reset();
+}
+
+void TavrikApp::show() {
+    refresh();
+    showMainWindow();
+}
+
+bool TavrikApp::didCompleteOnboarding() const { return settings_->boolValue(kDidCompleteOnboardingKey, false); }
+
+bool TavrikApp::showMenuBarExtra() const { return settings_->boolValue(kShowMenuBarExtraKey, true); }
+
+void TavrikApp::setShowMenuBarExtra(bool show) {
+    settings_->setValue(kShowMenuBarExtraKey, show);
+    refresh();
+}
+
+void TavrikApp::setShowingWelcome(bool showing) {
+    isShowingWelcome_ = showing;
+    refresh();
+}
+
+void TavrikApp::setShowingUpdates(bool showing) {
+    isShowingUpdates_ = showing;
+    refresh();
+}
+
+bool TavrikApp::isOnboarding() const { return !didCompleteOnboarding() && !commandLineScanPath_; }
+
+MenuState TavrikApp::menuState() const {
+    MenuState state;
+    state.isOnboarding = isOnboarding();
+    state.isScanning = model_->isScanning();
+    state.isCleaning = model_->isCleaning();
+    state.isMovingDuplicates = model_->isMovingDuplicates();
+    state.wasScanStopped = model_->wasScanStopped();
+    state.canExportSummary = model_->canExportSummary();
+    state.showMenuBarExtra = showMenuBarExtra();
+    state.isShowingWelcome = isShowingWelcome_;
+    return state;
+}
+
+void TavrikApp::perform(MenuCommand command) {
+    if (!MenuCommands::isEnabled(command, menuState())) return;
+    if (auto tool = toolOf(command)) {
+        openTool(*tool);
+        return;
+    }
+    switch (command) {
+        case MenuCommand::scanStartupDisk: model_->scan("/"); break;
+        case MenuCommand::chooseFolder: model_->chooseFolder(); break;
+        case MenuCommand::scanAgain: model_->scan(model_->selectedPath()); break;
+        case MenuCommand::saveSummary: model_->saveSummary(); break;
+        case MenuCommand::checkForUpdates: updates_->controller().checkForUpdates(); break;
+        case MenuCommand::updateSettings: setShowingUpdates(true); break;
+        case MenuCommand::reviewCrashReport: crashReports_->reviewLatestReport(); break;
+        case MenuCommand::showWelcome: setShowingWelcome(true); break;
+        case MenuCommand::toggleMenuBarExtra: setShowMenuBarExtra(!showMenuBarExtra()); break;
+        case MenuCommand::quit: QCoreApplication::quit(); break;
+        default: break;
+    }
+}
+
+std::optional<QString> TavrikApp::beginScan(const std::string& path) {
+    const qint64 generation = model_->scanGeneration();
+    model_->scan(path);
+    if (model_->scanGeneration() != generation) {
+        settings_->setValue(kDidCompleteOnboardingKey, true);
+        settings_->remove(kOnboardingStepKey);
+        isShowingWelcome_ = false;
+        refresh();
+        return std::nullopt;
+    }
+    if (auto error = model_->scanError()) return error;
+    return kCouldNotOpenFolder;
+}
+
+void TavrikApp::openTool(TavrikTool tool) {
+    toolNavigation_->setPendingTool(tool);
+    showMainWindow();
+}
+
+void TavrikApp::showMainWindow() {
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TavrikApp::scanForwardedFolder(const std::string& path) {
+    showMainWindow();
+    model_->scan(isDirectory(path) ? path : std::string("/"));
+}
+
+void TavrikApp::applicationWillTerminate() { terminationHook_.run(); }
+
+void TavrikApp::refresh() {
+    const bool onboarding = isOnboarding();
+    if (contentIsOnboarding_ != onboarding) {
+        contentIsOnboarding_ = onboarding;
+        window_->setContent(onboarding ? makeOnboardingView({}) : makeContentView(), onboarding);
+    }
+    const bool inserted = showMenuBarExtra();
+    if (trayInserted_ != inserted) {
+        trayInserted_ = inserted;
+        menuBarExtra_->setInserted(inserted);
+        // With an icon in the tray the application lives on after its window is closed.
+        QApplication::setQuitOnLastWindowClosed(!menuBarExtra_->isIconVisible());
+    }
+    syncSheets();
+    refreshMenus();
+}
+
+void TavrikApp::refreshMenus() {
+    menus_->refresh(menuState());
+    emit stateChanged();
+}
+
+void TavrikApp::syncSheets() {
+    SheetHost& sheets = window_->sheets();
+    if (isShowingWelcome_ && !sheets.isPresented(kWelcomeSheet)) {
+        sheets.present(
+            kWelcomeSheet, makeOnboardingView([this] { setShowingWelcome(false); }),
+            [this] { setShowingWelcome(false); },
+            QSize(ShellWindow::kMinimumWidth, ShellWindow::kOnboardingMinimumHeight));
+    } else if (!isShowingWelcome_ && sheets.isPresented(kWelcomeSheet)) {
+        sheets.dismiss(kWelcomeSheet);
+    }
+
+    if (isShowingUpdates_ && !sheets.isPresented(kUpdatesSheet)) {
+        auto* view = new PlaceholderView("Update Settings", "Update settings are not built yet.");
+        sheets.present(kUpdatesSheet, view, [this] { setShowingUpdates(false); });
+    } else if (!isShowingUpdates_ && sheets.isPresented(kUpdatesSheet)) {
+        sheets.dismiss(kUpdatesSheet);
+    }
+
+    const auto& report = crashReports_->pendingReport();
+    const std::optional<QString> reportID = report ? std::optional<QString>(report->id) : std::nullopt;
+    if (presentedCrashReportID_ != reportID || (reportID && !sheets.isPresented(kCrashReportSheet))) {
+        sheets.dismiss(kCrashReportSheet);
+        presentedCrashReportID_ = reportID;
+        if (report) {
+            auto* view = new PlaceholderView("Crash Report", report->text);
+            sheets.present(kCrashReportSheet, view, [this] { crashReports_->setPendingReport(std::nullopt); });
+        }
+    }
+}
+
+void TavrikApp::onContentShown() {
+    if (crashReports_->didCheckOnLaunch) return;
+    crashReports_->didCheckOnLaunch = true;
+    crashReports_->findRecentReport(false);
+}
+
+QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
+    auto* view = new PlaceholderView("Welcome to Tavrik",
+                                     "The first-run guide is not built yet. Choose a folder to map.");
+    QPointer<PlaceholderView> guard(view);
+    view->addButton("Choose Folder…", [this, guard] {
+        const QString folder = QFileDialog::getExistingDirectory(window_.get(), "Choose Folder…");
+        if (folder.isEmpty() || !guard) return;
+        const std::optional<QString> message = beginScan(QFile::encodeName(folder).toStdString());
+        if (guard) guard->setMessage(message.value_or(QString()));
+    });
+    if (onClose) view->addButton("Close", std::move(onClose));
+    return view;
+}
+
+QWidget* TavrikApp::makeContentView() {
+    auto* view = new PlaceholderView("Tavrik", "The disk map is not built yet.");
+    // The main window opens the tool a menu asked for and clears the request.
+    auto openPendingTool = [this] {
+        const std::optional<TavrikTool> tool = toolNavigation_->pendingTool();
+        if (!tool) return;
+        toolNavigation_->setPendingTool(std::nullopt);
+        SheetHost& sheets = window_->sheets();
+        sheets.dismiss(kToolSheet);
+        sheets.present(kToolSheet, new PlaceholderView(toolTitle(*tool), "This tool is not built yet."), {});
+    };
+    // Queued, so the request is in place before the window opens and is taken up after.
+    connect(toolNavigation_.get(), &ToolNavigation::pendingToolChanged, view, openPendingTool,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(view, openPendingTool, Qt::QueuedConnection);
+    return view;
+}
+
+QWidget* TavrikApp::makePanelContent() {
+    auto* view = new PlaceholderView("Tavrik", "The menu-bar panel is not built yet.");
+    view->addButton("Open Tavrik", [this] {
+        menuBarExtra_->closePanel();
+        showMainWindow();
+    });
+    view->addButton("Quit Tavrik", [] { QCoreApplication::quit(); });
+    return view;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The application: the objects it owns for the whole run, created once in this order: the
+// termination hook, the disk map model (through the shell's view of it), the update manager,
+// the crash-report manager and the tool navigation object; then its two scenes, the main
+// window "main" (the first-run guide until onboarding is complete, else the main window
+// content, with the welcome, update settings and crash report sheets) and the menu-bar extra
+// shown while "zembrolShowMenuBarExtra" is on; and the menu commands. Every title, disabled
+// rule, scene and sheet follows the owned state; actions forward to one model operation or set
+// one flag. The termination hook runs when the application is about to quit.
+// Main thread only.
+
+#include "App/MenuCommands.h"
+#include "App/MenuBarExtra.h"
+#include "App/ShellModel.h"
+#include "App/TavrikTool.h"
+#include "App/TerminationHook.h"
+#include "App/ToolNavigation.h"
+#include "Platform/Settings.h"
+#include "Support/CrashReportManager.h"
+#include "Support/UpdateManager.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AppMenus;
+class QWidget;
+class ShellWindow;
+
+class TavrikApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kDidCompleteOnboardingKey = "zembrolDidCompleteOnboarding";
+    static constexpr const char* kShowMenuBarExtraKey = "zembrolShowMenuBarExtra";
+    static constexpr const char* kOnboardingStepKey = "zembrolOnboardingStep";
+
+    struct Environment {
+        SettingsStore* settings = nullptr;  // required; outlives the application
+        std::vector<std::string> arguments;  // raw argv, program path first
+        std::function<std::unique_ptr<ShellModel>()> makeModel;  // required
+        std::function<std::unique_ptr<UpdaterController>()> makeUpdaterController;  // optional
+        CrashReportManager::Finder findCrashReport;                                 // optional
+        CrashReportManager::FolderOpener openReportsFolder;                         // optional
+        MenuBarExtra::Environment tray;  // MenuBarExtra::systemEnvironment() in the application
+    };
+
+    explicit TavrikApp(Environment environment, QObject* parent = nullptr);
+    ~TavrikApp() override;
+
+    // Builds the scenes from the current state and puts the main window on screen.
+    void show();
+
+    // --- Owned state
+    TerminationHook& terminationHook() { return terminationHook_; }
+    ShellModel& model() { return *model_; }
+    UpdateManager& updates() { return *updates_; }
+    CrashReportManager& crashReports() { return *crashReports_; }
+    ToolNavigation& toolNavigation() { return *toolNavigation_; }
+    ShellWindow& mainWindow() { return *window_; }
+    MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
+    AppMenus& menus() { return *menus_; }
+
+    const std::optional<std::string>& commandLineScanPath() const { return commandLineScanPath_; }
+    bool didCompleteOnboarding() const;
+    bool showMenuBarExtra() const;
+    void setShowMenuBarExtra(bool show);
+    bool isShowingWelcome() const { return isShowingWelcome_; }
+    void setShowingWelcome(bool showing);
+    bool isShowingUpdates() const { return isShowingUpdates_; }
+    void setShowingUpdates(bool showing);
+    // The first-run guide is pending: onboarding not completed and no "--scan" folder given.
+    bool isOnboarding() const;
+    MenuState menuState() const;
+
+    // --- Actions
+    // Runs a menu command when its rule allows it now.
+    void perform(MenuCommand command);
+    // The start-scan action of the first-run guide and the welcome sheet: none when a scan
+    // started, else the message for the guide to show.
+    std::optional<QString> beginScan(const std::string& path);
+    void openTool(TavrikTool tool);
+    void showMainWindow();
+    // A folder handed over by a second launch with "--scan": mapped as a launch folder is (the
+    // startup disk when it names no folder).
+    void scanForwardedFolder(const std::string& path);
+    // The termination hook; runs once (also from QCoreApplication::aboutToQuit).
+    void applicationWillTerminate();
+
+signals:
+    // After any change of what the scenes or menus show.
+    void stateChanged();
+
+private:
+    void refresh();
+    void refreshMenus();
+    void syncSheets();
+    void onContentShown();
+    QWidget* makeOnboardingView(std::function<void()> onClose);
+    QWidget* makeContentView();
+    QWidget* makePanelContent();
+
+    TerminationHook terminationHook_;
+    SettingsStore* settings_;
+    std::optional<std::string> commandLineScanPath_;
+    std::unique_ptr<ShellModel> model_;
+    std::unique_ptr<UpdateManager> updates_;
+    std::unique_ptr<CrashReportManager> crashReports_;
+    std::unique_ptr<ToolNavigation> toolNavigation_;
+    bool isShowingWelcome_ = false;
+    bool isShowingUpdates_ = false;
+
+    std::unique_ptr<ShellWindow> window_;
+    AppMenus* menus_ = nullptr;
+    MenuBarExtra* menuBarExtra_ = nullptr;
+    std::optional<bool> contentIsOnboarding_;
+    std::optional<bool> trayInserted_;
+    std::optional<QString> presentedCrashReportID_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// One Tavrik per user. The first process takes a lock file in a private per-user folder and
+// listens on a local socket beside it; a later launch finds the lock taken and hands its
+// request (bring the window forward, or scan a folder given with "--scan") to the running
+// process, then exits.
+//
+// The folder is $XDG_RUNTIME_DIR/Tavrik (or /tmp/Tavrik-<uid>) and must be a real folder owned
+// by this user with mode 0700; anything else makes the process run on its own. The server
+// answers only peers of the same user, reads at most one well-formed message of bounded size
+// per connection and drops anything else. Main thread, except `forward`, which blocks and may
+// run on any thread.
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        enum class Kind : char { activate = 'a', scan = 's' };
+        Kind kind = Kind::activate;
+        std::string path;  // absolute folder path for `scan`, empty for `activate`
+    };
+    enum class Role {
+        primary,     // holds the lock and listens for requests
+        secondary,   // another process holds the lock: forward and exit
+        standalone,  // the folder is unusable or unsafe: run without the guarantee
+    };
+    enum class Parse { incomplete, invalid, complete };
+
+    // Longest path a request may carry (Linux PATH_MAX).
+    static constexpr int kMaxPathBytes = 4096;
+
+    explicit SingleInstance(std::string folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    static std::string defaultFolder();
+
+    // Secures the folder, then takes the lock; as primary also starts listening.
+    Role claim();
+    // Hands the request to the running instance; true once it acknowledged receipt, false for a
+    // request the server would refuse or when no answer came in time. Retries the
+    // connection while the other process is still starting, for at most `timeoutMs`.
+    bool forward(const Request& request, int timeoutMs = 3000) const;
+
+    static QByteArray encode(const Request& request);
+    // Parses a message from the whole buffer: `incomplete` while bytes are missing, `invalid`
+    // for a wrong header, kind, length, a trailing byte, or a scan path that is empty, relative
+    // or holds a NUL byte.
+    static Parse decode(const QByteArray& buffer, Request* request);
+
+    const std::string& socketPath() const { return socketPath_; }
+
+signals:
+    void activationRequested();
+    void scanRequested(const QByteArray& path);
+
+private:
+    void accept();
+    void serve(QLocalSocket* socket);
+
+    std::string folder_;
+    std::string socketPath_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+    int openConnections_ = 0;
+};

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include "App/AppMenus.h"
+#include "App/MenuBarExtra.h"
+#include "App/SheetHost.h"
+#include "App/ShellWindow.h"
+#include "App/TavrikApp.h"
+#include "Support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+using tavrik::test::TempDir;
+
+namespace {
+
+class FakeModel final : public ShellModel {
+public:
+    enum class Answer { start, refuseWithMessage, refuseSilently };
+
+    bool isScanning() const override { return scanning; }
+    bool isCleaning() const override { return cleaning; }
+    bool isMovingDuplicates() const override { return false; }
+    bool wasScanStopped() const override { return false; }
+    bool canExportSummary() const override { return false; }
+    qint64 scanGeneration() const override { return generation; }
+    std::optional<QString> scanError() const override { return error; }
+    std::string selectedPath() const override { return selected; }
+
+    void scan(const std::string& path) override {
+        scans.push_back(path);
+        if (answer == Answer::start) {
+            ++generation;
+            selected = path;
+        } else if (answer == Answer::refuseWithMessage) {
+            error = "Wait until the cleanup finishes.";
+        }
+        emit stateChanged();
+    }
+    void chooseFolder() override { ++chooseFolderCalls; }
+    void saveSummary() override {}
+
+    void setScanning(bool value) {
+        scanning = value;
+        emit stateChanged();
+    }
+
+    Answer answer = Answer::start;
+    bool scanning = false;
+    bool cleaning = false;
+    qint64 generation = 0;
+    std::optional<QString> error;
+    std::string selected = "/";
+    std::vector<std::string> scans;
+    int chooseFolderCalls = 0;
+};
+
+class FakeTrayIcon final : public TrayIcon {
+public:
+    void setVisible(bool value) override { visible = value; }
+    bool isVisible() const override { return visible; }
+    QRect geometry() const override { return {}; }
+    bool visible = false;
+};
+
+class CountingUpdater final : public UpdaterController {
+public:
+    explicit CountingUpdater(int* checks) : checks_(checks) {}
+    void startUpdater() override {}
+    void checkForUpdates() override { ++*checks_; }
+
+private:
+    int* checks_;
+};
+
+struct Harness {
+    MemorySettingsStore settings;
+    bool trayAvailable = true;
+    int iconsMade = 0;
+    int updateChecks = 0;
+    std::vector<bool> crashSearches;  // includeHandled of each search
+    std::optional<PendingCrashReport> crashReportOnDisk;
+    int reportsFolderOpened = 0;
+    FakeModel* model = nullptr;
+
+    std::unique_ptr<TavrikApp> launch(std::vector<std::string> arguments = {"Tavrik"},
+                                      FakeModel::Answer answer = FakeModel::Answer::start) {
+        TavrikApp::Environment environment;
+        environment.settings = &settings;
+        environment.arguments = std::move(arguments);
+        environment.makeModel = [this, answer] {
+            auto made = std::make_unique<FakeModel>();
+            made->answer = answer;
+            model = made.get();
+            return made;
+        };
+        environment.makeUpdaterController = [this] { return std::make_unique<CountingUpdater>(&updateChecks); };
+        environment.findCrashReport = [this](bool includeHandled) {
+            crashSearches.push_back(includeHandled);
+            return crashReportOnDisk;
+        };
+        environment.openReportsFolder = [this] { ++reportsFolderOpened; };
+        environment.tray.isTrayAvailable = [this] { return trayAvailable; };
+        environment.tray.makeIcon = [this](MenuBarExtra&) {
+            ++iconsMade;
+            return std::make_unique<FakeTrayIcon>();
+        };
+        return std::make_unique<TavrikApp>(std::move(environment));
+    }
+};
+
+QString actionText(TavrikApp& app, MenuCommand command) { return app.menus().action(command)->text(); }
+bool actionEnabled(TavrikApp& app, MenuCommand command) { return app.menus().action(command)->isEnabled(); }
+
+}  // namespace
+
+TEST(TavrikApp, FirstRunShowsTheGuideUntilAScanStarts) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 2);
+    auto app = harness.launch();
+    EXPECT_TRUE(app->isOnboarding());
+    EXPECT_EQ(app->mainWindow().objectName(), "main");
+    EXPECT_EQ(app->mainWindow().size(), QSize(1400, 850));
+    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 720));
+    EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk));
+
+    EXPECT_EQ(app->beginScan("/data"), std::nullopt);
+    EXPECT_TRUE(app->didCompleteOnboarding());
+    EXPECT_FALSE(harness.settings.contains(TavrikApp::kOnboardingStepKey));
+    EXPECT_FALSE(app->isOnboarding());
+    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 660));
+    EXPECT_TRUE(actionEnabled(*app, MenuCommand::scanStartupDisk));
+}
+
+TEST(TavrikApp, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {
+    Harness harness;
+    auto app = harness.launch({"Tavrik", "--scan", "/srv"});
+    EXPECT_FALSE(app->isOnboarding());
+    EXPECT_FALSE(app->didCompleteOnboarding());
+    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 660));
+}
+
+TEST(TavrikApp, BeginScanJudgesSuccessByTheScanGeneration) {
+    struct Row {
+        const char* name;
+        FakeModel::Answer answer;
+        std::optional<QString> staleError;
+        std::optional<QString> expected;
+    };
+    const std::vector<Row> rows = {
+        {"refused with the model's message", FakeModel::Answer::refuseWithMessage, std::nullopt,
+         "Wait until the cleanup finishes."},
+        {"refused without a message", FakeModel::Answer::refuseSilently, std::nullopt,
+         "Tavrik could not open that folder. Choose another location."},
+        {"started despite an older message", FakeModel::Answer::start, "Old failure.", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        Harness harness;
+        harness.settings.setValue(TavrikApp::kOnboardingStepKey, 3);
+        auto app = harness.launch({"Tavrik"}, row.answer);
+        harness.model->error = row.staleError;
+        EXPECT_EQ(app->beginScan("/data"), row.expected) << row.name;
+        const bool started = !row.expected;
+        EXPECT_EQ(app->didCompleteOnboarding(), started) << row.name;
+        EXPECT_EQ(harness.settings.contains(TavrikApp::kOnboardingStepKey), !started) << row.name;
+    }
+}
+
+TEST(TavrikApp, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+    auto app = harness.launch();
+    app->show();
+    SheetHost& sheets = app->mainWindow().sheets();
+
+    app->perform(MenuCommand::showWelcome);
+    ASSERT_TRUE(sheets.isPresented("welcome"));
+    EXPECT_EQ(sheets.sheet("welcome")->size(), QSize(1100, 720));
+    EXPECT_FALSE(actionEnabled(*app, MenuCommand::showWelcome));
+
+    EXPECT_EQ(app->beginScan("/music"), std::nullopt);
+    EXPECT_FALSE(app->isShowingWelcome());
+    EXPECT_FALSE(sheets.isPresented("welcome"));
+    EXPECT_FALSE(harness.settings.contains(TavrikApp::kOnboardingStepKey));
+
+    // Closing the sheet's window clears the flag as well.
+    app->perform(MenuCommand::showWelcome);
+    ASSERT_TRUE(sheets.isPresented("welcome"));
+    sheets.sheet("welcome")->reject();
+    EXPECT_FALSE(app->isShowingWelcome());
+    EXPECT_TRUE(actionEnabled(*app, MenuCommand::showWelcome));
+}
+
+TEST(TavrikApp, MenuCommandsForwardToTheirOperations) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    harness.model->selected = "/home/u/projects";
+
+    app->menus().action(MenuCommand::scanStartupDisk)->trigger();
+    app->menus().action(MenuCommand::scanAgain)->trigger();
+    app->menus().action(MenuCommand::chooseFolder)->trigger();
+    EXPECT_EQ(harness.model->scans, (std::vector<std::string>{"/", "/"}))
+        << "Scan Again scans the folder that was mapped at that moment";
+    EXPECT_EQ(harness.model->chooseFolderCalls, 1);
+
+    app->menus().action(MenuCommand::checkForUpdates)->trigger();
+    EXPECT_EQ(harness.updateChecks, 1);
+
+    app->menus().action(MenuCommand::updateSettings)->trigger();
+    EXPECT_TRUE(app->isShowingUpdates());
+    EXPECT_TRUE(app->mainWindow().sheets().isPresented("updates"));
+
+    app->menus().action(MenuCommand::reviewCrashReport)->trigger();
+    EXPECT_EQ(harness.crashSearches, (std::vector<bool>{true}));
+    EXPECT_EQ(harness.reportsFolderOpened, 1) << "nothing found: the reports folder opens";
+
+    // Titles and rules follow the model as it publishes.
+    harness.model->setScanning(true);
+    EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanAgain));
+    EXPECT_FALSE(actionEnabled(*app, MenuCommand::duplicateFinder));
+    EXPECT_TRUE(actionEnabled(*app, MenuCommand::aiStorage));
+    EXPECT_EQ(actionText(*app, MenuCommand::saveSummary), "Save Scan Progress…");
+    EXPECT_EQ(actionText(*app, MenuCommand::aiStorage), "AI Cache && Logs");
+    app->perform(MenuCommand::scanStartupDisk);
+    EXPECT_EQ(harness.model->scans.size(), 2u) << "a disabled command does nothing";
+}
+
+TEST(TavrikApp, ToolsMenuRequestsTheToolBeforeTheWindowOpens) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    std::vector<bool> windowVisibleWhenRequested;
+    QObject::connect(&app->toolNavigation(), &ToolNavigation::pendingToolChanged, [&] {
+        if (app->toolNavigation().pendingTool()) windowVisibleWhenRequested.push_back(app->mainWindow().isVisible());
+    });
+    app->menus().action(MenuCommand::spaceTracker)->trigger();
+    EXPECT_EQ(windowVisibleWhenRequested, (std::vector<bool>{false}));
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    // The main window takes the request and clears it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->toolNavigation().pendingTool().has_value(); }, 5000));
+    EXPECT_TRUE(app->mainWindow().sheets().isPresented("tool"));
+}
+
+TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    harness.crashReportOnDisk = PendingCrashReport{"r1", QDateTime::currentDateTimeUtc(), "crash text", "/"};
+    auto app = harness.launch();
+    app->show();
+    app->mainWindow().hide();
+    app->show();
+    EXPECT_EQ(harness.crashSearches, (std::vector<bool>{false}));
+    SheetHost& sheets = app->mainWindow().sheets();
+    ASSERT_TRUE(sheets.isPresented("crashReport"));
+
+    sheets.sheet("crashReport")->reject();
+    EXPECT_FALSE(app->crashReports().pendingReport().has_value());
+
+    app->crashReports().setPendingReport(PendingCrashReport{"r2", {}, "second", "/"});
+    EXPECT_TRUE(sheets.isPresented("crashReport"));
+    app->crashReports().setPendingReport(std::nullopt);
+    EXPECT_FALSE(sheets.isPresented("crashReport"));
+}
+
+TEST(TavrikApp, MenuBarItemTogglesTheTrayIconAndPersists) {
+    Harness harness;
+    auto app = harness.launch();
+    EXPECT_TRUE(app->showMenuBarExtra()) << "a first launch shows the extra";
+    EXPECT_TRUE(app->menuBarExtra().isIconVisible());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "the tray keeps the application reachable";
+
+    app->perform(MenuCommand::toggleMenuBarExtra);
+    EXPECT_FALSE(app->menuBarExtra().isIconVisible());
+    EXPECT_EQ(actionText(*app, MenuCommand::toggleMenuBarExtra), "Show Menu Bar Pimmo");
+    EXPECT_EQ(harness.settings.value(TavrikApp::kShowMenuBarExtraKey), QVariant(false));
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    app.reset();
+
+    auto relaunched = harness.launch();
+    EXPECT_FALSE(relaunched->menuBarExtra().isIconVisible()) << "the choice survives a relaunch";
+    relaunched->perform(MenuCommand::toggleMenuBarExtra);
+    EXPECT_TRUE(relaunched->menuBarExtra().isIconVisible());
+    EXPECT_EQ(actionText(*relaunched, MenuCommand::toggleMenuBarExtra), "Hide Menu Bar Pimmo");
+}
+
+TEST(TavrikApp, WithoutATrayTheSettingStillToggles) {
+    Harness harness;
+    harness.trayAvailable = false;
+    auto app = harness.launch();
+    for (bool expected : {false, true, false}) {
+        app->perform(MenuCommand::toggleMenuBarExtra);
+        EXPECT_EQ(app->showMenuBarExtra(), expected);
+        EXPECT_EQ(app->menuBarExtra().isInserted(), expected);
+        EXPECT_FALSE(app->menuBarExtra().isIconVisible());
+    }
+    EXPECT_EQ(harness.iconsMade, 0);
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(MenuBarExtra::shouldShowIcon(true, true));
+    EXPECT_FALSE(MenuBarExtra::shouldShowIcon(true, false));
+    EXPECT_FALSE(MenuBarExtra::shouldShowIcon(false, true));
+}
+
+TEST(TavrikApp, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
+    MemorySettingsStore settings;
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.arguments = {"Tavrik"};
+    environment.makeModel = [] { return std::make_unique<FakeModel>(); };
+    environment.tray = MenuBarExtra::systemEnvironment();
+    TavrikApp app(std::move(environment));
+    app.show();
+    for (int round = 0; round < 3; ++round) app.perform(MenuCommand::toggleMenuBarExtra);
+    EXPECT_FALSE(app.showMenuBarExtra());
+    app.perform(MenuCommand::toggleMenuBarExtra);
+    app.menuBarExtra().togglePanel();
+    app.menuBarExtra().closePanel();
+    EXPECT_TRUE(app.showMenuBarExtra());
+}
+
+TEST(TavrikApp, ForwardedFolderIsMappedLikeALaunchFolder) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    TempDir temp;
+    const std::string folder = temp.mkdirs("photos");
+    const std::string file = temp.writeFile("notes.txt", "x");
+    app->scanForwardedFolder(folder);
+    app->scanForwardedFolder(file);
+    app->scanForwardedFolder(temp / "missing");
+    EXPECT_EQ(harness.model->scans, (std::vector<std::string>{folder, "/", "/"}));
+    EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {
+    Harness harness;
+    auto app = harness.launch();
+    int runs = 0;
+    app->terminationHook().add(TerminationStage::activityFlush, [&] { ++runs; });
+    app->applicationWillTerminate();
+    app->applicationWillTerminate();
+    EXPECT_EQ(runs, 1);
+}

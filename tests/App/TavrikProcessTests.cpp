@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "Support/TempDir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using tavrik::test::TempDir;
+
+namespace {
+
+// One Tavrik process with its own home, settings and runtime folder.
+class TavrikProcess {
+public:
+    explicit TavrikProcess(const TempDir& home) : home_(home) {}
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", QString::fromStdString(home_.path()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_ / "config"));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(home_ / "data"));
+        environment.insert("XDG_STATE_HOME", QString::fromStdString(home_ / "state"));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home_.mkdirs("runtime")));
+        environment.insert("TAVRIK_TEST_TERMINATION_LOG", QString::fromStdString(home_ / "termination.log"));
+        environment.remove("TAVRIK_QUIT_AFTER_MS");
+        return environment;
+    }
+
+    void start(QProcess& process, const QStringList& arguments) const {
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(TAVRIK_EXECUTABLE, arguments);
+    }
+
+    // The socket appears once the signal handlers are in place and the instance lock is held.
+    bool waitUntilListening() const {
+        const QString socket = QString::fromStdString(home_ / "runtime/Tavrik/Tavrik.socket");
+        return QTest::qWaitFor([&] { return QFile::exists(socket); }, 20000);
+    }
+
+    QByteArray terminationLog() const {
+        QFile file(QString::fromStdString(home_ / "termination.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    const TempDir& home_;
+};
+
+const QByteArray kAllStages = "scanCacheFlush\nmarkInterruptedScanStopped\nwidgetDigestFlush\nactivityFlush\n";
+
+}  // namespace
+
+TEST(TavrikProcess, TerminationSignalsQuitCleanlyThroughTheHook) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir home;
+        const std::string folder = home.mkdirs("folder");
+        TavrikProcess tavrik(home);
+        QProcess process;
+        tavrik.start(process, {"--scan", QString::fromStdString(folder)});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(tavrik.waitUntilListening()) << "signal " << signalNumber;
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
+        EXPECT_EQ(process.exitCode(), 0) << "signal " << signalNumber;
+        EXPECT_EQ(tavrik.terminationLog(), kAllStages) << "signal " << signalNumber;
+    }
+}
+
+TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
+    TempDir home;
+    TavrikProcess tavrik(home);
+    QProcess first;
+    tavrik.start(first, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+
+    QProcess second;
+    tavrik.start(second, {"--scan", QString::fromStdString(home.mkdirs("other"))});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(tavrik.terminationLog().isEmpty()) << "the second launch never ran the application";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(tavrik.terminationLog(), kAllStages);
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "Platform/SingleInstance.h"
+#include "Support/TempDir.h"
+
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+
+using tavrik::test::TempDir;
+using Request = SingleInstance::Request;
+
+namespace {
+
+// Runs `work` on its own thread while the event loop of this one serves the primary.
+template <typename Work>
+auto whileServing(Work work) {
+    auto future = std::async(std::launch::async, std::move(work));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                10000));
+    return future.get();
+}
+
+// Sends raw bytes and reports whether an acknowledgement came back before the server hung up.
+bool sendRaw(const std::string& socketPath, const QByteArray& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(socketPath));
+    if (!socket.waitForConnected(3000)) return false;
+    socket.write(bytes);
+    socket.waitForBytesWritten(3000);
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(3000)) return false;
+    }
+    return socket.read(1) == QByteArray(1, 0x06);
+}
+
+Request scanRequest(std::string path) { return {Request::Kind::scan, std::move(path)}; }
+
+}  // namespace
+
+TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
+    Request parsed;
+    for (const Request& request : {scanRequest("/home/u/Music"), scanRequest("/with\nnewline/\xff\xfe"),
+                                   Request{Request::Kind::activate, ""}}) {
+        const QByteArray bytes = SingleInstance::encode(request);
+        EXPECT_EQ(SingleInstance::decode(bytes, &parsed), SingleInstance::Parse::complete);
+        EXPECT_EQ(parsed.kind, request.kind);
+        EXPECT_EQ(parsed.path, request.path);
+        EXPECT_EQ(SingleInstance::decode(bytes.left(bytes.size() - 1), &parsed), SingleInstance::Parse::incomplete);
+        EXPECT_EQ(SingleInstance::decode(bytes + 'x', &parsed), SingleInstance::Parse::invalid);
+    }
+    const QByteArray good = SingleInstance::encode(scanRequest("/a"));
+    QByteArray wrongMagic = good;
+    wrongMagic[0] = 'X';
+    QByteArray wrongKind = good;
+    wrongKind[5] = 'z';
+    QByteArray activateWithPath = good;
+    activateWithPath[5] = 'a';
+    QByteArray oversize = SingleInstance::encode(scanRequest("/" + std::string(SingleInstance::kMaxPathBytes, 'a')));
+    const std::vector<std::pair<const char*, QByteArray>> invalid = {
+        {"wrong magic", wrongMagic},
+        {"wrong magic prefix", wrongMagic.left(2)},
+        {"unknown kind", wrongKind},
+        {"activation with a payload", activateWithPath},
+        {"relative path", SingleInstance::encode(scanRequest("relative/dir"))},
+        {"empty path", SingleInstance::encode(scanRequest(""))},
+        {"NUL in path", SingleInstance::encode(scanRequest(std::string("/a\0b", 4)))},
+        {"longer than PATH_MAX", oversize.left(64)},
+    };
+    for (const auto& [name, bytes] : invalid) {
+        EXPECT_EQ(SingleInstance::decode(bytes, &parsed), SingleInstance::Parse::invalid) << name;
+    }
+    EXPECT_EQ(SingleInstance::decode(good.left(3), &parsed), SingleInstance::Parse::incomplete);
+}
+
+TEST(SingleInstance, SecondLaunchForwardsItsRequestToTheFirst) {
+    TempDir temp;
+    const std::string folder = temp / "run/Tavrik";
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    QSignalSpy scans(&first, &SingleInstance::scanRequested);
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    SingleInstance second(folder);
+    ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
+    EXPECT_TRUE(whileServing([&] { return second.forward(scanRequest("/srv/media files")); }));
+    EXPECT_TRUE(whileServing([&] { return second.forward({Request::Kind::activate, ""}); }));
+    ASSERT_TRUE(scans.count() == 1 || scans.wait(5000));
+    EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/media files"));
+    EXPECT_EQ(activations.count(), 1);
+    EXPECT_FALSE(second.forward(scanRequest("relative")));
+}
+
+TEST(SingleInstance, ServerDropsMalformedAndOversizedMessagesAndKeepsServing) {
+    TempDir temp;
+    SingleInstance first(temp / "Tavrik");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QSignalSpy scans(&first, &SingleInstance::scanRequested);
+    const std::string socket = first.socketPath();
+
+    QByteArray flood = SingleInstance::encode(scanRequest("/x")).left(6);
+    flood.append("\x00\x00\x10\x00", 4);  // claims 4096 bytes
+    flood.append(QByteArray(6000, '/'));
+    for (const QByteArray& bytes : {QByteArray("GET / HTTP/1.1\r\n\r\n"), flood,
+                                    SingleInstance::encode(scanRequest("not/absolute"))}) {
+        EXPECT_FALSE(whileServing([&] { return sendRaw(socket, bytes); }));
+    }
+    EXPECT_EQ(scans.count(), 0);
+    EXPECT_TRUE(whileServing([&] { return sendRaw(socket, SingleInstance::encode(scanRequest("/ok"))); }));
+    ASSERT_TRUE(scans.count() == 1 || scans.wait(5000));
+    EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/ok"));
+}
+
+TEST(SingleInstance, LockIsReleasedWithTheInstance) {
+    TempDir temp;
+    const std::string folder = temp / "Tavrik";
+    {
+        SingleInstance first(folder);
+        ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    }
+    SingleInstance next(folder);
+    ASSERT_EQ(next.claim(), SingleInstance::Role::primary);
+    QSignalSpy activations(&next, &SingleInstance::activationRequested);
+    SingleInstance other(folder);
+    ASSERT_EQ(other.claim(), SingleInstance::Role::secondary);
+    EXPECT_TRUE(whileServing([&] { return other.forward({Request::Kind::activate, ""}); }));
+}
+
+TEST(SingleInstance, FolderMustBePrivate) {
+    TempDir temp;
+    // A folder we own that others can read is made private.
+    const std::string open = temp.mkdirs("open");
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    SingleInstance instance(open);
+    EXPECT_EQ(instance.claim(), SingleInstance::Role::primary);
+    struct stat st;
+    ASSERT_EQ(::lstat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A link in place of the folder could lead anywhere: run alone rather than follow it.
+    const std::string target = temp.mkdirs("target");
+    temp.symlink(target, "link");
+    SingleInstance linked(temp / "link");
+    EXPECT_EQ(linked.claim(), SingleInstance::Role::standalone);
+}
