@@ -21,10 +21,13 @@ MenuBarExtra::Environment MenuBarExtra::systemEnvironment() {
             }};
 }
 
-MenuBarExtra::MenuBarExtra(Environment environment, std::function<QWidget*()> makePanelContent, QObject* parent)
+MenuBarExtra::MenuBarExtra(Environment environment, std::function<QWidget*()> makePanelContent,
+                           QObject* parent)
     : QObject(parent), environment_(std::move(environment)), makePanelContent_(std::move(makePanelContent)) {}
 
-MenuBarExtra::~MenuBarExtra() { delete panel_.data(); }
+MenuBarExtra::~MenuBarExtra() {
+    delete panel_.data();
+}
 
 void MenuBarExtra::setInserted(bool inserted) {
     inserted_ = inserted;
@@ -53,8 +56,9 @@ void MenuBarExtra::togglePanel() {
 
     // Under the icon when the tray says where it is, else at the pointer; kept on screen.
     const QRect anchor = icon_ ? icon_->geometry() : QRect();
-    const QPoint origin = anchor.isValid() ? QPoint(anchor.center().x() - panel->width() / 2, anchor.bottom() + 4)
-                                           : QCursor::pos();
+    const QPoint origin = anchor.isValid()
+                              ? QPoint(anchor.center().x() - panel->width() / 2, anchor.bottom() + 4)
+                              : QCursor::pos();
     if (QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : origin)) {
         const QRect area = screen->availableGeometry();
         QPoint place = origin;

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-
 class MenuBarExtra : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +27,14 @@ public:
     static Environment systemEnvironment();
 
     // `makePanelContent` builds the panel's content each time the panel opens.
-    MenuBarExtra(Environment environment, std::function<QWidget*()> makePanelContent, QObject* parent = nullptr);
+    MenuBarExtra(Environment environment, std::function<QWidget*()> makePanelContent,
+                 QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
     // True when the icon should be on screen: inserted and a tray exists.
-    static bool shouldShowIcon(bool isInserted, bool isTrayAvailable) { return isInserted && isTrayAvailable; }
+    static bool shouldShowIcon(bool isInserted, bool isTrayAvailable) {
+        return isInserted && isTrayAvailable;
+    }
 
     void setInserted(bool inserted);
     bool isInserted() const { return inserted_; }

@@ -18,7 +18,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-PlaceholderView::PlaceholderView(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
+PlaceholderView::PlaceholderView(const QString& title, const QString& text, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
     QLabel* heading = plainLabel(title, this);
@@ -50,4 +51,6 @@ void PlaceholderView::setMessage(const QString& message) {
     message_->setVisible(!message.isEmpty());
 }
 
-QString PlaceholderView::message() const { return message_->text(); }
+QString PlaceholderView::message() const {
+    return message_->text();
+}

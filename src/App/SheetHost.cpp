@@ -35,6 +35,10 @@ void SheetHost::dismiss(const QString& key) {
     if (dialog) dialog->done(QDialog::Rejected);
 }
 
-bool SheetHost::isPresented(const QString& key) const { return !sheets_.value(key).isNull(); }
+bool SheetHost::isPresented(const QString& key) const {
+    return !sheets_.value(key).isNull();
+}
 
-QDialog* SheetHost::sheet(const QString& key) const { return sheets_.value(key).data(); }
+QDialog* SheetHost::sheet(const QString& key) const {
+    return sheets_.value(key).data();
+}

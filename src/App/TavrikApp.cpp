@@ -25,21 +25,30 @@ const QString kCouldNotOpenFolder = "Tavrik could not open that folder. Choose a
 
 QString toolTitle(TavrikTool tool) {
     switch (tool) {
-        case TavrikTool::duplicates: return "Duplicate Finder";
-        case TavrikTool::aiStorage: return "AI Cache & Logs";
-        case TavrikTool::devCleanup: return "Dev Cleanup";
-        case TavrikTool::activity: return "Space Tracker";
+        case TavrikTool::duplicates:
+            return "Duplicate Finder";
+        case TavrikTool::aiStorage:
+            return "AI Cache & Logs";
+        case TavrikTool::devCleanup:
+            return "Dev Cleanup";
+        case TavrikTool::activity:
+            return "Space Tracker";
     }
     return {};
 }
 
 std::optional<TavrikTool> toolOf(MenuCommand command) {
     switch (command) {
-        case MenuCommand::duplicateFinder: return TavrikTool::duplicates;
-        case MenuCommand::aiStorage: return TavrikTool::aiStorage;
-        case MenuCommand::devCleanup: return TavrikTool::devCleanup;
-        case MenuCommand::spaceTracker: return TavrikTool::activity;
-        default: return std::nullopt;
+        case MenuCommand::duplicateFinder:
+            return TavrikTool::duplicates;
+        case MenuCommand::aiStorage:
+            return TavrikTool::aiStorage;
+        case MenuCommand::devCleanup:
+            return TavrikTool::devCleanup;
+        case MenuCommand::spaceTracker:
+            return TavrikTool::activity;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -64,7 +73,8 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
 
     window_ = std::make_unique<ShellWindow>();
     menus_ = new AppMenus(window_->menuBar(), [this](MenuCommand command) { perform(command); });
-    menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), [this] { return makePanelContent(); }, this);
+    menuBarExtra_ = new MenuBarExtra(
+        std::move(environment.tray), [this] { return makePanelContent(); }, this);
 
     connect(model_.get(), &ShellModel::stateChanged, this, &TavrikApp::refreshMenus);
     connect(crashReports_.get(), &CrashReportManager::pendingReportChanged, this, &TavrikApp::syncSheets);
@@ -85,9 +95,13 @@ void TavrikApp::show() {
     showMainWindow();
 }
 
-bool TavrikApp::didCompleteOnboarding() const { return settings_->boolValue(kDidCompleteOnboardingKey, false); }
+bool TavrikApp::didCompleteOnboarding() const {
+    return settings_->boolValue(kDidCompleteOnboardingKey, false);
+}
 
-bool TavrikApp::showMenuBarExtra() const { return settings_->boolValue(kShowMenuBarExtraKey, true); }
+bool TavrikApp::showMenuBarExtra() const {
+    return settings_->boolValue(kShowMenuBarExtraKey, true);
+}
 
 void TavrikApp::setShowMenuBarExtra(bool show) {
     settings_->setValue(kShowMenuBarExtraKey, show);
@@ -104,7 +118,9 @@ void TavrikApp::setShowingUpdates(bool showing) {
     refresh();
 }
 
-bool TavrikApp::isOnboarding() const { return !didCompleteOnboarding() && !commandLineScanPath_; }
+bool TavrikApp::isOnboarding() const {
+    return !didCompleteOnboarding() && !commandLineScanPath_;
+}
 
 MenuState TavrikApp::menuState() const {
     MenuState state;
@@ -126,17 +142,38 @@ void TavrikApp::perform(MenuCommand command) {
         return;
     }
     switch (command) {
-        case MenuCommand::scanStartupDisk: model_->scan("/"); break;
-        case MenuCommand::chooseFolder: model_->chooseFolder(); break;
-        case MenuCommand::scanAgain: model_->scan(model_->selectedPath()); break;
-        case MenuCommand::saveSummary: model_->saveSummary(); break;
-        case MenuCommand::checkForUpdates: updates_->controller().checkForUpdates(); break;
-        case MenuCommand::updateSettings: setShowingUpdates(true); break;
-        case MenuCommand::reviewCrashReport: crashReports_->reviewLatestReport(); break;
-        case MenuCommand::showWelcome: setShowingWelcome(true); break;
-        case MenuCommand::toggleMenuBarExtra: setShowMenuBarExtra(!showMenuBarExtra()); break;
-        case MenuCommand::quit: QCoreApplication::quit(); break;
-        default: break;
+        case MenuCommand::scanStartupDisk:
+            model_->scan("/");
+            break;
+        case MenuCommand::chooseFolder:
+            model_->chooseFolder();
+            break;
+        case MenuCommand::scanAgain:
+            model_->scan(model_->selectedPath());
+            break;
+        case MenuCommand::saveSummary:
+            model_->saveSummary();
+            break;
+        case MenuCommand::checkForUpdates:
+            updates_->controller().checkForUpdates();
+            break;
+        case MenuCommand::updateSettings:
+            setShowingUpdates(true);
+            break;
+        case MenuCommand::reviewCrashReport:
+            crashReports_->reviewLatestReport();
+            break;
+        case MenuCommand::showWelcome:
+            setShowingWelcome(true);
+            break;
+        case MenuCommand::toggleMenuBarExtra:
+            setShowMenuBarExtra(!showMenuBarExtra());
+            break;
+        case MenuCommand::quit:
+            QCoreApplication::quit();
+            break;
+        default:
+            break;
     }
 }
 
@@ -171,7 +208,9 @@ void TavrikApp::scanForwardedFolder(const std::string& path) {
     model_->scan(isDirectory(path) ? path : std::string("/"));
 }
 
-void TavrikApp::applicationWillTerminate() { terminationHook_.run(); }
+void TavrikApp::applicationWillTerminate() {
+    terminationHook_.run();
+}
 
 void TavrikApp::refresh() {
     const bool onboarding = isOnboarding();
@@ -220,7 +259,8 @@ void TavrikApp::syncSheets() {
         presentedCrashReportID_ = reportID;
         if (report) {
             auto* view = new PlaceholderView("Crash Report", report->text);
-            sheets.present(kCrashReportSheet, view, [this] { crashReports_->setPendingReport(std::nullopt); });
+            sheets.present(kCrashReportSheet, view,
+                           [this] { crashReports_->setPendingReport(std::nullopt); });
         }
     }
 }

@@ -9,8 +9,8 @@
 // one flag. The termination hook runs when the application is about to quit.
 // Main thread only.
 
-#include "App/MenuCommands.h"
 #include "App/MenuBarExtra.h"
+#include "App/MenuCommands.h"
 #include "App/ShellModel.h"
 #include "App/TavrikTool.h"
 #include "App/TerminationHook.h"
@@ -40,8 +40,8 @@ public:
     static constexpr const char* kOnboardingStepKey = "zembrolOnboardingStep";
 
     struct Environment {
-        SettingsStore* settings = nullptr;  // required; outlives the application
-        std::vector<std::string> arguments;  // raw argv, program path first
+        SettingsStore* settings = nullptr;                       // required; outlives the application
+        std::vector<std::string> arguments;                      // raw argv, program path first
         std::function<std::unique_ptr<ShellModel>()> makeModel;  // required
         std::function<std::unique_ptr<UpdaterController>()> makeUpdaterController;  // optional
         CrashReportManager::Finder findCrashReport;                                 // optional

@@ -2,10 +2,14 @@
 
 std::string_view rawValue(TavrikTool tool) {
     switch (tool) {
-        case TavrikTool::duplicates: return "duplicates";
-        case TavrikTool::aiStorage: return "aiStorage";
-        case TavrikTool::devCleanup: return "devCleanup";
-        case TavrikTool::activity: return "activity";
+        case TavrikTool::duplicates:
+            return "duplicates";
+        case TavrikTool::aiStorage:
+            return "aiStorage";
+        case TavrikTool::devCleanup:
+            return "devCleanup";
+        case TavrikTool::activity:
+            return "activity";
     }
     return "duplicates";
 }

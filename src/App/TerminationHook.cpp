@@ -2,10 +2,14 @@
 
 std::string_view stageName(TerminationStage stage) {
     switch (stage) {
-        case TerminationStage::scanCacheFlush: return "scanCacheFlush";
-        case TerminationStage::markInterruptedScanStopped: return "markInterruptedScanStopped";
-        case TerminationStage::widgetDigestFlush: return "widgetDigestFlush";
-        case TerminationStage::activityFlush: return "activityFlush";
+        case TerminationStage::scanCacheFlush:
+            return "scanCacheFlush";
+        case TerminationStage::markInterruptedScanStopped:
+            return "markInterruptedScanStopped";
+        case TerminationStage::widgetDigestFlush:
+            return "widgetDigestFlush";
+        case TerminationStage::activityFlush:
+            return "activityFlush";
     }
     return "";
 }

@@ -13,7 +13,9 @@ namespace {
 
 std::atomic<Appearance> currentAppearance{Appearance::light};
 
-QColor fromRgb(const Rgb& rgb) { return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), 1.0f); }
+QColor fromRgb(const Rgb& rgb) {
+    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), 1.0f);
+}
 
 }  // namespace
 
@@ -21,7 +23,9 @@ QColor ThemeColor::resolved(Appearance appearance) const {
     return fromRgb(appearance == Appearance::dark ? value_.dark : value_.light);
 }
 
-QColor ThemeColor::resolved() const { return resolved(Theme::appearance()); }
+QColor ThemeColor::resolved() const {
+    return resolved(Theme::appearance());
+}
 
 Theme::Theme(QObject* parent) : QObject(parent) {
     update();
@@ -33,21 +37,49 @@ Theme& Theme::instance() {
     return *theme;
 }
 
-ThemeColor Theme::background() { return ThemeColor(ThemePalette::background); }
-ThemeColor Theme::surface() { return ThemeColor(ThemePalette::surface); }
-ThemeColor Theme::border() { return ThemeColor(ThemePalette::border); }
-ThemeColor Theme::secondary() { return ThemeColor(ThemePalette::secondary); }
-ThemeColor Theme::ink() { return ThemeColor(ThemePalette::ink); }
-ThemeColor Theme::accent() { return ThemeColor(ThemePalette::accent); }
-ThemeColor Theme::accentSoft() { return ThemeColor(ThemePalette::accentSoft); }
-ThemeColor Theme::orbitOutside() { return ThemeColor(ThemePalette::orbitOutside); }
-ThemeColor Theme::free() { return ThemeColor(ThemePalette::free); }
-ThemeColor Theme::reclaim() { return ThemeColor(ThemePalette::reclaim); }
-ThemeColor Theme::review() { return ThemeColor(ThemePalette::review); }
-ThemeColor Theme::categoryFill(DiskCategory category) { return ThemeColor(categoryColors(category).fill); }
-ThemeColor Theme::categoryInk(DiskCategory category) { return ThemeColor(categoryColors(category).ink); }
+ThemeColor Theme::background() {
+    return ThemeColor(ThemePalette::background);
+}
+ThemeColor Theme::surface() {
+    return ThemeColor(ThemePalette::surface);
+}
+ThemeColor Theme::border() {
+    return ThemeColor(ThemePalette::border);
+}
+ThemeColor Theme::secondary() {
+    return ThemeColor(ThemePalette::secondary);
+}
+ThemeColor Theme::ink() {
+    return ThemeColor(ThemePalette::ink);
+}
+ThemeColor Theme::accent() {
+    return ThemeColor(ThemePalette::accent);
+}
+ThemeColor Theme::accentSoft() {
+    return ThemeColor(ThemePalette::accentSoft);
+}
+ThemeColor Theme::orbitOutside() {
+    return ThemeColor(ThemePalette::orbitOutside);
+}
+ThemeColor Theme::free() {
+    return ThemeColor(ThemePalette::free);
+}
+ThemeColor Theme::reclaim() {
+    return ThemeColor(ThemePalette::reclaim);
+}
+ThemeColor Theme::review() {
+    return ThemeColor(ThemePalette::review);
+}
+ThemeColor Theme::categoryFill(DiskCategory category) {
+    return ThemeColor(categoryColors(category).fill);
+}
+ThemeColor Theme::categoryInk(DiskCategory category) {
+    return ThemeColor(categoryColors(category).ink);
+}
 
-Appearance Theme::appearance() { return currentAppearance.load(std::memory_order_relaxed); }
+Appearance Theme::appearance() {
+    return currentAppearance.load(std::memory_order_relaxed);
+}
 
 Appearance Theme::appearanceFor(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5 ? Appearance::dark
@@ -55,7 +87,8 @@ Appearance Theme::appearanceFor(const QPalette& palette) {
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) update();
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+        update();
     return QObject::eventFilter(watched, event);
 }
 

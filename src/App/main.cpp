@@ -14,9 +14,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {

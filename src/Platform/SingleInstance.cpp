@@ -51,7 +51,8 @@ SingleInstance::~SingleInstance() {
 
 std::string SingleInstance::defaultFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/')) return Paths::appending(Paths::standardized(runtime.toStdString()), "Tavrik");
+    if (runtime.startsWith('/'))
+        return Paths::appending(Paths::standardized(runtime.toStdString()), "Tavrik");
     return "/tmp/Tavrik-" + std::to_string(::geteuid());
 }
 
@@ -95,9 +96,11 @@ bool SingleInstance::forward(const Request& request, int timeoutMs) const {
         QThread::msleep(50);
     }
     socket.write(message);
-    if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)))) return false;
+    if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1))))
+        return false;
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)))) return false;
+        if (!socket.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1))))
+            return false;
     }
     char reply = 0;
     return socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
@@ -107,7 +110,8 @@ QByteArray SingleInstance::encode(const Request& request) {
     QByteArray message(kMagic, sizeof kMagic);
     message.append(static_cast<char>(request.kind));
     const quint32 length = static_cast<quint32>(request.path.size());
-    for (int shift = 24; shift >= 0; shift -= 8) message.append(static_cast<char>((length >> shift) & 0xff));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        message.append(static_cast<char>((length >> shift) & 0xff));
     message.append(request.path.data(), static_cast<qsizetype>(request.path.size()));
     return message;
 }
@@ -117,11 +121,13 @@ SingleInstance::Parse SingleInstance::decode(const QByteArray& buffer, Request* 
     if (buffer.left(known) != QByteArray(kMagic, known)) return Parse::invalid;
     if (buffer.size() < kHeaderBytes) return Parse::incomplete;
     const char kind = buffer[5];
-    if (kind != static_cast<char>(Request::Kind::activate) && kind != static_cast<char>(Request::Kind::scan)) {
+    if (kind != static_cast<char>(Request::Kind::activate) &&
+        kind != static_cast<char>(Request::Kind::scan)) {
         return Parse::invalid;
     }
     quint32 length = 0;
-    for (int index = 6; index < kHeaderBytes; ++index) length = (length << 8) | static_cast<quint8>(buffer[index]);
+    for (int index = 6; index < kHeaderBytes; ++index)
+        length = (length << 8) | static_cast<quint8>(buffer[index]);
     if (length > static_cast<quint32>(kMaxPathBytes)) return Parse::invalid;
     if (kind == static_cast<char>(Request::Kind::activate) && length != 0) return Parse::invalid;
     if (buffer.size() < kHeaderBytes + static_cast<qsizetype>(length)) return Parse::incomplete;
@@ -166,12 +172,14 @@ void SingleInstance::serve(QLocalSocket* socket) {
         buffer->append(socket->read(kHeaderBytes + kMaxPathBytes + 1 - buffer->size()));
         Request request;
         switch (decode(*buffer, &request)) {
-            case Parse::incomplete: return;
+            case Parse::incomplete:
+                return;
             case Parse::invalid:
                 socket->abort();
                 socket->deleteLater();
                 return;
-            case Parse::complete: break;
+            case Parse::complete:
+                break;
         }
         *finished = true;
         socket->write(&kAcknowledgement, 1);

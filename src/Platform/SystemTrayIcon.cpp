@@ -27,10 +27,18 @@ SystemTrayIcon::~SystemTrayIcon() {
     icon_->setContextMenu(nullptr);
 }
 
-bool SystemTrayIcon::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool SystemTrayIcon::isAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
-void SystemTrayIcon::setVisible(bool visible) { icon_->setVisible(visible); }
+void SystemTrayIcon::setVisible(bool visible) {
+    icon_->setVisible(visible);
+}
 
-bool SystemTrayIcon::isVisible() const { return icon_->isVisible(); }
+bool SystemTrayIcon::isVisible() const {
+    return icon_->isVisible();
+}
 
-QRect SystemTrayIcon::geometry() const { return icon_->geometry(); }
+QRect SystemTrayIcon::geometry() const {
+    return icon_->geometry();
+}

@@ -2,9 +2,9 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -44,7 +44,8 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 
 TerminationSignals::~TerminationSignals() {
     if (!notifier_) return;
-    for (size_t index = 0; index < 3; ++index) ::sigaction(kSignals[index], &previous_[index], nullptr);
+    for (size_t index = 0; index < 3; ++index)
+        ::sigaction(kSignals[index], &previous_[index], nullptr);
     const int write = writeEnd;
     writeEnd = -1;
     ::close(write);
@@ -56,6 +57,7 @@ void TerminationSignals::drain() {
     unsigned char buffer[16];
     ssize_t count;
     while ((count = ::read(readEnd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t index = 0; index < count; ++index) emit received(buffer[index]);
+        for (ssize_t index = 0; index < count; ++index)
+            emit received(buffer[index]);
     }
 }

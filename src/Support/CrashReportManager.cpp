@@ -10,8 +10,8 @@
 namespace {
 
 void openDiagnosticReportsFolder() {
-    const std::string folder = Paths::appending(Paths::appending(Paths::stateDirectory(), "Tavrik"),
-                                                "DiagnosticReports");
+    const std::string folder =
+        Paths::appending(Paths::appending(Paths::stateDirectory(), "Tavrik"), "DiagnosticReports");
     const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
     if (QDir(name).exists()) QDesktopServices::openUrl(QUrl::fromLocalFile(name));
 }

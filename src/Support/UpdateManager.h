@@ -13,7 +13,8 @@ class UpdateManager : public QObject {
     Q_OBJECT
 public:
     // A null controller means the stand-in.
-    explicit UpdateManager(std::unique_ptr<UpdaterController> controller = nullptr, QObject* parent = nullptr);
+    explicit UpdateManager(std::unique_ptr<UpdaterController> controller = nullptr,
+                           QObject* parent = nullptr);
 
     UpdaterController& controller() { return *controller_; }
 

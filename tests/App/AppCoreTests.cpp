@@ -24,7 +24,8 @@ TEST(CommandLineScanPath, ValueAfterTheFirstScanFlag) {
         {{"Tavrik", "--SCAN", "/a"}, std::nullopt},
         {{"Tavrik", "-platform", "offscreen", "--scan", "rel/dir"}, "rel/dir"},
     };
-    for (const Row& row : rows) EXPECT_EQ(commandLineScanPath(row.arguments), row.expected);
+    for (const Row& row : rows)
+        EXPECT_EQ(commandLineScanPath(row.arguments), row.expected);
 }
 
 TEST(CommandLineScanPath, AbsoluteFormForHandingOver) {
@@ -37,7 +38,8 @@ TEST(CommandLineScanPath, AbsoluteFormForHandingOver) {
 
 TEST(TavrikTool, RawValuesAreExact) {
     EXPECT_EQ(rawValue(TavrikTool::duplicates), "duplicates");
-    for (TavrikTool tool : kAllTavrikTools) EXPECT_EQ(tavrikToolFromRawValue(rawValue(tool)), tool);
+    for (TavrikTool tool : kAllTavrikTools)
+        EXPECT_EQ(tavrikToolFromRawValue(rawValue(tool)), tool);
     EXPECT_EQ(tavrikToolFromRawValue("aiStorage"), TavrikTool::aiStorage);
     EXPECT_EQ(tavrikToolFromRawValue("Duplicates"), std::nullopt);
     EXPECT_EQ(tavrikToolFromRawValue("aistorage"), std::nullopt);

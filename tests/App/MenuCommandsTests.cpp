@@ -27,7 +27,8 @@ struct EnableCase {
 
 MenuState make(std::initializer_list<bool MenuState::*> flags) {
     MenuState state;
-    for (auto flag : flags) state.*flag = true;
+    for (auto flag : flags)
+        state.*flag = true;
     return state;
 }
 
@@ -36,7 +37,8 @@ const std::set<MenuCommand> kTools = {C::duplicateFinder, C::aiStorage, C::devCl
 
 std::set<MenuCommand> unite(std::initializer_list<std::set<MenuCommand>> sets) {
     std::set<MenuCommand> result;
-    for (const auto& set : sets) result.insert(set.begin(), set.end());
+    for (const auto& set : sets)
+        result.insert(set.begin(), set.end());
     return result;
 }
 
@@ -49,17 +51,17 @@ TEST(MenuCommands, EnableRules) {
         {"scanning",
          make({&MenuState::isScanning, &MenuState::canExportSummary}),
          {C::scanStartupDisk, C::scanAgain, C::duplicateFinder}},
-        {"onboarding",
-         make({&MenuState::isOnboarding}),
+        {"onboarding", make({&MenuState::isOnboarding}),
          unite({kScanCommands, kTools, {C::showWelcome, C::saveSummary}})},
-        {"onboarding with an exportable map",
-         make({&MenuState::isOnboarding, &MenuState::canExportSummary}),
+        {"onboarding with an exportable map", make({&MenuState::isOnboarding, &MenuState::canExportSummary}),
          unite({kScanCommands, kTools, {C::showWelcome}})},
-        {"cleaning", make({&MenuState::isCleaning, &MenuState::canExportSummary}), unite({kScanCommands, kTools})},
-        {"moving duplicates",
-         make({&MenuState::isMovingDuplicates}),
+        {"cleaning", make({&MenuState::isCleaning, &MenuState::canExportSummary}),
+         unite({kScanCommands, kTools})},
+        {"moving duplicates", make({&MenuState::isMovingDuplicates}),
          unite({kScanCommands, kTools, {C::saveSummary}})},
-        {"welcome sheet open", make({&MenuState::isShowingWelcome, &MenuState::canExportSummary}), {C::showWelcome}},
+        {"welcome sheet open",
+         make({&MenuState::isShowingWelcome, &MenuState::canExportSummary}),
+         {C::showWelcome}},
         {"menu bar extra hidden", make({&MenuState::canExportSummary}), {}},
     };
     for (const EnableCase& row : cases) {
@@ -104,7 +106,8 @@ TEST(MenuCommands, MenusOrderTitlesAndShortcuts) {
                 entries.emplace_back("-", "");
                 continue;
             }
-            entries.emplace_back(MenuCommands::title(*entry.command, state), MenuCommands::shortcut(*entry.command));
+            entries.emplace_back(MenuCommands::title(*entry.command, state),
+                                 MenuCommands::shortcut(*entry.command));
         }
     }
     using Entries = std::vector<std::pair<QString, QString>>;

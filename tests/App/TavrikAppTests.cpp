@@ -96,7 +96,9 @@ struct Harness {
             model = made.get();
             return made;
         };
-        environment.makeUpdaterController = [this] { return std::make_unique<CountingUpdater>(&updateChecks); };
+        environment.makeUpdaterController = [this] {
+            return std::make_unique<CountingUpdater>(&updateChecks);
+        };
         environment.findCrashReport = [this](bool includeHandled) {
             crashSearches.push_back(includeHandled);
             return crashReportOnDisk;
@@ -111,8 +113,12 @@ struct Harness {
     }
 };
 
-QString actionText(TavrikApp& app, MenuCommand command) { return app.menus().action(command)->text(); }
-bool actionEnabled(TavrikApp& app, MenuCommand command) { return app.menus().action(command)->isEnabled(); }
+QString actionText(TavrikApp& app, MenuCommand command) {
+    return app.menus().action(command)->text();
+}
+bool actionEnabled(TavrikApp& app, MenuCommand command) {
+    return app.menus().action(command)->isEnabled();
+}
 
 }  // namespace
 
@@ -235,7 +241,8 @@ TEST(TavrikApp, ToolsMenuRequestsTheToolBeforeTheWindowOpens) {
     auto app = harness.launch();
     std::vector<bool> windowVisibleWhenRequested;
     QObject::connect(&app->toolNavigation(), &ToolNavigation::pendingToolChanged, [&] {
-        if (app->toolNavigation().pendingTool()) windowVisibleWhenRequested.push_back(app->mainWindow().isVisible());
+        if (app->toolNavigation().pendingTool())
+            windowVisibleWhenRequested.push_back(app->mainWindow().isVisible());
     });
     app->menus().action(MenuCommand::spaceTracker)->trigger();
     EXPECT_EQ(windowVisibleWhenRequested, (std::vector<bool>{false}));
@@ -313,7 +320,8 @@ TEST(TavrikApp, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp app(std::move(environment));
     app.show();
-    for (int round = 0; round < 3; ++round) app.perform(MenuCommand::toggleMenuBarExtra);
+    for (int round = 0; round < 3; ++round)
+        app.perform(MenuCommand::toggleMenuBarExtra);
     EXPECT_FALSE(app.showMenuBarExtra());
     app.perform(MenuCommand::toggleMenuBarExtra);
     app.menuBarExtra().togglePanel();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using tavrik::test::TempDir;
 
@@ -24,7 +25,9 @@ public:
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_ / "config"));
         environment.insert("XDG_DATA_HOME", QString::fromStdString(home_ / "data"));
         environment.insert("XDG_STATE_HOME", QString::fromStdString(home_ / "state"));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home_.mkdirs("runtime")));
+        const std::string runtime = home_.mkdirs("runtime");
+        ::chmod(runtime.c_str(), 0700);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
         environment.insert("TAVRIK_TEST_TERMINATION_LOG", QString::fromStdString(home_ / "termination.log"));
         environment.remove("TAVRIK_QUIT_AFTER_MS");
         return environment;
@@ -51,7 +54,8 @@ private:
     const TempDir& home_;
 };
 
-const QByteArray kAllStages = "scanCacheFlush\nmarkInterruptedScanStopped\nwidgetDigestFlush\nactivityFlush\n";
+const QByteArray kAllStages =
+    "scanCacheFlush\nmarkInterruptedScanStopped\nwidgetDigestFlush\nactivityFlush\n";
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-QColor rgb(double red, double green, double blue) { return QColor::fromRgbF(red, green, blue); }
+QColor rgb(double red, double green, double blue) {
+    return QColor::fromRgbF(red, green, blue);
+}
 
 QPalette paletteWithWindow(const QColor& window) {
     QPalette palette = QGuiApplication::palette();

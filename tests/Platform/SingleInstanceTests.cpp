@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <future>
-#include <sys/stat.h>
 #include <thread>
 
 using tavrik::test::TempDir;
@@ -21,8 +21,8 @@ namespace {
 template <typename Work>
 auto whileServing(Work work) {
     auto future = std::async(std::launch::async, std::move(work));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
     return future.get();
 }
 
@@ -39,7 +39,9 @@ bool sendRaw(const std::string& socketPath, const QByteArray& bytes) {
     return socket.read(1) == QByteArray(1, 0x06);
 }
 
-Request scanRequest(std::string path) { return {Request::Kind::scan, std::move(path)}; }
+Request scanRequest(std::string path) {
+    return {Request::Kind::scan, std::move(path)};
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
         EXPECT_EQ(SingleInstance::decode(bytes, &parsed), SingleInstance::Parse::complete);
         EXPECT_EQ(parsed.kind, request.kind);
         EXPECT_EQ(parsed.path, request.path);
-        EXPECT_EQ(SingleInstance::decode(bytes.left(bytes.size() - 1), &parsed), SingleInstance::Parse::incomplete);
+        EXPECT_EQ(SingleInstance::decode(bytes.left(bytes.size() - 1), &parsed),
+                  SingleInstance::Parse::incomplete);
         EXPECT_EQ(SingleInstance::decode(bytes + 'x', &parsed), SingleInstance::Parse::invalid);
     }
     const QByteArray good = SingleInstance::encode(scanRequest("/a"));
@@ -61,7 +64,8 @@ TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
     wrongKind[5] = 'z';
     QByteArray activateWithPath = good;
     activateWithPath[5] = 'a';
-    QByteArray oversize = SingleInstance::encode(scanRequest("/" + std::string(SingleInstance::kMaxPathBytes, 'a')));
+    QByteArray oversize =
+        SingleInstance::encode(scanRequest("/" + std::string(SingleInstance::kMaxPathBytes, 'a')));
     const std::vector<std::pair<const char*, QByteArray>> invalid = {
         {"wrong magic", wrongMagic},
         {"wrong magic prefix", wrongMagic.left(2)},
@@ -109,8 +113,8 @@ TEST(SingleInstance, ServerDropsMalformedAndOversizedMessagesAndKeepsServing) {
     QByteArray flood = SingleInstance::encode(scanRequest("/x")).left(6);
     flood.append("\x00\x00\x10\x00", 4);  // claims 4096 bytes
     flood.append(QByteArray(6000, '/'));
-    for (const QByteArray& bytes : {QByteArray("GET / HTTP/1.1\r\n\r\n"), flood,
-                                    SingleInstance::encode(scanRequest("not/absolute"))}) {
+    for (const QByteArray& bytes :
+         {QByteArray("GET / HTTP/1.1\r\n\r\n"), flood, SingleInstance::encode(scanRequest("not/absolute"))}) {
         EXPECT_FALSE(whileServing([&] { return sendRaw(socket, bytes); }));
     }
     EXPECT_EQ(scans.count(), 0);
