@@ -6,6 +6,7 @@
 #include "App/MenuBarExtra.h"
 #include "App/PlaceholderShellModel.h"
 #include "App/TavrikApp.h"
+#include "Persistence/WidgetDigestStore.h"
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
@@ -28,6 +29,15 @@ std::string workingDirectory() {
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
+}
+
+// The stores that write on serial queues, flushed in the hook's fixed order. The saved-scan
+// store (scanCacheFlush: ScanCache::finishPendingWrites) and the activity tracker
+// (activityFlush: ActivityTracker::finishPendingWrites) register here as they are built.
+void registerStoreFlushes(TerminationHook& hook) {
+    hook.add(TerminationStage::markInterruptedScanStopped,
+             [] { WidgetDigestStore::shared().markInterruptedScanStopped(); });
+    hook.add(TerminationStage::widgetDigestFlush, [] { WidgetDigestStore::shared().finishPendingWrites(); });
 }
 
 // For process tests: every termination stage appends its name to the named file.
@@ -75,11 +85,7 @@ int main(int argc, char** argv) {
     environment.makeModel = [] { return std::make_unique<PlaceholderShellModel>(); };
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp tavrik(std::move(environment));
-    // The stores register their flushes here as they are built:
-    //   scanCacheFlush: ScanCache::finishPendingWrites()
-    //   markInterruptedScanStopped: WidgetDigest::markInterruptedScanStopped()
-    //   widgetDigestFlush: WidgetDigest::finishPendingWrites()
-    //   activityFlush: ActivityTracker::finishPendingWrites()
+    registerStoreFlushes(tavrik.terminationHook());
     recordTerminationStagesForTesting(tavrik.terminationHook());
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &tavrik, &TavrikApp::showMainWindow);

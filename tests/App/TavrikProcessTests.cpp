@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "Persistence/WidgetDigestFile.h"
+#include "Platform/WidgetCenter.h"
 #include "Support/TempDir.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 
 using tavrik::test::TempDir;
 
@@ -54,6 +56,15 @@ private:
     const TempDir& home_;
 };
 
+class NoWidgetHost final : public WidgetCenter {
+public:
+    void reloadTimelines(std::string_view) override {}
+};
+
+std::vector<std::string> digestLocations(const TempDir& home) {
+    return WidgetDigestFile::locations(WidgetDigestFile::groupIdentifier(), home / "data");
+}
+
 const QByteArray kAllStages =
     "scanCacheFlush\nmarkInterruptedScanStopped\nwidgetDigestFlush\nactivityFlush\n";
 
@@ -96,4 +107,30 @@ TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(tavrik.terminationLog(), kAllStages);
+}
+
+TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {
+    TempDir home;
+    WidgetDigest digest;
+    digest.scopeName = "Home folder";
+    digest.scanState = WidgetScanState::scanning;
+    digest.hasCompletedScan = false;
+    NoWidgetHost host;
+    ASSERT_TRUE(WidgetDigestFile::write(digest, digestLocations(home), host));
+    const std::optional<WidgetDigest> before = WidgetDigestFile::load(digestLocations(home));
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(before->scanState, WidgetScanState::scanning);
+
+    TavrikProcess tavrik(home);
+    QProcess process;
+    tavrik.start(process, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+
+    const std::optional<WidgetDigest> after = WidgetDigestFile::load(digestLocations(home));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->scanState, WidgetScanState::stopped);
 }
