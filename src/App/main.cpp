@@ -6,6 +6,7 @@
 #include "App/MenuBarExtra.h"
 #include "App/PlaceholderShellModel.h"
 #include "App/TavrikApp.h"
+#include "Persistence/ScanCache.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
@@ -31,10 +32,10 @@ std::string workingDirectory() {
     return buffer.data();
 }
 
-// The stores that write on serial queues, flushed in the hook's fixed order. The saved-scan
-// store (scanCacheFlush: ScanCache::finishPendingWrites) and the activity tracker
-// (activityFlush: ActivityTracker::finishPendingWrites) register here as they are built.
+// The stores that write on serial queues, flushed in the hook's fixed order. The activity
+// tracker (activityFlush: ActivityTracker::finishPendingWrites) registers here once it is built.
 void registerStoreFlushes(TerminationHook& hook) {
+    hook.add(TerminationStage::scanCacheFlush, [] { ScanCache::finishPendingWrites(); });
     hook.add(TerminationStage::markInterruptedScanStopped,
              [] { WidgetDigestStore::shared().markInterruptedScanStopped(); });
     hook.add(TerminationStage::widgetDigestFlush, [] { WidgetDigestStore::shared().finishPendingWrites(); });
