@@ -78,6 +78,37 @@ std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation&
                                 const ProgressCallback& progress, const PartialCallback& partial,
                                 const ScanServices& services = {});
 
+// A folder or an "Other" summary measured again on demand, outside a scan.
+struct ExplorationResult {
+    DiskNodePtr node;
+    // Items this exploration could not measure (skipped media libraries included); their
+    // paths and reasons are not kept.
+    int64_t unreadableItems = 0;
+};
+
+// Measures the folder at `path` as a tree of its own, with the rules of a scan of `scanRoot`
+// (its allowed devices, the startup-disk rules when it is "/", media libraries skipped unless
+// authorised) and a hard-link collector of its own. Synchronous, on the caller's thread; no
+// partial trees. `progress` is called at most every 0.25 s. Returns none when `cancellation`
+// was set, or when the folder came out at 0 bytes while some item could not be measured (an
+// unreadable folder); an empty readable folder gives a node of 0 bytes. Uses the media access,
+// clock and clone source of `services`.
+std::optional<ExplorationResult> scanSubtree(const std::string& path, const std::string& scanRoot,
+                                             const ScanCancellation& cancellation,
+                                             const ProgressCallback& progress,
+                                             const ScanServices& services = {});
+
+// Measures what lies behind the "Other" summary `node`: its folder (the summary's path without
+// "__other") without the paths in its `excludedPaths`. Returns a summary node with the same
+// path, name "Other", the remainder's bytes, category and children, and the summary's own
+// excluded paths; its children are ranked as in any walk, and when more than 17 remain the
+// rest fold into a nested "Other" with the same path that excludes the newly shown children
+// too. Returns none at once for a node that is not a summary, and otherwise as `scanSubtree`.
+std::optional<ExplorationResult> scanRemainder(const DiskNode& node, const std::string& scanRoot,
+                                               const ScanCancellation& cancellation,
+                                               const ProgressCallback& progress,
+                                               const ScanServices& services = {});
+
 // The devices a scan rooted at `path` may enter: the device of the folder (links resolved)
 // and, for "/", the device of the home folder too. None (no restriction) when the folder
 // cannot be identified.
