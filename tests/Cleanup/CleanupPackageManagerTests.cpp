@@ -24,18 +24,6 @@ using tavrik::test::RecordedServices;
 using tavrik::test::TempDir;
 using namespace std::chrono_literals;
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder.c_str())) {
@@ -50,7 +38,7 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 
 std::vector<std::string> linesOf(const std::string& path) {
     std::vector<std::string> lines;
-    std::istringstream in(contentsOf(path));
+    std::istringstream in(tavrik::test::readFile(path));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
@@ -110,7 +98,7 @@ protected:
         return report.results.at(0);
     }
 
-    bool ran(const std::string& phase) const { return exists(log + "/" + phase + ".args"); }
+    bool ran(const std::string& phase) const { return tavrik::test::pathExists(log + "/" + phase + ".args"); }
 
     Recommendation npmRecommendation() {
         return makeRecommendation("npm", {dir.mkdirs("home/.npm/_cacache")});
@@ -140,7 +128,7 @@ TEST_F(PackageManagerCleanup, NpmRunsLocateThenCleanupWithExactArgumentsAndEnvir
                   1);
         EXPECT_EQ(std::count(environment.begin(), environment.end(), "TAVRIK_FAKE_MARK=inherited"), 1)
             << phase;
-        EXPECT_EQ(contentsOf(log + "/" + phase + ".input"), "") << phase;
+        EXPECT_EQ(tavrik::test::readFile(log + "/" + phase + ".input"), "") << phase;
         EXPECT_EQ(linesOf(log + "/" + phase + ".modes").size(), 2u);
     }
     // The locate answer goes to a private file and errors nowhere; the cleanup command's errors
@@ -325,7 +313,7 @@ TEST_F(PackageManagerCleanup, CleanupThatIgnoresTerminationIsKilledAfterTheGrace
         result.detail,
         "npm exceeded three minutes, so Tavrik ended its command. Any subprocesses may still be finishing; "
         "scan again before attempting another cleanup.");
-    const pid_t pid = std::atoi(contentsOf(log + "/cleanup.pid").c_str());
+    const pid_t pid = std::atoi(tavrik::test::readFile(log + "/cleanup.pid").c_str());
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped
     EXPECT_EQ(errno, ESRCH);

@@ -18,11 +18,6 @@ Recommendation item(std::string title, int64_t bytes, RecommendationKind kind, s
     return Recommendation{"id", std::move(title), "", bytes, kind, {}, std::move(command), {}};
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool isLink(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -125,16 +120,16 @@ TEST(CleanupScript, RemovesOnlyUnchangedSelectedFoldersAndRunsNoNameAsCode) {
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, skipMessage(linked) + skipMessage(replaced));
-    EXPECT_FALSE(exists(work + "/" + hostile + "/.next"));
-    EXPECT_FALSE(exists(work + "/" + multiline + "/.next"));
-    EXPECT_TRUE(exists(work + "/" + hostile + "/package.json"));
-    EXPECT_TRUE(exists(replaced + "/fresh.txt"));
+    EXPECT_FALSE(tavrik::test::pathExists(work + "/" + hostile + "/.next"));
+    EXPECT_FALSE(tavrik::test::pathExists(work + "/" + multiline + "/.next"));
+    EXPECT_TRUE(tavrik::test::pathExists(work + "/" + hostile + "/package.json"));
+    EXPECT_TRUE(tavrik::test::pathExists(replaced + "/fresh.txt"));
     EXPECT_TRUE(isLink(linked));
-    EXPECT_TRUE(exists(dir / "victim/keep.txt"));
-    EXPECT_TRUE(exists(work + "/tool/.build/debug/tool"));
-    EXPECT_FALSE(exists(work + "/PWNED"));
-    EXPECT_FALSE(exists(work + "/" + hostile + "/PWNED"));
-    EXPECT_FALSE(exists(dir / "PWNED"));
+    EXPECT_TRUE(tavrik::test::pathExists(dir / "victim/keep.txt"));
+    EXPECT_TRUE(tavrik::test::pathExists(work + "/tool/.build/debug/tool"));
+    EXPECT_FALSE(tavrik::test::pathExists(work + "/PWNED"));
+    EXPECT_FALSE(tavrik::test::pathExists(work + "/" + hostile + "/PWNED"));
+    EXPECT_FALSE(tavrik::test::pathExists(dir / "PWNED"));
 }
 
 // The package-cache guard, run by the real shell against a stand-in tool.
@@ -179,7 +174,7 @@ TEST(CleanupScript, CacheCommandRunsCleanupOnlyForTheMeasuredRealFolder) {
             "npm", "npm config get cache", c.expectedPath, "npm cache clean --force", "it's cache");
         const auto result = runShell({"-c", command}, dir.path(), bin);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(exists(marker), c.cleaned);
+        EXPECT_EQ(tavrik::test::pathExists(marker), c.cleaned);
         EXPECT_EQ(result.err, c.err);
     }
 }
@@ -213,7 +208,7 @@ TEST(CleanupScript, PnpmPruneOnlyForAMeasuredStore) {
         std::remove(marker.c_str());
         const auto result = runShell({"-c", command}, dir.path(), bin);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(exists(marker), c.pruned);
+        EXPECT_EQ(tavrik::test::pathExists(marker), c.pruned);
         EXPECT_EQ(result.err, c.err);
     }
 }

@@ -18,24 +18,8 @@ namespace {
 using tavrik::test::makeRecommendation;
 using tavrik::test::TempDir;
 
-const TempDir& isolatedTrashHome() {
-    static TempDir dir;
-    static const bool pointed = [] {
-        ::setenv("HOME", dir.mkdirs("home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dir.mkdirs("data").c_str(), 1);
-        return true;
-    }();
-    (void)pointed;
-    return dir;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
-    const TempDir& base = isolatedTrashHome();
+    const TempDir& base = tavrik::test::isolatedTrashHome();
     base.writeFile("home/site/package.json", "{}");
     base.writeFile("home/site/.next/server/app.js", 2048);
     const std::string folder = base / "home/site/.next";
@@ -58,9 +42,9 @@ TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
     EXPECT_EQ(report.movedPaths(), std::vector<std::string>{folder});
     EXPECT_EQ(report.succeededCount(), 1);
 
-    EXPECT_FALSE(exists(folder));
-    EXPECT_TRUE(exists(base / "home/site/package.json"));
-    EXPECT_TRUE(exists(base / "data/Trash/files/.next/server/app.js"));
+    EXPECT_FALSE(tavrik::test::pathExists(folder));
+    EXPECT_TRUE(tavrik::test::pathExists(base / "home/site/package.json"));
+    EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/.next/server/app.js"));
     std::ifstream info(base / "data/Trash/info/.next.trashinfo");
     std::stringstream text;
     text << info.rdbuf();

@@ -30,13 +30,6 @@ using tavrik::test::fixtureTime;
 using tavrik::test::sameSnapshot;
 using tavrik::test::TempDir;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void writeFile(const std::string& path, std::string_view bytes) {
     Paths::makeDirectories(Paths::deletingLastComponent(path), 0700);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -55,7 +48,7 @@ std::string stateOf(const std::string& path) {
     std::ostringstream out;
     out << std::oct << st.st_mode << std::dec << " ino " << st.st_ino << " size " << st.st_size << " mtime "
         << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
-    if (S_ISREG(st.st_mode) && st.st_size < 1024 * 1024) out << " sha " << sha256Hex(readFile(path));
+    if (S_ISREG(st.st_mode) && st.st_size < 1024 * 1024) out << " sha " << sha256Hex(tavrik::test::readFile(path));
     if (S_ISLNK(st.st_mode)) {
         char target[4096];
         ssize_t n = ::readlink(path.c_str(), target, sizeof target);
@@ -135,7 +128,7 @@ TEST_F(ScanCacheTest, SaveThenLoadGivesBackTheSnapshot) {
 
     const std::string file = Paths::appending(support_, "Tavrik/Scans/" + sha256Hex(scope_) + ".plist");
     EXPECT_EQ(fileFor(scope_), file);
-    std::optional<Archive> stored = decodeArchive(readFile(file));
+    std::optional<Archive> stored = decodeArchive(tavrik::test::readFile(file));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->version, 2);
     EXPECT_EQ(stored->scopePath, scope_);
@@ -246,7 +239,7 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
              temp_.mkdirs("tree");
          }},
         {"a truncated file",
-         [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), readFile(fileFor(scope_)).size() / 2), 0); }},
+         [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), tavrik::test::readFile(fileFor(scope_)).size() / 2), 0); }},
         {"an empty file", replaceWith([] { return std::string(); })},
         {"garbage", replaceWith([] { return std::string("bplist00 garbage\x01\x02\x03", 19); })},
         {"a deeply nested crafted property list", replaceWith([] {

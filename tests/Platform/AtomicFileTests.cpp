@@ -12,12 +12,6 @@
 using tavrik::test::TempDir;
 
 namespace {
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 int entryCount(const std::string& folder) {
     int n = 0;
     DIR* d = ::opendir(folder.c_str());
@@ -34,7 +28,7 @@ TEST(AtomicFile, ReplacesWithModeAndLeavesNoTemporary) {
     ASSERT_TRUE(AtomicFile::write(target, "first", 0600));
     ASSERT_TRUE(AtomicFile::write(target, std::string("sec\0ond", 7), 0600));
     ::umask(old);
-    EXPECT_EQ(contents(target), std::string("sec\0ond", 7));
+    EXPECT_EQ(tavrik::test::readFile(target), std::string("sec\0ond", 7));
     struct stat st;
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -51,6 +45,6 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
     // A folder in the target's place cannot be replaced by a file.
     dir.mkdirs("folder");
     EXPECT_FALSE(AtomicFile::write(dir / "folder", "x", 0600));
-    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(tavrik::test::readFile(target), "old");
     EXPECT_EQ(entryCount(dir.path()), 2);
 }

@@ -15,13 +15,6 @@ namespace {
 using tavrik::test::TempDir;
 using namespace std::chrono_literals;
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 struct Capture {
     std::string path;
     int fd;
@@ -57,7 +50,7 @@ TEST(ChildProcess, PassesExactArgumentsEnvironmentAndNullInput) {
     ASSERT_TRUE(child);
     ASSERT_TRUE(child->waitUntil(ChildProcess::Clock::now() + 10s));
     EXPECT_EQ(child->terminationStatus(), 0);
-    EXPECT_EQ(contentsOf(out.path), "zero|a b||$HOME;*|marked value|unset|/dev/null\n");
+    EXPECT_EQ(tavrik::test::readFile(out.path), "zero|a b||$HOME;*|marked value|unset|/dev/null\n");
 }
 
 TEST(ChildProcess, RoutesEachStreamAndClosesOtherDescriptors) {
@@ -71,7 +64,7 @@ TEST(ChildProcess, RoutesEachStreamAndClosesOtherDescriptors) {
     ::close(leaked);
     ASSERT_TRUE(child);
     ASSERT_TRUE(child->waitUntil(ChildProcess::Clock::now() + 10s));
-    EXPECT_EQ(contentsOf(err.path), "err\n");
+    EXPECT_EQ(tavrik::test::readFile(err.path), "err\n");
 }
 
 TEST(ChildProcess, ReportsExitCodeOrEndingSignal) {

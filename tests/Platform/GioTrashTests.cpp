@@ -16,24 +16,8 @@ namespace {
 
 using tavrik::test::TempDir;
 
-const TempDir& isolatedTrashHome() {
-    static TempDir dir;
-    static const bool pointed = [] {
-        ::setenv("HOME", dir.mkdirs("home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dir.mkdirs("data").c_str(), 1);
-        return true;
-    }();
-    (void)pointed;
-    return dir;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
-    const TempDir& base = isolatedTrashHome();
+    const TempDir& base = tavrik::test::isolatedTrashHome();
     TempDir work;
     std::string folder = work.mkdirs("project/.next");
     work.writeFile("project/.next/cache/page.js", 100);
@@ -41,8 +25,8 @@ TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
     GioTrash trash;
     EXPECT_EQ(trash.moveToTrash(folder), std::nullopt);
 
-    EXPECT_FALSE(exists(folder));
-    EXPECT_TRUE(exists(base / "data/Trash/files/.next/cache/page.js"));
+    EXPECT_FALSE(tavrik::test::pathExists(folder));
+    EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/.next/cache/page.js"));
     std::ifstream info(base / "data/Trash/info/.next.trashinfo");
     std::stringstream text;
     text << info.rdbuf();
@@ -50,7 +34,7 @@ TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
 }
 
 TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
-    isolatedTrashHome();
+    tavrik::test::isolatedTrashHome();
     TempDir work;
     std::optional<std::string> error = GioTrash().moveToTrash(work / "gone");
     ASSERT_TRUE(error);
@@ -58,7 +42,7 @@ TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
 }
 
 TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
-    const TempDir& base = isolatedTrashHome();
+    const TempDir& base = tavrik::test::isolatedTrashHome();
     // /dev/shm is a separate system mount: GIO offers no trash there, and must not copy the
     // folder into the home trash and delete it instead.
     struct stat shm;
@@ -74,8 +58,8 @@ TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
 
     std::optional<std::string> error = GioTrash().moveToTrash(folder);
     EXPECT_TRUE(error);
-    EXPECT_TRUE(exists(folder));
-    EXPECT_FALSE(exists(base / "data/Trash/files/stays"));
+    EXPECT_TRUE(tavrik::test::pathExists(folder));
+    EXPECT_FALSE(tavrik::test::pathExists(base / "data/Trash/files/stays"));
     ::rmdir(folder.c_str());
     ::rmdir(pattern);
 }

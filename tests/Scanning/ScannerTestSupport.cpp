@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -63,34 +62,6 @@ IndependentCount countTree(const std::string& root) {
     return count;
 }
 
-ChainDir::ChainDir() {
-    struct stat info {};
-    const bool memory =
-        ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0;
-    std::string pattern = std::string(memory ? "/dev/shm" : "/tmp") + "/tavrik-chain-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data())) path_ = buffer.data();
-    ::chmod(path_.c_str(), 0755);
-}
-
-namespace {
-
-int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
-    if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
-        ::rmdir(path);
-    } else {
-        ::unlink(path);
-    }
-    return 0;
-}
-
-}  // namespace
-
-ChainDir::~ChainDir() {
-    if (path_.empty()) return;
-    removeDeepChain(path_);
-    ::nftw(path_.c_str(), removeEntry, 32, FTW_PHYS | FTW_DEPTH);
-}
+ChainDir::~ChainDir() { removeDeepChain(dir_.path()); }
 
 }  // namespace tavrik::test

@@ -14,6 +14,7 @@
 #include "Scanning/DiskScanner.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/ScanCancellation.h"
+#include "Support/TempDir.h"
 #include "Scanning/ScanWalkContext.h"
 
 namespace tavrik::test {
@@ -78,19 +79,18 @@ struct IndependentCount {
 };
 IndependentCount countTree(const std::string& root);
 
-// A temporary folder for a deep chain: on a memory file system when there is one (removing
-// thousands of nested folders from a disk mounted with discard takes seconds), removed with
-// its chain.
+// A temporary folder for a deep chain, on a memory file system when there is one; the chain is
+// taken apart folder by folder first, since its paths are too long for a tree walk.
 class ChainDir {
 public:
-    ChainDir();
+    ChainDir() = default;
     ~ChainDir();
     ChainDir(const ChainDir&) = delete;
     ChainDir& operator=(const ChainDir&) = delete;
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.path(); }
 
 private:
-    std::string path_;
+    TempDir dir_{TempDir::Location::memoryWhenAvailable};
 };
 
 // One walk with its own job-wide pieces, for calling the walks directly.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -40,9 +42,15 @@ void ensureParents(const std::string& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(Location location) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tavrik-test-XXXXXX";
+    std::string folder = base && *base ? base : "/tmp";
+    struct stat shm;
+    if (location == Location::memoryWhenAvailable && ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
+        ::access("/dev/shm", W_OK) == 0) {
+        folder = "/dev/shm";
+    }
+    std::string pattern = folder + "/tavrik-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
@@ -107,6 +115,29 @@ int runUnprivileged(const std::function<int()>& body) {
     while (::waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+const TempDir& isolatedTrashHome() {
+    static TempDir dir;
+    static const bool pointed = [] {
+        ::setenv("HOME", dir.mkdirs("home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.mkdirs("data").c_str(), 1);
+        return true;
+    }();
+    (void)pointed;
+    return dir;
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }

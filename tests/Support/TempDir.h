@@ -10,7 +10,10 @@ namespace tavrik::test {
 
 class TempDir {
 public:
-    TempDir();
+    enum class Location { temporary, memoryWhenAvailable };
+    // `memoryWhenAvailable` puts the folder on /dev/shm when it is writable: trees of thousands
+    // of folders are removed far faster there than from a discard-mounted disk.
+    explicit TempDir(Location location = Location::temporary);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -34,6 +37,15 @@ private:
 // permission checks apply. Returns the child's exit status (body's return value), or -1
 // when the child crashed.
 int runUnprivileged(const std::function<int()>& body);
+
+// The whole file, empty when it cannot be read.
+std::string readFile(const std::string& path);
+// lstat succeeds (a dangling link exists).
+bool pathExists(const std::string& path);
+
+// Points HOME and XDG_DATA_HOME at a folder of their own, once per process, and returns it.
+// GLib reads both once, so tests that use the real Trash call this before anything else.
+const TempDir& isolatedTrashHome();
 
 // True when the process runs as root (CI does).
 bool runningAsRoot();
