@@ -1,18 +1,151 @@
 #include "Persistence/ScanSessionCache.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+
+#include "Platform/Paths.h"
+
 namespace ScanSessionCache {
+namespace {
+
+std::shared_ptr<ScanSessionWatcher>& current() {
+    static std::shared_ptr<ScanSessionWatcher> watcher;  // guarded by lock()
+    return watcher;
+}
+
+std::atomic<std::size_t>& watchLimit() {
+    static std::atomic<std::size_t> limit{0};
+    return limit;
+}
+
+// Where the application itself writes: its data folders, its settings folder and the Trash.
+// Both the spelling and the resolved form, because event paths are built on resolved roots.
+std::vector<std::string> ownWriteLocations() {
+    const std::string data = Paths::applicationSupportDirectory();
+    const std::string config = Paths::configDirectory();
+    std::vector<std::string> folders;
+    for (const std::string& folder : {Paths::appending(data, "Tavrik"), Paths::appending(data, "Zembrol"),
+                                      Paths::appending(config, "Tavrik"), Paths::appending(data, "Trash")}) {
+        folders.push_back(folder);
+        std::string resolved = Paths::resolvingSymlinks(folder);
+        if (resolved != folder) folders.push_back(std::move(resolved));
+    }
+    return folders;
+}
+
+bool related(const std::string& path, const std::string& root) {
+    return path == root || Paths::isInside(path, root) || Paths::isInside(root, path);
+}
+
+}  // namespace
 
 std::mutex& lock() {
     static std::mutex instance;
     return instance;
 }
 
-Prepared prepare(const std::string&, int) { return {}; }
+Prepared prepare(const std::string& path, int access) {
+    const std::string watchedPath = Paths::resolvingSymlinks(path);
+    const auto additional = additionalVolumePath(path, watchedPath, Paths::resolvingSymlinks(Paths::homeDirectory()));
 
-void offer(const ScanSessionTicket&, const ScanSnapshot&) {}
+    std::shared_ptr<ScanSessionWatcher> released;  // dropped after the lock, its stream stops then
+    std::unique_lock guard(lock());
+    auto& watcher = current();
+    if (!watcher || !watcher->serves(path, watchedPath, additional)) {
+        ScanSessionWatcher::Settings settings;
+        settings.watchLimit = watchLimit().load();
+        // Walking the tree for its watches takes long on a big root: never under the lock.
+        guard.unlock();
+        settings.ignoredFolders = ownWriteLocations();
+        auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);
+        guard.lock();
+        if (watcher && watcher->serves(path, watchedPath, additional)) {
+            released = std::move(fresh);  // another prepare of the same root won the race
+        } else {
+            released = std::exchange(watcher, std::move(fresh));
+        }
+    }
+    if (!watcher) return {};
+    auto chosen = watcher;
+    chosen->flush();
+    auto [snapshot, generation] = chosen->reuse(access, path);
+    return {ScanSessionTicket{std::move(chosen), generation, access}, std::move(snapshot)};
+}
 
-void invalidateCurrent(const std::vector<std::string>&) {}
+void offer(const ScanSessionTicket& ticket, const ScanSnapshot& snapshot) {
+    if (!ticket.watcher) return;
+    // Only a snapshot that measured everything it could is worth handing back; media libraries
+    // skipped for want of permission are part of what the access value stands for.
+    if (snapshot.unreadableItems != snapshot.skippedPhotosLibraries + snapshot.skippedMusicLibraries) return;
+    std::lock_guard guard(lock());
+    if (current() != ticket.watcher) return;
+    ticket.watcher->flush();
+    ticket.watcher->store(snapshot, ticket.access, ticket.generation);
+}
 
-std::optional<uint64_t> flushedGeneration(const std::string&) { return std::nullopt; }
+void invalidateCurrent(const std::vector<std::string>& affectedPaths) {
+    if (affectedPaths.empty()) return;
+    // Resolving touches the file system; do it before taking the lock.
+    std::vector<std::pair<std::string, std::string>> forms;
+    forms.reserve(affectedPaths.size());
+    for (const auto& path : affectedPaths) forms.emplace_back(Paths::standardized(path), Paths::resolvingSymlinks(path));
+
+    std::lock_guard guard(lock());
+    const auto& watcher = current();
+    if (!watcher) return;
+    const std::string root = Paths::standardized(watcher->path());
+    const std::string& watched = watcher->watchedPath();
+    for (const auto& [standard, resolved] : forms) {
+        if (related(standard, root) || related(resolved, watched)) {
+            watcher->noteChange();
+            return;
+        }
+    }
+}
+
+std::optional<uint64_t> flushedGeneration(const std::string& path) {
+    std::lock_guard guard(lock());
+    const auto& watcher = current();
+    if (!watcher || Paths::standardized(watcher->path()) != Paths::standardized(path)) return std::nullopt;
+    watcher->flush();
+    if (!watcher->rootIsUnchanged()) return std::nullopt;
+    return watcher->generation();
+}
+
+std::shared_ptr<ScanSessionWatcher> currentWatcher() {
+    std::lock_guard guard(lock());
+    return current();
+}
+
+void releaseCurrent() {
+    std::shared_ptr<ScanSessionWatcher> released;
+    std::lock_guard guard(lock());
+    released = std::exchange(current(), nullptr);
+}
+
+void setWatchLimit(std::size_t limit) { watchLimit().store(limit); }
+
+std::optional<std::string> additionalVolumePath(const std::string& path, const std::string& watchedPath,
+                                                const std::string& home) {
+    if (Paths::standardized(path) != "/") return std::nullopt;
+    struct stat watched;
+    struct stat homeStat;
+    if (::lstat(watchedPath.c_str(), &watched) != 0 || ::lstat(home.c_str(), &homeStat) != 0 ||
+        watched.st_dev == homeStat.st_dev) {
+        return std::nullopt;
+    }
+    // The mount point is the highest folder above the home folder still on its device.
+    std::string mountPoint = home;
+    while (mountPoint != "/") {
+        std::string parent = Paths::deletingLastComponent(mountPoint);
+        struct stat parentStat;
+        if (parent.empty() || ::lstat(parent.c_str(), &parentStat) != 0 || parentStat.st_dev != homeStat.st_dev) break;
+        mountPoint = std::move(parent);
+    }
+    struct stat mountStat;
+    if (::lstat(mountPoint.c_str(), &mountStat) == 0 && mountStat.st_dev == homeStat.st_dev) return mountPoint;
+    return home;
+}
 
 }  // namespace ScanSessionCache

@@ -1,0 +1,129 @@
+#include "Persistence/ScanSessionWatcher.h"
+
+#include <sys/stat.h>
+
+#include "Platform/FileEventStream.h"
+#include "Platform/Paths.h"
+
+std::optional<ScanRootIdentity> ScanRootIdentity::read(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return ScanRootIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+namespace {
+
+bool hasIdentity(const std::string& path, const ScanRootIdentity& expected) {
+    auto current = ScanRootIdentity::read(path);
+    return current && *current == expected;
+}
+
+// The additional path still matches what was recorded: gone when it was gone, else the same
+// device and inode.
+bool additionalUnchanged(const std::optional<std::string>& path, const std::optional<ScanRootIdentity>& identity) {
+    if (!path) return !identity;
+    auto current = ScanRootIdentity::read(*path);
+    if (!current) return !identity;
+    return identity && *identity == *current;
+}
+
+}  // namespace
+
+std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, std::string watchedPath,
+                                                             std::optional<std::string> additionalWatchedPath,
+                                                             const Settings& settings) {
+    auto identity = ScanRootIdentity::read(path);
+    if (!identity) return nullptr;
+    auto watchedIdentity = ScanRootIdentity::read(watchedPath);
+    if (!watchedIdentity) return nullptr;
+    std::optional<ScanRootIdentity> additionalIdentity;
+    if (additionalWatchedPath) {
+        additionalIdentity = ScanRootIdentity::read(*additionalWatchedPath);
+        if (!additionalIdentity) return nullptr;
+    }
+    std::shared_ptr<ScanSessionWatcher> watcher(new ScanSessionWatcher(std::move(path), *identity,
+                                                                       std::move(watchedPath), *watchedIdentity,
+                                                                       std::move(additionalWatchedPath),
+                                                                       additionalIdentity));
+    FileEventStream::Options options;
+    options.roots.push_back(watcher->watchedPath_);
+    options.allowedDevices.push_back(watchedIdentity->device);
+    if (watcher->additionalWatchedPath_) {
+        options.roots.push_back(*watcher->additionalWatchedPath_);
+        options.allowedDevices.push_back(additionalIdentity->device);
+    }
+    options.ignoredFolders = settings.ignoredFolders;
+    options.watchLimit = settings.watchLimit;
+    // The stream is stopped before the rest of the watcher goes, so the raw pointer never dangles.
+    watcher->stream_ = FileEventStream::start(std::move(options), [raw = watcher.get()] { raw->noteChange(); });
+    if (!watcher->stream_) return nullptr;
+    return watcher;
+}
+
+ScanSessionWatcher::ScanSessionWatcher(std::string path, ScanRootIdentity identity, std::string watchedPath,
+                                       ScanRootIdentity watchedIdentity,
+                                       std::optional<std::string> additionalWatchedPath,
+                                       std::optional<ScanRootIdentity> additionalWatchedIdentity)
+    : path_(std::move(path)),
+      identity_(identity),
+      watchedPath_(std::move(watchedPath)),
+      watchedIdentity_(watchedIdentity),
+      additionalWatchedPath_(std::move(additionalWatchedPath)),
+      additionalWatchedIdentity_(additionalWatchedIdentity) {}
+
+ScanSessionWatcher::~ScanSessionWatcher() { stream_.reset(); }
+
+bool ScanSessionWatcher::rootIsUnchanged() const {
+    return hasIdentity(path_, identity_) && Paths::resolvingSymlinks(path_) == watchedPath_ &&
+           hasIdentity(watchedPath_, watchedIdentity_) &&
+           additionalUnchanged(additionalWatchedPath_, additionalWatchedIdentity_);
+}
+
+bool ScanSessionWatcher::serves(const std::string& path, const std::string& watchedPath,
+                                const std::optional<std::string>& additionalPath) const {
+    if (path_ != path || !hasIdentity(path, identity_)) return false;
+    if (watchedPath_ != watchedPath || !hasIdentity(watchedPath, watchedIdentity_)) return false;
+    if (additionalWatchedPath_ != additionalPath) return false;
+    if (!additionalUnchanged(additionalWatchedPath_, additionalWatchedIdentity_)) return false;
+    return stream_ && stream_->isComplete();
+}
+
+void ScanSessionWatcher::flush() {
+    if (stream_) stream_->flush();
+}
+
+uint64_t ScanSessionWatcher::generation() const {
+    std::lock_guard guard(lock_);
+    return generation_;
+}
+
+std::pair<std::optional<ScanSnapshot>, uint64_t> ScanSessionWatcher::reuse(int access,
+                                                                           const std::string& scanPath) const {
+    const bool unchanged = rootIsUnchanged();
+    std::lock_guard guard(lock_);
+    std::optional<ScanSnapshot> snapshot;
+    if (unchanged && cached_ && cached_->access == access && cached_->snapshot.root &&
+        Paths::standardized(cached_->snapshot.root->path) == Paths::standardized(scanPath)) {
+        snapshot = cached_->snapshot;
+    }
+    return {std::move(snapshot), generation_};
+}
+
+void ScanSessionWatcher::store(const ScanSnapshot& snapshot, int access, uint64_t startedAt) {
+    if (!rootIsUnchanged()) return;
+    std::optional<Kept> replaced;
+    {
+        std::lock_guard guard(lock_);
+        if (generation_ != startedAt) return;
+        replaced = std::exchange(cached_, Kept{snapshot, access});
+    }
+}
+
+void ScanSessionWatcher::noteChange() {
+    std::optional<Kept> dropped;  // a large tree is freed after the lock is released
+    std::lock_guard guard(lock_);
+    ++generation_;
+    dropped = std::exchange(cached_, std::nullopt);
+}
+
+std::size_t ScanSessionWatcher::watchCount() const { return stream_ ? stream_->watchCount() : 0; }

@@ -1,0 +1,100 @@
+#pragma once
+// The watcher of one scan root: a recursive file-event stream over the root (and, for the
+// startup disk, the home folder's volume) that raises `generation` for every batch of
+// changes, and the last complete snapshot of the root with the access value it was made with.
+//
+// ScanSessionCache makes watchers, keeps one as the current watcher and hands it out in
+// tickets; the last holder releases it, which stops its stream. Every member may be called
+// from any thread. The watcher's own lock guards `generation` and the kept snapshot; it is
+// never held while the stream is flushed, so the stream's handler can always take it. Lock
+// order: ScanSessionCache::lock(), then the stream's processing, then the watcher's lock.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Scanning/ScanSnapshot.h"
+
+class FileEventStream;
+
+// Device and inode of a path, read with lstat.
+struct ScanRootIdentity {
+    uint64_t device = 0;  // full 64-bit st_dev
+    uint64_t inode = 0;
+
+    static std::optional<ScanRootIdentity> read(const std::string& path);
+    bool operator==(const ScanRootIdentity&) const = default;
+};
+
+class ScanSessionWatcher {
+public:
+    struct Settings {
+        std::size_t watchLimit = 0;               // 0: only the kernel's limit
+        std::vector<std::string> ignoredFolders;  // the application's own write locations
+    };
+
+    // Watches `watchedPath` (and the additional path) recursively. None when a path cannot be
+    // read with lstat or the stream cannot be started (watches ran out, root excluded).
+    static std::shared_ptr<ScanSessionWatcher> make(std::string path, std::string watchedPath,
+                                                    std::optional<std::string> additionalWatchedPath,
+                                                    const Settings& settings);
+    ~ScanSessionWatcher();
+    ScanSessionWatcher(const ScanSessionWatcher&) = delete;
+    ScanSessionWatcher& operator=(const ScanSessionWatcher&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::string& watchedPath() const { return watchedPath_; }
+    const std::optional<std::string>& additionalWatchedPath() const { return additionalWatchedPath_; }
+
+    // True when the paths still have the identities recorded when the watcher was made and
+    // `path` still resolves to `watchedPath`. Reads the file system on every call.
+    bool rootIsUnchanged() const;
+    // True when this watcher can go on serving a prepare of `path` that resolved to
+    // `watchedPath` and `additionalPath`: same texts, same identities, and a stream that has
+    // lost no events.
+    bool serves(const std::string& path, const std::string& watchedPath,
+                const std::optional<std::string>& additionalPath) const;
+
+    // Processes every file-system event that happened before the call. Never call it while
+    // holding the watcher's lock.
+    void flush();
+
+    uint64_t generation() const;
+    // The kept snapshot when it was made with `access` and its root is `scanPath` (standardized
+    // texts compared), together with the generation, both read in one step. No snapshot while
+    // the root check fails.
+    std::pair<std::optional<ScanSnapshot>, uint64_t> reuse(int access, const std::string& scanPath) const;
+    // Keeps `snapshot` for reuse when the generation is still `startedAt` and the root is unchanged.
+    void store(const ScanSnapshot& snapshot, int access, uint64_t startedAt);
+    // Counts a change: raises the generation and drops the kept snapshot.
+    void noteChange();
+
+    std::size_t watchCount() const;
+
+private:
+    struct Kept {
+        ScanSnapshot snapshot;
+        int access = 0;
+    };
+
+    ScanSessionWatcher(std::string path, ScanRootIdentity identity, std::string watchedPath,
+                       ScanRootIdentity watchedIdentity, std::optional<std::string> additionalWatchedPath,
+                       std::optional<ScanRootIdentity> additionalWatchedIdentity);
+
+    const std::string path_;
+    const ScanRootIdentity identity_;
+    const std::string watchedPath_;
+    const ScanRootIdentity watchedIdentity_;
+    const std::optional<std::string> additionalWatchedPath_;
+    const std::optional<ScanRootIdentity> additionalWatchedIdentity_;
+
+    mutable std::mutex lock_;
+    uint64_t generation_ = 0;      // guarded by lock_; wraps
+    std::optional<Kept> cached_;  // guarded by lock_
+    std::unique_ptr<FileEventStream> stream_;  // set once in make(), stopped first on release
+};

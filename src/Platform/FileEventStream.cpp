@@ -1,0 +1,347 @@
+#include "Platform/FileEventStream.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Platform/Paths.h"
+
+namespace {
+
+// What a folder of a watched tree reports: every change to its entries and to itself.
+// Reads (IN_ACCESS, IN_OPEN, IN_CLOSE_NOWRITE) are left out, so a scan of the tree raises nothing.
+constexpr uint32_t kTreeMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+// What a folder above a root reports: its entries appearing, going or moving. Added to any mask
+// the folder already has, because the same folder may belong to a tree as well.
+constexpr uint32_t kGuardMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+
+constexpr size_t kReadBufferSize = 64 * 1024;
+
+bool watchesRanOut(int error) { return error == ENOSPC || error == ENOMEM; }
+
+}  // namespace
+
+std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeHandler onChange) {
+    if (options.roots.empty()) return nullptr;
+    for (const auto& root : options.roots) {
+        if (root.empty() || root.front() != '/') return nullptr;
+        for (const auto& excluded : options.excludedFolders) {
+            if (Paths::isSameOrInside(root, excluded)) return nullptr;
+        }
+        struct stat st;
+        if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    }
+    // A root inside one of the application's own folders is watched like any other tree:
+    // ignoring that folder would hide every change under the root.
+    std::erase_if(options.ignoredFolders, [&](const std::string& folder) {
+        return std::any_of(options.roots.begin(), options.roots.end(),
+                           [&](const std::string& root) { return Paths::isSameOrInside(root, folder); });
+    });
+
+    int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotifyFd < 0) return nullptr;
+    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        ::close(inotifyFd);
+        return nullptr;
+    }
+    std::unique_ptr<FileEventStream> stream(new FileEventStream(std::move(options), std::move(onChange),
+                                                                inotifyFd, wakeFd));
+    {
+        std::lock_guard lock(stream->processing_);
+        const auto& roots = stream->options_.roots;
+        for (const auto& root : roots) {
+            bool rootWatched = false;
+            if (!stream->watchTree(root, -1, root, &rootWatched) || !rootWatched) return nullptr;
+        }
+        for (const auto& root : roots) {
+            bool nested = std::any_of(roots.begin(), roots.end(),
+                                      [&](const std::string& other) { return Paths::isInside(root, other); });
+            if (!nested && root != "/" && !stream->guardAncestors(root)) return nullptr;
+        }
+    }
+    if (stream->options_.backgroundDelivery) {
+        stream->reader_ = std::thread([raw = stream.get()] { raw->run(); });
+        ::pthread_setname_np(stream->reader_.native_handle(), "scan-events");
+    }
+    return stream;
+}
+
+FileEventStream::FileEventStream(Options options, ChangeHandler onChange, int inotifyFd, int wakeFd)
+    : options_(std::move(options)),
+      onChange_(std::move(onChange)),
+      inotifyFd_(inotifyFd),
+      wakeFd_(wakeFd),
+      readBuffer_(kReadBufferSize) {}
+
+FileEventStream::~FileEventStream() {
+    if (reader_.joinable()) {
+        uint64_t one = 1;
+        while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        reader_.join();
+    }
+    ::close(inotifyFd_);
+    ::close(wakeFd_);
+}
+
+void FileEventStream::flush() {
+    std::lock_guard lock(processing_);
+    drainLocked(true);
+}
+
+std::size_t FileEventStream::watchCount() const {
+    std::lock_guard lock(processing_);
+    return watches_.size();
+}
+
+bool FileEventStream::ignored(const std::string& path) const {
+    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(),
+                       [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
+}
+
+bool FileEventStream::skipped(const std::string& path) const {
+    return ignored(path) ||
+           std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(),
+                       [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
+}
+
+bool FileEventStream::deviceAllowed(uint64_t device) const {
+    const auto& devices = options_.allowedDevices;
+    return devices.empty() || std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
+// Adds a watch for `path` and every folder below it, watch first and listing second, so an
+// entry made meanwhile is either listed or reported. False only when the watches ran out;
+// folders that vanish or cannot be read are left out (a scan cannot measure them either).
+// `watched`, when given, tells whether `path` itself ended up watched.
+bool FileEventStream::watchTree(const std::string& path, int parent, const std::string& name, bool* watched) {
+    struct stat st;
+    if (skipped(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !deviceAllowed(static_cast<uint64_t>(st.st_dev))) {
+        return true;
+    }
+    std::vector<PendingDir> pending{{path, parent, name}};
+    while (!pending.empty()) {
+        PendingDir dir = std::move(pending.back());
+        pending.pop_back();
+        int wd = ::inotify_add_watch(inotifyFd_, dir.path.c_str(), kTreeMask);
+        if (wd < 0) {
+            if (watchesRanOut(errno)) return false;
+            continue;
+        }
+        auto [entry, inserted] = watches_.try_emplace(wd);
+        if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
+            ::inotify_rm_watch(inotifyFd_, wd);
+            watches_.erase(entry);
+            return false;
+        }
+        if (watched && dir.path == path) *watched = true;
+        // The same folder reached a second time (a bind mount, or already covered by another root).
+        if (!inserted && entry->second.tree) continue;
+        entry->second.tree = true;
+        attach(wd, dir.parent, dir.name);
+
+        int fd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        DIR* listing = ::fdopendir(fd);
+        if (!listing) {
+            ::close(fd);
+            continue;
+        }
+        while (struct dirent* item = ::readdir(listing)) {
+            if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN) continue;
+            std::string child = item->d_name;
+            if (child == "." || child == "..") continue;
+            struct stat childStat;
+            if (::fstatat(fd, item->d_name, &childStat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(childStat.st_mode) ||
+                !deviceAllowed(static_cast<uint64_t>(childStat.st_dev))) {
+                continue;
+            }
+            std::string childPath = Paths::appending(dir.path, child);
+            if (skipped(childPath)) continue;
+            pending.push_back({std::move(childPath), wd, std::move(child)});
+        }
+        ::closedir(listing);
+    }
+    return true;
+}
+
+// Watches each folder above `root` for the entry that leads down to it, so that renaming,
+// moving or deleting the root or any folder holding it counts as a change.
+bool FileEventStream::guardAncestors(const std::string& root) {
+    std::string below = root;
+    std::string folder = Paths::deletingLastComponent(root);
+    while (true) {
+        int wd = ::inotify_add_watch(inotifyFd_, folder.c_str(), kGuardMask);
+        if (wd < 0) {
+            if (watchesRanOut(errno)) return false;
+        } else {
+            auto [entry, inserted] = watches_.try_emplace(wd);
+            if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
+                ::inotify_rm_watch(inotifyFd_, wd);
+                watches_.erase(entry);
+                return false;
+            }
+            if (inserted) entry->second.name = folder;
+            entry->second.guardedNames.push_back(Paths::lastComponent(below));
+        }
+        if (folder == "/") return true;
+        below = folder;
+        folder = Paths::deletingLastComponent(folder);
+    }
+}
+
+void FileEventStream::attach(int wd, int parent, const std::string& name) {
+    Watch& watch = watches_[wd];
+    watch.parent = parent;
+    watch.name = name;
+    if (parent >= 0) watches_[parent].children[name] = wd;
+}
+
+// The kernel dropped the watch (its folder was deleted, or its file system unmounted).
+void FileEventStream::forget(int wd) {
+    auto entry = watches_.find(wd);
+    if (entry == watches_.end()) return;
+    if (entry->second.parent >= 0) {
+        auto parent = watches_.find(entry->second.parent);
+        if (parent != watches_.end()) {
+            auto child = parent->second.children.find(entry->second.name);
+            if (child != parent->second.children.end() && child->second == wd) parent->second.children.erase(child);
+        }
+    }
+    watches_.erase(entry);
+}
+
+// A folder moved out of the watched trees: its watches would report changes that no longer
+// concern the trees, and each one holds a kernel watch.
+void FileEventStream::unwatchSubtree(int wd) {
+    std::vector<int> pending{wd};
+    while (!pending.empty()) {
+        int current = pending.back();
+        pending.pop_back();
+        auto entry = watches_.find(current);
+        if (entry == watches_.end()) continue;
+        for (const auto& [name, child] : entry->second.children) pending.push_back(child);
+        ::inotify_rm_watch(inotifyFd_, current);
+        watches_.erase(entry);
+    }
+}
+
+// The full path of a tree folder, composed from its parents; "" when the chain is broken.
+std::string FileEventStream::pathOf(int wd) const {
+    std::vector<const std::string*> names;
+    int current = wd;
+    while (true) {
+        auto entry = watches_.find(current);
+        if (entry == watches_.end() || names.size() > 4096) return {};
+        names.push_back(&entry->second.name);
+        if (entry->second.parent < 0) break;
+        current = entry->second.parent;
+    }
+    std::string path = *names.back();
+    for (auto name = names.rbegin() + 1; name != names.rend(); ++name) path = Paths::appending(path, **name);
+    return path;
+}
+
+void FileEventStream::run() {
+    struct pollfd descriptors[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    while (true) {
+        if (::poll(descriptors, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (descriptors[1].revents != 0) return;
+        if (descriptors[0].revents & POLLIN) {
+            std::lock_guard lock(processing_);
+            drainLocked(false);
+        } else if (descriptors[0].revents != 0) {
+            return;  // the descriptor failed; flushes still drain it
+        }
+    }
+}
+
+void FileEventStream::drainLocked(bool flushing) {
+    // Folders seen leaving a watched folder in this batch, by rename cookie; the ones that did
+    // not arrive elsewhere in a watched folder by the end of the batch left the trees.
+    std::unordered_map<uint32_t, int> movedAway;
+    bool changed = false;
+    while (true) {
+        ssize_t count = ::read(inotifyFd_, readBuffer_.data(), readBuffer_.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;  // EAGAIN: everything queued so far has been read
+        size_t offset = 0;
+        while (offset + sizeof(struct inotify_event) <= static_cast<size_t>(count)) {
+            struct inotify_event header;
+            std::memcpy(&header, readBuffer_.data() + offset, sizeof header);
+            const char* nameStart = readBuffer_.data() + offset + sizeof header;
+            std::string name = header.len ? std::string(nameStart, ::strnlen(nameStart, header.len)) : std::string();
+            offset += sizeof header + header.len;
+            if (handle(header.wd, header.mask, header.cookie, name, movedAway)) changed = true;
+        }
+    }
+    for (const auto& [cookie, wd] : movedAway) unwatchSubtree(wd);
+    if (flushing && !complete_.load()) changed = true;
+    if (changed && onChange_) onChange_();
+}
+
+// Applies one event to the watch tree; true when it is a change the owner must hear of.
+bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name,
+                             std::unordered_map<uint32_t, int>& movedAway) {
+    if (mask & IN_Q_OVERFLOW) {
+        complete_ = false;
+        return true;
+    }
+    auto entry = watches_.find(wd);
+    if (entry == watches_.end()) return false;
+    if (mask & IN_IGNORED) {
+        forget(wd);
+        return false;
+    }
+    if (mask & IN_UNMOUNT) return true;
+    Watch& watch = entry->second;
+    const bool guarded =
+        !name.empty() && std::find(watch.guardedNames.begin(), watch.guardedNames.end(), name) !=
+                             watch.guardedNames.end();
+    if (name.empty() && (mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+        // A root, or a folder above one, moved or went away. Inside a tree the parent's own
+        // event already counted.
+        return !watch.tree || watch.parent < 0;
+    }
+    if (!watch.tree) return guarded;
+    if (name.empty()) return true;  // the folder's own permissions or times changed
+
+    std::string path = pathOf(wd);
+    if (path.empty()) return true;
+    path = Paths::appending(path, name);
+    if (ignored(path)) return guarded;
+    if (mask & IN_ISDIR) {
+        if (mask & IN_MOVED_FROM) {
+            auto child = watch.children.find(name);
+            if (child != watch.children.end()) {
+                movedAway[cookie] = child->second;
+                watch.children.erase(child);
+            }
+        } else if (mask & (IN_MOVED_TO | IN_CREATE)) {
+            auto moved = (mask & IN_MOVED_TO) ? movedAway.find(cookie) : movedAway.end();
+            if (moved != movedAway.end()) {
+                attach(moved->second, wd, name);
+                movedAway.erase(moved);
+            } else if (!watchTree(path, wd, name)) {
+                complete_ = false;
+            }
+        }
+    }
+    return true;
+}

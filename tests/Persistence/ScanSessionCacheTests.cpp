@@ -1,0 +1,406 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "Persistence/ScanSessionCache.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::TempDir;
+
+namespace {
+
+ScanSnapshot snapshotOf(const std::string& rootPath, int64_t unreadable = 0, int64_t photos = 0, int64_t music = 0) {
+    DiskNode root;
+    root.path = rootPath;
+    root.name = rootPath;
+    root.bytes = 4096;
+    root.isDirectory = true;
+    ScanSnapshot snapshot;
+    snapshot.root = makeNode(std::move(root));
+    snapshot.visitedFolderCount = 5;
+    snapshot.visitedFileCount = 2;
+    snapshot.unreadableItems = unreadable;
+    snapshot.skippedPhotosLibraries = photos;
+    snapshot.skippedMusicLibraries = music;
+    return snapshot;
+}
+
+void touch(const std::string& path) { ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path; }
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class ScanSessionCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScanSessionCache::releaseCurrent();
+        ScanSessionCache::setWatchLimit(0);
+        root = dir.mkdirs("root");
+        dir.writeFile("root/a/b/c/file", 100);
+        dir.writeFile("root/top", 10);
+    }
+    void TearDown() override {
+        ScanSessionCache::releaseCurrent();
+        ScanSessionCache::setWatchLimit(0);
+    }
+
+    // One finished scan of `path`: prepare, then offer the snapshot. Returns the ticket.
+    ScanSessionTicket scanAndStore(const std::string& path, int access = 7) {
+        auto prepared = ScanSessionCache::prepare(path, access);
+        EXPECT_TRUE(prepared.ticket);
+        if (!prepared.ticket) return {};
+        ScanSessionCache::offer(*prepared.ticket, snapshotOf(path));
+        return *prepared.ticket;
+    }
+    bool reused(const std::string& path, int access = 7) {
+        return ScanSessionCache::prepare(path, access).reusable.has_value();
+    }
+
+    TempDir dir;
+    std::string root;
+};
+
+}  // namespace
+
+TEST_F(ScanSessionCacheTest, AnUnchangedRootHandsTheSnapshotBack) {
+    auto first = ScanSessionCache::prepare(root, 7);
+    ASSERT_TRUE(first.ticket);
+    EXPECT_FALSE(first.reusable);
+    EXPECT_EQ(first.ticket->access, 7);
+    ScanSessionCache::offer(*first.ticket, snapshotOf(root));
+
+    // A scan reads the tree; reading is not a change.
+    ASSERT_EQ(::access((dir / "root/a/b/c/file").c_str(), R_OK), 0);
+    for (int round = 0; round < 2; ++round) {
+        auto again = ScanSessionCache::prepare(root, 7);
+        ASSERT_TRUE(again.reusable) << round;
+        EXPECT_EQ(again.reusable->root->path, root);
+        EXPECT_EQ(again.reusable->visitedFolderCount, 5);
+        EXPECT_EQ(again.ticket->watcher, first.ticket->watcher);
+        EXPECT_EQ(again.ticket->generation, first.ticket->generation);
+    }
+}
+
+TEST_F(ScanSessionCacheTest, AnyChangeBelowTheRootPreventsReuse) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> change;
+    };
+    const Case cases[] = {
+        {"touch three levels down", [](const TempDir& d) { touch(d / "root/a/b/c/file"); }},
+        {"new file three levels down", [](const TempDir& d) { d.writeFile("root/a/b/c/new", 1); }},
+        {"delete", [](const TempDir& d) { ASSERT_EQ(::unlink((d / "root/top").c_str()), 0); }},
+        {"rename folder", [](const TempDir& d) {
+             ASSERT_EQ(::rename((d / "root/a/b").c_str(), (d / "root/a/renamed").c_str()), 0);
+         }},
+        {"permissions", [](const TempDir& d) { ASSERT_EQ(::chmod((d / "root/a/b/c").c_str(), 0700), 0); }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        scanAndStore(root);
+        ASSERT_TRUE(reused(root)) << c.name;
+        c.change(dir);
+        EXPECT_FALSE(reused(root)) << c.name;
+    }
+}
+
+TEST_F(ScanSessionCacheTest, AFolderMadeAfterTheScanIsWatchedToo) {
+    scanAndStore(root);
+    dir.mkdirs("root/a/fresh");
+    EXPECT_FALSE(reused(root));
+
+    scanAndStore(root);
+    ASSERT_TRUE(reused(root));
+    dir.writeFile("root/a/fresh/inside", 1);
+    EXPECT_FALSE(reused(root));
+}
+
+TEST_F(ScanSessionCacheTest, AChangeWhileScanningStoresNothing) {
+    auto prepared = ScanSessionCache::prepare(root, 7);
+    ASSERT_TRUE(prepared.ticket);
+    dir.writeFile("root/a/during", 1);
+    ScanSessionCache::offer(*prepared.ticket, snapshotOf(root));
+    EXPECT_FALSE(reused(root));
+}
+
+TEST_F(ScanSessionCacheTest, AnotherAccessValueIsNotReused) {
+    auto ticket = scanAndStore(root, 1);
+    auto other = ScanSessionCache::prepare(root, 2);
+    EXPECT_FALSE(other.reusable);
+    // The same watcher and its generation stay in place; the kept snapshot is not dropped.
+    EXPECT_EQ(other.ticket->watcher, ticket.watcher);
+    EXPECT_EQ(other.ticket->generation, ticket.generation);
+    EXPECT_TRUE(reused(root, 1));
+}
+
+TEST_F(ScanSessionCacheTest, OnlySnapshotsWithNothingUnmeasuredButMediaLibrariesAreStored) {
+    struct Case {
+        int64_t unreadable, photos, music;
+        bool stored;
+    };
+    const Case cases[] = {{0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {2, 1, 1, true}, {2, 0, 1, false}};
+    for (const auto& c : cases) {
+        ScanSessionCache::releaseCurrent();
+        auto prepared = ScanSessionCache::prepare(root, 7);
+        ASSERT_TRUE(prepared.ticket);
+        ScanSessionCache::offer(*prepared.ticket, snapshotOf(root, c.unreadable, c.photos, c.music));
+        EXPECT_EQ(reused(root), c.stored) << c.unreadable << " unreadable, " << c.photos << " photos, " << c.music
+                                          << " music";
+    }
+}
+
+TEST_F(ScanSessionCacheTest, ASnapshotIsReusedOnlyUnderTheSpellingItWasMadeFor) {
+    dir.symlink(root, "link");
+    // A scan through the link prepared the resolved root but measured under the link's path.
+    auto prepared = ScanSessionCache::prepare(root, 7);
+    ScanSessionCache::offer(*prepared.ticket, snapshotOf(dir / "link"));
+    EXPECT_FALSE(reused(root));
+
+    scanAndStore(root);
+    EXPECT_TRUE(reused(root));
+    EXPECT_FALSE(reused(dir / "link"));  // another path: another watcher, nothing kept
+}
+
+TEST_F(ScanSessionCacheTest, InvalidationMatchesTheRootItsInsideAndItsContainers) {
+    dir.symlink(root, "link");
+    dir.mkdirs("rootbeside");
+    struct Case {
+        std::vector<std::string> paths;
+        bool invalidates;
+    };
+    const Case cases[] = {
+        {{root}, true},
+        {{root + "/"}, true},
+        {{dir / "root/a/b/c/file"}, true},
+        {{dir / "root/a/b/./c/../c/file"}, true},
+        {{dir.path()}, true},
+        {{"/"}, true},
+        {{dir / "link"}, true},
+        {{dir / "link/a/b"}, true},
+        {{dir / "root/a/moved-away/long-gone"}, true},
+        {{dir / "link/moved-away"}, true},
+        {{dir / "rootbeside"}, false},
+        {{dir / "rootbeside/x"}, false},
+        {{dir / "roo"}, false},
+        {{}, false},
+        {{dir / "rootbeside", dir / "root/top", root}, true},
+    };
+    for (const auto& c : cases) {
+        std::string label = c.paths.empty() ? "(none)" : c.paths.front();
+        SetUp();
+        scanAndStore(root);
+        const auto before = ScanSessionCache::flushedGeneration(root);
+        ASSERT_TRUE(before) << label;
+        ScanSessionCache::invalidateCurrent(c.paths);
+        const auto after = ScanSessionCache::flushedGeneration(root);
+        ASSERT_TRUE(after) << label;
+        // However many listed paths touch the tree, the generation rises once.
+        EXPECT_EQ(*after - *before, c.invalidates ? 1u : 0u) << label;
+        EXPECT_EQ(reused(root), !c.invalidates) << label;
+    }
+}
+
+TEST_F(ScanSessionCacheTest, InvalidationWithoutAWatcherDoesNothing) {
+    ScanSessionCache::invalidateCurrent({root});
+    EXPECT_FALSE(ScanSessionCache::currentWatcher());
+}
+
+TEST_F(ScanSessionCacheTest, FlushedGenerationCountsChangesRightAwayForTheExactPathOnly) {
+    dir.symlink(root, "link");
+    scanAndStore(root);
+    const auto before = ScanSessionCache::flushedGeneration(root);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(ScanSessionCache::flushedGeneration(root + "/"), before);
+    EXPECT_FALSE(ScanSessionCache::flushedGeneration(dir / "link"));
+    EXPECT_FALSE(ScanSessionCache::flushedGeneration(dir / "root/a"));
+
+    dir.writeFile("root/a/b/new", 1);
+    const auto after = ScanSessionCache::flushedGeneration(root);
+    ASSERT_TRUE(after);
+    EXPECT_GT(*after, *before);
+}
+
+TEST_F(ScanSessionCacheTest, AMovedOrReplacedRootIsNoLongerServed) {
+    auto ticket = scanAndStore(root);
+    ASSERT_EQ(::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
+    EXPECT_FALSE(ScanSessionCache::flushedGeneration(root));
+
+    dir.mkdirs("root");  // the same path, another folder
+    auto prepared = ScanSessionCache::prepare(root, 7);
+    ASSERT_TRUE(prepared.ticket);
+    EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
+    EXPECT_EQ(prepared.ticket->generation, 0u);
+    EXPECT_FALSE(prepared.reusable);
+}
+
+TEST_F(ScanSessionCacheTest, ATicketOfAReplacedWatcherStoresNothing) {
+    dir.mkdirs("second");
+    auto first = ScanSessionCache::prepare(root, 7);
+    ASSERT_TRUE(first.ticket);
+    ASSERT_TRUE(ScanSessionCache::prepare(dir / "second", 7).ticket);
+    EXPECT_FALSE(ScanSessionCache::flushedGeneration(root));
+
+    ScanSessionCache::offer(*first.ticket, snapshotOf(root));
+    auto again = ScanSessionCache::prepare(root, 7);
+    EXPECT_NE(again.ticket->watcher, first.ticket->watcher);
+    EXPECT_FALSE(again.reusable);
+}
+
+TEST_F(ScanSessionCacheTest, TheApplicationsOwnFoldersDoNotCountAsChanges) {
+    dir.mkdirs("root/share");
+    dir.mkdirs("root/config");
+    ScopedEnv data("XDG_DATA_HOME", dir / "root/share");
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "root/config");
+    scanAndStore(root);
+
+    dir.writeFile("root/share/Tavrik/Scans/saved.plist", 10);
+    dir.writeFile("root/share/Zembrol/Gist.plist", 10);
+    dir.writeFile("root/config/Tavrik/Tavrik.conf", 10);
+    dir.writeFile("root/share/Trash/files/moved", 10);
+    EXPECT_TRUE(reused(root));
+
+    dir.writeFile("root/share/other/file", 10);
+    EXPECT_FALSE(reused(root));
+}
+
+TEST_F(ScanSessionCacheTest, WithTooFewWatchesThereIsNoWatcherAndNoReuse) {
+    ScanSessionCache::setWatchLimit(2);
+    auto prepared = ScanSessionCache::prepare(root, 7);
+    EXPECT_FALSE(prepared.ticket);
+    EXPECT_FALSE(prepared.reusable);
+    EXPECT_FALSE(ScanSessionCache::currentWatcher());
+    EXPECT_FALSE(ScanSessionCache::flushedGeneration(root));
+    ScanSessionCache::invalidateCurrent({root});
+    EXPECT_FALSE(reused(root));
+
+    ScanSessionCache::setWatchLimit(0);
+    scanAndStore(root);
+    EXPECT_TRUE(reused(root));
+}
+
+TEST_F(ScanSessionCacheTest, AWatcherThatLostEventsIsReplacedAtTheNextPrepare) {
+    auto ticket = scanAndStore(root);
+    const size_t needed = ticket.watcher->watchCount();
+    ScanSessionCache::releaseCurrent();
+
+    ScanSessionCache::setWatchLimit(needed);
+    ticket = scanAndStore(root);
+    dir.mkdirs("root/one-too-many");  // cannot be watched: the watcher now misses changes
+    EXPECT_FALSE(reused(root));
+    auto prepared = ScanSessionCache::prepare(root, 7);
+    EXPECT_FALSE(prepared.ticket);  // the replacement needs one watch more than allowed
+
+    ScanSessionCache::setWatchLimit(0);
+    prepared = ScanSessionCache::prepare(root, 7);
+    ASSERT_TRUE(prepared.ticket);
+    EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
+}
+
+TEST(ScanSessionCacheVolumes, OnlyTheStartupDiskWithHomeElsewhereHasASecondPath) {
+    TempDir dir;
+    dir.mkdirs("home");
+    struct stat rootStat, tempStat, shmStat;
+    ASSERT_EQ(::lstat("/", &rootStat), 0);
+    ASSERT_EQ(::lstat(dir.path().c_str(), &tempStat), 0);
+    EXPECT_FALSE(ScanSessionCache::additionalVolumePath(dir.path(), dir.path(), "/dev/shm"));
+    if (tempStat.st_dev == rootStat.st_dev) {
+        EXPECT_FALSE(ScanSessionCache::additionalVolumePath("/", "/", dir / "home"));
+    }
+    if (::lstat("/dev/shm", &shmStat) != 0 || shmStat.st_dev == rootStat.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    // The home folder's file system is watched from its mount point.
+    EXPECT_EQ(ScanSessionCache::additionalVolumePath("/", "/", "/dev/shm"), "/dev/shm");
+}
+
+TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFinish) {
+    TempDir dir;
+    dir.writeFile("one/a/file", 10);
+    dir.writeFile("two/b/file", 10);
+    const std::string roots[] = {dir / "one", dir / "two"};
+    ScanSessionCache::releaseCurrent();
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 60; ++i) {
+                const std::string& path = roots[(i / 20 + t) % 2];
+                auto prepared = ScanSessionCache::prepare(path, t % 2);
+                if (prepared.ticket) ScanSessionCache::offer(*prepared.ticket, snapshotOf(path));
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 200; ++i) {
+            ScanSessionCache::invalidateCurrent({roots[i % 2] + "/a/file"});
+            (void)ScanSessionCache::flushedGeneration(roots[i % 2]);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; !done.load() && i < 2000; ++i) {
+            std::string folder = roots[i % 2] + "/churn" + std::to_string(i % 5);
+            ::mkdir(folder.c_str(), 0755);
+            int fd = ::open((folder + "/f").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+            ::unlink((folder + "/f").c_str());
+            ::rmdir(folder.c_str());
+        }
+    });
+
+    // A deadlock would hang forever; give up loudly long after a healthy run has finished.
+    std::mutex m;
+    std::condition_variable finished;
+    bool joined = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!finished.wait_for(lock, std::chrono::seconds(60), [&] { return joined; })) {
+            std::fprintf(stderr, "ScanSessionCache stress run did not finish: deadlock\n");
+            std::abort();
+        }
+    });
+    for (size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
+    done = true;
+    threads.back().join();
+    {
+        std::lock_guard lock(m);
+        joined = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+
+    // Still consistent: a quiet root is reused after one more store.
+    ScanSessionCache::releaseCurrent();
+    auto prepared = ScanSessionCache::prepare(roots[0], 1);
+    ASSERT_TRUE(prepared.ticket);
+    ScanSessionCache::offer(*prepared.ticket, snapshotOf(roots[0]));
+    EXPECT_TRUE(ScanSessionCache::prepare(roots[0], 1).reusable);
+    ScanSessionCache::releaseCurrent();
+}

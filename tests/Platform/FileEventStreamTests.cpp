@@ -1,0 +1,288 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "Platform/FileEventStream.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::TempDir;
+
+namespace {
+
+// A stream over `root` whose events are processed only by flush(), counting change reports.
+struct Counted {
+    std::atomic<int> changes{0};
+    std::unique_ptr<FileEventStream> stream;
+
+    explicit Counted(FileEventStream::Options options) {
+        options.backgroundDelivery = false;
+        stream = FileEventStream::start(std::move(options), [this] { ++changes; });
+    }
+    // Flushes and tells how many change reports the flush produced.
+    int flushed() {
+        int before = changes.load();
+        stream->flush();
+        return changes.load() - before;
+    }
+};
+
+FileEventStream::Options over(const std::string& root) {
+    FileEventStream::Options options;
+    options.roots = {root};
+    return options;
+}
+
+void touch(const std::string& path) { ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path; }
+
+void readEverything(const std::string& path) {
+    std::ifstream in(path);
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(in.good() || in.eof());
+}
+
+}  // namespace
+
+TEST(FileEventStream, ReportsEveryKindOfChangeBelowTheRootButNotReads) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> change;
+    };
+    const Case cases[] = {
+        {"touch three levels down", [](const TempDir& d) { touch(d / "root/a/b/c/file"); }},
+        {"new file three levels down", [](const TempDir& d) { d.writeFile("root/a/b/c/new", 5); }},
+        {"append", [](const TempDir& d) { std::ofstream(d / "root/a/b/c/file", std::ios::app) << "more"; }},
+        {"truncate", [](const TempDir& d) { ASSERT_EQ(::truncate((d / "root/a/b/c/file").c_str(), 1), 0); }},
+        {"delete", [](const TempDir& d) { ASSERT_EQ(::unlink((d / "root/a/b/c/file").c_str()), 0); }},
+        {"rename", [](const TempDir& d) {
+             ASSERT_EQ(::rename((d / "root/a/b/c/file").c_str(), (d / "root/a/b/c/renamed").c_str()), 0);
+         }},
+        {"chmod folder", [](const TempDir& d) { ASSERT_EQ(::chmod((d / "root/a/b").c_str(), 0700), 0); }},
+        {"new folder", [](const TempDir& d) { d.mkdirs("root/a/new"); }},
+        {"remove empty folder", [](const TempDir& d) { ASSERT_EQ(::rmdir((d / "root/a/empty").c_str()), 0); }},
+        {"symlink", [](const TempDir& d) { d.symlink("/nowhere", "root/a/b/link"); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.writeFile("root/a/b/c/file", 10);
+        dir.mkdirs("root/a/empty");
+        Counted counted(over(dir / "root"));
+        ASSERT_TRUE(counted.stream) << c.name;
+        EXPECT_EQ(counted.flushed(), 0) << c.name;
+
+        readEverything(dir / "root/a/b/c/file");
+        EXPECT_EQ(counted.flushed(), 0) << c.name << ": reading is not a change";
+
+        c.change(dir);
+        EXPECT_EQ(counted.flushed(), 1) << c.name;
+        EXPECT_EQ(counted.flushed(), 0) << c.name << ": a flush reports each change once";
+    }
+}
+
+TEST(FileEventStream, WatchesNewFoldersInTheStepThatSeesThem) {
+    TempDir dir;
+    dir.mkdirs("root/a");
+    Counted counted(over(dir / "root"));
+    ASSERT_TRUE(counted.stream);
+    const size_t initial = counted.stream->watchCount();
+
+    // Nested folders made before any event is processed are all picked up by the walk.
+    dir.mkdirs("root/a/new/deeper");
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_EQ(counted.stream->watchCount(), initial + 2);
+
+    dir.writeFile("root/a/new/deeper/file", 3);
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
+TEST(FileEventStream, FollowsFoldersRenamedInsideTheTree) {
+    TempDir dir;
+    dir.mkdirs("root/a/b");
+    Counted counted(over(dir / "root"));
+    ASSERT_TRUE(counted.stream);
+    const size_t initial = counted.stream->watchCount();
+
+    ASSERT_EQ(::rename((dir / "root/a").c_str(), (dir / "root/c").c_str()), 0);
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_EQ(counted.stream->watchCount(), initial);
+
+    // The moved folder's watches know their new path: a folder made inside it is walked there.
+    dir.mkdirs("root/c/b/new");
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_EQ(counted.stream->watchCount(), initial + 1);
+    dir.writeFile("root/c/b/new/file", 3);
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
+TEST(FileEventStream, StopsWatchingFoldersMovedOutOfTheTree) {
+    TempDir dir;
+    dir.mkdirs("root/a/b");
+    dir.mkdirs("outside");
+    Counted counted(over(dir / "root"));
+    ASSERT_TRUE(counted.stream);
+    const size_t initial = counted.stream->watchCount();
+
+    ASSERT_EQ(::rename((dir / "root/a").c_str(), (dir / "outside/a").c_str()), 0);
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_EQ(counted.stream->watchCount(), initial - 2);
+
+    dir.writeFile("outside/a/b/file", 3);
+    EXPECT_EQ(counted.flushed(), 0);
+}
+
+TEST(FileEventStream, IgnoresTheApplicationsOwnFolders) {
+    TempDir dir;
+    dir.mkdirs("root/share/Trash/files");
+    dir.mkdirs("root/docs");
+    auto options = over(dir / "root");
+    options.ignoredFolders = {dir / "root/share/Tavrik", dir / "root/share/Trash"};
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    const size_t initial = counted.stream->watchCount();
+
+    dir.writeFile("root/share/Tavrik/Scans/one.plist", 10);  // makes the ignored folder itself too
+    dir.writeFile("root/share/Trash/files/moved", 10);
+    EXPECT_EQ(counted.flushed(), 0);
+    EXPECT_EQ(counted.stream->watchCount(), initial);
+
+    dir.writeFile("root/share/Tavrikish", 1);  // a sibling whose name merely starts the same
+    EXPECT_EQ(counted.flushed(), 1);
+    dir.writeFile("root/docs/note", 1);
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
+TEST(FileEventStream, AnIgnoredFolderHoldingTheRootDoesNotHideIt) {
+    TempDir dir;
+    dir.mkdirs("share/Trash/files");
+    auto options = over(dir / "share/Trash");
+    options.ignoredFolders = {dir / "share/Trash"};
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    dir.writeFile("share/Trash/files/x", 1);
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
+TEST(FileEventStream, MovingOrDeletingTheRootOrAFolderAboveItCounts) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> change;
+    };
+    const Case cases[] = {
+        {"rename root", [](const TempDir& d) { ASSERT_EQ(::rename((d / "p/root").c_str(), (d / "p/moved").c_str()), 0); }},
+        {"rename parent", [](const TempDir& d) { ASSERT_EQ(::rename((d / "p").c_str(), (d / "q").c_str()), 0); }},
+        {"delete root", [](const TempDir& d) { ASSERT_EQ(::rmdir((d / "p/root").c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.mkdirs("p/root");
+        dir.writeFile("p/unrelated", 1);
+        Counted counted(over(dir / "p/root"));
+        ASSERT_TRUE(counted.stream) << c.name;
+        dir.writeFile("p/another", 1);  // beside the root: not a change of the tree
+        EXPECT_EQ(counted.flushed(), 0) << c.name;
+        c.change(dir);
+        EXPECT_GE(counted.flushed(), 1) << c.name;
+    }
+}
+
+TEST(FileEventStream, RefusesRootsItMayNotOrCannotWatch) {
+    TempDir dir;
+    dir.mkdirs("root/sub");
+    dir.writeFile("file", 1);
+    auto onChange = [] {};
+    EXPECT_FALSE(FileEventStream::start(over("/proc"), onChange));
+    EXPECT_FALSE(FileEventStream::start(over(dir / "missing"), onChange));
+    EXPECT_FALSE(FileEventStream::start(over(dir / "file"), onChange));
+    EXPECT_FALSE(FileEventStream::start(over("relative/path"), onChange));
+
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "root").c_str(), &st), 0);
+    auto elsewhere = over(dir / "root");
+    elsewhere.allowedDevices = {static_cast<uint64_t>(st.st_dev) + 1};
+    EXPECT_FALSE(FileEventStream::start(elsewhere, onChange));
+    elsewhere.allowedDevices = {static_cast<uint64_t>(st.st_dev)};
+    EXPECT_TRUE(FileEventStream::start(elsewhere, onChange));
+}
+
+TEST(FileEventStream, ExcludedFoldersAreNeverEntered) {
+    TempDir dir;
+    dir.mkdirs("root/keep");
+    dir.mkdirs("root/skip/deep");
+    auto options = over(dir / "root");
+    options.excludedFolders = {dir / "root/skip"};
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    dir.writeFile("root/skip/deep/file", 1);
+    EXPECT_EQ(counted.flushed(), 0);
+}
+
+TEST(FileEventStream, RunningOutOfWatchesFailsOrMarksTheStreamIncomplete) {
+    TempDir dir;
+    dir.mkdirs("root/a/b");
+    dir.mkdirs("root/c");
+    auto probe = FileEventStream::start(over(dir / "root"), [] {});
+    ASSERT_TRUE(probe);
+    const size_t needed = probe->watchCount();
+    probe.reset();
+
+    auto tight = over(dir / "root");
+    tight.watchLimit = needed - 1;
+    EXPECT_FALSE(FileEventStream::start(tight, [] {}));
+
+    tight.watchLimit = needed;
+    Counted counted(tight);
+    ASSERT_TRUE(counted.stream);
+    EXPECT_TRUE(counted.stream->isComplete());
+    dir.mkdirs("root/c/new");  // one folder more than the limit allows
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_FALSE(counted.stream->isComplete());
+    // Changes in the unwatched folder could be missed, so every flush now reports a change.
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
+TEST(FileEventStream, QueueOverflowCountsAsChange) {
+    long queueLimit = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queueLimit;
+    if (queueLimit <= 0 || queueLimit > 100000) GTEST_SKIP() << "inotify queue limit " << queueLimit;
+
+    TempDir dir;
+    dir.mkdirs("root");
+    Counted counted(over(dir / "root"));
+    ASSERT_TRUE(counted.stream);
+    // Nothing is read until the flush, so the kernel's queue overflows.
+    for (long i = 0; i <= queueLimit + 10; ++i) {
+        int fd = ::open((dir / ("root/f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_FALSE(counted.stream->isComplete());
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
+TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {
+    TempDir dir;
+    dir.mkdirs("root");
+    std::atomic<int> changes{0};
+    auto stream = FileEventStream::start(over(dir / "root"), [&] { ++changes; });
+    ASSERT_TRUE(stream);
+    dir.writeFile("root/file", 1);
+    // Bounded wait for the reader thread, not a speed check.
+    for (int i = 0; i < 500 && changes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(changes.load(), 1);
+    const int seen = changes.load();
+    stream->flush();
+    EXPECT_EQ(changes.load(), seen);
+    stream.reset();
+    dir.writeFile("root/later", 1);
+    EXPECT_EQ(changes.load(), seen);
+}
