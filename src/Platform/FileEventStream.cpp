@@ -1,15 +1,17 @@
 #include "Platform/FileEventStream.h"
 
-#include <dirent.h>
+#include <dirent.h>  // DT_DIR, DT_UNKNOWN
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +29,9 @@ constexpr uint32_t kGuardMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
                                 IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
 
 constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kListingBufferSize = 32 * 1024;
+// Threads that build the first watch tree; folders that appear later are walked by one.
+constexpr unsigned kSetupWorkers = 4;
 
 bool watchesRanOut(int error) { return error == ENOSPC || error == ENOMEM; }
 
@@ -63,7 +68,7 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         const auto& roots = stream->options_.roots;
         for (const auto& root : roots) {
             bool rootWatched = false;
-            if (!stream->watchTree(root, -1, root, &rootWatched) || !rootWatched) return nullptr;
+            if (!stream->watchTree(root, -1, root, &rootWatched, kSetupWorkers) || !rootWatched) return nullptr;
         }
         for (const auto& root : roots) {
             bool nested = std::any_of(roots.begin(), roots.end(),
@@ -125,57 +130,105 @@ bool FileEventStream::deviceAllowed(uint64_t device) const {
 // Adds a watch for `path` and every folder below it, watch first and listing second, so an
 // entry made meanwhile is either listed or reported. False only when the watches ran out;
 // folders that vanish or cannot be read are left out (a scan cannot measure them either).
-// `watched`, when given, tells whether `path` itself ended up watched.
-bool FileEventStream::watchTree(const std::string& path, int parent, const std::string& name, bool* watched) {
+// `watched`, when given, tells whether `path` itself ended up watched. Up to `workers`
+// threads share the walk (the caller's thread is one of them).
+bool FileEventStream::watchTree(const std::string& path, int parent, const std::string& name, bool* watched,
+                                unsigned workers) {
     struct stat st;
     if (skipped(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         !deviceAllowed(static_cast<uint64_t>(st.st_dev))) {
         return true;
     }
-    std::vector<PendingDir> pending{{path, parent, name}};
-    while (!pending.empty()) {
-        PendingDir dir = std::move(pending.back());
-        pending.pop_back();
-        int wd = ::inotify_add_watch(inotifyFd_, dir.path.c_str(), kTreeMask);
-        if (wd < 0) {
-            if (watchesRanOut(errno)) return false;
-            continue;
-        }
-        auto [entry, inserted] = watches_.try_emplace(wd);
-        if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
-            ::inotify_rm_watch(inotifyFd_, wd);
-            watches_.erase(entry);
-            return false;
-        }
-        if (watched && dir.path == path) *watched = true;
-        // The same folder reached a second time (a bind mount, or already covered by another root).
-        if (!inserted && entry->second.tree) continue;
-        entry->second.tree = true;
-        attach(wd, dir.parent, dir.name);
+    struct Walk {
+        std::mutex mutex;  // guards everything below and watches_ while the walk runs
+        std::condition_variable wake;
+        std::vector<PendingDir> pending;
+        unsigned busy = 0;
+        bool ranOut = false;
+    } walk;
+    walk.pending.push_back({path, parent, name});
 
-        int fd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        DIR* listing = ::fdopendir(fd);
-        if (!listing) {
-            ::close(fd);
-            continue;
+    auto work = [&] {
+        std::vector<char> buffer(kListingBufferSize);
+        std::vector<PendingDir> found;
+        std::unique_lock lock(walk.mutex);
+        while (true) {
+            walk.wake.wait(lock, [&] { return walk.ranOut || !walk.pending.empty() || walk.busy == 0; });
+            if (walk.ranOut || walk.pending.empty()) break;
+            PendingDir dir = std::move(walk.pending.back());
+            walk.pending.pop_back();
+            ++walk.busy;
+            lock.unlock();
+
+            found.clear();
+            bool ranOut = false;
+            int wd = ::inotify_add_watch(inotifyFd_, dir.path.c_str(), kTreeMask);
+            if (wd < 0) ranOut = watchesRanOut(errno);
+            bool list = false;
+            lock.lock();
+            if (wd >= 0) {
+                auto [entry, inserted] = watches_.try_emplace(wd);
+                if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
+                    ::inotify_rm_watch(inotifyFd_, wd);
+                    watches_.erase(entry);
+                    ranOut = true;
+                } else {
+                    if (watched && dir.path == path) *watched = true;
+                    // A folder reached a second time (a bind mount, or covered by another root) is
+                    // walked once.
+                    list = inserted || !entry->second.tree;
+                    entry->second.tree = true;
+                    if (list) attach(wd, dir.parent, dir.name);
+                }
+            }
+            lock.unlock();
+            if (list) listFolders(dir.path, wd, buffer, found);
+
+            lock.lock();
+            --walk.busy;
+            if (ranOut) walk.ranOut = true;
+            for (auto& child : found) walk.pending.push_back(std::move(child));
+            walk.wake.notify_all();
         }
-        while (struct dirent* item = ::readdir(listing)) {
-            if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN) continue;
-            std::string child = item->d_name;
-            if (child == "." || child == "..") continue;
-            struct stat childStat;
-            if (::fstatat(fd, item->d_name, &childStat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(childStat.st_mode) ||
-                !deviceAllowed(static_cast<uint64_t>(childStat.st_dev))) {
+        walk.wake.notify_all();
+    };
+
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < workers; ++i) helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers) helper.join();
+    return !walk.ranOut;
+}
+
+// The subfolders of `folder` that a walk enters, appended to `found` with `wd` as their parent.
+void FileEventStream::listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
+                                  std::vector<PendingDir>& found) const {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    while (true) {
+        long count = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (count <= 0) break;
+        for (long offset = 0; offset < count;) {
+            // Layout of a getdents64 record: inode, offset, record length, type, name.
+            unsigned short length;
+            std::memcpy(&length, buffer.data() + offset + 16, sizeof length);
+            const unsigned char type = static_cast<unsigned char>(buffer[offset + 18]);
+            const char* name = buffer.data() + offset + 19;
+            offset += length;
+            if (type != DT_DIR && type != DT_UNKNOWN) continue;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            // One stat per folder: a folder on another device is a mount point the walk stays out of.
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+                !deviceAllowed(static_cast<uint64_t>(st.st_dev))) {
                 continue;
             }
-            std::string childPath = Paths::appending(dir.path, child);
-            if (skipped(childPath)) continue;
-            pending.push_back({std::move(childPath), wd, std::move(child)});
+            std::string child = Paths::appending(folder, name);
+            if (skipped(child)) continue;
+            found.push_back({std::move(child), wd, name});
         }
-        ::closedir(listing);
     }
-    return true;
+    ::close(fd);
 }
 
 // Watches each folder above `root` for the entry that leads down to it, so that renaming,

@@ -81,7 +81,10 @@ private:
 
     FileEventStream(Options options, ChangeHandler onChange, int inotifyFd, int wakeFd);
 
-    bool watchTree(const std::string& path, int parent, const std::string& name, bool* watched = nullptr);
+    bool watchTree(const std::string& path, int parent, const std::string& name, bool* watched = nullptr,
+                   unsigned workers = 1);
+    void listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
+                     std::vector<PendingDir>& found) const;
     bool guardAncestors(const std::string& root);
     bool skipped(const std::string& path) const;
     bool ignored(const std::string& path) const;
