@@ -63,6 +63,9 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
     }
     std::unique_ptr<FileEventStream> stream(new FileEventStream(std::move(options), std::move(onChange),
                                                                 inotifyFd, wakeFd));
+    for (const auto& folder : stream->options_.ignoredFolders) {
+        stream->ignoredNames_.push_back(Paths::lastComponent(folder));
+    }
     {
         std::lock_guard lock(stream->processing_);
         const auto& roots = stream->options_.roots;
@@ -374,6 +377,12 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
     }
     if (!watch.tree) return guarded;
     if (name.empty()) return true;  // the folder's own permissions or times changed
+    // Ignored folders are never watched, so the only events that can concern one are those
+    // on the entry itself; others skip composing a path (writes come in floods).
+    const bool structural = (mask & IN_ISDIR) && (mask & (IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE));
+    if (!structural && std::find(ignoredNames_.begin(), ignoredNames_.end(), name) == ignoredNames_.end()) {
+        return true;
+    }
 
     std::string path = pathOf(wd);
     if (path.empty()) return true;

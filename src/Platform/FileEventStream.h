@@ -103,6 +103,7 @@ private:
     ChangeHandler onChange_;
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
+    std::vector<std::string> ignoredNames_;   // last components of the ignored folders
     std::unordered_map<int, Watch> watches_;  // guarded by processing_
     std::vector<char> readBuffer_;            // guarded by processing_
     mutable std::mutex processing_;
