@@ -51,12 +51,11 @@ int main(int argc, char** argv) {
     }
     const std::string root = Paths::resolvingSymlinks(argv[1]);
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    std::printf("tree %s, kernel watch limit %ld\n", root.c_str(),
-                [] {
-                    long limit = -1;
-                    std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
-                    return limit;
-                }());
+    std::printf("tree %s, kernel watch limit %ld\n", root.c_str(), [] {
+        long limit = -1;
+        std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+        return limit;
+    }());
 
     for (int round = 1; round <= rounds; ++round) {
         const long rssBefore = kibibytes("/proc/self/status", "VmRSS");
@@ -96,12 +95,14 @@ int main(int argc, char** argv) {
         const double release = millisecondsSince(start);
 
         std::printf(
-            "round %d: setup %.1f ms (cpu %.1f ms), %zu watches, process memory +%ld KiB (%.0f B/watch), kernel slab +%ld KiB "
+            "round %d: setup %.1f ms (cpu %.1f ms), %zu watches, process memory +%ld KiB (%.0f B/watch), "
+            "kernel slab +%ld KiB "
             "(%.0f B/watch); unchanged prepare %.3f ms (reused: %s), flushed generation %.3f ms (%s); "
             "release %.1f ms\n",
-            round, setup, setupCpu, watches, rssAfter - rssBefore, 1024.0 * double(rssAfter - rssBefore) / double(watches),
-            slabAfter - slabBefore, 1024.0 * double(slabAfter - slabBefore) / double(watches), unchanged,
-            reused ? "yes" : "no", flushed, generation ? "value" : "none", release);
+            round, setup, setupCpu, watches, rssAfter - rssBefore,
+            1024.0 * double(rssAfter - rssBefore) / double(watches), slabAfter - slabBefore,
+            1024.0 * double(slabAfter - slabBefore) / double(watches), unchanged, reused ? "yes" : "no",
+            flushed, generation ? "value" : "none", release);
     }
     return 0;
 }

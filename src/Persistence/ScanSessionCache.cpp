@@ -47,7 +47,8 @@ std::mutex& lock() {
 
 Prepared prepare(const std::string& path, int access) {
     const std::string watchedPath = Paths::resolvingSymlinks(path);
-    const auto additional = additionalVolumePath(path, watchedPath, Paths::resolvingSymlinks(Paths::homeDirectory()));
+    const auto additional =
+        additionalVolumePath(path, watchedPath, Paths::resolvingSymlinks(Paths::homeDirectory()));
 
     std::shared_ptr<ScanSessionWatcher> released;  // dropped after the lock, its stream stops then
     std::unique_lock guard(lock());
@@ -89,7 +90,9 @@ void invalidateCurrent(const std::vector<std::string>& affectedPaths) {
     // Resolving touches the file system; do it before taking the lock.
     std::vector<std::pair<std::string, std::string>> forms;
     forms.reserve(affectedPaths.size());
-    for (const auto& path : affectedPaths) forms.emplace_back(Paths::standardized(path), Paths::resolvingSymlinks(path));
+    for (const auto& path : affectedPaths) {
+        forms.emplace_back(Paths::standardized(path), Paths::resolvingSymlinks(path));
+    }
 
     std::lock_guard guard(lock());
     const auto& watcher = current();
@@ -124,7 +127,9 @@ void releaseCurrent() {
     released = std::exchange(current(), nullptr);
 }
 
-void setWatchLimit(std::size_t limit) { watchLimit().store(limit); }
+void setWatchLimit(std::size_t limit) {
+    watchLimit().store(limit);
+}
 
 std::optional<std::string> additionalVolumePath(const std::string& path, const std::string& watchedPath,
                                                 const std::string& home) {
@@ -140,11 +145,15 @@ std::optional<std::string> additionalVolumePath(const std::string& path, const s
     while (mountPoint != "/") {
         std::string parent = Paths::deletingLastComponent(mountPoint);
         struct stat parentStat;
-        if (parent.empty() || ::lstat(parent.c_str(), &parentStat) != 0 || parentStat.st_dev != homeStat.st_dev) break;
+        if (parent.empty() || ::lstat(parent.c_str(), &parentStat) != 0 ||
+            parentStat.st_dev != homeStat.st_dev)
+            break;
         mountPoint = std::move(parent);
     }
     struct stat mountStat;
-    if (::lstat(mountPoint.c_str(), &mountStat) == 0 && mountStat.st_dev == homeStat.st_dev) return mountPoint;
+    if (::lstat(mountPoint.c_str(), &mountStat) == 0 && mountStat.st_dev == homeStat.st_dev) {
+        return mountPoint;
+    }
     return home;
 }
 

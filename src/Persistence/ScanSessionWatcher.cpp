@@ -20,7 +20,8 @@ bool hasIdentity(const std::string& path, const ScanRootIdentity& expected) {
 
 // The additional path still matches what was recorded: gone when it was gone, else the same
 // device and inode.
-bool additionalUnchanged(const std::optional<std::string>& path, const std::optional<ScanRootIdentity>& identity) {
+bool additionalUnchanged(const std::optional<std::string>& path,
+                         const std::optional<ScanRootIdentity>& identity) {
     if (!path) return !identity;
     auto current = ScanRootIdentity::read(*path);
     if (!current) return !identity;
@@ -41,10 +42,9 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
         additionalIdentity = ScanRootIdentity::read(*additionalWatchedPath);
         if (!additionalIdentity) return nullptr;
     }
-    std::shared_ptr<ScanSessionWatcher> watcher(new ScanSessionWatcher(std::move(path), *identity,
-                                                                       std::move(watchedPath), *watchedIdentity,
-                                                                       std::move(additionalWatchedPath),
-                                                                       additionalIdentity));
+    std::shared_ptr<ScanSessionWatcher> watcher(
+        new ScanSessionWatcher(std::move(path), *identity, std::move(watchedPath), *watchedIdentity,
+                               std::move(additionalWatchedPath), additionalIdentity));
     FileEventStream::Options options;
     options.roots.push_back(watcher->watchedPath_);
     options.allowedDevices.push_back(watchedIdentity->device);
@@ -55,7 +55,8 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     options.ignoredFolders = settings.ignoredFolders;
     options.watchLimit = settings.watchLimit;
     // The stream is stopped before the rest of the watcher goes, so the raw pointer never dangles.
-    watcher->stream_ = FileEventStream::start(std::move(options), [raw = watcher.get()] { raw->noteChange(); });
+    watcher->stream_ =
+        FileEventStream::start(std::move(options), [raw = watcher.get()] { raw->noteChange(); });
     if (!watcher->stream_) return nullptr;
     return watcher;
 }
@@ -71,7 +72,9 @@ ScanSessionWatcher::ScanSessionWatcher(std::string path, ScanRootIdentity identi
       additionalWatchedPath_(std::move(additionalWatchedPath)),
       additionalWatchedIdentity_(additionalWatchedIdentity) {}
 
-ScanSessionWatcher::~ScanSessionWatcher() { stream_.reset(); }
+ScanSessionWatcher::~ScanSessionWatcher() {
+    stream_.reset();
+}
 
 bool ScanSessionWatcher::rootIsUnchanged() const {
     return hasIdentity(path_, identity_) && Paths::resolvingSymlinks(path_) == watchedPath_ &&
@@ -97,8 +100,8 @@ uint64_t ScanSessionWatcher::generation() const {
     return generation_;
 }
 
-std::pair<std::optional<ScanSnapshot>, uint64_t> ScanSessionWatcher::reuse(int access,
-                                                                           const std::string& scanPath) const {
+std::pair<std::optional<ScanSnapshot>, uint64_t> ScanSessionWatcher::reuse(
+    int access, const std::string& scanPath) const {
     const bool unchanged = rootIsUnchanged();
     std::lock_guard guard(lock_);
     std::optional<ScanSnapshot> snapshot;
@@ -126,4 +129,6 @@ void ScanSessionWatcher::noteChange() {
     dropped = std::exchange(cached_, std::nullopt);
 }
 
-std::size_t ScanSessionWatcher::watchCount() const { return stream_ ? stream_->watchCount() : 0; }
+std::size_t ScanSessionWatcher::watchCount() const {
+    return stream_ ? stream_->watchCount() : 0;
+}

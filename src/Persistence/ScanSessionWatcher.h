@@ -94,7 +94,7 @@ private:
     const std::optional<ScanRootIdentity> additionalWatchedIdentity_;
 
     mutable std::mutex lock_;
-    uint64_t generation_ = 0;      // guarded by lock_; wraps
-    std::optional<Kept> cached_;  // guarded by lock_
+    uint64_t generation_ = 0;                  // guarded by lock_; wraps
+    std::optional<Kept> cached_;               // guarded by lock_
     std::unique_ptr<FileEventStream> stream_;  // set once in make(), stopped first on release
 };

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 
 #include "Platform/Paths.h"
@@ -33,7 +33,9 @@ constexpr size_t kListingBufferSize = 32 * 1024;
 // Threads that build the first watch tree; folders that appear later are walked by one.
 constexpr unsigned kSetupWorkers = 4;
 
-bool watchesRanOut(int error) { return error == ENOSPC || error == ENOMEM; }
+bool watchesRanOut(int error) {
+    return error == ENOSPC || error == ENOMEM;
+}
 
 }  // namespace
 
@@ -61,8 +63,8 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         ::close(inotifyFd);
         return nullptr;
     }
-    std::unique_ptr<FileEventStream> stream(new FileEventStream(std::move(options), std::move(onChange),
-                                                                inotifyFd, wakeFd));
+    std::unique_ptr<FileEventStream> stream(
+        new FileEventStream(std::move(options), std::move(onChange), inotifyFd, wakeFd));
     for (const auto& folder : stream->options_.ignoredFolders) {
         stream->ignoredNames_.push_back(Paths::lastComponent(folder));
     }
@@ -71,7 +73,9 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         const auto& roots = stream->options_.roots;
         for (const auto& root : roots) {
             bool rootWatched = false;
-            if (!stream->watchTree(root, -1, root, &rootWatched, kSetupWorkers) || !rootWatched) return nullptr;
+            if (!stream->watchTree(root, -1, root, &rootWatched, kSetupWorkers) || !rootWatched) {
+                return nullptr;
+            }
         }
         for (const auto& root : roots) {
             bool nested = std::any_of(roots.begin(), roots.end(),
@@ -190,16 +194,22 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
             lock.lock();
             --walk.busy;
             if (ranOut) walk.ranOut = true;
-            for (auto& child : found) walk.pending.push_back(std::move(child));
+            for (auto& child : found) {
+                walk.pending.push_back(std::move(child));
+            }
             walk.wake.notify_all();
         }
         walk.wake.notify_all();
     };
 
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < workers; ++i) helpers.emplace_back(work);
+    for (unsigned i = 1; i < workers; ++i) {
+        helpers.emplace_back(work);
+    }
     work();
-    for (auto& helper : helpers) helper.join();
+    for (auto& helper : helpers) {
+        helper.join();
+    }
     return !walk.ranOut;
 }
 
@@ -274,7 +284,9 @@ void FileEventStream::forget(int wd) {
         auto parent = watches_.find(entry->second.parent);
         if (parent != watches_.end()) {
             auto child = parent->second.children.find(entry->second.name);
-            if (child != parent->second.children.end() && child->second == wd) parent->second.children.erase(child);
+            if (child != parent->second.children.end() && child->second == wd) {
+                parent->second.children.erase(child);
+            }
         }
     }
     watches_.erase(entry);
@@ -289,7 +301,9 @@ void FileEventStream::unwatchSubtree(int wd) {
         pending.pop_back();
         auto entry = watches_.find(current);
         if (entry == watches_.end()) continue;
-        for (const auto& [name, child] : entry->second.children) pending.push_back(child);
+        for (const auto& [name, child] : entry->second.children) {
+            pending.push_back(child);
+        }
         ::inotify_rm_watch(inotifyFd_, current);
         watches_.erase(entry);
     }
@@ -307,7 +321,9 @@ std::string FileEventStream::pathOf(int wd) const {
         current = entry->second.parent;
     }
     std::string path = *names.back();
-    for (auto name = names.rbegin() + 1; name != names.rend(); ++name) path = Paths::appending(path, **name);
+    for (auto name = names.rbegin() + 1; name != names.rend(); ++name) {
+        path = Paths::appending(path, **name);
+    }
     return path;
 }
 
@@ -342,12 +358,15 @@ void FileEventStream::drainLocked(bool flushing) {
             struct inotify_event header;
             std::memcpy(&header, readBuffer_.data() + offset, sizeof header);
             const char* nameStart = readBuffer_.data() + offset + sizeof header;
-            std::string name = header.len ? std::string(nameStart, ::strnlen(nameStart, header.len)) : std::string();
+            std::string name =
+                header.len ? std::string(nameStart, ::strnlen(nameStart, header.len)) : std::string();
             offset += sizeof header + header.len;
             if (handle(header.wd, header.mask, header.cookie, name, movedAway)) changed = true;
         }
     }
-    for (const auto& [cookie, wd] : movedAway) unwatchSubtree(wd);
+    for (const auto& [cookie, wd] : movedAway) {
+        unwatchSubtree(wd);
+    }
     if (flushing && !complete_.load()) changed = true;
     if (changed && onChange_) onChange_();
 }
@@ -367,9 +386,8 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
     }
     if (mask & IN_UNMOUNT) return true;
     Watch& watch = entry->second;
-    const bool guarded =
-        !name.empty() && std::find(watch.guardedNames.begin(), watch.guardedNames.end(), name) !=
-                             watch.guardedNames.end();
+    const bool guarded = !name.empty() && std::find(watch.guardedNames.begin(), watch.guardedNames.end(),
+                                                    name) != watch.guardedNames.end();
     if (name.empty() && (mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
         // A root, or a folder above one, moved or went away. Inside a tree the parent's own
         // event already counted.

@@ -19,7 +19,8 @@ using tavrik::test::TempDir;
 
 namespace {
 
-ScanSnapshot snapshotOf(const std::string& rootPath, int64_t unreadable = 0, int64_t photos = 0, int64_t music = 0) {
+ScanSnapshot snapshotOf(const std::string& rootPath, int64_t unreadable = 0, int64_t photos = 0,
+                        int64_t music = 0) {
     DiskNode root;
     root.path = rootPath;
     root.name = rootPath;
@@ -35,7 +36,9 @@ ScanSnapshot snapshotOf(const std::string& rootPath, int64_t unreadable = 0, int
     return snapshot;
 }
 
-void touch(const std::string& path) { ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path; }
+void touch(const std::string& path) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path;
+}
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -117,7 +120,8 @@ TEST_F(ScanSessionCacheTest, AnyChangeBelowTheRootPreventsReuse) {
         {"touch three levels down", [](const TempDir& d) { touch(d / "root/a/b/c/file"); }},
         {"new file three levels down", [](const TempDir& d) { d.writeFile("root/a/b/c/new", 1); }},
         {"delete", [](const TempDir& d) { ASSERT_EQ(::unlink((d / "root/top").c_str()), 0); }},
-        {"rename folder", [](const TempDir& d) {
+        {"rename folder",
+         [](const TempDir& d) {
              ASSERT_EQ(::rename((d / "root/a/b").c_str(), (d / "root/a/renamed").c_str()), 0);
          }},
         {"permissions", [](const TempDir& d) { ASSERT_EQ(::chmod((d / "root/a/b/c").c_str(), 0700), 0); }},
@@ -165,14 +169,15 @@ TEST_F(ScanSessionCacheTest, OnlySnapshotsWithNothingUnmeasuredButMediaLibraries
         int64_t unreadable, photos, music;
         bool stored;
     };
-    const Case cases[] = {{0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {2, 1, 1, true}, {2, 0, 1, false}};
+    const Case cases[] = {
+        {0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {2, 1, 1, true}, {2, 0, 1, false}};
     for (const auto& c : cases) {
         ScanSessionCache::releaseCurrent();
         auto prepared = ScanSessionCache::prepare(root, 7);
         ASSERT_TRUE(prepared.ticket);
         ScanSessionCache::offer(*prepared.ticket, snapshotOf(root, c.unreadable, c.photos, c.music));
-        EXPECT_EQ(reused(root), c.stored) << c.unreadable << " unreadable, " << c.photos << " photos, " << c.music
-                                          << " music";
+        EXPECT_EQ(reused(root), c.stored)
+            << c.unreadable << " unreadable, " << c.photos << " photos, " << c.music << " music";
     }
 }
 
@@ -386,7 +391,9 @@ TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFini
             std::abort();
         }
     });
-    for (size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
+    for (size_t i = 0; i + 1 < threads.size(); ++i) {
+        threads[i].join();
+    }
     done = true;
     threads.back().join();
     {

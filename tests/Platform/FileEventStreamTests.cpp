@@ -41,7 +41,9 @@ FileEventStream::Options over(const std::string& root) {
     return options;
 }
 
-void touch(const std::string& path) { ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path; }
+void touch(const std::string& path) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path;
+}
 
 void readEverything(const std::string& path) {
     std::ifstream in(path);
@@ -62,12 +64,14 @@ TEST(FileEventStream, ReportsEveryKindOfChangeBelowTheRootButNotReads) {
         {"append", [](const TempDir& d) { std::ofstream(d / "root/a/b/c/file", std::ios::app) << "more"; }},
         {"truncate", [](const TempDir& d) { ASSERT_EQ(::truncate((d / "root/a/b/c/file").c_str(), 1), 0); }},
         {"delete", [](const TempDir& d) { ASSERT_EQ(::unlink((d / "root/a/b/c/file").c_str()), 0); }},
-        {"rename", [](const TempDir& d) {
+        {"rename",
+         [](const TempDir& d) {
              ASSERT_EQ(::rename((d / "root/a/b/c/file").c_str(), (d / "root/a/b/c/renamed").c_str()), 0);
          }},
         {"chmod folder", [](const TempDir& d) { ASSERT_EQ(::chmod((d / "root/a/b").c_str(), 0700), 0); }},
         {"new folder", [](const TempDir& d) { d.mkdirs("root/a/new"); }},
-        {"remove empty folder", [](const TempDir& d) { ASSERT_EQ(::rmdir((d / "root/a/empty").c_str()), 0); }},
+        {"remove empty folder",
+         [](const TempDir& d) { ASSERT_EQ(::rmdir((d / "root/a/empty").c_str()), 0); }},
         {"symlink", [](const TempDir& d) { d.symlink("/nowhere", "root/a/b/link"); }},
     };
     for (const auto& c : cases) {
@@ -176,8 +180,10 @@ TEST(FileEventStream, MovingOrDeletingTheRootOrAFolderAboveItCounts) {
         std::function<void(const TempDir&)> change;
     };
     const Case cases[] = {
-        {"rename root", [](const TempDir& d) { ASSERT_EQ(::rename((d / "p/root").c_str(), (d / "p/moved").c_str()), 0); }},
-        {"rename parent", [](const TempDir& d) { ASSERT_EQ(::rename((d / "p").c_str(), (d / "q").c_str()), 0); }},
+        {"rename root",
+         [](const TempDir& d) { ASSERT_EQ(::rename((d / "p/root").c_str(), (d / "p/moved").c_str()), 0); }},
+        {"rename parent",
+         [](const TempDir& d) { ASSERT_EQ(::rename((d / "p").c_str(), (d / "q").c_str()), 0); }},
         {"delete root", [](const TempDir& d) { ASSERT_EQ(::rmdir((d / "p/root").c_str()), 0); }},
     };
     for (const auto& c : cases) {
@@ -277,7 +283,9 @@ TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {
     ASSERT_TRUE(stream);
     dir.writeFile("root/file", 1);
     // Bounded wait for the reader thread, not a speed check.
-    for (int i = 0; i < 500 && changes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && changes.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_GE(changes.load(), 1);
     const int seen = changes.load();
     stream->flush();

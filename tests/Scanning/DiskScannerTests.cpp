@@ -84,7 +84,7 @@ TEST(DiskScanner, WorkersFollowTheRootEntries) {
         auto outcome = scanWith(c.path, recorder);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(recorder.walk, c.walk) << c.path;
-        EXPECT_FALSE(outcome->sessionGeneration);
+        EXPECT_TRUE(outcome->sessionGeneration);  // the session cache issued a ticket for the folder
         EXPECT_FALSE(outcome->snapshot.root->isPartial);
         ASSERT_FALSE(recorder.partials.empty());
         EXPECT_EQ(recorder.partials.front()->bytes, 0);

@@ -1,0 +1,154 @@
+// The scanner and the session cache together: an unchanged folder is answered from memory,
+// a changed one is walked again.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Persistence/ScanSessionCache.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/VolumeSpace.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::TempDir;
+
+namespace {
+
+// What one scan did: how it walked (none when it did not walk at all), its progress texts
+// and how many partial trees it delivered.
+struct ScanRecord {
+    std::optional<DiskScanner::ScanOutcome> outcome;
+    std::optional<int> walk;
+    std::vector<std::tuple<std::string, int64_t, int64_t>> progress;
+    int partials = 0;
+};
+
+ScanRecord scan(const std::string& path) {
+    static ScanCancellation never;
+    ScanRecord record;
+    std::mutex mutex;
+    DiskScanner::ScanServices services;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    services.walkChosen = [&](int workers) { record.walk = workers; };
+    record.outcome = DiskScanner::scan(
+        path, never,
+        [&](const std::string& text, int64_t folders, int64_t files) {
+            std::lock_guard guard(mutex);
+            record.progress.emplace_back(text, folders, files);
+        },
+        [&](const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&) {
+            std::lock_guard guard(mutex);
+            ++record.partials;
+        },
+        services);
+    return record;
+}
+
+class ScanSessionReuseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScanSessionCache::releaseCurrent();
+        root = dir.mkdirs("root");
+        dir.writeFile("root/a/b/c/file", 20000);
+        dir.writeFile("root/d/file", 5000);
+        dir.writeFile("root/top", 100);
+    }
+    void TearDown() override { ScanSessionCache::releaseCurrent(); }
+
+    TempDir dir;
+    std::string root;
+};
+
+}  // namespace
+
+TEST_F(ScanSessionReuseTest, ASecondScanOfAnUnchangedFolderIsAnsweredWithoutAWalk) {
+    ScanRecord first = scan(root);
+    ASSERT_TRUE(first.outcome);
+    EXPECT_TRUE(first.walk);
+    ASSERT_TRUE(first.outcome->sessionGeneration);
+
+    // Space taken beside the folder changes the volume, not the folder.
+    dir.mkdirs("beside");
+    const int fd = ::open((dir / "beside/blob").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, 256 << 20), 0);
+    ::close(fd);
+
+    const auto before = VolumeSpace::read(root);
+    ScanRecord second = scan(root);
+    const auto after = VolumeSpace::read(root);
+    ASSERT_TRUE(second.outcome);
+    EXPECT_FALSE(second.walk) << "the folder was walked again";
+    EXPECT_EQ(second.partials, 0);
+    ASSERT_EQ(second.progress.size(), 1u);
+    EXPECT_EQ(second.progress[0],
+              std::make_tuple(std::string("Unchanged"), first.outcome->snapshot.visitedFolderCount,
+                              first.outcome->snapshot.visitedFileCount));
+
+    const ScanSnapshot& reused = second.outcome->snapshot;
+    EXPECT_EQ(reused.root, first.outcome->snapshot.root);  // the same tree, not a new measurement
+    EXPECT_EQ(reused.finishedAt, first.outcome->snapshot.finishedAt);
+    EXPECT_EQ(second.outcome->sessionGeneration, first.outcome->sessionGeneration);
+    EXPECT_EQ(ScanSessionCache::flushedGeneration(root), second.outcome->sessionGeneration);
+    // The volume space is read for this scan. Other processes share the volume, so it is
+    // compared with reads just before and after, with some slack.
+    ASSERT_TRUE(before && after);
+    const int64_t slack = 32 << 20;
+    EXPECT_EQ(reused.volume.total, after->total);
+    EXPECT_GE(reused.volume.free, std::min(before->free, after->free) - slack);
+    EXPECT_LE(reused.volume.free, std::max(before->free, after->free) + slack);
+}
+
+TEST_F(ScanSessionReuseTest, AChangeBelowTheFolderMakesTheNextScanWalk) {
+    ScanRecord first = scan(root);
+    ASSERT_TRUE(first.outcome);
+    const int64_t bytesBefore = first.outcome->snapshot.root->bytes;
+
+    dir.writeFile("root/a/b/c/added", 40000);
+    EXPECT_NE(ScanSessionCache::flushedGeneration(root), first.outcome->sessionGeneration);
+
+    ScanRecord second = scan(root);
+    ASSERT_TRUE(second.outcome);
+    EXPECT_TRUE(second.walk);
+    ASSERT_FALSE(second.progress.empty());
+    EXPECT_NE(std::get<0>(second.progress.front()), "Unchanged");
+    EXPECT_GT(second.outcome->snapshot.root->bytes, bytesBefore);
+
+    // The new measurement is kept in turn.
+    ScanRecord third = scan(root);
+    ASSERT_TRUE(third.outcome);
+    EXPECT_FALSE(third.walk);
+    EXPECT_EQ(third.outcome->snapshot.root, second.outcome->snapshot.root);
+}
+
+TEST_F(ScanSessionReuseTest, ACleanupReportedInsideTheFolderMakesTheNextScanWalk) {
+    ASSERT_TRUE(scan(root).outcome);
+    ScanSessionCache::invalidateCurrent({dir / "root/d"});
+    ScanRecord second = scan(root);
+    ASSERT_TRUE(second.outcome);
+    EXPECT_TRUE(second.walk);
+}
+
+TEST_F(ScanSessionReuseTest, AScanThatCouldNotReadAnItemIsNotReused) {
+    dir.writeFile("root/locked/secret", 10);
+    ASSERT_EQ(::chmod((dir / "root/locked").c_str(), 0), 0);
+    // The parent holds no watcher that the child could inherit.
+    ScanSessionCache::releaseCurrent();
+    const int status = tavrik::test::runUnprivileged([&] {
+        ScanRecord first = scan(root);
+        if (!first.outcome || first.outcome->snapshot.unreadableItems == 0) return 2;
+        if (!first.outcome->sessionGeneration) return 5;  // no watcher: the check below would prove nothing
+        ScanRecord second = scan(root);
+        if (!second.outcome) return 3;
+        return second.walk ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0);
+}
