@@ -188,6 +188,10 @@ int accessKey(FullDiskAccessState fullDiskAccess, bool photosAuthorized, bool me
            (mediaLibraryAuthorized ? 8 : 0);
 }
 
+std::string sessionPath(const std::string& path) {
+    return Paths::standardized(path);
+}
+
 std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path) {
     const std::string standardized = Paths::standardized(path);
     std::optional<FolderIdentity> root = FolderIdentity::read(Paths::resolvingSymlinks(standardized));
@@ -231,7 +235,7 @@ std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation&
         const int access =
             accessKey(fullDiskAccess, environment.scanPhotosLibraries, environment.scanMusicLibraries);
 
-        ScanSessionCache::Prepared prepared = ScanSessionCache::prepare(setup.scanPath, access);
+        ScanSessionCache::Prepared prepared = ScanSessionCache::prepare(sessionPath(path), access);
         const std::optional<uint64_t> generation =
             prepared.ticket ? std::optional<uint64_t>(prepared.ticket->generation) : std::nullopt;
         if (prepared.reusable && !cancellation.isCancelled()) {

@@ -109,6 +109,12 @@ std::optional<ExplorationResult> scanRemainder(const DiskNode& node, const std::
                                                const ProgressCallback& progress,
                                                const ScanServices& services = {});
 
+// The path a scan of `path` prepares the scan session cache with: `path` standardized, its
+// symbolic links kept. Whoever asks the cache about a scanned folder afterwards
+// (ScanSessionCache::flushedGeneration) must ask with this spelling, or a scan through a
+// linked folder is never recognised as the watched one.
+std::string sessionPath(const std::string& path);
+
 // The devices a scan rooted at `path` may enter: the device of the folder (links resolved)
 // and, for "/", the device of the home folder too. None (no restriction) when the folder
 // cannot be identified.

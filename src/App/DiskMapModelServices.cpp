@@ -1,0 +1,42 @@
+#include "App/DiskMapModelServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <thread>
+
+#include "Persistence/ScanSessionCache.h"
+#include "Persistence/WidgetDigestStore.h"
+#include "Platform/Paths.h"
+#include "Tools/Activity/DownloadInventory.h"
+
+DiskMapModelServices DiskMapModelServices::standard() {
+    static QSettingsStore defaults;
+
+    DiskMapModelServices services;
+    services.settings = &defaults;
+    services.widgetDigest = &WidgetDigestStore::shared();
+    services.mapStores = MapStores::standard();
+    services.activityTracker = &ActivityTracker::shared();
+    services.collectDownloads = [](Timestamp now) { return DownloadInventory::collect(now); };
+    services.now = [] { return nowTimestamp(); };
+    services.fullDiskAccess = [] { return FullDiskAccess::check(); };
+    services.scan = [](const std::string& folder, const ScanCancellation& cancellation,
+                       const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+        return DiskScanner::scan(folder, cancellation, progress, partial);
+    };
+    services.flushedGeneration = [](const std::string& path) { return ScanSessionCache::flushedGeneration(path); };
+    // A scan can run for minutes: a thread of its own, like the other jobs, rather than a
+    // slot of a bounded pool that short jobs would then wait for.
+    services.runInBackground = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    if (QCoreApplication::instance()) {
+        for (const QString& argument : QCoreApplication::arguments()) {
+            services.arguments.push_back(QFile::encodeName(argument).toStdString());
+        }
+    }
+    services.workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+    services.homeDirectory = Paths::homeDirectory();
+    return services;
+}

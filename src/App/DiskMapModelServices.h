@@ -1,0 +1,66 @@
+#pragma once
+// Everything outside the disk map model that it reads or changes, passed in whole when the
+// model is created. `standard()` gives the application's own: the QSettings user defaults,
+// the shared widget digest store, the saved-scan store, the process-wide activity tracker,
+// the Downloads inventory, the system clock, the Full Disk Access probe, the process's
+// arguments and working folder, the scanner and the scan session cache, detached worker
+// threads and the logind activity. The folder chooser is the one collaborator the model layer
+// cannot make (it is a widget): the application sets it, and without one `chooseFolder()`
+// does nothing.
+//
+// Pointers are not owned and must outlive the model. The functions marked "any thread" are
+// called from background work and must be safe there.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/BackgroundWorkActivity.h"
+#include "App/FolderChooser.h"
+#include "App/MapStores.h"
+#include "Platform/Settings.h"
+#include "Platform/Timestamp.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/FullDiskAccess.h"
+#include "Tools/Activity/ActivityTracker.h"
+#include "Tools/Activity/TrackedDownload.h"
+
+class WidgetDigestStore;
+
+struct DiskMapModelServices {
+    using ScanEntry = std::function<std::optional<DiskScanner::ScanOutcome>(
+        const std::string& folder, const ScanCancellation& cancellation,
+        const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial)>;
+
+    SettingsStore* settings = nullptr;
+    WidgetDigestStore* widgetDigest = nullptr;
+    MapStores mapStores;
+    ActivityTracker* activityTracker = nullptr;
+    std::shared_ptr<FolderChooser> folderChooser;  // none: the panel is never shown
+
+    // Any thread.
+    std::function<std::vector<TrackedDownload>(Timestamp now)> collectDownloads;
+    std::function<Timestamp()> now;
+    std::function<FullDiskAccessState()> fullDiskAccess;
+    ScanEntry scan;
+    // The scan session generation of a folder as the scanner prepared it (see
+    // DiskScanner::sessionPath); none when no watcher covers it or it changed.
+    std::function<std::optional<uint64_t>(const std::string& sessionPath)> flushedGeneration;
+    // Runs a job off the main thread and returns at once.
+    std::function<void(std::function<void()> job)> runInBackground;
+
+    // The process's arguments, program path first, and the folder a relative "--scan" path
+    // is taken against.
+    std::vector<std::string> arguments;
+    std::string workingDirectory;
+    std::string homeDirectory;  // standardized
+
+    // The process activity held while the model is busy; empty: the logind inhibitor.
+    BackgroundWorkActivity::Begin beginActivity;
+    BackgroundWorkActivity::End endActivity;
+
+    static DiskMapModelServices standard();
+};

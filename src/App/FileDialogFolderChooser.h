@@ -1,0 +1,25 @@
+#pragma once
+// The folder chooser of the application: a modal QFileDialog that accepts one existing
+// folder and shows no files. Main thread only.
+
+#include <QString>
+
+#include "App/FolderChooser.h"
+
+class QFileDialog;
+class QWidget;
+
+class FileDialogFolderChooser final : public FolderChooser {
+public:
+    // `parent` (may be null) is the window the panel belongs to; it must outlive the chooser.
+    explicit FileDialogFolderChooser(QWidget* parent = nullptr) : parent_(parent) {}
+
+    std::optional<std::string> chooseFolder(const std::string& startDirectory, const QString& prompt) override;
+
+    // Sets up `dialog` as the panel: one existing folder, no files, the start folder and the
+    // prompt on the accept button.
+    static void configure(QFileDialog& dialog, const std::string& startDirectory, const QString& prompt);
+
+private:
+    QWidget* parent_;
+};

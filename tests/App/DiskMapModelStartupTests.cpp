@@ -1,0 +1,159 @@
+// Creating the model: the interrupted-scan mark, the timer, the Full Disk Access check, the
+// recent folders, and what is shown first ("--scan", the saved map, or nothing). Scans of the
+// startup disk run against a stand-in scanner that only records the request.
+
+#include <QSignalSpy>
+
+#include "DiskMapModelTestSupport.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+class StartDiskMapModel : public DiskMapModelTest {
+protected:
+    StartDiskMapModel() {
+        scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                         const DiskScanner::PartialCallback&) {
+            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        };
+    }
+};
+
+TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAccessCheck) {
+    WidgetDigest interrupted = publishedDigest();
+    interrupted.scanState = WidgetScanState::scanning;
+    interrupted.scanStateChangedAt = fixedNow() - std::chrono::hours(30);
+    RecordingWidgetCenter ignored;
+    ASSERT_TRUE(WidgetDigestFile::write(interrupted, digestLocations(), ignored));
+    fullDiskAccess = [] { return FullDiskAccessState::verified; };
+
+    DiskMapModel& m = makeModel();
+    EXPECT_EQ(m.fullDiskAccess(), FullDiskAccessState::unavailable);
+    EXPECT_EQ(m.selectedURL(), "/");
+    EXPECT_EQ(m.scanGeneration(), 0);
+    EXPECT_FALSE(m.isScanning());
+    EXPECT_EQ(DiskMapModelTestAccess::requestedRestore(m), std::nullopt) << "first run: nothing is restored";
+
+    ASSERT_TRUE(storedDigest());
+    EXPECT_EQ(storedDigest()->scanState, WidgetScanState::stopped);
+
+    const QTimer* timer = DiskMapModelTestAccess::freshnessTimer(m);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 30'000);
+
+    QSignalSpy access(&m, &DiskMapModel::fullDiskAccessChanged);
+    ASSERT_TRUE(eventually([&] { return m.fullDiskAccess() == FullDiskAccessState::verified; }));
+    EXPECT_EQ(access.count(), 1);
+}
+
+TEST_F(StartDiskMapModel, OnlyTheLatestAccessCheckIsPublished) {
+    const auto firstRelease = makeGate();
+    std::atomic<int> calls{0};
+    fullDiskAccess = [&] {
+        const int call = ++calls;
+        if (call == 1) return FullDiskAccessState::unavailable;  // the start-up's check
+        if (call == 2) {
+            firstRelease->wait();
+            return FullDiskAccessState::verified;
+        }
+        return FullDiskAccessState::notVerified;
+    };
+    DiskMapModel& m = makeModel();
+    settle();
+    m.refreshFullDiskAccess();
+    ASSERT_TRUE(eventually([&] { return calls.load() == 2; }));
+    m.refreshFullDiskAccess();
+    ASSERT_TRUE(eventually([&] { return m.fullDiskAccess() == FullDiskAccessState::notVerified; }));
+    firstRelease->open();
+    settle();
+    EXPECT_EQ(m.fullDiskAccess(), FullDiskAccessState::notVerified);
+}
+
+TEST_F(StartDiskMapModel, LoadsTheRecentFolders) {
+    settings.setValue(DiskMapModel::kRecentFoldersKey,
+                      QStringList{"/", "relative", "/1", "/2", "/3", "/4", "/5", "/6"});
+    DiskMapModel& m = makeModel();
+    EXPECT_EQ(m.recentFolders(), (std::vector<std::string>{"/1", "/2", "/3", "/4", "/5"}));
+}
+
+TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
+    const std::string folder = temp.mkdirs("work/Projects");
+    const std::string file = temp.writeFile("work/notes.txt", "x");
+    const std::string lastScan = temp.mkdirs("Last");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool onboarded;
+        std::optional<std::string> lastScanPath;
+        std::optional<std::string> scanned;   // the folder scanned at start-up
+        std::optional<std::string> restored;  // the folder whose saved map is asked for
+    };
+    const std::vector<Case> cases = {
+        {"--scan with a folder skips the restore", {"Tavrik", "--scan", folder}, true, lastScan, folder, std::nullopt},
+        {"--scan before the first-run guide", {"Tavrik", "--scan", folder}, false, std::nullopt, folder, std::nullopt},
+        {"--scan with a relative path", {"Tavrik", "--scan", "work/x/../Projects/."}, false, std::nullopt, folder,
+         std::nullopt},
+        {"--scan with a file maps the startup disk", {"Tavrik", "--scan", file}, true, lastScan, "/", std::nullopt},
+        {"--scan with a missing path maps the startup disk", {"Tavrik", "--scan", temp / "missing"}, false,
+         std::nullopt, "/", std::nullopt},
+        {"--scan the first of two", {"Tavrik", "--scan", folder, "--scan", file}, false, std::nullopt, folder,
+         std::nullopt},
+        {"--scan as the last argument restores", {"Tavrik", "--scan"}, true, lastScan, std::nullopt, lastScan},
+        {"no last folder restores the startup disk", {"Tavrik"}, true, std::nullopt, std::nullopt, "/"},
+        {"first run shows nothing", {"Tavrik"}, false, lastScan, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        arguments = c.arguments;
+        settings.remove(DiskMapModel::kLastScanPathKey);
+        settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, c.onboarded);
+        if (c.lastScanPath) settings.setValue(DiskMapModel::kLastScanPathKey, QString::fromStdString(*c.lastScanPath));
+        {
+            std::lock_guard lock(scanMutex);
+            scannedFolders.clear();
+        }
+
+        DiskMapModel& m = makeModel();
+        EXPECT_EQ(DiskMapModelTestAccess::requestedRestore(m), c.restored);
+        if (c.scanned) {
+            EXPECT_EQ(m.scanGeneration(), 1);
+            EXPECT_EQ(m.selectedURL(), *c.scanned);
+            ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+            EXPECT_EQ(scanned(), std::vector<std::string>{*c.scanned});
+        } else {
+            EXPECT_EQ(m.scanGeneration(), 0);
+            EXPECT_EQ(m.selectedURL(), "/");
+        }
+        model.reset();
+        settle();
+        EXPECT_EQ(scanned().size(), c.scanned ? 1u : 0u);
+    }
+}
+
+TEST_F(StartDiskMapModel, TeardownCancelsTheDailyCheckButNotTheScan) {
+    const auto gate = makeGate();
+    scanStandIn = [gate](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                         const DiskScanner::PartialCallback&) {
+        gate->wait();
+        return std::optional<DiskScanner::ScanOutcome>();
+    };
+    DiskMapModel& m = makeModel();
+    m.scan(temp.mkdirs("Projects"));
+    const DiskMapModel::Token scan = DiskMapModelTestAccess::cancellation(m);
+    ASSERT_NE(scan, nullptr);
+    auto daily = std::make_shared<ScanCancellation>();
+    DiskMapModelTestAccess::setDailyCancellation(m, daily);
+
+    model.reset();
+    EXPECT_TRUE(daily->isCancelled());
+    EXPECT_FALSE(scan->isCancelled());
+    // The scan's late result finds no model.
+    gate->open();
+    settle();
+}
+
+}  // namespace

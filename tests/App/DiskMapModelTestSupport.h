@@ -1,0 +1,291 @@
+#pragma once
+// Shared fixture of the disk map model tests: every collaborator of the model recorded or
+// placed in a temporary folder, background jobs on threads that the fixture joins before it
+// ends, and a scan entry that runs the real scanner unless a test puts a stand-in in front of
+// it. The startup disk is never walked: a scan of "/" without a stand-in fails the test.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/DiskMapModel.h"
+#include "Persistence/WidgetDigestFile.h"
+#include "Persistence/WidgetDigestFixtures.h"
+#include "Persistence/WidgetDigestStore.h"
+#include "Platform/Settings.h"
+#include "Support/TempDir.h"
+
+// Reaches the model's private state for the cases that need it.
+class DiskMapModelTestAccess {
+public:
+    static void setCleaning(DiskMapModel& model, bool value) { model.setIsCleaning(value); }
+    static void setMovingDuplicates(DiskMapModel& model, bool value) { model.setIsMovingDuplicates(value); }
+    static void setScanning(DiskMapModel& model, bool value) { model.setIsScanning(value); }
+    static DiskMapModel::Token cancellation(const DiskMapModel& model) { return model.cancellation_; }
+    static DiskMapModel::Token dailyCancellation(const DiskMapModel& model) { return model.dailyCancellation_; }
+    static void setDailyCancellation(DiskMapModel& model, DiskMapModel::Token token) {
+        model.dailyCancellation_ = std::move(token);
+    }
+    static std::optional<uint64_t> mappedSessionGeneration(const DiskMapModel& model) {
+        return model.mappedSessionGeneration_;
+    }
+    static std::optional<std::string> requestedRestore(const DiskMapModel& model) { return model.requestedRestore_; }
+    static const QTimer* freshnessTimer(const DiskMapModel& model) { return model.freshnessTimer_; }
+};
+
+namespace tavrik::test {
+
+// Waits (running the event loop) until `condition` holds; false after ten seconds.
+inline bool eventually(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 10'000);
+}
+
+// A one-way barrier between a test and a background job.
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // False when the gate stayed closed for ten seconds.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+    }
+    bool isOpen() {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// Runs each job on a thread of its own and joins them all on request.
+class BackgroundJobs {
+public:
+    ~BackgroundJobs() { joinAll(); }
+    std::function<void(std::function<void()>)> runner() {
+        return [this](std::function<void()> job) {
+            std::lock_guard lock(mutex_);
+            threads_.emplace_back(std::move(job));
+        };
+    }
+    void joinAll() {
+        for (;;) {
+            std::vector<std::thread> threads;
+            {
+                std::lock_guard lock(mutex_);
+                threads.swap(threads_);
+            }
+            if (threads.empty()) return;
+            for (std::thread& thread : threads) thread.join();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+class RecordingActivityTracker final : public ActivityTracker {
+public:
+    struct Record {
+        std::string rootPath;
+        std::vector<TrackedDownload> downloads;
+        Timestamp checkedAt;
+    };
+    bool isChecking() const override { return checking; }
+    void setChecking(bool value) override { checking = value; }
+    int64_t totalMovedToTrashBytes() const override { return movedBytes; }
+    void recordScan(const ScanSnapshot& snapshot, std::vector<TrackedDownload> downloads,
+                    Timestamp checkedAt) override {
+        records.push_back({snapshot.root ? snapshot.root->path : "", std::move(downloads), checkedAt});
+    }
+
+    bool checking = false;
+    int64_t movedBytes = 0;
+    std::vector<Record> records;
+};
+
+struct RecordingMapStores {
+    std::vector<std::pair<std::string, std::string>> saves;  // folder, snapshot root path
+    std::vector<std::string> staleMarks;
+
+    MapStores hooks() {
+        return MapStores{
+            [this](const ScanSnapshot& snapshot, const std::string& folder) {
+                saves.emplace_back(folder, snapshot.root ? snapshot.root->path : "");
+            },
+            [this](const std::string& folder) { staleMarks.push_back(folder); },
+        };
+    }
+};
+
+class RecordingFolderChooser final : public FolderChooser {
+public:
+    std::optional<std::string> chooseFolder(const std::string& startDirectory, const QString& prompt) override {
+        requests.emplace_back(startDirectory, prompt);
+        return answer;
+    }
+    std::optional<std::string> answer;
+    std::vector<std::pair<std::string, QString>> requests;
+};
+
+// 2024-03-05 14:07:00 UTC.
+inline Timestamp fixedNow() {
+    return referenceTime();
+}
+
+inline DiskNodePtr nodeAt(const std::string& path, int64_t bytes = 0, bool isDirectory = true) {
+    DiskNode node;
+    node.path = path;
+    node.name = path;
+    node.bytes = bytes;
+    node.isDirectory = isDirectory;
+    return makeNode(std::move(node));
+}
+
+// A finished snapshot of `path` as a stand-in scanner returns it.
+inline ScanSnapshot snapshotOf(const std::string& path, int64_t bytes = 8192) {
+    ScanSnapshot snapshot;
+    snapshot.root = nodeAt(path, bytes);
+    snapshot.volume = VolumeSpace{1'000'000, 9'000'000};
+    snapshot.visitedFolderCount = 3;
+    snapshot.visitedFileCount = 4;
+    snapshot.finishedAt = fixedNow();
+    return snapshot;
+}
+
+class DiskMapModelTest : public ::testing::Test {
+protected:
+    DiskMapModelTest() {
+        home = temp.mkdirs("home");
+        center = std::make_shared<RecordingWidgetCenter>();
+        digestStore = std::make_unique<WidgetDigestStore>(WidgetDigestStore::Environment{
+            [this] { return digestLocations(); }, [] { return fixedNow(); }, home, center});
+        chooser = std::make_shared<RecordingFolderChooser>();
+    }
+
+    ~DiskMapModelTest() override {
+        // Jobs still running finish against a model that is gone; stand-ins waiting on a
+        // gate are let go first.
+        model.reset();
+        for (const auto& gate : gates) gate->open();
+        jobs.joinAll();
+        digestStore->finishPendingWrites();
+    }
+
+    // A gate that the fixture opens before it ends.
+    std::shared_ptr<Gate> makeGate() {
+        gates.push_back(std::make_shared<Gate>());
+        return gates.back();
+    }
+
+    std::vector<std::string> digestLocations() const { return WidgetDigestFile::locations("", temp / "data"); }
+    std::optional<WidgetDigest> storedDigest() {
+        digestStore->finishPendingWrites();
+        return WidgetDigestFile::load(digestLocations());
+    }
+
+    DiskMapModelServices services() {
+        DiskMapModelServices s;
+        s.settings = &settings;
+        s.widgetDigest = digestStore.get();
+        s.mapStores = stores.hooks();
+        s.activityTracker = &tracker;
+        s.folderChooser = chooser;
+        s.collectDownloads = [this](Timestamp) {
+            ++downloadsCollected;
+            return std::vector<TrackedDownload>{TrackedDownload{.path = home + "/Downloads/a.zip", .bytes = 10}};
+        };
+        s.now = [] { return fixedNow(); };
+        s.fullDiskAccess = [this] { return fullDiskAccess(); };
+        s.scan = [this](const std::string& folder, const ScanCancellation& cancellation,
+                        const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+            {
+                std::lock_guard lock(scanMutex);
+                scannedFolders.push_back(folder);
+            }
+            if (scanStandIn) return scanStandIn(folder, cancellation, progress, partial);
+            if (folder == "/") {
+                ADD_FAILURE() << "a test tried to walk the startup disk";
+                return std::optional<DiskScanner::ScanOutcome>();
+            }
+            return DiskScanner::scan(folder, cancellation, progress, partial);
+        };
+        s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
+            std::lock_guard lock(scanMutex);
+            askedGenerations.push_back(path);
+            return flushedGeneration ? flushedGeneration(path) : std::nullopt;
+        };
+        s.runInBackground = jobs.runner();
+        s.arguments = arguments;
+        s.workingDirectory = temp.path();
+        s.homeDirectory = home;
+        s.beginActivity = [this](const QString&) {
+            ++activityBegins;
+            return std::make_shared<int>(0);
+        };
+        s.endActivity = [this](const BackgroundWorkActivity::ActivityToken&) { ++activityEnds; };
+        return s;
+    }
+
+    DiskMapModel& makeModel() {
+        model = std::make_unique<DiskMapModel>(services());
+        return *model;
+    }
+
+    std::vector<std::string> scanned() {
+        std::lock_guard lock(scanMutex);
+        return scannedFolders;
+    }
+
+    // Lets every background job finish, then runs what they queued.
+    void settle() {
+        jobs.joinAll();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    TempDir temp;
+    std::string home;
+    MemorySettingsStore settings;
+    std::shared_ptr<RecordingWidgetCenter> center;
+    std::unique_ptr<WidgetDigestStore> digestStore;
+    RecordingMapStores stores;
+    RecordingActivityTracker tracker;
+    std::shared_ptr<RecordingFolderChooser> chooser;
+    std::vector<std::string> arguments{"Tavrik"};
+    std::function<FullDiskAccessState()> fullDiskAccess = [] { return FullDiskAccessState::notVerified; };
+    DiskMapModelServices::ScanEntry scanStandIn;
+    std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
+    std::atomic<int> downloadsCollected{0};
+    int activityBegins = 0;
+    int activityEnds = 0;
+
+    std::mutex scanMutex;
+    std::vector<std::string> scannedFolders;
+    std::vector<std::string> askedGenerations;
+
+    std::vector<std::shared_ptr<Gate>> gates;
+    BackgroundJobs jobs;
+    std::unique_ptr<DiskMapModel> model;
+};
+
+}  // namespace tavrik::test
