@@ -38,11 +38,12 @@ bool same(const T& a, const T& b) {
 }
 
 bool same(const std::vector<Recommendation>& a, const std::vector<Recommendation>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Recommendation& x, const Recommendation& y) {
-        return x.id == y.id && x.title == y.title && x.subtitle == y.subtitle && x.bytes == y.bytes &&
-               x.kind == y.kind && x.paths == y.paths && x.command == y.command &&
-               sameIdentities(x.folderIdentities, y.folderIdentities);
-    });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const Recommendation& x, const Recommendation& y) {
+            return x.id == y.id && x.title == y.title && x.subtitle == y.subtitle && x.bytes == y.bytes &&
+                   x.kind == y.kind && x.paths == y.paths && x.command == y.command &&
+                   sameIdentities(x.folderIdentities, y.folderIdentities);
+        });
 }
 
 // Every result and report carries an identifier that is new for each one.
@@ -84,8 +85,8 @@ BackgroundWorkActivity makeActivity(const DiskMapModelServices& services) {
 }  // namespace
 
 bool DiskMapModel::ScanPreviewState::operator==(const ScanPreviewState& other) const {
-    return root == other.root && sameVolume(volume, other.volume) && sameFiles(largestFiles, other.largestFiles) &&
-           categoryBytes == other.categoryBytes;
+    return root == other.root && sameVolume(volume, other.volume) &&
+           sameFiles(largestFiles, other.largestFiles) && categoryBytes == other.categoryBytes;
 }
 
 DiskMapModel::DiskMapModel(DiskMapModelServices services, QObject* parent)
@@ -110,8 +111,10 @@ void DiskMapModel::startUp() {
     freshnessTimer_->setSingleShot(false);
     freshnessTimer_->setTimerType(Qt::PreciseTimer);
     // The body runs as a queued step of its own, never inside the timer's callback.
-    connect(freshnessTimer_, &QTimer::timeout, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { timerFired(); }, Qt::QueuedConnection); });
+    connect(freshnessTimer_, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { timerFired(); }, Qt::QueuedConnection);
+    });
     freshnessTimer_->start();
 
     refreshFullDiskAccess();
@@ -119,7 +122,8 @@ void DiskMapModel::startUp() {
     setRecentFolders(recentFoldersFromSettings(services_.settings->value(kRecentFoldersKey)));
 
     if (std::optional<std::string> value = commandLineScanPath(services_.arguments)) {
-        std::string path = value->starts_with('/') ? *value : Paths::appending(services_.workingDirectory, *value);
+        std::string path =
+            value->starts_with('/') ? *value : Paths::appending(services_.workingDirectory, *value);
         path = Paths::standardized(path);
         scan(isExistingDirectory(path) ? path : std::string(kStartupDiskPath));
     } else if (services_.settings->boolValue(kDidCompleteOnboardingKey)) {
@@ -192,7 +196,8 @@ std::vector<std::string> DiskMapModel::rememberingFolder(const std::vector<std::
 }
 
 bool DiskMapModel::isDoingBackgroundWork() const {
-    return isScanning_ || exploringPath_.has_value() || isFindingDuplicates_ || isCleaning_ || isMovingDuplicates_;
+    return isScanning_ || exploringPath_.has_value() || isFindingDuplicates_ || isCleaning_ ||
+           isMovingDuplicates_;
 }
 
 void DiskMapModel::updateBackgroundActivity() {
@@ -201,10 +206,10 @@ void DiskMapModel::updateBackgroundActivity() {
 
 // --- Setters
 
-#define TAVRIK_ASSIGN(field, signal)                    \
-    if (replace(field, std::move(value))) {             \
-        emit signal();                                  \
-        emit stateChanged();                            \
+#define TAVRIK_ASSIGN(field, signal)        \
+    if (replace(field, std::move(value))) { \
+        emit signal();                      \
+        emit stateChanged();                \
     }
 
 void DiskMapModel::setVolumeRefreshID(const QUuid& id) {

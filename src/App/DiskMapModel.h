@@ -130,13 +130,13 @@ public:
     // The selection of a new map. Without a preserved selection: every safe recommendation.
     // With one (even empty): the new items whose id, kind and set of paths match a preserved
     // item. `droppedSome` tells whether fewer items were kept than were preserved.
-    static std::set<std::string> selectionAfterScan(const std::vector<Recommendation>& recommendations,
-                                                    const std::optional<std::vector<Recommendation>>& preserved,
-                                                    bool& droppedSome);
+    static std::set<std::string> selectionAfterScan(
+        const std::vector<Recommendation>& recommendations,
+        const std::optional<std::vector<Recommendation>>& preserved, bool& droppedSome);
     // The digest the widget shows for a published map.
-    static WidgetDigest widgetDigest(const ScanSnapshot& snapshot, const std::vector<Recommendation>& recommendations,
-                                     bool isSavedMap, const std::string& homeDirectory,
-                                     int64_t movedToTrashBytes);
+    static WidgetDigest widgetDigest(const ScanSnapshot& snapshot,
+                                     const std::vector<Recommendation>& recommendations, bool isSavedMap,
+                                     const std::string& homeDirectory, int64_t movedToTrashBytes);
 
     // --- Published state (main thread)
     const std::string& selectedURL() const { return selectedURL_; }

@@ -41,8 +41,9 @@ void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) 
     bool droppedSome = false;
     setSelectedIDs(selectionAfterScan(results.recommendations, run.preservedSelection, droppedSome));
     if (droppedSome) {
-        setScanError(QString::fromUtf8("Some selected locations changed since the saved map. "
-                                       "Review the updated recommendations before cleaning."));
+        setScanError(
+            QString::fromUtf8("Some selected locations changed since the saved map. "
+                              "Review the updated recommendations before cleaning."));
     }
 
     publishWidgetDigest(*results.snapshot, results.recommendations, false);
@@ -71,9 +72,9 @@ void DiskMapModel::discardChangedFolder() {
     services_.widgetDigest->markScanState(WidgetScanState::attention);
 }
 
-std::set<std::string> DiskMapModel::selectionAfterScan(const std::vector<Recommendation>& recommendations,
-                                                       const std::optional<std::vector<Recommendation>>& preserved,
-                                                       bool& droppedSome) {
+std::set<std::string> DiskMapModel::selectionAfterScan(
+    const std::vector<Recommendation>& recommendations,
+    const std::optional<std::vector<Recommendation>>& preserved, bool& droppedSome) {
     droppedSome = false;
     std::set<std::string> selection;
     if (!preserved) {
@@ -86,7 +87,8 @@ std::set<std::string> DiskMapModel::selectionAfterScan(const std::vector<Recomme
     // A list that repeats an id keeps the first item with it; the repeats count as preserved
     // items that were not kept.
     std::map<std::string, const Recommendation*> byID;
-    for (const Recommendation& item : *preserved) byID.emplace(item.id, &item);
+    for (const Recommendation& item : *preserved)
+        byID.emplace(item.id, &item);
 
     size_t kept = 0;
     for (const Recommendation& recommendation : recommendations) {

@@ -23,13 +23,15 @@ QString text(const char* utf8) {
 
 QStringList settingsList(const std::vector<std::string>& paths) {
     QStringList list;
-    for (const std::string& path : paths) list << QString::fromUtf8(path);
+    for (const std::string& path : paths)
+        list << QString::fromUtf8(path);
     return list;
 }
 
 }  // namespace
 
-void DiskMapModel::scan(const std::string& url, std::optional<std::vector<Recommendation>> preservingSelection) {
+void DiskMapModel::scan(const std::string& url,
+                        std::optional<std::vector<Recommendation>> preservingSelection) {
     if (isMovingDuplicates_) {
         setScanError(text("Finish moving duplicate files to Trash before starting another scan."));
         return;
@@ -108,7 +110,8 @@ void DiskMapModel::scan(const std::string& url, std::optional<std::vector<Recomm
 }
 
 // Runs on a background thread and reads only what it was given.
-void DiskMapModel::runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services, ScanRun run) {
+void DiskMapModel::runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services,
+                           ScanRun run) {
     const Token token = run.token;
     auto progress = [hop, token](const std::string& folder, int64_t folders, int64_t files) {
         ScanProgressState state{folder, folders, files};
@@ -130,13 +133,15 @@ void DiskMapModel::runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelSe
 
     ScanResults results;
     if (run.folder == kStartupDiskPath) results.recentDownloads = services.collectDownloads(services.now());
-    results.recommendations = RecommendationBuilder::build(run.folder, outcome->snapshot, services.homeDirectory);
+    results.recommendations =
+        RecommendationBuilder::build(run.folder, outcome->snapshot, services.homeDirectory);
     if (outcome->snapshot.root) results.categoryBytes = outcome->snapshot.root->categoryTotals();
     // Asked with the spelling the scanner prepared the session with; the resolved folder
     // would never match, and every scan through a linked folder would count as changed.
     results.flushedGeneration = services.flushedGeneration(DiskScanner::sessionPath(run.folder));
-    results.changed = outcome->sessionGeneration.has_value() &&
-                      (!results.flushedGeneration || *results.flushedGeneration != *outcome->sessionGeneration);
+    results.changed =
+        outcome->sessionGeneration.has_value() &&
+        (!results.flushedGeneration || *results.flushedGeneration != *outcome->sessionGeneration);
     results.snapshot = std::make_shared<const ScanSnapshot>(std::move(outcome->snapshot));
 
     hop->post([run = std::move(run), results = std::move(results)](DiskMapModel& model) {
@@ -161,7 +166,8 @@ void DiskMapModel::failScan(const Token& token) {
     setScanStartedAt(std::nullopt);
     cancellation_.reset();
     setScanPreview({});
-    setScanError(text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again."));
+    setScanError(
+        text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again."));
     services_.widgetDigest->markScanState(WidgetScanState::attention);
 }
 
@@ -194,15 +200,15 @@ void DiskMapModel::rememberFolder(const std::string& folder) {
     services_.settings->setValue(kRecentFoldersKey, settingsList(recentFolders_));
 }
 
-void DiskMapModel::publishWidgetDigest(const ScanSnapshot& snapshot, const std::vector<Recommendation>& recommendations,
-                                       bool isSavedMap) {
+void DiskMapModel::publishWidgetDigest(const ScanSnapshot& snapshot,
+                                       const std::vector<Recommendation>& recommendations, bool isSavedMap) {
     services_.widgetDigest->save(widgetDigest(snapshot, recommendations, isSavedMap, services_.homeDirectory,
                                               services_.activityTracker->totalMovedToTrashBytes()));
 }
 
-WidgetDigest DiskMapModel::widgetDigest(const ScanSnapshot& snapshot, const std::vector<Recommendation>& recommendations,
-                                        bool isSavedMap, const std::string& homeDirectory,
-                                        int64_t movedToTrashBytes) {
+WidgetDigest DiskMapModel::widgetDigest(const ScanSnapshot& snapshot,
+                                        const std::vector<Recommendation>& recommendations, bool isSavedMap,
+                                        const std::string& homeDirectory, int64_t movedToTrashBytes) {
     const std::string rootPath = snapshot.root ? Paths::standardized(snapshot.root->path) : std::string();
     const bool isStartupDisk = rootPath == kStartupDiskPath;
     const bool isHomeFolder = rootPath == homeDirectory;
@@ -220,7 +226,9 @@ WidgetDigest DiskMapModel::widgetDigest(const ScanSnapshot& snapshot, const std:
     }
 
     WidgetDigest digest;
-    digest.scopeName = isStartupDisk ? "Startup disk" : isHomeFolder ? "Home folder" : Paths::lastComponent(rootPath);
+    digest.scopeName = isStartupDisk  ? "Startup disk"
+                       : isHomeFolder ? "Home folder"
+                                      : Paths::lastComponent(rootPath);
     digest.isStartupDisk = isStartupDisk;
     digest.isHomeFolder = isHomeFolder;
     digest.freeBytes = snapshot.volume.free;

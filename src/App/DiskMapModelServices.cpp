@@ -24,10 +24,13 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.now = [] { return nowTimestamp(); };
     services.fullDiskAccess = [] { return FullDiskAccess::check(); };
     services.scan = [](const std::string& folder, const ScanCancellation& cancellation,
-                       const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+                       const DiskScanner::ProgressCallback& progress,
+                       const DiskScanner::PartialCallback& partial) {
         return DiskScanner::scan(folder, cancellation, progress, partial);
     };
-    services.flushedGeneration = [](const std::string& path) { return ScanSessionCache::flushedGeneration(path); };
+    services.flushedGeneration = [](const std::string& path) {
+        return ScanSessionCache::flushedGeneration(path);
+    };
     // A scan can run for minutes: a thread of its own, like the other jobs, rather than a
     // slot of a bounded pool that short jobs would then wait for.
     services.runInBackground = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };

@@ -14,7 +14,8 @@ public:
     // `parent` (may be null) is the window the panel belongs to; it must outlive the chooser.
     explicit FileDialogFolderChooser(QWidget* parent = nullptr) : parent_(parent) {}
 
-    std::optional<std::string> chooseFolder(const std::string& startDirectory, const QString& prompt) override;
+    std::optional<std::string> chooseFolder(const std::string& startDirectory,
+                                            const QString& prompt) override;
 
     // Sets up `dialog` as the panel: one existing folder, no files, the start folder and the
     // prompt on the accept button.

@@ -14,5 +14,6 @@ public:
 
     // Shows the panel starting in `startDirectory` with `prompt` on its accept button. The
     // chosen folder's path, or none when the user cancelled.
-    virtual std::optional<std::string> chooseFolder(const std::string& startDirectory, const QString& prompt) = 0;
+    virtual std::optional<std::string> chooseFolder(const std::string& startDirectory,
+                                                    const QString& prompt) = 0;
 };

@@ -28,7 +28,8 @@ TEST(DiskMapModelRules, CommandLineScanPath) {
         {{"Tavrik", "-platform", "offscreen", "--scan", "rel/dir"}, "rel/dir"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DiskMapModel::commandLineScanPath(c.arguments), c.expected) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(DiskMapModel::commandLineScanPath(c.arguments), c.expected)
+            << ::testing::PrintToString(c.arguments);
     }
 }
 
@@ -128,8 +129,9 @@ TEST(DiskMapModelRules, WidgetDigestOfAPublishedMap) {
         bool isStartupDisk;
         bool isHomeFolder;
     };
-    for (const Case& c : {Case{"/home/me", "Home folder", false, true}, Case{"/", "Startup disk", true, false},
-                          Case{"/w/Projects", "Projects", false, false}}) {
+    for (const Case& c :
+         {Case{"/home/me", "Home folder", false, true}, Case{"/", "Startup disk", true, false},
+          Case{"/w/Projects", "Projects", false, false}}) {
         DiskNode root;
         root.path = c.root;
         root.bytes = 777;
@@ -142,7 +144,8 @@ TEST(DiskMapModelRules, WidgetDigestOfAPublishedMap) {
         EXPECT_EQ(digest.isHomeFolder, c.isHomeFolder) << c.root;
         EXPECT_EQ(digest.isSavedMap, c.root == "/") << c.root;
     }
-    const WidgetDigest digest = DiskMapModel::widgetDigest(snapshot, recommendations, false, "/home/me", 4242);
+    const WidgetDigest digest =
+        DiskMapModel::widgetDigest(snapshot, recommendations, false, "/home/me", 4242);
     EXPECT_EQ(digest.freeBytes, 200);
     EXPECT_EQ(digest.totalBytes, 1000);
     EXPECT_EQ(digest.mappedBytes, 777);

@@ -37,7 +37,8 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
     ASSERT_EQ(activityBegins, 0);
 
     std::vector<DiskNodePtr> previews;
-    QObject::connect(&m, &DiskMapModel::scanPreviewChanged, [&] { previews.push_back(m.scanPreview().root); });
+    QObject::connect(&m, &DiskMapModel::scanPreviewChanged,
+                     [&] { previews.push_back(m.scanPreview().root); });
     QSignalSpy generation(&m, &DiskMapModel::scanGenerationChanged);
     QSignalSpy scanning(&m, &DiskMapModel::isScanningChanged);
     QSignalSpy snapshots(&m, &DiskMapModel::snapshotChanged);
@@ -68,7 +69,8 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
     ASSERT_GE(previews.size(), 2u);
     EXPECT_NE(previews.front(), nullptr);
     EXPECT_EQ(previews.back(), nullptr);
-    const auto partials = std::count_if(previews.begin(), previews.end(), [](const auto& p) { return p != nullptr; });
+    const auto partials =
+        std::count_if(previews.begin(), previews.end(), [](const auto& p) { return p != nullptr; });
     EXPECT_EQ(m.mapRevision(), static_cast<uint64_t>(partials) + 1);
     EXPECT_FALSE(m.scanPreview().volume.has_value());
 
@@ -76,8 +78,9 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
     EXPECT_EQ(m.recommendations().front().id, "next");
     EXPECT_EQ(m.selectedIDs(), (std::set<std::string>{"next"}));
     EXPECT_EQ(m.snapshotCategoryBytes(), m.snapshot()->root->categoryTotals());
-    EXPECT_EQ(m.scanProgress(), (DiskMapModel::ScanProgressState{std::nullopt, m.snapshot()->visitedFolderCount,
-                                                                 m.snapshot()->visitedFileCount}));
+    EXPECT_EQ(m.scanProgress(),
+              (DiskMapModel::ScanProgressState{std::nullopt, m.snapshot()->visitedFolderCount,
+                                               m.snapshot()->visitedFileCount}));
 
     // Each published field announced each change once.
     EXPECT_EQ(generation.count(), 1);
@@ -106,7 +109,8 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
 TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
     const std::string folder = makeProjectTree(temp, "Projects");
     DiskMapModel& m = makeModel();
-    settings.setValue(DiskMapModel::kRecentFoldersKey, QStringList{"/a", QString::fromStdString(folder), "/b"});
+    settings.setValue(DiskMapModel::kRecentFoldersKey,
+                      QStringList{"/a", QString::fromStdString(folder), "/b"});
     m.scan(folder);
     ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
     EXPECT_EQ(m.recentFolders().front(), folder);
@@ -140,7 +144,8 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
                       const DiskScanner::PartialCallback&) {
         started = true;
         gate->wait();
-        return std::optional<DiskScanner::ScanOutcome>(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        return std::optional<DiskScanner::ScanOutcome>(
+            DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
     };
     m.scan(folder);
     ASSERT_TRUE(eventually([&] { return started.load(); }));
@@ -158,9 +163,10 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
          text("Finish moving duplicate files to Trash before starting another scan."), false},
         {"cleaning", [&] { DiskMapModelTestAccess::setCleaning(m, true); }, folder,
          text("Finish the selected cleanup before starting another scan."), false},
-        {"missing folder", [] {}, temp / "missing/../gone", text("This folder is no longer available: ") +
-         QString::fromStdString(temp / "gone"), true},
-        {"a file", [] {}, file, text("This folder is no longer available: ") + QString::fromStdString(file), true},
+        {"missing folder", [] {}, temp / "missing/../gone",
+         text("This folder is no longer available: ") + QString::fromStdString(temp / "gone"), true},
+        {"a file", [] {}, file, text("This folder is no longer available: ") + QString::fromStdString(file),
+         true},
         {"a relative path", [] {}, "Projects", text("This folder is no longer available: Projects"), true},
     };
     for (const Case& c : cases) {
@@ -168,7 +174,8 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
         m.setLocationNotice(text("notice"));
         m.scan(c.folder);
         EXPECT_EQ(m.scanError(), c.message) << c.name;
-        EXPECT_EQ(m.locationNotice(), c.clearsNotice ? std::nullopt : std::optional(text("notice"))) << c.name;
+        EXPECT_EQ(m.locationNotice(), c.clearsNotice ? std::nullopt : std::optional(text("notice")))
+            << c.name;
         EXPECT_EQ(m.scanGeneration(), 1) << c.name;
         EXPECT_EQ(m.selectedURL(), folder) << c.name;
         EXPECT_TRUE(m.isScanning()) << c.name;
@@ -190,8 +197,8 @@ struct HeldScan {
     DiskNodePtr late = nodeAt("late", 2);
 
     std::optional<DiskScanner::ScanOutcome> operator()(const std::string& path, const ScanCancellation&,
-                                                      const DiskScanner::ProgressCallback& progress,
-                                                      const DiskScanner::PartialCallback& partial) {
+                                                       const DiskScanner::ProgressCallback& progress,
+                                                       const DiskScanner::PartialCallback& partial) {
         progress("early", 1, 2);
         partial(early, VolumeSpace{5, 10}, {});
         reported = true;
@@ -210,7 +217,8 @@ TEST_F(ScanDiskMapModel, CancelKeepsThePreviewMarksTheDigestStoppedAndDropsLateR
     scanStandIn = [held](auto&&... args) { return (*held)(args...); };
 
     m.scan(folder);
-    ASSERT_TRUE(eventually([&] { return m.scanPreview().root == held->early && m.scanProgress().files == 2; }));
+    ASSERT_TRUE(
+        eventually([&] { return m.scanPreview().root == held->early && m.scanProgress().files == 2; }));
     const uint64_t revision = m.mapRevision();
 
     m.cancelScan();
@@ -245,7 +253,8 @@ TEST_F(ScanDiskMapModel, ANewerScanStopsTheRunningOneAndIgnoresItsLateReports) {
     auto held = std::make_shared<HeldScan>();
     held->gate = makeGate();
     scanStandIn = [&, held](const std::string& path, const ScanCancellation& cancellation,
-                            const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+                            const DiskScanner::ProgressCallback& progress,
+                            const DiskScanner::PartialCallback& partial) {
         if (path == first) return (*held)(path, cancellation, progress, partial);
         return DiskScanner::scan(path, cancellation, progress, partial);
     };
@@ -283,8 +292,9 @@ TEST_F(ScanDiskMapModel, ScannerWithoutResultIsAFailure) {
     };
     m.scan(folder);
     ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    EXPECT_EQ(m.scanError(),
-              text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again."));
+    EXPECT_EQ(
+        m.scanError(),
+        text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again."));
     EXPECT_EQ(m.snapshot(), nullptr);
     EXPECT_EQ(m.scanPreview().root, nullptr);
     EXPECT_FALSE(m.wasScanStopped());
@@ -308,7 +318,8 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
         DiskMapModel& m = makeModel();
         stores = {};
         scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
-                          const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+                          const DiskScanner::ProgressCallback& progress,
+                          const DiskScanner::PartialCallback& partial) {
             auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
             if (c.throughLink) {
                 std::filesystem::remove(folder);
@@ -321,7 +332,8 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
         };
         m.scan(folder);
         ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-        EXPECT_EQ(m.scanError(), text("This folder changed during the scan. Choose it again for a fresh map."));
+        EXPECT_EQ(m.scanError(),
+                  text("This folder changed during the scan. Choose it again for a fresh map."));
         EXPECT_EQ(m.snapshot(), nullptr);
         EXPECT_TRUE(m.recommendations().empty());
         EXPECT_EQ(m.scanPreview().root, nullptr);
@@ -351,7 +363,8 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
         stores = {};
         std::string prepared;
         scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
-                          const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+                          const DiskScanner::ProgressCallback& progress,
+                          const DiskScanner::PartialCallback& partial) {
             prepared = DiskScanner::sessionPath(path);
             auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
             if (outcome) outcome->sessionGeneration = 7;
@@ -391,8 +404,8 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
         stores = {};
         tracker.records.clear();
         downloadsCollected = 0;
-        scanStandIn = [&](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                          const DiskScanner::PartialCallback&) {
+        scanStandIn = [&](const std::string& path, const ScanCancellation&,
+                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
             return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{3}});
         };
         flushedGeneration = [&](const std::string&) { return std::optional<uint64_t>(changed ? 4 : 3); };

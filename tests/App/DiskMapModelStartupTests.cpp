@@ -13,8 +13,8 @@ namespace {
 class StartDiskMapModel : public DiskMapModelTest {
 protected:
     StartDiskMapModel() {
-        scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                         const DiskScanner::PartialCallback&) {
+        scanStandIn = [](const std::string& path, const ScanCancellation&,
+                         const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
             return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
         };
     }
@@ -47,6 +47,28 @@ TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAc
     QSignalSpy access(&m, &DiskMapModel::fullDiskAccessChanged);
     ASSERT_TRUE(eventually([&] { return m.fullDiskAccess() == FullDiskAccessState::verified; }));
     EXPECT_EQ(access.count(), 1);
+}
+
+TEST_F(StartDiskMapModel, TheTimerRenewsTheScanHeartbeatOnlyWhileScanning) {
+    const auto gate = makeGate();
+    scanStandIn = [gate](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                         const DiskScanner::PartialCallback&) {
+        gate->wait();
+        return std::optional<DiskScanner::ScanOutcome>();
+    };
+    DiskMapModel& m = makeModel();
+    m.scan(temp.mkdirs("Projects"));
+    ASSERT_EQ(storedDigest()->scanStateChangedAt, fixedNow());
+
+    digestClockOffset = std::chrono::seconds(301);
+    DiskMapModelTestAccess::runTimerBody(m);
+    EXPECT_EQ(storedDigest()->scanStateChangedAt, fixedNow() + std::chrono::seconds(301));
+
+    m.cancelScan();
+    const std::optional<WidgetDigest> stopped = storedDigest();
+    digestClockOffset = std::chrono::seconds(1000);
+    DiskMapModelTestAccess::runTimerBody(m);
+    EXPECT_EQ(storedDigest(), stopped);
 }
 
 TEST_F(StartDiskMapModel, OnlyTheLatestAccessCheckIsPublished) {
@@ -93,16 +115,48 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
         std::optional<std::string> restored;  // the folder whose saved map is asked for
     };
     const std::vector<Case> cases = {
-        {"--scan with a folder skips the restore", {"Tavrik", "--scan", folder}, true, lastScan, folder, std::nullopt},
-        {"--scan before the first-run guide", {"Tavrik", "--scan", folder}, false, std::nullopt, folder, std::nullopt},
-        {"--scan with a relative path", {"Tavrik", "--scan", "work/x/../Projects/."}, false, std::nullopt, folder,
+        {"--scan with a folder skips the restore",
+         {"Tavrik", "--scan", folder},
+         true,
+         lastScan,
+         folder,
          std::nullopt},
-        {"--scan with a file maps the startup disk", {"Tavrik", "--scan", file}, true, lastScan, "/", std::nullopt},
-        {"--scan with a missing path maps the startup disk", {"Tavrik", "--scan", temp / "missing"}, false,
-         std::nullopt, "/", std::nullopt},
-        {"--scan the first of two", {"Tavrik", "--scan", folder, "--scan", file}, false, std::nullopt, folder,
+        {"--scan before the first-run guide",
+         {"Tavrik", "--scan", folder},
+         false,
+         std::nullopt,
+         folder,
          std::nullopt},
-        {"--scan as the last argument restores", {"Tavrik", "--scan"}, true, lastScan, std::nullopt, lastScan},
+        {"--scan with a relative path",
+         {"Tavrik", "--scan", "work/x/../Projects/."},
+         false,
+         std::nullopt,
+         folder,
+         std::nullopt},
+        {"--scan with a file maps the startup disk",
+         {"Tavrik", "--scan", file},
+         true,
+         lastScan,
+         "/",
+         std::nullopt},
+        {"--scan with a missing path maps the startup disk",
+         {"Tavrik", "--scan", temp / "missing"},
+         false,
+         std::nullopt,
+         "/",
+         std::nullopt},
+        {"--scan the first of two",
+         {"Tavrik", "--scan", folder, "--scan", file},
+         false,
+         std::nullopt,
+         folder,
+         std::nullopt},
+        {"--scan as the last argument restores",
+         {"Tavrik", "--scan"},
+         true,
+         lastScan,
+         std::nullopt,
+         lastScan},
         {"no last folder restores the startup disk", {"Tavrik"}, true, std::nullopt, std::nullopt, "/"},
         {"first run shows nothing", {"Tavrik"}, false, lastScan, std::nullopt, std::nullopt},
     };
@@ -111,7 +165,8 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
         arguments = c.arguments;
         settings.remove(DiskMapModel::kLastScanPathKey);
         settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, c.onboarded);
-        if (c.lastScanPath) settings.setValue(DiskMapModel::kLastScanPathKey, QString::fromStdString(*c.lastScanPath));
+        if (c.lastScanPath)
+            settings.setValue(DiskMapModel::kLastScanPathKey, QString::fromStdString(*c.lastScanPath));
         {
             std::lock_guard lock(scanMutex);
             scannedFolders.clear();

@@ -34,15 +34,20 @@ public:
     static void setMovingDuplicates(DiskMapModel& model, bool value) { model.setIsMovingDuplicates(value); }
     static void setScanning(DiskMapModel& model, bool value) { model.setIsScanning(value); }
     static DiskMapModel::Token cancellation(const DiskMapModel& model) { return model.cancellation_; }
-    static DiskMapModel::Token dailyCancellation(const DiskMapModel& model) { return model.dailyCancellation_; }
+    static DiskMapModel::Token dailyCancellation(const DiskMapModel& model) {
+        return model.dailyCancellation_;
+    }
     static void setDailyCancellation(DiskMapModel& model, DiskMapModel::Token token) {
         model.dailyCancellation_ = std::move(token);
     }
     static std::optional<uint64_t> mappedSessionGeneration(const DiskMapModel& model) {
         return model.mappedSessionGeneration_;
     }
-    static std::optional<std::string> requestedRestore(const DiskMapModel& model) { return model.requestedRestore_; }
+    static std::optional<std::string> requestedRestore(const DiskMapModel& model) {
+        return model.requestedRestore_;
+    }
     static const QTimer* freshnessTimer(const DiskMapModel& model) { return model.freshnessTimer_; }
+    static void runTimerBody(DiskMapModel& model) { model.timerFired(); }
 };
 
 namespace tavrik::test {
@@ -94,7 +99,8 @@ public:
                 threads.swap(threads_);
             }
             if (threads.empty()) return;
-            for (std::thread& thread : threads) thread.join();
+            for (std::thread& thread : threads)
+                thread.join();
         }
     }
 
@@ -139,7 +145,8 @@ struct RecordingMapStores {
 
 class RecordingFolderChooser final : public FolderChooser {
 public:
-    std::optional<std::string> chooseFolder(const std::string& startDirectory, const QString& prompt) override {
+    std::optional<std::string> chooseFolder(const std::string& startDirectory,
+                                            const QString& prompt) override {
         requests.emplace_back(startDirectory, prompt);
         return answer;
     }
@@ -178,7 +185,8 @@ protected:
         home = temp.mkdirs("home");
         center = std::make_shared<RecordingWidgetCenter>();
         digestStore = std::make_unique<WidgetDigestStore>(WidgetDigestStore::Environment{
-            [this] { return digestLocations(); }, [] { return fixedNow(); }, home, center});
+            [this] { return digestLocations(); }, [this] { return fixedNow() + digestClockOffset.load(); },
+            home, center});
         chooser = std::make_shared<RecordingFolderChooser>();
     }
 
@@ -186,7 +194,8 @@ protected:
         // Jobs still running finish against a model that is gone; stand-ins waiting on a
         // gate are let go first.
         model.reset();
-        for (const auto& gate : gates) gate->open();
+        for (const auto& gate : gates)
+            gate->open();
         jobs.joinAll();
         digestStore->finishPendingWrites();
     }
@@ -197,7 +206,9 @@ protected:
         return gates.back();
     }
 
-    std::vector<std::string> digestLocations() const { return WidgetDigestFile::locations("", temp / "data"); }
+    std::vector<std::string> digestLocations() const {
+        return WidgetDigestFile::locations("", temp / "data");
+    }
     std::optional<WidgetDigest> storedDigest() {
         digestStore->finishPendingWrites();
         return WidgetDigestFile::load(digestLocations());
@@ -212,12 +223,14 @@ protected:
         s.folderChooser = chooser;
         s.collectDownloads = [this](Timestamp) {
             ++downloadsCollected;
-            return std::vector<TrackedDownload>{TrackedDownload{.path = home + "/Downloads/a.zip", .bytes = 10}};
+            return std::vector<TrackedDownload>{
+                TrackedDownload{.path = home + "/Downloads/a.zip", .bytes = 10}};
         };
         s.now = [] { return fixedNow(); };
         s.fullDiskAccess = [this] { return fullDiskAccess(); };
         s.scan = [this](const std::string& folder, const ScanCancellation& cancellation,
-                        const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+                        const DiskScanner::ProgressCallback& progress,
+                        const DiskScanner::PartialCallback& partial) {
             {
                 std::lock_guard lock(scanMutex);
                 scannedFolders.push_back(folder);
@@ -276,6 +289,7 @@ protected:
     DiskMapModelServices::ScanEntry scanStandIn;
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
     std::atomic<int> downloadsCollected{0};
+    std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
     int activityBegins = 0;
     int activityEnds = 0;
 

@@ -40,7 +40,7 @@ struct DuplicateGroup {
 };
 
 struct DuplicateScanResult {
-    QUuid revision;  // new for every result
+    QUuid revision;                      // new for every result
     std::vector<DuplicateGroup> groups;  // identifiers unique within the result
     int64_t filesVisited = 0;
     int64_t unreadableFiles = 0;

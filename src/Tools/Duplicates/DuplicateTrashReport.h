@@ -22,7 +22,8 @@ struct DuplicateTrashReport {
 
     int64_t movedCount() const {
         int64_t count = 0;
-        for (const DuplicateTrashOutcome& outcome : outcomes) count += outcome.moved ? 1 : 0;
+        for (const DuplicateTrashOutcome& outcome : outcomes)
+            count += outcome.moved ? 1 : 0;
         return count;
     }
     std::set<std::string> movedPaths() const {
