@@ -57,6 +57,11 @@ bool same(const std::optional<DuplicateTrashReport>& a, const std::optional<Dupl
     return !a || a->id == b->id;
 }
 
+bool same(const std::optional<CleanupReport>& a, const std::optional<CleanupReport>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || a->id == b->id;
+}
+
 // Assigns `value` unless it equals the field; true when the field changed.
 template <typename T>
 bool replace(T& field, T&& value) {
@@ -268,7 +273,7 @@ void DiskMapModel::setCleanupTotal(int64_t value) {
 void DiskMapModel::setCleanupCurrentTitle(QString value) {
     TAVRIK_ASSIGN(cleanupCurrentTitle_, cleanupCurrentTitleChanged)
 }
-void DiskMapModel::setCleanupReport(std::shared_ptr<const CleanupReport> value) {
+void DiskMapModel::setCleanupReport(std::optional<CleanupReport> value) {
     TAVRIK_ASSIGN(cleanupReport_, cleanupReportChanged)
 }
 void DiskMapModel::setIsScanning(bool value) {

@@ -7,10 +7,11 @@
 // marked "main window".
 //
 // Observing: every published field has a getter and a `<field>Changed()` signal, emitted
-// after the value changed and only when it did (trees, snapshots and reports compare by
-// object, everything else by value); `stateChanged()` follows each of them, for views that
-// redraw on any change. `snapshotCategoryBytes` and `mapRevision` are plain: read them when
-// `snapshot` or `scanPreview` changes.
+// after the value changed and only when it did (trees and snapshots compare by object,
+// duplicate results and reports by their identifier, everything else by value);
+// `stateChanged()` follows each of them, for views that redraw on any change.
+// `snapshotCategoryBytes` and `mapRevision` are plain: read them when `snapshot` or
+// `scanPreview` changes.
 //
 // Threads: the model lives on the main thread and its state changes only there. Long work
 // runs through `DiskMapModelServices::runInBackground` and comes back as queued steps
@@ -41,6 +42,7 @@
 #include "App/BackgroundWorkActivity.h"
 #include "App/DiskMapModelServices.h"
 #include "App/MainThreadHop.h"
+#include "Cleanup/CleanupReport.h"
 #include "Persistence/WidgetDigest.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
@@ -52,8 +54,6 @@
 #include "Scanning/VolumeSpace.h"
 #include "Tools/Duplicates/DuplicateScanResult.h"
 #include "Tools/Duplicates/DuplicateTrashReport.h"
-
-struct CleanupReport;
 
 class DiskMapModel : public QObject {
     Q_OBJECT
@@ -154,7 +154,7 @@ public:
     int64_t cleanupProgress() const { return cleanupProgress_; }
     int64_t cleanupTotal() const { return cleanupTotal_; }
     const QString& cleanupCurrentTitle() const { return cleanupCurrentTitle_; }
-    const std::shared_ptr<const CleanupReport>& cleanupReport() const { return cleanupReport_; }
+    const std::optional<CleanupReport>& cleanupReport() const { return cleanupReport_; }
     bool isScanning() const { return isScanning_; }
     const std::optional<Timestamp>& scanStartedAt() const { return scanStartedAt_; }
     bool wasScanStopped() const { return wasScanStopped_; }
@@ -327,7 +327,7 @@ private:
     void setCleanupProgress(int64_t value);
     void setCleanupTotal(int64_t value);
     void setCleanupCurrentTitle(QString value);
-    void setCleanupReport(std::shared_ptr<const CleanupReport> value);
+    void setCleanupReport(std::optional<CleanupReport> value);
     void setIsScanning(bool value);
     void setScanStartedAt(std::optional<Timestamp> value);
     void setWasScanStopped(bool value);
@@ -371,7 +371,7 @@ private:
     int64_t cleanupProgress_ = 0;
     int64_t cleanupTotal_ = 0;
     QString cleanupCurrentTitle_;
-    std::shared_ptr<const CleanupReport> cleanupReport_;
+    std::optional<CleanupReport> cleanupReport_;
     bool isScanning_ = false;
     std::optional<Timestamp> scanStartedAt_;
     bool wasScanStopped_ = false;
