@@ -1,8 +1,10 @@
 #include "App/MapStores.h"
 
+#include "Persistence/ScanCache.h"
+
 MapStores MapStores::standard() {
     return MapStores{
-        [](const ScanSnapshot&, const std::string&) {},
-        [](const std::string&) {},
+        [](const ScanSnapshot& snapshot, const std::string& folder) { ScanCache::save(snapshot, folder); },
+        [](const std::string& folder) { ScanCache::markStale(folder); },
     };
 }

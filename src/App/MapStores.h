@@ -4,8 +4,8 @@
 // scan. Both take the folder's standardized path (symbolic links kept) and return at once.
 // Called on the main thread.
 //
-// `standard()` is a stand-in until the saved-scan store is wired in: it saves nothing and
-// marks nothing, as if every save were refused. Tests pass recording hooks.
+// `standard()` is the application's ScanCache; tests pass recording hooks. Later uses of the
+// store (restoring a saved map, its stale test) add their hooks here.
 
 #include <functional>
 #include <string>

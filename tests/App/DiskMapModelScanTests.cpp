@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "DiskMapModelTestSupport.h"
+#include "Persistence/ScanCache.h"
 
 using namespace tavrik::test;
 
@@ -430,6 +431,29 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
         model.reset();
         settle();
     }
+}
+
+TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
+    const std::string folder = makeProjectTree(temp, "Projects");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(temp / "data"));
+    DiskMapModelServices s = services();
+    s.mapStores = MapStores::standard();
+    model = std::make_unique<DiskMapModel>(s);
+    model->scan(folder);
+    const bool finished = eventually([&] { return !model->isScanning(); });
+    ScanCache::finishPendingWrites();
+    const std::optional<ScanSnapshot> saved = ScanCache::load(folder);
+    if (dataHome.isNull()) {
+        qunsetenv("XDG_DATA_HOME");
+    } else {
+        qputenv("XDG_DATA_HOME", dataHome);
+    }
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(model->snapshot());
+    EXPECT_EQ(saved->finishedAt, model->snapshot()->finishedAt);
+    EXPECT_EQ(saved->root->bytes, model->snapshot()->root->bytes);
 }
 
 TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
