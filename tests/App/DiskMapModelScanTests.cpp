@@ -11,6 +11,7 @@
 
 #include "DiskMapModelTestSupport.h"
 #include "Persistence/ScanCache.h"
+#include "Persistence/ScanSessionCache.h"
 
 using namespace tavrik::test;
 
@@ -397,6 +398,36 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
         model.reset();
         settle();
     }
+}
+
+TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDuringOne) {
+    const std::string target = makeProjectTree(temp, "Watched");
+    const std::string link = temp.symlink(target, "Shortcut");
+    if (!ScanSessionCache::prepare(DiskScanner::sessionPath(link), 0).ticket) {
+        GTEST_SKIP() << "no scan session watcher in this build";
+    }
+    DiskMapModel& m = makeModel();
+    m.scan(link);
+    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(m.snapshot());
+    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_TRUE(DiskMapModelTestAccess::mappedSessionGeneration(m).has_value());
+    EXPECT_EQ(stores.saves, (std::vector<std::pair<std::string, std::string>>{{link, link}}));
+
+    // A file written inside the linked folder while it is scanned.
+    scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
+                      const DiskScanner::ProgressCallback& progress,
+                      const DiskScanner::PartialCallback& partial) {
+        auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+        temp.writeFile("Watched/docs/new.txt", 100);
+        return outcome;
+    };
+    m.scan(link);
+    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(m.snapshot());
+    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_EQ(stores.saves.size(), 1u);
+    EXPECT_EQ(stores.staleMarks, std::vector<std::string>{link});
 }
 
 TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChanged) {

@@ -1,8 +1,9 @@
 #pragma once
 // Shared fixture of the disk map model tests: every collaborator of the model recorded or
 // placed in a temporary folder, background jobs on threads that the fixture joins before it
-// ends, and a scan entry that runs the real scanner unless a test puts a stand-in in front of
-// it. The startup disk is never walked: a scan of "/" without a stand-in fails the test.
+// ends, and a scan entry that runs the real scanner (with the real scan session cache) unless a
+// test puts a stand-in in front of it. The startup disk is never walked: a scan of "/" without
+// a stand-in fails the test.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "App/DiskMapModel.h"
+#include "Persistence/ScanSessionCache.h"
 #include "Persistence/WidgetDigestFile.h"
 #include "Persistence/WidgetDigestFixtures.h"
 #include "Persistence/WidgetDigestStore.h"
@@ -245,7 +247,7 @@ protected:
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             std::lock_guard lock(scanMutex);
             askedGenerations.push_back(path);
-            return flushedGeneration ? flushedGeneration(path) : std::nullopt;
+            return flushedGeneration ? flushedGeneration(path) : ScanSessionCache::flushedGeneration(path);
         };
         s.runInBackground = jobs.runner();
         s.arguments = arguments;
