@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "App/CommandLineScanPath.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Paths.h"
 
@@ -127,9 +128,7 @@ void DiskMapModel::startUp() {
     setRecentFolders(recentFoldersFromSettings(services_.settings->value(kRecentFoldersKey)));
 
     if (std::optional<std::string> value = commandLineScanPath(services_.arguments)) {
-        std::string path =
-            value->starts_with('/') ? *value : Paths::appending(services_.workingDirectory, *value);
-        path = Paths::standardized(path);
+        const std::string path = absoluteScanPath(*value, services_.workingDirectory);
         scan(isExistingDirectory(path) ? path : std::string(kStartupDiskPath));
     } else if (services_.settings->boolValue(kDidCompleteOnboardingKey)) {
         const QVariant stored = services_.settings->value(kLastScanPathKey);
@@ -157,12 +156,6 @@ void DiskMapModel::refreshFullDiskAccess() {
             if (model.fullDiskAccessRefreshToken_ == id) model.setFullDiskAccess(state);
         });
     });
-}
-
-std::optional<std::string> DiskMapModel::commandLineScanPath(const std::vector<std::string>& arguments) {
-    const auto flag = std::find(arguments.begin(), arguments.end(), "--scan");
-    if (flag == arguments.end() || std::next(flag) == arguments.end()) return std::nullopt;
-    return *std::next(flag);
 }
 
 std::vector<std::string> DiskMapModel::recentFoldersFromSettings(const QVariant& stored) {

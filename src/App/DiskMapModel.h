@@ -118,9 +118,6 @@ public:
     // exploration is left to finish unseen: its results find no model.
     ~DiskMapModel() override;
 
-    // The value after the first "--scan" (exact, case-sensitive), whatever it looks like; none
-    // when "--scan" is absent or is the last argument. `arguments[0]` is the program.
-    static std::optional<std::string> commandLineScanPath(const std::vector<std::string>& arguments);
     // The stored recent folders as the model keeps them: entries that are strings, begin with
     // "/" and are not "/", in stored order, at most five. Anything else stored gives none.
     static std::vector<std::string> recentFoldersFromSettings(const QVariant& stored);

@@ -52,8 +52,9 @@ struct DiskMapModelServices {
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()> job)> runInBackground;
 
-    // The process's arguments, program path first, and the folder a relative "--scan" path
-    // is taken against.
+    // The process's arguments, program path first (the application passes argv's raw bytes;
+    // `standard()` can only offer the toolkit's decoded list), and the folder a relative
+    // "--scan" path is taken against.
     std::vector<std::string> arguments;
     std::string workingDirectory;
     std::string homeDirectory;  // standardized

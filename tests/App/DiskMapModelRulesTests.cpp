@@ -1,4 +1,4 @@
-// The model's pure rules: the command-line folder, the recent list, the selection of a new
+// The model's pure rules: the recent list, the selection of a new
 // map and the widget digest of a published map.
 
 #include <gtest/gtest.h>
@@ -11,27 +11,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-TEST(DiskMapModelRules, CommandLineScanPath) {
-    struct Case {
-        Strings arguments;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
-        {{"Tavrik"}, std::nullopt},
-        {{"Tavrik", "--scan"}, std::nullopt},
-        {{"Tavrik", "--scan", "/data"}, "/data"},
-        {{"Tavrik", "--scan", "/first", "--scan", "/second"}, "/first"},
-        {{"Tavrik", "--scan", "-x"}, "-x"},
-        {{"Tavrik", "--scan", ""}, ""},
-        {{"Tavrik", "--SCAN", "/data"}, std::nullopt},
-        {{"Tavrik", "-platform", "offscreen", "--scan", "rel/dir"}, "rel/dir"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DiskMapModel::commandLineScanPath(c.arguments), c.expected)
-            << ::testing::PrintToString(c.arguments);
-    }
-}
 
 TEST(DiskMapModelRules, RecentFoldersFromSettings) {
     struct Case {
