@@ -32,6 +32,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -210,8 +211,25 @@ public:
     // Checks Full Disk Access in the background; only the latest check's answer is published.
     void refreshFullDiskAccess();
 
+    // --- Exploration of grouped items
+    // The number of measured nodes the exploration cache keeps.
+    static constexpr size_t kExplorationCacheCapacity = 64;
+    // Called with the node the main window shows in place of the one it opened; on the main
+    // thread, at most once, possibly before `explore` returns.
+    using ExplorationCompletion = std::function<void(const DiskNodePtr&)>;
+    // Opens `node` (a folder or an "Other" summary): answers at once when it needs no
+    // measurement (it has children, 0 bytes, or is an opaque folder, shown childless), from
+    // the cache while the mapped folder's session generation is unchanged, and otherwise
+    // measures it in the background, stopping any running exploration first. Files and
+    // anything while a scan runs are ignored. A failed, stopped or superseded measurement never
+    // calls `completion`; a failure or an incomplete measurement leaves its message in
+    // `scanError`.
+    void explore(const DiskNodePtr& node, ExplorationCompletion completion);
     // Stops the running exploration and clears its progress; the cache is kept.
     void cancelExploration();
+    // Marks the map stale (and tells the widget digest) when one of `affectedPaths` is the
+    // mapped folder, lies inside it or contains it, compared as written and with links resolved.
+    void markMapNeedsRefresh(const std::vector<std::string>& affectedPaths);
     // Stops the running duplicate search and clears its phase and message; the result and the
     // selection are kept.
     void cancelDuplicateScan();
@@ -308,6 +326,25 @@ private:
 
     // Saved maps (DiskMapModelSavedMaps.cpp)
     void openSavedScan(const std::string& folder, bool fromRecentMenu);
+
+    // Exploration (DiskMapModelExploration.cpp)
+    // The values one measurement carries from its start to its completion step.
+    struct ExplorationRun {
+        DiskNodePtr node;
+        std::string scanRoot;
+        std::optional<uint64_t> startGeneration;
+        ExplorationKey key;
+        Token token;
+        ExplorationCompletion completion;
+    };
+    static ExplorationKey explorationKey(const DiskNode& node);
+    static void runExploration(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services,
+                               ExplorationRun run);
+    void applyExplorationProgress(const Token& token, std::string folder, int64_t folders, int64_t files);
+    void completeExploration(const ExplorationRun& run, std::optional<uint64_t> finishGeneration,
+                             std::optional<DiskScanner::ExplorationResult> result);
+    void rememberExploration(const DiskNodePtr& node, const ExplorationKey& key,
+                             std::optional<uint64_t> generation);
 
     // Field setters: assign, and signal when the value changed. The busy flags also update
     // the process activity after every assignment.

@@ -28,6 +28,16 @@ DiskMapModelServices DiskMapModelServices::standard() {
                        const DiskScanner::PartialCallback& partial) {
         return DiskScanner::scan(folder, cancellation, progress, partial);
     };
+    services.measureSubtree = [](const std::string& folder, const std::string& scanRoot,
+                                 const ScanCancellation& cancellation,
+                                 const DiskScanner::ProgressCallback& progress) {
+        return DiskScanner::scanSubtree(folder, scanRoot, cancellation, progress);
+    };
+    services.measureRemainder = [](const DiskNode& summary, const std::string& scanRoot,
+                                   const ScanCancellation& cancellation,
+                                   const DiskScanner::ProgressCallback& progress) {
+        return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress);
+    };
     services.flushedGeneration = [](const std::string& path) {
         return ScanSessionCache::flushedGeneration(path);
     };

@@ -49,6 +49,16 @@ struct DiskMapModelServices {
     // The scan session generation of a folder as the scanner prepared it (see
     // DiskScanner::sessionPath); none when no watcher covers it or it changed.
     std::function<std::optional<uint64_t>(const std::string& sessionPath)> flushedGeneration;
+    // Any thread: measure a folder (`DiskScanner::scanSubtree`) or what lies behind an "Other"
+    // summary (`DiskScanner::scanRemainder`) again, under the rules of a scan of `scanRoot`.
+    std::function<std::optional<DiskScanner::ExplorationResult>(
+        const std::string& folder, const std::string& scanRoot, const ScanCancellation& cancellation,
+        const DiskScanner::ProgressCallback& progress)>
+        measureSubtree;
+    std::function<std::optional<DiskScanner::ExplorationResult>(
+        const DiskNode& summary, const std::string& scanRoot, const ScanCancellation& cancellation,
+        const DiskScanner::ProgressCallback& progress)>
+        measureRemainder;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()> job)> runInBackground;
 

@@ -50,6 +50,18 @@ public:
     }
     static const QTimer* freshnessTimer(const DiskMapModel& model) { return model.freshnessTimer_; }
     static void runTimerBody(DiskMapModel& model) { model.timerFired(); }
+    // Exploration
+    static std::vector<DiskMapModel::ExplorationKey> explorationCacheOrder(const DiskMapModel& model) {
+        return model.explorationCacheOrder_;
+    }
+    static size_t explorationCacheSize(const DiskMapModel& model) { return model.explorationCache_.size(); }
+    static DiskMapModel::Token explorationCancellation(const DiskMapModel& model) {
+        return model.explorationCancellation_;
+    }
+    static void setMapNeedsRefresh(DiskMapModel& model, bool value) { model.setMapNeedsRefresh(value); }
+    static void setMappedSessionGeneration(DiskMapModel& model, std::optional<uint64_t> generation) {
+        model.mappedSessionGeneration_ = generation;
+    }
 };
 
 namespace tavrik::test {
@@ -249,6 +261,26 @@ protected:
             askedGenerations.push_back(path);
             return flushedGeneration ? flushedGeneration(path) : ScanSessionCache::flushedGeneration(path);
         };
+        s.measureSubtree = [this](const std::string& folder, const std::string& scanRoot,
+                                  const ScanCancellation& cancellation,
+                                  const DiskScanner::ProgressCallback& progress) {
+            {
+                std::lock_guard lock(scanMutex);
+                measuredPaths.push_back(folder);
+            }
+            if (measureStandIn) return measureStandIn(folder, cancellation, progress);
+            return DiskScanner::scanSubtree(folder, scanRoot, cancellation, progress);
+        };
+        s.measureRemainder = [this](const DiskNode& summary, const std::string& scanRoot,
+                                    const ScanCancellation& cancellation,
+                                    const DiskScanner::ProgressCallback& progress) {
+            {
+                std::lock_guard lock(scanMutex);
+                measuredPaths.push_back(summary.path);
+            }
+            if (measureStandIn) return measureStandIn(summary.path, cancellation, progress);
+            return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress);
+        };
         s.runInBackground = jobs.runner();
         s.arguments = arguments;
         s.workingDirectory = temp.path();
@@ -264,6 +296,11 @@ protected:
     DiskMapModel& makeModel() {
         model = std::make_unique<DiskMapModel>(services());
         return *model;
+    }
+
+    std::vector<std::string> measured() {
+        std::lock_guard lock(scanMutex);
+        return measuredPaths;
     }
 
     std::vector<std::string> scanned() {
@@ -290,6 +327,11 @@ protected:
     std::function<FullDiskAccessState()> fullDiskAccess = [] { return FullDiskAccessState::notVerified; };
     DiskMapModelServices::ScanEntry scanStandIn;
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
+    // In front of both exploration measurements when set: the measured path, the token and the
+    // progress operation.
+    std::function<std::optional<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,
+                                                                const DiskScanner::ProgressCallback&)>
+        measureStandIn;
     std::atomic<int> downloadsCollected{0};
     std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
     int activityBegins = 0;
@@ -298,6 +340,7 @@ protected:
     std::mutex scanMutex;
     std::vector<std::string> scannedFolders;
     std::vector<std::string> askedGenerations;
+    std::vector<std::string> measuredPaths;  // by either exploration measurement
 
     std::vector<std::shared_ptr<Gate>> gates;
     BackgroundJobs jobs;
