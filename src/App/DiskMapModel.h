@@ -22,7 +22,7 @@
 // process activity.
 //
 // The operations are split by concern over DiskMapModel*.cpp: start-up, fields and the timer
-// here; scanning, completion, saved maps, freshness, exploration, duplicates and the daily
+// here; scanning, completion, saved maps, freshness, exploration, cleanup, duplicates and the daily
 // check each in a file of its own.
 
 #include <QObject>
@@ -240,6 +240,29 @@ public:
     // was made.
     void refreshMapFreshness();
 
+    // --- Cleanup (DiskMapModelCleanup.cpp)
+
+    // The action texts that validation builds its messages from.
+    static constexpr const char* kCopyingCleanupCommands = "copying cleanup commands";
+    static constexpr const char* kCleaningSelectedItems = "cleaning selected items";
+
+    // The recommendations whose id is selected, in list order.
+    std::vector<Recommendation> selectedRecommendations() const;
+    // Whether the safe items among `items` may be acted on: the map is a finished scan on
+    // screen and every safe item still matches the current recommendation with its id and its
+    // folders are still the ones measured. Otherwise publishes "Scan again before <action>." or,
+    // marking the map stale, "A cleanup location changed. Scan again before <action>." in
+    // `scanError` and returns false. Review items alone always pass.
+    bool validateCleanupItems(const std::vector<Recommendation>& items, const QString& action);
+    // Validates the selection and puts the cleanup script of every selected item on the
+    // clipboard; whether the clipboard took it.
+    bool copyScript();
+    // Cleans the selected safe items in the background, publishes the report, records the
+    // moves with the activity tracker and scans the mapped folder again. Does nothing while a
+    // cleanup, a move of copies or a scan runs, with a saved map or no map on screen, with no
+    // safe item selected or when validation fails.
+    void cleanSelectedSafeItems();
+
 signals:
     void selectedURLChanged();
     void recentFoldersChanged();
@@ -345,6 +368,11 @@ private:
                              std::optional<DiskScanner::ExplorationResult> result);
     void rememberExploration(const DiskNodePtr& node, const ExplorationKey& key,
                              std::optional<uint64_t> generation);
+
+    // Cleanup (DiskMapModelCleanup.cpp)
+    void applyCleanupProgress(const std::string& title, int done, int total);
+    void completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
+                         const std::string& folder);
 
     // Field setters: assign, and signal when the value changed. The busy flags also update
     // the process activity after every assignment.

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "App/SystemClipboard.h"
 #include "Persistence/ScanSessionCache.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Paths.h"
@@ -20,6 +21,8 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.widgetDigest = &WidgetDigestStore::shared();
     services.mapStores = MapStores::standard();
     services.activityTracker = &ActivityTracker::shared();
+    services.clipboard = std::make_shared<SystemClipboard>();
+    services.cleanup = CleanupServices::system();
     services.collectDownloads = [](Timestamp now) { return DownloadInventory::collect(now); };
     services.now = [] { return nowTimestamp(); };
     services.fullDiskAccess = [] { return FullDiskAccess::check(); };

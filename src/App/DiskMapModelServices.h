@@ -2,11 +2,10 @@
 // Everything outside the disk map model that it reads or changes, passed in whole when the
 // model is created. `standard()` gives the application's own: the QSettings user defaults,
 // the shared widget digest store, the saved-scan store, the process-wide activity tracker,
-// the Downloads inventory, the system clock, the Full Disk Access probe, the process's
-// arguments and working folder, the scanner and the scan session cache, detached worker
-// threads and the logind activity. The folder chooser is the one collaborator the model layer
-// cannot make (it is a widget): the application sets it, and without one `chooseFolder()`
-// does nothing.
+// the Downloads inventory, the clipboard, the cleanup executor's services, the system clock, the Full Disk
+// Access probe, the process's arguments and working folder, the scanner and the scan session cache, detached
+// worker threads and the logind activity. The folder chooser is the one collaborator the model layer cannot
+// make (it is a widget): the application sets it, and without one `chooseFolder()` does nothing.
 //
 // Pointers are not owned and must outlive the model. The functions marked "any thread" are
 // called from background work and must be safe there.
@@ -19,8 +18,10 @@
 #include <vector>
 
 #include "App/BackgroundWorkActivity.h"
+#include "App/Clipboard.h"
 #include "App/FolderChooser.h"
 #include "App/MapStores.h"
+#include "Cleanup/CleanupServices.h"
 #include "Platform/Settings.h"
 #include "Platform/Timestamp.h"
 #include "Scanning/DiskScanner.h"
@@ -40,6 +41,9 @@ struct DiskMapModelServices {
     MapStores mapStores;
     ActivityTracker* activityTracker = nullptr;
     std::shared_ptr<FolderChooser> folderChooser;  // none: the panel is never shown
+    std::shared_ptr<Clipboard> clipboard;          // none: nothing is ever copied
+    // Handed to the cleanup executor for each run (read on the run's thread).
+    CleanupServices cleanup;
 
     // Any thread.
     std::function<std::vector<TrackedDownload>(Timestamp now)> collectDownloads;

@@ -35,6 +35,7 @@ public:
     static void setCleaning(DiskMapModel& model, bool value) { model.setIsCleaning(value); }
     static void setMovingDuplicates(DiskMapModel& model, bool value) { model.setIsMovingDuplicates(value); }
     static void setScanning(DiskMapModel& model, bool value) { model.setIsScanning(value); }
+    static void setShowingCachedScan(DiskMapModel& model, bool value) { model.setIsShowingCachedScan(value); }
     static DiskMapModel::Token cancellation(const DiskMapModel& model) { return model.cancellation_; }
     static DiskMapModel::Token dailyCancellation(const DiskMapModel& model) {
         return model.dailyCancellation_;
@@ -137,6 +138,20 @@ public:
                     Timestamp checkedAt) override {
         records.push_back({snapshot.root ? snapshot.root->path : "", std::move(downloads), checkedAt});
     }
+    void recordTrash(const std::string& title, int64_t bytes, int64_t count) override {
+        if (count > 0) trashRecords.push_back({title, bytes, count});
+    }
+    void recordToolCleanup(const std::string& title, int64_t count) override {
+        if (count > 0) toolCleanups.emplace_back(title, count);
+    }
+
+    struct TrashRecord {
+        std::string title;
+        int64_t bytes = 0;
+        int64_t count = 0;
+    };
+    std::vector<TrashRecord> trashRecords;
+    std::vector<std::pair<std::string, int64_t>> toolCleanups;
 
     bool checking = false;
     int64_t movedBytes = 0;

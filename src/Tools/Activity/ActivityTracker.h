@@ -1,13 +1,16 @@
 #pragma once
 // The process-wide tracker of daily snapshots of the startup disk, recent Downloads and the
 // cleanup history, reduced to what the disk map model asks of it: the "checking" flag of the
-// daily check, the running total of bytes moved to the Trash, and the record of a scan.
+// daily check, the running total of bytes moved to the Trash, the record of a scan and the
+// records of the cleanup history.
 // Main thread only.
 //
-// `shared()` is a stand-in until the tracker itself is built: it keeps the flag in memory,
-// reports 0 bytes moved and keeps nothing of a recorded scan. Tests pass a recording tracker.
+// `shared()` is a stand-in until the tracker itself is built: it keeps the flag and the bytes
+// moved to the Trash in memory and keeps nothing of a recorded scan or tool cleanup. Tests pass a recording
+// tracker.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/Timestamp.h"
@@ -32,4 +35,9 @@ public:
     // becomes the day's snapshot of the startup disk. Never fails.
     virtual void recordScan(const ScanSnapshot& snapshot, std::vector<TrackedDownload> downloads,
                             Timestamp checkedAt) = 0;
+
+    // A move of `count` items totalling `bytes` to the Trash; a count of 0 is ignored.
+    virtual void recordTrash(const std::string& title, int64_t bytes, int64_t count) = 0;
+    // A package tool's own cleanup of `count` caches; a count of 0 is ignored.
+    virtual void recordToolCleanup(const std::string& title, int64_t count) = 0;
 };
