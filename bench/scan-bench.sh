@@ -9,7 +9,7 @@
 #
 # BUILD_DIR (default: build) must hold a built tools/scan-dump. TAVRIK_SHARED_BENCH names the
 # folder with make-tree.py and walk-floor.c (default: ../shared/bench beside the checkout's
-# parent, else /work/shared/bench).
+# parent).
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,7 +30,7 @@ done
 
 shared="${TAVRIK_SHARED_BENCH:-}"
 if [ -z "$shared" ]; then
-  for candidate in "$repo/../shared/bench" "$repo/../../shared/bench" /work/shared/bench; do
+  for candidate in "$repo/../shared/bench" "$repo/../../shared/bench"; do
     if [ -f "$candidate/make-tree.py" ]; then shared="$candidate"; break; fi
   done
 fi

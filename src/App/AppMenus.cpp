@@ -15,10 +15,10 @@ QString menuText(const QString& title) {
 
 AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) : QObject(menuBar) {
     const MenuState initial;
-    for (const MenuSpec& spec : MenuCommands::menus()) {
-        QMenu* menu = menuBar->addMenu(menuText(spec.title));
-        menu->setObjectName(spec.title);
-        for (const MenuEntry& entry : spec.entries) {
+    for (const MenuSpec& menuSpec : MenuCommands::menus()) {
+        QMenu* menu = menuBar->addMenu(menuText(menuSpec.title));
+        menu->setObjectName(menuSpec.title);
+        for (const MenuEntry& entry : menuSpec.entries) {
             if (!entry.command) {
                 menu->addSeparator();
                 continue;
