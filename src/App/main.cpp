@@ -4,7 +4,8 @@
 
 #include "App/CommandLineScanPath.h"
 #include "App/MenuBarExtra.h"
-#include "App/PlaceholderShellModel.h"
+#include "App/DiskMapShellModel.h"
+#include "App/FileDialogFolderChooser.h"
 #include "App/TavrikApp.h"
 #include "Persistence/ScanCache.h"
 #include "Persistence/WidgetDigestStore.h"
@@ -82,8 +83,11 @@ int main(int argc, char** argv) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = arguments;
-    // The disk map model takes this place once it is built.
-    environment.makeModel = [] { return std::make_unique<PlaceholderShellModel>(); };
+    environment.makeModel = [] {
+        DiskMapModelServices services = DiskMapModelServices::standard();
+        services.folderChooser = std::make_shared<FileDialogFolderChooser>();
+        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+    };
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp tavrik(std::move(environment));
     registerStoreFlushes(tavrik.terminationHook());

@@ -1,0 +1,33 @@
+#pragma once
+// The disk map model as the application shell sees it: forwards the shell's reads and commands
+// to the one DiskMapModel and turns the model's change signals into `stateChanged`. Owns the
+// model. Main thread only.
+
+#include <memory>
+
+#include "App/DiskMapModel.h"
+#include "App/ShellModel.h"
+
+class DiskMapShellModel final : public ShellModel {
+    Q_OBJECT
+public:
+    explicit DiskMapShellModel(std::unique_ptr<DiskMapModel> model);
+
+    DiskMapModel& diskMap() { return *model_; }
+
+    bool isScanning() const override { return model_->isScanning(); }
+    bool isCleaning() const override { return model_->isCleaning(); }
+    bool isMovingDuplicates() const override { return model_->isMovingDuplicates(); }
+    bool wasScanStopped() const override { return model_->wasScanStopped(); }
+    // Summary export arrives with the saved-maps work; until then the command stays disabled.
+    bool canExportSummary() const override { return false; }
+    qint64 scanGeneration() const override { return model_->scanGeneration(); }
+    std::optional<QString> scanError() const override { return model_->scanError(); }
+    std::string selectedPath() const override { return model_->selectedURL(); }
+    void scan(const std::string& path) override { model_->scan(path); }
+    void chooseFolder() override { model_->chooseFolder(); }
+    void saveSummary() override {}
+
+private:
+    std::unique_ptr<DiskMapModel> model_;
+};
