@@ -404,7 +404,7 @@ TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDu
     const std::string target = makeProjectTree(temp, "Watched");
     const std::string link = temp.symlink(target, "Shortcut");
     if (!ScanSessionCache::prepare(DiskScanner::sessionPath(link), 0).ticket) {
-        GTEST_SKIP() << "no scan session watcher in this build";
+        GTEST_SKIP() << "no scan session watcher could be made (inotify watches used up)";
     }
     DiskMapModel& m = makeModel();
     m.scan(link);
