@@ -83,10 +83,16 @@ int main(int argc, char** argv) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = arguments;
-    environment.makeModel = [] {
+    environment.makeModel = [arguments] {
         DiskMapModelServices services = DiskMapModelServices::standard();
+        services.arguments = arguments;  // argv's own bytes, not the toolkit's decoded list
         services.folderChooser = std::make_shared<FileDialogFolderChooser>();
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        auto model = std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        // A scan still running at quit is stopped first, so its workers end with the process's
+        // stores still flushing rather than after them.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, model.get(),
+                         [shell = model.get()] { shell->diskMap().cancelScan(); });
+        return model;
     };
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp tavrik(std::move(environment));
