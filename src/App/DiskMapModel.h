@@ -236,9 +236,34 @@ public:
     // Starts the daily check of the startup disk when one is due and the model is idle
     // (`force`: whether due or not).
     void runDailyTrackingNow(bool force);
+
+    // --- Saved maps and recent folders (DiskMapModelSavedMaps.cpp)
+
+    // Opens a folder of the recent list (an absolute path): checks in the background that it
+    // still is a folder, then shows its saved map or scans it; a folder that is gone leaves a
+    // notice and changes nothing else. Ignored while copies are moved or a cleanup runs.
+    void scanRecent(const std::string& path);
+
+    // --- Map freshness and summary export (DiskMapModelFreshness.cpp)
+
     // Checks in the background whether files under the mapped folder changed since the map
-    // was made.
+    // was made; only a map with a recorded session generation is checked.
     void refreshMapFreshness();
+    // A finished or restored map, or a partial tree of a scan, is there to report.
+    bool canExportSummary() const;
+    // The plain-text report of the map (or of the partial tree) after a freshness check.
+    std::optional<std::string> summaryText();
+    // Asks for a file through the save panel and writes the report there; failures go to
+    // `scanError`. Nothing happens without a report or a panel, or when the user cancels.
+    void saveSummary();
+    // Puts the report on the clipboard; whether there was a report and the clipboard took it.
+    bool copySummary();
+
+    static constexpr const char* kStaleReportStatus =
+        "Files changed after this map was made; sizes and suggestions may be outdated.";
+    static constexpr const char* kSavedMapReportStatus =
+        "Saved map from an earlier scan; scan again for current sizes.";
+    static constexpr const char* kCompleteReportStatus = "Scan complete.";
 
     // --- Cleanup (DiskMapModelCleanup.cpp)
 
@@ -349,6 +374,16 @@ private:
 
     // Saved maps (DiskMapModelSavedMaps.cpp)
     void openSavedScan(const std::string& folder, bool fromRecentMenu);
+    void applyRestore(const QUuid& token, std::optional<PreparedCachedScan> prepared,
+                      const std::string& target, const std::string& requested);
+    void showCachedScan(const PreparedCachedScan& prepared, const std::string& folder);
+    void applyRecentLookup(const QUuid& token, const std::string& path, bool available);
+
+    // Freshness (DiskMapModelFreshness.cpp)
+    bool isEligibleForFreshnessCheck() const;
+    void applyFreshness(uint64_t mappedGeneration, const std::string& folder,
+                        std::optional<uint64_t> flushed);
+    void checkMapFreshnessBeforeExport();
 
     // Exploration (DiskMapModelExploration.cpp)
     // The values one measurement carries from its start to its completion step.
@@ -475,6 +510,4 @@ private:
     QTimer* freshnessTimer_ = nullptr;  // child of the model
     std::map<ExplorationKey, CachedExploration> explorationCache_;
     std::vector<ExplorationKey> explorationCacheOrder_;  // least recently used first
-    // The folder whose saved map the start-up asked for, until restoring saved maps is built.
-    std::optional<std::string> requestedRestore_;
 };

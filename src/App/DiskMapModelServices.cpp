@@ -44,6 +44,9 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.flushedGeneration = [](const std::string& path) {
         return ScanSessionCache::flushedGeneration(path);
     };
+    services.invalidateSession = [](const std::vector<std::string>& affectedPaths) {
+        ScanSessionCache::invalidateCurrent(affectedPaths);
+    };
     // A scan can run for minutes: a thread of its own, like the other jobs, rather than a
     // slot of a bounded pool that short jobs would then wait for.
     services.runInBackground = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };

@@ -4,8 +4,9 @@
 // the shared widget digest store, the saved-scan store, the process-wide activity tracker,
 // the Downloads inventory, the clipboard, the cleanup executor's services, the system clock, the Full Disk
 // Access probe, the process's arguments and working folder, the scanner and the scan session cache, detached
-// worker threads and the logind activity. The folder chooser is the one collaborator the model layer cannot
-// make (it is a widget): the application sets it, and without one `chooseFolder()` does nothing.
+// worker threads and the logind activity. The folder chooser and the report save panel are the collaborators
+// the model layer cannot make (they are widgets): the application sets them, and without one `chooseFolder()`
+// or `saveSummary()` does nothing.
 //
 // Pointers are not owned and must outlive the model. The functions marked "any thread" are
 // called from background work and must be safe there.
@@ -21,6 +22,7 @@
 #include "App/Clipboard.h"
 #include "App/FolderChooser.h"
 #include "App/MapStores.h"
+#include "App/ReportSavePanel.h"
 #include "Cleanup/CleanupServices.h"
 #include "Platform/Settings.h"
 #include "Platform/Timestamp.h"
@@ -40,8 +42,9 @@ struct DiskMapModelServices {
     WidgetDigestStore* widgetDigest = nullptr;
     MapStores mapStores;
     ActivityTracker* activityTracker = nullptr;
-    std::shared_ptr<FolderChooser> folderChooser;  // none: the panel is never shown
-    std::shared_ptr<Clipboard> clipboard;          // none: nothing is ever copied
+    std::shared_ptr<FolderChooser> folderChooser;      // none: the panel is never shown
+    std::shared_ptr<ReportSavePanel> reportSavePanel;  // none: reports are never saved
+    std::shared_ptr<Clipboard> clipboard;              // none: nothing is ever copied
     // Handed to the cleanup executor for each run (read on the run's thread).
     CleanupServices cleanup;
 
@@ -63,6 +66,8 @@ struct DiskMapModelServices {
         const DiskNode& summary, const std::string& scanRoot, const ScanCancellation& cancellation,
         const DiskScanner::ProgressCallback& progress)>
         measureRemainder;
+    // Tells the scan session cache about files the application itself wrote (main thread).
+    std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()> job)> runInBackground;
 

@@ -5,7 +5,8 @@ DiskMapShellModel::DiskMapShellModel(std::unique_ptr<DiskMapModel> model) : mode
     for (auto signal : {&DiskMapModel::isScanningChanged, &DiskMapModel::isCleaningChanged,
                         &DiskMapModel::isMovingDuplicatesChanged, &DiskMapModel::wasScanStoppedChanged,
                         &DiskMapModel::scanGenerationChanged, &DiskMapModel::scanErrorChanged,
-                        &DiskMapModel::selectedURLChanged, &DiskMapModel::snapshotChanged}) {
+                        &DiskMapModel::selectedURLChanged, &DiskMapModel::snapshotChanged,
+                        &DiskMapModel::scanPreviewChanged}) {
         connect(model_.get(), signal, this, &ShellModel::stateChanged);
     }
 }

@@ -19,14 +19,14 @@ public:
     bool isCleaning() const override { return model_->isCleaning(); }
     bool isMovingDuplicates() const override { return model_->isMovingDuplicates(); }
     bool wasScanStopped() const override { return model_->wasScanStopped(); }
-    // Summary export arrives with the saved-maps work; until then the command stays disabled.
-    bool canExportSummary() const override { return false; }
+    bool canExportSummary() const override { return model_->canExportSummary(); }
     qint64 scanGeneration() const override { return model_->scanGeneration(); }
     std::optional<QString> scanError() const override { return model_->scanError(); }
     std::string selectedPath() const override { return model_->selectedURL(); }
     void scan(const std::string& path) override { model_->scan(path); }
     void chooseFolder() override { model_->chooseFolder(); }
-    void saveSummary() override {}
+    void saveSummary() override { model_->saveSummary(); }
+    void refreshMapFreshness() override { model_->refreshMapFreshness(); }
 
 private:
     std::unique_ptr<DiskMapModel> model_;

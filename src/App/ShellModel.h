@@ -32,6 +32,9 @@ public:
     virtual void scan(const std::string& path) = 0;
     virtual void chooseFolder() = 0;
     virtual void saveSummary() = 0;
+    // Checks in the background whether the map on screen still matches the disk; called when
+    // the main window is shown and when the application becomes active.
+    virtual void refreshMapFreshness() {}
 
 signals:
     void stateChanged();

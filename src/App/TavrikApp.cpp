@@ -82,6 +82,9 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     connect(menuBarExtra_, &MenuBarExtra::openMainWindowRequested, this, &TavrikApp::showMainWindow);
     connect(menuBarExtra_, &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrikApp::applicationWillTerminate);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) model_->refreshMapFreshness();
+    });
     refresh();
 }
 
@@ -266,6 +269,7 @@ void TavrikApp::syncSheets() {
 }
 
 void TavrikApp::onContentShown() {
+    model_->refreshMapFreshness();
     if (crashReports_->didCheckOnLaunch) return;
     crashReports_->didCheckOnLaunch = true;
     crashReports_->findRecentReport(false);
@@ -304,6 +308,7 @@ QWidget* TavrikApp::makeContentView() {
 }
 
 QWidget* TavrikApp::makePanelContent() {
+    model_->refreshMapFreshness();
     auto* view = new PlaceholderView("Tavrik", "The menu-bar panel is not built yet.");
     view->addButton("Open Tavrik", [this] {
         menuBarExtra_->closePanel();

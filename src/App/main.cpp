@@ -6,6 +6,7 @@
 #include "App/MenuBarExtra.h"
 #include "App/DiskMapShellModel.h"
 #include "App/FileDialogFolderChooser.h"
+#include "App/FileDialogReportSavePanel.h"
 #include "App/TavrikApp.h"
 #include "Persistence/ScanCache.h"
 #include "Persistence/WidgetDigestStore.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         DiskMapModelServices services = DiskMapModelServices::standard();
         services.arguments = arguments;  // argv's own bytes, not the toolkit's decoded list
         services.folderChooser = std::make_shared<FileDialogFolderChooser>();
+        services.reportSavePanel = std::make_shared<FileDialogReportSavePanel>();
         auto model = std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
         // A scan still running at quit is stopped first, so its workers end with the process's
         // stores still flushing rather than after them.

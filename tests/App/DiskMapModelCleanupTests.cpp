@@ -40,16 +40,6 @@ private:
     std::vector<std::string> moved_;
 };
 
-class RecordingClipboard final : public Clipboard {
-public:
-    bool setPlainText(const std::string& text) override {
-        texts.push_back(text);
-        return accepts;
-    }
-    bool accepts = true;
-    std::vector<std::string> texts;
-};
-
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
@@ -69,12 +59,11 @@ protected:
 
     DiskMapModel& makeCleanupModel() {
         DiskMapModelServices s = services();
-        s.clipboard = clipboard;
         s.cleanup.home = home;
         s.cleanup.trash = trash;
         s.cleanup.invalidateScanSession = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(invalidationMutex);
-            invalidated.insert(invalidated.end(), paths.begin(), paths.end());
+            executorInvalidated.insert(executorInvalidated.end(), paths.begin(), paths.end());
             ScanSessionCache::invalidateCurrent(paths);
         };
         model = std::make_unique<DiskMapModel>(std::move(s));
@@ -88,10 +77,9 @@ protected:
         ASSERT_TRUE(m.snapshot());
     }
 
-    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
     std::shared_ptr<RecordingTrash> trash;
     std::mutex invalidationMutex;
-    std::vector<std::string> invalidated;
+    std::vector<std::string> executorInvalidated;
 };
 
 TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgain) {
@@ -127,7 +115,7 @@ TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgai
     EXPECT_FALSE(std::filesystem::exists(next));
     {
         std::lock_guard lock(invalidationMutex);
-        EXPECT_EQ(invalidated, std::vector<std::string>{next});
+        EXPECT_EQ(executorInvalidated, std::vector<std::string>{next});
     }
     // The progress hops: the title with 0 of 1 while it runs, then 1 of 1.
     const QString title = QString::fromStdString(m.cleanupReport()->results[0].title);

@@ -33,7 +33,7 @@ TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAc
     EXPECT_EQ(m.selectedURL(), "/");
     EXPECT_EQ(m.scanGeneration(), 0);
     EXPECT_FALSE(m.isScanning());
-    EXPECT_EQ(DiskMapModelTestAccess::requestedRestore(m), std::nullopt) << "first run: nothing is restored";
+    EXPECT_FALSE(m.isRestoringScan()) << "first run: nothing is restored";
 
     ASSERT_TRUE(storedDigest());
     EXPECT_EQ(storedDigest()->scanState, WidgetScanState::stopped);
@@ -173,8 +173,14 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
         }
 
         DiskMapModel& m = makeModel();
-        EXPECT_EQ(DiskMapModelTestAccess::requestedRestore(m), c.restored);
-        if (c.scanned) {
+        if (c.restored) {
+            EXPECT_TRUE(m.isRestoringScan());
+            EXPECT_EQ(m.selectedURL(), *c.restored);
+            EXPECT_EQ(m.scanGeneration(), 0);
+            // There is no saved map: the restore scans the folder instead.
+            ASSERT_TRUE(eventually([&] { return !m.isRestoringScan() && !m.isScanning(); }));
+            EXPECT_EQ(scanned(), std::vector<std::string>{*c.restored});
+        } else if (c.scanned) {
             EXPECT_EQ(m.scanGeneration(), 1);
             EXPECT_EQ(m.selectedURL(), *c.scanned);
             ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
@@ -185,7 +191,7 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
         }
         model.reset();
         settle();
-        EXPECT_EQ(scanned().size(), c.scanned ? 1u : 0u);
+        EXPECT_EQ(scanned().size(), c.scanned || c.restored ? 1u : 0u);
     }
 }
 

@@ -46,9 +46,7 @@ public:
     static std::optional<uint64_t> mappedSessionGeneration(const DiskMapModel& model) {
         return model.mappedSessionGeneration_;
     }
-    static std::optional<std::string> requestedRestore(const DiskMapModel& model) {
-        return model.requestedRestore_;
-    }
+    static void checkMapFreshnessBeforeExport(DiskMapModel& model) { model.checkMapFreshnessBeforeExport(); }
     static const QTimer* freshnessTimer(const DiskMapModel& model) { return model.freshnessTimer_; }
     static void runTimerBody(DiskMapModel& model) { model.timerFired(); }
     // Exploration
@@ -158,9 +156,13 @@ public:
     std::vector<Record> records;
 };
 
+// Records saves and stale marks; loads go to `load` (none without it), staleness to
+// `needsRefresh` (false without it). Both run on background threads.
 struct RecordingMapStores {
     std::vector<std::pair<std::string, std::string>> saves;  // folder, snapshot root path
     std::vector<std::string> staleMarks;
+    std::function<std::optional<ScanSnapshot>(const std::string&)> load;
+    std::function<bool(const ScanSnapshot&, const std::string&)> needsRefresh;
 
     MapStores hooks() {
         return MapStores{
@@ -168,6 +170,10 @@ struct RecordingMapStores {
                 saves.emplace_back(folder, snapshot.root ? snapshot.root->path : "");
             },
             [this](const std::string& folder) { staleMarks.push_back(folder); },
+            [this](const std::string& folder) { return load ? load(folder) : std::nullopt; },
+            [this](const ScanSnapshot& snapshot, const std::string& folder) {
+                return needsRefresh && needsRefresh(snapshot, folder);
+            },
         };
     }
 };
@@ -181,6 +187,28 @@ public:
     }
     std::optional<std::string> answer;
     std::vector<std::pair<std::string, QString>> requests;
+};
+
+class RecordingSavePanel final : public ReportSavePanel {
+public:
+    std::optional<std::string> chooseReportFile(const ReportSaveRequest& request) override {
+        requests.push_back(request);
+        if (whileOpen) whileOpen();
+        return answer;
+    }
+    std::optional<std::string> answer;
+    std::vector<ReportSaveRequest> requests;
+    std::function<void()> whileOpen;
+};
+
+class RecordingClipboard final : public Clipboard {
+public:
+    bool setPlainText(const std::string& text) override {
+        texts.push_back(text);
+        return accepts;
+    }
+    bool accepts = true;
+    std::vector<std::string> texts;
 };
 
 // 2024-03-05 14:07:00 UTC.
@@ -250,6 +278,8 @@ protected:
         s.mapStores = stores.hooks();
         s.activityTracker = &tracker;
         s.folderChooser = chooser;
+        s.reportSavePanel = savePanel;
+        s.clipboard = clipboard;
         s.collectDownloads = [this](Timestamp) {
             ++downloadsCollected;
             return std::vector<TrackedDownload>{
@@ -272,9 +302,16 @@ protected:
             return DiskScanner::scan(folder, cancellation, progress, partial);
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
-            std::lock_guard lock(scanMutex);
-            askedGenerations.push_back(path);
+            {
+                std::lock_guard lock(scanMutex);
+                askedGenerations.push_back(path);
+            }
+            // Not under the lock: a stand-in may block, as a real flush does.
             return flushedGeneration ? flushedGeneration(path) : ScanSessionCache::flushedGeneration(path);
+        };
+        s.invalidateSession = [this](const std::vector<std::string>& paths) {
+            invalidated.insert(invalidated.end(), paths.begin(), paths.end());
+            if (onInvalidate) onInvalidate(paths);
         };
         s.measureSubtree = [this](const std::string& folder, const std::string& scanRoot,
                                   const ScanCancellation& cancellation,
@@ -338,10 +375,14 @@ protected:
     RecordingMapStores stores;
     RecordingActivityTracker tracker;
     std::shared_ptr<RecordingFolderChooser> chooser;
+    std::shared_ptr<RecordingSavePanel> savePanel = std::make_shared<RecordingSavePanel>();
+    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
     std::vector<std::string> arguments{"Tavrik"};
     std::function<FullDiskAccessState()> fullDiskAccess = [] { return FullDiskAccessState::notVerified; };
     DiskMapModelServices::ScanEntry scanStandIn;
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
+    std::vector<std::string> invalidated;  // by the model itself (main thread)
+    std::function<void(const std::vector<std::string>&)> onInvalidate;
     // In front of both exploration measurements when set: the measured path, the token and the
     // progress operation.
     std::function<std::optional<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,

@@ -41,6 +41,7 @@ public:
     }
     void chooseFolder() override { ++chooseFolderCalls; }
     void saveSummary() override {}
+    void refreshMapFreshness() override { ++freshnessChecks; }
 
     void setScanning(bool value) {
         scanning = value;
@@ -55,6 +56,7 @@ public:
     std::string selected = "/";
     std::vector<std::string> scans;
     int chooseFolderCalls = 0;
+    int freshnessChecks = 0;
 };
 
 class FakeTrayIcon final : public TrayIcon {
@@ -271,6 +273,18 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     EXPECT_TRUE(sheets.isPresented("crashReport"));
     app->crashReports().setPendingReport(std::nullopt);
     EXPECT_FALSE(sheets.isPresented("crashReport"));
+}
+
+TEST(TavrikApp, ShowingTheWindowChecksWhetherTheMapIsStillCurrent) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    EXPECT_EQ(harness.model->freshnessChecks, 0);
+    app->show();
+    EXPECT_EQ(harness.model->freshnessChecks, 1);
+    app->mainWindow().hide();
+    app->show();
+    EXPECT_EQ(harness.model->freshnessChecks, 2);
 }
 
 TEST(TavrikApp, MenuBarItemTogglesTheTrayIconAndPersists) {

@@ -1,0 +1,322 @@
+// Map freshness and summary export: the check against the scan session generation, the path
+// rules of marking a map stale, and the report copied or saved. The session watcher is a
+// stand-in that counts changes reported under one root, the way the real one does.
+
+#include <QSignalSpy>
+
+#include <fstream>
+#include <sstream>
+
+#include "DiskMapModelTestSupport.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+bool overlaps(const std::string& path, const std::string& root) {
+    return path == root || path.starts_with(root + "/") || root.starts_with(path + "/");
+}
+
+class FreshnessTest : public DiskMapModelTest {
+protected:
+    FreshnessTest() {
+        scanStandIn = [this](const std::string& path, const ScanCancellation&,
+                             const DiskScanner::ProgressCallback&,
+                             const DiskScanner::PartialCallback& partial) {
+            if (onScan) onScan(path, partial);
+            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), generation.load()});
+        };
+        flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
+            if (onFlush) onFlush(path);
+            std::lock_guard lock(watcherMutex);
+            if (path != watchedRoot) return std::nullopt;
+            return generation.load();
+        };
+        onInvalidate = [this](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths)
+                fileChanged(path);
+        };
+    }
+
+    // What the watcher sees when a file changes.
+    void fileChanged(const std::string& path) {
+        std::lock_guard lock(watcherMutex);
+        if (overlaps(path, watchedRoot)) ++generation;
+    }
+
+    // A model showing the finished map of `folder`, made while the watcher watched it.
+    DiskMapModel& mapFolder(const std::string& folder) {
+        {
+            std::lock_guard lock(watcherMutex);
+            watchedRoot = DiskScanner::sessionPath(folder);
+        }
+        DiskMapModel& m = makeModel();
+        m.scan(folder);
+        EXPECT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+        EXPECT_EQ(DiskMapModelTestAccess::mappedSessionGeneration(m), generation.load());
+        EXPECT_FALSE(m.mapNeedsRefresh());
+        return m;
+    }
+
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::mutex watcherMutex;
+    std::string watchedRoot;
+    std::atomic<uint64_t> generation{7};
+    std::function<void(const std::string&)> onFlush;
+    std::function<void(const std::string&, const DiskScanner::PartialCallback&)> onScan;
+};
+
+TEST_F(FreshnessTest, TheCheckMarksTheMapOnlyForChangesBelowTheMappedFolder) {
+    const std::string folder = temp.mkdirs("Work/Photos");
+    struct Case {
+        const char* name;
+        std::string changed;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"a new file inside", temp.writeFile("Work/Photos/2024/a.jpg", "x"), true},
+        {"a sibling whose name begins alike", temp.writeFile("Work/Photos2/a.jpg", "x"), false},
+        {"a folder elsewhere", temp.writeFile("Other/a.jpg", "x"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskMapModel& m = mapFolder(folder);
+        QSignalSpy stale(&m, &DiskMapModel::mapNeedsRefreshChanged);
+        fileChanged(c.changed);
+        DiskMapModelTestAccess::runTimerBody(m);
+        EXPECT_FALSE(m.mapNeedsRefresh()) << "the check answers later";
+        settle();
+        EXPECT_EQ(m.mapNeedsRefresh(), c.stale);
+        EXPECT_EQ(stale.count(), c.stale ? 1 : 0);
+        if (c.stale) {
+            EXPECT_EQ(storedDigest()->needsRefresh, true);
+        }
+    }
+}
+
+TEST_F(FreshnessTest, AWatcherThatNoLongerWatchesTheFolderMarksTheMap) {
+    DiskMapModel& m = mapFolder(temp.mkdirs("Photos"));
+    {
+        std::lock_guard lock(watcherMutex);
+        watchedRoot = temp / "Elsewhere";
+    }
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_TRUE(m.mapNeedsRefresh());
+}
+
+TEST_F(FreshnessTest, SavedAndUnwatchedMapsAreNeverCompared) {
+    DiskMapModel& m = mapFolder(temp.mkdirs("Photos"));
+    DiskMapModelTestAccess::setMappedSessionGeneration(m, std::nullopt);
+    fileChanged(temp / "Photos/a.jpg");
+    std::vector<std::string> asked;
+    onFlush = [&](const std::string& path) { asked.push_back(path); };
+    m.refreshMapFreshness();
+    DiskMapModelTestAccess::checkMapFreshnessBeforeExport(m);
+    settle();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(m.mapNeedsRefresh());
+}
+
+TEST_F(FreshnessTest, AnAnswerForAMapNoLongerShownIsDiscarded) {
+    const std::string first = temp.mkdirs("First");
+    const std::string second = temp.mkdirs("Second");
+    DiskMapModel& m = mapFolder(first);
+    const auto gate = makeGate();
+    const std::string firstRoot = DiskScanner::sessionPath(first);
+    onFlush = [gate, firstRoot](const std::string& path) {
+        if (path == firstRoot) gate->wait();
+    };
+    m.refreshMapFreshness();
+    {
+        std::lock_guard lock(watcherMutex);
+        watchedRoot = DiskScanner::sessionPath(second);
+    }
+    m.scan(second);
+    ASSERT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+    gate->open();
+    settle();
+    EXPECT_EQ(m.selectedURL(), second);
+    EXPECT_FALSE(m.mapNeedsRefresh()) << "the first map's answer (none) was dropped";
+}
+
+TEST_F(FreshnessTest, MarkingFollowsWholePathComponentsAndLinks) {
+    const std::string photos = temp.mkdirs("Work/Photos");
+    temp.mkdirs("Work/Photos2");
+    const std::string link = temp.symlink(photos, "PhotosLink");
+    struct Case {
+        const char* name;
+        std::string mapped;
+        std::vector<std::string> affected;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"inside", photos, {temp / "Work/Photos/2024/a.jpg"}, true},
+        {"the folder itself", photos, {photos + "/"}, true},
+        {"a folder containing it", photos, {temp / "Work"}, true},
+        {"a sibling with the same beginning", photos, {temp / "Work/Photos2/a.jpg"}, false},
+        {"dot-dot out of it", photos, {temp / "Work/Photos/../Photos2/a.jpg"}, false},
+        {"no paths", photos, {}, false},
+        {"the second path matches", photos, {temp / "Other", temp / "Work/Photos/a"}, true},
+        {"a linked map, change under the target", link, {temp / "Work/Photos/a.jpg"}, true},
+        {"a real map, change through a link", photos, {link + "/a.jpg"}, true},
+        {"the startup disk, any path", "/", {"/usr/share"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(watcherMutex);
+            watchedRoot = DiskScanner::sessionPath(c.mapped);
+        }
+        DiskMapModel& m = makeModel();
+        if (c.mapped != "/") {
+            m.scan(c.mapped);
+            ASSERT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+        }
+        ASSERT_FALSE(m.mapNeedsRefresh());
+        QSignalSpy stale(&m, &DiskMapModel::mapNeedsRefreshChanged);
+        m.markMapNeedsRefresh(c.affected);
+        EXPECT_EQ(m.mapNeedsRefresh(), c.stale);
+        EXPECT_EQ(stale.count(), c.stale ? 1 : 0);
+    }
+}
+
+TEST_F(FreshnessTest, SavingTheReportInsideTheMappedFolderMarksTheMapAtTheNextCheck) {
+    const std::string folder = temp.mkdirs("Photos");
+    DiskMapModel& m = mapFolder(folder);
+    savePanel->answer = folder + "/report.txt";
+
+    m.saveSummary();
+    ASSERT_EQ(savePanel->requests.size(), 1u);
+    EXPECT_EQ(savePanel->requests[0].defaultFileName, "Tavrik - Scan Summary.txt");
+    EXPECT_EQ(savePanel->requests[0].prompt, "Save Report");
+    EXPECT_EQ(savePanel->requests[0].message, "This report includes local file paths.");
+    const std::string report = contents(folder + "/report.txt");
+    EXPECT_NE(report.find(DiskMapModel::kCompleteReportStatus), std::string::npos);
+    EXPECT_EQ(invalidated, std::vector<std::string>{folder + "/report.txt"});
+    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_FALSE(m.mapNeedsRefresh()) << "not until the next check";
+
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_TRUE(m.mapNeedsRefresh());
+    savePanel->answer = temp / "elsewhere.txt";
+    m.saveSummary();
+    EXPECT_EQ(savePanel->requests.back().message,
+              "This report includes local file paths and measurements from an earlier map.");
+    EXPECT_NE(contents(temp / "elsewhere.txt").find(DiskMapModel::kStaleReportStatus), std::string::npos);
+}
+
+TEST_F(FreshnessTest, SaveFailuresAndCancellingAreReported) {
+    const std::string folder = temp.mkdirs("Photos");
+    DiskMapModel& m = mapFolder(folder);
+
+    savePanel->answer = std::nullopt;
+    m.saveSummary();
+    EXPECT_EQ(m.scanError(), std::nullopt);
+
+    savePanel->answer = temp / "missing/report.txt";
+    m.saveSummary();
+    ASSERT_TRUE(m.scanError());
+    EXPECT_TRUE(m.scanError()->startsWith("Could not save the report: ")) << m.scanError()->toStdString();
+
+    // The map goes away while the panel is open: a scan of another folder starts.
+    const std::string other = temp.mkdirs("Other");
+    const auto gate = makeGate();
+    onScan = [gate, other](const std::string& path, const DiskScanner::PartialCallback&) {
+        if (path == other) gate->wait();
+    };
+    m.setScanError(std::nullopt);
+    savePanel->answer = temp / "report.txt";
+    savePanel->whileOpen = [&] { m.scan(other); };
+    m.saveSummary();
+    EXPECT_EQ(m.scanError(), "The map changed while choosing a report destination. Save it again.");
+    EXPECT_FALSE(std::ifstream(temp / "report.txt").is_open());
+    EXPECT_TRUE(invalidated.empty());
+}
+
+TEST_F(FreshnessTest, TheReportOfARunningOrStoppedScanIsPartial) {
+    const std::string folder = temp.mkdirs("Photos");
+    const auto gate = makeGate();
+    onScan = [gate](const std::string& path, const DiskScanner::PartialCallback& partial) {
+        partial(nodeAt(path, 4096), VolumeSpace{1, 2}, {});
+        gate->wait();
+    };
+    DiskMapModel& m = makeModel();
+    EXPECT_FALSE(m.canExportSummary());
+    m.copySummary();
+    EXPECT_TRUE(clipboard->texts.empty());
+
+    m.scan(folder);
+    ASSERT_TRUE(eventually([&] { return m.scanPreview().root != nullptr; }));
+    EXPECT_TRUE(m.canExportSummary());
+    m.saveSummary();
+    EXPECT_EQ(savePanel->requests.back().defaultFileName, "Tavrik - Scan Progress.txt");
+    EXPECT_EQ(savePanel->requests.back().message,
+              "This report includes local file paths and incomplete measurements.");
+
+    m.cancelScan();
+    m.saveSummary();
+    EXPECT_EQ(savePanel->requests.back().defaultFileName, "Tavrik - Partial Scan.txt");
+
+    EXPECT_TRUE(m.copySummary());
+    ASSERT_EQ(clipboard->texts.size(), 1u);
+    EXPECT_EQ(clipboard->texts[0], m.summaryText());
+}
+
+}  // namespace
+
+// The same checks against the real scanner and its session watcher.
+class WatchedFreshnessTest : public DiskMapModelTest {
+protected:
+    DiskMapModel& mapFolder(const std::string& folder) {
+        DiskMapModel& m = makeModel();
+        m.scan(folder);
+        EXPECT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+        return m;
+    }
+};
+
+TEST_F(WatchedFreshnessTest, AChangeBelowTheMappedFolderMakesTheMapStaleAtTheNextCheck) {
+    const std::string folder = temp.mkdirs("Work/Photos");
+    temp.writeFile("Work/Photos/old.jpg", "x");
+    temp.mkdirs("Work/Photos2");
+    DiskMapModel& m = mapFolder(folder);
+    if (!DiskMapModelTestAccess::mappedSessionGeneration(m)) GTEST_SKIP() << "no file-system watcher here";
+
+    temp.writeFile("Work/Photos2/a.jpg", "x");
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_FALSE(m.mapNeedsRefresh()) << "a sibling folder changed";
+
+    temp.writeFile("Work/Photos/2024/a.jpg", "x");
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_TRUE(m.mapNeedsRefresh());
+}
+
+TEST_F(WatchedFreshnessTest, AReportSavedInsideTheMappedFolderMakesTheMapStale) {
+    const std::string folder = temp.mkdirs("Photos");
+    DiskMapModelServices s = services();
+    s.invalidateSession = [](const std::vector<std::string>& paths) {
+        ScanSessionCache::invalidateCurrent(paths);
+    };
+    model = std::make_unique<DiskMapModel>(std::move(s));
+    DiskMapModel& m = *model;
+    m.scan(folder);
+    ASSERT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+    if (!DiskMapModelTestAccess::mappedSessionGeneration(m)) GTEST_SKIP() << "no file-system watcher here";
+
+    savePanel->answer = folder + "/report.txt";
+    m.saveSummary();
+    ASSERT_TRUE(pathExists(folder + "/report.txt"));
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_TRUE(m.mapNeedsRefresh());
+}

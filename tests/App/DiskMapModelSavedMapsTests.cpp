@@ -1,0 +1,223 @@
+// Saved maps and recent folders: the start-up restore, the recent list, the stale mark and the
+// tokens that let the newest request win. Saved maps live in a real saved-scan store in a
+// temporary folder; scans run against a stand-in scanner that only records the request.
+
+#include <cstdio>
+
+#include <QSignalSpy>
+
+#include "DiskMapModelTestSupport.h"
+#include "Persistence/ScanCache.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+class SavedMapsTest : public DiskMapModelTest {
+protected:
+    SavedMapsTest() {
+        environment = ScanCache::Environment{[this] { return temp / "support"; },
+                                             [] { return fixedNow() + std::chrono::hours(1); }, &settings};
+        stores.load = [this](const std::string& folder) { return ScanCache::load(folder, environment); };
+        stores.needsRefresh = [this](const ScanSnapshot& snapshot, const std::string& folder) {
+            return ScanCache::needsRefresh(snapshot, folder, environment);
+        };
+        scanStandIn = [](const std::string& path, const ScanCancellation&,
+                         const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+        };
+        settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
+    }
+
+    // Saves a map of `folder` whose root is 8192 bytes.
+    void saveMap(const std::string& folder) {
+        ScanCache::save(snapshotOf(folder), folder, environment);
+        ScanCache::finishPendingWrites();
+        ASSERT_TRUE(ScanCache::load(folder, environment));
+    }
+
+    DiskMapModel& startWithLastScan(const std::string& path) {
+        settings.setValue(DiskMapModel::kLastScanPathKey, QString::fromStdString(path));
+        return makeModel();
+    }
+
+    static std::string rootPath(const DiskMapModel& m) {
+        return m.snapshot() && m.snapshot()->root ? m.snapshot()->root->path : std::string();
+    }
+
+    ScanCache::Environment environment;
+};
+
+TEST_F(SavedMapsTest, StartUpShowsTheSavedMapOfTheLastFolderWithoutScanning) {
+    const std::string folder = temp.mkdirs("Photos");
+    saveMap(folder);
+    settings.setValue(DiskMapModel::kRecentFoldersKey, QStringList{"/older"});
+
+    DiskMapModel& m = startWithLastScan(folder);
+    QSignalSpy shown(&m, &DiskMapModel::isShowingCachedScanChanged);
+    EXPECT_TRUE(m.isRestoringScan());
+    EXPECT_EQ(m.selectedURL(), folder);
+    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+    settle();
+
+    EXPECT_TRUE(scanned().empty());
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(m.isRestoringScan());
+    EXPECT_FALSE(m.isScanning());
+    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_EQ(rootPath(m), folder);
+    EXPECT_EQ(m.snapshotCategoryBytes(), m.snapshot()->root->categoryTotals());
+    EXPECT_EQ(m.scanGeneration(), 1);
+    EXPECT_EQ(m.mapRevision(), 1u);
+    EXPECT_EQ(m.scanProgress(), (DiskMapModel::ScanProgressState{std::nullopt, 3, 4}));
+    EXPECT_EQ(m.recentFolders(), (std::vector<std::string>{folder, "/older"}));
+    EXPECT_EQ(settings.value(DiskMapModel::kLastScanPathKey).toString().toStdString(), folder);
+    EXPECT_EQ(DiskMapModelTestAccess::mappedSessionGeneration(m), std::nullopt);
+    EXPECT_EQ(m.locationNotice(), std::nullopt);
+    ASSERT_TRUE(storedDigest());
+    EXPECT_EQ(storedDigest()->isSavedMap, true);
+    EXPECT_NE(storedDigest()->needsRefresh, true);
+
+    const std::optional<std::string> report = m.summaryText();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find(DiskMapModel::kSavedMapReportStatus), std::string::npos);
+}
+
+TEST_F(SavedMapsTest, ASavedMapMarkedStaleAfterItWasMadeNeedsARefreshAtOnce) {
+    const std::string folder = temp.mkdirs("Photos");
+    saveMap(folder);
+    ScanCache::markStale(folder, environment);
+
+    DiskMapModel& m = startWithLastScan(folder);
+    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_EQ(storedDigest()->needsRefresh, true);
+    EXPECT_EQ(storedDigest()->isSavedMap, true);
+    // Stale wins over saved in the report's status line.
+    const std::optional<std::string> report = m.summaryText();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find(DiskMapModel::kStaleReportStatus), std::string::npos);
+}
+
+TEST_F(SavedMapsTest, TheSavedMapOfAReplacedFolderIsNotShownAndTheFolderIsScanned) {
+    const std::string folder = temp.mkdirs("Photos");
+    saveMap(folder);
+    // The old folder stays around, so the new one cannot reuse its inode.
+    ASSERT_EQ(std::rename(folder.c_str(), (folder + ".old").c_str()), 0);
+    temp.mkdirs("Photos");
+
+    DiskMapModel& m = startWithLastScan(folder);
+    ASSERT_TRUE(eventually([&] { return !m.isRestoringScan() && !m.isScanning() && m.snapshot(); }));
+    EXPECT_FALSE(m.isShowingCachedScan());
+    EXPECT_EQ(scanned(), std::vector<std::string>{folder});
+    EXPECT_EQ(m.snapshot()->root->bytes, 100) << "the scanned map, not the saved one";
+}
+
+TEST_F(SavedMapsTest, AMissingLastFolderFallsBackToTheStartupDiskWithANotice) {
+    saveMap("/");
+    const std::string file = temp.writeFile("notes.txt", "x");
+    for (const std::string& missing : {temp / "gone", file}) {
+        SCOPED_TRACE(missing);
+        DiskMapModel& m = startWithLastScan(missing);
+        EXPECT_EQ(m.selectedURL(), missing) << "until the result arrives";
+        ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+        EXPECT_EQ(m.selectedURL(), "/");
+        EXPECT_EQ(rootPath(m), "/");
+        EXPECT_EQ(m.locationNotice(), QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
+                                          QString::fromStdString(missing) +
+                                          ". Showing the startup disk instead.");
+        EXPECT_TRUE(m.recentFolders().empty()) << "the startup disk is never listed";
+        EXPECT_EQ(settings.value(DiskMapModel::kLastScanPathKey).toString(), "/");
+        EXPECT_TRUE(scanned().empty());
+    }
+}
+
+TEST_F(SavedMapsTest, AVanishedRecentFolderLeavesANoticeAndChangesNothingElse) {
+    const std::string folder = temp.mkdirs("Photos");
+    const std::string gone = temp / "Gone";
+    saveMap(folder);
+    settings.setValue(DiskMapModel::kRecentFoldersKey, QStringList{QString::fromStdString(gone)});
+    DiskMapModel& m = startWithLastScan(folder);
+    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+    const DiskMapModel::SnapshotPtr shown = m.snapshot();
+    const std::vector<std::string> recent = m.recentFolders();
+    const int64_t generation = m.scanGeneration();
+
+    QSignalSpy notices(&m, &DiskMapModel::locationNoticeChanged);
+    m.scanRecent(gone);
+    EXPECT_TRUE(m.isRestoringScan());
+    ASSERT_TRUE(eventually([&] { return !m.isRestoringScan(); }));
+    EXPECT_EQ(
+        m.locationNotice(),
+        QString::fromUtf8("This recent folder isn\u2019t available. Reconnect its disk, then try again: ") +
+            QString::fromStdString(gone));
+    EXPECT_EQ(notices.count(), 1);
+    EXPECT_EQ(m.snapshot(), shown);
+    EXPECT_EQ(m.selectedURL(), folder);
+    EXPECT_EQ(m.scanGeneration(), generation);
+    EXPECT_EQ(m.recentFolders(), recent);
+    EXPECT_TRUE(scanned().empty());
+}
+
+TEST_F(SavedMapsTest, OnlyTheNewestRecentChoiceIsOpened) {
+    const std::string first = temp.mkdirs("A");
+    const std::string second = temp.mkdirs("B");
+    saveMap(first);
+    saveMap(second);
+    settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, false);
+    DiskMapModel& m = makeModel();
+
+    m.scanRecent(first);
+    m.scanRecent(second);
+    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+    settle();
+    EXPECT_EQ(m.selectedURL(), second);
+    EXPECT_EQ(rootPath(m), second);
+    EXPECT_EQ(m.recentFolders(), std::vector<std::string>{second});
+    EXPECT_EQ(m.scanGeneration(), 2) << "cleared for the recent folder, then shown";
+}
+
+TEST_F(SavedMapsTest, ARecentFolderWithoutASavedMapIsScannedAndStopsTheRunningScan) {
+    const std::string running = temp.mkdirs("Running");
+    const std::string recent = temp.mkdirs("Recent");
+    settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, false);
+    const auto gate = makeGate();
+    scanStandIn = [gate, running](const std::string& path, const ScanCancellation&,
+                                  const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+        if (path == running) gate->wait();
+        return std::optional(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+    };
+    DiskMapModel& m = makeModel();
+    m.scan(running);
+    const DiskMapModel::Token first = DiskMapModelTestAccess::cancellation(m);
+    ASSERT_TRUE(first);
+
+    m.scanRecent(recent);
+    ASSERT_TRUE(eventually([&] { return rootPath(m) == recent && !m.isScanning(); }));
+    EXPECT_TRUE(first->isCancelled());
+    EXPECT_FALSE(m.isRestoringScan());
+    EXPECT_FALSE(m.isShowingCachedScan());
+    EXPECT_EQ(scanned(), (std::vector<std::string>{running, recent}));
+}
+
+TEST_F(SavedMapsTest, AScanStartedWhileARestoreLoadsWins) {
+    const std::string saved = temp.mkdirs("Saved");
+    const std::string other = temp.mkdirs("Other");
+    saveMap(saved);
+    const auto gate = makeGate();
+    stores.load = [this, gate](const std::string& folder) {
+        gate->wait();
+        return ScanCache::load(folder, environment);
+    };
+    DiskMapModel& m = startWithLastScan(saved);
+    m.scan(other);
+    ASSERT_TRUE(eventually([&] { return rootPath(m) == other && !m.isScanning(); }));
+    gate->open();
+    settle();
+    EXPECT_EQ(rootPath(m), other);
+    EXPECT_FALSE(m.isShowingCachedScan());
+    EXPECT_FALSE(m.isRestoringScan());
+    EXPECT_EQ(m.selectedURL(), other);
+}
+
+}  // namespace

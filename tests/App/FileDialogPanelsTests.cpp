@@ -1,0 +1,92 @@
+// The application's open and save panels. The open panel: one existing folder, no files, the
+// prompt on the accept button, and the chosen folder's bytes handed back (none when cancelled).
+// The report save panel: one plain-text file with the proposed name, the prompt and the message,
+// and the chosen file's bytes handed back (none when cancelled).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+
+#include "App/FileDialogFolderChooser.h"
+#include "App/FileDialogReportSavePanel.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::TempDir;
+
+namespace {
+
+TEST(FileDialogFolderChooser, ConfiguresAFolderOnlyPanel) {
+    TempDir temp;
+    const std::string start = temp.mkdirs("Start");
+    QFileDialog dialog;
+    FileDialogFolderChooser::configure(dialog, start, "Scan Folder");
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Scan Folder");
+    EXPECT_EQ(dialog.directory().absolutePath(), QFile::decodeName(QByteArray::fromStdString(start)));
+}
+
+// Answers the next modal panel: accepts it with `path`, or rejects it when `path` is empty.
+void answerPanel(const QString& path) {
+    QTimer::singleShot(0, [folder = path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no open panel";
+            return;
+        }
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(folder);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the selection
+    });
+}
+
+TEST(FileDialogFolderChooser, ReturnsTheChosenFolderOrNothing) {
+    TempDir temp;
+    const std::string start = temp.mkdirs("Start");
+    const std::string chosen = temp.mkdirs("Start/Projects");
+    FileDialogFolderChooser chooser;
+
+    answerPanel(QFile::decodeName(QByteArray::fromStdString(chosen)));
+    EXPECT_EQ(chooser.chooseFolder(start, "Scan Folder"), chosen);
+
+    answerPanel(QString());
+    EXPECT_EQ(chooser.chooseFolder(start, "Scan Folder"), std::nullopt);
+}
+
+ReportSaveRequest summaryRequest() {
+    return ReportSaveRequest{"Tavrik - Scan Summary.txt", "Save Report", "This report includes local file paths."};
+}
+
+TEST(FileDialogReportSavePanel, ConfiguresAPlainTextSavePanel) {
+    QFileDialog dialog;
+    FileDialogReportSavePanel::configure(dialog, summaryRequest());
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Plain text (*.txt)"});
+    EXPECT_EQ(dialog.defaultSuffix(), "txt");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Save Report");
+    EXPECT_EQ(dialog.windowTitle(), "This report includes local file paths.");
+    EXPECT_FALSE(dialog.testOption(QFileDialog::ReadOnly)) << "folders can be created";
+}
+
+TEST(FileDialogReportSavePanel, ReturnsTheChosenFileOrNothing) {
+    TempDir temp;
+    const std::string chosen = temp / "report.txt";
+    FileDialogReportSavePanel panel;
+
+    answerPanel(QFile::decodeName(QByteArray::fromStdString(chosen)));
+    EXPECT_EQ(panel.chooseReportFile(summaryRequest()), chosen);
+
+    answerPanel(QString());
+    EXPECT_EQ(panel.chooseReportFile(summaryRequest()), std::nullopt);
+}
+
+}  // namespace
