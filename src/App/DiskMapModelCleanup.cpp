@@ -60,7 +60,8 @@ bool DiskMapModel::validateCleanupItems(const std::vector<Recommendation>& items
     // Changes elsewhere under the folder make the map stale; only the folders themselves
     // decide whether the cleanup may go ahead.
     if (mappedSessionGeneration_) {
-        const std::optional<uint64_t> current = services_.flushedGeneration(DiskScanner::sessionPath(selectedURL_));
+        const std::optional<uint64_t> current =
+            services_.flushedGeneration(DiskScanner::sessionPath(selectedURL_));
         if (current != mappedSessionGeneration_) {
             setMapNeedsRefresh(true);
             services_.widgetDigest->markNeedsRefresh();
