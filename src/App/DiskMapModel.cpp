@@ -158,6 +158,13 @@ void DiskMapModel::refreshFullDiskAccess() {
     });
 }
 
+void DiskMapModel::stopBackgroundWork() {
+    cancelScan();
+    cancelExploration();
+    cancelDuplicateScan();
+    if (dailyCancellation_) dailyCancellation_->cancel();
+}
+
 std::vector<std::string> DiskMapModel::recentFoldersFromSettings(const QVariant& stored) {
     QStringList entries;
     if (stored.typeId() == QMetaType::QStringList) {

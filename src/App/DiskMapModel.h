@@ -210,6 +210,9 @@ public:
     void chooseFolder();
     // Checks Full Disk Access in the background; only the latest check's answer is published.
     void refreshFullDiskAccess();
+    // Stops the scan, the exploration, the duplicate search and the daily check, as at quit. A
+    // cleanup or a move of copies to the Trash runs to its end.
+    void stopBackgroundWork();
 
     // --- Exploration of grouped items
     // The number of measured nodes the exploration cache keeps.

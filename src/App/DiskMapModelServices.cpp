@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QStringList>
 
-#include <thread>
-
 #include "App/SystemClipboard.h"
 #include "Persistence/ScanSessionCache.h"
 #include "Persistence/WidgetDigestStore.h"
+#include "Platform/DetachedJobs.h"
 #include "Platform/Paths.h"
 #include "Tools/Activity/DownloadInventory.h"
 
@@ -47,9 +46,7 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.invalidateSession = [](const std::vector<std::string>& affectedPaths) {
         ScanSessionCache::invalidateCurrent(affectedPaths);
     };
-    // A scan can run for minutes: a thread of its own, like the other jobs, rather than a
-    // slot of a bounded pool that short jobs would then wait for.
-    services.runInBackground = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
     if (QCoreApplication::instance()) {
         for (const QString& argument : QCoreApplication::arguments()) {
             services.arguments.push_back(QFile::encodeName(argument).toStdString());

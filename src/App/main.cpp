@@ -3,13 +3,14 @@
 // application and its event loop.
 
 #include "App/CommandLineScanPath.h"
-#include "App/MenuBarExtra.h"
 #include "App/DiskMapShellModel.h"
 #include "App/FileDialogFolderChooser.h"
 #include "App/FileDialogReportSavePanel.h"
+#include "App/MenuBarExtra.h"
 #include "App/TavrikApp.h"
 #include "Persistence/ScanCache.h"
 #include "Persistence/WidgetDigestStore.h"
+#include "Platform/DetachedJobs.h"
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
@@ -19,11 +20,14 @@
 #include <QTimer>
 
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr std::chrono::seconds kJobsAtQuitTimeout{5};
 
 std::string workingDirectory() {
     std::vector<char> buffer(4096);
@@ -90,10 +94,10 @@ int main(int argc, char** argv) {
         services.folderChooser = std::make_shared<FileDialogFolderChooser>();
         services.reportSavePanel = std::make_shared<FileDialogReportSavePanel>();
         auto model = std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
-        // A scan still running at quit is stopped first, so its workers end with the process's
-        // stores still flushing rather than after them.
+        // Work still running at quit is stopped first, so that it ends while the process's
+        // stores are still flushing rather than after them.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, model.get(),
-                         [shell = model.get()] { shell->diskMap().cancelScan(); });
+                         [shell = model.get()] { shell->diskMap().stopBackgroundWork(); });
         return model;
     };
     environment.tray = MenuBarExtra::systemEnvironment();
@@ -113,5 +117,15 @@ int main(int argc, char** argv) {
     }
     const int status = app.exec();
     tavrik.applicationWillTerminate();
+
+    // The jobs told to stop at quit end within moments. One that does not (a cleanup still
+    // moving items, a folder on a network mount that stopped answering) must not run on into
+    // the teardown of the process's statics: the process ends at once instead, with its stores
+    // already flushed by the termination hook.
+    if (!DetachedJobs::waitForAll(kJobsAtQuitTimeout)) {
+        QSettingsStore::sync();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

@@ -29,6 +29,11 @@ void QSettingsStore::remove(const QString& key) {
     shared().remove(key);
 }
 
+void QSettingsStore::sync() {
+    std::lock_guard guard(sharedLock());
+    shared().sync();
+}
+
 QVariant MemorySettingsStore::value(const QString& key) const {
     std::lock_guard guard(mutex_);
     auto it = values_.find(key);

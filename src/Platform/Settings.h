@@ -30,6 +30,10 @@ public:
     QVariant value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
+
+    // Writes pending changes to the settings file now (they are otherwise written later, or
+    // when the process ends normally).
+    static void sync();
 };
 
 class MemorySettingsStore final : public SettingsStore {

@@ -62,7 +62,8 @@ TEST(FileDialogFolderChooser, ReturnsTheChosenFolderOrNothing) {
 }
 
 ReportSaveRequest summaryRequest() {
-    return ReportSaveRequest{"Tavrik - Scan Summary.txt", "Save Report", "This report includes local file paths."};
+    return ReportSaveRequest{"Tavrik - Scan Summary.txt", "Save Report",
+                             "This report includes local file paths."};
 }
 
 TEST(FileDialogReportSavePanel, ConfiguresAPlainTextSavePanel) {

@@ -70,10 +70,16 @@ const QByteArray kAllStages =
 
 }  // namespace
 
+// Quitting while the scan of the folder may still run: the scan is stopped and the process
+// ends normally, whichever comes first.
 TEST(TavrikProcess, TerminationSignalsQuitCleanlyThroughTheHook) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         TempDir home;
         const std::string folder = home.mkdirs("folder");
+        for (int i = 0; i < 200; ++i) {
+            for (int j = 0; j < 10; ++j)
+                home.writeFile("folder/" + std::to_string(i) + "/" + std::to_string(j), "x");
+        }
         TavrikProcess tavrik(home);
         QProcess process;
         tavrik.start(process, {"--scan", QString::fromStdString(folder)});
