@@ -18,6 +18,17 @@ protected:
             return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
         };
     }
+
+    // Scans from now on wait at the returned gate and then give nothing.
+    std::shared_ptr<Gate> holdScans() {
+        auto gate = makeGate();
+        scanStandIn = [gate](const std::string&, const ScanCancellation&,
+                             const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+            gate->wait();
+            return std::optional<DiskScanner::ScanOutcome>();
+        };
+        return gate;
+    }
 };
 
 TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAccessCheck) {
@@ -50,12 +61,7 @@ TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAc
 }
 
 TEST_F(StartDiskMapModel, TheTimerRenewsTheScanHeartbeatOnlyWhileScanning) {
-    const auto gate = makeGate();
-    scanStandIn = [gate](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                         const DiskScanner::PartialCallback&) {
-        gate->wait();
-        return std::optional<DiskScanner::ScanOutcome>();
-    };
+    const auto gate = holdScans();
     DiskMapModel& m = makeModel();
     m.scan(temp.mkdirs("Projects"));
     ASSERT_EQ(storedDigest()->scanStateChangedAt, fixedNow());
@@ -196,12 +202,7 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
 }
 
 TEST_F(StartDiskMapModel, TeardownCancelsTheDailyCheckButNotTheScan) {
-    const auto gate = makeGate();
-    scanStandIn = [gate](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                         const DiskScanner::PartialCallback&) {
-        gate->wait();
-        return std::optional<DiskScanner::ScanOutcome>();
-    };
+    const auto gate = holdScans();
     DiskMapModel& m = makeModel();
     m.scan(temp.mkdirs("Projects"));
     const DiskMapModel::Token scan = DiskMapModelTestAccess::cancellation(m);

@@ -1,8 +1,7 @@
 #include "Persistence/SnapshotFixtures.h"
 
-#include <sstream>
-
 #include "Platform/Paths.h"
+#include "Support/DiskNodeAssertions.h"
 
 namespace tavrik::test {
 namespace {
@@ -27,32 +26,6 @@ DiskNodePtr folder(const std::string& path, const std::string& name, int64_t byt
     node.isDirectory = true;
     node.isPartial = partial;
     return makeNode(std::move(node));
-}
-
-std::string describe(const DiskNode& node) {
-    std::ostringstream out;
-    out << node.path << " (" << node.name << ", " << node.bytes << " bytes, " << title(node.category)
-        << ", dir " << node.isDirectory << ", summary " << node.isSummary << ", partial " << node.isPartial
-        << ", " << node.children.size() << " children, " << node.excludedPaths.size() << " excluded)";
-    return out.str();
-}
-
-::testing::AssertionResult sameNode(const DiskNode& expected, const DiskNode& actual) {
-    if (expected.path != actual.path || expected.name != actual.name || expected.bytes != actual.bytes ||
-        expected.category != actual.category || expected.isDirectory != actual.isDirectory ||
-        expected.isSummary != actual.isSummary || expected.isPartial != actual.isPartial ||
-        expected.excludedPaths != actual.excludedPaths ||
-        expected.children.size() != actual.children.size()) {
-        return ::testing::AssertionFailure()
-               << "expected " << describe(expected) << ", got " << describe(actual);
-    }
-    for (size_t i = 0; i < expected.children.size(); ++i) {
-        if (!expected.children[i] || !actual.children[i])
-            return ::testing::AssertionFailure() << "null child";
-        auto child = sameNode(*expected.children[i], *actual.children[i]);
-        if (!child) return child;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -107,7 +80,7 @@ ScanSnapshot fixtureSnapshot(const std::string& root, Timestamp finishedAt) {
 
 ::testing::AssertionResult sameSnapshot(const ScanSnapshot& expected, const ScanSnapshot& actual) {
     if (!expected.root || !actual.root) return ::testing::AssertionFailure() << "missing root";
-    if (auto tree = sameNode(*expected.root, *actual.root); !tree) return tree;
+    if (auto tree = sameTree(*expected.root, *actual.root); !tree) return tree;
     auto fail = [](const char* field) { return ::testing::AssertionFailure() << field << " differs"; };
     if (expected.volume.free != actual.volume.free || expected.volume.total != actual.volume.total) {
         return fail("volume");

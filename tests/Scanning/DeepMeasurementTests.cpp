@@ -9,15 +9,10 @@
 
 using tavrik::test::allocatedBytesOf;
 using tavrik::test::TempDir;
+using tavrik::test::TickingClock;
 using tavrik::test::WalkHarness;
 
 namespace {
-
-class TickingClock final : public UptimeClock {
-public:
-    double seconds() const override { return now += 0.5; }
-    mutable double now = 1000.0;
-};
 
 DiskNodePtr measure(WalkHarness& harness, const std::string& path) {
     FolderTarget target = FolderTarget::start(path);

@@ -10,28 +10,17 @@
 #include "Support/TempDir.h"
 
 using tavrik::test::allocatedBytesOf;
+using tavrik::test::child;
 using tavrik::test::TempDir;
+using tavrik::test::TickingClock;
 using tavrik::test::WalkHarness;
 
 namespace {
-
-class TickingClock final : public UptimeClock {
-public:
-    double seconds() const override { return now += 0.5; }
-    mutable double now = 1000.0;
-};
 
 DiskNodePtr walk(WalkHarness& harness, const std::string& path, const std::set<std::string>& excluded = {}) {
     PartialNodeCallback partial = [&](const DiskNodePtr& node) { harness.partials.push_back(node); };
     return DiskScanner::scanDirectory(FolderTarget::start(path), 0, excluded, harness.environment,
                                       harness.state, partial);
-}
-
-const DiskNode* child(const DiskNode& node, const std::string& name) {
-    for (const DiskNodePtr& candidate : node.children) {
-        if (candidate->name == name) return candidate.get();
-    }
-    return nullptr;
 }
 
 int64_t sumOfChildren(const DiskNode& node) {

@@ -12,12 +12,16 @@
 #include "Scanning/DirectoryWalk.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/ScannerTestSupport.h"
+#include "Support/DiskNodeAssertions.h"
 #include "Support/TempDir.h"
 
 using tavrik::test::allocatedBytesOf;
 using tavrik::test::allocatedFile;
+using tavrik::test::child;
 using tavrik::test::FakeClock;
+using tavrik::test::sameTree;
 using tavrik::test::TempDir;
+using tavrik::test::TreeComparison;
 
 namespace {
 
@@ -30,42 +34,8 @@ std::optional<DiskScanner::ScanOutcome> freshScan(const std::string& path) {
     return DiskScanner::scan(path, never, nullptr, nullptr, services);
 }
 
-const DiskNode* child(const DiskNode& node, const std::string& name) {
-    for (const DiskNodePtr& candidate : node.children) {
-        if (candidate->name == name) return candidate.get();
-    }
-    return nullptr;
-}
-
-std::vector<const DiskNode*> byIdentity(const DiskNode& node) {
-    std::vector<const DiskNode*> children;
-    for (const DiskNodePtr& candidate : node.children)
-        children.push_back(candidate.get());
-    std::sort(children.begin(), children.end(),
-              [](const DiskNode* a, const DiskNode* b) { return a->id() < b->id(); });
-    return children;
-}
-
-// Compares two trees field by field, children in any order (a parallel root lists its "Other"
-// last). With `summaryExclusions` false the excluded paths of summaries are not compared.
-void expectSameTree(const DiskNode& actual, const DiskNode& expected, bool summaryExclusions = true) {
-    SCOPED_TRACE(expected.id());
-    EXPECT_EQ(actual.path, expected.path);
-    EXPECT_EQ(actual.name, expected.name);
-    EXPECT_EQ(actual.bytes, expected.bytes);
-    EXPECT_EQ(actual.category, expected.category);
-    EXPECT_EQ(actual.isDirectory, expected.isDirectory);
-    EXPECT_EQ(actual.isSummary, expected.isSummary);
-    EXPECT_EQ(actual.isPartial, expected.isPartial);
-    if (summaryExclusions || !expected.isSummary) {
-        EXPECT_EQ(actual.excludedPaths, expected.excludedPaths);
-    }
-    const std::vector<const DiskNode*> actualChildren = byIdentity(actual);
-    const std::vector<const DiskNode*> expectedChildren = byIdentity(expected);
-    ASSERT_EQ(actualChildren.size(), expectedChildren.size());
-    for (size_t index = 0; index < expectedChildren.size(); ++index)
-        expectSameTree(*actualChildren[index], *expectedChildren[index], summaryExclusions);
-}
+// A parallel root lists its "Other" last, so scans of the same folder are compared in any order.
+constexpr TreeComparison kAnyOrder{.anyChildOrder = true};
 
 bool isRanked(const DiskNode& node) {
     return std::is_sorted(
@@ -113,7 +83,7 @@ TEST(DiskScannerExploration, SubtreeMatchesAFreshScanOfTheFolder) {
     EXPECT_EQ(explored->unreadableItems, 0);
     auto fresh = freshScan(fixture.big);
     ASSERT_TRUE(fresh);
-    expectSameTree(*explored->node, *fresh->snapshot.root);
+    EXPECT_TRUE(sameTree(*fresh->snapshot.root, *explored->node, kAnyOrder));
     EXPECT_TRUE(isRanked(*explored->node));
     const DiskNode* other = child(*explored->node, "Other");
     ASSERT_NE(other, nullptr);
@@ -153,7 +123,7 @@ TEST(DiskScannerExploration, RemainderMeasuresWhatOtherHidesAndNestsTheRest) {
     // The folder that the scan folded into "Other" is mapped as a scan of it alone maps it.
     auto freshSub = freshScan(fixture.big + "/sub");
     ASSERT_TRUE(freshSub);
-    expectSameTree(*node.children.front(), *freshSub->snapshot.root);
+    EXPECT_TRUE(sameTree(*freshSub->snapshot.root, *node.children.front(), kAnyOrder));
 
     // The nested "Other" holds h00…h02 and excludes everything shown so far.
     const DiskNode* nested = child(node, "Other");
@@ -182,11 +152,10 @@ TEST(DiskScannerExploration, RemainderMeasuresWhatOtherHidesAndNestsTheRest) {
     auto freshBig = freshScan(fixture.big);
     ASSERT_TRUE(freshBig);
     EXPECT_EQ(freshBig->snapshot.root->bytes, node.bytes);
-    const std::vector<const DiskNode*> expected = byIdentity(*freshBig->snapshot.root);
-    const std::vector<const DiskNode*> actual = byIdentity(node);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t index = 0; index < expected.size(); ++index)
-        expectSameTree(*actual[index], *expected[index], false);
+    // The remainder's own fields were checked above; its children are the fresh scan's.
+    DiskNode expected = node;
+    expected.children = freshBig->snapshot.root->children;
+    EXPECT_TRUE(sameTree(expected, node, {.anyChildOrder = true, .summaryExclusions = false}));
 }
 
 TEST(DiskScannerExploration, RemainderOfANodeThatIsNoSummaryGivesNothingAtOnce) {

@@ -14,19 +14,11 @@
 #include "Support/TempDir.h"
 
 using tavrik::test::allocatedBytesOf;
+using tavrik::test::child;
 using tavrik::test::TempDir;
+using tavrik::test::TickingClock;
 
 namespace {
-
-class TickingClock final : public UptimeClock {
-public:
-    double seconds() const override {
-        std::lock_guard guard(mutex);
-        return now += 0.5;
-    }
-    mutable std::mutex mutex;
-    mutable double now = 1000.0;
-};
 
 struct Recorder {
     std::mutex mutex;
@@ -58,13 +50,6 @@ std::optional<DiskScanner::ScanOutcome> scanWith(const std::string& path, Record
     services.walkChosen = [&recorder](int workers) { recorder.walk = workers; };
     return DiskScanner::scan(path, cancellation ? *cancellation : never, recorder.progressCallback(),
                              recorder.partialCallback(), services);
-}
-
-const DiskNode* child(const DiskNode& node, const std::string& name) {
-    for (const DiskNodePtr& candidate : node.children) {
-        if (candidate->name == name) return candidate.get();
-    }
-    return nullptr;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Scanning/ScanSnapshotCoding.h"
+#include "Support/DiskNodeAssertions.h"
 
 using namespace PropertyList;
+using tavrik::test::sameTree;
 
 namespace {
 
@@ -41,19 +43,6 @@ ScanSnapshot sampleSnapshot() {
     return s;
 }
 
-void expectSameNode(const DiskNode& a, const DiskNode& b) {
-    EXPECT_EQ(a.path, b.path);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.bytes, b.bytes);
-    EXPECT_EQ(a.category, b.category);
-    EXPECT_EQ(a.isDirectory, b.isDirectory);
-    EXPECT_EQ(a.isSummary, b.isSummary);
-    EXPECT_EQ(a.isPartial, b.isPartial);
-    EXPECT_EQ(a.excludedPaths, b.excludedPaths);
-    ASSERT_EQ(a.children.size(), b.children.size());
-    for (size_t i = 0; i < a.children.size(); ++i) expectSameNode(*a.children[i], *b.children[i]);
-}
-
 // Re-encodes `snapshot` after `edit` changes its coded form.
 std::optional<ScanSnapshot> decodeEdited(const std::function<void(plist_t)>& edit) {
     Node dict(ScanSnapshotCoding::encode(sampleSnapshot()));
@@ -67,7 +56,7 @@ TEST(ScanSnapshotCoding, RoundTripsEveryFieldExactly) {
     const ScanSnapshot original = sampleSnapshot();
     auto back = ScanSnapshotCoding::fromBytes(ScanSnapshotCoding::toBinary(original));
     ASSERT_TRUE(back);
-    expectSameNode(*original.root, *back->root);
+    EXPECT_TRUE(sameTree(*original.root, *back->root));
     EXPECT_EQ(back->volume.free, 123);
     EXPECT_EQ(back->volume.total, 456);
     EXPECT_EQ(back->discoveredDirectories, original.discoveredDirectories);

@@ -1,12 +1,14 @@
 #pragma once
-// Helpers shared by the scanner tests: a hand-driven clock, fixture builders for the odd
-// file kinds, and a walk harness with its own environment and state.
+// Helpers shared by the scanner tests: a hand-driven clock and one that ticks, a child lookup by
+// name, fixture builders for the odd file kinds, and a walk harness with its own environment and
+// state.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,28 @@ public:
     double seconds() const override { return now; }
     double now;
 };
+
+// Moves on half a second at every reading, so every throttled progress report and partial tree
+// falls due; safe to read from several walk threads at once.
+class TickingClock final : public UptimeClock {
+public:
+    double seconds() const override {
+        std::lock_guard guard(mutex_);
+        return now_ += 0.5;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable double now_ = 1000.0;
+};
+
+// The first child of `node` called `name`, or null.
+inline const DiskNode* child(const DiskNode& node, const std::string& name) {
+    for (const DiskNodePtr& candidate : node.children) {
+        if (candidate->name == name) return candidate.get();
+    }
+    return nullptr;
+}
 
 // A file of `bytes` length whose blocks are really allocated (fallocate), without writing them.
 inline std::string allocatedFile(const std::string& path, off_t bytes) {
