@@ -42,8 +42,6 @@ public:
 
     void togglePanel();
     void closePanel();
-    // The open panel window, or null.
-    QWidget* panel() const { return panel_; }
 
     // The 18-point mascot outline drawn for the tray.
     static QIcon icon();

@@ -50,7 +50,3 @@ void PlaceholderView::setMessage(const QString& message) {
     message_->setText(message);
     message_->setVisible(!message.isEmpty());
 }
-
-QString PlaceholderView::message() const {
-    return message_->text();
-}

@@ -20,7 +20,6 @@ public:
     QPushButton* addButton(const QString& text, std::function<void()> action);
     // Shown under the text; empty hides it.
     void setMessage(const QString& message);
-    QString message() const;
 
 private:
     QLabel* message_;
