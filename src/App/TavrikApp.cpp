@@ -11,9 +11,10 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QPointer>
-#include <QPushButton>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 namespace {
 
@@ -23,33 +24,26 @@ constexpr const char* kCrashReportSheet = "crashReport";
 constexpr const char* kToolSheet = "tool";
 const QString kCouldNotOpenFolder = "Tavrik could not open that folder. Choose another location.";
 
+// The Tools menu command of each tool; the command's title names the tool.
+constexpr std::pair<MenuCommand, TavrikTool> kToolCommands[] = {
+    {MenuCommand::duplicateFinder, TavrikTool::duplicates},
+    {MenuCommand::aiStorage, TavrikTool::aiStorage},
+    {MenuCommand::devCleanup, TavrikTool::devCleanup},
+    {MenuCommand::spaceTracker, TavrikTool::activity},
+};
+
 QString toolTitle(TavrikTool tool) {
-    switch (tool) {
-        case TavrikTool::duplicates:
-            return "Duplicate Finder";
-        case TavrikTool::aiStorage:
-            return "AI Cache & Logs";
-        case TavrikTool::devCleanup:
-            return "Dev Cleanup";
-        case TavrikTool::activity:
-            return "Space Tracker";
+    for (const auto& [command, each] : kToolCommands) {
+        if (each == tool) return MenuCommands::title(command, MenuState{});
     }
     return {};
 }
 
 std::optional<TavrikTool> toolOf(MenuCommand command) {
-    switch (command) {
-        case MenuCommand::duplicateFinder:
-            return TavrikTool::duplicates;
-        case MenuCommand::aiStorage:
-            return TavrikTool::aiStorage;
-        case MenuCommand::devCleanup:
-            return TavrikTool::devCleanup;
-        case MenuCommand::spaceTracker:
-            return TavrikTool::activity;
-        default:
-            return std::nullopt;
+    for (const auto& [each, tool] : kToolCommands) {
+        if (each == command) return tool;
     }
+    return std::nullopt;
 }
 
 bool isDirectory(const std::string& path) {
