@@ -1,7 +1,5 @@
 #include "App/Theme.h"
 
-#include "App/ThemePalette.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -35,46 +33,6 @@ Theme::Theme(QObject* parent) : QObject(parent) {
 Theme& Theme::instance() {
     static Theme* theme = new Theme(QCoreApplication::instance());
     return *theme;
-}
-
-ThemeColor Theme::background() {
-    return ThemeColor(ThemePalette::background);
-}
-ThemeColor Theme::surface() {
-    return ThemeColor(ThemePalette::surface);
-}
-ThemeColor Theme::border() {
-    return ThemeColor(ThemePalette::border);
-}
-ThemeColor Theme::secondary() {
-    return ThemeColor(ThemePalette::secondary);
-}
-ThemeColor Theme::ink() {
-    return ThemeColor(ThemePalette::ink);
-}
-ThemeColor Theme::accent() {
-    return ThemeColor(ThemePalette::accent);
-}
-ThemeColor Theme::accentSoft() {
-    return ThemeColor(ThemePalette::accentSoft);
-}
-ThemeColor Theme::orbitOutside() {
-    return ThemeColor(ThemePalette::orbitOutside);
-}
-ThemeColor Theme::free() {
-    return ThemeColor(ThemePalette::free);
-}
-ThemeColor Theme::reclaim() {
-    return ThemeColor(ThemePalette::reclaim);
-}
-ThemeColor Theme::review() {
-    return ThemeColor(ThemePalette::review);
-}
-ThemeColor Theme::categoryFill(DiskCategory category) {
-    return ThemeColor(categoryColors(category).fill);
-}
-ThemeColor Theme::categoryInk(DiskCategory category) {
-    return ThemeColor(categoryColors(category).ink);
 }
 
 Appearance Theme::appearance() {

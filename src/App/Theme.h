@@ -7,6 +7,7 @@
 // resolve colours while painting need nothing. Colour values are plain data and may be used
 // on any thread; the appearance is read atomically; the notifier lives on the main thread.
 
+#include "App/ThemePalette.h"
 #include "Scanning/DiskCategory.h"
 
 #include <QColor>
@@ -40,19 +41,21 @@ public:
 
     static ThemeColor adaptive(Rgb light, Rgb dark) { return ThemeColor({light, dark}); }
 
-    static ThemeColor background();
-    static ThemeColor surface();
-    static ThemeColor border();
-    static ThemeColor secondary();
-    static ThemeColor ink();
-    static ThemeColor accent();
-    static ThemeColor accentSoft();
-    static ThemeColor orbitOutside();
-    static ThemeColor free();
-    static ThemeColor reclaim();
-    static ThemeColor review();
-    static ThemeColor categoryFill(DiskCategory category);
-    static ThemeColor categoryInk(DiskCategory category);
+    static constexpr ThemeColor background() { return ThemeColor(ThemePalette::background); }
+    static constexpr ThemeColor surface() { return ThemeColor(ThemePalette::surface); }
+    static constexpr ThemeColor border() { return ThemeColor(ThemePalette::border); }
+    static constexpr ThemeColor secondary() { return ThemeColor(ThemePalette::secondary); }
+    static constexpr ThemeColor ink() { return ThemeColor(ThemePalette::ink); }
+    static constexpr ThemeColor accent() { return ThemeColor(ThemePalette::accent); }
+    static constexpr ThemeColor accentSoft() { return ThemeColor(ThemePalette::accentSoft); }
+    static constexpr ThemeColor orbitOutside() { return ThemeColor(ThemePalette::orbitOutside); }
+    static constexpr ThemeColor free() { return ThemeColor(ThemePalette::free); }
+    static constexpr ThemeColor reclaim() { return ThemeColor(ThemePalette::reclaim); }
+    static constexpr ThemeColor review() { return ThemeColor(ThemePalette::review); }
+    static ThemeColor categoryFill(DiskCategory category) {
+        return ThemeColor(categoryColors(category).fill);
+    }
+    static ThemeColor categoryInk(DiskCategory category) { return ThemeColor(categoryColors(category).ink); }
 
     // Light until the notifier has read the application palette.
     static Appearance appearance();
