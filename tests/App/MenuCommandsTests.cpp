@@ -32,6 +32,11 @@ MenuState make(std::initializer_list<bool MenuState::*> flags) {
     return state;
 }
 
+MenuState withoutMenuBarExtra(MenuState state) {
+    state.showMenuBarExtra = false;
+    return state;
+}
+
 const std::set<MenuCommand> kScanCommands = {C::scanStartupDisk, C::chooseFolder, C::scanAgain};
 const std::set<MenuCommand> kTools = {C::duplicateFinder, C::aiStorage, C::devCleanup, C::spaceTracker};
 
@@ -62,7 +67,7 @@ TEST(MenuCommands, EnableRules) {
         {"welcome sheet open",
          make({&MenuState::isShowingWelcome, &MenuState::canExportSummary}),
          {C::showWelcome}},
-        {"menu bar extra hidden", make({&MenuState::canExportSummary}), {}},
+        {"menu bar extra hidden", withoutMenuBarExtra(make({&MenuState::canExportSummary})), {}},
     };
     for (const EnableCase& row : cases) {
         for (MenuCommand command : allCommands()) {
