@@ -40,10 +40,6 @@ private:
     std::vector<std::string> moved_;
 };
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 class CleanupDiskMapModel : public DiskMapModelTest {
 protected:
     CleanupDiskMapModel() : trash(std::make_shared<RecordingTrash>(temp.mkdirs("bin"))) {}

@@ -26,10 +26,6 @@ std::string makeProjectTree(const TempDir& temp, const std::string& name) {
     return root;
 }
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 using ScanDiskMapModel = DiskMapModelTest;
 
 TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendationsAtTheEnd) {
