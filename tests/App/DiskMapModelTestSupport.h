@@ -344,6 +344,15 @@ protected:
         return s;
     }
 
+    // A folder with one safe recommendation (a Next.js build folder beside its package.json).
+    std::string makeProjectTree(const std::string& name = "Projects") {
+        const std::string root = temp.mkdirs(name);
+        temp.writeFile(name + "/app/package.json", "{}");
+        temp.writeFile(name + "/app/.next/build.bin", 20'000);
+        temp.writeFile(name + "/docs/readme.txt", 5'000);
+        return root;
+    }
+
     DiskMapModel& makeModel() {
         model = std::make_unique<DiskMapModel>(services());
         return *model;
