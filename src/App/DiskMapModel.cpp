@@ -71,11 +71,6 @@ bool replace(T& field, T&& value) {
     return true;
 }
 
-bool isExistingDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Settings keep texts; paths are bytes and go in and out as UTF-8.
 std::string pathFromSetting(const QString& text) {
     return text.toUtf8().toStdString();
@@ -138,6 +133,11 @@ void DiskMapModel::startUp() {
         }
         openSavedScan(Paths::standardized(path), false);
     }
+}
+
+bool DiskMapModel::isExistingDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void DiskMapModel::timerFired() {

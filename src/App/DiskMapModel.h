@@ -361,6 +361,11 @@ private:
     // Start-up (DiskMapModel.cpp)
     void startUp();
     void timerFired();
+    // A folder is there (links followed). Any thread.
+    static bool isExistingDirectory(const std::string& path);
+    // Stops the duplicate search and forgets its result, selection and scope: they belong to
+    // the map being replaced.
+    void clearDuplicateSearch();
 
     // Scanning (DiskMapModelScanning.cpp)
     static void runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services, ScanRun run);
@@ -387,6 +392,8 @@ private:
     void applyFreshness(uint64_t mappedGeneration, const std::string& folder,
                         std::optional<uint64_t> flushed);
     void checkMapFreshnessBeforeExport();
+    // Marks the map on screen stale, here and in the widget digest.
+    void markMapStale();
 
     // Exploration (DiskMapModelExploration.cpp)
     // The values one measurement carries from its start to its completion step.
@@ -406,6 +413,10 @@ private:
                              std::optional<DiskScanner::ExplorationResult> result);
     void rememberExploration(const DiskNodePtr& node, const ExplorationKey& key,
                              std::optional<uint64_t> generation);
+    // Forgets the running exploration and clears its progress (its work is over or stopped).
+    void endExploration();
+    // Stops the running exploration and empties the cache: a new map is coming.
+    void clearExplorations();
 
     // Cleanup (DiskMapModelCleanup.cpp)
     void applyCleanupProgress(const std::string& title, int done, int total);

@@ -62,16 +62,12 @@ bool DiskMapModel::validateCleanupItems(const std::vector<Recommendation>& items
     if (mappedSessionGeneration_) {
         const std::optional<uint64_t> current =
             services_.flushedGeneration(DiskScanner::sessionPath(selectedURL_));
-        if (current != mappedSessionGeneration_) {
-            setMapNeedsRefresh(true);
-            services_.widgetDigest->markNeedsRefresh();
-        }
+        if (current != mappedSessionGeneration_) markMapStale();
     }
 
     for (const Recommendation& item : safe) {
         if (!itemStillMatches(item, recommendations_)) {
-            setMapNeedsRefresh(true);
-            services_.widgetDigest->markNeedsRefresh();
+            markMapStale();
             setScanError(QStringLiteral("A cleanup location changed. Scan again before ") + action +
                          QStringLiteral("."));
             return false;

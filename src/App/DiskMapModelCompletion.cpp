@@ -17,7 +17,7 @@ void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) 
 
     // Judged by the resolved path, device and inode: a folder moved, replaced or re-linked
     // since the start is another folder, and its tree is not shown.
-    const std::string resolvedNow = Paths::standardized(Paths::resolvingSymlinks(run.folder));
+    const std::string resolvedNow = Paths::resolvingSymlinks(run.folder);
     const std::optional<ScanFolderIdentity> identityNow =
         resolvedNow == run.resolvedFolder ? ScanFolderIdentity::read(resolvedNow) : std::nullopt;
     if (!identityNow || identityNow->device != run.startIdentity.device ||

@@ -10,3 +10,11 @@ void DiskMapModel::cancelDuplicateScan() {
     setDuplicatePhase(std::nullopt);
     setDuplicateScanError(std::nullopt);
 }
+
+void DiskMapModel::clearDuplicateSearch() {
+    cancelDuplicateScan();
+    setDuplicateResult(std::nullopt);
+    setDuplicateNeedsRefresh(false);
+    setSelectedDuplicatePaths({});
+    setDuplicateScopeOverride(std::nullopt);
+}

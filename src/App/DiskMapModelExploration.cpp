@@ -44,7 +44,7 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
     const std::string scanRoot = selectedURL_;
     const std::optional<uint64_t> generation =
         services_.flushedGeneration(DiskScanner::sessionPath(scanRoot));
-    if (mappedSessionGeneration_ && generation != mappedSessionGeneration_) markMapNeedsRefresh({scanRoot});
+    if (mappedSessionGeneration_ && generation != mappedSessionGeneration_) markMapStale();
 
     setScanError(std::nullopt);
     cancelExploration();
@@ -53,9 +53,6 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
         OpaqueFolderPolicy::kind(node->path, services_.homeDirectory)) {
         DiskNode whole = *node;
         whole.children.clear();
-        whole.isDirectory = true;
-        whole.isSummary = false;
-        whole.isPartial = false;
         whole.excludedPaths.clear();
         completion(makeNode(std::move(whole)));
         return;
@@ -119,12 +116,7 @@ void DiskMapModel::applyExplorationProgress(const Token& token, std::string fold
 void DiskMapModel::completeExploration(const ExplorationRun& run, std::optional<uint64_t> finishGeneration,
                                        std::optional<DiskScanner::ExplorationResult> result) {
     if (!explorationCancellation_ || explorationCancellation_ != run.token) return;
-    explorationCancellation_.reset();
-    setExploringPath(std::nullopt);
-    setExploringName(std::nullopt);
-    setExploringFolder(std::nullopt);
-    setExploredFolderCount(0);
-    setExploredFileCount(0);
+    endExploration();
 
     const bool unchanged = run.startGeneration == finishGeneration;
     if (!unchanged) markMapNeedsRefresh({run.scanRoot});
@@ -155,10 +147,20 @@ void DiskMapModel::rememberExploration(const DiskNodePtr& node, const Exploratio
 
 void DiskMapModel::cancelExploration() {
     if (explorationCancellation_) explorationCancellation_->cancel();
+    endExploration();
+}
+
+void DiskMapModel::endExploration() {
     explorationCancellation_.reset();
     setExploringPath(std::nullopt);
     setExploringName(std::nullopt);
     setExploringFolder(std::nullopt);
     setExploredFolderCount(0);
     setExploredFileCount(0);
+}
+
+void DiskMapModel::clearExplorations() {
+    cancelExploration();
+    explorationCache_.clear();
+    explorationCacheOrder_.clear();
 }

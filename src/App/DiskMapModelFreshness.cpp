@@ -23,13 +23,9 @@ std::optional<uint64_t> generationOf(
     return flushedGeneration(DiskScanner::sessionPath(folder));
 }
 
-std::string prefixOf(const std::string& path) {
-    return path == "/" ? path : path + "/";
-}
-
 // `path` is `folder`, lies inside it or contains it, by whole components.
 bool overlaps(const std::string& path, const std::string& folder) {
-    return path == folder || path.starts_with(prefixOf(folder)) || folder.starts_with(prefixOf(path));
+    return Paths::isSameOrInside(path, folder) || Paths::isInside(folder, path);
 }
 
 }  // namespace
@@ -57,30 +53,34 @@ void DiskMapModel::applyFreshness(uint64_t mappedGeneration, const std::string& 
                                   std::optional<uint64_t> flushed) {
     if (!mappedSessionGeneration_ || *mappedSessionGeneration_ != mappedGeneration) return;
     if (selectedURL_ != folder || !snapshot_ || isScanning_ || mapNeedsRefresh_) return;
-    if (!flushed || *flushed != mappedGeneration) markMapNeedsRefresh({folder});
+    if (!flushed || *flushed != mappedGeneration) markMapStale();
 }
 
 void DiskMapModel::checkMapFreshnessBeforeExport() {
     if (!isEligibleForFreshnessCheck()) return;
     const std::optional<uint64_t> flushed = generationOf(services_.flushedGeneration, selectedURL_);
     if (flushed && *flushed == *mappedSessionGeneration_) return;
-    markMapNeedsRefresh({selectedURL_});
+    markMapStale();
 }
 
 void DiskMapModel::markMapNeedsRefresh(const std::vector<std::string>& affectedPaths) {
     const std::string mapped = Paths::standardized(selectedURL_);
-    const std::string resolved = Paths::standardized(Paths::resolvingSymlinks(selectedURL_));
+    const std::string resolved = Paths::resolvingSymlinks(selectedURL_);
     for (const std::string& path : affectedPaths) {
         // Names no file; left alone it would read as a prefix of every path.
         if (path.empty()) continue;
         const std::string written = Paths::standardized(path);
-        const std::string linked = Paths::standardized(Paths::resolvingSymlinks(written));
+        const std::string linked = Paths::resolvingSymlinks(written);
         if (overlaps(written, mapped) || overlaps(linked, resolved)) {
-            setMapNeedsRefresh(true);
-            services_.widgetDigest->markNeedsRefresh();
+            markMapStale();
             return;
         }
     }
+}
+
+void DiskMapModel::markMapStale() {
+    setMapNeedsRefresh(true);
+    services_.widgetDigest->markNeedsRefresh();
 }
 
 bool DiskMapModel::canExportSummary() const {

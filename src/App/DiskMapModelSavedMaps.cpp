@@ -3,8 +3,6 @@
 // Restores and checks are single-flight by token: the newest request wins, and a scan that
 // starts drops both.
 
-#include <sys/stat.h>
-
 #include <QString>
 
 #include <utility>
@@ -14,29 +12,14 @@
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/DisplayText.h"
 
-namespace {
-
-bool isExistingDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
-
 void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu) {
     recentLookupToken_.reset();
     setLocationNotice(std::nullopt);
 
     if (fromRecentMenu) {
         if (isScanning_) cancelScan();
-        cancelDuplicateScan();
-        cancelExploration();
-        explorationCache_.clear();
-        explorationCacheOrder_.clear();
-        setDuplicateResult(std::nullopt);
-        setDuplicateNeedsRefresh(false);
-        setSelectedDuplicatePaths({});
-        setDuplicateScopeOverride(std::nullopt);
+        clearDuplicateSearch();
+        clearExplorations();
         setSnapshot(nullptr);
         setScanPreview({});
         snapshotCategoryBytes_.clear();
@@ -96,11 +79,7 @@ void DiskMapModel::showCachedScan(const PreparedCachedScan& prepared, const std:
     restoreToken_.reset();
     setIsRestoringScan(false);
 
-    cancelDuplicateScan();
-    setDuplicateResult(std::nullopt);
-    setDuplicateNeedsRefresh(false);
-    setSelectedDuplicatePaths({});
-    setDuplicateScopeOverride(std::nullopt);
+    clearDuplicateSearch();
 
     setScanGeneration(scanGeneration_ + 1);
     setSelectedURL(folder);

@@ -2,8 +2,6 @@
 // counts and partial trees, the failure step, stopping it, choosing a folder, the recent list
 // and the widget digest of a published map.
 
-#include <sys/stat.h>
-
 #include <QString>
 #include <QVariant>
 
@@ -46,12 +44,11 @@ void DiskMapModel::scan(const std::string& url,
     refreshFullDiskAccess();
 
     const std::string folder = Paths::standardized(url);
-    struct stat info {};
-    if (!folder.starts_with('/') || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!folder.starts_with('/') || !isExistingDirectory(folder)) {
         setScanError(text("This folder is no longer available: ") + DisplayText::fromBytes(folder));
         return;
     }
-    const std::string resolvedFolder = Paths::standardized(Paths::resolvingSymlinks(folder));
+    const std::string resolvedFolder = Paths::resolvingSymlinks(folder);
     const std::optional<ScanFolderIdentity> startIdentity = ScanFolderIdentity::read(resolvedFolder);
     if (!startIdentity) {
         setScanError(text("This folder changed before the scan could start. Choose it again."));
@@ -68,15 +65,8 @@ void DiskMapModel::scan(const std::string& url,
 
     if (isScanning_) cancelScan();
 
-    cancelDuplicateScan();
-    setDuplicateResult(std::nullopt);
-    setDuplicateNeedsRefresh(false);
-    setSelectedDuplicatePaths({});
-    setDuplicateScopeOverride(std::nullopt);
-
-    cancelExploration();
-    explorationCache_.clear();
-    explorationCacheOrder_.clear();
+    clearDuplicateSearch();
+    clearExplorations();
 
     setScanGeneration(scanGeneration_ + 1);
 

@@ -40,22 +40,9 @@ private:
     std::vector<std::string> moved_;
 };
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 class CleanupDiskMapModel : public DiskMapModelTest {
 protected:
     CleanupDiskMapModel() : trash(std::make_shared<RecordingTrash>(temp.mkdirs("bin"))) {}
-
-    // A project with a Next.js build folder beside its package.json, and a review item.
-    std::string makeProjectTree() {
-        const std::string root = temp.mkdirs("Projects");
-        temp.writeFile("Projects/app/package.json", "{}");
-        temp.writeFile("Projects/app/.next/build.bin", 20'000);
-        temp.writeFile("Projects/docs/readme.txt", 5'000);
-        return root;
-    }
 
     DiskMapModel& makeCleanupModel() {
         DiskMapModelServices s = services();

@@ -17,23 +17,10 @@ using namespace tavrik::test;
 
 namespace {
 
-// A folder with one safe recommendation (a Next.js build folder beside its package.json).
-std::string makeProjectTree(const TempDir& temp, const std::string& name) {
-    const std::string root = temp.mkdirs(name);
-    temp.writeFile(name + "/app/package.json", "{}");
-    temp.writeFile(name + "/app/.next/build.bin", 20'000);
-    temp.writeFile(name + "/docs/readme.txt", 5'000);
-    return root;
-}
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 using ScanDiskMapModel = DiskMapModelTest;
 
 TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendationsAtTheEnd) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     settle();  // the start-up's Full Disk Access check
     ASSERT_EQ(activityBegins, 0);
@@ -109,7 +96,7 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
 }
 
 TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     settings.setValue(DiskMapModel::kRecentFoldersKey,
                       QStringList{"/a", QString::fromStdString(folder), "/b"});
@@ -135,7 +122,7 @@ TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
 }
 
 TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     const std::string file = temp.writeFile("plain.txt", "x");
     DiskMapModel& m = makeModel();
 
@@ -212,7 +199,7 @@ struct HeldScan {
 };
 
 TEST_F(ScanDiskMapModel, CancelKeepsThePreviewMarksTheDigestStoppedAndDropsLateReports) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     auto held = std::make_shared<HeldScan>();
     held->gate = makeGate();
@@ -249,8 +236,8 @@ TEST_F(ScanDiskMapModel, CancelKeepsThePreviewMarksTheDigestStoppedAndDropsLateR
 }
 
 TEST_F(ScanDiskMapModel, ANewerScanStopsTheRunningOneAndIgnoresItsLateReports) {
-    const std::string first = makeProjectTree(temp, "First");
-    const std::string second = makeProjectTree(temp, "Second");
+    const std::string first = makeProjectTree("First");
+    const std::string second = makeProjectTree("Second");
     DiskMapModel& m = makeModel();
     auto held = std::make_shared<HeldScan>();
     held->gate = makeGate();
@@ -285,7 +272,7 @@ TEST_F(ScanDiskMapModel, ANewerScanStopsTheRunningOneAndIgnoresItsLateReports) {
 }
 
 TEST_F(ScanDiskMapModel, ScannerWithoutResultIsAFailure) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     scanStandIn = [](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                      const DiskScanner::PartialCallback& partial) {
@@ -314,8 +301,8 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
     for (const Case& c : {Case{"folder replaced at its path", false}, Case{"link re-pointed", true}}) {
         SCOPED_TRACE(c.name);
         const std::string name = c.throughLink ? "Linked" : "Replaced";
-        const std::string target = makeProjectTree(temp, name + "-a");
-        const std::string other = makeProjectTree(temp, name + "-b");
+        const std::string target = makeProjectTree(name + "-a");
+        const std::string other = makeProjectTree(name + "-b");
         const std::string folder = c.throughLink ? temp.symlink(target, name) : target;
         DiskMapModel& m = makeModel();
         stores = {};
@@ -348,7 +335,7 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
 }
 
 TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScannerPrepared) {
-    const std::string target = makeProjectTree(temp, "Real");
+    const std::string target = makeProjectTree("Real");
     temp.mkdirs("links");
     const std::string link = temp.symlink(target, "links/Shortcut");
     // Scanned as ".../links/./Shortcut": the model standardizes before anything else.
@@ -401,7 +388,7 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
 }
 
 TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDuringOne) {
-    const std::string target = makeProjectTree(temp, "Watched");
+    const std::string target = makeProjectTree("Watched");
     const std::string link = temp.symlink(target, "Shortcut");
     if (!ScanSessionCache::prepare(DiskScanner::sessionPath(link), 0).ticket) {
         GTEST_SKIP() << "no scan session watcher could be made (inotify watches used up)";
@@ -465,7 +452,7 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
 }
 
 TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(temp / "data"));
     DiskMapModelServices s = services();
@@ -488,7 +475,7 @@ TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
 }
 
 TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     auto daily = std::make_shared<ScanCancellation>();
     DiskMapModelTestAccess::setDailyCancellation(m, daily);
@@ -504,7 +491,7 @@ TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
 }
 
 TEST_F(ScanDiskMapModel, ChooseFolderOpensThePanelAndScansTheChoice) {
-    const std::string folder = makeProjectTree(temp, "Projects");
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
 
     chooser->answer = std::nullopt;

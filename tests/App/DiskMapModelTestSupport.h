@@ -211,6 +211,10 @@ public:
     std::vector<std::string> texts;
 };
 
+inline QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
 // 2024-03-05 14:07:00 UTC.
 inline Timestamp fixedNow() {
     return referenceTime();
@@ -302,11 +306,6 @@ protected:
             return DiskScanner::scan(folder, cancellation, progress, partial);
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
-            {
-                std::lock_guard lock(scanMutex);
-                askedGenerations.push_back(path);
-            }
-            // Not under the lock: a stand-in may block, as a real flush does.
             return flushedGeneration ? flushedGeneration(path) : ScanSessionCache::flushedGeneration(path);
         };
         s.invalidateSession = [this](const std::vector<std::string>& paths) {
@@ -343,6 +342,15 @@ protected:
         };
         s.endActivity = [this](const BackgroundWorkActivity::ActivityToken&) { ++activityEnds; };
         return s;
+    }
+
+    // A folder with one safe recommendation (a Next.js build folder beside its package.json).
+    std::string makeProjectTree(const std::string& name = "Projects") {
+        const std::string root = temp.mkdirs(name);
+        temp.writeFile(name + "/app/package.json", "{}");
+        temp.writeFile(name + "/app/.next/build.bin", 20'000);
+        temp.writeFile(name + "/docs/readme.txt", 5'000);
+        return root;
     }
 
     DiskMapModel& makeModel() {
@@ -395,7 +403,6 @@ protected:
 
     std::mutex scanMutex;
     std::vector<std::string> scannedFolders;
-    std::vector<std::string> askedGenerations;
     std::vector<std::string> measuredPaths;  // by either exploration measurement
 
     std::vector<std::shared_ptr<Gate>> gates;
