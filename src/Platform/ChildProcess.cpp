@@ -87,7 +87,7 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
         }
         return nullptr;
     }
-    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd));
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pidfd));
 }
 
 ChildProcess::~ChildProcess() {

@@ -7,8 +7,6 @@
 //
 // One ChildProcess is used by one thread at a time. Destroying it does not end the child.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,12 +43,10 @@ public:
 
     // After the child ended: its exit code, or the number of the signal that ended it.
     int terminationStatus() const { return status_; }
-    pid_t processIdentifier() const { return pid_; }
 
 private:
-    ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    explicit ChildProcess(int pidfd) : pidfd_(pidfd) {}
 
-    pid_t pid_;
     int pidfd_;
     bool reaped_ = false;
     int status_ = 0;

@@ -43,11 +43,6 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
     if (options.roots.empty()) return nullptr;
     for (const auto& root : options.roots) {
         if (root.empty() || root.front() != '/') return nullptr;
-        for (const auto& excluded : options.excludedFolders) {
-            if (Paths::isSameOrInside(root, excluded)) return nullptr;
-        }
-        struct stat st;
-        if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     }
     // A root inside one of the application's own folders is watched like any other tree:
     // ignoring that folder would hide every change under the root.
@@ -72,6 +67,8 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         std::lock_guard lock(stream->processing_);
         const auto& roots = stream->options_.roots;
         for (const auto& root : roots) {
+            // A root that is missing, not a folder, excluded or on a device not allowed ends up
+            // unwatched.
             bool rootWatched = false;
             if (!stream->watchTree(root, -1, root, &rootWatched, kSetupWorkers) || !rootWatched) {
                 return nullptr;

@@ -18,8 +18,6 @@
 // processing (and so every handler call) is serialised by one mutex. The handler never runs
 // after the destructor has returned.
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -27,8 +27,4 @@ std::shared_ptr<Token> begin(const QString& reason) {
     return std::make_shared<Token>(::dup(reply.value().fileDescriptor()));
 }
 
-void end(const std::shared_ptr<Token>&) {
-    // Dropping the last reference closes the descriptor, which ends the inhibitor.
-}
-
 }  // namespace ProcessActivity

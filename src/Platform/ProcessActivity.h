@@ -17,13 +17,11 @@ public:
     ~Token();
     Token(const Token&) = delete;
     Token& operator=(const Token&) = delete;
-    bool holdsInhibitor() const { return descriptor_ >= 0; }
 
 private:
     int descriptor_;
 };
 
 std::shared_ptr<Token> begin(const QString& reason);
-void end(const std::shared_ptr<Token>& token);
 
 }  // namespace ProcessActivity

@@ -3,9 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Platform/AtomicFile.h"
 #include "Support/TempDir.h"
 

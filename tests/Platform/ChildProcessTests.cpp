@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 #include "Platform/ChildProcess.h"
 #include "Support/TempDir.h"

@@ -45,12 +45,6 @@ void touch(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path;
 }
 
-void readEverything(const std::string& path) {
-    std::ifstream in(path);
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(in.good() || in.eof());
-}
-
 }  // namespace
 
 TEST(FileEventStream, ReportsEveryKindOfChangeBelowTheRootButNotReads) {
@@ -82,7 +76,7 @@ TEST(FileEventStream, ReportsEveryKindOfChangeBelowTheRootButNotReads) {
         ASSERT_TRUE(counted.stream) << c.name;
         EXPECT_EQ(counted.flushed(), 0) << c.name;
 
-        readEverything(dir / "root/a/b/c/file");
+        EXPECT_EQ(tavrik::test::readFile(dir / "root/a/b/c/file").size(), 10u) << c.name;
         EXPECT_EQ(counted.flushed(), 0) << c.name << ": reading is not a change";
 
         c.change(dir);

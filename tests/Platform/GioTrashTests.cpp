@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "Platform/GioTrash.h"
 #include "Support/TempDir.h"
@@ -27,10 +25,8 @@ TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
 
     EXPECT_FALSE(tavrik::test::pathExists(folder));
     EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/.next/cache/page.js"));
-    std::ifstream info(base / "data/Trash/info/.next.trashinfo");
-    std::stringstream text;
-    text << info.rdbuf();
-    EXPECT_NE(text.str().find("Path=" + folder + "\n"), std::string::npos) << text.str();
+    const std::string info = tavrik::test::readFile(base / "data/Trash/info/.next.trashinfo");
+    EXPECT_NE(info.find("Path=" + folder + "\n"), std::string::npos) << info;
 }
 
 TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
