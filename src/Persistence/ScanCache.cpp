@@ -128,9 +128,9 @@ std::optional<ScanSnapshot> accept(std::string_view bytes, const std::string& sc
     return std::move(archive->snapshot);
 }
 
-std::optional<ScanSnapshot> loadScope(const std::string& scope, const Environment& environment) {
-    std::optional<RootIdentity> live = RootIdentity::read(scope);
-    if (!live) return std::nullopt;
+// The saved snapshot of `scope`, whose root was just read as `live`.
+std::optional<ScanSnapshot> loadScope(const std::string& scope, const RootIdentity& live,
+                                      const Environment& environment) {
     struct Folder {
         const char* name;
         bool fallsBack;  // a missing file here sends the load on to the next folder
@@ -146,7 +146,7 @@ std::optional<ScanSnapshot> loadScope(const std::string& scope, const Environmen
             case FileState::refused:
                 return std::nullopt;
             case FileState::read:
-                return accept(bytes, scope, *live);
+                return accept(bytes, scope, live);
         }
     }
     return std::nullopt;
@@ -159,7 +159,7 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
     if (!file) return;
     std::optional<RootIdentity> now = RootIdentity::read(scope);
     if (!now || *now != identity) return;
-    if (std::optional<ScanSnapshot> stored = loadScope(scope, environment)) {
+    if (std::optional<ScanSnapshot> stored = loadScope(scope, identity, environment)) {
         if (stored->finishedAt >= snapshot.finishedAt) return;
     }
 
@@ -206,7 +206,10 @@ std::optional<std::string> fileURL(const std::string& scopePath, const std::stri
 
 std::optional<ScanSnapshot> load(const std::string& folder, const Environment& environment) {
     try {
-        return loadScope(scopePath(folder), environment);
+        const std::string scope = scopePath(folder);
+        std::optional<RootIdentity> live = RootIdentity::read(scope);
+        if (!live) return std::nullopt;
+        return loadScope(scope, *live, environment);
     } catch (const std::exception&) {
         return std::nullopt;
     }

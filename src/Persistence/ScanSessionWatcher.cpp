@@ -76,19 +76,19 @@ ScanSessionWatcher::~ScanSessionWatcher() {
     stream_.reset();
 }
 
-bool ScanSessionWatcher::rootIsUnchanged() const {
-    return hasIdentity(path_, identity_) && Paths::resolvingSymlinks(path_) == watchedPath_ &&
-           hasIdentity(watchedPath_, watchedIdentity_) &&
+bool ScanSessionWatcher::identitiesUnchanged() const {
+    return hasIdentity(path_, identity_) && hasIdentity(watchedPath_, watchedIdentity_) &&
            additionalUnchanged(additionalWatchedPath_, additionalWatchedIdentity_);
+}
+
+bool ScanSessionWatcher::rootIsUnchanged() const {
+    return identitiesUnchanged() && Paths::resolvingSymlinks(path_) == watchedPath_;
 }
 
 bool ScanSessionWatcher::serves(const std::string& path, const std::string& watchedPath,
                                 const std::optional<std::string>& additionalPath) const {
-    if (path_ != path || !hasIdentity(path, identity_)) return false;
-    if (watchedPath_ != watchedPath || !hasIdentity(watchedPath, watchedIdentity_)) return false;
-    if (additionalWatchedPath_ != additionalPath) return false;
-    if (!additionalUnchanged(additionalWatchedPath_, additionalWatchedIdentity_)) return false;
-    return stream_ && stream_->isComplete();
+    return path_ == path && watchedPath_ == watchedPath && additionalWatchedPath_ == additionalPath &&
+           identitiesUnchanged() && stream_ && stream_->isComplete();
 }
 
 void ScanSessionWatcher::flush() {
@@ -114,12 +114,10 @@ std::pair<std::optional<ScanSnapshot>, uint64_t> ScanSessionWatcher::reuse(
 
 void ScanSessionWatcher::store(const ScanSnapshot& snapshot, int access, uint64_t startedAt) {
     if (!rootIsUnchanged()) return;
-    std::optional<Kept> replaced;
-    {
-        std::lock_guard guard(lock_);
-        if (generation_ != startedAt) return;
-        replaced = std::exchange(cached_, Kept{snapshot, access});
-    }
+    std::optional<Kept> replaced;  // the earlier tree is freed after the lock is released
+    std::lock_guard guard(lock_);
+    if (generation_ != startedAt) return;
+    replaced = std::exchange(cached_, Kept{snapshot, access});
 }
 
 void ScanSessionWatcher::noteChange() {

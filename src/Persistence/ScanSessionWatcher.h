@@ -49,7 +49,6 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& watchedPath() const { return watchedPath_; }
-    const std::optional<std::string>& additionalWatchedPath() const { return additionalWatchedPath_; }
 
     // True when the paths still have the identities recorded when the watcher was made and
     // `path` still resolves to `watchedPath`. Reads the file system on every call.
@@ -85,6 +84,10 @@ private:
     ScanSessionWatcher(std::string path, ScanRootIdentity identity, std::string watchedPath,
                        ScanRootIdentity watchedIdentity, std::optional<std::string> additionalWatchedPath,
                        std::optional<ScanRootIdentity> additionalWatchedIdentity);
+
+    // The root, the watched path and the additional path (gone when it was gone) still have the
+    // identities recorded when the watcher was made.
+    bool identitiesUnchanged() const;
 
     const std::string path_;
     const ScanRootIdentity identity_;

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "Persistence/WidgetDigestFixtures.h"
 #include "Support/TempDir.h"
@@ -17,11 +15,6 @@ using namespace tavrik::test;
 namespace PL = PropertyList;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A valid binary digest of exactly `size` bytes, padded through a key the reader ignores.
 std::string encodedDigestOfSize(size_t size) {
@@ -132,17 +125,17 @@ TEST_F(WidgetDigestFileTest, GroupContainerIgnoresApplicationSupportFiles) {
 
     ASSERT_TRUE(WidgetDigestFile::write(publishedDigest(), group, center));
     EXPECT_EQ(WidgetDigestFile::load(group), publishedDigest());
-    EXPECT_EQ(readAll(current()), legacyDigest().toBinary());
+    EXPECT_EQ(readFile(current()), legacyDigest().toBinary());
 }
 
 TEST_F(WidgetDigestFileTest, WriteReplacesTheFirstLocationAndRequestsOneReload) {
     writeLegacy();
-    const std::string legacyBytes = readAll(legacy());
+    const std::string legacyBytes = readFile(legacy());
     const WidgetDigest fromLegacy = *WidgetDigestFile::load(plainLocations());
 
     ASSERT_TRUE(WidgetDigestFile::write(fromLegacy, plainLocations(), center));
-    EXPECT_EQ(readAll(current()), fromLegacy.toBinary());
-    EXPECT_EQ(readAll(legacy()), legacyBytes);
+    EXPECT_EQ(readFile(current()), fromLegacy.toBinary());
+    EXPECT_EQ(readFile(legacy()), legacyBytes);
     EXPECT_EQ(center.kinds(), std::vector<std::string>{"TavrikGist"});
 
     ASSERT_TRUE(WidgetDigestFile::write(publishedDigest(), plainLocations(), center));
@@ -155,12 +148,12 @@ TEST_F(WidgetDigestFileTest, WriteReplacesTheFirstLocationAndRequestsOneReload) 
 
 TEST_F(WidgetDigestFileTest, OversizedDigestWritesNothingAndRequestsNoReload) {
     ASSERT_TRUE(WidgetDigestFile::write(publishedDigest(), plainLocations(), center));
-    const std::string before = readAll(current());
+    const std::string before = readFile(current());
 
     WidgetDigest huge = publishedDigest();
     huge.scopeName = std::string(64'000, 'n');
     EXPECT_FALSE(WidgetDigestFile::write(huge, plainLocations(), center));
-    EXPECT_EQ(readAll(current()), before);
+    EXPECT_EQ(readFile(current()), before);
     EXPECT_EQ(center.count(), 1u);
 
     // Just over the cap, through the optional name alone.
@@ -183,7 +176,7 @@ TEST_F(WidgetDigestFileTest, WriteReplacesASymbolicLinkWithoutWritingThroughIt) 
     temp.symlink(target, "data/Tavrik/Widget/Gist.plist");
 
     ASSERT_TRUE(WidgetDigestFile::write(publishedDigest(), plainLocations(), center));
-    EXPECT_EQ(readAll(target), "keep me");
+    EXPECT_EQ(readFile(target), "keep me");
     struct stat st;
     ASSERT_EQ(::lstat(current().c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
