@@ -18,23 +18,20 @@ const char* const kManifestMissing = "Project manifest is missing";
 const char* const kChangedSinceScan = "Changed since the scan";
 const char* const kChangedDuringPreparation = "Changed during cleanup preparation";
 
-CleanupItemResult failedResult(const Recommendation& recommendation, std::string message) {
+// A result with the recommendation's id and title; counts 0 and both lists empty.
+CleanupItemResult itemResult(const Recommendation& recommendation, bool succeeded, std::string detail) {
     CleanupItemResult result;
     result.id = recommendation.id;
     result.title = recommendation.title;
-    result.succeeded = false;
-    result.detail = std::move(message);
+    result.succeeded = succeeded;
+    result.detail = std::move(detail);
     return result;
 }
 
 CleanupItemResult trashResult(const Recommendation& recommendation, const std::string& expectedName,
                               const std::string* manifest, const CleanupServices& services) {
     TrashOutcome outcome = trash(recommendation, expectedName, manifest, services);
-    CleanupItemResult result;
-    result.id = recommendation.id;
-    result.title = recommendation.title;
-    result.succeeded = outcome.failedFolders.empty();
-    result.detail = outcome.detail();
+    CleanupItemResult result = itemResult(recommendation, outcome.failedFolders.empty(), outcome.detail());
     result.movedFolders = outcome.movedFolders;
     result.totalFolders = outcome.totalFolders;
     result.failedFolders = std::move(outcome.failedFolders);
@@ -43,12 +40,7 @@ CleanupItemResult trashResult(const Recommendation& recommendation, const std::s
 }
 
 CleanupItemResult toolResult(const Recommendation& recommendation, std::string sentence) {
-    CleanupItemResult result;
-    result.id = recommendation.id;
-    result.title = recommendation.title;
-    result.succeeded = true;
-    result.detail = std::move(sentence);
-    return result;
+    return itemResult(recommendation, true, std::move(sentence));
 }
 
 // Checks one folder again in the fixed order and moves it to the Trash when every check passes.
@@ -81,7 +73,7 @@ std::optional<std::string> checkAndMove(const Recommendation& recommendation, co
 
     current = ScanFolderIdentity::read(path);
     if (!current || !current->sameAs(stored->second)) return kChangedDuringPreparation;
-    if (Paths::standardized(Paths::resolvingSymlinks(folder)) != folder) return kChangedDuringPreparation;
+    if (Paths::resolvingSymlinks(folder) != folder) return kChangedDuringPreparation;
 
     if (std::optional<std::string> error = services.trash->moveToTrash(folder)) return *error;
     return std::nullopt;
@@ -155,9 +147,9 @@ CleanupItemResult runOne(const Recommendation& recommendation, const CleanupServ
         if (id == "pnpm") return toolResult(recommendation, cleanPnpmStore(recommendation, services));
         throw CleanupError("This recommendation cannot be cleaned in Tavrik.");
     } catch (const std::exception& error) {
-        return failedResult(recommendation, error.what());
+        return itemResult(recommendation, false, error.what());
     } catch (...) {
-        return failedResult(recommendation, "This item could not be cleaned.");
+        return itemResult(recommendation, false, "This item could not be cleaned.");
     }
 }
 

@@ -293,7 +293,7 @@ std::string cleanCache(const Recommendation& recommendation, const std::string& 
     validateScannedCachePaths(recommendation);
     const std::string program = executable(tool, services);
     const std::string reported = output(program, locate, services);
-    if (standardizedFilePath(trimmed(reported)) != standardizedFilePath(trimmed(expected))) {
+    if (standardizedFilePath(reported) != standardizedFilePath(trimmed(expected))) {
         throw CleanupError("The active " + tool + " cache is at " + reported +
                            ", outside the location Tavrik measured.");
     }
@@ -309,7 +309,7 @@ std::string cleanPnpmStore(const Recommendation& recommendation, const CleanupSe
     if (recommendation.paths.empty()) throw CleanupError("No scanned pnpm store is available.");
     validateScannedCachePaths(recommendation);
     const std::string program = executable("pnpm", services);
-    const std::string active = standardizedFilePath(trimmed(output(program, {"store", "path"}, services)));
+    const std::string active = standardizedFilePath(output(program, {"store", "path"}, services));
     const bool measured = std::any_of(
         recommendation.paths.begin(), recommendation.paths.end(),
         [&](const auto& p) { return Paths::isSameOrInside(active, standardizedFilePath(trimmed(p))); });

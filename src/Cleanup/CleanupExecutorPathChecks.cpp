@@ -69,7 +69,7 @@ std::string standardizedFilePath(const std::string& path) {
 
 bool isDirectPath(const std::string& path) {
     const std::string standard = standardizedFilePath(path);
-    return standard == Paths::standardized(Paths::resolvingSymlinks(standard));
+    return standard == Paths::resolvingSymlinks(standard);
 }
 
 void validateScannedCachePaths(const Recommendation& recommendation) {

@@ -67,20 +67,28 @@ PathSizes filtered(const PathSizes& sizes, const std::function<bool(const std::s
     return out;
 }
 
+// A safe item, with the identities of `paths` read now.
+Recommendation safeItem(std::string id, std::string title, std::string subtitle, int64_t bytes,
+                        std::vector<std::string> paths, std::string command) {
+    std::map<std::string, ScanFolderIdentity> identities = folderIdentities(paths);
+    return Recommendation{.id = std::move(id),
+                          .title = std::move(title),
+                          .subtitle = std::move(subtitle),
+                          .bytes = bytes,
+                          .kind = RecommendationKind::safe,
+                          .paths = std::move(paths),
+                          .command = std::move(command),
+                          .folderIdentities = std::move(identities)};
+}
+
 Recommendation safeGeneratedItem(std::string id, std::string title, std::string subtitle,
                                  const PathSizes& group, const std::optional<std::string>& manifest) {
     std::vector<std::string> paths = keysOf(group);
     std::vector<std::string> lines;
     for (const auto& path : paths)
         lines.push_back(guardedGeneratedRemoval(path, manifest));
-    return Recommendation{.id = std::move(id),
-                          .title = std::move(title),
-                          .subtitle = std::move(subtitle),
-                          .bytes = total(group),
-                          .kind = RecommendationKind::safe,
-                          .paths = paths,
-                          .command = joinedLines(lines),
-                          .folderIdentities = folderIdentities(paths)};
+    return safeItem(std::move(id), std::move(title), std::move(subtitle), total(group), std::move(paths),
+                    joinedLines(lines));
 }
 
 Recommendation reviewItem(std::string id, std::string title, std::string subtitle, const PathSizes& group) {
@@ -96,10 +104,6 @@ Recommendation reviewItem(std::string id, std::string title, std::string subtitl
                           .folderIdentities = {}};
 }
 
-std::string countText(size_t count) {
-    return std::to_string(count);
-}
-
 struct Builder {
     const PathSizes& sizes;
     const std::string& home;
@@ -111,15 +115,8 @@ struct Builder {
                       const std::function<std::string()>& command) {
         const int64_t bytes = sizeAt(sizes, location);
         if (!aboveThreshold(bytes)) return;
-        std::vector<std::string> paths{location};
-        list.push_back(Recommendation{.id = std::move(id),
-                                      .title = std::move(title),
-                                      .subtitle = std::move(subtitle),
-                                      .bytes = bytes,
-                                      .kind = RecommendationKind::safe,
-                                      .paths = paths,
-                                      .command = command(),
-                                      .folderIdentities = folderIdentities(paths)});
+        list.push_back(
+            safeItem(std::move(id), std::move(title), std::move(subtitle), bytes, {location}, command()));
     }
 
     void nextOutput() {
@@ -131,7 +128,7 @@ struct Builder {
         });
         if (!safe.empty()) {
             list.push_back(safeGeneratedItem("next", "Next.js build output",
-                                             countText(safe.size()) + " generated .next folders", safe,
+                                             std::to_string(safe.size()) + " generated .next folders", safe,
                                              "package.json"));
         }
         const PathSizes review = filtered(top, [&](const std::string& path, int64_t bytes) {
@@ -152,8 +149,8 @@ struct Builder {
         });
         if (!safe.empty()) {
             const std::string noun = safe.size() == 1 ? " generated folder" : " generated folders";
-            list.push_back(safeGeneratedItem("swiftpm", "Swift build output", countText(safe.size()) + noun,
-                                             safe, "Package.swift"));
+            list.push_back(safeGeneratedItem("swiftpm", "Swift build output",
+                                             std::to_string(safe.size()) + noun, safe, "Package.swift"));
         }
         const PathSizes review =
             filtered(top, [&](const std::string& path, int64_t) { return !safe.contains(path); });
@@ -188,9 +185,9 @@ struct Builder {
             return bytes > 0 && Paths::lastComponent(path) == "node_modules";
         }));
         if (!top.empty()) {
-            list.push_back(reviewItem("modules", "Project dependencies",
-                                      countText(top.size()) + " node_modules folders \u00b7 review projects",
-                                      top));
+            list.push_back(
+                reviewItem("modules", "Project dependencies",
+                           std::to_string(top.size()) + " node_modules folders \u00b7 review projects", top));
         }
     }
 
@@ -212,14 +209,10 @@ struct Builder {
             bytes += size;
         }
         if (paths.empty()) return;
-        list.push_back(Recommendation{.id = "pnpm",
-                                      .title = "pnpm store",
-                                      .subtitle = "Store usage; pruning removes only unreferenced packages",
-                                      .bytes = bytes,
-                                      .kind = RecommendationKind::safe,
-                                      .paths = paths,
-                                      .command = pnpmPruneCommand(paths),
-                                      .folderIdentities = folderIdentities(paths)});
+        std::string command = pnpmPruneCommand(paths);
+        list.push_back(safeItem("pnpm", "pnpm store",
+                                "Store usage; pruning removes only unreferenced packages", bytes,
+                                std::move(paths), std::move(command)));
     }
 };
 

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "Cleanup/CleanupExecutor.h"
 #include "Cleanup/CleanupExecutorSteps.h"
+#include "Cleanup/ShellQuoting.h"
 #include "CleanupTestSupport.h"
 #include "Support/TempDir.h"
 
@@ -44,12 +44,9 @@ std::vector<std::string> linesOf(const std::string& path) {
     return lines;
 }
 
-// A shell text that prints `text` exactly (single-quoted).
+// A shell text that prints `text` exactly.
 std::string printing(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return "printf '%s' " + quoted + "'";
+    return "printf '%s' " + shellQuoted(text);
 }
 
 class PackageManagerCleanup : public ::testing::Test {

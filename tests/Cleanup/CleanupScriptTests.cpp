@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "Cleanup/ShellRun.h"
@@ -21,11 +20,6 @@ Recommendation item(std::string title, int64_t bytes, RecommendationKind kind, s
 bool isLink(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 std::string skipMessage(const std::string& path) {
@@ -114,8 +108,7 @@ TEST(CleanupScript, RemovesOnlyUnchangedSelectedFoldersAndRunsNoNameAsCode) {
     ASSERT_EQ(runShell({"-c", "rm -rf -- \"$0\" && ln -s \"$1\" \"$0\"", linked, dir / "victim"}, "/").status,
               0);
 
-    const std::string scriptPath = dir / "cleanup.sh";
-    writeText(scriptPath, RecommendationBuilder::script({list[1]}));
+    const std::string scriptPath = dir.writeFile("cleanup.sh", RecommendationBuilder::script({list[1]}));
     const auto result = runShell({scriptPath}, work, "/usr/bin:/bin");
 
     EXPECT_EQ(result.status, 0);
@@ -164,9 +157,9 @@ TEST(CleanupScript, CacheCommandRunsCleanupOnlyForTheMeasuredRealFolder) {
         SCOPED_TRACE(c.name);
         const std::string bin = dir.mkdirs(std::string("bin-") + c.name);
         if (!c.locateBody.empty()) {
-            const std::string tool = bin + "/npm";
-            writeText(tool, "#!/bin/sh\nif [ \"$1\" = config ]; then\n" + c.locateBody +
-                                "\nexit 0\nfi\n: > '" + marker + "'\n");
+            const std::string tool = dir.writeFile(std::string("bin-") + c.name + "/npm",
+                                                   "#!/bin/sh\nif [ \"$1\" = config ]; then\n" +
+                                                       c.locateBody + "\nexit 0\nfi\n: > '" + marker + "'\n");
             ::chmod(tool.c_str(), 0755);
         }
         std::remove(marker.c_str());
@@ -202,8 +195,8 @@ TEST(CleanupScript, PnpmPruneOnlyForAMeasuredStore) {
     const std::string bin = dir.mkdirs("bin");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
-        writeText(bin + "/pnpm", "#!/bin/sh\nif [ \"$2\" = path ]; then printf '%s\\n' '" + c.store +
-                                     "'; else : > '" + marker + "'; fi\n");
+        dir.writeFile("bin/pnpm", "#!/bin/sh\nif [ \"$2\" = path ]; then printf '%s\\n' '" + c.store +
+                                      "'; else : > '" + marker + "'; fi\n");
         ::chmod((bin + "/pnpm").c_str(), 0755);
         std::remove(marker.c_str());
         const auto result = runShell({"-c", command}, dir.path(), bin);

@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "Cleanup/CleanupExecutor.h"
 #include "CleanupTestSupport.h"
 #include "Platform/GioTrash.h"
@@ -45,10 +40,8 @@ TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
     EXPECT_FALSE(tavrik::test::pathExists(folder));
     EXPECT_TRUE(tavrik::test::pathExists(base / "home/site/package.json"));
     EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/.next/server/app.js"));
-    std::ifstream info(base / "data/Trash/info/.next.trashinfo");
-    std::stringstream text;
-    text << info.rdbuf();
-    EXPECT_NE(text.str().find("[Trash Info]\nPath=" + folder + "\n"), std::string::npos) << text.str();
+    const std::string info = tavrik::test::readFile(base / "data/Trash/info/.next.trashinfo");
+    EXPECT_NE(info.find("[Trash Info]\nPath=" + folder + "\n"), std::string::npos) << info;
     EXPECT_EQ(told, std::vector<std::vector<std::string>>{{folder}});
 }
 

@@ -1,25 +1,13 @@
 #include "Cleanup/ShellRun.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "Support/TempDir.h"
 
 namespace tavrik::test {
-namespace {
-
-std::string readAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 ShellResult runShell(const std::vector<std::string>& arguments, const std::string& workingFolder,
                      const std::string& path) {
@@ -53,8 +41,8 @@ ShellResult runShell(const std::vector<std::string>& arguments, const std::strin
     }
     ::close(outFd);
     ::close(errFd);
-    result.out = readAll(outName);
-    result.err = readAll(errName);
+    result.out = readFile(outName);
+    result.err = readFile(errName);
     ::unlink(outName);
     ::unlink(errName);
     return result;

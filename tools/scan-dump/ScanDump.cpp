@@ -55,6 +55,15 @@ void appendKey(std::string& out, std::string_view key) {
     out += ':';
 }
 
+void appendStringArray(std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (size_t index = 0; index < texts.size(); ++index) {
+        if (index) out += ',';
+        appendJsonString(out, texts[index]);
+    }
+    out += ']';
+}
+
 void appendNode(std::string& out, const DiskNode& node) {
     out += '{';
     appendKey(out, "path");
@@ -96,12 +105,8 @@ std::string snapshotJson(const ScanSnapshot& snapshot) {
     appendKey(out, "unreadableItems");
     out += std::to_string(snapshot.unreadableItems) + ",";
     appendKey(out, "unreadablePaths");
-    out += '[';
-    for (size_t index = 0; index < snapshot.unreadablePaths.size(); ++index) {
-        if (index) out += ',';
-        appendJsonString(out, snapshot.unreadablePaths[index]);
-    }
-    out += "],";
+    appendStringArray(out, snapshot.unreadablePaths);
+    out += ',';
     appendKey(out, "unreadableReasons");
     out += '{';
     bool first = true;
@@ -170,12 +175,8 @@ void appendRecommendations(std::string& out, const std::vector<Recommendation>& 
         appendKey(out, "bytes");
         out += std::to_string(item.bytes) + ",";
         appendKey(out, "paths");
-        out += '[';
-        for (size_t p = 0; p < item.paths.size(); ++p) {
-            if (p) out += ',';
-            appendJsonString(out, item.paths[p]);
-        }
-        out += "],";
+        appendStringArray(out, item.paths);
+        out += ',';
         appendKey(out, "command");
         appendJsonString(out, item.command);
         out += '}';
