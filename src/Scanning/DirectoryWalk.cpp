@@ -69,6 +69,24 @@ namespace {
 // ancestor; nothing of a level changes when a partial node passes through it.
 class FolderLevel {
 public:
+    // Walks `folder`: a folder below the mapped depth or an opaque folder goes to the deep
+    // measurement, any other is mapped by a level of its own.
+    static DiskNodePtr walk(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
+                            const FolderLevel* parent, const PartialNodeCallback& sink,
+                            const WalkEnvironment& environment, WalkState& state) {
+        if (depth > kMappedDepth || OpaqueFolderPolicy::kind(folder.path, environment.home)) {
+            if (parent == nullptr) return scanDeepDirectory(folder, environment, state, sink);
+            PartialNodeCallback toParent = [parent](const DiskNodePtr& node) { parent->forward(node); };
+            return scanDeepDirectory(folder, environment, state, toParent);
+        }
+        return FolderLevel(folder, depth, excluded, parent, sink, environment, state).run();
+    }
+
+    // Receives a partial node of a child folder still being walked and passes a partial node
+    // of this folder, with that child taking part, up to the walk's start.
+    void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
+
+private:
     FolderLevel(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
                 const FolderLevel* parent, const PartialNodeCallback& sink,
                 const WalkEnvironment& environment, WalkState& state)
@@ -83,12 +101,6 @@ public:
           category_(DiskScanner::category(folder.path)) {}
 
     DiskNodePtr run() {
-        if (depth_ > kMappedDepth || OpaqueFolderPolicy::kind(folder_.path, environment_.home)) {
-            if (parent_ == nullptr) return scanDeepDirectory(folder_, environment_, state_, sink_);
-            const FolderLevel* parent = parent_;
-            PartialNodeCallback toParent = [parent](const DiskNodePtr& node) { parent->forward(node); };
-            return scanDeepDirectory(folder_, environment_, state_, toParent);
-        }
         if (!ScanWalk::admitFolder(folder_, environment_, state_)) return emptyNode();
         if (state_.throttle.progressDue()) state_.reportProgress(displayText());
 
@@ -101,11 +113,6 @@ public:
         return finish();
     }
 
-    // Receives a partial node of a child folder still being walked and passes a partial node
-    // of this folder, with that child taking part, up to the walk's start.
-    void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
-
-private:
     void takeChildren(int fd, size_t listingStart, size_t listingEnd) {
         std::vector<size_t> offsets;
         if (hasPriorityOrder(folder_.path, environment_.home)) {
@@ -159,8 +166,7 @@ private:
         child.name = entry.name;
         child.info = &info;
         static const std::set<std::string> kNoExclusions;
-        DiskNodePtr node =
-            FolderLevel(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_).run();
+        DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
         total_ += node->bytes;
         if (node->bytes <= 0) return;
         offer(std::move(node));
@@ -293,9 +299,8 @@ DiskNodePtr scanDirectory(const FolderTarget& folder, int depth,
                           const std::set<std::string>& excludingRootPaths, const WalkEnvironment& environment,
                           WalkState& state, const PartialNodeCallback& partial) {
     static const std::set<std::string> kNoExclusions;
-    return FolderLevel(folder, depth, depth == 0 ? excludingRootPaths : kNoExclusions, nullptr, partial,
-                       environment, state)
-        .run();
+    return FolderLevel::walk(folder, depth, depth == 0 ? excludingRootPaths : kNoExclusions, nullptr, partial,
+                             environment, state);
 }
 
 }  // namespace DiskScanner
