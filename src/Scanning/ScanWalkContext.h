@@ -102,6 +102,7 @@ struct WalkState {
     std::vector<DeepFrame> deepFrames;
     std::string deepPath;
 
+    // Reports progress now; callers ask the throttle first, so no text is built for nothing.
     void reportProgress(const std::string& text);
 };
 
