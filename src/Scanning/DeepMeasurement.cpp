@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/OpaqueFolderPolicy.h"
 
@@ -24,48 +23,26 @@ class DeepWalk {
 public:
     DeepWalk(const FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
              const PartialNodeCallback& partial)
-        : start_(start), environment_(environment), state_(state), partial_(partial) {
-        name_ = Paths::lastComponent(start.path);
-        if (name_.empty()) name_ = start.path;
-        category_ = DiskScanner::category(start.path);
-    }
+        : start_(start),
+          environment_(environment),
+          state_(state),
+          partial_(partial),
+          name_(ScanWalk::folderName(start.path)),
+          category_(DiskScanner::category(start.path)) {}
 
     DiskNodePtr run() {
         const std::optional<OpaqueFolderKind> kind = OpaqueFolderPolicy::kind(start_.path, environment_.home);
         startIsOpaque_ = kind.has_value();
-        if (environment_.cancelled()) return node(0, false);
-        if (skipMediaFolder(start_.path, environment_.scanPhotosLibraries, environment_.scanMusicLibraries,
-                            state_.issues)) {
-            return node(0, false);
-        }
-        if (environment_.startupDiskScan && isStartupDiskAlias(start_.path)) return node(0, false);
-
-        struct stat info {};
-        if (start_.info) {
-            info = *start_.info;
-        } else if (::stat(start_.path.c_str(), &info) != 0) {
-            state_.issues.record(start_.path, issueReason(errno));
-            return node(0, false);
-        }
-        const FolderIdentity identity = FolderIdentity::of(info);
-        if (!environment_.isDeviceAllowed(identity.device)) return node(0, false);
-        if (!state_.visitedDirectories.insert(identity).second) return node(0, false);
+        const std::optional<FolderIdentity> identity = ScanWalk::admitFolder(start_, environment_, state_);
+        if (!identity) return node(0, false);
         if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(start_.path));
 
-        const int fd = ScanWalk::openFolder(start_);
-        if (fd < 0) {
-            state_.issues.record(start_.path, issueReason(errno));
-            return node(0, false);
-        }
         base_ = state_.listing.end();
-        if (int error = state_.listing.append(fd); error != 0) {
-            ::close(fd);
-            state_.issues.record(start_.path, issueReason(error));
-            return node(0, false);
-        }
+        const int fd = ScanWalk::listFolder(start_, state_);
+        if (fd < 0) return node(0, false);
         path_ = start_.path;
         frames_.clear();
-        frames_.push_back(DeepFrame{fd, identity, base_, state_.listing.end(), base_, 0, path_.size()});
+        frames_.push_back(DeepFrame{fd, *identity, base_, state_.listing.end(), base_, 0, path_.size()});
         return loop();
     }
 
@@ -205,22 +182,15 @@ private:
     }
 
     DiskNodePtr node(int64_t bytes, bool isPartial) const {
-        DiskNode result;
-        result.path = start_.path;
-        result.name = name_;
-        result.bytes = bytes;
-        result.category = category_;
-        result.isDirectory = true;
-        result.isPartial = isPartial;
-        return makeNode(std::move(result));
+        return ScanWalk::folderNode(start_.path, name_, bytes, category_, {}, isPartial);
     }
 
     const FolderTarget& start_;
     const WalkEnvironment& environment_;
     WalkState& state_;
     const PartialNodeCallback& partial_;
-    std::string name_;
-    DiskCategory category_ = DiskCategory::files;
+    const std::string name_;
+    const DiskCategory category_;
     bool startIsOpaque_ = false;
     std::vector<DeepFrame>& frames_ = state_.deepFrames;
     std::string& path_ = state_.deepPath;

@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <vector>
 
-#include "Platform/Paths.h"
 #include "Scanning/DeepMeasurement.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/OpaqueFolderPolicy.h"
@@ -21,6 +19,34 @@ bool ranksHigher(const DiskNode& a, const DiskNode& b) {
 void sortByRank(std::vector<DiskNodePtr>& nodes) {
     std::sort(nodes.begin(), nodes.end(),
               [](const DiskNodePtr& a, const DiskNodePtr& b) { return ranksHigher(*a, *b); });
+}
+
+namespace {
+
+// Index of the lowest-ranked node: a later node replaces the current one only when it ranks
+// strictly lower.
+size_t lowestRankIndex(const std::vector<DiskNodePtr>& nodes) {
+    size_t lowest = 0;
+    for (size_t index = 1; index < nodes.size(); ++index) {
+        if (ranksHigher(*nodes[lowest], *nodes[index])) lowest = index;
+    }
+    return lowest;
+}
+
+}  // namespace
+
+void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int64_t& hidden) {
+    if (visible.size() < kVisibleChildren) {
+        visible.push_back(node);
+        return;
+    }
+    DiskNodePtr& lowest = visible[lowestRankIndex(visible)];
+    if (ranksHigher(*node, *lowest)) {
+        hidden += lowest->bytes;
+        lowest = node;
+    } else {
+        hidden += node->bytes;
+    }
 }
 
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
@@ -38,21 +64,29 @@ DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCa
 
 namespace {
 
-// Index of the lowest-ranked node: a later node replaces the current one only when it ranks
-// strictly lower.
-size_t lowestRankIndex(const std::vector<DiskNodePtr>& nodes) {
-    size_t lowest = 0;
-    for (size_t index = 1; index < nodes.size(); ++index) {
-        if (ranksHigher(*nodes[lowest], *nodes[index])) lowest = index;
-    }
-    return lowest;
-}
-
 // The running state of one mapped folder. A child folder's walk holds a pointer to its
 // parent's level, through which its partial nodes travel up as partial nodes of every
 // ancestor; nothing of a level changes when a partial node passes through it.
 class FolderLevel {
 public:
+    // Walks `folder`: a folder below the mapped depth or an opaque folder goes to the deep
+    // measurement, any other is mapped by a level of its own.
+    static DiskNodePtr walk(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
+                            const FolderLevel* parent, const PartialNodeCallback& sink,
+                            const WalkEnvironment& environment, WalkState& state) {
+        if (depth > kMappedDepth || OpaqueFolderPolicy::kind(folder.path, environment.home)) {
+            if (parent == nullptr) return scanDeepDirectory(folder, environment, state, sink);
+            PartialNodeCallback toParent = [parent](const DiskNodePtr& node) { parent->forward(node); };
+            return scanDeepDirectory(folder, environment, state, toParent);
+        }
+        return FolderLevel(folder, depth, excluded, parent, sink, environment, state).run();
+    }
+
+    // Receives a partial node of a child folder still being walked and passes a partial node
+    // of this folder, with that child taking part, up to the walk's start.
+    void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
+
+private:
     FolderLevel(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
                 const FolderLevel* parent, const PartialNodeCallback& sink,
                 const WalkEnvironment& environment, WalkState& state)
@@ -62,59 +96,23 @@ public:
           parent_(parent),
           sink_(sink),
           environment_(environment),
-          state_(state) {
-        name_ = Paths::lastComponent(folder.path);
-        if (name_.empty()) name_ = folder.path;
-        category_ = DiskScanner::category(folder.path);
-    }
+          state_(state),
+          name_(ScanWalk::folderName(folder.path)),
+          category_(DiskScanner::category(folder.path)) {}
 
     DiskNodePtr run() {
-        if (depth_ > kMappedDepth || OpaqueFolderPolicy::kind(folder_.path, environment_.home)) {
-            if (parent_ == nullptr) return scanDeepDirectory(folder_, environment_, state_, sink_);
-            const FolderLevel* parent = parent_;
-            PartialNodeCallback toParent = [parent](const DiskNodePtr& node) { parent->forward(node); };
-            return scanDeepDirectory(folder_, environment_, state_, toParent);
-        }
-        if (environment_.cancelled()) return emptyNode();
-        if (skipMediaFolder(folder_.path, environment_.scanPhotosLibraries, environment_.scanMusicLibraries,
-                            state_.issues)) {
-            return emptyNode();
-        }
-        if (environment_.startupDiskScan && isStartupDiskAlias(folder_.path)) return emptyNode();
-
-        struct stat info {};
-        if (folder_.info) {
-            info = *folder_.info;
-        } else if (::stat(folder_.path.c_str(), &info) != 0) {
-            state_.issues.record(folder_.path, issueReason(errno));
-            return emptyNode();
-        }
-        if (!environment_.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return emptyNode();
-        if (!state_.visitedDirectories.insert(FolderIdentity::of(info)).second) return emptyNode();
+        if (!ScanWalk::admitFolder(folder_, environment_, state_)) return emptyNode();
         if (state_.throttle.progressDue()) state_.reportProgress(displayText());
 
-        const int fd = ScanWalk::openFolder(folder_);
-        if (fd < 0) {
-            state_.issues.record(folder_.path, issueReason(errno));
-            return emptyNode();
-        }
         const size_t listingStart = state_.listing.end();
-        if (int error = state_.listing.append(fd); error != 0) {
-            ::close(fd);
-            state_.issues.record(folder_.path, issueReason(error));
-            return emptyNode();
-        }
+        const int fd = ScanWalk::listFolder(folder_, state_);
+        if (fd < 0) return emptyNode();
         takeChildren(fd, listingStart, state_.listing.end());
         ::close(fd);
         state_.listing.truncate(listingStart);
         return finish();
     }
 
-    // Receives a partial node of a child folder still being walked and passes a partial node
-    // of this folder, with that child taking part, up to the walk's start.
-    void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
-
-private:
     void takeChildren(int fd, size_t listingStart, size_t listingEnd) {
         std::vector<size_t> offsets;
         if (hasPriorityOrder(folder_.path, environment_.home)) {
@@ -168,8 +166,7 @@ private:
         child.name = entry.name;
         child.info = &info;
         static const std::set<std::string> kNoExclusions;
-        DiskNodePtr node =
-            FolderLevel(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_).run();
+        DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
         total_ += node->bytes;
         if (node->bytes <= 0) return;
         offer(std::move(node));
@@ -242,17 +239,7 @@ private:
         int64_t bytes = total_;
         if (inFlight && (*inFlight)->bytes > 0) {
             bytes += (*inFlight)->bytes;
-            if (children.size() < kVisibleChildren) {
-                children.push_back(*inFlight);
-            } else {
-                DiskNodePtr& lowest = children[lowestRankIndex(children)];
-                if (ranksHigher(**inFlight, *lowest)) {
-                    hidden += lowest->bytes;
-                    lowest = *inFlight;
-                } else {
-                    hidden += (*inFlight)->bytes;
-                }
-            }
+            keepLargest(*inFlight, children, hidden);
         }
         if (hidden > 0) {
             children.push_back(
@@ -271,7 +258,7 @@ private:
     }
 
     DiskNodePtr finish() {
-        if (environment_.isDiscovered(folder_.path, Paths::lastComponent(folder_.path))) {
+        if (environment_.isDiscovered(folder_.path, name_)) {
             state_.discoveredDirectories[folder_.path] = total_;
         }
         std::vector<DiskNodePtr> children = std::move(visible_);
@@ -288,15 +275,7 @@ private:
     DiskNodePtr emptyNode() const { return folderNode(0, {}, false); }
 
     DiskNodePtr folderNode(int64_t bytes, std::vector<DiskNodePtr> children, bool isPartial) const {
-        DiskNode node;
-        node.path = folder_.path;
-        node.name = name_;
-        node.bytes = bytes;
-        node.category = category_;
-        node.children = std::move(children);
-        node.isDirectory = true;
-        node.isPartial = isPartial;
-        return makeNode(std::move(node));
+        return ScanWalk::folderNode(folder_.path, name_, bytes, category_, std::move(children), isPartial);
     }
 
     const FolderTarget& folder_;
@@ -306,8 +285,8 @@ private:
     const PartialNodeCallback& sink_;
     const WalkEnvironment& environment_;
     WalkState& state_;
-    std::string name_;
-    DiskCategory category_ = DiskCategory::files;
+    const std::string name_;
+    const DiskCategory category_;
     int64_t total_ = 0;
     int64_t hidden_ = 0;
     std::vector<DiskNodePtr> visible_;
@@ -320,9 +299,8 @@ DiskNodePtr scanDirectory(const FolderTarget& folder, int depth,
                           const std::set<std::string>& excludingRootPaths, const WalkEnvironment& environment,
                           WalkState& state, const PartialNodeCallback& partial) {
     static const std::set<std::string> kNoExclusions;
-    return FolderLevel(folder, depth, depth == 0 ? excludingRootPaths : kNoExclusions, nullptr, partial,
-                       environment, state)
-        .run();
+    return FolderLevel::walk(folder, depth, depth == 0 ? excludingRootPaths : kNoExclusions, nullptr, partial,
+                             environment, state);
 }
 
 }  // namespace DiskScanner

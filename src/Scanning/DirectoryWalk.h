@@ -34,6 +34,10 @@ DiskNodePtr scanDirectory(const FolderTarget& folder, int depth,
 bool ranksHigher(const DiskNode& a, const DiskNode& b);
 void sortByRank(std::vector<DiskNodePtr>& nodes);
 
+// Offers `node` to at most 17 `visible` nodes; what is not kept adds its bytes to `hidden`. A
+// newcomer that ties with the lowest visible node stays hidden.
+void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int64_t& hidden);
+
 // The "Other" child of `folderPath`: path folderPath + "/__other", name "Other".
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
                             bool isPartial, std::set<std::string> excludedPaths);

@@ -29,18 +29,11 @@ struct ScanSetup {
     std::string resolvedPath;  // links resolved: volume space
     std::string displayName;
     VolumeSpace volume;
-    const UptimeClock* clock = nullptr;
     PartialCallback partial;
 };
 
 DiskNodePtr emptyRoot(const ScanSetup& setup) {
-    DiskNode node;
-    node.path = setup.scanPath;
-    node.name = setup.displayName;
-    node.category = category(setup.scanPath);
-    node.isDirectory = true;
-    node.isPartial = true;
-    return makeNode(std::move(node));
+    return ScanWalk::folderNode(setup.scanPath, setup.displayName, 0, category(setup.scanPath), {}, true);
 }
 
 // One root child, measured by one worker into its own collectors.
@@ -112,7 +105,7 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
         [&setup](const DiskNodePtr& node, const std::vector<LargeFile>& files) {
             if (setup.partial) setup.partial(node, setup.volume, files);
         },
-        partialQueue, *setup.clock);
+        partialQueue, *environment.clock);
 
     if (progress) progress(setup.displayName, 1, 0);
     state->noteProgressReported();
@@ -212,24 +205,12 @@ std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation&
         ScanSetup setup;
         setup.scanPath = Paths::standardized(path);
         setup.resolvedPath = Paths::resolvingSymlinks(setup.scanPath);
-        setup.displayName = Paths::lastComponent(setup.scanPath);
-        if (setup.displayName.empty()) setup.displayName = setup.scanPath;
+        setup.displayName = ScanWalk::folderName(setup.scanPath);
         setup.volume = VolumeSpace::read(setup.resolvedPath).value_or(VolumeSpace{});
-        setup.clock = services.clock ? services.clock : &UptimeClock::system();
         setup.partial = partial;
-        const bool startupDiskScan = setup.scanPath == "/";
 
         HardLinkCollector hardLinks;
-        WalkEnvironment environment = WalkEnvironment::make(cancellation, hardLinks);
-        environment.allowedDevices = allowedDevices(path);
-        environment.startupDiskScan = startupDiskScan;
-        environment.clock = setup.clock;
-        if (services.clones) environment.clones = services.clones;
-
-        const MediaLibraryAccess& media =
-            services.mediaLibraryAccess ? *services.mediaLibraryAccess : MediaLibraryAccess::system();
-        environment.scanPhotosLibraries = media.photosAuthorized();
-        environment.scanMusicLibraries = media.mediaLibraryAuthorized();
+        const WalkEnvironment environment = WalkEnvironment::forScan(path, cancellation, hardLinks, services);
         const FullDiskAccessState fullDiskAccess =
             services.fullDiskAccess ? services.fullDiskAccess() : FullDiskAccess::check();
         const int access =
@@ -279,7 +260,8 @@ std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation&
             }
             parallel = offsets.size() >= 2;
             for (size_t index : prioritizedOrder(names, setup.scanPath, environment.home)) {
-                if (startupDiskScan && isStartupDiskAlias(ScanWalk::childPath(setup.scanPath, names[index])))
+                if (environment.startupDiskScan &&
+                    isStartupDiskAlias(ScanWalk::childPath(setup.scanPath, names[index])))
                     continue;
                 entries.push_back(offsets[index]);
             }

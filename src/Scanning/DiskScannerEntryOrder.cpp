@@ -81,17 +81,15 @@ std::vector<size_t> prioritizedOrder(const std::vector<std::string_view>& names,
         priority.assign(kHomePriority.begin(), kHomePriority.end());
     }
 
+    std::vector<std::string> lastNames;
+    lastNames.reserve(names.size());
     std::vector<size_t> ranks(names.size(), std::numeric_limits<size_t>::max());
     for (size_t index = 0; index < names.size(); ++index) {
-        const std::string name = Paths::lastComponent(names[index]);
-        auto found = std::find(priority.begin(), priority.end(), std::string_view(name));
+        lastNames.push_back(Paths::lastComponent(names[index]));
+        auto found = std::find(priority.begin(), priority.end(), std::string_view(lastNames[index]));
         if (found != priority.end()) ranks[index] = static_cast<size_t>(found - priority.begin());
     }
     FinderOrder finder;
-    std::vector<std::string> lastNames;
-    lastNames.reserve(names.size());
-    for (std::string_view name : names)
-        lastNames.push_back(Paths::lastComponent(name));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
         return finder.less(lastNames[a], lastNames[b]);

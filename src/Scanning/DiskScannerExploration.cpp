@@ -24,15 +24,7 @@ std::optional<ExplorationWalk> exploreFolder(const std::string& folder, const st
                                              const ScanCancellation& cancellation,
                                              const ProgressCallback& progress, const ScanServices& services) {
     HardLinkCollector hardLinks;
-    WalkEnvironment environment = WalkEnvironment::make(cancellation, hardLinks);
-    environment.allowedDevices = allowedDevices(scanRoot);
-    environment.startupDiskScan = Paths::standardized(scanRoot) == "/";
-    const MediaLibraryAccess& media =
-        services.mediaLibraryAccess ? *services.mediaLibraryAccess : MediaLibraryAccess::system();
-    environment.scanPhotosLibraries = media.photosAuthorized();
-    environment.scanMusicLibraries = media.mediaLibraryAuthorized();
-    if (services.clock) environment.clock = services.clock;
-    if (services.clones) environment.clones = services.clones;
+    const WalkEnvironment environment = WalkEnvironment::forScan(scanRoot, cancellation, hardLinks, services);
 
     WalkState state(false, progress, *environment.clock);
     const PartialNodeCallback ignorePartials;

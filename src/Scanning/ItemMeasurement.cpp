@@ -22,15 +22,6 @@ FolderIdentitySet::Inserted FolderIdentitySet::insert(const FolderIdentity& iden
     }
 }
 
-bool FolderIdentitySet::contains(const FolderIdentity& identity) const {
-    if (slots_.empty()) return false;
-    const size_t mask = slots_.size() - 1;
-    for (size_t index = FolderIdentityHash()(identity) & mask;; index = (index + 1) & mask) {
-        if (!used(index)) return false;
-        if (slots_[index] == identity) return true;
-    }
-}
-
 void FolderIdentitySet::grow() {
     std::vector<FolderIdentity> oldSlots = std::move(slots_);
     std::vector<uint64_t> oldUsed = std::move(used_);

@@ -51,7 +51,6 @@ public:
         bool second = false;  // true when the identity was new
     };
     Inserted insert(const FolderIdentity& identity);
-    bool contains(const FolderIdentity& identity) const;
     size_t size() const { return size_; }
 
 private:

@@ -19,6 +19,14 @@ bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+// The last component without allocating; trailing slashes ignored.
+std::string_view lastComponentView(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool isPackageCacheName(std::string_view name) {
     for (std::string_view candidate : kPackageCacheNames) {
         if (name == candidate) return true;
@@ -40,14 +48,6 @@ bool isPackageCachePath(std::string_view standardizedPath, std::string_view home
 
 std::optional<OpaqueFolderKind> kind(std::string_view path) {
     return kind(path, Paths::homeDirectory());
-}
-
-// The last component without allocating; trailing slashes ignored.
-std::string_view lastComponentView(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::optional<OpaqueFolderKind> kind(std::string_view path, std::string_view home) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Platform/Paths.h"
 #include "Scanning/DirectoryWalk.h"
 #include "Scanning/DiskScanner.h"
 
@@ -45,20 +44,7 @@ std::shared_ptr<ParallelRootState> ParallelRootState::make(std::string root, siz
 
 void ParallelRootState::keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible,
                                     int64_t& hidden) {
-    if (visible.size() < DiskScanner::kVisibleChildren) {
-        visible.push_back(node);
-        return;
-    }
-    size_t lowest = 0;
-    for (size_t index = 1; index < visible.size(); ++index) {
-        if (DiskScanner::ranksHigher(*visible[lowest], *visible[index])) lowest = index;
-    }
-    if (DiskScanner::ranksHigher(*node, *visible[lowest])) {
-        hidden += visible[lowest]->bytes;
-        visible[lowest] = node;
-    } else {
-        hidden += node->bytes;
-    }
+    DiskScanner::keepLargest(node, visible, hidden);
 }
 
 void ParallelRootState::finish(size_t index, ParallelChildResult result) {
@@ -150,16 +136,8 @@ DiskNodePtr ParallelRootState::makeRoot(bool partial) const {
             shown.insert(node->path);
         visible.push_back(DiskScanner::makeSummaryNode(root_, hidden, category_, partial, std::move(shown)));
     }
-    DiskNode root;
-    root.path = root_;
-    root.name = Paths::lastComponent(root_);
-    if (root.name.empty()) root.name = root_;
-    root.bytes = bytes;
-    root.category = category_;
-    root.children = std::move(visible);
-    root.isDirectory = true;
-    root.isPartial = partial;
-    return makeNode(std::move(root));
+    return ScanWalk::folderNode(root_, ScanWalk::folderName(root_), bytes, category_, std::move(visible),
+                                partial);
 }
 
 std::vector<LargeFile> ParallelRootState::combinedLargeFiles() const {

@@ -129,14 +129,6 @@ void recordSkip(MediaPackageKind kind, const std::string& path, ScanIssueCollect
 
 }  // namespace
 
-bool skipMediaPackage(const std::string& path, bool isDirectory, bool scanPhotosLibraries,
-                      bool scanMusicLibraries, ScanIssueCollector& issues) {
-    MediaPackageKind kind = forbiddenKind(path, scanPhotosLibraries, scanMusicLibraries);
-    if (kind == MediaPackageKind::none || !isDirectory) return false;
-    recordSkip(kind, path, issues);
-    return true;
-}
-
 bool skipMediaPackageBeforeReading(const std::string& path, bool scanPhotosLibraries, bool scanMusicLibraries,
                                    ScanIssueCollector& issues) {
     MediaPackageKind kind = forbiddenKind(path, scanPhotosLibraries, scanMusicLibraries);

@@ -71,19 +71,15 @@ std::string_view issueReason(const std::error_code& error);
 // "photolibrary", "aplibrary" are Photos; "musiclibrary", "tvlibrary", "ituneslibrary" Music.
 MediaPackageKind mediaPackageKind(std::string_view name);
 
-// True when an entry, whose type the caller has read, is a library package that may not be
-// opened; the skip has then been recorded. Only real folders are packages: a plain file or a
-// link with such an extension returns false and is measured by the ordinary rules.
-bool skipMediaPackage(const std::string& path, bool isDirectory, bool scanPhotosLibraries,
-                      bool scanMusicLibraries, ScanIssueCollector& issues);
-
-// The same for an entry not read yet: lstat's the path only when the extension matches and
-// the access is missing. A failed lstat returns false.
+// True when an entry not read yet is a library package that may not be opened; the skip has
+// then been recorded. Lstat's the path only when the extension matches and the access is
+// missing. Only real folders are packages: a plain file or a link with such an extension, or a
+// failed lstat, returns false and the entry is measured by the ordinary rules.
 bool skipMediaPackageBeforeReading(const std::string& path, bool scanPhotosLibraries, bool scanMusicLibraries,
                                    ScanIssueCollector& issues);
 
-// The rule for a folder a walk is about to enter (no lstat): records the skip and returns
-// true when its extension names a library that may not be opened.
+// The same for a folder the caller knows to be one (a listed entry it has read as a real
+// folder, or a folder a walk is about to enter); no lstat.
 bool skipMediaFolder(const std::string& path, bool scanPhotosLibraries, bool scanMusicLibraries,
                      ScanIssueCollector& issues);
 

@@ -20,6 +20,21 @@ WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, Hard
     return environment;
 }
 
+WalkEnvironment WalkEnvironment::forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
+                                         HardLinkCollector& hardLinks,
+                                         const DiskScanner::ScanServices& services) {
+    WalkEnvironment environment = make(cancellation, hardLinks);
+    environment.allowedDevices = DiskScanner::allowedDevices(scanRoot);
+    environment.startupDiskScan = Paths::standardized(scanRoot) == "/";
+    const MediaLibraryAccess& media =
+        services.mediaLibraryAccess ? *services.mediaLibraryAccess : MediaLibraryAccess::system();
+    environment.scanPhotosLibraries = media.photosAuthorized();
+    environment.scanMusicLibraries = media.mediaLibraryAuthorized();
+    if (services.clock) environment.clock = services.clock;
+    if (services.clones) environment.clones = services.clones;
+    return environment;
+}
+
 bool WalkEnvironment::isRecommendationPath(std::string_view path) const {
     if (path.size() <= home.size() || path.compare(0, home.size(), home) != 0) return false;
     return std::find(recommendationPaths.begin(), recommendationPaths.end(), path) !=
@@ -29,10 +44,6 @@ bool WalkEnvironment::isRecommendationPath(std::string_view path) const {
 WalkState::WalkState(bool publishPartials, ScanProgressCallback progressCallback, const UptimeClock& clock,
                      LargestFileCollector* largest)
     : throttle(publishPartials, clock), progress(std::move(progressCallback)), largestFiles(largest) {}
-
-void WalkState::reportProgressIfDue(const std::string& text) {
-    if (throttle.progressDue()) reportProgress(text);
-}
 
 void WalkState::reportProgress(const std::string& text) {
     if (progress) progress(text, static_cast<int64_t>(visitedDirectories.size()), visitedFileCount);
@@ -87,6 +98,24 @@ std::string displayText(const std::string& path) {
     return parent + "/" + Paths::lastComponent(path);
 }
 
+std::string folderName(const std::string& path) {
+    std::string name = Paths::lastComponent(path);
+    return name.empty() ? path : name;
+}
+
+DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t bytes, DiskCategory category,
+                       std::vector<DiskNodePtr> children, bool isPartial) {
+    DiskNode node;
+    node.path = path;
+    node.name = name;
+    node.bytes = bytes;
+    node.category = category;
+    node.children = std::move(children);
+    node.isDirectory = true;
+    node.isPartial = isPartial;
+    return makeNode(std::move(node));
+}
+
 EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
                    struct stat& info, const WalkEnvironment& environment, WalkState& state) {
     if (environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
@@ -103,9 +132,8 @@ EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryL
     const bool isFolder = S_ISDIR(info.st_mode);
     if (isFolder && (!environment.scanPhotosLibraries || !environment.scanMusicLibraries) &&
         DiskScanner::mediaPackageKind(entry.name) != MediaPackageKind::none &&
-        DiskScanner::skipMediaPackage(childPath(folderPath, entry.name), true,
-                                      environment.scanPhotosLibraries, environment.scanMusicLibraries,
-                                      state.issues)) {
+        DiskScanner::skipMediaFolder(childPath(folderPath, entry.name), environment.scanPhotosLibraries,
+                                     environment.scanMusicLibraries, state.issues)) {
         return EntryKind::skipped;
     }
     if (!isFolder) return EntryKind::file;
@@ -135,6 +163,41 @@ MeasuredFile measureFile(const struct stat& info, const std::string& folderPath,
 int openFolder(const FolderTarget& target) {
     if (target.parentFd == AT_FDCWD) return ::open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return ::openat(target.parentFd, target.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::optional<FolderIdentity> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
+                                          WalkState& state) {
+    if (environment.cancelled()) return std::nullopt;
+    if (DiskScanner::skipMediaFolder(folder.path, environment.scanPhotosLibraries,
+                                     environment.scanMusicLibraries, state.issues)) {
+        return std::nullopt;
+    }
+    if (environment.startupDiskScan && DiskScanner::isStartupDiskAlias(folder.path)) return std::nullopt;
+    struct stat info {};
+    if (folder.info) {
+        info = *folder.info;
+    } else if (::stat(folder.path.c_str(), &info) != 0) {
+        state.issues.record(folder.path, DiskScanner::issueReason(errno));
+        return std::nullopt;
+    }
+    const FolderIdentity identity = FolderIdentity::of(info);
+    if (!environment.isDeviceAllowed(identity.device)) return std::nullopt;
+    if (!state.visitedDirectories.insert(identity).second) return std::nullopt;
+    return identity;
+}
+
+int listFolder(const FolderTarget& folder, WalkState& state) {
+    const int fd = openFolder(folder);
+    if (fd < 0) {
+        state.issues.record(folder.path, DiskScanner::issueReason(errno));
+        return -1;
+    }
+    if (int error = state.listing.append(fd); error != 0) {
+        ::close(fd);
+        state.issues.record(folder.path, DiskScanner::issueReason(error));
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace ScanWalk

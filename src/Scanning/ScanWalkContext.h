@@ -28,6 +28,10 @@
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
 
+namespace DiskScanner {
+struct ScanServices;
+}
+
 // Display text, folders visited, files visited.
 using ScanProgressCallback = std::function<void(const std::string&, int64_t, int64_t)>;
 // Receives a partial node of the folder it was given for.
@@ -50,6 +54,10 @@ struct WalkEnvironment {
     // An environment for `home` (default: the user's) with the user's trash folder; the caller
     // fills in the rest.
     static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks);
+    // The same with the rules of a scan of `scanRoot`: its allowed devices, the startup-disk
+    // rules when it is "/", the media library access, clock and clone source of `services`.
+    static WalkEnvironment forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
+                                   HardLinkCollector& hardLinks, const DiskScanner::ScanServices& services);
 
     bool cancelled() const { return cancellation->isCancelled(); }
     bool isDeviceAllowed(uint64_t device) const {
@@ -94,8 +102,7 @@ struct WalkState {
     std::vector<DeepFrame> deepFrames;
     std::string deepPath;
 
-    // Reports progress when the throttle's 0.25 s have passed.
-    void reportProgressIfDue(const std::string& text);
+    // Reports progress now; callers ask the throttle first, so no text is built for nothing.
     void reportProgress(const std::string& text);
 };
 
@@ -121,6 +128,11 @@ namespace ScanWalk {
 std::string childPath(const std::string& folder, std::string_view name);
 // The progress text of a folder below the start: its parent's name, "/", its name.
 std::string displayText(const std::string& path);
+// The node name of a folder: its last component, or the whole path when that is empty ("/").
+std::string folderName(const std::string& path);
+// A folder node as the walks hand it out.
+DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t bytes, DiskCategory category,
+                       std::vector<DiskNodePtr> children, bool isPartial);
 
 enum class EntryKind { skipped, folder, file };
 
@@ -147,5 +159,16 @@ MeasuredFile measureFile(const struct stat& info, const std::string& folderPath,
 // Opens a folder target for listing (O_DIRECTORY, O_CLOEXEC; O_NOFOLLOW below the start).
 // Returns the descriptor or -1 with errno set.
 int openFolder(const FolderTarget& target);
+
+// The rules for a folder a walk is about to enter, in order: nothing on a cancelled walk; a
+// library package that may not be read is recorded as skipped; a startup alias (on a
+// startup-disk scan) is passed over; a failed stat of a start folder is recorded; folders of
+// other devices and folders visited before are passed over. Returns the folder's identity
+// when the walk goes on; the folder then counts as visited.
+std::optional<FolderIdentity> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
+                                          WalkState& state);
+// Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
+// after recording why the folder could not be read.
+int listFolder(const FolderTarget& folder, WalkState& state);
 
 }  // namespace ScanWalk
