@@ -12,7 +12,8 @@ namespace {
 int entryCount(const std::string& folder) {
     int n = 0;
     DIR* d = ::opendir(folder.c_str());
-    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.' || e->d_name[1] != '.' ? 1 : 0;
+    while (dirent* e = ::readdir(d))
+        n += e->d_name[0] != '.' || e->d_name[1] != '.' ? 1 : 0;
     ::closedir(d);
     return n - 1;  // "."
 }
