@@ -1,8 +1,9 @@
 #include "Platform/ChildProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,16 @@
 #include <cstring>
 
 namespace {
+
+// Debian 12's <sys/pidfd.h> declares these without C linkage, so C++ callers would link
+// against mangled names that libc does not export; the system calls are made directly.
+int openPidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+
+int signalPidfd(int pidfd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0U));
+}
 
 std::vector<char*> nullTerminated(const std::vector<std::string>& strings) {
     std::vector<char*> out;
@@ -78,7 +89,7 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     }
     // The child is not reaped yet, so its id cannot have been reused: opening the pidfd by id
     // here is safe, and from now on only the pidfd is used.
-    int pidfd = pidfd_open(pid, 0);
+    int pidfd = openPidfd(pid);
     if (pidfd < 0) {
         error = std::strerror(errno);
         ::kill(pid, SIGKILL);
@@ -128,5 +139,5 @@ bool ChildProcess::waitUntil(Clock::time_point deadline) {
 
 bool ChildProcess::sendSignal(int signal) {
     if (reaped_) return false;
-    return pidfd_send_signal(pidfd_, signal, nullptr, 0) == 0;
+    return signalPidfd(pidfd_, signal) == 0;
 }
