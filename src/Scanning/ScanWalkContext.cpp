@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 #include "Scanning/DiskScanner.h"
 
 WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks) {
@@ -16,7 +17,7 @@ WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, Hard
     environment.hardLinks = &hardLinks;
     environment.home = Paths::homeDirectory();
     environment.recommendationPaths = DiskScanner::recommendationPaths(environment.home);
-    environment.userTrash = Paths::appending(Paths::applicationSupportDirectory(), "Trash");
+    environment.userTrash = TrashFolders::userTrash();
     return environment;
 }
 
@@ -50,39 +51,6 @@ void WalkState::reportProgress(const std::string& text) {
 }
 
 namespace ScanWalk {
-namespace {
-
-bool isVolumeTopTrashName(std::string_view name) {
-    if (name == ".Trash") return true;
-    if (name.size() <= 7 || name.substr(0, 7) != ".Trash-") return false;
-    return std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Whether the open folder is the top of a mounted volume.
-bool isMountRoot(int folderFd, const std::string& folderPath) {
-    if (folderPath == "/") return true;
-    struct statx info {};
-    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, 0, &info) == 0 &&
-        (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)) {
-        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    }
-    struct stat self {
-    }, parent{};
-    if (::fstat(folderFd, &self) != 0 || ::fstatat(folderFd, "..", &parent, AT_NO_AUTOMOUNT) != 0)
-        return false;
-    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
-}
-
-// The freedesktop trash folders: the user's data-folder Trash, and ".Trash" or ".Trash-<uid>"
-// at the top of a volume.
-bool isTrashFolder(int folderFd, const std::string& folderPath, std::string_view name,
-                   const WalkEnvironment& environment) {
-    if (name == "Trash") return childPath(folderPath, name) == environment.userTrash;
-    if (isVolumeTopTrashName(name)) return isMountRoot(folderFd, folderPath);
-    return false;
-}
-
-}  // namespace
 
 std::string childPath(const std::string& folder, std::string_view name) {
     std::string path;
@@ -137,7 +105,8 @@ EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryL
         return EntryKind::skipped;
     }
     if (!isFolder) return EntryKind::file;
-    if (isTrashFolder(folderFd, folderPath, entry.name, environment)) return EntryKind::skipped;
+    if (TrashFolders::isTrashFolder(folderFd, folderPath, entry.name, environment.userTrash))
+        return EntryKind::skipped;
     return EntryKind::folder;
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Recognises the freedesktop trash folders: the user's own "<data folder>/Trash", and ".Trash"
+// or ".Trash-<uid>" at the top of a mounted volume. Walkers that must never offer what is already
+// in the Trash (the duplicate finder, the developer cleanup) skip these, and a copy inside one is
+// never a kept copy. Thread-safe; only the volume-top checks touch the disk.
+
+#include <string>
+#include <string_view>
+
+namespace TrashFolders {
+
+// The user's own trash folder: the data folder's "Trash" (read from the environment on every
+// call, as the data folder is).
+std::string userTrash();
+
+// Whether `name`, a folder inside the open folder `parentFd` whose path is `parentPath`, is a trash
+// folder: `userTrash` itself, or ".Trash" / ".Trash-<digits>" directly at the top of a volume.
+bool isTrashFolder(int parentFd, const std::string& parentPath, std::string_view name,
+                   const std::string& userTrash);
+
+// Whether `path` (standardized, absolute) is a trash folder or lies inside one. Reads the disk
+// only to tell whether a ".Trash"-named component's parent is the top of a volume.
+bool isInTrash(const std::string& path, const std::string& userTrash);
+
+}  // namespace TrashFolders
