@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "Cleanup/CleanupExecutorSteps.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
-#include "Platform/Trash.h"
+#include "Platform/PinnedItem.h"
 
 namespace CleanupExecutor {
 
@@ -17,6 +18,7 @@ const char* const kUnexpectedFolder = "Unexpected folder";
 const char* const kManifestMissing = "Project manifest is missing";
 const char* const kChangedSinceScan = "Changed since the scan";
 const char* const kChangedDuringPreparation = "Changed during cleanup preparation";
+const char* const kMountInside = "Another volume is mounted inside this folder";
 
 // A result with the recommendation's id and title; counts 0 and both lists empty.
 CleanupItemResult itemResult(const Recommendation& recommendation, bool succeeded, std::string detail) {
@@ -41,6 +43,18 @@ CleanupItemResult trashResult(const Recommendation& recommendation, const std::s
 
 CleanupItemResult toolResult(const Recommendation& recommendation, std::string sentence) {
     return itemResult(recommendation, true, std::move(sentence));
+}
+
+// The identity of a pinned folder, read from its descriptor; none unless it is a folder.
+std::optional<ScanFolderIdentity> identityOf(const PinnedItem& pinned) {
+    const struct stat& st = pinned.status();
+    if (!S_ISDIR(st.st_mode)) return std::nullopt;
+    return ScanFolderIdentity{static_cast<uint64_t>(st.st_dev),
+                              static_cast<uint64_t>(st.st_ino),
+                              st.st_mtim.tv_sec,
+                              st.st_mtim.tv_nsec,
+                              st.st_ctim.tv_sec,
+                              st.st_ctim.tv_nsec};
 }
 
 // Checks one folder again in the fixed order and moves it to the Trash when every check passes.
@@ -71,12 +85,26 @@ std::optional<std::string> checkAndMove(const Recommendation& recommendation, co
     }
     if (!S_ISDIR(folderStat.st_mode) || S_ISLNK(folderStat.st_mode)) return kChangedSinceScan;
 
-    current = ScanFolderIdentity::read(path);
+    // The last identity read is taken from the object that will be moved, and that object is
+    // held from here on, so the move can be confirmed afterwards.
+    std::optional<PinnedItem> pinned = PinnedItem::open(folder);
+    current = pinned ? identityOf(*pinned) : std::nullopt;
     if (!current || !current->sameAs(stored->second)) return kChangedDuringPreparation;
     if (Paths::resolvingSymlinks(folder) != folder) return kChangedDuringPreparation;
+    // A volume mounted inside (a bind mount included) would go to the Trash with the folder, and
+    // leave with the Trash when it is emptied; the folder's own identity shows nothing of it.
+    if (MountTable::hasMountBelow(folder)) return kMountInside;
 
-    if (std::optional<std::string> error = services.trash->moveToTrash(folder)) return *error;
-    return std::nullopt;
+    const VerifiedTrashMove move = moveToTrashVerified(*services.trash, folder, *pinned);
+    switch (move.outcome) {
+        case TrashMoveOutcome::moved:
+            return std::nullopt;
+        case TrashMoveOutcome::failed:
+            return move.error;
+        case TrashMoveOutcome::replaced:
+            break;
+    }
+    return kChangedDuringPreparation;
 }
 
 }  // namespace

@@ -216,6 +216,7 @@ std::string process(const std::string& executable, const std::vector<std::string
     options.executable = executable;
     options.arguments = arguments;
     options.environment = childEnvironment(searchPaths(services));
+    options.ownProcessGroup = true;
     if (capturingOutput) {
         options.standardOutput = file.descriptor();
     } else {
@@ -226,11 +227,14 @@ std::string process(const std::string& executable, const std::vector<std::string
     if (!child) throw CleanupError("Could not start " + tool + ": " + launchError + ".");
 
     if (!child->waitUntil(ChildProcess::Clock::now() + services.timeLimit)) {
-        if (!child->hasEnded()) child->sendSignal(SIGTERM);
-        if (!child->waitUntil(ChildProcess::Clock::now() + services.graceWait) && !child->hasEnded()) {
-            child->sendSignal(SIGKILL);
-            child->waitUntil(ChildProcess::Clock::now() + services.graceWait);
-        }
+        // The tool leads a process group of its own, so the signals reach whatever it started
+        // as well. The tool is not reaped before the last signal: until then the group's id
+        // cannot belong to anyone else.
+        child->signalGroup(SIGTERM);
+        child->waitUntilEndedWithoutReaping(ChildProcess::Clock::now() + services.graceWait);
+        // What ignored the terminate request (or outlived the tool) is killed.
+        child->signalGroup(SIGKILL);
+        child->waitUntil(ChildProcess::Clock::now() + services.graceWait);
         throw CleanupError(
             tool +
             " exceeded three minutes, so Tavrik ended its command. Any subprocesses may still be "

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Cleanup/ShellQuoting.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Scanning/ScanFolderIdentity.h"
 #include "Scanning/SizeText.h"
@@ -33,6 +34,20 @@ std::string indentedLines(std::initializer_list<std::pair<int, std::string>> lin
         out.append(text);
     }
     return out;
+}
+
+// Seconds with nine decimals, as GNU stat's %.9Y prints them (a time before 1970 counts down
+// from zero: -2 s + 0.25 s is "-1.750000000").
+std::string statTimeText(int64_t seconds, int64_t nanoseconds) {
+    std::string sign;
+    if (seconds < 0 && nanoseconds > 0) {
+        sign = "-";
+        seconds = -(seconds + 1);
+        nanoseconds = 1'000'000'000 - nanoseconds;
+    }
+    std::string fraction = std::to_string(nanoseconds);
+    fraction.insert(0, 9 - std::min<size_t>(9, fraction.size()), '0');
+    return sign + std::to_string(seconds) + "." + fraction;
 }
 
 std::string printToStandardError(const std::string& quotedMessage) {
@@ -118,17 +133,26 @@ std::string guardedGeneratedRemoval(const std::string& path, const std::optional
     const std::string parent = Paths::deletingLastComponent(path);
     const std::string quotedPath = shellQuoted(path);
     const std::string quotedParent = shellQuoted(parent);
-    // The layout GNU stat prints for -c '%d:%i:%Y:%Z'; the device is the full 64-bit st_dev.
+    // The layout GNU stat prints for -c '%d:%i:%.9Y:%.9Z'; the device is the full 64-bit st_dev.
+    // Whole seconds would let a folder changed, or removed and made again with the same inode,
+    // within the second of the scan pass for the measured one.
     const std::string identityText =
         std::to_string(identity->device) + ":" + std::to_string(identity->inode) + ":" +
-        std::to_string(identity->modifiedSeconds) + ":" + std::to_string(identity->changedSeconds);
+        statTimeText(identity->modifiedSeconds, identity->modifiedNanoseconds) + ":" +
+        statTimeText(identity->changedSeconds, identity->changedNanoseconds);
+    // The mount table lists each mount point the way the kernel escapes it; a quoted pattern
+    // matches it literally, the folder itself or anything below it.
+    const std::string mountPoint = shellQuoted(MountTable::encoded(path));
 
     std::string condition = "[ -d " + quotedPath + " ] && [ ! -L " + quotedPath + " ]";
     condition += " && [ \"$(cd -P " + quotedParent + " 2>/dev/null && pwd -P)\" = " + quotedParent + " ]";
-    condition += " && [ \"$(/usr/bin/stat -c '%d:%i:%Y:%Z' " + quotedPath +
+    condition += " && [ \"$(/usr/bin/stat -c '%d:%i:%.9Y:%.9Z' " + quotedPath +
                  " 2>/dev/null)\" = " + shellQuoted(identityText) + " ]";
     if (manifest) condition += " && [ -f " + shellQuoted(Paths::appending(parent, *manifest)) + " ]";
-    return "if " + condition + "; then rm -rf -- " + quotedPath + "; else " + skip + "; fi";
+    condition += " && ( while read -r _ _ _ _ m _; do case $m in " + mountPoint + "|" + mountPoint +
+                 "/*) exit 1 ;; esac; done < /proc/self/mountinfo )";
+    // --one-file-system as well: a volume mounted after the check is still left alone.
+    return "if " + condition + "; then rm -rf --one-file-system -- " + quotedPath + "; else " + skip + "; fi";
 }
 
 std::string pnpmPruneCommand(const std::vector<std::string>& storePaths) {

@@ -30,9 +30,10 @@ std::string guardedCacheCommand(const std::string& tool, const std::string& loca
                                 const std::string& title);
 
 // One line that removes `path` only while it is still the real folder whose identity is read
-// now (device, inode, modification and change seconds, compared with GNU stat), its parent
-// resolves to itself, and `manifest` (when given) is a file beside it. When the folder cannot
-// be identified now, the line only prints the skip message.
+// now (device, inode, modification and change times to the nanosecond, compared with GNU stat),
+// its parent resolves to itself, `manifest` (when given) is a file beside it, and nothing is
+// mounted at or below it (/proc/self/mountinfo); `rm` then stays on the folder's file system.
+// When the folder cannot be identified now, the line only prints the skip message.
 std::string guardedGeneratedRemoval(const std::string& path, const std::optional<std::string>& manifest);
 
 // A 17-line `if` block that runs "pnpm store prune" only when pnpm's active store is one of

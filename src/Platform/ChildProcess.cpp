@@ -66,8 +66,12 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     sigemptyset(&nothing);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &everything);
     if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &nothing);
-    if (rc == 0)
-        rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (options.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        if (rc == 0) rc = posix_spawnattr_setpgroup(&setup.attributes, 0);
+    }
+    if (rc == 0) rc = posix_spawnattr_setflags(&setup.attributes, flags);
     if (rc != 0) {
         error = std::strerror(rc);
         return nullptr;
@@ -98,7 +102,7 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
         }
         return nullptr;
     }
-    return std::unique_ptr<ChildProcess>(new ChildProcess(pidfd));
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pidfd, pid, options.ownProcessGroup));
 }
 
 ChildProcess::~ChildProcess() {
@@ -107,8 +111,7 @@ ChildProcess::~ChildProcess() {
     ::close(pidfd_);
 }
 
-bool ChildProcess::waitUntil(Clock::time_point deadline) {
-    if (reaped_) return true;
+bool ChildProcess::pollEnd(Clock::time_point deadline) {
     while (true) {
         int timeout = 0;
         const auto now = Clock::now();
@@ -120,9 +123,18 @@ bool ChildProcess::waitUntil(Clock::time_point deadline) {
         struct pollfd entry = {pidfd_, POLLIN, 0};
         const int ready = ::poll(&entry, 1, timeout);
         if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0) break;
+        if (ready > 0) return true;
         if (Clock::now() >= deadline) return false;
     }
+}
+
+bool ChildProcess::waitUntilEndedWithoutReaping(Clock::time_point deadline) {
+    return reaped_ || pollEnd(deadline);
+}
+
+bool ChildProcess::waitUntil(Clock::time_point deadline) {
+    if (reaped_) return true;
+    if (!pollEnd(deadline)) return false;
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) != 0) {
@@ -140,4 +152,9 @@ bool ChildProcess::waitUntil(Clock::time_point deadline) {
 bool ChildProcess::sendSignal(int signal) {
     if (reaped_) return false;
     return signalPidfd(pidfd_, signal) == 0;
+}
+
+bool ChildProcess::signalGroup(int signal) {
+    if (reaped_ || !leadsGroup_) return false;
+    return ::kill(-pid_, signal) == 0;
 }

@@ -14,4 +14,9 @@ public:
     // take it. Returns nothing on success, or the system's message when the item was not moved.
     // The item is never copied and deleted: a move either happens as a whole or not at all.
     virtual std::optional<std::string> moveToTrash(const std::string& path) = 0;
+
+    // True when `path` (with no symbolic link in it) names an item the Trash holds: an entry
+    // directly inside one of its trash folders' "files" folders. PinnedItem asks this after a
+    // move to learn whether the item it pinned is the one that went to the Trash.
+    virtual bool holds(const std::string& path) const = 0;
 };

@@ -12,6 +12,7 @@
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMapModelTestSupport.h"
 #include "Persistence/ScanSessionCache.h"
+#include "Platform/Paths.h"
 #include "Platform/Trash.h"
 
 using namespace tavrik::test;
@@ -28,6 +29,9 @@ public:
         if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
         moved_.push_back(path);
         return std::nullopt;
+    }
+    bool holds(const std::string& path) const override {
+        return Paths::deletingLastComponent(path) == Paths::resolvingSymlinks(bin_);
     }
     std::vector<std::string> moved() {
         std::lock_guard lock(mutex_);

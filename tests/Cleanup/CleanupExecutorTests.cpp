@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,84 @@ TEST(CleanupExecutorTrash, TrashRefusalIsRecordedWithItsMessage) {
     ASSERT_EQ(result.failedFolders.size(), 1u);
     EXPECT_EQ(result.failedFolders[0].reason, "Trashing on system internal mounts is not supported");
     EXPECT_EQ(result.detail, "No folders moved to Trash.");
+}
+
+// Something mounted inside a generated folder is not the folder's to give away: moved with it,
+// it would leave with the Trash when that is emptied.
+TEST(CleanupExecutorTrash, FolderWithAVolumeMountedInsideIsNotMoved) {
+    struct Mount {
+        const char* name;
+        const char* source;  // null: a new tmpfs
+    };
+    const Mount mounts[] = {{"tmpfs", nullptr}, {"bind mount", "outside"}};
+    for (const Mount& m : mounts) {
+        SCOPED_TRACE(m.name);
+        TempDir dir;
+        RecordedServices recorded(dir / "home");
+        const std::string path = makeNextProject(dir, "my project");
+        const std::string outside = dir.mkdirs("outside");
+        dir.writeFile("outside/precious", 8);
+        Recommendation next = makeRecommendation("next", {path});
+
+        const int status = tavrik::test::runWithPrivateMounts([&] {
+            const std::string target = path + "/cache";
+            const int mounted = m.source ? ::mount(outside.c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
+                                         : ::mount("tavrik-test", target.c_str(), "tmpfs", 0, nullptr);
+            if (mounted != 0) return 10;
+            const CleanupItemResult result = runAll({next}, recorded.services).results.at(0);
+            std::string text =
+                std::to_string(result.movedFolders) + "|" + std::to_string(recorded.trash->moved.size());
+            for (const CleanupFolderFailure& failure : result.failedFolders)
+                text += "|" + failure.reason;
+            dir.writeFile("outcome", text);
+            return 0;
+        });
+        if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(tavrik::test::readFile(dir / "outcome"),
+                  "0|0|Another volume is mounted inside this folder");
+        EXPECT_TRUE(tavrik::test::pathExists(dir / "outside/precious"));
+    }
+}
+
+// Replaces the folder by a link to another one at the last moment, inside the Trash call
+// itself, then moves whatever now stands at the path.
+class SwappingTrash final : public Trash {
+public:
+    SwappingTrash(std::string elsewhere, std::string bin)
+        : elsewhere_(std::move(elsewhere)), bin_(std::move(bin)) {}
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        const std::string kept = path + ".kept";
+        if (::rename(path.c_str(), kept.c_str()) != 0 || ::symlink(elsewhere_.c_str(), path.c_str()) != 0 ||
+            ::rename(path.c_str(), (bin_ + "/moved").c_str()) != 0) {
+            return std::string("swap failed");
+        }
+        return std::nullopt;
+    }
+    bool holds(const std::string& path) const override { return path == bin_ + "/moved"; }
+
+private:
+    std::string elsewhere_;
+    std::string bin_;
+};
+
+TEST(CleanupExecutorTrash, FolderSwappedDuringTheMoveIsReportedNotCounted) {
+    TempDir dir;
+    RecordedServices recorded(dir / "home");
+    const std::string path = makeNextProject(dir, "p");
+    recorded.services.trash = std::make_shared<SwappingTrash>(dir.mkdirs("victim"), dir.mkdirs("bin"));
+
+    CleanupReport report = runAll({makeRecommendation("next", {path})}, recorded.services);
+
+    const CleanupItemResult& result = report.results.at(0);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.movedFolders, 0);
+    EXPECT_TRUE(result.movedPaths.empty());
+    EXPECT_EQ(result.detail, "No folders moved to Trash.");
+    ASSERT_EQ(result.failedFolders.size(), 1u);
+    EXPECT_EQ(result.failedFolders[0].reason, "Changed during cleanup preparation");
+    EXPECT_TRUE(report.movedPaths().empty());
+    EXPECT_EQ(*recorded.invalidated, std::vector<std::vector<std::string>>{{path}});
 }
 
 TEST(CleanupExecutorTrash, HomeFolderIsNeverMoved) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "Cleanup/CleanupExecutor.h"
 #include "Cleanup/CleanupExecutorSteps.h"
@@ -316,6 +317,32 @@ TEST_F(PackageManagerCleanup, CleanupThatIgnoresTerminationIsKilledAfterTheGrace
     EXPECT_EQ(errno, ESRCH);
     EXPECT_TRUE(entriesOf(scratch).empty());
     EXPECT_EQ(*recorded.invalidated, std::vector<std::vector<std::string>>{npm.paths});
+}
+
+// Ended, or left as a zombie for whoever adopted it.
+bool hasEnded(pid_t pid) {
+    const std::string stat = tavrik::test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+TEST_F(PackageManagerCleanup, TimeOutAlsoEndsWhatTheToolStarted) {
+    installFake("npm", "config get cache", printing(home + "/.npm"),
+                "(trap '' TERM; exec /bin/sleep 60) & echo $! > \"$log/helper.pid\"; exec /bin/sleep 60",
+                false);
+    recorded.services.timeLimit = 500ms;
+    recorded.services.graceWait = 500ms;
+
+    EXPECT_EQ(runItem(npmRecommendation()).detail.rfind("npm exceeded three minutes", 0), 0u);
+
+    const pid_t helper = std::atoi(tavrik::test::readFile(log + "/helper.pid").c_str());
+    ASSERT_GT(helper, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!hasEnded(helper) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const bool ended = hasEnded(helper);
+    if (!ended) ::kill(helper, SIGKILL);
+    EXPECT_TRUE(ended) << "the tool's own child outlived the time-out";
 }
 
 TEST_F(PackageManagerCleanup, LocateThatEndsOnTerminationStillTimesOut) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +125,84 @@ TEST(CleanupScript, RemovesOnlyUnchangedSelectedFoldersAndRunsNoNameAsCode) {
     EXPECT_FALSE(tavrik::test::pathExists(work + "/PWNED"));
     EXPECT_FALSE(tavrik::test::pathExists(work + "/" + hostile + "/PWNED"));
     EXPECT_FALSE(tavrik::test::pathExists(dir / "PWNED"));
+}
+
+// A folder changed right after the scan, within the same second: whole-second times would still
+// match, so the guard compares the nanoseconds too.
+TEST(CleanupScript, RemovalSkipsAFolderChangedWithinTheSecondOfTheScan) {
+    struct Change {
+        const char* name;
+        void (*apply)(const std::string& folder);
+    };
+    const Change changes[] = {
+        {"file added", [](const std::string& f) { ::close(::creat((f + "/new").c_str(), 0644)); }},
+        {"made again",
+         [](const std::string& f) {
+             ::rmdir(f.c_str());
+             ::mkdir(f.c_str(), 0755);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        TempDir dir;
+        std::string folder;
+        std::string command;
+        // Retried until the change lands within the second the identity was read in.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            folder = dir.mkdirs("p" + std::to_string(attempt) + "/.build");
+            struct stat before;
+            ASSERT_EQ(::lstat(folder.c_str(), &before), 0);
+            command = RecommendationBuilder::guardedGeneratedRemoval(folder, std::nullopt);
+            change.apply(folder);
+            struct stat after;
+            ASSERT_EQ(::lstat(folder.c_str(), &after), 0);
+            if (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                after.st_ctim.tv_sec == before.st_ctim.tv_sec) {
+                break;
+            }
+            folder.clear();
+        }
+        ASSERT_FALSE(folder.empty()) << "no change landed within one second";
+
+        const auto result = runShell({"-c", command}, dir.path());
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, skipMessage(folder));
+        EXPECT_TRUE(tavrik::test::pathExists(folder));
+    }
+}
+
+// Something mounted inside the folder after the scan: neither removed through the folder nor
+// the reason the line fails halfway.
+TEST(CleanupScript, RemovalLeavesAFolderWithAMountInsideAlone) {
+    const std::pair<const char*, bool> mounts[] = {{"tmpfs", false}, {"bind mount", true}};
+    for (const auto& [name, bind] : mounts) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        dir.writeFile("my project/package.json", "{}");
+        dir.writeFile("my project/.next/cache/page.js", "x");
+        dir.writeFile("outside/precious", "x");
+        const std::string folder = dir / "my project/.next";
+        const std::string command = RecommendationBuilder::guardedGeneratedRemoval(folder, "package.json");
+
+        const int status = tavrik::test::runWithPrivateMounts([&] {
+            const std::string target = folder + "/cache";
+            const int mounted =
+                bind ? ::mount((dir / "outside").c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
+                     : ::mount("tavrik-test", target.c_str(), "tmpfs", 0, nullptr);
+            if (mounted != 0) return 10;
+            if (!bind) dir.writeFile("my project/.next/cache/precious", "x");
+            const auto result = runShell({"-c", command}, dir.path());
+            const bool kept = tavrik::test::pathExists(target + "/precious");
+            dir.writeFile("outcome",
+                          std::to_string(result.status) + "|" + (kept ? "kept" : "lost") + "|" + result.err);
+            return 0;
+        });
+        if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(tavrik::test::readFile(dir / "outcome"), "0|kept|" + skipMessage(folder));
+        EXPECT_TRUE(tavrik::test::pathExists(dir / "outside/precious"));
+        EXPECT_TRUE(tavrik::test::pathExists(folder + "/cache/page.js"));
+    }
 }
 
 // The package-cache guard, run by the real shell against a stand-in tool.

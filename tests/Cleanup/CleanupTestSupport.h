@@ -3,6 +3,7 @@
 // (identities read now), a Trash that records moves, and services that record what the scan
 // session cache would be told.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +29,15 @@ inline Recommendation makeRecommendation(const std::string& id, std::vector<std:
     return r;
 }
 
+// Records moves and takes each item where it stands: what it was asked to move is what it holds.
 class RecordingTrash final : public Trash {
 public:
     std::optional<std::string> moveToTrash(const std::string& path) override {
         moved.push_back(path);
         return refusal;
+    }
+    bool holds(const std::string& path) const override {
+        return !refusal && std::find(moved.begin(), moved.end(), path) != moved.end();
     }
     std::vector<std::string> moved;
     std::optional<std::string> refusal;

@@ -8,6 +8,8 @@
 #include "Platform/GioTrash.h"
 #include "Support/TempDir.h"
 
+#include <unistd.h>
+
 namespace {
 
 using tavrik::test::makeRecommendation;
@@ -43,6 +45,47 @@ TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
     const std::string info = tavrik::test::readFile(base / "data/Trash/info/.next.trashinfo");
     EXPECT_NE(info.find("[Trash Info]\nPath=" + folder + "\n"), std::string::npos) << info;
     EXPECT_EQ(told, std::vector<std::vector<std::string>>{{folder}});
+}
+
+// Swaps the folder for a link right as the move begins, then lets GIO move what stands there.
+class SwapThenTrash final : public Trash {
+public:
+    explicit SwapThenTrash(std::string target) : target_(std::move(target)) {}
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        if (::rename(path.c_str(), (path + "-kept").c_str()) != 0 ||
+            ::symlink(target_.c_str(), path.c_str()) != 0) {
+            return std::string("swap failed");
+        }
+        return real_.moveToTrash(path);
+    }
+    bool holds(const std::string& path) const override { return real_.holds(path); }
+
+private:
+    std::string target_;
+    GioTrash real_;
+};
+
+TEST(CleanupTrashIntegration, FolderSwappedForALinkDuringTheMoveIsNotCountedAsMoved) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    base.writeFile("home/swapped/package.json", "{}");
+    base.writeFile("home/swapped/.next/server/app.js", 2048);
+    const std::string folder = base / "home/swapped/.next";
+    const std::string victim = base.mkdirs("home/victim");
+
+    CleanupServices services = CleanupServices::system();
+    services.home = base / "home";
+    services.trash = std::make_shared<SwapThenTrash>(victim);
+    services.invalidateScanSession = [](const std::vector<std::string>&) {};
+
+    CleanupReport report = CleanupExecutor::run({makeRecommendation("next", {folder})}, {}, services);
+
+    const CleanupItemResult& result = report.results.at(0);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.movedFolders, 0);
+    ASSERT_EQ(result.failedFolders.size(), 1u);
+    EXPECT_EQ(result.failedFolders[0].reason, "Changed during cleanup preparation");
+    EXPECT_TRUE(tavrik::test::pathExists(folder + "-kept/server/app.js"));
+    EXPECT_TRUE(tavrik::test::pathExists(victim));
 }
 
 }  // namespace

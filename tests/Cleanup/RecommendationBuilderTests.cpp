@@ -23,7 +23,7 @@ std::string replacingAll(std::string text, const std::string& token, const std::
 
 // What GNU stat prints for the folder, the text the guarded removal line must compare against.
 std::string statIdentity(const std::string& path) {
-    auto result = runShell({"-c", "/usr/bin/stat -c '%d:%i:%Y:%Z' \"$0\"", path}, "/");
+    auto result = runShell({"-c", "/usr/bin/stat -c '%d:%i:%.9Y:%.9Z' \"$0\"", path}, "/");
     EXPECT_EQ(result.status, 0);
     if (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
     return result.out;
@@ -32,7 +32,9 @@ std::string statIdentity(const std::string& path) {
 // Expected texts, written out as the generated script must read (paths here hold no quote).
 const char* removalLine =
     R"sh(if [ -d '@P@' ] && [ ! -L '@P@' ] && [ "$(cd -P '@D@' 2>/dev/null && pwd -P)" = '@D@' ] && )sh"
-    R"sh([ "$(/usr/bin/stat -c '%d:%i:%Y:%Z' '@P@' 2>/dev/null)" = '@I@' ]@M@; then rm -rf -- '@P@'; )sh"
+    R"sh([ "$(/usr/bin/stat -c '%d:%i:%.9Y:%.9Z' '@P@' 2>/dev/null)" = '@I@' ]@M@ && )sh"
+    R"sh(( while read -r _ _ _ _ m _; do case $m in '@P@'|'@P@'/*) exit 1 ;; esac; done < /proc/self/mountinfo ); )sh"
+    R"sh(then rm -rf --one-file-system -- '@P@'; )sh"
     R"sh(else printf '%s\n' 'Folder changed or points elsewhere; skipped @P@. Scan again in Tavrik.' >&2; fi)sh";
 
 std::string expectedRemoval(const std::string& path, const std::string& manifest = "") {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -27,6 +28,27 @@ TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
     EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/.next/cache/page.js"));
     const std::string info = tavrik::test::readFile(base / "data/Trash/info/.next.trashinfo");
     EXPECT_NE(info.find("Path=" + folder + "\n"), std::string::npos) << info;
+}
+
+TEST(GioTrash, HoldsWhatLiesDirectlyInATrashFilesFolder) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    GioTrash trash;
+    const std::string uid = std::to_string(::getuid());
+    const std::pair<std::string, bool> cases[] = {
+        {base / "data/Trash/files/.next", true},
+        {base / "data/Trash/files/.next.2/", true},
+        {base / "data/Trash/files/.next/cache", false},
+        {base / "data/Trash/info/.next.trashinfo", false},
+        {base / "data/Trash/files", false},
+        {base / "elsewhere/Trash/files/.next", false},
+        {"/mnt/disk/.Trash-" + uid + "/files/.build", true},
+        {"/mnt/disk/.Trash/" + uid + "/files/.build", true},
+        {"/mnt/disk/.Trash-" + uid + "0/files/.build", false},
+        {"/mnt/disk/.Trash/" + uid + "/info/.build", false},
+    };
+    for (const auto& [path, held] : cases) {
+        EXPECT_EQ(trash.holds(path), held) << path;
+    }
 }
 
 TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {

@@ -38,6 +38,13 @@ private:
 // when the child crashed.
 int runUnprivileged(const std::function<int()>& body);
 
+// Runs `body` in a forked child that has a private mount namespace: what it mounts is seen by
+// it and its children only, and goes away with it. Returns the child's exit status (body's
+// return value), -1 when the child crashed, or kNoPrivateMounts when the namespace could not
+// be made (not root, or the system forbids it).
+constexpr int kNoPrivateMounts = 126;
+int runWithPrivateMounts(const std::function<int()>& body);
+
 // The whole file, empty when it cannot be read.
 std::string readFile(const std::string& path);
 // lstat succeeds (a dangling link exists).

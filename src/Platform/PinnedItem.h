@@ -1,0 +1,57 @@
+#pragma once
+// An item held open from the moment it was last checked, so that a destructive step acts on
+// the very object it verified and can tell afterwards where that object went. The descriptor is
+// an O_PATH one taken without following a final symbolic link: it reads no data and keeps
+// nothing busy. Its identity is read from the descriptor, so the caller compares the same
+// object it then moves; and the kernel keeps the object's current path, so after the move it
+// can be asked whether the object now lies in the Trash.
+//
+// `moveToTrashVerified` is the one way destructive steps move a checked item: a folder or a
+// parent swapped for a link between the last check and the Trash call sends something else to
+// the Trash and leaves the checked object outside it, which is then reported, never counted as
+// moved. Move-only; one thread at a time.
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "Platform/Trash.h"
+
+class PinnedItem {
+public:
+    // None when nothing can be opened at `path`.
+    static std::optional<PinnedItem> open(const std::string& path);
+
+    PinnedItem(PinnedItem&& other) noexcept;
+    PinnedItem& operator=(PinnedItem&& other) noexcept;
+    PinnedItem(const PinnedItem&) = delete;
+    PinnedItem& operator=(const PinnedItem&) = delete;
+    ~PinnedItem();
+
+    // The item's status, read from the descriptor when it was opened.
+    const struct stat& status() const { return status_; }
+    // Where the object lies now; none once it has been deleted.
+    std::optional<std::string> currentPath() const;
+
+private:
+    PinnedItem(int descriptor, const struct stat& status) : descriptor_(descriptor), status_(status) {}
+
+    int descriptor_ = -1;
+    struct stat status_ = {};
+};
+
+enum class TrashMoveOutcome {
+    moved,     // the pinned object is in the Trash
+    failed,    // the Trash refused; `error` holds its message
+    replaced,  // something went to the Trash, but not the pinned object
+};
+
+struct VerifiedTrashMove {
+    TrashMoveOutcome outcome = TrashMoveOutcome::failed;
+    std::string error;
+};
+
+// Moves the item at `path` to the Trash, then confirms that what the Trash now holds is the
+// object `pinned` was opened on.
+VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned);

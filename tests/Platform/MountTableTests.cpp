@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include "Platform/MountTable.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using tavrik::test::TempDir;
+
+TEST(MountTable, ParsesMountPointsAndDecodesTheKernelsEscapes) {
+    const std::string table =
+        "22 1 0:21 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "36 22 0:33 / /home/ann/my\\040project/.next/cache rw - tmpfs none rw\n"
+        "37 22 8:1 /src /mnt/tab\\011and\\012line\\134slash rw - ext4 /dev/sda1 rw\n"
+        "38 22 0:40 / /odd\\04 rw - tmpfs none rw\n"
+        "short line\n";
+    EXPECT_EQ(MountTable::parseMountPoints(table),
+              (std::vector<std::string>{"/", "/home/ann/my project/.next/cache", "/mnt/tab\tand\nline\\slash",
+                                        "/odd\\04"}));
+    const std::string awkward = "/a b/t\tn\nb\\s'q";
+    EXPECT_EQ(MountTable::encoded(awkward), "/a\\040b/t\\011n\\012b\\134s'q");
+    EXPECT_EQ(MountTable::decoded(MountTable::encoded(awkward)), awkward);
+}
+
+TEST(MountTable, MountBelowMeansAtTheFolderOrInsideIt) {
+    const std::vector<std::string> mounts = {"/", "/home/ann/p/.next/cache", "/srv/data", "/x/with space"};
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/ann/p/.next", true},   // inside
+        {"/home/ann/p/.next/", true},  // trailing slash
+        {"/home/ann", true},           // deeper inside
+        {"/srv/data", true},           // the folder itself
+        {"/srv/dat", false},           // a name that only begins like it
+        {"/srv/data2", false},         // a sibling
+        {"/srv/data/inner", false},    // below the mount, nothing mounted below it
+        {"/x/with", false},            // the part before the space
+        {"/x", true},
+    };
+    for (const auto& [folder, expected] : cases) {
+        EXPECT_EQ(MountTable::hasMountBelow(folder, mounts), expected) << folder;
+    }
+}
+
+TEST(MountTable, SeesAMountOfThisProcess) {
+    TempDir dir;
+    const std::string folder = dir.mkdirs("with space/.next");
+    dir.mkdirs("with space/.next/cache");
+    EXPECT_FALSE(MountTable::hasMountBelow(folder));
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount("tavrik-test", (folder + "/cache").c_str(), "tmpfs", 0, nullptr) != 0) return 10;
+        if (!MountTable::hasMountBelow(folder)) return 11;
+        if (MountTable::hasMountBelow(folder + "/other")) return 12;
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
