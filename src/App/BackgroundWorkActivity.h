@@ -2,7 +2,7 @@
 // Holds one process activity while the disk map model is busy (a scan, an exploration, a
 // duplicate search, a cleanup or a move of copies), however often busy is reported.
 // The begin and end operations are injectable; the defaults take and release a logind
-// sleep/idle inhibitor. Main thread only; no lock.
+// idle inhibitor (asked for asynchronously, see ProcessActivity). Main thread only; no lock.
 
 #include <QString>
 

@@ -71,11 +71,6 @@ bool replace(T& field, T&& value) {
     return true;
 }
 
-// Settings keep texts; paths are bytes and go in and out as UTF-8.
-std::string pathFromSetting(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 BackgroundWorkActivity makeActivity(const DiskMapModelServices& services) {
     if (services.beginActivity && services.endActivity) {
         return BackgroundWorkActivity(services.beginActivity, services.endActivity);
@@ -126,11 +121,9 @@ void DiskMapModel::startUp() {
         const std::string path = absoluteScanPath(*value, services_.workingDirectory);
         scan(isExistingDirectory(path) ? path : std::string(kStartupDiskPath));
     } else if (services_.settings->boolValue(kDidCompleteOnboardingKey)) {
-        const QVariant stored = services_.settings->value(kLastScanPathKey);
-        std::string path = kStartupDiskPath;
-        if (stored.typeId() == QMetaType::QString && stored.toString().startsWith('/')) {
-            path = pathFromSetting(stored.toString());
-        }
+        const std::optional<std::string> stored =
+            SettingsPath::path(services_.settings->value(kLastScanPathKey));
+        const std::string path = stored && stored->starts_with('/') ? *stored : std::string(kStartupDiskPath);
         openSavedScan(Paths::standardized(path), false);
     }
 }
@@ -166,24 +159,12 @@ void DiskMapModel::stopBackgroundWork() {
 }
 
 std::vector<std::string> DiskMapModel::recentFoldersFromSettings(const QVariant& stored) {
-    QStringList entries;
-    if (stored.typeId() == QMetaType::QStringList) {
-        entries = stored.toStringList();
-    } else if (stored.typeId() == QMetaType::QString) {
-        // The settings file writes a list of one entry as a plain text.
-        entries = QStringList{stored.toString()};
-    } else if (stored.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& entry : stored.toList()) {
-            if (entry.typeId() != QMetaType::QString) return {};
-            entries << entry.toString();
-        }
-    } else {
-        return {};
-    }
+    const std::optional<std::vector<std::string>> entries = SettingsPath::list(stored);
+    if (!entries) return {};
     std::vector<std::string> folders;
-    for (const QString& entry : entries) {
-        if (!entry.startsWith('/') || entry == "/") continue;
-        folders.push_back(pathFromSetting(entry));
+    for (const std::string& entry : *entries) {
+        if (!entry.starts_with('/') || entry == kStartupDiskPath) continue;
+        folders.push_back(entry);
         if (folders.size() == kRecentFolderLimit) break;
     }
     return folders;

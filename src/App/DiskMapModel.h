@@ -119,8 +119,9 @@ public:
     // exploration is left to finish unseen: its results find no model.
     ~DiskMapModel() override;
 
-    // The stored recent folders as the model keeps them: entries that are strings, begin with
-    // "/" and are not "/", in stored order, at most five. Anything else stored gives none.
+    // The stored recent folders as the model keeps them: entries that are paths (SettingsPath),
+    // begin with "/" and are not "/", in stored order, at most five. Anything else stored gives
+    // none.
     static std::vector<std::string> recentFoldersFromSettings(const QVariant& stored);
     // `recent` with `folder` first (moved there when listed), at most five; unchanged for "/".
     static std::vector<std::string> rememberingFolder(const std::vector<std::string>& recent,

@@ -84,7 +84,7 @@ void DiskMapModel::showCachedScan(const PreparedCachedScan& prepared, const std:
     setScanGeneration(scanGeneration_ + 1);
     setSelectedURL(folder);
 
-    services_.settings->setValue(kLastScanPathKey, QString::fromUtf8(folder));
+    services_.settings->setValue(kLastScanPathKey, SettingsPath::value(folder));
     rememberFolder(folder);
 
     snapshotCategoryBytes_ = prepared.categoryBytes;

@@ -19,13 +19,6 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QStringList settingsList(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromUtf8(path);
-    return list;
-}
-
 }  // namespace
 
 void DiskMapModel::scan(const std::string& url,
@@ -71,7 +64,7 @@ void DiskMapModel::scan(const std::string& url,
     setScanGeneration(scanGeneration_ + 1);
 
     setSelectedURL(folder);
-    services_.settings->setValue(kLastScanPathKey, QString::fromUtf8(folder));
+    services_.settings->setValue(kLastScanPathKey, SettingsPath::value(folder));
     rememberFolder(folder);
 
     setScanStartedAt(services_.now());
@@ -187,7 +180,7 @@ void DiskMapModel::chooseFolder() {
 void DiskMapModel::rememberFolder(const std::string& folder) {
     if (folder == kStartupDiskPath) return;
     setRecentFolders(rememberingFolder(recentFolders_, folder));
-    services_.settings->setValue(kRecentFoldersKey, settingsList(recentFolders_));
+    services_.settings->setValue(kRecentFoldersKey, SettingsPath::listValue(recentFolders_));
 }
 
 void DiskMapModel::publishWidgetDigest(const ScanSnapshot& snapshot,

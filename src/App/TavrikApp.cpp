@@ -12,8 +12,6 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include <sys/stat.h>
-
 #include <utility>
 
 namespace {
@@ -44,11 +42,6 @@ std::optional<TavrikTool> toolOf(MenuCommand command) {
         if (each == command) return tool;
     }
     return std::nullopt;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -202,7 +195,13 @@ void TavrikApp::showMainWindow() {
 
 void TavrikApp::scanForwardedFolder(const std::string& path) {
     showMainWindow();
-    model_->scan(isDirectory(path) ? path : std::string("/"));
+    // Behind the first-run guide the folder starts the guide's own scan, which completes it;
+    // otherwise the model's scan refuses a folder that is gone and keeps the map on screen.
+    if (isOnboarding()) {
+        beginScan(path);
+    } else {
+        model_->scan(path);
+    }
 }
 
 void TavrikApp::applicationWillTerminate() {

@@ -85,8 +85,10 @@ public:
     std::optional<QString> beginScan(const std::string& path);
     void openTool(TavrikTool tool);
     void showMainWindow();
-    // A folder handed over by a second launch with "--scan": mapped as a launch folder is (the
-    // startup disk when it names no folder).
+    // A folder handed over by a second launch with "--scan". Behind the first-run guide it
+    // starts a scan as the guide does (`beginScan`, which completes onboarding); otherwise it goes
+    // to the model's `scan`, which refuses a folder that no longer exists with its message and
+    // keeps the map on screen. The fallback to the startup disk is for a launch folder only.
     void scanForwardedFolder(const std::string& path);
     // The termination hook; runs once (also from QCoreApplication::aboutToQuit).
     void applicationWillTerminate();

@@ -1,37 +1,97 @@
 #include "Platform/Settings.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QSettings>
+#include <QStringList>
+
+#include "Platform/Paths.h"
 
 namespace {
-QSettings& shared() {
-    // QSettings is reentrant, not thread-safe: one instance behind a lock.
-    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Tavrik", "Tavrik");
-    return settings;
+
+// QSettings is reentrant, not thread-safe: one instance behind a lock. Without a usable file the
+// values of this run are kept in memory instead.
+struct Backend {
+    std::string refusedFile;
+    std::unique_ptr<QSettings> settings;
+    std::map<QString, QVariant> memory;
+};
+
+Backend openBackend() {
+    Backend backend;
+    const std::string path = QSettingsStore::filePath();
+    if (QSettingsStore::acceptsFile(path)) {
+        backend.settings = std::make_unique<QSettings>(QFile::decodeName(path.c_str()), QSettings::IniFormat);
+    } else {
+        backend.refusedFile = path;
+    }
+    return backend;
 }
+
+// Created on first use; destroyed at exit, which writes what is still pending.
+Backend& shared() {
+    static Backend backend = openBackend();
+    return backend;
+}
+
 std::mutex& sharedLock() {
     static std::mutex lock;
     return lock;
 }
+
+bool isExactUtf8(const std::string& bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == QByteArray::fromStdString(bytes);
+}
+
 }  // namespace
 
 QVariant QSettingsStore::value(const QString& key) const {
     std::lock_guard guard(sharedLock());
-    return shared().value(key);
+    Backend& backend = shared();
+    if (backend.settings) return backend.settings->value(key);
+    auto it = backend.memory.find(key);
+    return it == backend.memory.end() ? QVariant() : it->second;
 }
 
 void QSettingsStore::setValue(const QString& key, const QVariant& value) {
     std::lock_guard guard(sharedLock());
-    shared().setValue(key, value);
+    Backend& backend = shared();
+    if (backend.settings) {
+        backend.settings->setValue(key, value);
+    } else {
+        backend.memory[key] = value;
+    }
 }
 
 void QSettingsStore::remove(const QString& key) {
     std::lock_guard guard(sharedLock());
-    shared().remove(key);
+    Backend& backend = shared();
+    if (backend.settings) {
+        backend.settings->remove(key);
+    } else {
+        backend.memory.erase(key);
+    }
 }
 
 void QSettingsStore::sync() {
     std::lock_guard guard(sharedLock());
-    shared().sync();
+    if (Backend& backend = shared(); backend.settings) backend.settings->sync();
+}
+
+std::string QSettingsStore::filePath() {
+    return Paths::configDirectory() + "/Tavrik/Tavrik.conf";
+}
+
+std::string QSettingsStore::refusedFile() {
+    std::lock_guard guard(sharedLock());
+    return shared().refusedFile;
+}
+
+bool QSettingsStore::acceptsFile(const std::string& path) {
+    // What cannot be reached cannot be opened either, so it blocks nothing.
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
 QVariant MemorySettingsStore::value(const QString& key) const {
@@ -49,3 +109,51 @@ void MemorySettingsStore::remove(const QString& key) {
     std::lock_guard guard(mutex_);
     values_.erase(key);
 }
+
+namespace SettingsPath {
+
+QVariant value(const std::string& path) {
+    if (isExactUtf8(path)) return QString::fromUtf8(path);
+    return QByteArray::fromStdString(path);
+}
+
+std::optional<std::string> path(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) return value.toString().toUtf8().toStdString();
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
+    return std::nullopt;
+}
+
+QVariant listValue(const std::vector<std::string>& paths) {
+    QVariantList entries;
+    bool allText = true;
+    for (const std::string& each : paths) {
+        entries << value(each);
+        allText = allText && entries.back().typeId() == QMetaType::QString;
+    }
+    if (!allText) return entries;
+    QStringList texts;
+    for (const QVariant& entry : entries)
+        texts << entry.toString();
+    return texts;
+}
+
+std::optional<std::vector<std::string>> list(const QVariant& value) {
+    std::vector<std::string> paths;
+    if (value.typeId() == QMetaType::QStringList) {
+        for (const QString& entry : value.toStringList())
+            paths.push_back(entry.toUtf8().toStdString());
+        return paths;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& entry : value.toList()) {
+            std::optional<std::string> each = path(entry);
+            if (!each) return std::nullopt;
+            paths.push_back(std::move(*each));
+        }
+        return paths;
+    }
+    if (std::optional<std::string> lone = path(value)) return std::vector<std::string>{std::move(*lone)};
+    return std::nullopt;
+}
+
+}  // namespace SettingsPath

@@ -1,7 +1,10 @@
 #pragma once
 // The user defaults: a small key-value interface so engines and models can be tested with an
-// in-memory store. `QSettingsStore` keeps values in QSettings (organisation and application
-// "Tavrik"); keys are used exactly as named. Implementations are thread-safe.
+// in-memory store. `QSettingsStore` keeps values in QSettings, in the file
+// $XDG_CONFIG_HOME/Tavrik/Tavrik.conf; keys are used exactly as named. Implementations are
+// thread-safe.
+//
+// Paths are bytes and need not be UTF-8; `SettingsPath` stores them without loss.
 
 #include <QString>
 #include <QVariant>
@@ -9,6 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 class SettingsStore {
 public:
@@ -34,6 +40,15 @@ public:
     // Writes pending changes to the settings file now (they are otherwise written later, or
     // when the process ends normally).
     static void sync();
+
+    // The settings file. One that exists but is not a regular file (links followed) is never
+    // opened: reading a FIFO or a device would block start-up. Settings then live in memory for
+    // this run and are not saved.
+    static std::string filePath();
+    // The settings file when it was refused, else empty.
+    static std::string refusedFile();
+    // Nothing exists at `path`, or a regular file does.
+    static bool acceptsFile(const std::string& path);
 };
 
 class MemorySettingsStore final : public SettingsStore {
@@ -46,3 +61,21 @@ private:
     mutable std::mutex mutex_;
     std::map<QString, QVariant> values_;
 };
+
+// A path as a settings value: a text when its bytes are UTF-8 that decode and encode back to
+// themselves (what a person reading the file expects, and what was always written), else the
+// bytes themselves.
+namespace SettingsPath {
+
+QVariant value(const std::string& path);
+// The path of a text or bytes value; none for any other value.
+std::optional<std::string> path(const QVariant& value);
+
+// A list of paths: a list of texts when every path is one, else a list of texts and bytes.
+QVariant listValue(const std::vector<std::string>& paths);
+// The paths of a stored list, in order. The settings file gives back a list of one entry as a
+// lone value, which counts as that list. None when the value, or one of its entries, is
+// anything else.
+std::optional<std::vector<std::string>> list(const QVariant& value);
+
+}  // namespace SettingsPath

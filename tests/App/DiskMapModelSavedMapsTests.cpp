@@ -83,6 +83,35 @@ TEST_F(SavedMapsTest, StartUpShowsTheSavedMapOfTheLastFolderWithoutScanning) {
     EXPECT_NE(report->find(DiskMapModel::kSavedMapReportStatus), std::string::npos);
 }
 
+// A folder whose name is not UTF-8 is remembered byte for byte, so the next launch finds its
+// saved map instead of a folder of replacement characters.
+TEST_F(SavedMapsTest, AFolderNamedInOtherBytesIsRestoredByTheNextLaunch) {
+    const std::string folder = temp.mkdirs("Fotos \xe9t\xe9 \xff");
+    const std::string other = temp.mkdirs("Plain");
+    saveMap(folder);
+    settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, false);
+    {
+        DiskMapModel& first = makeModel();
+        first.scan(other);
+        first.scan(folder);
+        ASSERT_TRUE(eventually([&] { return !first.isScanning(); }));
+        model.reset();
+        settle();
+    }
+    settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
+    {
+        std::lock_guard lock(scanMutex);
+        scannedFolders.clear();
+    }
+
+    DiskMapModel& next = makeModel();
+    EXPECT_EQ(next.recentFolders(), (std::vector<std::string>{folder, other}));
+    EXPECT_EQ(next.selectedURL(), folder);
+    ASSERT_TRUE(eventually([&] { return next.isShowingCachedScan(); }));
+    EXPECT_EQ(rootPath(next), folder);
+    EXPECT_TRUE(scanned().empty());
+}
+
 TEST_F(SavedMapsTest, ASavedMapMarkedStaleAfterItWasMadeNeedsARefreshAtOnce) {
     const std::string folder = temp.mkdirs("Photos");
     saveMap(folder);

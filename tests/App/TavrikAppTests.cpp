@@ -343,7 +343,9 @@ TEST(TavrikApp, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
     EXPECT_TRUE(app.showMenuBarExtra());
 }
 
-TEST(TavrikApp, ForwardedFolderIsMappedLikeALaunchFolder) {
+// A forward is not a launch: a folder that is gone is the model's to refuse (it keeps the map on
+// screen and says so), never a reason to scan the whole disk.
+TEST(TavrikApp, ForwardedFolderGoesToTheModelsScanAsItIs) {
     Harness harness;
     harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     auto app = harness.launch();
@@ -353,8 +355,26 @@ TEST(TavrikApp, ForwardedFolderIsMappedLikeALaunchFolder) {
     app->scanForwardedFolder(folder);
     app->scanForwardedFolder(file);
     app->scanForwardedFolder(temp / "missing");
-    EXPECT_EQ(harness.model->scans, (std::vector<std::string>{folder, "/", "/"}));
+    EXPECT_EQ(harness.model->scans, (std::vector<std::string>{folder, file, temp / "missing"}));
     EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+TEST(TavrikApp, ForwardedFolderBehindTheGuideCompletesOnboarding) {
+    for (const auto answer : {FakeModel::Answer::start, FakeModel::Answer::refuseWithMessage}) {
+        Harness harness;
+        harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+        auto app = harness.launch({"Tavrik"}, answer);
+        ASSERT_TRUE(app->isOnboarding());
+
+        app->scanForwardedFolder("/data/photos");
+
+        const bool started = answer == FakeModel::Answer::start;
+        EXPECT_EQ(harness.model->scans, std::vector<std::string>{"/data/photos"});
+        EXPECT_EQ(app->didCompleteOnboarding(), started);
+        EXPECT_EQ(app->isOnboarding(), !started);
+        EXPECT_EQ(harness.settings.contains(TavrikApp::kOnboardingStepKey), !started);
+        EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, started ? 660 : 720));
+    }
 }
 
 TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {

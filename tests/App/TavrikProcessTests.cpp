@@ -140,3 +140,26 @@ TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->scanState, WidgetScanState::stopped);
 }
+
+// A FIFO where the settings file belongs would block the first read of the settings forever,
+// with the termination request only ever noted: it is refused, and the run goes on without it.
+TEST(TavrikProcess, SettingsFileThatIsNotARegularFileIsRefused) {
+    TempDir home;
+    const std::string settings = home.mkdirs("config/Tavrik") + "/Tavrik.conf";
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    TavrikProcess tavrik(home);
+    QProcess process;
+    tavrik.start(process, {"--scan", QString::fromStdString(home.mkdirs("folder"))});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const bool finished = process.waitForFinished(15000);
+    if (!finished) process.kill();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(tavrik.terminationLog(), kAllStages);
+    struct stat st;
+    ASSERT_EQ(::lstat(settings.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
