@@ -130,7 +130,7 @@ void DiskMapModel::saveSummary() {
         return;
     }
     std::string error;
-    if (!AtomicFile::write(*destination, *text, 0644, &error)) {
+    if (!AtomicFile::write(*destination, *text, AtomicFile::modeForReplacing(*destination), &error)) {
         setScanError(QString::fromUtf8("Could not save the report: ") + QString::fromLocal8Bit(error));
         return;
     }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include "Platform/Paths.h"
@@ -72,6 +74,19 @@ bool write(const std::string& path, std::string_view bytes, mode_t mode, std::st
         ::close(dir);
     }
     return true;
+}
+
+mode_t modeForReplacing(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    // umask() can only be read by setting it, which would race with other threads creating files.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+        return static_cast<mode_t>(0666 & ~mask);
+    }
+    return 0600;
 }
 
 }  // namespace AtomicFile

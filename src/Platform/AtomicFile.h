@@ -13,4 +13,9 @@ namespace AtomicFile {
 // no temporary file is left behind, and `error` (when given) receives strerror text.
 bool write(const std::string& path, std::string_view bytes, mode_t mode, std::string* error = nullptr);
 
+// The mode for a file the user asked to save at `path`: the permission bits of the regular file
+// it replaces, else 0666 less the process's umask (read from /proc/self/status, never changed;
+// 0600 when it cannot be read).
+mode_t modeForReplacing(const std::string& path);
+
 }  // namespace AtomicFile

@@ -2,6 +2,8 @@
 // rules of marking a map stale, and the report copied or saved. The session watcher is a
 // stand-in that counts changes reported under one root, the way the real one does.
 
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 
 #include <fstream>
@@ -211,6 +213,31 @@ TEST_F(FreshnessTest, SavingTheReportInsideTheMappedFolderMarksTheMapAtTheNextCh
     EXPECT_EQ(savePanel->requests.back().message,
               "This report includes local file paths and measurements from an earlier map.");
     EXPECT_NE(contents(temp / "elsewhere.txt").find(DiskMapModel::kStaleReportStatus), std::string::npos);
+}
+
+// A report is the user's file: a new one gets the mode the umask allows, a replaced one keeps
+// its own.
+TEST_F(FreshnessTest, TheSavedReportTakesTheUmaskOrKeepsTheReplacedFilesMode) {
+    DiskMapModel& m = mapFolder(temp.mkdirs("Photos"));
+    const std::string kept = temp.writeFile("kept.txt", "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    const std::pair<std::string, mode_t> cases[] = {{temp / "new.txt", 0600}, {kept, 0640}};
+
+    const mode_t previous = ::umask(077);
+    for (const auto& [path, mode] : cases) {
+        savePanel->answer = path;
+        m.saveSummary();
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    }
+    ::umask(022);
+    savePanel->answer = temp / "other.txt";
+    m.saveSummary();
+    ::umask(previous);
+    struct stat st;
+    ASSERT_EQ(::stat((temp / "other.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(FreshnessTest, SaveFailuresAndCancellingAreReported) {
