@@ -1,9 +1,11 @@
 #include "Platform/GioTrash.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 
 std::optional<std::string> GioTrash::moveToTrash(const std::string& path) {
     // The local VFS, not the default one: a GVfs daemon could otherwise hand the path to a
@@ -25,12 +27,23 @@ bool GioTrash::holds(const std::string& path) const {
     const std::string files = Paths::deletingLastComponent(standard);
     if (Paths::lastComponent(standard).empty() || Paths::lastComponent(files) != "files") return false;
     const std::string trashFolder = Paths::deletingLastComponent(files);
-    // The folders GIO moves into: the home trash, and a volume's ".Trash-<uid>" or ".Trash/<uid>".
-    const std::string uid = std::to_string(::getuid());
-    const std::string name = Paths::lastComponent(trashFolder);
-    if (name == ".Trash-" + uid) return true;
-    if (name == uid && Paths::lastComponent(Paths::deletingLastComponent(trashFolder)) == ".Trash")
+    // The home trash where GLib puts it (it reads the data folder once per process).
+    if (trashFolder == Paths::resolvingSymlinks(Paths::appending(g_get_user_data_dir(), "Trash")))
         return true;
-    const std::string homeTrash = Paths::appending(g_get_user_data_dir(), "Trash");
-    return trashFolder == Paths::resolvingSymlinks(homeTrash);
+
+    // This user's trash of a volume: ".Trash-<uid>", or "<uid>" inside ".Trash", at the volume's top.
+    const std::string uid = std::to_string(::getuid());
+    std::string name = Paths::lastComponent(trashFolder);
+    std::string top = Paths::deletingLastComponent(trashFolder);
+    if (name == uid && Paths::lastComponent(top) == ".Trash") {
+        name = ".Trash";
+        top = Paths::deletingLastComponent(top);
+    } else if (name != ".Trash-" + uid) {
+        return false;
+    }
+    const int topFd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (topFd < 0) return false;
+    const bool held = TrashFolders::isTrashFolder(topFd, top, name, std::string());
+    ::close(topFd);
+    return held;
 }

@@ -41,10 +41,12 @@ TEST(GioTrash, HoldsWhatLiesDirectlyInATrashFilesFolder) {
         {base / "data/Trash/info/.next.trashinfo", false},
         {base / "data/Trash/files", false},
         {base / "elsewhere/Trash/files/.next", false},
-        {"/mnt/disk/.Trash-" + uid + "/files/.build", true},
-        {"/mnt/disk/.Trash/" + uid + "/files/.build", true},
-        {"/mnt/disk/.Trash-" + uid + "0/files/.build", false},
-        {"/mnt/disk/.Trash/" + uid + "/info/.build", false},
+        // A volume's own trash counts only at the top of the volume; "/" always is one.
+        {"/.Trash-" + uid + "/files/.build", true},
+        {"/.Trash/" + uid + "/files/.build", true},
+        {"/.Trash-" + uid + "0/files/.build", false},
+        {"/.Trash/" + uid + "/info/.build", false},
+        {base / "volume/.Trash-" + uid + "/files/.build", false},
     };
     for (const auto& [path, held] : cases) {
         EXPECT_EQ(trash.holds(path), held) << path;
