@@ -45,18 +45,6 @@ CleanupItemResult toolResult(const Recommendation& recommendation, std::string s
     return itemResult(recommendation, true, std::move(sentence));
 }
 
-// The identity of a pinned folder, read from its descriptor; none unless it is a folder.
-std::optional<ScanFolderIdentity> identityOf(const PinnedItem& pinned) {
-    const struct stat& st = pinned.status();
-    if (!S_ISDIR(st.st_mode)) return std::nullopt;
-    return ScanFolderIdentity{static_cast<uint64_t>(st.st_dev),
-                              static_cast<uint64_t>(st.st_ino),
-                              st.st_mtim.tv_sec,
-                              st.st_mtim.tv_nsec,
-                              st.st_ctim.tv_sec,
-                              st.st_ctim.tv_nsec};
-}
-
 // Checks one folder again in the fixed order and moves it to the Trash when every check passes.
 // Returns the reason of the first check that failed (or the Trash's message), nothing once moved.
 std::optional<std::string> checkAndMove(const Recommendation& recommendation, const std::string& path,
@@ -88,7 +76,7 @@ std::optional<std::string> checkAndMove(const Recommendation& recommendation, co
     // The last identity read is taken from the object that will be moved, and that object is
     // held from here on, so the move can be confirmed afterwards.
     std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-    current = pinned ? identityOf(*pinned) : std::nullopt;
+    current = pinned ? ScanFolderIdentity::of(pinned->status()) : std::nullopt;
     if (!current || !current->sameAs(stored->second)) return kChangedDuringPreparation;
     if (Paths::resolvingSymlinks(folder) != folder) return kChangedDuringPreparation;
     // A volume mounted inside (a bind mount included) would go to the Trash with the folder, and

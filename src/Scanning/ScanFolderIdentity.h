@@ -2,6 +2,8 @@
 // Device, inode and modification and change times of a folder, read with lstat: the guard
 // before every destructive step. Never saved; callers compare the fields. Thread-safe.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +18,9 @@ struct ScanFolderIdentity {
 
     // None unless `path` itself is a folder (a symbolic link to a folder has no identity).
     static std::optional<ScanFolderIdentity> read(const std::string& path);
+    // The identity in a status already read (an fstat of an open folder); none unless it is a
+    // folder's.
+    static std::optional<ScanFolderIdentity> of(const struct stat& status);
 
     // All six fields equal.
     bool sameAs(const ScanFolderIdentity& other) const {

@@ -8,7 +8,6 @@
 #include <QDBusContext>
 #include <QDBusServer>
 #include <QDBusUnixFileDescriptor>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QTest>
 
@@ -21,12 +20,7 @@ namespace {
 
 // Runs the event loop until `done` holds; false when it still does not after five seconds.
 bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(done, 5000);
 }
 
 // Stands in for logind: each inhibitor handed out is the write end of a pipe, so the test can
