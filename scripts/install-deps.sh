@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libplist-dev libssl-dev libglib2.0-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   locales coreutils util-linux python3

@@ -1,12 +1,11 @@
 #include "App/MenuBarExtra.h"
 
+#include "App/Theme.h"
 #include "Platform/SystemTrayIcon.h"
+#include "ViewKit/MenuBarPimmoIcon.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -80,30 +79,7 @@ void MenuBarExtra::closePanel() {
 }
 
 QIcon MenuBarExtra::icon() {
-    QPixmap pixmap(36, 36);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.6));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(2.5, 3.5, 13, 12));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawEllipse(QRectF(6, 7.5, 2, 2.4));
-    painter.drawEllipse(QRectF(10, 7.5, 2, 2.4));
-    QPainterPath ears;
-    ears.moveTo(4, 5);
-    ears.lineTo(5, 1);
-    ears.lineTo(8, 4);
-    ears.moveTo(14, 5);
-    ears.lineTo(13, 1);
-    ears.lineTo(10, 4);
-    painter.setPen(QPen(Qt::black, 1.4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ears);
-    painter.end();
-    QIcon icon(pixmap);
-    icon.setIsMask(true);
-    return icon;
+    // Trays here do not recolour template images, so the mascot outline is drawn in the light
+    // appearance's accent, which reads on light and dark panels alike.
+    return MenuBarPimmoIcon::tinted(Theme::accent().resolved(Appearance::light));
 }

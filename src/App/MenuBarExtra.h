@@ -43,7 +43,7 @@ public:
     void togglePanel();
     void closePanel();
 
-    // The 18-point mascot outline drawn for the tray.
+    // The mascot outline of the menu-bar item (MenuBarPimmoIcon), coloured for the tray.
     static QIcon icon();
 
 signals:

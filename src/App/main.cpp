@@ -14,6 +14,7 @@
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
+    // The bundled families, and Inter at 13 points as the text of every standard widget.
+    ViewFonts::registerBundled();
+    QApplication::setFont(ViewFonts::font(13));
 
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);

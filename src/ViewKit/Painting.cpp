@@ -1,0 +1,257 @@
+#include "ViewKit/Painting.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Painting {
+namespace {
+
+// One pass of a box blur of radius `r` over a line of alpha values.
+void boxBlurLine(const std::vector<int>& in, std::vector<int>& out, int r) {
+    const int n = static_cast<int>(in.size());
+    const int window = 2 * r + 1;
+    int sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += (i >= 0 && i < n) ? in[i] : 0;
+    for (int i = 0; i < n; ++i) {
+        out[i] = (sum + window / 2) / window;
+        const int leaving = i - r;
+        const int entering = i + r + 1;
+        if (leaving >= 0) sum -= in[leaving];
+        if (entering < n) sum += in[entering];
+    }
+}
+
+// Box radii of three passes that approximate a Gaussian of `sigma` (Kovesi's method).
+std::vector<int> boxRadii(double sigma) {
+    const int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double m = std::round(
+        (12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) / (-4 * lower - 4));
+    std::vector<int> radii;
+    for (int i = 0; i < passes; ++i)
+        radii.push_back(((i < m ? lower : upper) - 1) / 2);
+    return radii;
+}
+
+quint64 shapeKey(const QPainterPath& path) {
+    quint64 hash = 1469598103934665603ull;
+    const auto mix = [&hash](quint64 value) { hash = (hash ^ value) * 1099511628211ull; };
+    mix(static_cast<quint64>(path.fillRule()));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        mix(static_cast<quint64>(e.type));
+        mix(static_cast<quint64>(std::llround(e.x * 64)));
+        mix(static_cast<quint64>(std::llround(e.y * 64)));
+    }
+    return hash;
+}
+
+double ratioOf(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+// The silhouette blurred and tinted, `margin` device pixels of room on every side.
+QImage blurredTinted(const QImage& alphaSource, const QColor& colour, double sigma, int margin) {
+    QImage mask(alphaSource.width() + 2 * margin, alphaSource.height() + 2 * margin,
+                QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QImage source = alphaSource;
+        source.setDevicePixelRatio(1);  // copied pixel for pixel
+        QPainter p(&mask);
+        p.drawImage(margin, margin, source);
+    }
+    blurAlpha(mask, sigma);
+    QPainter p(&mask);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(mask.rect(), colour);
+    return mask;
+}
+
+}  // namespace
+
+QColor withOpacity(const QColor& colour, double opacity) {
+    QColor result = colour;
+    result.setAlphaF(static_cast<float>(colour.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    return result;
+}
+
+QPainterPath roundedRect(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect) {
+    return roundedRect(rect, std::min(rect.width(), rect.height()) / 2);
+}
+
+QPainterPath ellipse(const QRectF& rect) {
+    QPainterPath path;
+    path.addEllipse(rect);
+    return path;
+}
+
+QPainterPath circle(const QPointF& centre, double radius) {
+    return ellipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+}
+
+QPen dashedPen(const QColor& colour, double width, std::initializer_list<double> dashPoints,
+               double dashOffsetPoints) {
+    QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    const double unit = width > 0 ? width : 1;  // a cosmetic pen measures in pixels
+    QList<qreal> pattern;
+    for (double length : dashPoints)
+        pattern.append(std::max(length, 1e-3) / unit);
+    if (pattern.size() % 2 == 1) pattern.append(pattern.back());
+    pen.setDashPattern(pattern);
+    pen.setDashOffset(dashOffsetPoints / unit);
+    return pen;
+}
+
+QPainterPath insideBand(const QPainterPath& shape, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * width);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    return stroker.createStroke(shape).intersected(shape);
+}
+
+void strokeInside(QPainter& painter, const QPainterPath& shape, double width, const QBrush& brush) {
+    if (width <= 0) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPath(insideBand(shape, width));
+    painter.restore();
+}
+
+void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
+    // Stroke the outline moved half a pen width inwards: for the rectangles, rounded
+    // rectangles and ellipses the views use, that is the shape inset by half the width.
+    const double half = pen.widthF() / 2;
+    const QRectF bounds = shape.boundingRect();
+    const double sx = bounds.width() > 2 * half ? (bounds.width() - 2 * half) / bounds.width() : 0;
+    const double sy = bounds.height() > 2 * half ? (bounds.height() - 2 * half) / bounds.height() : 0;
+    QTransform inset;
+    inset.translate(bounds.center().x(), bounds.center().y());
+    inset.scale(sx, sy);
+    inset.translate(-bounds.center().x(), -bounds.center().y());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(inset.map(shape));
+    painter.restore();
+}
+
+void blurAlpha(QImage& image, double sigma) {
+    if (sigma <= 0.2 || image.isNull()) return;
+    const bool alpha8 = image.format() == QImage::Format_Alpha8;
+    if (!alpha8 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width(), h = image.height();
+    const auto read = [&](int x, int y) {
+        return alpha8 ? int(image.constScanLine(y)[x])
+                      : qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
+    };
+    const auto write = [&](int x, int y, int a) {
+        if (alpha8) {
+            image.scanLine(y)[x] = static_cast<uchar>(a);
+        } else {
+            // Only the silhouette's alpha matters: the caller tints afterwards.
+            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(a, a, a, a);
+        }
+    };
+    const std::vector<int> radii = boxRadii(sigma);
+    std::vector<int> line, out;
+    for (int r : radii) {
+        if (r <= 0) continue;
+        line.assign(w, 0);
+        out.assign(w, 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                line[x] = read(x, y);
+            boxBlurLine(line, out, r);
+            for (int x = 0; x < w; ++x)
+                write(x, y, out[x]);
+        }
+        line.assign(h, 0);
+        out.assign(h, 0);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                line[y] = read(x, y);
+            boxBlurLine(line, out, r);
+            for (int y = 0; y < h; ++y)
+                write(x, y, out[y]);
+        }
+    }
+}
+
+void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
+                const QPointF& offset) {
+    if (shape.isEmpty() || colour.alpha() == 0) return;
+    const double ratio = ratioOf(painter);
+    const double sigma = std::max(radius, 0.0) / 2 * ratio;
+    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const QRectF bounds = shape.boundingRect();
+    // Whole device pixels at the origin keep the cached picture valid wherever it is drawn.
+    const QPointF origin(std::floor(bounds.left() * ratio) / ratio, std::floor(bounds.top() * ratio) / ratio);
+    const QPainterPath local = shape.translated(-origin);
+    const QString key = QStringLiteral("shadow|") + QString::number(shapeKey(local)) + QLatin1Char('|') +
+                        QString::number(colour.rgba()) + QLatin1Char('|') + QString::number(radius) +
+                        QLatin1Char('|') + QString::number(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        const QRectF localBounds = local.boundingRect();
+        QImage silhouette(std::max(1, int(std::ceil(localBounds.right() * ratio)) + 1),
+                          std::max(1, int(std::ceil(localBounds.bottom() * ratio)) + 1),
+                          QImage::Format_ARGB32_Premultiplied);
+        silhouette.fill(Qt::transparent);
+        {
+            QPainter p(&silhouette);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(ratio, ratio);
+            p.fillPath(local, Qt::black);
+        }
+        pixmap = QPixmap::fromImage(blurredTinted(silhouette, colour, sigma, margin));
+        QPixmapCache::insert(key, pixmap);
+    }
+    const QPointF at = origin + offset - QPointF(margin / ratio, margin / ratio);
+    painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
+                       QRectF(pixmap.rect()));
+}
+
+void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,
+                double radius, const QPointF& offset) {
+    if (silhouette.isNull() || colour.alpha() == 0) return;
+    const double ratio = silhouette.devicePixelRatio();
+    const double sigma = std::max(radius, 0.0) / 2 * ratio;
+    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const QString key = QStringLiteral("imageShadow|") + QString::number(silhouette.cacheKey()) +
+                        QLatin1Char('|') + QString::number(colour.rgba()) + QLatin1Char('|') +
+                        QString::number(radius);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(blurredTinted(silhouette, colour, sigma, margin));
+        QPixmapCache::insert(key, pixmap);
+    }
+    const QPointF at = topLeft + offset - QPointF(margin / ratio, margin / ratio);
+    painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
+                       QRectF(pixmap.rect()));
+}
+
+}  // namespace Painting

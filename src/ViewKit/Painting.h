@@ -1,0 +1,55 @@
+#pragma once
+// Drawing helpers the painted views share: rounded and capsule shapes, borders drawn inside a
+// shape's bounds, dash patterns given in points, and soft shadows. Sizes are logical pixels;
+// everything draws at the painter's device pixel ratio. GUI thread only (the shadow cache is a
+// QPixmapCache).
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+
+#include <initializer_list>
+
+class QPainter;
+
+namespace Painting {
+
+// `colour` with its alpha multiplied by `opacity` (0…1).
+QColor withOpacity(const QColor& colour, double opacity);
+
+QPainterPath roundedRect(const QRectF& rect, double radius);
+// A rounded rectangle whose ends are half circles (radius: half the shorter side).
+QPainterPath capsule(const QRectF& rect);
+QPainterPath ellipse(const QRectF& rect);
+QPainterPath circle(const QPointF& centre, double radius);
+
+// A pen of `width` whose dashes and gaps are `dashPoints` logical pixels long (Qt measures
+// dashes in pen widths), with flat ends so that the lengths hold.
+QPen dashedPen(const QColor& colour, double width, std::initializer_list<double> dashPoints,
+               double dashOffsetPoints = 0);
+
+// The band of `width` just inside `shape`'s outline (a border "stroked inside its bounds"),
+// filled with `brush`; the shape's outside stays untouched. A pen, when given, strokes that band
+// instead (for dashes).
+QPainterPath insideBand(const QPainterPath& shape, double width);
+void strokeInside(QPainter& painter, const QPainterPath& shape, double width, const QBrush& brush);
+void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen);
+
+// A soft shadow of `shape`: its silhouette filled with `colour`, blurred with a Gaussian of
+// standard deviation radius / 2 and moved by `offset`. The blurred image is cached by shape,
+// colour, radius and device pixel ratio, so repeated frames cost one blit.
+void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
+                const QPointF& offset = {});
+// The same for an image's alpha (a picture's own silhouette), drawn as if the image sat with
+// its top-left corner at `topLeft` in logical pixels.
+void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,
+                double radius, const QPointF& offset = {});
+
+// Blurs the alpha of an ARGB32-premultiplied or Alpha8 image in place: three box blurs that
+// together approximate a Gaussian of standard deviation `sigma` device pixels.
+void blurAlpha(QImage& image, double sigma);
+
+}  // namespace Painting

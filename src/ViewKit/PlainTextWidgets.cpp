@@ -1,0 +1,38 @@
+#include "ViewKit/PlainTextWidgets.h"
+
+#include "ViewKit/PlainText.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+namespace PlainText {
+
+void setLabelText(QLabel* label, const QString& text) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(forLabel(text));
+}
+
+void setToolTip(QWidget* widget, const QString& text) {
+    widget->setToolTip(forToolTip(text));
+}
+
+void setActionText(QAction* action, const QString& text) {
+    action->setText(forMenu(text));
+    // The derived tool tip and icon text would drop single ampersands: give them the text too.
+    action->setIconText(forLabel(text));
+    action->setToolTip(forToolTip(text));
+}
+
+QAction* addMenuAction(QMenu* menu, const QString& text) {
+    QAction* action = menu->addAction(QString());
+    setActionText(action, text);
+    return action;
+}
+
+void setButtonText(QAbstractButton* button, const QString& text) {
+    button->setText(forMenu(text));
+}
+
+}  // namespace PlainText

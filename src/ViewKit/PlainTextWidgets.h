@@ -1,0 +1,25 @@
+#pragma once
+// The widget ends of PlainText: every label, tool tip, menu item and button that shows text with
+// a name or path in it is set through these, so that the text is shown literally. Compose the
+// text from fixed words and PlainText::fromName / fromBytes, never with arg(). GUI thread only.
+
+#include <QString>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QMenu;
+class QObject;
+class QWidget;
+
+namespace PlainText {
+
+// Plain-text format, the text on one line.
+void setLabelText(QLabel* label, const QString& text);
+void setToolTip(QWidget* widget, const QString& text);
+void setActionText(QAction* action, const QString& text);
+// A new action in `menu` titled `text`.
+QAction* addMenuAction(QMenu* menu, const QString& text);
+void setButtonText(QAbstractButton* button, const QString& text);
+
+}  // namespace PlainText

@@ -1,0 +1,64 @@
+#include "ViewKit/ScanningPimmo.h"
+
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MascotPainting.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/PimmoArtwork.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+MotionPreferences& motionOf(const ScanningPimmo::Environment& environment) {
+    return environment.motion ? *environment.motion : MotionPreferences::shared();
+}
+
+}  // namespace
+
+ScanningPimmo::ScanningPimmo(double size, QWidget* parent) : ScanningPimmo(size, {}, parent) {}
+
+ScanningPimmo::ScanningPimmo(double size, Environment environment, QWidget* parent)
+    : QWidget(parent),
+      size_(size),
+      artwork_(environment.artwork ? *environment.artwork : PimmoArtwork::shared()),
+      state_(motionOf(environment).reduceMotion(),
+             environment.timeline ? *environment.timeline : ViewTimeline::system()),
+      driver_(new AnimationDriver(this, [this] { return state_.isOrbiting(); })) {
+    setAccessibleName(QStringLiteral("Scan in progress"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&motionOf(environment), &MotionPreferences::reduceMotionChanged, this, [this](bool reduce) {
+        state_.setReduceMotion(reduce);
+        update();
+        driver_->refresh();
+    });
+}
+
+ScanningPimmo::~ScanningPimmo() = default;
+
+QRectF ScanningPimmo::frameRect() const {
+    const double side = frameSide();
+    return {QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side)};
+}
+
+bool ScanningPimmo::isTicking() const {
+    return driver_->isTicking();
+}
+
+QSize ScanningPimmo::sizeHint() const {
+    const int side = qCeil(frameSide() + 2 * MascotPainting::kScanningBleed);
+    return {side, side};
+}
+
+void ScanningPimmo::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    state_.cameOnScreen();
+    driver_->refresh();
+}
+
+void ScanningPimmo::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    MascotPainting::paintScanning(painter, frameRect(), size_, state_.rotationDegrees(), artwork_);
+}

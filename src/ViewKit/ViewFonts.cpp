@@ -1,0 +1,105 @@
+#include "ViewKit/ViewFonts.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kFontRoot = ":/fonts";
+
+void setSize(QFont& font, double points) {
+    // One point of the layout is one logical pixel. Whole sizes are set as pixel sizes exactly;
+    // fractional ones through the point size at the screen's logical resolution.
+    if (points == std::floor(points) && points >= 1) {
+        font.setPixelSize(static_cast<int>(points));
+        return;
+    }
+    double dpi = 96;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    font.setPointSizeF(points * 72.0 / dpi);
+}
+
+double sizeOf(const QFont& font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    double dpi = 96;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    return font.pointSizeF() * dpi / 72.0;
+}
+
+}  // namespace
+
+namespace ViewFonts {
+
+bool registerBundled() {
+    static const bool loaded = [] {
+        bool all = true;
+        QDir root(QString::fromLatin1(kFontRoot));
+        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            const QDir dir(root.filePath(folder));
+            for (const QString& file :
+                 dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
+                if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0) {
+                    qWarning("font %s did not load", qUtf8Printable(file));
+                    all = false;
+                }
+            }
+        }
+        return all;
+    }();
+    return loaded;
+}
+
+QStringList families(FontDesign design, bool monospacedDigits) {
+    switch (design) {
+        case FontDesign::rounded:
+            return {QStringLiteral("Nunito"), QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+        case FontDesign::monospaced:
+            return {QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")};
+        case FontDesign::standard:
+            break;
+    }
+    if (monospacedDigits)
+        return {QStringLiteral("Inter Tabular"), QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+    return {QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+}
+
+QFont font(const FontStyle& style) {
+    QFont result;
+    result.setFamilies(families(style.design, style.monospacedDigits));
+    result.setStyleHint(style.design == FontDesign::monospaced ? QFont::Monospace : QFont::SansSerif);
+    result.setWeight(static_cast<QFont::Weight>(style.weight));
+    result.setKerning(true);
+    setSize(result, style.points);
+    return result;
+}
+
+QString elidedMiddle(const QString& text, const QFont& font, double width) {
+    return QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, std::max(0.0, width));
+}
+
+FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale) {
+    const double size = sizeOf(font);
+    const auto fits = [&](const QFont& candidate) {
+        return QFontMetricsF(candidate).horizontalAdvance(text) <= width;
+    };
+    if (fits(font)) return {font, text};
+    const double floorSize = size * std::clamp(minimumScale, 0.0, 1.0);
+    // Half-pixel steps down to the floor, the first size that fits wins.
+    for (double candidateSize = std::floor(size * 2 - 1) / 2; candidateSize >= floorSize - 1e-9;
+         candidateSize -= 0.5) {
+        QFont candidate = font;
+        setSize(candidate, candidateSize);
+        if (fits(candidate)) return {candidate, text};
+    }
+    QFont smallest = font;
+    setSize(smallest, std::max(floorSize, 1.0));
+    return {smallest, elidedMiddle(text, smallest, width)};
+}
+
+}  // namespace ViewFonts

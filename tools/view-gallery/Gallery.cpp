@@ -1,0 +1,32 @@
+#include "Gallery.h"
+
+#include <algorithm>
+
+namespace Gallery {
+namespace {
+
+std::vector<Entry>& registry() {
+    static std::vector<Entry> all;
+    return all;
+}
+
+}  // namespace
+
+bool addWidget(const char* name, WidgetFactory factory, Options options) {
+    registry().push_back({QString::fromUtf8(name), {}, std::move(factory), {}, options});
+    return true;
+}
+
+bool addPainting(const char* name, QSize size, PaintFunction paint, Options options) {
+    registry().push_back({QString::fromUtf8(name), size, {}, std::move(paint), options});
+    return true;
+}
+
+std::vector<Entry> entries() {
+    std::vector<Entry> sorted = registry();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return sorted;
+}
+
+}  // namespace Gallery

@@ -1,0 +1,65 @@
+#pragma once
+// The view gallery's registry: every view that is reviewed as a picture registers here with
+// fixture data, in one line per picture, from a .cpp file of tools/view-gallery:
+//
+//     GALLERY_WIDGET("pimmo-mascot", [](const Gallery::Context&) { return new PimmoMascot(64); });
+//     GALLERY_PAINTING("symbols", QSize(900, 700), [](QPainter& p, const Gallery::Context& c) { ... });
+//
+// A widget is shown on the offscreen platform in a window of the theme's background (with a
+// margin around it), then grabbed; a painting is drawn into an image of its size on the same
+// background. The context tells the appearance, reduce motion and the scale, and carries a
+// manual timeline that views use to show a fixed moment of an animation: the gallery advances it
+// by the entry's `at` seconds after showing the widget and before grabbing it.
+
+#include "App/Theme.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+namespace Gallery {
+
+struct Context {
+    Appearance appearance = Appearance::light;
+    bool reduceMotion = false;
+    double scale = 1;
+    ManualTimeline* timeline = nullptr;
+};
+
+struct Options {
+    double at = 0;  // seconds of the manual timeline to run after showing
+    int margin = 16;
+};
+
+using WidgetFactory = std::function<QWidget*(const Context&)>;
+using PaintFunction = std::function<void(QPainter&, const Context&)>;
+
+struct Entry {
+    QString name;
+    QSize size;  // paintings only: logical pixels
+    WidgetFactory widget;
+    PaintFunction paint;
+    Options options;
+};
+
+bool addWidget(const char* name, WidgetFactory factory, Options options = {});
+bool addPainting(const char* name, QSize size, PaintFunction paint, Options options = {});
+// In registration order sorted by name.
+std::vector<Entry> entries();
+
+}  // namespace Gallery
+
+#define GALLERY_CONCAT_INNER(a, b) a##b
+#define GALLERY_CONCAT(a, b) GALLERY_CONCAT_INNER(a, b)
+#define GALLERY_WIDGET(...)                                                     \
+    [[maybe_unused]] static const bool GALLERY_CONCAT(galleryEntry, __LINE__) = \
+        Gallery::addWidget(__VA_ARGS__)
+#define GALLERY_PAINTING(...)                                                   \
+    [[maybe_unused]] static const bool GALLERY_CONCAT(galleryEntry, __LINE__) = \
+        Gallery::addPainting(__VA_ARGS__)
