@@ -191,14 +191,14 @@ QPixmap icon(const QString& name, int pixelSize, const QColor& colour, int fontW
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : applicationRatio();
     const int devicePixels = qMax(1, qCeil(pixelSize * ratio - 1e-6));
     const QString key = QStringLiteral("symbol|") + name + QLatin1Char('|') + QString::number(devicePixels) +
-                        QLatin1Char('|') + QString::number(colour.rgba(), 16) + QLatin1Char('|') +
-                        QString::number(fontWeight);
+                        QLatin1Char('|') + QString::number(ratio) + QLatin1Char('|') +
+                        QString::number(colour.rgba(), 16) + QLatin1Char('|') + QString::number(fontWeight);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
         pixmap = QPixmap::fromImage(render(name, devicePixels, colour, fontWeight));
+        pixmap.setDevicePixelRatio(ratio);  // before caching: the cached pixmap is returned as it is
         QPixmapCache::insert(key, pixmap);
     }
-    pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 

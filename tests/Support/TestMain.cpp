@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 
 #ifdef TAVRIK_TEST_GUI
 #include <QApplication>
@@ -10,11 +11,28 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#ifdef TAVRIK_TEST_GUI
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// A view that asks for a symbol name the catalogue does not know fails the test that drew it,
+// instead of showing a placeholder nobody notices.
+void failOnUnknownSymbols(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && context.category && std::strcmp(context.category, "tavrik.symbols") == 0)
+        ADD_FAILURE() << message.toStdString();
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef TAVRIK_TEST_GUI
     // Test discovery runs the binary at build time, where no display may exist.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(failOnUnknownSymbols);
 #endif
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName("TavrikTests");

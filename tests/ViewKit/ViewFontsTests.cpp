@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "ViewKit/ViewFonts.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+TEST(ViewFonts, BundledFamiliesLoadForEveryDesign) {
+    ASSERT_TRUE(ViewFonts::registerBundled());
+    EXPECT_TRUE(ViewFonts::registerBundled());  // once is enough; again is harmless
+    struct Row {
+        FontStyle style;
+        const char* family;
+    };
+    const Row rows[] = {
+        {{13, QFont::Normal, FontDesign::standard, false}, "Inter"},
+        {{11, QFont::DemiBold, FontDesign::standard, true}, "Inter Tabular"},
+        {{12, QFont::Bold, FontDesign::rounded, true}, "Nunito"},
+        {{29, QFont::ExtraBold, FontDesign::rounded, false}, "Nunito"},
+        {{11, QFont::Medium, FontDesign::monospaced, false}, "JetBrains Mono"},
+    };
+    for (const Row& row : rows) {
+        const QFont font = ViewFonts::font(row.style);
+        const QFontInfo info(font);
+        // A missing family would fall back silently; the name shows it.
+        EXPECT_EQ(info.family(), QString::fromLatin1(row.family)) << row.family;
+        EXPECT_EQ(info.weight(), row.style.weight) << row.family;
+        EXPECT_EQ(info.pixelSize(), qRound(row.style.points)) << row.family;
+    }
+}
+
+TEST(ViewFonts, MonospacedDigitsHaveOneWidth) {
+    ViewFonts::registerBundled();
+    const auto widths = [](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        return std::pair(metrics.horizontalAdvance(QStringLiteral("111")),
+                         metrics.horizontalAdvance(QStringLiteral("888")));
+    };
+    for (FontDesign design : {FontDesign::standard, FontDesign::rounded, FontDesign::monospaced}) {
+        const auto [ones, eights] = widths(ViewFonts::font(13, QFont::DemiBold, design, true));
+        EXPECT_NEAR(ones, eights, 0.05) << int(design);
+    }
+    // Without the ask, the standard design's digits are proportional.
+    const auto [ones, eights] = widths(ViewFonts::font(13, QFont::DemiBold, FontDesign::standard, false));
+    EXPECT_LT(ones, eights - 1);
+}
+
+TEST(ViewFonts, FractionalSizesKeepTheirSize) {
+    ViewFonts::registerBundled();
+    const QFont font = ViewFonts::font(10.5);
+    EXPECT_NEAR(QFontInfo(font).pixelSize(), 10.5, 0.6);
+    EXPECT_GT(QFontMetricsF(font).height(), QFontMetricsF(ViewFonts::font(10)).height());
+}
+
+TEST(ViewFonts, ElisionAndShrinkToFit) {
+    ViewFonts::registerBundled();
+    const QFont font = ViewFonts::font(12, QFont::Normal, FontDesign::monospaced);
+    const QString path = QStringLiteral("/home/pat/Library/Developer/Xcode/DerivedData/Tavrik-abc/Build");
+    const QFontMetricsF metrics(font);
+    const double full = metrics.horizontalAdvance(path);
+
+    const QString elided = ViewFonts::elidedMiddle(path, font, full / 2);
+    EXPECT_TRUE(elided.startsWith(QStringLiteral("/home")));
+    EXPECT_TRUE(elided.endsWith(QStringLiteral("Build")));
+    EXPECT_TRUE(elided.contains(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(elided), full / 2);
+
+    // Fits as it is.
+    const ViewFonts::FittedText roomy = ViewFonts::fitted(path, font, full + 1, 0.7);
+    EXPECT_EQ(roomy.text, path);
+    EXPECT_EQ(roomy.font.pixelSize(), 12);
+    // Shrinks, keeping the whole text, when a smaller size above the floor fits.
+    const ViewFonts::FittedText shrunk = ViewFonts::fitted(path, font, full * 0.9, 0.7);
+    EXPECT_EQ(shrunk.text, path);
+    EXPECT_LT(QFontInfo(shrunk.font).pixelSize(), 12);
+    EXPECT_GE(QFontInfo(shrunk.font).pixelSize(), 10);
+    EXPECT_LE(QFontMetricsF(shrunk.font).horizontalAdvance(shrunk.text), full * 0.9);
+    // At the floor it elides.
+    const ViewFonts::FittedText floor = ViewFonts::fitted(path, font, full * 0.4, 0.75);
+    EXPECT_EQ(QFontInfo(floor.font).pixelSize(), 9);
+    EXPECT_TRUE(floor.text.contains(QChar(0x2026)));
+    EXPECT_LE(QFontMetricsF(floor.font).horizontalAdvance(floor.text), full * 0.4);
+}
