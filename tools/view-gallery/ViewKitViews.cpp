@@ -135,9 +135,9 @@ GALLERY_WIDGET("scanning-pimmo",
                    environment.timeline = context.timeline;
                    std::vector<QWidget*> views;
                    views.push_back(
-                       captioned(new ScanningPimmo(30, environment), QStringLiteral("30, a quarter turn")));
+                       captioned(new ScanningPimmo(30, environment), QStringLiteral("30, 0.6 s in")));
                    views.push_back(
-                       captioned(new ScanningPimmo(64, environment), QStringLiteral("64, a quarter turn")));
+                       captioned(new ScanningPimmo(64, environment), QStringLiteral("64, 0.6 s in")));
                    return row(views, 24);
                },
                {.at = 0.6});
