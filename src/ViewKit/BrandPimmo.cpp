@@ -4,28 +4,16 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MascotPainting.h"
 #include "ViewKit/MotionPreferences.h"
-#include "ViewKit/PimmoArtwork.h"
-#include "ViewKit/ViewTimeline.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
 
-namespace {
-
-MotionPreferences& motionOf(const BrandPimmo::Environment& environment) {
-    return environment.motion ? *environment.motion : MotionPreferences::shared();
-}
-
-}  // namespace
-
-BrandPimmo::BrandPimmo(int selectedSafeCount, QWidget* parent) : BrandPimmo(selectedSafeCount, {}, parent) {}
-
-BrandPimmo::BrandPimmo(int selectedSafeCount, Environment environment, QWidget* parent)
+BrandPimmo::BrandPimmo(int selectedSafeCount, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent),
-      artwork_(environment.artwork ? *environment.artwork : PimmoArtwork::shared()),
-      state_(selectedSafeCount, motionOf(environment).reduceMotion(),
-             environment.timeline ? *environment.timeline : ViewTimeline::system(), this,
+      artwork_(environment.mascotArtwork()),
+      state_(selectedSafeCount, environment.motionPreferences().reduceMotion(), environment.viewTimeline(),
+             this,
              [this] {
                  update();
                  if (driver_) driver_->refresh();
@@ -36,7 +24,7 @@ BrandPimmo::BrandPimmo(int selectedSafeCount, Environment environment, QWidget* 
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&motionOf(environment), &MotionPreferences::reduceMotionChanged, this,
+    connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) { state_.setReduceMotion(reduce); });
 }
 

@@ -7,25 +7,17 @@
 // something moves. Hidden from assistive technology (decoration). GUI thread only.
 
 #include "ViewKit/BrandPimmoState.h"
+#include "ViewKit/ViewEnvironment.h"
 
 #include <QWidget>
 
 class AnimationDriver;
-class MotionPreferences;
 class PimmoArtwork;
-class ViewTimeline;
 
 class BrandPimmo : public QWidget {
     Q_OBJECT
 public:
-    struct Environment {
-        MotionPreferences* motion = nullptr;  // the shared preferences when null
-        ViewTimeline* timeline = nullptr;     // the system timeline when null
-        const PimmoArtwork* artwork = nullptr;
-    };
-
-    explicit BrandPimmo(int selectedSafeCount, QWidget* parent = nullptr);
-    BrandPimmo(int selectedSafeCount, Environment environment, QWidget* parent = nullptr);
+    explicit BrandPimmo(int selectedSafeCount, ViewEnvironment environment = {}, QWidget* parent = nullptr);
     ~BrandPimmo() override;
 
     void setSelectedSafeCount(int count);

@@ -1,38 +1,21 @@
 #include "ViewKit/CopyFeedbackButton.h"
 
-#include "App/SystemClipboard.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PlainText.h"
-#include "ViewKit/ViewTimeline.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace {
-
-std::unique_ptr<Clipboard> systemClipboardUnless(Clipboard* given) {
-    return given ? nullptr : std::make_unique<SystemClipboard>();
-}
-
-}  // namespace
-
 CopyFeedbackButton::CopyFeedbackButton(const QString& title, const QString& value,
-                                       std::function<bool()> beforeCopy, QWidget* parent)
-    : CopyFeedbackButton(title, value, std::move(beforeCopy), Environment{}, parent) {}
-
-CopyFeedbackButton::CopyFeedbackButton(const QString& title, const QString& value,
-                                       std::function<bool()> beforeCopy, Environment environment,
+                                       std::function<bool()> beforeCopy, ViewEnvironment environment,
                                        QWidget* parent)
     : QPushButton(parent),
       title_(title),
       value_(value),
       beforeCopy_(std::move(beforeCopy)),
-      motion_(environment.motion ? *environment.motion : MotionPreferences::shared()),
-      ownClipboard_(systemClipboardUnless(environment.clipboard)),
-      state_(environment.clipboard ? *environment.clipboard : *ownClipboard_,
-             environment.timeline ? *environment.timeline : ViewTimeline::system(), this,
-             [this] { stateChanged(); }) {
+      motion_(environment.motionPreferences()),
+      state_(environment.clipboardToUse(), environment.viewTimeline(), this, [this] { stateChanged(); }) {
     driver_ = new AnimationDriver(this, [this] { return state_.isAnimating(); });
     connect(this, &QPushButton::clicked, this, &CopyFeedbackButton::pressed);
     stateChanged();

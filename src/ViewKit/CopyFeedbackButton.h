@@ -6,33 +6,23 @@
 // the label shown. The title is shown literally (a name in it stays plain text). GUI thread only.
 
 #include "ViewKit/CopyFeedbackState.h"
+#include "ViewKit/ViewEnvironment.h"
 
 #include <QPushButton>
 
 #include <functional>
-#include <memory>
 
 class AnimationDriver;
-class Clipboard;
 class MotionPreferences;
-class ViewTimeline;
 
 class CopyFeedbackButton : public QPushButton {
     Q_OBJECT
 public:
     static constexpr const char* kCopiedText = "Copied";
 
-    struct Environment {
-        Clipboard* clipboard = nullptr;       // the system clipboard when null
-        MotionPreferences* motion = nullptr;  // the shared preferences when null
-        ViewTimeline* timeline = nullptr;     // the system timeline when null
-    };
-
     // `beforeCopy` is asked first on every press; false cancels it. Empty: always allowed.
     CopyFeedbackButton(const QString& title, const QString& value, std::function<bool()> beforeCopy = {},
-                       QWidget* parent = nullptr);
-    CopyFeedbackButton(const QString& title, const QString& value, std::function<bool()> beforeCopy,
-                       Environment environment, QWidget* parent = nullptr);
+                       ViewEnvironment environment = {}, QWidget* parent = nullptr);
     ~CopyFeedbackButton() override;
 
     void setTitle(const QString& title);
@@ -57,7 +47,6 @@ private:
     QString value_;
     std::function<bool()> beforeCopy_;
     MotionPreferences& motion_;
-    std::unique_ptr<Clipboard> ownClipboard_;
     CopyFeedbackState state_;
     AnimationDriver* driver_ = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace Painting {
@@ -78,6 +79,25 @@ QImage blurredTinted(const QImage& alphaSource, const QColor& colour, double sig
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(mask.rect(), colour);
     return mask;
+}
+
+// Draws the silhouette that `makeSilhouette` renders (at `ratio` device pixels per point),
+// blurred and tinted, with its top-left corner at `topLeft`; the result is cached under `key`
+// with the colour and radius.
+void drawBlurred(QPainter& painter, const QString& key, const QPointF& topLeft, double ratio,
+                 const QColor& colour, double radius, const std::function<QImage()>& makeSilhouette) {
+    const double sigma = std::max(radius, 0.0) / 2 * ratio;
+    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const QString fullKey =
+        key + QLatin1Char('|') + QString::number(colour.rgba()) + QLatin1Char('|') + QString::number(radius);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(fullKey, &pixmap)) {
+        pixmap = QPixmap::fromImage(blurredTinted(makeSilhouette(), colour, sigma, margin));
+        QPixmapCache::insert(fullKey, pixmap);
+    }
+    const QPointF at = topLeft - QPointF(margin / ratio, margin / ratio);
+    painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
+                       QRectF(pixmap.rect()));
 }
 
 }  // namespace
@@ -205,53 +225,32 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
                 const QPointF& offset) {
     if (shape.isEmpty() || colour.alpha() == 0) return;
     const double ratio = ratioOf(painter);
-    const double sigma = std::max(radius, 0.0) / 2 * ratio;
-    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
     const QRectF bounds = shape.boundingRect();
     // Whole device pixels at the origin keep the cached picture valid wherever it is drawn.
     const QPointF origin(std::floor(bounds.left() * ratio) / ratio, std::floor(bounds.top() * ratio) / ratio);
     const QPainterPath local = shape.translated(-origin);
     const QString key = QStringLiteral("shadow|") + QString::number(shapeKey(local)) + QLatin1Char('|') +
-                        QString::number(colour.rgba()) + QLatin1Char('|') + QString::number(radius) +
-                        QLatin1Char('|') + QString::number(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
+                        QString::number(ratio);
+    drawBlurred(painter, key, origin + offset, ratio, colour, radius, [&] {
         const QRectF localBounds = local.boundingRect();
         QImage silhouette(std::max(1, int(std::ceil(localBounds.right() * ratio)) + 1),
                           std::max(1, int(std::ceil(localBounds.bottom() * ratio)) + 1),
                           QImage::Format_ARGB32_Premultiplied);
         silhouette.fill(Qt::transparent);
-        {
-            QPainter p(&silhouette);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
-            p.fillPath(local, Qt::black);
-        }
-        pixmap = QPixmap::fromImage(blurredTinted(silhouette, colour, sigma, margin));
-        QPixmapCache::insert(key, pixmap);
-    }
-    const QPointF at = origin + offset - QPointF(margin / ratio, margin / ratio);
-    painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
-                       QRectF(pixmap.rect()));
+        QPainter p(&silhouette);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.fillPath(local, Qt::black);
+        return silhouette;
+    });
 }
 
 void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,
                 double radius, const QPointF& offset) {
     if (silhouette.isNull() || colour.alpha() == 0) return;
-    const double ratio = silhouette.devicePixelRatio();
-    const double sigma = std::max(radius, 0.0) / 2 * ratio;
-    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
-    const QString key = QStringLiteral("imageShadow|") + QString::number(silhouette.cacheKey()) +
-                        QLatin1Char('|') + QString::number(colour.rgba()) + QLatin1Char('|') +
-                        QString::number(radius);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap::fromImage(blurredTinted(silhouette, colour, sigma, margin));
-        QPixmapCache::insert(key, pixmap);
-    }
-    const QPointF at = topLeft + offset - QPointF(margin / ratio, margin / ratio);
-    painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
-                       QRectF(pixmap.rect()));
+    const QString key = QStringLiteral("imageShadow|") + QString::number(silhouette.cacheKey());
+    drawBlurred(painter, key, topLeft + offset, silhouette.devicePixelRatio(), colour, radius,
+                [&] { return silhouette; });
 }
 
 }  // namespace Painting

@@ -3,37 +3,25 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MascotPainting.h"
 #include "ViewKit/MotionPreferences.h"
-#include "ViewKit/PimmoArtwork.h"
-#include "ViewKit/ViewTimeline.h"
 
 #include <QPainter>
 #include <QtMath>
 
-namespace {
-
-MotionPreferences& motionOf(const ScanningPimmo::Environment& environment) {
-    return environment.motion ? *environment.motion : MotionPreferences::shared();
-}
-
-}  // namespace
-
-ScanningPimmo::ScanningPimmo(double size, QWidget* parent) : ScanningPimmo(size, {}, parent) {}
-
-ScanningPimmo::ScanningPimmo(double size, Environment environment, QWidget* parent)
+ScanningPimmo::ScanningPimmo(double size, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent),
       size_(size),
-      artwork_(environment.artwork ? *environment.artwork : PimmoArtwork::shared()),
-      state_(motionOf(environment).reduceMotion(),
-             environment.timeline ? *environment.timeline : ViewTimeline::system()),
+      artwork_(environment.mascotArtwork()),
+      state_(environment.motionPreferences().reduceMotion(), environment.viewTimeline()),
       driver_(new AnimationDriver(this, [this] { return state_.isOrbiting(); })) {
     setAccessibleName(QStringLiteral("Scan in progress"));
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&motionOf(environment), &MotionPreferences::reduceMotionChanged, this, [this](bool reduce) {
-        state_.setReduceMotion(reduce);
-        update();
-        driver_->refresh();
-    });
+    connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
+            [this](bool reduce) {
+                state_.setReduceMotion(reduce);
+                update();
+                driver_->refresh();
+            });
 }
 
 ScanningPimmo::~ScanningPimmo() = default;

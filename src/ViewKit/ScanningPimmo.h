@@ -6,25 +6,17 @@
 // it turns and the widget is on screen. GUI thread only.
 
 #include "ViewKit/ScanningPimmoState.h"
+#include "ViewKit/ViewEnvironment.h"
 
 #include <QWidget>
 
 class AnimationDriver;
-class MotionPreferences;
 class PimmoArtwork;
-class ViewTimeline;
 
 class ScanningPimmo : public QWidget {
     Q_OBJECT
 public:
-    struct Environment {
-        MotionPreferences* motion = nullptr;  // the shared preferences when null
-        ViewTimeline* timeline = nullptr;     // the system timeline when null
-        const PimmoArtwork* artwork = nullptr;
-    };
-
-    explicit ScanningPimmo(double size, QWidget* parent = nullptr);
-    ScanningPimmo(double size, Environment environment, QWidget* parent = nullptr);
+    explicit ScanningPimmo(double size, ViewEnvironment environment = {}, QWidget* parent = nullptr);
     ~ScanningPimmo() override;
 
     double mascotSize() const { return size_; }

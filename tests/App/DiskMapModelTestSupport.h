@@ -27,6 +27,7 @@
 #include "Persistence/WidgetDigestFixtures.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Settings.h"
+#include "Support/RecordingClipboard.h"
 #include "Support/TempDir.h"
 
 // Reaches the model's private state for the cases that need it.
@@ -199,16 +200,6 @@ public:
     std::optional<std::string> answer;
     std::vector<ReportSaveRequest> requests;
     std::function<void()> whileOpen;
-};
-
-class RecordingClipboard final : public Clipboard {
-public:
-    bool setPlainText(const std::string& text) override {
-        texts.push_back(text);
-        return accepts;
-    }
-    bool accepts = true;
-    std::vector<std::string> texts;
 };
 
 inline QString text(const char* utf8) {

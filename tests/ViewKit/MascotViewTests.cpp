@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "App/Theme.h"
-#include "Platform/Settings.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/BrandPimmo.h"
 #include "ViewKit/MenuBarPimmoIcon.h"
-#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PimmoArtwork.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/ScanningPimmo.h"
-#include "ViewKit/ViewTimeline.h"
+#include "ViewTestEnvironment.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -82,10 +80,8 @@ TEST(MenuBarPimmoIcon, OneTemplateImageForTheProcess) {
 }
 
 TEST(ScanningPimmo, FrameIsFourteenPointsLargerThanTheMascot) {
-    MemorySettingsStore settings;
-    MotionPreferences motion(settings, nullptr, false);
-    ManualTimeline timeline;
-    ScanningPimmo view(30, {&motion, &timeline, nullptr});
+    ViewTestEnvironment environment;
+    ScanningPimmo view(30, environment.view());
     EXPECT_EQ(view.frameSide(), 44);
     view.resize(view.sizeHint());
     EXPECT_EQ(view.frameRect().size(), QSizeF(44, 44));
@@ -95,12 +91,10 @@ TEST(ScanningPimmo, FrameIsFourteenPointsLargerThanTheMascot) {
 
 TEST(AnimationTicker, IdleWithNothingAnimatingAndOnlyWhileShown) {
     AnimationTicker& ticker = AnimationTicker::shared();
-    MemorySettingsStore settings;
-    MotionPreferences motion(settings, nullptr, false);
-    ManualTimeline timeline;
-
+    ViewTestEnvironment environment;
+    ManualTimeline& timeline = environment.timeline;
     QWidget window;
-    auto* brand = new BrandPimmo(0, {&motion, &timeline, nullptr}, &window);
+    auto* brand = new BrandPimmo(0, environment.view(), &window);
     brand->resize(brand->sizeHint());
     window.show();
     QTest::qWait(50);
@@ -125,11 +119,10 @@ TEST(AnimationTicker, IdleWithNothingAnimatingAndOnlyWhileShown) {
 
 TEST(AnimationTicker, ReduceMotionStopsTheOrbit) {
     AnimationTicker& ticker = AnimationTicker::shared();
-    MemorySettingsStore settings;
-    MotionPreferences motion(settings, nullptr, false);
-    ManualTimeline timeline;
+    ViewTestEnvironment environment;
+    MotionPreferences& motion = environment.motion;
     QWidget window;
-    auto* scanning = new ScanningPimmo(30, {&motion, &timeline, nullptr}, &window);
+    auto* scanning = new ScanningPimmo(30, environment.view(), &window);
     window.show();
     EXPECT_TRUE(scanning->state().isOrbiting());
     EXPECT_TRUE(ticker.isRunning());  // the orbit turns for as long as it is shown

@@ -85,7 +85,7 @@ QWidget* mascotRow(const PimmoArtwork* artwork) {
 }
 
 BrandPimmo* brand(const Gallery::Context& context, int count = 2) {
-    BrandPimmo::Environment environment;
+    ViewEnvironment environment;
     environment.timeline = context.timeline;
     auto* view = new BrandPimmo(count, environment);
     view->resize(view->sizeHint());
@@ -131,7 +131,7 @@ GALLERY_WIDGET(
 
 GALLERY_WIDGET("scanning-pimmo",
                [](const Gallery::Context& context) {
-                   ScanningPimmo::Environment environment;
+                   ViewEnvironment environment;
                    environment.timeline = context.timeline;
                    std::vector<QWidget*> views;
                    views.push_back(
@@ -144,7 +144,7 @@ GALLERY_WIDGET("scanning-pimmo",
 
 GALLERY_WIDGET("copy-button",
                [](const Gallery::Context& context) {
-                   CopyFeedbackButton::Environment environment;
+                   ViewEnvironment environment;
                    environment.clipboard = &fixtureClipboard();
                    environment.timeline = context.timeline;
                    auto* idle = new CopyFeedbackButton(QStringLiteral("Copy path"),

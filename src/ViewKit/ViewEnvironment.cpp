@@ -1,0 +1,23 @@
+#include "ViewKit/ViewEnvironment.h"
+
+#include "App/SystemClipboard.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/PimmoArtwork.h"
+#include "ViewKit/ViewTimeline.h"
+
+MotionPreferences& ViewEnvironment::motionPreferences() const {
+    return motion ? *motion : MotionPreferences::shared();
+}
+
+ViewTimeline& ViewEnvironment::viewTimeline() const {
+    return timeline ? *timeline : ViewTimeline::system();
+}
+
+const PimmoArtwork& ViewEnvironment::mascotArtwork() const {
+    return artwork ? *artwork : PimmoArtwork::shared();
+}
+
+Clipboard& ViewEnvironment::clipboardToUse() const {
+    static SystemClipboard system;
+    return clipboard ? *clipboard : system;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What a view takes from its surroundings: the motion preferences, the clock and main-loop
+// scheduling, the mascot artwork and the clipboard. A member left null means the application's
+// own (MotionPreferences::shared(), ViewTimeline::system(), PimmoArtwork::shared(), the desktop
+// clipboard); tests and the view gallery pass their own. Whatever is passed must outlive the
+// view. GUI thread only.
+
+class Clipboard;
+class MotionPreferences;
+class PimmoArtwork;
+class ViewTimeline;
+
+struct ViewEnvironment {
+    MotionPreferences* motion = nullptr;
+    ViewTimeline* timeline = nullptr;
+    const PimmoArtwork* artwork = nullptr;
+    Clipboard* clipboard = nullptr;
+
+    MotionPreferences& motionPreferences() const;
+    ViewTimeline& viewTimeline() const;
+    const PimmoArtwork& mascotArtwork() const;
+    Clipboard& clipboardToUse() const;
+};
