@@ -6,9 +6,11 @@
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <limits>
+#include <vector>
 
 namespace NameCollation {
 
@@ -69,6 +71,16 @@ Collator::Collator() : Collator(QLocale()) {}
 Collator::Collator(const QLocale& locale) : icu_(std::make_unique<Icu>(Icu{makeCollator(locale)})) {}
 
 Collator::~Collator() = default;
+
+Collator::Collator(const Collator& other) : icu_(std::make_unique<Icu>()) {
+    if (other.icu_ && other.icu_->collator) icu_->collator.reset(other.icu_->collator->clone());
+}
+
+Collator& Collator::operator=(const Collator& other) {
+    if (this != &other) *this = Collator(other);
+    return *this;
+}
+
 Collator::Collator(Collator&&) noexcept = default;
 Collator& Collator::operator=(Collator&&) noexcept = default;
 
@@ -87,34 +99,53 @@ size_t Collator::appendSortKey(std::string_view name, std::string& out) const {
         out += key;
         return key.size();
     }
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(piece(name));
-    const size_t start = out.size();
-    // Most keys of short names fit in this guess; a longer one is asked for again.
-    int32_t room = static_cast<int32_t>(2 * text.length() + 16);
-    for (;;) {
-        out.resize(start + static_cast<size_t>(room));
-        const int32_t needed =
-            icu_->collator->getSortKey(text, reinterpret_cast<uint8_t*>(out.data() + start), room);
-        if (needed <= room) {
-            // The key ends with a zero byte that nothing else in it contains; leave it out.
-            const size_t length = needed > 0 ? static_cast<size_t>(needed - 1) : 0;
-            out.resize(start + length);
-            return length;
-        }
-        room = needed;
+    // Names are converted and collated in stack buffers when they fit, on the heap otherwise:
+    // keys are made for every row of a long list.
+    constexpr int32_t kShortText = 128;
+    constexpr int32_t kShortKey = 512;
+    UChar shortText[kShortText];
+    std::vector<UChar> longText;
+    const UChar* text = shortText;
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(shortText, kShortText, &length, name.data(), static_cast<int32_t>(name.size()),
+                         0xFFFD, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        longText.resize(static_cast<size_t>(length));
+        status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(longText.data(), length, &length, name.data(), static_cast<int32_t>(name.size()),
+                             0xFFFD, nullptr, &status);
+        text = longText.data();
     }
+    if (U_FAILURE(status)) length = 0;
+
+    uint8_t shortKey[kShortKey];
+    const int32_t needed = icu_->collator->getSortKey(text, length, shortKey, kShortKey);
+    // The key ends with a zero byte that nothing else in it contains; it is left out.
+    if (needed <= 1) return 0;
+    if (needed <= kShortKey) {
+        out.append(reinterpret_cast<const char*>(shortKey), static_cast<size_t>(needed - 1));
+        return static_cast<size_t>(needed - 1);
+    }
+    std::vector<uint8_t> longKey(static_cast<size_t>(needed));
+    icu_->collator->getSortKey(text, length, longKey.data(), needed);
+    out.append(reinterpret_cast<const char*>(longKey.data()), static_cast<size_t>(needed - 1));
+    return static_cast<size_t>(needed - 1);
 }
 
 bool isOwnPlainKey(std::string_view text) {
-    return isAscii(text);
+    if (isAscii(text) || !isValidUtf8(text)) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return true;
+    const bool composed = composition->isNormalizedUTF8(piece(text), status);
+    return U_FAILURE(status) || composed;
 }
 
 std::string plainKey(std::string_view text) {
-    if (isAscii(text) || !isValidUtf8(text)) return std::string(text);
+    if (isOwnPlainKey(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || composition->isNormalizedUTF8(piece(text), status) || U_FAILURE(status))
-        return std::string(text);
     std::string composed;
     icu::StringByteSink<std::string> sink(&composed, static_cast<int32_t>(text.size()));
     composition->normalizeUTF8(0, piece(text), sink, nullptr, status);

@@ -12,7 +12,8 @@
 // U+FFFF; a text that is not valid UTF-8 is compared as its bytes.
 //
 // Names are bytes; ill-formed UTF-8 collates as U+FFFD. A Collator is immutable after
-// construction and may be used from several threads at once; the free functions are thread-safe.
+// construction but belongs to one thread at a time: a thread of its own gets a copy (cheap, the
+// collation data is shared). The free functions are thread-safe.
 
 #include <QLocale>
 
@@ -29,6 +30,8 @@ public:
     Collator();
     explicit Collator(const QLocale& locale);
     ~Collator();
+    Collator(const Collator& other);
+    Collator& operator=(const Collator& other);
     Collator(Collator&&) noexcept;
     Collator& operator=(Collator&&) noexcept;
 
@@ -49,8 +52,8 @@ private:
 // Negative, zero or positive as `a` sorts before, with or after `b` in the plain order.
 int comparePlain(std::string_view a, std::string_view b);
 
-// A quick test that `text` is its own plain key (true for ASCII), so that no copy is needed;
-// false says nothing.
+// True when `text` is its own plain key (ASCII, composed UTF-8, or not UTF-8 at all), so that no
+// copy is needed. Allocates nothing.
 bool isOwnPlainKey(std::string_view text);
 // The bytes comparePlain orders by: the NFC form of valid UTF-8, else `text` unchanged.
 std::string plainKey(std::string_view text);

@@ -1,106 +1,168 @@
 #include "Scanning/DiskNodeOrder.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace DiskNodeOrder {
 namespace {
 
-// A node's place in the list and its keys. Keys are views into the node's own path or into an
-// arena owned by the sort.
-struct Entry {
-    size_t index = 0;
+// Lists at least this long make their name keys on several threads (at most four, one of them
+// the caller's), each thread taking at least this many names.
+constexpr size_t kNamesPerWorker = 8192;
+constexpr size_t kMostWorkers = 4;
+
+// What the sort moves: the values that settle most comparisons, kept small. `head` and `next`
+// are the first sixteen bytes of the name key (0 in size order), which tell most names apart;
+// the whole key lies in `names` by index.
+struct SortItem {
+    uint64_t head = 0;
+    uint64_t next = 0;
     int64_t bytes = 0;
-    std::string_view name;
-    std::string_view path;
+    uint32_t index = 0;
 };
 
-// Byte ranges in an arena; turned into views only once the arena stops growing.
-struct Span {
-    size_t offset = 0;
-    size_t length = 0;
-    bool owned = false;
+// Working memory of the sorts, kept per thread so that sorting a long list again reuses it
+// instead of allocating (and faulting in) megabytes anew. It holds no result between calls.
+struct Scratch {
+    std::vector<SortItem> items;
+    // Name keys as (offset, length) into the arena of the thread that made them, then as views.
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    std::vector<std::string_view> names;
+    std::vector<std::string> arenas;
+    // One run of otherwise equal nodes: their plain paths, and their order by path.
+    std::vector<std::string> runPaths;
+    std::vector<uint32_t> runOrder;
+    std::vector<SortItem> runItems;
+    std::vector<DiskNodePtr> sorted;
 };
 
-class Keys {
-public:
-    // The path's plain key: the path itself when it is its own key, else its composed form.
-    Span addPath(const std::string& path) {
-        if (NameCollation::isOwnPlainKey(path)) return {0, 0, false};
-        const std::string key = NameCollation::plainKey(path);
-        if (key == path) return {0, 0, false};
-        return append(key);
+Scratch& scratch() {
+    thread_local Scratch memory;
+    return memory;
+}
+
+// Eight bytes of `key` from `offset` on, most significant first, zero-padded: ordered like the
+// key's bytes as far as they go (sort keys hold no zero byte).
+uint64_t bytesAt(std::string_view key, size_t offset) {
+    unsigned char bytes[8] = {};
+    if (offset < key.size())
+        std::memcpy(bytes, key.data() + offset, std::min<size_t>(key.size() - offset, 8));
+    uint64_t value = 0;
+    for (unsigned char byte : bytes)
+        value = value << 8 | byte;
+    return value;
+}
+
+// Makes the name keys of nodes [begin, end) into `arena` and records where they lie.
+void makeNameKeys(const std::vector<DiskNodePtr>& nodes, size_t begin, size_t end,
+                  const NameCollation::Collator& collator, std::string& arena,
+                  std::pair<uint32_t, uint32_t>* spans) {
+    arena.clear();
+    for (size_t i = begin; i < end; ++i) {
+        const auto offset = static_cast<uint32_t>(arena.size());
+        spans[i] = {offset, static_cast<uint32_t>(collator.appendSortKey(nodes[i]->name, arena))};
     }
+}
 
-    Span addNameKey(const std::string& name, const NameCollation::Collator& collator) {
-        const size_t offset = arena_.size();
-        const size_t length = collator.appendSortKey(name, arena_);
-        return {offset, length, true};
+// The name keys of all nodes, made on several threads for a long list (each with its own copy
+// of the collator), as views in `s.names`.
+void nameKeys(const std::vector<DiskNodePtr>& nodes, const NameCollation::Collator& collator, Scratch& s) {
+    const size_t hardware = std::max<size_t>(std::thread::hardware_concurrency(), 1);
+    const size_t workers =
+        std::clamp<size_t>(nodes.size() / kNamesPerWorker, 1, std::min(kMostWorkers, hardware));
+    if (s.arenas.size() < workers) s.arenas.resize(workers);
+    s.spans.resize(nodes.size());
+    const size_t share = (nodes.size() + workers - 1) / workers;
+    std::vector<NameCollation::Collator> copies(workers - 1, collator);
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        const size_t begin = std::min(w * share, nodes.size());
+        const size_t end = std::min(begin + share, nodes.size());
+        threads.emplace_back(makeNameKeys, std::cref(nodes), begin, end, std::cref(copies[w - 1]),
+                             std::ref(s.arenas[w]), s.spans.data());
     }
-
-    std::string_view view(const Span& span, const std::string& own) const {
-        if (!span.owned) return own;
-        return std::string_view(arena_).substr(span.offset, span.length);
+    makeNameKeys(nodes, 0, std::min(share, nodes.size()), collator, s.arenas[0], s.spans.data());
+    for (std::thread& thread : threads)
+        thread.join();
+    s.names.resize(nodes.size());
+    for (size_t w = 0; w < workers; ++w) {
+        const std::string_view arena(s.arenas[w]);
+        const size_t end = std::min((w + 1) * share, nodes.size());
+        for (size_t i = std::min(w * share, nodes.size()); i < end; ++i)
+            s.names[i] = arena.substr(s.spans[i].first, s.spans[i].second);
     }
+}
 
-private:
-    Span append(const std::string& key) {
-        const size_t offset = arena_.size();
-        arena_ += key;
-        return {offset, key.size(), true};
-    }
-
-    std::string arena_;
-};
-
-// Sorts by `compare` (negative, zero or positive), then by path, then by the place in the list,
-// which makes the sort stable; then moves the nodes into that order.
-template <typename Compare>
-void reorder(std::vector<DiskNodePtr>& nodes, std::vector<Entry>& entries, Compare compare) {
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const int primary = compare(a, b);
-        if (primary != 0) return primary < 0;
-        const int paths = a.path.compare(b.path);
-        if (paths != 0) return paths < 0;
+// Sorts the items by `before` and then by their place in the list; within each run that
+// `before` cannot separate, orders by plain path (NameCollation::plainKey), keeping the list
+// order among equal paths. Paths are only read for such runs, which are rare.
+template <typename Before>
+void sortItems(const std::vector<DiskNodePtr>& nodes, Scratch& s, Before before) {
+    std::sort(s.items.begin(), s.items.end(), [&](const SortItem& a, const SortItem& b) {
+        if (before(a, b)) return true;
+        if (before(b, a)) return false;
         return a.index < b.index;
     });
-    std::vector<DiskNodePtr> sorted;
-    sorted.reserve(nodes.size());
-    for (const Entry& entry : entries)
-        sorted.push_back(std::move(nodes[entry.index]));
-    nodes = std::move(sorted);
+    auto run = s.items.begin();
+    while (run != s.items.end()) {
+        auto end = run + 1;
+        while (end != s.items.end() && !before(*run, *end))
+            ++end;
+        if (end - run > 1) {
+            s.runPaths.clear();
+            for (auto it = run; it != end; ++it)
+                s.runPaths.push_back(NameCollation::plainKey(nodes[it->index]->path));
+            // runPaths[k] is the path of run[k]; the run is in list order, which the stable sort
+            // keeps among equal paths.
+            s.runOrder.resize(s.runPaths.size());
+            for (uint32_t k = 0; k < s.runOrder.size(); ++k)
+                s.runOrder[k] = k;
+            std::stable_sort(s.runOrder.begin(), s.runOrder.end(),
+                             [&](uint32_t a, uint32_t b) { return s.runPaths[a] < s.runPaths[b]; });
+            s.runItems.clear();
+            for (uint32_t k : s.runOrder)
+                s.runItems.push_back(run[k]);
+            std::copy(s.runItems.begin(), s.runItems.end(), run);
+        }
+        run = end;
+    }
+}
+
+// Moves the nodes into the order of the sorted items.
+void applyOrder(std::vector<DiskNodePtr>& nodes, Scratch& s) {
+    s.sorted.clear();
+    for (const SortItem& item : s.items)
+        s.sorted.push_back(std::move(nodes[item.index]));
+    nodes.swap(s.sorted);
+    s.sorted.clear();
 }
 
 }  // namespace
 
 void sortBySize(std::vector<DiskNodePtr>& nodes) {
-    Keys keys;
-    std::vector<Span> paths;
-    paths.reserve(nodes.size());
-    for (const DiskNodePtr& node : nodes)
-        paths.push_back(keys.addPath(node->path));
-    std::vector<Entry> entries(nodes.size());
+    Scratch& s = scratch();
+    s.items.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-        entries[i] = {i, nodes[i]->bytes, {}, keys.view(paths[i], nodes[i]->path)};
-    reorder(nodes, entries,
-            [](const Entry& a, const Entry& b) { return a.bytes > b.bytes ? -1 : a.bytes < b.bytes; });
+        s.items[i] = SortItem{0, 0, nodes[i]->bytes, static_cast<uint32_t>(i)};
+    sortItems(nodes, s, [](const SortItem& a, const SortItem& b) { return a.bytes > b.bytes; });
+    applyOrder(nodes, s);
 }
 
 void sortByName(std::vector<DiskNodePtr>& nodes, const NameCollation::Collator& collator) {
-    Keys keys;
-    std::vector<Span> names;
-    std::vector<Span> paths;
-    names.reserve(nodes.size());
-    paths.reserve(nodes.size());
-    for (const DiskNodePtr& node : nodes) {
-        names.push_back(keys.addNameKey(node->name, collator));
-        paths.push_back(keys.addPath(node->path));
-    }
-    std::vector<Entry> entries(nodes.size());
+    Scratch& s = scratch();
+    nameKeys(nodes, collator, s);
+    s.items.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-        entries[i] = {i, 0, keys.view(names[i], nodes[i]->name), keys.view(paths[i], nodes[i]->path)};
-    reorder(nodes, entries, [](const Entry& a, const Entry& b) { return a.name.compare(b.name); });
+        s.items[i] = SortItem{bytesAt(s.names[i], 0), bytesAt(s.names[i], 8), 0, static_cast<uint32_t>(i)};
+    const std::string_view* names = s.names.data();
+    sortItems(nodes, s, [names](const SortItem& a, const SortItem& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.next != b.next) return a.next < b.next;
+        return names[a.index] < names[b.index];
+    });
+    applyOrder(nodes, s);
 }
 
 }  // namespace DiskNodeOrder

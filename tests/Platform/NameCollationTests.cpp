@@ -84,4 +84,7 @@ TEST(NameCollation, PlainOrderIsComposedCodePoints) {
     EXPECT_EQ(NameCollation::plainKey("e\xCC\x81\xFF"), "e\xCC\x81\xFF");
     EXPECT_EQ(NameCollation::plainKey("caf\x65\xCC\x81"), "caf\xC3\xA9");
     EXPECT_TRUE(NameCollation::isOwnPlainKey("plain/ascii"));
+    EXPECT_TRUE(NameCollation::isOwnPlainKey("caf\xC3\xA9"));
+    EXPECT_TRUE(NameCollation::isOwnPlainKey("caf\xFF"));
+    EXPECT_FALSE(NameCollation::isOwnPlainKey("cafe\xCC\x81"));
 }

@@ -1,6 +1,7 @@
 #include "Map/Treemap/TreemapLayout.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace TreemapLayout {
@@ -72,21 +73,44 @@ void place(const Row& row, const std::vector<double>& areas, Remaining& remainin
     }
 }
 
-std::vector<QRectF> partitionNodes(const std::vector<const DiskNode*>& nodes, const QRectF& rect) {
-    if (nodes.empty() || !(rect.width() > 0) || !(rect.height() > 0)) return {};
-    if (nodes.size() == 1) return {rect};
+// The working lists of one nesting depth: the kept children, their areas and their frames.
+struct Scratch {
+    std::vector<const DiskNodePtr*> nodes;
+    std::vector<double> areas;
+    std::vector<QRectF> frames;
+};
+
+// Working lists by nesting depth, kept per thread so that a layout pass reuses their memory
+// instead of allocating them anew for every folder; they hold no result between calls.
+Scratch& scratchAt(size_t depth) {
+    thread_local std::deque<Scratch> scratch;
+    while (scratch.size() <= depth)
+        scratch.emplace_back();
+    return scratch[depth];
+}
+
+// Fills `s.frames` with one rectangle per node of `s.nodes`; leaves it empty for no nodes or a
+// rectangle without area.
+void partitionInto(Scratch& s, const QRectF& rect) {
+    s.frames.clear();
+    const std::vector<const DiskNodePtr*>& nodes = s.nodes;
+    if (nodes.empty() || !(rect.width() > 0) || !(rect.height() > 0)) return;
+    if (nodes.size() == 1) {
+        s.frames.push_back(rect);
+        return;
+    }
     double total = 0;
-    for (const DiskNode* node : nodes)
-        total += static_cast<double>(node->bytes);
-    if (!(total > 0)) return std::vector<QRectF>(nodes.size(), QRectF(0, 0, 0, 0));
+    for (const DiskNodePtr* node : nodes)
+        total += static_cast<double>((*node)->bytes);
+    s.frames.assign(nodes.size(), QRectF(0, 0, 0, 0));
+    if (!(total > 0)) return;
 
     const double fullArea = rect.width() * rect.height();
-    std::vector<double> areas;
-    areas.reserve(nodes.size());
-    for (const DiskNode* node : nodes)
-        areas.push_back(static_cast<double>(node->bytes) / total * fullArea);
+    s.areas.clear();
+    for (const DiskNodePtr* node : nodes)
+        s.areas.push_back(static_cast<double>((*node)->bytes) / total * fullArea);
 
-    std::vector<QRectF> frames(nodes.size(), QRectF(0, 0, 0, 0));
+    const std::vector<double>& areas = s.areas;
     Remaining remaining{rect.x(), rect.y(), rect.width(), rect.height()};
     Row row;
     for (size_t i = 0; i < areas.size(); ++i) {
@@ -96,7 +120,7 @@ std::vector<QRectF> partitionNodes(const std::vector<const DiskNode*>& nodes, co
             const double withItem =
                 worstAspect(row.sum + area, std::min(row.smallest, area), std::max(row.largest, area), side);
             if (worstAspect(row, side) < withItem) {
-                place(row, areas, remaining, frames);
+                place(row, areas, remaining, s.frames);
                 row = Row{i, i};
             }
         }
@@ -109,53 +133,55 @@ std::vector<QRectF> partitionNodes(const std::vector<const DiskNode*>& nodes, co
             row.largest = std::max(row.largest, area);
         }
     }
-    place(row, areas, remaining, frames);
-    return frames;
+    place(row, areas, remaining, s.frames);
+}
+
+void addChildrenAt(const std::vector<DiskNodePtr>& children, const QRectF& rect, int level, size_t depth,
+                   std::vector<MapTile>& tiles) {
+    if (rect.width() <= kSmallestSide || rect.height() <= kSmallestSide) return;
+    Scratch& s = scratchAt(depth);
+    s.nodes.clear();
+    for (const DiskNodePtr& child : children) {
+        if (child->bytes > 0) s.nodes.push_back(&child);
+    }
+    partitionInto(s, rect);
+    const size_t count = std::min(s.nodes.size(), s.frames.size());
+    for (size_t i = 0; i < count; ++i) {
+        // A nested call works in the next depth's scratch and leaves this one as it is.
+        const QRectF frame = s.frames[i];
+        const DiskNodePtr& child = *s.nodes[i];
+        tiles.push_back(MapTile{child, frame, level});
+        if (level < kDeepestLevel && !child->children.empty() && frame.width() > kNestingSide &&
+            frame.height() > kNestingSide) {
+            const QRectF inner(frame.x() + kNestedInset, frame.y() + kNestedInset + kNameBand,
+                               frame.width() - 2 * kNestedInset,
+                               std::max(0.0, frame.height() - 2 * kNestedInset - kNameBand));
+            addChildrenAt(child->children, inner, level + 1, depth + 1, tiles);
+        }
+    }
 }
 
 }  // namespace
 
 void addChildren(const std::vector<DiskNodePtr>& children, const QRectF& rect, int level,
                  std::vector<MapTile>& tiles) {
-    if (rect.width() <= kSmallestSide || rect.height() <= kSmallestSide) return;
-    std::vector<const DiskNode*> kept;
-    std::vector<const DiskNodePtr*> keptPointers;
-    kept.reserve(children.size());
-    keptPointers.reserve(children.size());
-    for (const DiskNodePtr& child : children) {
-        if (child->bytes > 0) {
-            kept.push_back(child.get());
-            keptPointers.push_back(&child);
-        }
-    }
-    const std::vector<QRectF> frames = partitionNodes(kept, rect);
-    const size_t count = std::min(kept.size(), frames.size());
-    for (size_t i = 0; i < count; ++i) {
-        const QRectF& frame = frames[i];
-        tiles.push_back(MapTile{*keptPointers[i], frame, level});
-        const DiskNode& child = *kept[i];
-        if (level < kDeepestLevel && !child.children.empty() && frame.width() > kNestingSide &&
-            frame.height() > kNestingSide) {
-            const QRectF inner(frame.x() + kNestedInset, frame.y() + kNestedInset + kNameBand,
-                               frame.width() - 2 * kNestedInset,
-                               std::max(0.0, frame.height() - 2 * kNestedInset - kNameBand));
-            addChildren(child.children, inner, level + 1, tiles);
-        }
-    }
+    addChildrenAt(children, rect, level, 0, tiles);
 }
 
 std::vector<MapTile> layout(const DiskNode& folder, const QSizeF& size) {
     std::vector<MapTile> tiles;
+    tiles.reserve(folder.children.size());
     addChildren(folder.children, QRectF(QPointF(0, 0), size), 0, tiles);
     return tiles;
 }
 
 std::vector<QRectF> partition(const std::vector<DiskNodePtr>& nodes, const QRectF& rect) {
-    std::vector<const DiskNode*> plain;
-    plain.reserve(nodes.size());
+    Scratch s;
+    s.nodes.reserve(nodes.size());
     for (const DiskNodePtr& node : nodes)
-        plain.push_back(node.get());
-    return partitionNodes(plain, rect);
+        s.nodes.push_back(&node);
+    partitionInto(s, rect);
+    return std::move(s.frames);
 }
 
 }  // namespace TreemapLayout
