@@ -86,26 +86,23 @@ const SyntheticScanTree& scanTree() {
     return tree;
 }
 
-void BM_TreemapFolderOf5000(benchmark::State& state) {
-    const DiskNodePtr folder = wideFolder(5000, false);
+// Lays out `folder` at the map size on every iteration.
+size_t treemapLayouts(benchmark::State& state, const DiskNode& folder) {
     size_t tiles = 0;
     for (auto _ : state) {
-        auto layout = TreemapLayout::layout(*folder, kMapArea);
+        auto layout = TreemapLayout::layout(folder, kMapArea);
         tiles = layout.size();
         benchmark::DoNotOptimize(layout.data());
     }
-    state.counters["tiles"] = static_cast<double>(tiles);
+    return tiles;
+}
+
+void BM_TreemapFolderOf5000(benchmark::State& state) {
+    state.counters["tiles"] = static_cast<double>(treemapLayouts(state, *wideFolder(5000, false)));
 }
 
 void BM_TreemapScanRoot(benchmark::State& state) {
-    const DiskNodePtr root = scanTree().root;
-    size_t tiles = 0;
-    for (auto _ : state) {
-        auto layout = TreemapLayout::layout(*root, kMapArea);
-        tiles = layout.size();
-        benchmark::DoNotOptimize(layout.data());
-    }
-    state.counters["tiles"] = static_cast<double>(tiles);
+    state.counters["tiles"] = static_cast<double>(treemapLayouts(state, *scanTree().root));
     state.counters["scan_files"] = static_cast<double>(scanTree().files);
 }
 
@@ -117,31 +114,31 @@ void BM_OrbitItemsOf2000(benchmark::State& state) {
     }
 }
 
-// One pointer move over the ring: the slices recomputed, then the hit test, at points walking
-// round the band.
-void BM_OrbitPointerMoveOf2000(benchmark::State& state) {
+// Hit tests at points walking round the band of a ring of the largest diameter; with
+// `recomputeItems` the slices are made anew for every point, as a pointer move without a cached
+// pass does.
+void orbitPointerMoves(benchmark::State& state, bool recomputeItems) {
     const DiskNodePtr folder = wideFolder(2000, false);
+    const auto items = OrbitGeometry::items(*folder);
     const double diameter = 470;
     int step = 0;
     for (auto _ : state) {
-        const auto items = OrbitGeometry::items(*folder);
         const QPointF point =
             OrbitGeometry::pointAt({diameter / 2, diameter / 2}, (step++ % 997) / 997.0, 180);
-        const OrbitItem* hit = OrbitGeometry::itemAt(items, point, diameter, 1);
-        benchmark::DoNotOptimize(hit);
+        if (recomputeItems) {
+            const auto fresh = OrbitGeometry::items(*folder);
+            benchmark::DoNotOptimize(OrbitGeometry::itemAt(fresh, point, diameter, 1));
+        } else {
+            benchmark::DoNotOptimize(OrbitGeometry::itemAt(items, point, diameter, 1));
+        }
     }
 }
 
+void BM_OrbitPointerMoveOf2000(benchmark::State& state) {
+    orbitPointerMoves(state, true);
+}
 void BM_OrbitHitTestOf2000(benchmark::State& state) {
-    const auto items = OrbitGeometry::items(*wideFolder(2000, false));
-    const double diameter = 470;
-    int step = 0;
-    for (auto _ : state) {
-        const QPointF point =
-            OrbitGeometry::pointAt({diameter / 2, diameter / 2}, (step++ % 997) / 997.0, 180);
-        const OrbitItem* hit = OrbitGeometry::itemAt(items, point, diameter, 1);
-        benchmark::DoNotOptimize(hit);
-    }
+    orbitPointerMoves(state, false);
 }
 
 void BM_OrbitSectorOutlinesOf2000(benchmark::State& state) {

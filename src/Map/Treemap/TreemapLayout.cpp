@@ -39,35 +39,38 @@ double worstAspect(const Row& row, double side) {
     return worstAspect(row.sum, row.smallest, row.largest, side);
 }
 
+// Lays the row's items one after another along a strip from `start` to `far`, `thickness`
+// across; the last item takes what is left, so the strip ends exactly at the far edge. `frame`
+// makes an item's rectangle from its position and length along the strip.
+template <typename Frame>
+void fillStrip(const Row& row, const std::vector<double>& areas, double start, double far, double thickness,
+               std::vector<QRectF>& frames, Frame frame) {
+    const double smallestDivisor = std::numeric_limits<double>::denorm_min();
+    const double divisor = thickness > smallestDivisor ? thickness : smallestDivisor;
+    double position = start;
+    for (size_t i = row.first; i < row.end; ++i) {
+        const double length =
+            i + 1 == row.end ? far - position : std::min(areas[i] / divisor, far - position);
+        frames[i] = frame(position, std::max(0.0, length));
+        position += length;
+    }
+}
+
 // Cuts the row's strip off `remaining`: a column along the left edge of a wide (or square)
-// rectangle, a strip along the top of a tall one. The last item takes what is left of the
-// strip's length, so every strip ends exactly at the far edge.
+// rectangle, a strip along the top of a tall one.
 void place(const Row& row, const std::vector<double>& areas, Remaining& remaining,
            std::vector<QRectF>& frames) {
     if (row.empty() || remaining.width <= 0 || remaining.height <= 0) return;
-    const double smallestDivisor = std::numeric_limits<double>::denorm_min();
     if (remaining.width >= remaining.height) {
         const double thickness = std::min(row.sum / remaining.height, remaining.width);
-        const double divisor = thickness > smallestDivisor ? thickness : smallestDivisor;
-        const double bottom = remaining.y + remaining.height;
-        double y = remaining.y;
-        for (size_t i = row.first; i < row.end; ++i) {
-            const double length = i + 1 == row.end ? bottom - y : std::min(areas[i] / divisor, bottom - y);
-            frames[i] = QRectF(remaining.x, y, thickness, std::max(0.0, length));
-            y += length;
-        }
+        fillStrip(row, areas, remaining.y, remaining.y + remaining.height, thickness, frames,
+                  [&](double y, double length) { return QRectF(remaining.x, y, thickness, length); });
         remaining.x += thickness;
         remaining.width = std::max(0.0, remaining.width - thickness);
     } else {
         const double thickness = std::min(row.sum / remaining.width, remaining.height);
-        const double divisor = thickness > smallestDivisor ? thickness : smallestDivisor;
-        const double right = remaining.x + remaining.width;
-        double x = remaining.x;
-        for (size_t i = row.first; i < row.end; ++i) {
-            const double length = i + 1 == row.end ? right - x : std::min(areas[i] / divisor, right - x);
-            frames[i] = QRectF(x, remaining.y, std::max(0.0, length), thickness);
-            x += length;
-        }
+        fillStrip(row, areas, remaining.x, remaining.x + remaining.width, thickness, frames,
+                  [&](double x, double length) { return QRectF(x, remaining.y, length, thickness); });
         remaining.y += thickness;
         remaining.height = std::max(0.0, remaining.height - thickness);
     }
