@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 #include "Scanning/DiskNodeOrder.h"
 
@@ -15,19 +16,26 @@ DiskNodePtr node(std::string name, std::string path, int64_t bytes) {
     return makeNode(std::move(value));
 }
 
-// The orders written the plain way: pairwise comparisons in a stable sort.
-void referenceByName(std::vector<DiskNodePtr>& nodes, const NameCollation::Collator& collator) {
-    std::stable_sort(nodes.begin(), nodes.end(), [&](const DiskNodePtr& a, const DiskNodePtr& b) {
-        if (const int names = collator.compare(a->name, b->name)) return names < 0;
-        return NameCollation::comparePlain(a->path, b->path) < 0;
-    });
-}
-
-void referenceBySize(std::vector<DiskNodePtr>& nodes) {
-    std::stable_sort(nodes.begin(), nodes.end(), [](const DiskNodePtr& a, const DiskNodePtr& b) {
-        if (a->bytes != b->bytes) return a->bytes > b->bytes;
-        return NameCollation::comparePlain(a->path, b->path) < 0;
-    });
+// Checks that `sorted` is `original` reordered so that every neighbour pair is in order by
+// `compare` (negative, zero or positive), with equal pairs in their original order.
+template <typename Compare>
+::testing::AssertionResult inOrder(const std::vector<DiskNodePtr>& original,
+                                   const std::vector<DiskNodePtr>& sorted, Compare compare) {
+    std::map<const DiskNode*, size_t> place;
+    for (size_t i = 0; i < original.size(); ++i)
+        place[original[i].get()] = i;
+    if (sorted.size() != original.size()) return ::testing::AssertionFailure() << "size " << sorted.size();
+    std::set<const DiskNode*> seen;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (!place.count(sorted[i].get()) || !seen.insert(sorted[i].get()).second)
+            return ::testing::AssertionFailure() << "not a reordering at " << i;
+        if (i == 0) continue;
+        const int order = compare(*sorted[i - 1], *sorted[i]);
+        if (order > 0 || (order == 0 && place[sorted[i - 1].get()] > place[sorted[i].get()]))
+            return ::testing::AssertionFailure()
+                   << "out of order at " << i << ": " << sorted[i - 1]->path << " | " << sorted[i]->path;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // A long list (enough to make name keys on several threads) of names that share long prefixes,
@@ -55,25 +63,32 @@ std::vector<DiskNodePtr> mixedList(size_t count) {
 
 }  // namespace
 
-TEST(DiskNodeOrder, LongListsSortLikePairwiseComparison) {
+TEST(DiskNodeOrder, LongListsComeInPairwiseOrder) {
     const NameCollation::Collator collator(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::vector<DiskNodePtr> nodes = mixedList(20'000);
 
-    std::vector<DiskNodePtr> byName = nodes, expectedByName = nodes;
-    DiskNodeOrder::sortByName(byName, collator);
-    referenceByName(expectedByName, collator);
-    EXPECT_TRUE(byName == expectedByName);
+    const auto byNameThenPath = [&](const DiskNode& a, const DiskNode& b) {
+        if (const int names = collator.compare(a.name, b.name)) return names;
+        return NameCollation::comparePlain(a.path, b.path);
+    };
+    const auto bySizeThenPath = [](const DiskNode& a, const DiskNode& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes ? -1 : 1;
+        return NameCollation::comparePlain(a.path, b.path);
+    };
 
-    std::vector<DiskNodePtr> bySize = nodes, expectedBySize = nodes;
+    std::vector<DiskNodePtr> byName = nodes;
+    DiskNodeOrder::sortByName(byName, collator);
+    EXPECT_TRUE(inOrder(nodes, byName, byNameThenPath));
+
+    std::vector<DiskNodePtr> bySize = nodes;
     DiskNodeOrder::sortBySize(bySize);
-    referenceBySize(expectedBySize);
-    EXPECT_TRUE(bySize == expectedBySize);
+    EXPECT_TRUE(inOrder(nodes, bySize, bySizeThenPath));
 
     // A second, shorter sort on the same thread reuses the working memory.
-    std::vector<DiskNodePtr> few(nodes.begin(), nodes.begin() + 50), expectedFew = few;
+    const std::vector<DiskNodePtr> some(nodes.begin(), nodes.begin() + 50);
+    std::vector<DiskNodePtr> few = some;
     DiskNodeOrder::sortByName(few, collator);
-    referenceByName(expectedFew, collator);
-    EXPECT_TRUE(few == expectedFew);
+    EXPECT_TRUE(inOrder(some, few, byNameThenPath));
 }
 
 TEST(DiskNodeOrder, EqualNodesKeepTheirOrder) {

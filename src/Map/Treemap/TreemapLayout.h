@@ -6,7 +6,8 @@
 // large enough to hold them, below a band that leaves the tile's name row uncovered.
 //
 // A row's worst aspect needs only its sum, smallest and largest area, which are kept as running
-// values while the row grows, so laying out n children costs O(n).
+// values while the row grows, so laying out n children costs O(n). The working lists of a layout
+// are kept per thread and reused by the next one; no result is kept.
 //
 // Pure functions; any thread.
 
