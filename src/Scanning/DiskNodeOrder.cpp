@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace DiskNodeOrder {
@@ -31,8 +33,10 @@ struct Scratch {
     std::vector<std::pair<uint32_t, uint32_t>> spans;
     std::vector<std::string_view> names;
     std::vector<std::string> arenas;
-    // One run of otherwise equal nodes: their plain paths, and their order by path.
-    std::vector<std::string> runPaths;
+    // One run of otherwise equal nodes: their plain paths (views into the nodes, or into
+    // `runComposed` for the paths that compose differently), and their order by path.
+    std::vector<std::string_view> runPaths;
+    std::deque<std::string> runComposed;
     std::vector<uint32_t> runOrder;
     std::vector<SortItem> runItems;
     std::vector<DiskNodePtr> sorted;
@@ -80,8 +84,13 @@ void nameKeys(const std::vector<DiskNodePtr>& nodes, const NameCollation::Collat
     for (size_t w = 1; w < workers; ++w) {
         const size_t begin = std::min(w * share, nodes.size());
         const size_t end = std::min(begin + share, nodes.size());
-        threads.emplace_back(makeNameKeys, std::cref(nodes), begin, end, std::cref(copies[w - 1]),
-                             std::ref(s.arenas[w]), s.spans.data());
+        try {
+            threads.emplace_back(makeNameKeys, std::cref(nodes), begin, end, std::cref(copies[w - 1]),
+                                 std::ref(s.arenas[w]), s.spans.data());
+        } catch (const std::system_error&) {
+            // No thread to be had: this share is made here instead.
+            makeNameKeys(nodes, begin, end, collator, s.arenas[w], s.spans.data());
+        }
     }
     makeNameKeys(nodes, 0, std::min(share, nodes.size()), collator, s.arenas[0], s.spans.data());
     for (std::thread& thread : threads)
@@ -112,8 +121,16 @@ void sortItems(const std::vector<DiskNodePtr>& nodes, Scratch& s, Before before)
             ++end;
         if (end - run > 1) {
             s.runPaths.clear();
-            for (auto it = run; it != end; ++it)
-                s.runPaths.push_back(NameCollation::plainKey(nodes[it->index]->path));
+            s.runComposed.clear();
+            for (auto it = run; it != end; ++it) {
+                const std::string& path = nodes[it->index]->path;
+                if (NameCollation::isOwnPlainKey(path)) {
+                    s.runPaths.push_back(path);
+                } else {
+                    s.runComposed.push_back(NameCollation::plainKey(path));
+                    s.runPaths.push_back(s.runComposed.back());
+                }
+            }
             // runPaths[k] is the path of run[k]; the run is in list order, which the stable sort
             // keeps among equal paths.
             s.runOrder.resize(s.runPaths.size());
