@@ -15,12 +15,13 @@ namespace {
 constexpr size_t kNamesPerWorker = 8192;
 constexpr size_t kMostWorkers = 4;
 
-// What the sort moves: the values that settle most comparisons, kept small. `head` and `next`
-// are the first sixteen bytes of the name key (0 in size order), which tell most names apart;
-// the whole key lies in `names` by index.
+// What the sort moves: the values that settle most comparisons, kept small. `head`, `next` and
+// `third` are the first 24 bytes of the name key (0 in size order), which tell apart even names
+// with long common beginnings ("Screenshot 2024-05-…"); the whole key lies in `names` by index.
 struct SortItem {
     uint64_t head = 0;
     uint64_t next = 0;
+    uint64_t third = 0;
     int64_t bytes = 0;
     uint32_t index = 0;
 };
@@ -162,7 +163,7 @@ void sortBySize(std::vector<DiskNodePtr>& nodes) {
     Scratch& s = scratch();
     s.items.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-        s.items[i] = SortItem{0, 0, nodes[i]->bytes, static_cast<uint32_t>(i)};
+        s.items[i] = SortItem{0, 0, 0, nodes[i]->bytes, static_cast<uint32_t>(i)};
     sortItems(nodes, s, [](const SortItem& a, const SortItem& b) { return a.bytes > b.bytes; });
     applyOrder(nodes, s);
 }
@@ -172,11 +173,13 @@ void sortByName(std::vector<DiskNodePtr>& nodes, const NameCollation::Collator& 
     nameKeys(nodes, collator, s);
     s.items.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-        s.items[i] = SortItem{bytesAt(s.names[i], 0), bytesAt(s.names[i], 8), 0, static_cast<uint32_t>(i)};
+        s.items[i] = SortItem{bytesAt(s.names[i], 0), bytesAt(s.names[i], 8), bytesAt(s.names[i], 16), 0,
+                              static_cast<uint32_t>(i)};
     const std::string_view* names = s.names.data();
     sortItems(nodes, s, [names](const SortItem& a, const SortItem& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
+        if (a.third != b.third) return a.third < b.third;
         return names[a.index] < names[b.index];
     });
     applyOrder(nodes, s);

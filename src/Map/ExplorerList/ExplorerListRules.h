@@ -16,7 +16,7 @@
 
 // What the main window hands the explorer list on every pass.
 struct ExplorerListInputs {
-    // The folder being explored: its children are the rows while no search is active.
+    // The folder being explored (never null): its children are the rows while no search is active.
     DiskNodePtr root;
     bool isScanning = false;
     // For the scan pill: the folder the scan reads and its counts so far.

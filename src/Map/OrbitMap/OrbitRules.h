@@ -21,7 +21,7 @@
 
 // What the main window hands the orbit map on every pass.
 struct OrbitMapInputs {
-    // The folder whose children form the ring; its bytes are the whole of every share.
+    // The folder whose children form the ring (never null); its bytes are the whole of every share.
     DiskNodePtr root;
     bool isScanning = false;
     MapEmphasis emphasis;

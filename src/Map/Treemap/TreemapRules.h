@@ -19,7 +19,7 @@
 
 // What the main window hands the treemap on every pass.
 struct TreemapInputs {
-    // The folder whose children fill the map.
+    // The folder whose children fill the map (never null).
     DiskNodePtr root;
     MapEmphasis emphasis;
     // The explorer's search text as typed.
