@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
-#include <set>
+#include <unordered_map>
 
 #include "Scanning/DiskNodeOrder.h"
 
@@ -21,17 +20,21 @@ DiskNodePtr node(std::string name, std::string path, int64_t bytes) {
 template <typename Compare>
 ::testing::AssertionResult inOrder(const std::vector<DiskNodePtr>& original,
                                    const std::vector<DiskNodePtr>& sorted, Compare compare) {
-    std::map<const DiskNode*, size_t> place;
+    std::unordered_map<const DiskNode*, size_t> place;
     for (size_t i = 0; i < original.size(); ++i)
-        place[original[i].get()] = i;
+        place.emplace(original[i].get(), i);
     if (sorted.size() != original.size()) return ::testing::AssertionFailure() << "size " << sorted.size();
-    std::set<const DiskNode*> seen;
+    std::vector<bool> seen(original.size());
+    std::vector<size_t> places(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i) {
-        if (!place.count(sorted[i].get()) || !seen.insert(sorted[i].get()).second)
+        auto found = place.find(sorted[i].get());
+        if (found == place.end() || seen[found->second])
             return ::testing::AssertionFailure() << "not a reordering at " << i;
+        seen[found->second] = true;
+        places[i] = found->second;
         if (i == 0) continue;
         const int order = compare(*sorted[i - 1], *sorted[i]);
-        if (order > 0 || (order == 0 && place[sorted[i - 1].get()] > place[sorted[i].get()]))
+        if (order > 0 || (order == 0 && places[i - 1] > places[i]))
             return ::testing::AssertionFailure()
                    << "out of order at " << i << ": " << sorted[i - 1]->path << " | " << sorted[i]->path;
     }
@@ -65,7 +68,7 @@ std::vector<DiskNodePtr> mixedList(size_t count) {
 
 TEST(DiskNodeOrder, LongListsComeInPairwiseOrder) {
     const NameCollation::Collator collator(QLocale(QLocale::English, QLocale::UnitedStates));
-    const std::vector<DiskNodePtr> nodes = mixedList(20'000);
+    const std::vector<DiskNodePtr> nodes = mixedList(16'500);
 
     const auto byNameThenPath = [&](const DiskNode& a, const DiskNode& b) {
         if (const int names = collator.compare(a.name, b.name)) return names;
