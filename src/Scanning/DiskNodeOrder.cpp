@@ -34,12 +34,11 @@ struct Scratch {
     std::vector<std::pair<uint32_t, uint32_t>> spans;
     std::vector<std::string_view> names;
     std::vector<std::string> arenas;
-    // One run of otherwise equal nodes: their plain paths (views into the nodes, or into
-    // `runComposed` for the paths that compose differently), and their order by path.
-    std::vector<std::string_view> runPaths;
-    std::deque<std::string> runComposed;
-    std::vector<uint32_t> runOrder;
-    std::vector<SortItem> runItems;
+    // Which nodes tie with a neighbour in the sort, and the plain paths of those nodes by index:
+    // views into the nodes, or into `composed` for the paths that compose differently.
+    std::vector<bool> tied;
+    std::vector<std::string_view> paths;
+    std::deque<std::string> composed;
     std::vector<DiskNodePtr> sorted;
 };
 
@@ -107,7 +106,8 @@ void nameKeys(const std::vector<DiskNodePtr>& nodes, const NameCollation::Collat
 
 // Sorts the items by `before` and then by their place in the list; within each run that
 // `before` cannot separate, orders by plain path (NameCollation::plainKey), keeping the list
-// order among equal paths. Paths are only read for such runs, which are rare.
+// order among equal paths. Only the paths of such runs are read, in list order, which follows
+// the nodes' order in memory more closely than the sorted order does.
 template <typename Before>
 void sortItems(const std::vector<DiskNodePtr>& nodes, Scratch& s, Before before) {
     std::sort(s.items.begin(), s.items.end(), [&](const SortItem& a, const SortItem& b) {
@@ -115,34 +115,38 @@ void sortItems(const std::vector<DiskNodePtr>& nodes, Scratch& s, Before before)
         if (before(b, a)) return false;
         return a.index < b.index;
     });
+    s.tied.assign(nodes.size(), false);
+    bool anyTie = false;
+    for (size_t k = 1; k < s.items.size(); ++k) {
+        if (!before(s.items[k - 1], s.items[k])) {
+            s.tied[s.items[k - 1].index] = true;
+            s.tied[s.items[k].index] = true;
+            anyTie = true;
+        }
+    }
+    if (!anyTie) return;
+    s.paths.resize(nodes.size());
+    s.composed.clear();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!s.tied[i]) continue;
+        const std::string& path = nodes[i]->path;
+        if (NameCollation::isOwnPlainKey(path)) {
+            s.paths[i] = path;
+        } else {
+            s.composed.push_back(NameCollation::plainKey(path));
+            s.paths[i] = s.composed.back();
+        }
+    }
     auto run = s.items.begin();
     while (run != s.items.end()) {
         auto end = run + 1;
         while (end != s.items.end() && !before(*run, *end))
             ++end;
+        // A run is in list order; the stable sort keeps that order among equal paths.
         if (end - run > 1) {
-            s.runPaths.clear();
-            s.runComposed.clear();
-            for (auto it = run; it != end; ++it) {
-                const std::string& path = nodes[it->index]->path;
-                if (NameCollation::isOwnPlainKey(path)) {
-                    s.runPaths.push_back(path);
-                } else {
-                    s.runComposed.push_back(NameCollation::plainKey(path));
-                    s.runPaths.push_back(s.runComposed.back());
-                }
-            }
-            // runPaths[k] is the path of run[k]; the run is in list order, which the stable sort
-            // keeps among equal paths.
-            s.runOrder.resize(s.runPaths.size());
-            for (uint32_t k = 0; k < s.runOrder.size(); ++k)
-                s.runOrder[k] = k;
-            std::stable_sort(s.runOrder.begin(), s.runOrder.end(),
-                             [&](uint32_t a, uint32_t b) { return s.runPaths[a] < s.runPaths[b]; });
-            s.runItems.clear();
-            for (uint32_t k : s.runOrder)
-                s.runItems.push_back(run[k]);
-            std::copy(s.runItems.begin(), s.runItems.end(), run);
+            std::stable_sort(run, end, [&](const SortItem& a, const SortItem& b) {
+                return s.paths[a.index] < s.paths[b.index];
+            });
         }
         run = end;
     }
