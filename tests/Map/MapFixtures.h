@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Paths.h"
+#include "Scanning/DirectoryWalk.h"
 #include "Scanning/DiskNode.h"
 
 namespace tavrik::test {
@@ -36,17 +37,11 @@ inline DiskNodePtr folder(const std::string& path, std::vector<DiskNodePtr> chil
     return makeNode(std::move(node));
 }
 
-// The grouped remainder of `folderPath`, leaving out `excluded` (its siblings with nodes).
+// The grouped remainder of `folderPath`, leaving out `excluded` (its siblings with nodes), as the
+// scanner makes it.
 inline DiskNodePtr summary(const std::string& folderPath, int64_t bytes,
                            std::initializer_list<std::string> excluded = {}) {
-    DiskNode node;
-    node.path = Paths::appending(folderPath, "__other");
-    node.name = "Other";
-    node.bytes = bytes;
-    node.isDirectory = true;
-    node.isSummary = true;
-    node.excludedPaths = excluded;
-    return makeNode(std::move(node));
+    return DiskScanner::makeSummaryNode(folderPath, bytes, DiskCategory::files, false, excluded);
 }
 
 // A folder of files with these sizes, named a, b, c … in order.
