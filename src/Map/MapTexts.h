@@ -1,0 +1,25 @@
+#pragma once
+// Texts the map views build from a node, shared so that the ring, the rows and the tiles word
+// them alike. Names and paths are converted from their bytes here, at the edge, and only ever
+// concatenated: never looked up or put through a format. Pure functions; any thread.
+
+#include <QString>
+
+#include <cstdint>
+
+#include "Scanning/DiskNode.h"
+
+namespace MapTexts {
+
+QString name(const DiskNode& node);
+QString path(const DiskNode& node);
+// SizeText::string.
+QString size(int64_t bytes, bool compact);
+// SizeText::share.
+QString share(int64_t part, int64_t total);
+// A folder or the grouped remainder: opening it explores it.
+bool isExplorable(const DiskNode& node);
+// "Open name, 1.2 GB, 12% of this view" for a folder or the remainder, "Inspect …" for a file.
+QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes);
+
+}  // namespace MapTexts

@@ -1,0 +1,187 @@
+#include "Map/OrbitMap/OrbitRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Map/MapTexts.h"
+#include "Scanning/DiskSearch.h"
+
+namespace OrbitRules {
+namespace {
+
+constexpr double kLabelDistance = 0.365;
+constexpr double kLabelsFrom = 270;
+constexpr double kCompactBelow = 180;
+
+// The width of the emphasised outlines: 3 for the focused match, else the given width.
+double emphasisWidth(const OrbitEmphasis& e, double otherwise) {
+    return e.focusedMatch ? 3.0 : otherwise;
+}
+
+MapStroke sliceOutline(const OrbitEmphasis& e) {
+    if (e.inspected) return {{MapColor::accent, 1}, 3.0};
+    if (e.relatedMatch) return {{MapColor::accent, 1}, emphasisWidth(e, 2.2)};
+    if (e.spotlit) return {{MapColor::spotlight, 1}, emphasisWidth(e, 2.2)};
+    if (e.safe) return {{MapColor::reclaim, 1}, emphasisWidth(e, 2.2), 5, 3};
+    return {{MapColor::categoryInk, e.hovered ? 0.85 : 0.28}, emphasisWidth(e, e.hovered ? 2.0 : 1.0)};
+}
+
+}  // namespace
+
+OrbitEmphasis emphasis(const DiskNode& node, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                       const std::optional<std::string>& hoveredID) {
+    const std::string id = node.id();
+    OrbitEmphasis e;
+    e.hovered = hoveredID == id;
+    e.inspected = inputs.emphasis.inspectedNodeID == id;
+    e.spotlit = inputs.emphasis.isSpotlit(node);
+    e.focusedMatch = focus.isFocused(id);
+    if (e.inspected) {
+        e.dimmed = false;
+    } else if (focus.active) {
+        e.dimmed = inputs.focusedMatchPath ? !e.focusedMatch : !focus.isRelated(id);
+    } else {
+        e.dimmed = MapEmphasisRules::dimmedByFilters(node, inputs.emphasis);
+    }
+    e.relatedMatch = focus.isRelated(id) && !e.dimmed;
+    e.safe = inputs.emphasis.cleanupMode && !inputs.emphasis.safePaths.empty() && !e.dimmed &&
+             node.isRelated(inputs.emphasis.safePaths);
+    return e;
+}
+
+OrbitSliceLook sliceLook(const OrbitItem& item, const OrbitEmphasis& e, double revealProgress,
+                         bool reduceMotion) {
+    OrbitSliceLook look;
+    look.visibleEnd = std::min(std::max(item.start, revealProgress), item.end);
+    look.innerBand = {MapColor::surface, e.hovered ? 0.48 : 0.28};
+    look.outline = sliceOutline(e);
+    look.opacity = revealProgress <= item.start ? 0.0 : e.dimmed ? 0.24 : 1.0;
+    look.shadowOpacity = e.hovered && !e.dimmed ? 0.22 : 0.0;
+    if (e.hovered && !reduceMotion) {
+        const double middle = std::numbers::pi * (item.start + item.end);
+        look.offset = {5 * std::sin(middle), -5 * std::cos(middle)};
+    }
+    return look;
+}
+
+bool showsLabels(double diameter) {
+    return diameter >= kLabelsFrom;
+}
+
+OrbitLabelLook labelLook(const OrbitItem& item, const OrbitEmphasis& e, double diameter,
+                         double revealProgress, bool reduceMotion) {
+    const double middle = (item.start + item.end) / 2;
+    const double angle = 2 * std::numbers::pi * middle;
+    OrbitLabelLook look;
+    look.centre = {diameter * 0.5 + diameter * kLabelDistance * std::sin(angle),
+                   diameter * 0.5 - diameter * kLabelDistance * std::cos(angle)};
+    look.maxWidth = std::min(diameter * 0.22, 84.0);
+    look.opacity = revealProgress >= middle ? (e.dimmed ? 0.35 : 1.0) : 0.0;
+    look.scale = e.hovered && !reduceMotion ? 1.07 : 1.0;
+    return look;
+}
+
+OrbitCentreContent centreContent(const OrbitMapInputs& inputs, size_t itemCount,
+                                 const DiskNodePtr& centerNode, double diameter) {
+    const DiskNode& root = *inputs.root;
+    OrbitCentreContent c;
+    c.compact = diameter < kCompactBelow;
+    c.side = diameter * 0.46;
+    c.spacing = c.compact ? 1 : 3;
+    c.mascotSize = c.compact ? 0.0 : std::min(diameter * 0.19, 70.0);
+    c.showsChevron = c.compact && inputs.canGoBack && !centerNode;
+    if (!c.showsChevron) {
+        if (centerNode) {
+            c.title = MapTexts::name(*centerNode);
+        } else {
+            c.title = root.path == "/" ? QStringLiteral("Startup Disk") : MapTexts::name(root);
+        }
+    }
+    c.titleMaxWidth = diameter * 0.33;
+    c.titlePointSize = c.compact ? 9 : 12;
+    c.sizeText = MapTexts::size(centerNode ? centerNode->bytes : root.bytes, true);
+    c.sizePointSize = c.compact ? 12 : 18;
+    if (!c.compact) {
+        if (centerNode) {
+            c.caption = MapTexts::share(centerNode->bytes, root.bytes) + QStringLiteral(" of this view");
+        } else if (inputs.canGoBack) {
+            c.caption = QStringLiteral("← Back to parent");
+            c.captionColor = MapColor::accent;
+        } else {
+            c.caption = QString::number(itemCount) + QStringLiteral(" items in view");
+        }
+    }
+    return c;
+}
+
+OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                     const std::optional<std::string>& hoveredID) {
+    const DiskNode& node = *item.node;
+    const int64_t rootBytes = inputs.root->bytes;
+    OrbitRowLook row;
+    row.emphasis = emphasis(node, inputs, focus, hoveredID);
+    const OrbitEmphasis& e = row.emphasis;
+    row.highlighted = e.relatedMatch || e.inspected;
+    if (focus.active && DiskSearch::matchRanges(node.name, searchQuery(inputs.searchText)).empty())
+        row.nestedMatchCount = focus.matchCount(node.id());
+    row.share = shareOfView(node.bytes, rootBytes);
+
+    if (row.highlighted) {
+        row.background = {MapColor::accentSoft, 0.66};
+        row.border = {{MapColor::accent, 0.72}, e.inspected ? 1.8 : 1.2};
+    } else if (e.spotlit) {
+        row.background = {MapColor::spotlight, 0.12};
+        row.border = {{MapColor::spotlight, 0.55}, 1.2};
+    } else if (e.safe) {
+        row.background = {MapColor::reclaim, 0.12};
+        row.border = {{MapColor::reclaim, 0.62}, 1.2};
+    } else {
+        row.background = e.hovered ? MapPaint{MapColor::categoryFill, 0.48} : MapPaint{MapColor::clear, 1};
+        row.border = {{MapColor::clear, 1}, 1.2};
+    }
+    row.foregroundOpacity = e.dimmed ? 0.45 : 1.0;
+    row.shareArcOpacity = e.dimmed ? 0.4 : 0.88;
+
+    const QString share = MapTexts::share(node.bytes, rootBytes);
+    if (row.nestedMatchCount > 0) {
+        row.detail = QString::number(row.nestedMatchCount) +
+                     (row.nestedMatchCount == 1 ? QStringLiteral(" nested match · ")
+                                                : QStringLiteral(" nested matches · ")) +
+                     share;
+    } else {
+        row.detail = share + QStringLiteral(" of view");
+    }
+    row.sizeText = MapTexts::size(node.bytes, true);
+    row.explorable = MapTexts::isExplorable(node);
+    row.canOpen = !(inputs.isScanning && row.explorable);
+    row.exploreToolTip = inputs.isScanning ? QStringLiteral("Explore when scanning finishes")
+                                           : QStringLiteral("Explore inside ") + MapTexts::name(node);
+    row.accessibilityLabel = MapTexts::openAccessibilityLabel(node, rootBytes);
+    return row;
+}
+
+OrbitListTexts listTexts(const OrbitMapInputs& inputs, const OrbitSearchFocus& focus, size_t itemCount) {
+    const bool awaitingSafe = inputs.emphasis.cleanupMode && inputs.emphasis.safePaths.empty();
+    OrbitListTexts texts;
+    texts.count = QString::number(itemCount) + QStringLiteral(" items");
+    if (focus.active) {
+        texts.hint = QStringLiteral("Matching items appear first.");
+    } else if (awaitingSafe) {
+        texts.hint = QStringLiteral("Select a safe item to light up its space.");
+    } else {
+        texts.hint = QStringLiteral("Hover a slice or name to inspect its share.");
+    }
+    texts.showsCleanupCallout = awaitingSafe && !focus.active;
+    texts.showsNoMatchNote = focus.active && inputs.matchingPaths.empty();
+    return texts;
+}
+
+QString ringToolTip(const DiskNode& root, const DiskNodePtr& hoveredNode) {
+    if (!hoveredNode) return QStringLiteral("Hover a slice to inspect its space");
+    return MapTexts::name(*hoveredNode) + QStringLiteral(" · ") + MapTexts::size(hoveredNode->bytes, false) +
+           QStringLiteral(" · ") + MapTexts::share(hoveredNode->bytes, root.bytes) +
+           QStringLiteral(" of this view");
+}
+
+}  // namespace OrbitRules

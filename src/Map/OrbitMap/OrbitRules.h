@@ -1,0 +1,161 @@
+#pragma once
+// The orbit map's choice rules as plain functions of its inputs and transient state: how each
+// slice, slice label and side-list row is emphasised, what the centre shows, the side list's
+// texts, and the ring's tooltip. A slice, its label and its row share one emphasis value, so they
+// always agree on hover, inspection, dimming, spotlight and safe marking.
+//
+// Texts are display texts: names and paths converted from their bytes at this edge (never looked
+// up or substituted into a format), the rest fixed. Pure functions; any thread.
+
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Map/MapEmphasis.h"
+#include "Map/OrbitMap/OrbitGeometry.h"
+#include "Map/OrbitMap/OrbitSearchFocus.h"
+
+// What the main window hands the orbit map on every pass.
+struct OrbitMapInputs {
+    // The folder whose children form the ring (never null); its bytes are the whole of every share.
+    DiskNodePtr root;
+    bool isScanning = false;
+    MapEmphasis emphasis;
+    // The explorer's search text as typed; a search is active when its trimmed form is not empty.
+    QString searchText;
+    // Paths of the search matches below `root`.
+    std::set<std::string> matchingPaths;
+    // The match the main window focuses (the result under the pointer in its list).
+    std::optional<std::string> focusedMatchPath;
+    // The centre is a button back to the parent folder.
+    bool canGoBack = false;
+};
+
+// The emphasis of one slice, shared by the slice, its label and its row.
+struct OrbitEmphasis {
+    bool hovered = false;
+    bool inspected = false;
+    // Inspected: never. Search active: unless the slice holds the focused match (when one is
+    // focused) or any match (when none is). Then spotlight, cleanup mode and category filter.
+    bool dimmed = false;
+    bool spotlit = false;
+    // Holds a match and is not dimmed.
+    bool relatedMatch = false;
+    // Holds the focused match.
+    bool focusedMatch = false;
+    // Cleanup mode with a selection that relates to the slice, which is not dimmed.
+    bool safe = false;
+};
+
+// How one slice is drawn, beyond its category's fill and outer band.
+struct OrbitSliceLook {
+    // The slice is drawn from its start to here: as far as the opening sweep has come.
+    double visibleEnd = 0;
+    // The inner band from 0.52 to 0.56 of the radius.
+    MapPaint innerBand;
+    // The outline around the whole slice (round caps).
+    MapStroke outline;
+    // 0 until the sweep passes the slice's start, then 0.24 dimmed and 1 otherwise.
+    double opacity = 1;
+    // Opacity of the shadow in the category's ink colour (radius 8, offset (0, 4)).
+    double shadowOpacity = 0;
+    // A hovered slice moves 5 points outward along its middle, unless motion is reduced.
+    QPointF offset;
+};
+
+// One slice label's placement and look; the name itself is the node's.
+struct OrbitLabelLook {
+    // In the diameter × diameter square of the ring, at 0.365 of the diameter from the middle.
+    QPointF centre;
+    // The widest the padded capsule may be.
+    double maxWidth = 0;
+    // 0 until the sweep passes the slice's middle, then 0.35 dimmed and 1 otherwise.
+    double opacity = 0;
+    double scale = 1;
+};
+
+// The centre of the ring.
+struct OrbitCentreContent {
+    // Below 180 points: no mascot and no caption, smaller texts.
+    bool compact = false;
+    // Side of the square the content is centred in.
+    double side = 0;
+    double spacing = 3;
+    // 0 when there is no mascot.
+    double mascotSize = 0;
+    // Compact, a parent exists and no slice is shown: a chevron stands in for the title.
+    bool showsChevron = false;
+    QString title;
+    double titleMaxWidth = 0;
+    double titlePointSize = 12;
+    QString sizeText;
+    double sizePointSize = 18;
+    // Empty when compact.
+    QString caption;
+    MapColor captionColor = MapColor::secondary;
+};
+
+// One row of the side list.
+struct OrbitRowLook {
+    OrbitEmphasis emphasis;
+    bool highlighted = false;
+    // Matches inside the slice, shown instead of the share while the name itself does not match.
+    int nestedMatchCount = 0;
+    // The node's share of the folder, 0 to 1, for the swatch's arc.
+    double share = 0;
+    MapPaint background;
+    MapStroke border;
+    // Opacity of the ink the label is drawn in.
+    double foregroundOpacity = 1;
+    double shareArcOpacity = 0.88;
+    // "3 nested matches · 12%" or "12% of view".
+    QString detail;
+    // The compact size text.
+    QString sizeText;
+    // A folder or the grouped remainder: the row has an explore button.
+    bool explorable = false;
+    // The main button: files always, folders and the remainder only while no scan runs.
+    bool canOpen = true;
+    QString exploreToolTip;
+    QString accessibilityLabel;
+};
+
+// The side list's header, hint and notices.
+struct OrbitListTexts {
+    QString count;
+    QString hint;
+    // "Choose a safe recommendation to focus the orbit", in cleanup mode awaiting a selection.
+    bool showsCleanupCallout = false;
+    // "No measured names match this search."
+    bool showsNoMatchNote = false;
+};
+
+namespace OrbitRules {
+
+OrbitEmphasis emphasis(const DiskNode& node, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                       const std::optional<std::string>& hoveredID);
+
+OrbitSliceLook sliceLook(const OrbitItem& item, const OrbitEmphasis& emphasis, double revealProgress,
+                         bool reduceMotion);
+
+// Labels are shown only on rings of at least 270 points.
+bool showsLabels(double diameter);
+OrbitLabelLook labelLook(const OrbitItem& item, const OrbitEmphasis& emphasis, double diameter,
+                         double revealProgress, bool reduceMotion);
+
+OrbitCentreContent centreContent(const OrbitMapInputs& inputs, size_t itemCount,
+                                 const DiskNodePtr& centerNode, double diameter);
+
+OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                     const std::optional<std::string>& hoveredID);
+
+OrbitListTexts listTexts(const OrbitMapInputs& inputs, const OrbitSearchFocus& focus, size_t itemCount);
+
+// "name · size · share of this view" for the hovered slice, else an invitation to hover.
+QString ringToolTip(const DiskNode& root, const DiskNodePtr& hoveredNode);
+
+}  // namespace OrbitRules

@@ -1,0 +1,84 @@
+#pragma once
+// The treemap view's pass as plain values: its tiles, each tile's search and inspection flags,
+// whether the search notice or the cleanup hint lies over the tiles, the notice's wording, each
+// tile's drawn rectangle and its explore button. Recomputed from the inputs and the size on every
+// pass. Pure functions; any thread.
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Map/MapEmphasis.h"
+#include "Map/Treemap/MapTileRules.h"
+#include "Map/Treemap/TreemapLayout.h"
+
+// What the main window hands the treemap on every pass.
+struct TreemapInputs {
+    // The folder whose children fill the map (never null).
+    DiskNodePtr root;
+    MapEmphasis emphasis;
+    // The explorer's search text as typed.
+    QString searchText;
+    // Identifiers of the current search results.
+    std::set<std::string> matchingIDs;
+    // Identifier of the result the main window focuses.
+    std::optional<std::string> focusedMatchID;
+    bool isScanning = false;
+};
+
+// What lies over the tiles.
+enum class TreemapOverlay { none, searchNotice, cleanupHint };
+
+// The wording of the search notice.
+struct TreemapSearchNotice {
+    // The scan indicator in place of the magnifying glass.
+    bool showsScanIndicator = false;
+    QString title;
+    // Empty when the "See results in List" button takes its place.
+    QString detail;
+    bool showsListButton = false;
+};
+
+struct TreemapPass {
+    std::vector<MapTile> tiles;
+    // The trimmed search text; a search is active when it is not empty.
+    QString query;
+    // No search, or at least one tile (of any level) is a result.
+    bool matchesVisible = true;
+    // The focused result when a tile shows it.
+    std::optional<std::string> visibleFocusedMatch;
+    TreemapOverlay overlay = TreemapOverlay::none;
+
+    // Lays out `inputs.root` in the whole of `size` (no inset at the top level).
+    static TreemapPass compute(const TreemapInputs& inputs, const QSizeF& size);
+
+    MapTileFlags flags(const MapTile& tile, const TreemapInputs& inputs) const;
+};
+
+namespace TreemapRules {
+
+inline constexpr double kTileGap = 3;
+
+// The rectangle a tile is drawn in: its cell less 3 points in width and height, centred in it.
+QRectF drawnRect(const QRectF& cell);
+
+// The notice for a search that shows no tile.
+TreemapSearchNotice searchNotice(const TreemapInputs& inputs);
+QString cleanupHint();
+
+// The explore button of a tile that can be explored: its side and its inset from the tile's
+// top-right corner.
+struct ExploreButton {
+    double side = 22;
+    double inset = 8;
+};
+ExploreButton exploreButton(int level);
+// "Explore inside name".
+QString exploreToolTip(const DiskNode& node);
+
+}  // namespace TreemapRules
