@@ -187,12 +187,12 @@ std::string sessionPath(const std::string& path) {
 
 std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path) {
     const std::string standardized = Paths::standardized(path);
-    std::optional<FolderIdentity> root = FolderIdentity::read(Paths::resolvingSymlinks(standardized));
+    std::optional<FileIdentity> root = FileIdentity::read(Paths::resolvingSymlinks(standardized));
     if (!root) return std::nullopt;
     std::vector<uint64_t> devices = {root->device};
     if (standardized == "/") {
-        std::optional<FolderIdentity> home =
-            FolderIdentity::read(Paths::resolvingSymlinks(Paths::homeDirectory()));
+        std::optional<FileIdentity> home =
+            FileIdentity::read(Paths::resolvingSymlinks(Paths::homeDirectory()));
         if (home && home->device != root->device) devices.push_back(home->device);
     }
     return devices;

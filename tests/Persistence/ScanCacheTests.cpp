@@ -230,7 +230,7 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
          })},
         {"no root identity", replaceWith(edited([](Archive& a) { a.rootIdentity.reset(); }))},
         {"an identity that differs in one field",
-         replaceWith(edited([](Archive& a) { a.rootIdentity->resolvedInode += 1; }))},
+         replaceWith(edited([](Archive& a) { a.rootIdentity->resolved.inode += 1; }))},
         {"a root node of another folder",
          replaceWith(edited([other](Archive& a) { a.snapshot = fixtureSnapshot(other, fixtureTime()); }))},
         {"the root folder replaced by another of the same path",
