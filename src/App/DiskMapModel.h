@@ -411,7 +411,7 @@ private:
                                ExplorationRun run);
     void applyExplorationProgress(const Token& token, std::string folder, int64_t folders, int64_t files);
     void completeExploration(const ExplorationRun& run, std::optional<uint64_t> finishGeneration,
-                             std::optional<DiskScanner::ExplorationResult> result);
+                             JobOutcome<DiskScanner::ExplorationResult> result);
     void rememberExploration(const DiskNodePtr& node, const ExplorationKey& key,
                              std::optional<uint64_t> generation);
     // Forgets the running exploration and clears its progress (its work is over or stopped).

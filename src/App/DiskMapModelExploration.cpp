@@ -95,7 +95,7 @@ void DiskMapModel::runExploration(const std::shared_ptr<Hop>& hop, const DiskMap
             model.applyExplorationProgress(token, folder, folders, files);
         });
     };
-    std::optional<DiskScanner::ExplorationResult> result =
+    JobOutcome<DiskScanner::ExplorationResult> result =
         run.node->isSummary ? services.measureRemainder(*run.node, run.scanRoot, *token, progress)
                             : services.measureSubtree(run.node->path, run.scanRoot, *token, progress);
     const std::optional<uint64_t> finishGeneration =
@@ -114,7 +114,7 @@ void DiskMapModel::applyExplorationProgress(const Token& token, std::string fold
 }
 
 void DiskMapModel::completeExploration(const ExplorationRun& run, std::optional<uint64_t> finishGeneration,
-                                       std::optional<DiskScanner::ExplorationResult> result) {
+                                       JobOutcome<DiskScanner::ExplorationResult> result) {
     if (!explorationCancellation_ || explorationCancellation_ != run.token) return;
     endExploration();
 

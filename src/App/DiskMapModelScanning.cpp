@@ -106,10 +106,10 @@ void DiskMapModel::runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelSe
         hop->post([token, preview](DiskMapModel& model) { model.applyPartial(token, preview); });
     };
 
-    std::optional<DiskScanner::ScanOutcome> outcome = services.scan(run.folder, *token, progress, partial);
+    JobOutcome<DiskScanner::ScanOutcome> outcome = services.scan(run.folder, *token, progress, partial);
     // A stopped or superseded run ends here, without a word.
-    if (token->isCancelled()) return;
-    if (!outcome) {
+    if (token->isCancelled() || outcome.isCancelled()) return;
+    if (outcome.isFailed()) {
         hop->post([token](DiskMapModel& model) { model.failScan(token); });
         return;
     }

@@ -7,7 +7,7 @@
 // tickets; the last holder releases it, which stops its stream. Every member may be called
 // from any thread. The watcher's own lock guards `generation` and the kept snapshot; it is
 // never held while the stream is flushed, so the stream's handler can always take it. Lock
-// order: ScanSessionCache::lock(), then the stream's processing, then the watcher's lock.
+// order: the cache's lock, then the stream's processing, then the watcher's lock.
 
 #include <cstddef>
 #include <cstdint>

@@ -166,7 +166,7 @@ int openFolder(const FolderTarget& target);
 // other devices and folders visited before are passed over. Returns the folder's identity
 // when the walk goes on; the folder then counts as visited.
 std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
-                                          WalkState& state);
+                                   WalkState& state);
 // Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
 // after recording why the folder could not be read.
 int listFolder(const FolderTarget& folder, WalkState& state);

@@ -55,7 +55,7 @@ protected:
         s.cleanup.invalidateScanSession = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(invalidationMutex);
             executorInvalidated.insert(executorInvalidated.end(), paths.begin(), paths.end());
-            ScanSessionCache::invalidateCurrent(paths);
+            sessionCache.invalidateCurrent(paths);
         };
         model = std::make_unique<DiskMapModel>(std::move(s));
         return *model;

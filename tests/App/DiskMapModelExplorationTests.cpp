@@ -63,7 +63,7 @@ protected:
         };
         scanStandIn = [](const std::string& folder, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
         };
         DiskMapModel& m = makeModel();
         settle();
@@ -168,7 +168,7 @@ TEST_F(ExploreDiskMapModel, AChangeWhileMeasuringShowsTheResultUncachedAndMarksT
     measureStandIn = [this](const std::string& path, const ScanCancellation&,
                             const DiskScanner::ProgressCallback&) {
         generation = 7;
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     Answers answers;
     m.explore(folderNode(root + "/deep", 4096), answers.record());
@@ -241,7 +241,7 @@ TEST_F(ExploreDiskMapModel, TheSixtyFifthDistinctExplorationEvictsTheLeastRecent
     DiskMapModel& m = mapFixture();
     measureStandIn = [](const std::string& path, const ScanCancellation&,
                         const DiskScanner::ProgressCallback&) {
-        return std::optional(
+        return JobOutcome(
             DiskScanner::ExplorationResult{folderNode(path, 4096, {folderNode(path + "/f", 4096)}), 0});
     };
     Answers answers;
@@ -282,7 +282,7 @@ TEST_F(ExploreDiskMapModel, ProgressOfTheCurrentMeasurementIsPublishedAndStopCle
         gate->wait();
         sawCancel = cancellation.isCancelled();
         progress(path + "/late", 9, 99);
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     Answers answers;
     m.explore(folderNode(root + "/deep", 4096), answers.record());
@@ -318,7 +318,7 @@ TEST_F(ExploreDiskMapModel, ExploringBWhileAMeasuresSupersedesA) {
             gate->wait();
             progress(path, 1, 1);
         }
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     Answers first;
     Answers second;
@@ -349,7 +349,7 @@ TEST_F(ExploreDiskMapModel, AScanStartStopsTheMeasurementAndEmptiesTheCache) {
     measureStandIn = [gate](const std::string& path, const ScanCancellation&,
                             const DiskScanner::ProgressCallback&) {
         gate->wait();
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     m.explore(folderNode(root + "/big", 4096), answers.record());
     const DiskMapModel::Token token = DiskMapModelTestAccess::explorationCancellation(m);
@@ -378,7 +378,7 @@ TEST_F(ExploreDiskMapModel, AFolderDeletedMeanwhileCannotBeMeasured) {
         QStringLiteral("Could not measure deep. The location may have changed or require Full Disk Access."));
 
     measureStandIn = [](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&) {
-        return std::optional<DiskScanner::ExplorationResult>();
+        return JobOutcome<DiskScanner::ExplorationResult>::failed("unreadable");
     };
     m.explore(summaryNode(root, {root + "/big"}, 8192), answers.record());
     ASSERT_TRUE(eventually([&] { return !m.exploringPath().has_value(); }));
@@ -391,7 +391,7 @@ TEST_F(ExploreDiskMapModel, UnreadableItemsAreReportedAndTheResultIsShownUncache
     std::atomic<int64_t> unreadable{0};
     measureStandIn = [&](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&) {
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), unreadable.load()});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), unreadable.load()});
     };
     struct Case {
         int64_t unreadable;

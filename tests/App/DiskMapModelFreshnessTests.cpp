@@ -26,7 +26,7 @@ protected:
                              const DiskScanner::ProgressCallback&,
                              const DiskScanner::PartialCallback& partial) {
             if (onScan) onScan(path, partial);
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), generation.load()});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), generation.load()});
         };
         flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             if (onFlush) onFlush(path);
@@ -331,8 +331,8 @@ TEST_F(WatchedFreshnessTest, AChangeBelowTheMappedFolderMakesTheMapStaleAtTheNex
 TEST_F(WatchedFreshnessTest, AReportSavedInsideTheMappedFolderMakesTheMapStale) {
     const std::string folder = temp.mkdirs("Photos");
     DiskMapModelServices s = services();
-    s.invalidateSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::invalidateCurrent(paths);
+    s.invalidateSession = [this](const std::vector<std::string>& paths) {
+        sessionCache.invalidateCurrent(paths);
     };
     model = std::make_unique<DiskMapModel>(std::move(s));
     DiskMapModel& m = *model;

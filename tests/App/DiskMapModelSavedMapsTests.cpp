@@ -24,7 +24,7 @@ protected:
         };
         scanStandIn = [](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
         };
         settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
     }
@@ -214,7 +214,7 @@ TEST_F(SavedMapsTest, ARecentFolderWithoutASavedMapIsScannedAndStopsTheRunningSc
     scanStandIn = [gate, running](const std::string& path, const ScanCancellation&,
                                   const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
         if (path == running) gate->wait();
-        return std::optional(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
     };
     DiskMapModel& m = makeModel();
     m.scan(running);

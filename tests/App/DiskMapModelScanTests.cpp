@@ -133,8 +133,7 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
                       const DiskScanner::PartialCallback&) {
         started = true;
         gate->wait();
-        return std::optional<DiskScanner::ScanOutcome>(
-            DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        return JobOutcome<DiskScanner::ScanOutcome>(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
     };
     m.scan(folder);
     ASSERT_TRUE(eventually([&] { return started.load(); }));
@@ -185,9 +184,9 @@ struct HeldScan {
     DiskNodePtr early = nodeAt("early", 1);
     DiskNodePtr late = nodeAt("late", 2);
 
-    std::optional<DiskScanner::ScanOutcome> operator()(const std::string& path, const ScanCancellation&,
-                                                       const DiskScanner::ProgressCallback& progress,
-                                                       const DiskScanner::PartialCallback& partial) {
+    JobOutcome<DiskScanner::ScanOutcome> operator()(const std::string& path, const ScanCancellation&,
+                                                    const DiskScanner::ProgressCallback& progress,
+                                                    const DiskScanner::PartialCallback& partial) {
         progress("early", 1, 2);
         partial(early, VolumeSpace{5, 10}, {});
         reported = true;
@@ -245,7 +244,7 @@ TEST_F(ScanDiskMapModel, ANewerScanStopsTheRunningOneAndIgnoresItsLateReports) {
                             const DiskScanner::ProgressCallback& progress,
                             const DiskScanner::PartialCallback& partial) {
         if (path == first) return (*held)(path, cancellation, progress, partial);
-        return DiskScanner::scan(path, cancellation, progress, partial);
+        return realScan(path, cancellation, progress, partial);
     };
 
     m.scan(first);
@@ -277,7 +276,7 @@ TEST_F(ScanDiskMapModel, ScannerWithoutResultIsAFailure) {
     scanStandIn = [](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                      const DiskScanner::PartialCallback& partial) {
         partial(nodeAt("p"), VolumeSpace{}, {});
-        return std::optional<DiskScanner::ScanOutcome>();
+        return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
     };
     m.scan(folder);
     ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
@@ -309,7 +308,7 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
         scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
                           const DiskScanner::ProgressCallback& progress,
                           const DiskScanner::PartialCallback& partial) {
-            auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+            auto outcome = realScan(path, cancellation, progress, partial);
             if (c.throughLink) {
                 std::filesystem::remove(folder);
                 std::filesystem::create_directory_symlink(other, folder);
@@ -355,7 +354,7 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
                           const DiskScanner::ProgressCallback& progress,
                           const DiskScanner::PartialCallback& partial) {
             prepared = DiskScanner::sessionPath(path);
-            auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+            auto outcome = realScan(path, cancellation, progress, partial);
             if (outcome) outcome->sessionGeneration = 7;
             return outcome;
         };
@@ -390,7 +389,7 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
 TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDuringOne) {
     const std::string target = makeProjectTree("Watched");
     const std::string link = temp.symlink(target, "Shortcut");
-    if (!ScanSessionCache::prepare(DiskScanner::sessionPath(link), 0).ticket) {
+    if (!sessionCache.prepare(DiskScanner::sessionPath(link), 0).ticket) {
         GTEST_SKIP() << "no scan session watcher could be made (inotify watches used up)";
     }
     DiskMapModel& m = makeModel();
@@ -405,7 +404,7 @@ TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDu
     scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
                       const DiskScanner::ProgressCallback& progress,
                       const DiskScanner::PartialCallback& partial) {
-        auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+        auto outcome = realScan(path, cancellation, progress, partial);
         temp.writeFile("Watched/docs/new.txt", 100);
         return outcome;
     };
@@ -425,7 +424,7 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
         downloadsCollected = 0;
         scanStandIn = [&](const std::string& path, const ScanCancellation&,
                           const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{3}});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{3}});
         };
         flushedGeneration = [&](const std::string&) { return std::optional<uint64_t>(changed ? 4 : 3); };
         DiskMapModel& m = makeModel();

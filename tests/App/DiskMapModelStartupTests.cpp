@@ -15,7 +15,7 @@ protected:
     StartDiskMapModel() {
         scanStandIn = [](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
         };
     }
 
@@ -25,7 +25,7 @@ protected:
         scanStandIn = [gate](const std::string&, const ScanCancellation&,
                              const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
             gate->wait();
-            return std::optional<DiskScanner::ScanOutcome>();
+            return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
         };
         return gate;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Shared fixture of the disk map model tests: every collaborator of the model recorded or
 // placed in a temporary folder, background jobs on threads that the fixture joins before it
-// ends, and a scan entry that runs the real scanner (with the real scan session cache) unless a
-// test puts a stand-in in front of it. The startup disk is never walked: a scan of "/" without
+// ends, and a scan entry that runs the real scanner (with a scan session cache of the fixture's
+// own) unless a test puts a stand-in in front of it. The startup disk is never walked: a scan of "/" without
 // a stand-in fails the test.
 
 #include <gtest/gtest.h>
@@ -292,12 +292,12 @@ protected:
             if (scanStandIn) return scanStandIn(folder, cancellation, progress, partial);
             if (folder == "/") {
                 ADD_FAILURE() << "a test tried to walk the startup disk";
-                return std::optional<DiskScanner::ScanOutcome>();
+                return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
             }
-            return DiskScanner::scan(folder, cancellation, progress, partial);
+            return realScan(folder, cancellation, progress, partial);
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
-            return flushedGeneration ? flushedGeneration(path) : ScanSessionCache::flushedGeneration(path);
+            return flushedGeneration ? flushedGeneration(path) : sessionCache.flushedGeneration(path);
         };
         s.invalidateSession = [this](const std::vector<std::string>& paths) {
             invalidated.insert(invalidated.end(), paths.begin(), paths.end());
@@ -335,6 +335,16 @@ protected:
         return s;
     }
 
+    // The real scanner with the fixture's own session cache.
+    JobOutcome<DiskScanner::ScanOutcome> realScan(const std::string& folder,
+                                                  const ScanCancellation& cancellation,
+                                                  const DiskScanner::ProgressCallback& progress,
+                                                  const DiskScanner::PartialCallback& partial) {
+        DiskScanner::ScanServices scanServices;
+        scanServices.session = &sessionCache;
+        return DiskScanner::scan(folder, cancellation, progress, partial, scanServices);
+    }
+
     // A folder with one safe recommendation (a Next.js build folder beside its package.json).
     std::string makeProjectTree(const std::string& name = "Projects") {
         const std::string root = temp.mkdirs(name);
@@ -367,6 +377,7 @@ protected:
     }
 
     TempDir temp;
+    ScanSessionCache sessionCache;
     std::string home;
     MemorySettingsStore settings;
     std::shared_ptr<RecordingWidgetCenter> center;
@@ -384,8 +395,8 @@ protected:
     std::function<void(const std::vector<std::string>&)> onInvalidate;
     // In front of both exploration measurements when set: the measured path, the token and the
     // progress operation.
-    std::function<std::optional<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,
-                                                                const DiskScanner::ProgressCallback&)>
+    std::function<JobOutcome<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,
+                                                             const DiskScanner::ProgressCallback&)>
         measureStandIn;
     std::atomic<int> downloadsCollected{0};
     std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
