@@ -175,28 +175,19 @@ bool DiskMapModel::isDoingBackgroundWork() const {
 }
 
 void DiskMapModel::setScanning(bool value) {
-    scanActivity_.edit().isScanning = value;
-    updateBackgroundActivity();
+    setBusyFlag(scanActivity_, &DiskMapState::ScanActivity::isScanning, value);
 }
-
 void DiskMapModel::setExploringPath(std::optional<std::string> path) {
-    exploration_.edit().exploringPath = std::move(path);
-    updateBackgroundActivity();
+    setBusyFlag(exploration_, &DiskMapState::Exploration::exploringPath, std::move(path));
 }
-
 void DiskMapModel::setCleaning(bool value) {
-    cleanup_.edit().isCleaning = value;
-    updateBackgroundActivity();
+    setBusyFlag(cleanup_, &DiskMapState::Cleanup::isCleaning, value);
 }
-
 void DiskMapModel::setFindingDuplicates(bool value) {
-    duplicates_.edit().isFindingDuplicates = value;
-    updateBackgroundActivity();
+    setBusyFlag(duplicates_, &DiskMapState::Duplicates::isFindingDuplicates, value);
 }
-
 void DiskMapModel::setMovingDuplicates(bool value) {
-    duplicates_.edit().isMovingDuplicates = value;
-    updateBackgroundActivity();
+    setBusyFlag(duplicates_, &DiskMapState::Duplicates::isMovingDuplicates, value);
 }
 
 void DiskMapModel::updateBackgroundActivity() {

@@ -159,9 +159,8 @@ public:
     // measurement (it has children, 0 bytes, or is an opaque folder, shown childless), from the
     // cache of the last 64 measured nodes while the mapped folder's session generation is
     // unchanged, and otherwise measures it in the background, stopping any running exploration
-    // first. Files and anything while a scan runs are ignored. A failed, stopped or superseded measurement never
-    // calls `completion`; a failure or an incomplete measurement leaves its message in
-    // `scanError`.
+    // first. Files and anything while a scan runs are ignored. A failed, stopped or superseded measurement
+    // never calls `completion`; a failure or an incomplete measurement leaves its message in `scanError`.
     void explore(const DiskNodePtr& node, ExplorationCompletion completion);
     // Stops the running exploration and clears its progress; the cache is kept.
     void cancelExploration();
@@ -277,13 +276,22 @@ private:
     void setCleaning(bool value);
     void setFindingDuplicates(bool value);
     void setMovingDuplicates(bool value);
+    template <typename Slice, typename Value>
+    void setBusyFlag(StateSlice<Slice>& slice, Value Slice::*flag, Value value) {
+        slice.edit().*flag = std::move(value);
+        updateBackgroundActivity();
+    }
     void updateBackgroundActivity();
 
     // Scanning (DiskMapModelScanning.cpp)
     static void runScan(const Job::Run& job, const DiskMapModelServices& services, ScanRun run);
     void applyProgress(ScanProgressState progress);
     void applyPartial(ScanPreviewState preview);
-    void failScan();
+    // The scan run is over: forgets it and clears the running state.
+    void endScanRun();
+    // The run ended without a map: the partial tree goes, `message` goes to `scanError` and the
+    // widget digest asks for attention.
+    void failScan(const QString& message);
     void rememberFolder(const std::string& folder);
     void publishWidgetDigest(const ScanSnapshot& snapshot, const std::vector<Recommendation>& recommendations,
                              bool isSavedMap);
@@ -292,7 +300,6 @@ private:
 
     // Completion (DiskMapModelCompletion.cpp)
     void completeScan(const ScanRun& run, const ScanResults& results);
-    void discardChangedFolder();
 
     // Saved maps (DiskMapModelSavedMaps.cpp)
     void openSavedScan(const std::string& folder, bool fromRecentMenu);

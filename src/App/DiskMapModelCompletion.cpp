@@ -19,7 +19,7 @@ void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) 
     const std::optional<ScanFolderIdentity> identityNow =
         resolvedNow == run.resolvedFolder ? ScanFolderIdentity::read(resolvedNow) : std::nullopt;
     if (!identityNow || !identityNow->sameFile(run.startIdentity)) {
-        discardChangedFolder();
+        failScan(QString::fromUtf8("This folder changed during the scan. Choose it again for a fresh map."));
         return;
     }
 
@@ -57,22 +57,9 @@ void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) 
         services_.activityTracker->recordScan(*results.snapshot, results.recentDownloads, services_.now());
     }
 
-    scanJob_.finish();
-    setScanning(false);
-    scanActivity_.edit().scanStartedAt = std::nullopt;
+    endScanRun();
 
     if (!results.changed) services_.mapStores.save(*results.snapshot, run.folder);
-}
-
-void DiskMapModel::discardChangedFolder() {
-    scanJob_.finish();
-    setScanning(false);
-    DiskMapState::ScanActivity& activity = scanActivity_.edit();
-    activity.scanStartedAt = std::nullopt;
-    activity.scanPreview = {};
-    notices_.edit().scanError =
-        QString::fromUtf8("This folder changed during the scan. Choose it again for a fresh map.");
-    services_.widgetDigest->markScanState(WidgetScanState::attention);
 }
 
 std::set<std::string> DiskMapModel::selectionAfterScan(

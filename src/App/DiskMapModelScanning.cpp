@@ -99,7 +99,11 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
     // A stopped or superseded run ends here, without a word.
     if (job.isCancelled() || outcome.isCancelled()) return;
     if (outcome.isFailed()) {
-        job.post([](DiskMapModel& model) { model.failScan(); });
+        job.post([](DiskMapModel& model) {
+            model.failScan(
+                text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. "
+                     "Scan again."));
+        });
         return;
     }
 
@@ -130,14 +134,16 @@ void DiskMapModel::applyPartial(ScanPreviewState preview) {
     scanActivity_.edit().scanPreview = std::move(preview);
 }
 
-void DiskMapModel::failScan() {
+void DiskMapModel::endScanRun() {
     scanJob_.finish();
     setScanning(false);
-    DiskMapState::ScanActivity& activity = scanActivity_.edit();
-    activity.scanStartedAt = std::nullopt;
-    activity.scanPreview = {};
-    notices_.edit().scanError =
-        text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again.");
+    scanActivity_.edit().scanStartedAt = std::nullopt;
+}
+
+void DiskMapModel::failScan(const QString& message) {
+    endScanRun();
+    scanActivity_.edit().scanPreview = {};
+    notices_.edit().scanError = message;
     services_.widgetDigest->markScanState(WidgetScanState::attention);
 }
 
@@ -145,9 +151,8 @@ void DiskMapModel::cancelScan() {
     if (!scanActivity_->isScanning) return;
     const Step step = transaction_.open();
     scanJob_.cancel();
-    setScanning(false);
+    endScanRun();
     DiskMapState::ScanActivity& activity = scanActivity_.edit();
-    activity.scanStartedAt = std::nullopt;
     activity.wasScanStopped = true;
     activity.scanProgress.folder = std::nullopt;
     services_.widgetDigest->markScanState(WidgetScanState::stopped);

@@ -234,12 +234,7 @@ TEST_F(CleanupDiskMapModel, ASavedMapOrABusyModelRefusesTheCleanup) {
     EXPECT_EQ(m.notices().scanError, std::nullopt) << "a refused start publishes nothing";
 
     // A busy model refuses by the job rules (DiskMapJobRulesTests): while a scan runs, say.
-    const auto gate = makeGate();
-    scanStandIn = [gate](const std::string& path, const ScanCancellation&,
-                         const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-        gate->wait();
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
-    };
+    const auto gate = holdScansAtGate();
     m.scan(folder);
     m.setSelectedIDs({"next"});
     m.cleanSelectedSafeItems();

@@ -232,12 +232,7 @@ TEST_F(ExploreDiskMapModel, NodesThatNeedNoMeasurementAreAnsweredAtOnce) {
     file.isDirectory = false;
     m.explore(makeNode(file), answers.record());
     EXPECT_EQ(m.notices().scanError, QStringLiteral("kept"));
-    const auto scanning = makeGate();
-    scanStandIn = [scanning](const std::string& path, const ScanCancellation&,
-                             const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-        scanning->wait();
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
-    };
+    const auto scanning = holdScansAtGate();
     m.scan(root);
     m.setScanError(QStringLiteral("kept"));
     m.explore(folderNode(root + "/deep", 4096), answers.record());

@@ -422,6 +422,17 @@ protected:
         return scannedFolders;
     }
 
+    // Scans from now on wait at the returned gate, then give a stand-in map of their folder.
+    std::shared_ptr<Gate> holdScansAtGate() {
+        std::shared_ptr<Gate> gate = makeGate();
+        scanStandIn = [gate](const std::string& path, const ScanCancellation&,
+                             const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+            gate->wait();
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        };
+        return gate;
+    }
+
     // Reports progress and a partial tree through the callbacks of the last scan the model
     // started, as a late report of that run would, and runs what they queued. Whether the model
     // dropped them (the run is no longer the model's current scan).
