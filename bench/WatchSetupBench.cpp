@@ -57,12 +57,13 @@ int main(int argc, char** argv) {
         return limit;
     }());
 
+    ScanSessionCache cache;
     for (int round = 1; round <= rounds; ++round) {
         const long rssBefore = kibibytes("/proc/self/status", "VmRSS");
         const long slabBefore = kibibytes("/proc/meminfo", "Slab");
         const double cpuStart = cpuMilliseconds();
         auto start = Clock::now();
-        auto first = ScanSessionCache::prepare(root, 0);
+        auto first = cache.prepare(root, 0);
         const double setup = millisecondsSince(start);
         const double setupCpu = cpuMilliseconds() - cpuStart;
         if (!first.ticket) {
@@ -79,19 +80,19 @@ int main(int argc, char** argv) {
         node.name = root;
         node.isDirectory = true;
         snapshot.root = makeNode(std::move(node));
-        ScanSessionCache::offer(*first.ticket, snapshot);
+        cache.offer(*first.ticket, snapshot);
         start = Clock::now();
-        auto again = ScanSessionCache::prepare(root, 0);
+        auto again = cache.prepare(root, 0);
         const double unchanged = millisecondsSince(start);
         const bool reused = again.reusable.has_value();
         start = Clock::now();
-        auto generation = ScanSessionCache::flushedGeneration(root);
+        auto generation = cache.flushedGeneration(root);
         const double flushed = millisecondsSince(start);
 
         first = {};
         again = {};
         start = Clock::now();
-        ScanSessionCache::releaseCurrent();
+        cache.releaseCurrent();
         const double release = millisecondsSince(start);
 
         std::printf(

@@ -3,34 +3,36 @@
 // with its recommendations and selection, the state of a running scan, exploration, cleanup
 // and duplicate search, and the notices shown to the user. The application creates exactly
 // one; the main window, the menu-bar panel, the tool windows and the first-run guide read its
-// state and call its operations, and never change a field other than through the few setters
-// marked "main window".
+// state and call its operations, and never change state other than through them (the few
+// setters marked "main window" included).
 //
-// Observing: every published field has a getter and a `<field>Changed()` signal, emitted
-// after the value changed and only when it did (trees and snapshots compare by object,
-// duplicate results and reports by their identifier, everything else by value);
-// `stateChanged()` follows each of them, for views that redraw on any change.
-// `snapshotCategoryBytes` and `mapRevision` are plain: read them when `snapshot` or
-// `scanPreview` changes.
+// Observing: the state is published as a few slices (DiskMapState): the map on screen, scan
+// activity, exploration, cleanup, duplicates, notices, the environment, and the user's
+// selection apart. Each is an immutable value replaced whole, read through its getter and
+// announced by its own `<slice>Changed()` signal. Every operation and every step that
+// background work hands back is one transaction (ModelTransaction): when it ends, each slice it
+// changed is announced once, then `stateChanged()` once. So an observer never sees half a step:
+// the map and the recommendations built from it, and the selection made for them, change
+// together.
 //
-// Threads: the model lives on the main thread and its state changes only there. Long work
-// runs through `DiskMapModelServices::runInBackground` and comes back as queued steps
-// (MainThreadHop); each step applies its result only while the token captured when the work
-// started is still the current one, and drops it silently otherwise. The only state shared
-// with background work is a job's ScanCancellation. While any busy flag is set (a scan, an
-// exploration, a duplicate search, a cleanup or a move of copies) the model holds one
-// process activity.
+// Threads: the model lives on the main thread and its state changes only there. Long work runs
+// as BackgroundJobs: a run takes a fresh token, runs through `DiskMapModelServices::
+// runInBackground`, and hands its results back as queued steps (MainThreadHop) that apply only
+// while the run is still the job's current one, and are dropped silently otherwise. Which work
+// refuses to start while other work runs, and what a start stops first, is decided in one place
+// (DiskMapJobRules). The only state shared with background work is a run's token. While any
+// busy flag is set (a scan, an exploration, a duplicate search, a cleanup or a move of copies)
+// the model holds one process activity.
 //
-// The operations are split by concern over DiskMapModel*.cpp: start-up, fields and the timer
-// here; scanning, completion, saved maps, freshness, exploration, cleanup, duplicates and the daily
-// check each in a file of its own.
+// The operations are split by concern over DiskMapModel*.cpp: start-up, slices, jobs and the
+// timer here; scanning, completion, saved maps, freshness, exploration, cleanup, duplicates and
+// the daily check each in a file of its own.
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
 
-#include <compare>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,59 +42,27 @@
 #include <string>
 #include <vector>
 
+#include "App/BackgroundJob.h"
 #include "App/BackgroundWorkActivity.h"
+#include "App/DiskMapJobRules.h"
 #include "App/DiskMapModelServices.h"
+#include "App/DiskMapState.h"
+#include "App/ExplorationCache.h"
 #include "App/MainThreadHop.h"
-#include "Cleanup/CleanupReport.h"
+#include "App/ModelTransaction.h"
 #include "Persistence/WidgetDigest.h"
-#include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
-#include "Scanning/FullDiskAccess.h"
 #include "Scanning/Recommendation.h"
-#include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanFolderIdentity.h"
 #include "Scanning/ScanSnapshot.h"
-#include "Scanning/VolumeSpace.h"
-#include "Tools/Duplicates/DuplicateScanResult.h"
-#include "Tools/Duplicates/DuplicateTrashReport.h"
 
 class DiskMapModel : public QObject {
     Q_OBJECT
 public:
-    using CategoryBytes = std::map<DiskCategory, int64_t>;
-    using Token = std::shared_ptr<ScanCancellation>;
-    using SnapshotPtr = std::shared_ptr<const ScanSnapshot>;
-
-    // Running counts of the scan in progress.
-    struct ScanProgressState {
-        std::optional<std::string> folder;  // what the scanner reported last ("Unchanged" for a reuse)
-        int64_t folders = 0;
-        int64_t files = 0;
-        bool operator==(const ScanProgressState&) const = default;
-    };
-
-    // The live partial tree of the running scan. Empty: no root, no volume, no files, no bytes.
-    struct ScanPreviewState {
-        DiskNodePtr root;
-        std::optional<VolumeSpace> volume;
-        std::vector<LargeFile> largestFiles;
-        CategoryBytes categoryBytes;  // of `root`
-        // The same tree object (trees never change), volume, files and bytes.
-        bool operator==(const ScanPreviewState& other) const;
-    };
-
-    // A grouped node whose contents were measured on request.
-    struct ExplorationKey {
-        std::string path;
-        bool isSummary = false;
-        std::set<std::string> excludedPaths;
-        auto operator<=>(const ExplorationKey&) const = default;
-        bool operator==(const ExplorationKey&) const = default;
-    };
-    struct CachedExploration {
-        DiskNodePtr node;
-        std::optional<uint64_t> generation;  // scan-session generation it was measured in
-    };
+    using CategoryBytes = DiskMapState::CategoryBytes;
+    using SnapshotPtr = DiskMapState::SnapshotPtr;
+    using ScanProgressState = DiskMapState::ScanProgressState;
+    using ScanPreviewState = DiskMapState::ScanPreviewState;
 
     // A saved map made ready off the main thread, to be shown in one step.
     struct PreparedCachedScan {
@@ -137,58 +107,21 @@ public:
                                      const std::vector<Recommendation>& recommendations, bool isSavedMap,
                                      const std::string& homeDirectory, int64_t movedToTrashBytes);
 
-    // --- Published state (main thread)
-    const std::string& selectedURL() const { return selectedURL_; }
-    const std::vector<std::string>& recentFolders() const { return recentFolders_; }
-    int64_t scanGeneration() const { return scanGeneration_; }
-    const QUuid& volumeRefreshID() const { return volumeRefreshID_; }
-    const SnapshotPtr& snapshot() const { return snapshot_; }
-    bool isShowingCachedScan() const { return isShowingCachedScan_; }
-    bool mapNeedsRefresh() const { return mapNeedsRefresh_; }
-    bool isRestoringScan() const { return isRestoringScan_; }
-    const ScanPreviewState& scanPreview() const { return scanPreview_; }
-    const std::vector<Recommendation>& recommendations() const { return recommendations_; }
-    const std::set<std::string>& selectedIDs() const { return selectedIDs_; }
-    bool isCleaning() const { return isCleaning_; }
-    int64_t cleanupProgress() const { return cleanupProgress_; }
-    int64_t cleanupTotal() const { return cleanupTotal_; }
-    const QString& cleanupCurrentTitle() const { return cleanupCurrentTitle_; }
-    const std::optional<CleanupReport>& cleanupReport() const { return cleanupReport_; }
-    bool isScanning() const { return isScanning_; }
-    const std::optional<Timestamp>& scanStartedAt() const { return scanStartedAt_; }
-    bool wasScanStopped() const { return wasScanStopped_; }
-    const std::optional<QString>& scanError() const { return scanError_; }
-    const std::optional<QString>& locationNotice() const { return locationNotice_; }
-    FullDiskAccessState fullDiskAccess() const { return fullDiskAccess_; }
-    const ScanProgressState& scanProgress() const { return scanProgress_; }
-    const std::optional<std::string>& exploringPath() const { return exploringPath_; }
-    const std::optional<std::string>& exploringName() const { return exploringName_; }
-    const std::optional<std::string>& exploringFolder() const { return exploringFolder_; }
-    int64_t exploredFolderCount() const { return exploredFolderCount_; }
-    int64_t exploredFileCount() const { return exploredFileCount_; }
-    const std::optional<DuplicateScanResult>& duplicateResult() const { return duplicateResult_; }
-    const std::optional<QString>& duplicateScanError() const { return duplicateScanError_; }
-    bool duplicateNeedsRefresh() const { return duplicateNeedsRefresh_; }
-    const std::set<std::string>& selectedDuplicatePaths() const { return selectedDuplicatePaths_; }
-    bool isMovingDuplicates() const { return isMovingDuplicates_; }
-    int64_t duplicateTrashProgress() const { return duplicateTrashProgress_; }
-    int64_t duplicateTrashTotal() const { return duplicateTrashTotal_; }
-    const std::optional<DuplicateTrashReport>& duplicateTrashReport() const { return duplicateTrashReport_; }
-    const std::optional<std::string>& duplicateScopeOverride() const { return duplicateScopeOverride_; }
-    const std::optional<DuplicateScanPhase>& duplicatePhase() const { return duplicatePhase_; }
-    int64_t duplicateProgress() const { return duplicateProgress_; }
-    int64_t duplicateProgressTotal() const { return duplicateProgressTotal_; }
-    bool isFindingDuplicates() const { return isFindingDuplicates_; }
-
-    // --- Plain state, read directly by the main window
-    const CategoryBytes& snapshotCategoryBytes() const { return snapshotCategoryBytes_; }
-    uint64_t mapRevision() const { return mapRevision_; }
+    // --- Published state (main thread): the slices, each announced by its own signal
+    const DiskMapState::Map& map() const { return *map_; }
+    const DiskMapState::ScanActivity& scanActivity() const { return *scanActivity_; }
+    const DiskMapState::Exploration& exploration() const { return *exploration_; }
+    const DiskMapState::Cleanup& cleanup() const { return *cleanup_; }
+    const DiskMapState::Duplicates& duplicates() const { return *duplicates_; }
+    const DiskMapState::Notices& notices() const { return *notices_; }
+    const DiskMapState::Selection& selection() const { return *selection_; }
+    const DiskMapState::Environment& environment() const { return *environment_; }
 
     // A scan, an exploration, a duplicate search, a cleanup or a move of copies is running.
     // The daily check does not count.
     bool isDoingBackgroundWork() const;
 
-    // --- Fields the main window writes
+    // --- Fields the main window writes (each one step)
     void setVolumeRefreshID(const QUuid& id);
     void setSelectedIDs(std::set<std::string> ids);
     void setScanError(std::optional<QString> message);
@@ -214,20 +147,20 @@ public:
     // Stops the scan, the exploration, the duplicate search and the daily check, as at quit. A
     // cleanup or a move of copies to the Trash runs to its end.
     void stopBackgroundWork();
+    // Stops a running daily check (its result is dropped) and tells the tracker that no check
+    // runs, also when none ran.
+    void cancelDailyTracking();
 
     // --- Exploration of grouped items
-    // The number of measured nodes the exploration cache keeps.
-    static constexpr size_t kExplorationCacheCapacity = 64;
     // Called with the node the main window shows in place of the one it opened; on the main
     // thread, at most once, possibly before `explore` returns.
     using ExplorationCompletion = std::function<void(const DiskNodePtr&)>;
     // Opens `node` (a folder or an "Other" summary): answers at once when it needs no
-    // measurement (it has children, 0 bytes, or is an opaque folder, shown childless), from
-    // the cache while the mapped folder's session generation is unchanged, and otherwise
-    // measures it in the background, stopping any running exploration first. Files and
-    // anything while a scan runs are ignored. A failed, stopped or superseded measurement never
-    // calls `completion`; a failure or an incomplete measurement leaves its message in
-    // `scanError`.
+    // measurement (it has children, 0 bytes, or is an opaque folder, shown childless), from the
+    // cache of the last 64 measured nodes while the mapped folder's session generation is
+    // unchanged, and otherwise measures it in the background, stopping any running exploration
+    // first. Files and anything while a scan runs are ignored. A failed, stopped or superseded measurement
+    // never calls `completion`; a failure or an incomplete measurement leaves its message in `scanError`.
     void explore(const DiskNodePtr& node, ExplorationCompletion completion);
     // Stops the running exploration and clears its progress; the cache is kept.
     void cancelExploration();
@@ -293,60 +226,27 @@ public:
     void cleanSelectedSafeItems();
 
 signals:
-    void selectedURLChanged();
-    void recentFoldersChanged();
-    void scanGenerationChanged();
-    void volumeRefreshIDChanged();
-    void snapshotChanged();
-    void isShowingCachedScanChanged();
-    void mapNeedsRefreshChanged();
-    void isRestoringScanChanged();
-    void scanPreviewChanged();
-    void recommendationsChanged();
-    void selectedIDsChanged();
-    void isCleaningChanged();
-    void cleanupProgressChanged();
-    void cleanupTotalChanged();
-    void cleanupCurrentTitleChanged();
-    void cleanupReportChanged();
-    void isScanningChanged();
-    void scanStartedAtChanged();
-    void wasScanStoppedChanged();
-    void scanErrorChanged();
-    void locationNoticeChanged();
-    void fullDiskAccessChanged();
-    void scanProgressChanged();
-    void exploringPathChanged();
-    void exploringNameChanged();
-    void exploringFolderChanged();
-    void exploredFolderCountChanged();
-    void exploredFileCountChanged();
-    void duplicateResultChanged();
-    void duplicateScanErrorChanged();
-    void duplicateNeedsRefreshChanged();
-    void selectedDuplicatePathsChanged();
-    void isMovingDuplicatesChanged();
-    void duplicateTrashProgressChanged();
-    void duplicateTrashTotalChanged();
-    void duplicateTrashReportChanged();
-    void duplicateScopeOverrideChanged();
-    void duplicatePhaseChanged();
-    void duplicateProgressChanged();
-    void duplicateProgressTotalChanged();
-    void isFindingDuplicatesChanged();
-    // After any of the signals above.
+    void mapChanged();
+    void scanActivityChanged();
+    void explorationChanged();
+    void cleanupChanged();
+    void duplicatesChanged();
+    void noticesChanged();
+    void selectionChanged();
+    void environmentChanged();
+    // Once per step that changed anything, after the signals of the slices it changed.
     void stateChanged();
 
 private:
-    friend class DiskMapModelTestAccess;
     using Hop = MainThreadHop<DiskMapModel>;
+    using Job = BackgroundJob<DiskMapModel>;
+    using Step = ModelTransaction::Scope;
 
     // The values one scan run carries from its start to its completion.
     struct ScanRun {
         std::string folder;          // standardized, links kept: what is walked, listed and saved
         std::string resolvedFolder;  // links resolved: what the identity checks use
         ScanFolderIdentity startIdentity;
-        Token token;
         std::optional<std::vector<Recommendation>> preservedSelection;
     };
     // What the background run prepared for the completion.
@@ -359,34 +259,56 @@ private:
         bool changed = false;  // files under the folder changed while it was scanned
     };
 
-    // Start-up (DiskMapModel.cpp)
+    // Start-up, jobs and busy flags (DiskMapModel.cpp)
     void startUp();
     void timerFired();
     // A folder is there (links followed). Any thread.
     static bool isExistingDirectory(const std::string& path);
-    // Stops the duplicate search and forgets its result, selection and scope: they belong to
-    // the map being replaced.
-    void clearDuplicateSearch();
+    DiskMapJobRules::Busy busy() const;
+    // Whether `work` must not start now; publishes the refusal's message, if it has one.
+    bool refuses(DiskMapJobRules::Work work);
+    // Stops what a start of `work` stops first.
+    void stopBefore(DiskMapJobRules::Work work);
+    void stop(DiskMapJobRules::Stop what);
+    // The busy flags. Every assignment is followed at once by the process activity's update.
+    void setScanning(bool value);
+    void setExploringPath(std::optional<std::string> path);
+    void setCleaning(bool value);
+    void setFindingDuplicates(bool value);
+    void setMovingDuplicates(bool value);
+    template <typename Slice, typename Value>
+    void setBusyFlag(StateSlice<Slice>& slice, Value Slice::*flag, Value value) {
+        slice.edit().*flag = std::move(value);
+        updateBackgroundActivity();
+    }
+    void updateBackgroundActivity();
 
     // Scanning (DiskMapModelScanning.cpp)
-    static void runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services, ScanRun run);
-    void applyProgress(const Token& token, ScanProgressState progress);
-    void applyPartial(const Token& token, ScanPreviewState preview);
-    void failScan(const Token& token);
+    static void runScan(const Job::Run& job, const DiskMapModelServices& services, ScanRun run);
+    void applyProgress(ScanProgressState progress);
+    void applyPartial(ScanPreviewState preview);
+    // The scan run is over: forgets it and clears the running state.
+    void endScanRun();
+    // The run ended without a map: the partial tree goes, `message` goes to `scanError` and the
+    // widget digest asks for attention.
+    void failScan(const QString& message);
     void rememberFolder(const std::string& folder);
     void publishWidgetDigest(const ScanSnapshot& snapshot, const std::vector<Recommendation>& recommendations,
                              bool isSavedMap);
+    // Empties the map on screen for the map that comes next.
+    void clearMap();
 
     // Completion (DiskMapModelCompletion.cpp)
     void completeScan(const ScanRun& run, const ScanResults& results);
-    void discardChangedFolder();
 
     // Saved maps (DiskMapModelSavedMaps.cpp)
     void openSavedScan(const std::string& folder, bool fromRecentMenu);
-    void applyRestore(const QUuid& token, std::optional<PreparedCachedScan> prepared,
-                      const std::string& target, const std::string& requested);
+    void applyRestore(std::optional<PreparedCachedScan> prepared, const std::string& target,
+                      const std::string& requested);
     void showCachedScan(const PreparedCachedScan& prepared, const std::string& folder);
-    void applyRecentLookup(const QUuid& token, const std::string& path, bool available);
+    void applyRecentLookup(const std::string& path, bool available);
+    // Forgets the restore in flight, if any, and ends the loading state.
+    void dropRestore();
 
     // Freshness (DiskMapModelFreshness.cpp)
     bool isEligibleForFreshnessCheck() const;
@@ -403,17 +325,12 @@ private:
         std::string scanRoot;
         std::optional<uint64_t> startGeneration;
         ExplorationKey key;
-        Token token;
         ExplorationCompletion completion;
     };
-    static ExplorationKey explorationKey(const DiskNode& node);
-    static void runExploration(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services,
-                               ExplorationRun run);
-    void applyExplorationProgress(const Token& token, std::string folder, int64_t folders, int64_t files);
+    static void runExploration(const Job::Run& job, const DiskMapModelServices& services, ExplorationRun run);
+    void applyExplorationProgress(std::string folder, int64_t folders, int64_t files);
     void completeExploration(const ExplorationRun& run, std::optional<uint64_t> finishGeneration,
-                             std::optional<DiskScanner::ExplorationResult> result);
-    void rememberExploration(const DiskNodePtr& node, const ExplorationKey& key,
-                             std::optional<uint64_t> generation);
+                             const JobOutcome<DiskScanner::ExplorationResult>& result);
     // Forgets the running exploration and clears its progress (its work is over or stopped).
     void endExploration();
     // Stops the running exploration and empties the cache: a new map is coming.
@@ -424,105 +341,40 @@ private:
     void completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
                          const std::string& folder);
 
-    // Field setters: assign, and signal when the value changed. The busy flags also update
-    // the process activity after every assignment.
-    void setSelectedURL(std::string value);
-    void setRecentFolders(std::vector<std::string> value);
-    void setScanGeneration(int64_t value);
-    void setSnapshot(SnapshotPtr value);
-    void setIsShowingCachedScan(bool value);
-    void setMapNeedsRefresh(bool value);
-    void setIsRestoringScan(bool value);
-    void setScanPreview(ScanPreviewState value);
-    void setRecommendations(std::vector<Recommendation> value);
-    void setIsCleaning(bool value);
-    void setCleanupProgress(int64_t value);
-    void setCleanupTotal(int64_t value);
-    void setCleanupCurrentTitle(QString value);
-    void setCleanupReport(std::optional<CleanupReport> value);
-    void setIsScanning(bool value);
-    void setScanStartedAt(std::optional<Timestamp> value);
-    void setWasScanStopped(bool value);
-    void setFullDiskAccess(FullDiskAccessState value);
-    void setScanProgress(ScanProgressState value);
-    void setExploringPath(std::optional<std::string> value);
-    void setExploringName(std::optional<std::string> value);
-    void setExploringFolder(std::optional<std::string> value);
-    void setExploredFolderCount(int64_t value);
-    void setExploredFileCount(int64_t value);
-    void setDuplicateResult(std::optional<DuplicateScanResult> value);
-    void setDuplicateScanError(std::optional<QString> value);
-    void setDuplicateNeedsRefresh(bool value);
-    void setSelectedDuplicatePaths(std::set<std::string> value);
-    void setIsMovingDuplicates(bool value);
-    void setDuplicateTrashProgress(int64_t value);
-    void setDuplicateTrashTotal(int64_t value);
-    void setDuplicateTrashReport(std::optional<DuplicateTrashReport> value);
-    void setDuplicatePhase(std::optional<DuplicateScanPhase> value);
-    void setDuplicateProgress(int64_t value);
-    void setDuplicateProgressTotal(int64_t value);
-    void setIsFindingDuplicates(bool value);
-    void updateBackgroundActivity();
+    // Duplicates (DiskMapModelDuplicates.cpp)
+    // Stops the duplicate search and forgets its result, selection and scope: they belong to
+    // the map being replaced.
+    void clearDuplicateSearch();
 
     DiskMapModelServices services_;
-    std::shared_ptr<Hop> hop_;
 
-    // Published
-    std::string selectedURL_ = kStartupDiskPath;
-    std::vector<std::string> recentFolders_;
-    int64_t scanGeneration_ = 0;
-    QUuid volumeRefreshID_ = QUuid::createUuid();
-    SnapshotPtr snapshot_;
-    bool isShowingCachedScan_ = false;
-    bool mapNeedsRefresh_ = false;
-    bool isRestoringScan_ = false;
-    ScanPreviewState scanPreview_;
-    std::vector<Recommendation> recommendations_;
-    std::set<std::string> selectedIDs_;
-    bool isCleaning_ = false;
-    int64_t cleanupProgress_ = 0;
-    int64_t cleanupTotal_ = 0;
-    QString cleanupCurrentTitle_;
-    std::optional<CleanupReport> cleanupReport_;
-    bool isScanning_ = false;
-    std::optional<Timestamp> scanStartedAt_;
-    bool wasScanStopped_ = false;
-    std::optional<QString> scanError_;
-    std::optional<QString> locationNotice_;
-    FullDiskAccessState fullDiskAccess_ = FullDiskAccessState::unavailable;
-    ScanProgressState scanProgress_;
-    std::optional<std::string> exploringPath_;
-    std::optional<std::string> exploringName_;
-    std::optional<std::string> exploringFolder_;
-    int64_t exploredFolderCount_ = 0;
-    int64_t exploredFileCount_ = 0;
-    std::optional<DuplicateScanResult> duplicateResult_;
-    std::optional<QString> duplicateScanError_;
-    bool duplicateNeedsRefresh_ = false;
-    std::set<std::string> selectedDuplicatePaths_;
-    bool isMovingDuplicates_ = false;
-    int64_t duplicateTrashProgress_ = 0;
-    int64_t duplicateTrashTotal_ = 0;
-    std::optional<DuplicateTrashReport> duplicateTrashReport_;
-    std::optional<std::string> duplicateScopeOverride_;
-    std::optional<DuplicateScanPhase> duplicatePhase_;
-    int64_t duplicateProgress_ = 0;
-    int64_t duplicateProgressTotal_ = 0;
-    bool isFindingDuplicates_ = false;
+    // Published, in the order their changes are announced.
+    ModelTransaction transaction_{[this] { emit stateChanged(); }};
+    StateSlice<DiskMapState::Map> map_{transaction_, [this] { emit mapChanged(); }};
+    StateSlice<DiskMapState::ScanActivity> scanActivity_{transaction_,
+                                                         [this] { emit scanActivityChanged(); }};
+    StateSlice<DiskMapState::Exploration> exploration_{transaction_, [this] { emit explorationChanged(); }};
+    StateSlice<DiskMapState::Cleanup> cleanup_{transaction_, [this] { emit cleanupChanged(); }};
+    StateSlice<DiskMapState::Duplicates> duplicates_{transaction_, [this] { emit duplicatesChanged(); }};
+    StateSlice<DiskMapState::Notices> notices_{transaction_, [this] { emit noticesChanged(); }};
+    StateSlice<DiskMapState::Selection> selection_{transaction_, [this] { emit selectionChanged(); }};
+    StateSlice<DiskMapState::Environment> environment_{transaction_, [this] { emit environmentChanged(); }};
 
-    // Plain
-    CategoryBytes snapshotCategoryBytes_;
-    uint64_t mapRevision_ = 0;
+    // Background work, one job per kind; a job's current run holds the token of the work that
+    // runs: the scan, the daily check (running exactly while its job has a run), the duplicate
+    // search, the exploration, the cleanup, the saved-map restore, the recent-folder check and
+    // the latest Full Disk Access check.
+    std::shared_ptr<Hop> hop_ = std::make_shared<Hop>(this, &transaction_);
+    Job scanJob_{hop_};
+    Job dailyCheckJob_{hop_};
+    Job duplicateSearchJob_{hop_};
+    Job explorationJob_{hop_};
+    Job cleanupJob_{hop_};
+    Job restoreJob_{hop_};
+    Job recentLookupJob_{hop_};
+    Job accessCheckJob_{hop_};
+
     BackgroundWorkActivity backgroundActivity_;
-    Token cancellation_;             // the running scan
-    Token dailyCancellation_;        // the running daily check; set exactly while one runs
-    Token duplicateCancellation_;    // the running duplicate search
-    Token explorationCancellation_;  // the running exploration
-    std::optional<QUuid> restoreToken_;
-    std::optional<QUuid> recentLookupToken_;
-    QUuid fullDiskAccessRefreshToken_ = QUuid::createUuid();
-    std::optional<uint64_t> mappedSessionGeneration_;
     QTimer* freshnessTimer_ = nullptr;  // child of the model
-    std::map<ExplorationKey, CachedExploration> explorationCache_;
-    std::vector<ExplorationKey> explorationCacheOrder_;  // least recently used first
+    ExplorationCache explorationCache_;
 };

@@ -42,8 +42,8 @@ bool itemStillMatches(const Recommendation& item, const std::vector<Recommendati
 
 std::vector<Recommendation> DiskMapModel::selectedRecommendations() const {
     std::vector<Recommendation> selected;
-    for (const Recommendation& recommendation : recommendations_) {
-        if (selectedIDs_.contains(recommendation.id)) selected.push_back(recommendation);
+    for (const Recommendation& recommendation : map_->recommendations) {
+        if (selection_->selectedIDs.contains(recommendation.id)) selected.push_back(recommendation);
     }
     return selected;
 }
@@ -51,25 +51,26 @@ std::vector<Recommendation> DiskMapModel::selectedRecommendations() const {
 bool DiskMapModel::validateCleanupItems(const std::vector<Recommendation>& items, const QString& action) {
     const std::vector<Recommendation> safe = safeItems(items);
     if (safe.empty()) return true;
+    const Step step = transaction_.open();
 
-    if (!snapshot_ || isScanning_ || isShowingCachedScan_) {
-        setScanError(QStringLiteral("Scan again before ") + action + QStringLiteral("."));
+    if (!map_->snapshot || scanActivity_->isScanning || map_->isShowingCachedScan) {
+        notices_.edit().scanError = QStringLiteral("Scan again before ") + action + QStringLiteral(".");
         return false;
     }
 
     // Changes elsewhere under the folder make the map stale; only the folders themselves
     // decide whether the cleanup may go ahead.
-    if (mappedSessionGeneration_) {
+    if (map_->mappedSessionGeneration) {
         const std::optional<uint64_t> current =
-            services_.flushedGeneration(DiskScanner::sessionPath(selectedURL_));
-        if (current != mappedSessionGeneration_) markMapStale();
+            services_.flushedGeneration(DiskScanner::sessionPath(map_->selectedURL));
+        if (current != map_->mappedSessionGeneration) markMapStale();
     }
 
     for (const Recommendation& item : safe) {
-        if (!itemStillMatches(item, recommendations_)) {
+        if (!itemStillMatches(item, map_->recommendations)) {
             markMapStale();
-            setScanError(QStringLiteral("A cleanup location changed. Scan again before ") + action +
-                         QStringLiteral("."));
+            notices_.edit().scanError = QStringLiteral("A cleanup location changed. Scan again before ") +
+                                        action + QStringLiteral(".");
             return false;
         }
     }
@@ -84,51 +85,53 @@ bool DiskMapModel::copyScript() {
 }
 
 void DiskMapModel::cleanSelectedSafeItems() {
-    if (isCleaning_ || isMovingDuplicates_ || isScanning_ || isShowingCachedScan_ || !snapshot_) return;
+    const Step step = transaction_.open();
+    if (refuses(DiskMapJobRules::Work::cleanup) || map_->isShowingCachedScan || !map_->snapshot) return;
     std::vector<Recommendation> items = safeItems(selectedRecommendations());
     if (items.empty()) return;
     if (!validateCleanupItems(items, QString::fromUtf8(kCleaningSelectedItems))) return;
 
-    if (dailyCancellation_) dailyCancellation_->cancel();
-    dailyCancellation_.reset();
-    services_.activityTracker->setChecking(false);
-    cancelDuplicateScan();
+    stopBefore(DiskMapJobRules::Work::cleanup);
 
-    std::string folder = selectedURL_;
-    std::map<std::string, int64_t> sizes = snapshot_->discoveredDirectories;
+    std::string folder = map_->selectedURL;
+    std::map<std::string, int64_t> sizes = map_->snapshot->discoveredDirectories;
 
-    setIsCleaning(true);
-    setCleanupProgress(0);
-    setCleanupTotal(static_cast<int64_t>(items.size()));
-    setCleanupCurrentTitle(QStringLiteral("Preparing cleanup"));
-    setCleanupReport(std::nullopt);
+    setCleaning(true);
+    DiskMapState::Cleanup& cleanup = cleanup_.edit();
+    cleanup.cleanupProgress = 0;
+    cleanup.cleanupTotal = static_cast<int64_t>(items.size());
+    cleanup.cleanupCurrentTitle = QStringLiteral("Preparing cleanup");
+    cleanup.cleanupReport = std::nullopt;
 
-    services_.runInBackground([hop = hop_, cleanup = services_.cleanup, items = std::move(items),
-                               sizes = std::move(sizes), folder = std::move(folder)]() mutable {
-        // Every item runs even when the model is gone; only the hops are dropped then.
-        CleanupReport report = CleanupExecutor::run(
-            items,
-            [&hop](const std::string& title, int done, int total) {
-                hop->post([title, done, total](DiskMapModel& model) {
-                    model.applyCleanupProgress(title, done, total);
-                });
-            },
-            cleanup);
-        hop->post([report = std::move(report), sizes = std::move(sizes), folder = std::move(folder)](
-                      DiskMapModel& model) { model.completeCleanup(report, sizes, folder); });
-    });
+    cleanupJob_.start(services_.runInBackground,
+                      [services = services_.cleanup, items = std::move(items), sizes = std::move(sizes),
+                       folder = std::move(folder)](const Job::Run& job) {
+                          // Every item runs even when the model is gone; only the hops are dropped then.
+                          CleanupReport report = CleanupExecutor::run(
+                              items,
+                              [&job](const std::string& title, int done, int total) {
+                                  job.post([title, done, total](DiskMapModel& model) {
+                                      model.applyCleanupProgress(title, done, total);
+                                  });
+                              },
+                              services);
+                          job.post([report = std::move(report), sizes, folder](DiskMapModel& model) {
+                              model.completeCleanup(report, sizes, folder);
+                          });
+                      });
 }
 
 void DiskMapModel::applyCleanupProgress(const std::string& title, int done, int total) {
-    if (!isCleaning_) return;
-    setCleanupCurrentTitle(QString::fromStdString(title));
-    setCleanupProgress(done);
-    setCleanupTotal(total);
+    DiskMapState::Cleanup& cleanup = cleanup_.edit();
+    cleanup.cleanupCurrentTitle = QString::fromStdString(title);
+    cleanup.cleanupProgress = done;
+    cleanup.cleanupTotal = total;
 }
 
 void DiskMapModel::completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
                                    const std::string& folder) {
-    setIsCleaning(false);
+    cleanupJob_.finish();
+    setCleaning(false);
 
     int64_t movedBytes = 0;
     for (const std::string& path : report.movedPaths()) {
@@ -141,6 +144,6 @@ void DiskMapModel::completeCleanup(const CleanupReport& report, const std::map<s
     services_.activityTracker->recordTrash("Generated folders", movedBytes, movedFolders);
     services_.activityTracker->recordToolCleanup("Package caches", report.completedToolCount());
 
-    setCleanupReport(report);
+    cleanup_.edit().cleanupReport = report;
     scan(folder);
 }

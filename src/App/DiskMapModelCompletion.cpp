@@ -11,39 +11,40 @@
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Paths.h"
 
+// Runs only while the run is the scan job's current run and was not stopped (Job::Run::post).
 void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) {
-    if (!cancellation_ || cancellation_ != run.token) return;
-    if (run.token->isCancelled()) return;
-
     // Judged by the resolved path, device and inode: a folder moved, replaced or re-linked
     // since the start is another folder, and its tree is not shown.
     const std::string resolvedNow = Paths::resolvingSymlinks(run.folder);
     const std::optional<ScanFolderIdentity> identityNow =
         resolvedNow == run.resolvedFolder ? ScanFolderIdentity::read(resolvedNow) : std::nullopt;
-    if (!identityNow || identityNow->device != run.startIdentity.device ||
-        identityNow->inode != run.startIdentity.inode) {
-        discardChangedFolder();
+    if (!identityNow || !identityNow->sameFile(run.startIdentity)) {
+        failScan(QString::fromUtf8("This folder changed during the scan. Choose it again for a fresh map."));
         return;
     }
 
-    snapshotCategoryBytes_ = results.categoryBytes;
-    ++mapRevision_;
+    // The map, the recommendations built from it and their selection change in this one step.
+    DiskMapState::Map& map = map_.edit();
+    map.snapshotCategoryBytes = results.categoryBytes;
+    ++map.mapRevision;
+    map.snapshot = results.snapshot;
+    map.isShowingCachedScan = false;
+    map.mapNeedsRefresh = results.changed;
+    map.mappedSessionGeneration = results.flushedGeneration;
 
-    setSnapshot(results.snapshot);
-    setIsShowingCachedScan(false);
-    setMapNeedsRefresh(results.changed);
-    mappedSessionGeneration_ = results.flushedGeneration;
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.scanProgress = {std::nullopt, results.snapshot->visitedFolderCount,
+                             results.snapshot->visitedFileCount};
+    activity.scanPreview = {};
 
-    setScanProgress({std::nullopt, results.snapshot->visitedFolderCount, results.snapshot->visitedFileCount});
-    setScanPreview({});
-
-    setRecommendations(results.recommendations);
+    map.recommendations = results.recommendations;
     bool droppedSome = false;
-    setSelectedIDs(selectionAfterScan(results.recommendations, run.preservedSelection, droppedSome));
+    selection_.edit().selectedIDs =
+        selectionAfterScan(results.recommendations, run.preservedSelection, droppedSome);
     if (droppedSome) {
-        setScanError(
-            QString::fromUtf8("Some selected locations changed since the saved map. "
-                              "Review the updated recommendations before cleaning."));
+        notices_.edit().scanError = QString::fromUtf8(
+            "Some selected locations changed since the saved map. "
+            "Review the updated recommendations before cleaning.");
     }
 
     publishWidgetDigest(*results.snapshot, results.recommendations, false);
@@ -56,20 +57,9 @@ void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) 
         services_.activityTracker->recordScan(*results.snapshot, results.recentDownloads, services_.now());
     }
 
-    setIsScanning(false);
-    setScanStartedAt(std::nullopt);
-    cancellation_.reset();
+    endScanRun();
 
     if (!results.changed) services_.mapStores.save(*results.snapshot, run.folder);
-}
-
-void DiskMapModel::discardChangedFolder() {
-    setIsScanning(false);
-    setScanStartedAt(std::nullopt);
-    cancellation_.reset();
-    setScanPreview({});
-    setScanError(QString::fromUtf8("This folder changed during the scan. Choose it again for a fresh map."));
-    services_.widgetDigest->markScanState(WidgetScanState::attention);
 }
 
 std::set<std::string> DiskMapModel::selectionAfterScan(

@@ -1,20 +1,23 @@
 // Duplicate-finder orchestration. Only stopping a search is built so far; the search and the
-// move of copies come with the duplicate finder.
+// move of copies come with the duplicate finder, as jobs of their own (`duplicateSearchJob_`,
+// and the rules of DiskMapJobRules).
 
 #include "App/DiskMapModel.h"
 
 void DiskMapModel::cancelDuplicateScan() {
-    if (duplicateCancellation_) duplicateCancellation_->cancel();
-    duplicateCancellation_.reset();
-    setIsFindingDuplicates(false);
-    setDuplicatePhase(std::nullopt);
-    setDuplicateScanError(std::nullopt);
+    const Step step = transaction_.open();
+    duplicateSearchJob_.cancel();
+    setFindingDuplicates(false);
+    DiskMapState::Duplicates& duplicates = duplicates_.edit();
+    duplicates.duplicatePhase = std::nullopt;
+    duplicates.duplicateScanError = std::nullopt;
 }
 
 void DiskMapModel::clearDuplicateSearch() {
     cancelDuplicateScan();
-    setDuplicateResult(std::nullopt);
-    setDuplicateNeedsRefresh(false);
-    setSelectedDuplicatePaths({});
-    setDuplicateScopeOverride(std::nullopt);
+    DiskMapState::Duplicates& duplicates = duplicates_.edit();
+    duplicates.duplicateResult = nullptr;
+    duplicates.duplicateNeedsRefresh = false;
+    duplicates.duplicateScopeOverride = std::nullopt;
+    selection_.edit().selectedDuplicatePaths.clear();
 }

@@ -32,22 +32,19 @@ QString incompleteText(const DiskNode& node, int64_t unreadableItems) {
 
 }  // namespace
 
-DiskMapModel::ExplorationKey DiskMapModel::explorationKey(const DiskNode& node) {
-    return ExplorationKey{node.path, node.isSummary, node.excludedPaths};
-}
-
 void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion completion) {
     if (!node) return;
     if (!node->isDirectory && !node->isSummary) return;
-    if (isScanning_) return;
+    const Step step = transaction_.open();
+    if (refuses(DiskMapJobRules::Work::exploration)) return;
 
-    const std::string scanRoot = selectedURL_;
+    const std::string scanRoot = map_->selectedURL;
     const std::optional<uint64_t> generation =
         services_.flushedGeneration(DiskScanner::sessionPath(scanRoot));
-    if (mappedSessionGeneration_ && generation != mappedSessionGeneration_) markMapStale();
+    if (map_->mappedSessionGeneration && generation != map_->mappedSessionGeneration) markMapStale();
 
-    setScanError(std::nullopt);
-    cancelExploration();
+    notices_.edit().scanError = std::nullopt;
+    stopBefore(DiskMapJobRules::Work::exploration);
 
     if (node->isDirectory && !node->isSummary && !node->isPartial &&
         OpaqueFolderPolicy::kind(node->path, services_.homeDirectory)) {
@@ -58,17 +55,11 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
         return;
     }
 
-    ExplorationKey key = explorationKey(*node);
-    if (auto hit = explorationCache_.find(key); hit != explorationCache_.end()) {
-        if (hit->second.generation == generation) {
-            std::erase(explorationCacheOrder_, key);
-            explorationCacheOrder_.push_back(key);
-            completion(hit->second.node);
-            return;
-        }
-        explorationCache_.erase(hit);
+    ExplorationKey key = ExplorationKey::of(*node);
+    if (DiskNodePtr cached = explorationCache_.find(key, generation)) {
+        completion(cached);
+        return;
     }
-    std::erase(explorationCacheOrder_, key);
 
     if (!node->isSummary && !node->isPartial && (!node->children.empty() || node->bytes == 0)) {
         completion(node);
@@ -76,91 +67,78 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
     }
 
     setExploringPath(node->path);
-    setExploringName(node->isSummary ? std::string(kGroupedItemsName) : node->name);
-    explorationCancellation_ = std::make_shared<ScanCancellation>();
+    exploration_.edit().exploringName = node->isSummary ? std::string(kGroupedItemsName) : node->name;
 
-    ExplorationRun run{
-        node, scanRoot, generation, std::move(key), explorationCancellation_, std::move(completion)};
-    services_.runInBackground([hop = hop_, services = services_, run = std::move(run)]() mutable {
-        runExploration(hop, services, std::move(run));
-    });
+    ExplorationRun run{node, scanRoot, generation, std::move(key), std::move(completion)};
+    explorationJob_.start(services_.runInBackground,
+                          [services = services_, run = std::move(run)](const Job::Run& job) mutable {
+                              runExploration(job, services, std::move(run));
+                          });
 }
 
 // Runs on a background thread and reads only what it was given.
-void DiskMapModel::runExploration(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services,
+void DiskMapModel::runExploration(const Job::Run& job, const DiskMapModelServices& services,
                                   ExplorationRun run) {
-    const Token token = run.token;
-    auto progress = [hop, token](const std::string& folder, int64_t folders, int64_t files) {
-        hop->post([token, folder, folders, files](DiskMapModel& model) {
-            model.applyExplorationProgress(token, folder, folders, files);
+    auto progress = [job](const std::string& folder, int64_t folders, int64_t files) {
+        job.post([folder, folders, files](DiskMapModel& model) {
+            model.applyExplorationProgress(folder, folders, files);
         });
     };
-    std::optional<DiskScanner::ExplorationResult> result =
-        run.node->isSummary ? services.measureRemainder(*run.node, run.scanRoot, *token, progress)
-                            : services.measureSubtree(run.node->path, run.scanRoot, *token, progress);
+    JobOutcome<DiskScanner::ExplorationResult> result =
+        run.node->isSummary
+            ? services.measureRemainder(*run.node, run.scanRoot, job.cancellation(), progress)
+            : services.measureSubtree(run.node->path, run.scanRoot, job.cancellation(), progress);
     const std::optional<uint64_t> finishGeneration =
         services.flushedGeneration(DiskScanner::sessionPath(run.scanRoot));
-    hop->post([run = std::move(run), finishGeneration, result = std::move(result)](DiskMapModel& model) {
+    job.post([run = std::move(run), finishGeneration, result = std::move(result)](DiskMapModel& model) {
         model.completeExploration(run, finishGeneration, result);
     });
 }
 
-void DiskMapModel::applyExplorationProgress(const Token& token, std::string folder, int64_t folders,
-                                            int64_t files) {
-    if (!explorationCancellation_ || explorationCancellation_ != token) return;
-    setExploringFolder(std::move(folder));
-    setExploredFolderCount(folders);
-    setExploredFileCount(files);
+void DiskMapModel::applyExplorationProgress(std::string folder, int64_t folders, int64_t files) {
+    DiskMapState::Exploration& exploration = exploration_.edit();
+    exploration.exploringFolder = std::move(folder);
+    exploration.exploredFolderCount = folders;
+    exploration.exploredFileCount = files;
 }
 
 void DiskMapModel::completeExploration(const ExplorationRun& run, std::optional<uint64_t> finishGeneration,
-                                       std::optional<DiskScanner::ExplorationResult> result) {
-    if (!explorationCancellation_ || explorationCancellation_ != run.token) return;
+                                       const JobOutcome<DiskScanner::ExplorationResult>& result) {
     endExploration();
 
     const bool unchanged = run.startGeneration == finishGeneration;
     if (!unchanged) markMapNeedsRefresh({run.scanRoot});
 
     if (!result || !result->node) {
-        setScanError(couldNotMeasureText(*run.node));
+        notices_.edit().scanError = couldNotMeasureText(*run.node);
         return;
     }
     if (result->unreadableItems > 0) {
-        setScanError(incompleteText(*run.node, result->unreadableItems));
+        notices_.edit().scanError = incompleteText(*run.node, result->unreadableItems);
         run.completion(result->node);
         return;
     }
-    if (unchanged) rememberExploration(result->node, run.key, finishGeneration);
+    if (unchanged) explorationCache_.remember(run.key, result->node, finishGeneration);
     run.completion(result->node);
 }
 
-void DiskMapModel::rememberExploration(const DiskNodePtr& node, const ExplorationKey& key,
-                                       std::optional<uint64_t> generation) {
-    std::erase(explorationCacheOrder_, key);
-    explorationCache_[key] = CachedExploration{node, generation};
-    explorationCacheOrder_.push_back(key);
-    while (explorationCacheOrder_.size() > kExplorationCacheCapacity) {
-        explorationCache_.erase(explorationCacheOrder_.front());
-        explorationCacheOrder_.erase(explorationCacheOrder_.begin());
-    }
-}
-
 void DiskMapModel::cancelExploration() {
-    if (explorationCancellation_) explorationCancellation_->cancel();
+    const Step step = transaction_.open();
+    explorationJob_.cancel();
     endExploration();
 }
 
 void DiskMapModel::endExploration() {
-    explorationCancellation_.reset();
+    explorationJob_.finish();
     setExploringPath(std::nullopt);
-    setExploringName(std::nullopt);
-    setExploringFolder(std::nullopt);
-    setExploredFolderCount(0);
-    setExploredFileCount(0);
+    DiskMapState::Exploration& exploration = exploration_.edit();
+    exploration.exploringName = std::nullopt;
+    exploration.exploringFolder = std::nullopt;
+    exploration.exploredFolderCount = 0;
+    exploration.exploredFileCount = 0;
 }
 
 void DiskMapModel::clearExplorations() {
     cancelExploration();
     explorationCache_.clear();
-    explorationCacheOrder_.clear();
 }

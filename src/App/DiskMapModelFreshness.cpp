@@ -31,17 +31,17 @@ bool overlaps(const std::string& path, const std::string& folder) {
 }  // namespace
 
 bool DiskMapModel::isEligibleForFreshnessCheck() const {
-    return mappedSessionGeneration_ && snapshot_ && !isScanning_ && !isShowingCachedScan_ &&
-           !mapNeedsRefresh_;
+    return map_->mappedSessionGeneration && map_->snapshot && !scanActivity_->isScanning &&
+           !map_->isShowingCachedScan && !map_->mapNeedsRefresh;
 }
 
 void DiskMapModel::refreshMapFreshness() {
     if (!isEligibleForFreshnessCheck()) return;
-    const uint64_t mapped = *mappedSessionGeneration_;
-    // No in-flight flag: overlapping checks are allowed, and each result is applied only while
-    // it still belongs to the map on screen.
+    const uint64_t mapped = *map_->mappedSessionGeneration;
+    // No job: overlapping checks are allowed, and each result is applied only while it still
+    // belongs to the map on screen.
     services_.runInBackground(
-        [hop = hop_, generation = services_.flushedGeneration, mapped, folder = selectedURL_] {
+        [hop = hop_, generation = services_.flushedGeneration, mapped, folder = map_->selectedURL] {
             const std::optional<uint64_t> flushed = generationOf(generation, folder);
             hop->post([mapped, folder, flushed](DiskMapModel& model) {
                 model.applyFreshness(mapped, folder, flushed);
@@ -51,21 +51,24 @@ void DiskMapModel::refreshMapFreshness() {
 
 void DiskMapModel::applyFreshness(uint64_t mappedGeneration, const std::string& folder,
                                   std::optional<uint64_t> flushed) {
-    if (!mappedSessionGeneration_ || *mappedSessionGeneration_ != mappedGeneration) return;
-    if (selectedURL_ != folder || !snapshot_ || isScanning_ || mapNeedsRefresh_) return;
+    const DiskMapState::Map& map = *map_;
+    if (!map.mappedSessionGeneration || *map.mappedSessionGeneration != mappedGeneration) return;
+    if (map.selectedURL != folder || !map.snapshot || scanActivity_->isScanning || map.mapNeedsRefresh)
+        return;
     if (!flushed || *flushed != mappedGeneration) markMapStale();
 }
 
 void DiskMapModel::checkMapFreshnessBeforeExport() {
     if (!isEligibleForFreshnessCheck()) return;
-    const std::optional<uint64_t> flushed = generationOf(services_.flushedGeneration, selectedURL_);
-    if (flushed && *flushed == *mappedSessionGeneration_) return;
+    const std::optional<uint64_t> flushed = generationOf(services_.flushedGeneration, map_->selectedURL);
+    if (flushed && *flushed == *map_->mappedSessionGeneration) return;
     markMapStale();
 }
 
 void DiskMapModel::markMapNeedsRefresh(const std::vector<std::string>& affectedPaths) {
-    const std::string mapped = Paths::standardized(selectedURL_);
-    const std::string resolved = Paths::resolvingSymlinks(selectedURL_);
+    const Step step = transaction_.open();
+    const std::string mapped = Paths::standardized(map_->selectedURL);
+    const std::string resolved = Paths::resolvingSymlinks(map_->selectedURL);
     for (const std::string& path : affectedPaths) {
         // Names no file; left alone it would read as a prefix of every path.
         if (path.empty()) continue;
@@ -79,46 +82,58 @@ void DiskMapModel::markMapNeedsRefresh(const std::vector<std::string>& affectedP
 }
 
 void DiskMapModel::markMapStale() {
-    setMapNeedsRefresh(true);
+    map_.edit().mapNeedsRefresh = true;
     services_.widgetDigest->markNeedsRefresh();
 }
 
 bool DiskMapModel::canExportSummary() const {
-    return snapshot_ || scanPreview_.root;
+    return map_->snapshot || scanActivity_->scanPreview.root;
 }
 
 std::optional<std::string> DiskMapModel::summaryText() {
-    checkMapFreshnessBeforeExport();
-    if (snapshot_) {
-        const char* status = mapNeedsRefresh_       ? kStaleReportStatus
-                             : isShowingCachedScan_ ? kSavedMapReportStatus
-                                                    : kCompleteReportStatus;
-        return ScanReportBuilder::build(selectedURL_, *snapshot_, recommendations_, status);
+    {
+        const Step step = transaction_.open();
+        checkMapFreshnessBeforeExport();
     }
-    if (scanPreview_.root) {
-        return ScanReportBuilder::buildPartial(selectedURL_, *scanPreview_.root, scanPreview_.volume,
-                                               scanPreview_.largestFiles, scanProgress_.folders,
-                                               scanProgress_.files, isScanning_);
+    const DiskMapState::Map& map = *map_;
+    if (map.snapshot) {
+        const char* status = map.mapNeedsRefresh       ? kStaleReportStatus
+                             : map.isShowingCachedScan ? kSavedMapReportStatus
+                                                       : kCompleteReportStatus;
+        return ScanReportBuilder::build(map.selectedURL, *map.snapshot, map.recommendations, status);
+    }
+    const DiskMapState::ScanActivity& activity = *scanActivity_;
+    if (activity.scanPreview.root) {
+        return ScanReportBuilder::buildPartial(map.selectedURL, *activity.scanPreview.root,
+                                               activity.scanPreview.volume, activity.scanPreview.largestFiles,
+                                               activity.scanProgress.folders, activity.scanProgress.files,
+                                               activity.isScanning);
     }
     return std::nullopt;
 }
 
 void DiskMapModel::saveSummary() {
     if (!canExportSummary() || !services_.reportSavePanel) return;
-    checkMapFreshnessBeforeExport();
+    {
+        const Step step = transaction_.open();
+        checkMapFreshnessBeforeExport();
+    }
 
+    const DiskMapState::Map& map = *map_;
     ReportSaveRequest request;
-    request.defaultFileName = QString::fromUtf8(isScanning_       ? "Tavrik - Scan Progress.txt"
-                                                : wasScanStopped_ ? "Tavrik - Partial Scan.txt"
-                                                                  : "Tavrik - Scan Summary.txt");
+    request.defaultFileName =
+        QString::fromUtf8(scanActivity_->isScanning       ? "Tavrik - Scan Progress.txt"
+                          : scanActivity_->wasScanStopped ? "Tavrik - Partial Scan.txt"
+                                                          : "Tavrik - Scan Summary.txt");
     request.prompt = QString::fromUtf8("Save Report");
     request.message =
-        QString::fromUtf8(!snapshot_ ? "This report includes local file paths and incomplete measurements."
-                          : mapNeedsRefresh_ || isShowingCachedScan_
+        QString::fromUtf8(!map.snapshot ? "This report includes local file paths and incomplete measurements."
+                          : map.mapNeedsRefresh || map.isShowingCachedScan
                               ? "This report includes local file paths and measurements from an earlier map."
                               : "This report includes local file paths.");
 
-    // Keeps the panel alive through its own event loop, whatever that loop runs.
+    // The panel runs an event loop of its own: steps queued meanwhile apply and are announced as
+    // they come. Keeps the panel alive through that loop, whatever it runs.
     const std::shared_ptr<ReportSavePanel> panel = services_.reportSavePanel;
     const std::optional<std::string> destination = panel->chooseReportFile(request);
     if (!destination || destination->empty()) return;

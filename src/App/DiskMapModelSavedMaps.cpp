@@ -13,55 +13,57 @@
 #include "Platform/DisplayText.h"
 
 void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu) {
-    recentLookupToken_.reset();
-    setLocationNotice(std::nullopt);
+    const Step step = transaction_.open();
+    recentLookupJob_.finish();
+    notices_.edit().locationNotice = std::nullopt;
 
     if (fromRecentMenu) {
-        if (isScanning_) cancelScan();
-        clearDuplicateSearch();
-        clearExplorations();
-        setSnapshot(nullptr);
-        setScanPreview({});
-        snapshotCategoryBytes_.clear();
-        setRecommendations({});
-        setSelectedIDs({});
-        setIsShowingCachedScan(false);
-        setWasScanStopped(false);
-        setScanError(std::nullopt);
-        setScanProgress({});
-        setScanGeneration(scanGeneration_ + 1);
+        stopBefore(DiskMapJobRules::Work::savedMap);
+        DiskMapState::Map& map = map_.edit();
+        map.snapshot = nullptr;
+        map.snapshotCategoryBytes.clear();
+        map.recommendations.clear();
+        map.isShowingCachedScan = false;
+        ++map.scanGeneration;
+        DiskMapState::ScanActivity& activity = scanActivity_.edit();
+        activity.scanPreview = {};
+        activity.wasScanStopped = false;
+        activity.scanProgress = {};
+        selection_.edit().selectedIDs.clear();
+        notices_.edit().scanError = std::nullopt;
     }
 
-    const QUuid token = QUuid::createUuid();
-    restoreToken_ = token;
-    setIsRestoringScan(true);
-    setSelectedURL(folder);
+    scanActivity_.edit().isRestoringScan = true;
+    map_.edit().selectedURL = folder;
 
-    services_.runInBackground([hop = hop_, stores = services_.mapStores, home = services_.homeDirectory,
-                               folder, fromRecentMenu, token] {
-        const std::string target =
-            fromRecentMenu || isExistingDirectory(folder) ? folder : std::string(kStartupDiskPath);
-        std::optional<PreparedCachedScan> prepared;
-        if (std::optional<ScanSnapshot> loaded = stores.load(target)) {
-            PreparedCachedScan value;
-            value.snapshot = std::make_shared<const ScanSnapshot>(std::move(*loaded));
-            if (value.snapshot->root) value.categoryBytes = value.snapshot->root->categoryTotals();
-            value.recommendations = RecommendationBuilder::build(target, *value.snapshot, home);
-            value.needsRefresh = stores.needsRefresh(*value.snapshot, target);
-            prepared = std::move(value);
-        }
-        hop->post([token, prepared = std::move(prepared), target, folder](DiskMapModel& model) {
-            model.applyRestore(token, prepared, target, folder);
+    restoreJob_.start(
+        services_.runInBackground, [stores = services_.mapStores, home = services_.homeDirectory, folder,
+                                    fromRecentMenu](const Job::Run& job) {
+            const std::string target =
+                fromRecentMenu || isExistingDirectory(folder) ? folder : std::string(kStartupDiskPath);
+            std::optional<PreparedCachedScan> prepared;
+            if (std::optional<ScanSnapshot> loaded = stores.load(target)) {
+                PreparedCachedScan value;
+                value.snapshot = std::make_shared<const ScanSnapshot>(std::move(*loaded));
+                if (value.snapshot->root) value.categoryBytes = value.snapshot->root->categoryTotals();
+                value.recommendations = RecommendationBuilder::build(target, *value.snapshot, home);
+                value.needsRefresh = stores.needsRefresh(*value.snapshot, target);
+                prepared = std::move(value);
+            }
+            job.post([prepared = std::move(prepared), target, folder](DiskMapModel& model) {
+                model.applyRestore(prepared, target, folder);
+            });
         });
-    });
 }
 
-void DiskMapModel::applyRestore(const QUuid& token, std::optional<PreparedCachedScan> prepared,
-                                const std::string& target, const std::string& requested) {
-    if (!restoreToken_ || *restoreToken_ != token) return;
-    restoreToken_.reset();
-    setIsRestoringScan(false);
+void DiskMapModel::dropRestore() {
+    restoreJob_.finish();
+    scanActivity_.edit().isRestoringScan = false;
+}
 
+void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, const std::string& target,
+                                const std::string& requested) {
+    dropRestore();
     if (prepared) {
         showCachedScan(*prepared, target);
     } else {
@@ -69,72 +71,70 @@ void DiskMapModel::applyRestore(const QUuid& token, std::optional<PreparedCached
     }
     // After the scan started, whose own clearing of the notice would remove it.
     if (target != requested) {
-        setLocationNotice(QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
-                          DisplayText::fromBytes(requested) +
-                          QString::fromUtf8(". Showing the startup disk instead."));
+        notices_.edit().locationNotice = QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
+                                         DisplayText::fromBytes(requested) +
+                                         QString::fromUtf8(". Showing the startup disk instead.");
     }
 }
 
 void DiskMapModel::showCachedScan(const PreparedCachedScan& prepared, const std::string& folder) {
-    restoreToken_.reset();
-    setIsRestoringScan(false);
+    const Step step = transaction_.open();
+    dropRestore();
 
     clearDuplicateSearch();
 
-    setScanGeneration(scanGeneration_ + 1);
-    setSelectedURL(folder);
+    DiskMapState::Map& map = map_.edit();
+    ++map.scanGeneration;
+    map.selectedURL = folder;
 
     services_.settings->setValue(kLastScanPathKey, SettingsPath::value(folder));
     rememberFolder(folder);
 
-    snapshotCategoryBytes_ = prepared.categoryBytes;
-    ++mapRevision_;
+    // The saved map and the recommendations built from it are shown in this one step.
+    map.snapshotCategoryBytes = prepared.categoryBytes;
+    ++map.mapRevision;
+    map.snapshot = prepared.snapshot;
+    map.isShowingCachedScan = true;
+    map.mapNeedsRefresh = prepared.needsRefresh;
+    map.mappedSessionGeneration.reset();
 
-    setSnapshot(prepared.snapshot);
-    setIsShowingCachedScan(true);
-    setMapNeedsRefresh(prepared.needsRefresh);
-    mappedSessionGeneration_.reset();
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.scanPreview = {};
+    activity.scanProgress = {std::nullopt, prepared.snapshot->visitedFolderCount,
+                             prepared.snapshot->visitedFileCount};
 
-    setScanPreview({});
-    setScanProgress(
-        {std::nullopt, prepared.snapshot->visitedFolderCount, prepared.snapshot->visitedFileCount});
+    map.recommendations = prepared.recommendations;
 
-    setRecommendations(prepared.recommendations);
-
-    publishWidgetDigest(*prepared.snapshot, recommendations_, true);
+    publishWidgetDigest(*prepared.snapshot, map.recommendations, true);
     if (prepared.needsRefresh) services_.widgetDigest->markNeedsRefresh();
 
-    setSelectedIDs({});
-    setWasScanStopped(false);
-    setScanError(std::nullopt);
+    selection_.edit().selectedIDs.clear();
+    activity.wasScanStopped = false;
+    notices_.edit().scanError = std::nullopt;
 }
 
 void DiskMapModel::scanRecent(const std::string& path) {
-    if (isMovingDuplicates_ || isCleaning_) return;
+    if (DiskMapJobRules::refusal(DiskMapJobRules::Work::folderChoice, busy())) return;
+    const Step step = transaction_.open();
 
-    const QUuid token = QUuid::createUuid();
-    restoreToken_.reset();
-    recentLookupToken_ = token;
-    setLocationNotice(std::nullopt);
-    setIsRestoringScan(true);
+    restoreJob_.finish();
+    notices_.edit().locationNotice = std::nullopt;
+    scanActivity_.edit().isRestoringScan = true;
 
-    services_.runInBackground([hop = hop_, path, token] {
+    recentLookupJob_.start(services_.runInBackground, [path](const Job::Run& job) {
         const bool available = isExistingDirectory(path);
-        hop->post([token, path, available](DiskMapModel& model) {
-            model.applyRecentLookup(token, path, available);
-        });
+        job.post([path, available](DiskMapModel& model) { model.applyRecentLookup(path, available); });
     });
 }
 
-void DiskMapModel::applyRecentLookup(const QUuid& token, const std::string& path, bool available) {
-    if (!recentLookupToken_ || *recentLookupToken_ != token) return;
-    recentLookupToken_.reset();
+void DiskMapModel::applyRecentLookup(const std::string& path, bool available) {
+    recentLookupJob_.finish();
     if (available) {
         openSavedScan(path, true);
         return;
     }
-    setIsRestoringScan(false);
-    setLocationNotice(
+    scanActivity_.edit().isRestoringScan = false;
+    notices_.edit().locationNotice =
         QString::fromUtf8("This recent folder isn\u2019t available. Reconnect its disk, then try again: ") +
-        DisplayText::fromBytes(path));
+        DisplayText::fromBytes(path);
 }

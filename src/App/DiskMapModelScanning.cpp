@@ -23,94 +23,87 @@ QString text(const char* utf8) {
 
 void DiskMapModel::scan(const std::string& url,
                         std::optional<std::vector<Recommendation>> preservingSelection) {
-    if (isMovingDuplicates_) {
-        setScanError(text("Finish moving duplicate files to Trash before starting another scan."));
-        return;
-    }
-    if (isCleaning_) {
-        setScanError(text("Finish the selected cleanup before starting another scan."));
-        return;
-    }
-    recentLookupToken_.reset();
-    setIsRestoringScan(false);
-    setLocationNotice(std::nullopt);
+    const Step step = transaction_.open();
+    if (refuses(DiskMapJobRules::Work::scan)) return;
+    recentLookupJob_.finish();
+    scanActivity_.edit().isRestoringScan = false;
+    notices_.edit().locationNotice = std::nullopt;
     refreshFullDiskAccess();
 
     const std::string folder = Paths::standardized(url);
     if (!folder.starts_with('/') || !isExistingDirectory(folder)) {
-        setScanError(text("This folder is no longer available: ") + DisplayText::fromBytes(folder));
+        notices_.edit().scanError =
+            text("This folder is no longer available: ") + DisplayText::fromBytes(folder);
         return;
     }
     const std::string resolvedFolder = Paths::resolvingSymlinks(folder);
     const std::optional<ScanFolderIdentity> startIdentity = ScanFolderIdentity::read(resolvedFolder);
     if (!startIdentity) {
-        setScanError(text("This folder changed before the scan could start. Choose it again."));
+        notices_.edit().scanError = text("This folder changed before the scan could start. Choose it again.");
         return;
     }
 
     // From here on the scan starts.
-    restoreToken_.reset();
-    setIsRestoringScan(false);
+    stopBefore(DiskMapJobRules::Work::scan);
 
-    if (dailyCancellation_) dailyCancellation_->cancel();
-    dailyCancellation_.reset();
-    services_.activityTracker->setChecking(false);
-
-    if (isScanning_) cancelScan();
-
-    clearDuplicateSearch();
-    clearExplorations();
-
-    setScanGeneration(scanGeneration_ + 1);
-
-    setSelectedURL(folder);
+    DiskMapState::Map& map = map_.edit();
+    ++map.scanGeneration;
+    map.selectedURL = folder;
     services_.settings->setValue(kLastScanPathKey, SettingsPath::value(folder));
     rememberFolder(folder);
 
-    setScanStartedAt(services_.now());
-    setIsScanning(true);
+    scanActivity_.edit().scanStartedAt = services_.now();
+    setScanning(true);
 
-    mappedSessionGeneration_.reset();
-    setWasScanStopped(false);
-    setScanError(std::nullopt);
-    setScanProgress({});
-    setSnapshot(nullptr);
-    setIsShowingCachedScan(false);
-    setMapNeedsRefresh(false);
-    setScanPreview({});
-    snapshotCategoryBytes_.clear();
-    setRecommendations({});
-    setSelectedIDs({});
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.wasScanStopped = false;
+    activity.scanProgress = {};
+    activity.scanPreview = {};
+    notices_.edit().scanError = std::nullopt;
+    clearMap();
+    selection_.edit().selectedIDs.clear();
 
     services_.widgetDigest->markScanState(WidgetScanState::scanning, folder);
 
-    cancellation_ = std::make_shared<ScanCancellation>();
+    ScanRun run{folder, resolvedFolder, *startIdentity, std::move(preservingSelection)};
+    scanJob_.start(services_.runInBackground,
+                   [services = services_, run = std::move(run)](const Job::Run& job) mutable {
+                       runScan(job, services, std::move(run));
+                   });
+}
 
-    ScanRun run{folder, resolvedFolder, *startIdentity, cancellation_, std::move(preservingSelection)};
-    services_.runInBackground([hop = hop_, services = services_, run = std::move(run)]() mutable {
-        runScan(hop, services, std::move(run));
-    });
+void DiskMapModel::clearMap() {
+    DiskMapState::Map& map = map_.edit();
+    map.mappedSessionGeneration.reset();
+    map.snapshot = nullptr;
+    map.isShowingCachedScan = false;
+    map.mapNeedsRefresh = false;
+    map.snapshotCategoryBytes.clear();
+    map.recommendations.clear();
 }
 
 // Runs on a background thread and reads only what it was given.
-void DiskMapModel::runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelServices& services,
-                           ScanRun run) {
-    const Token token = run.token;
-    auto progress = [hop, token](const std::string& folder, int64_t folders, int64_t files) {
+void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& services, ScanRun run) {
+    auto progress = [job](const std::string& folder, int64_t folders, int64_t files) {
         ScanProgressState state{folder, folders, files};
-        hop->post([token, state](DiskMapModel& model) { model.applyProgress(token, state); });
+        job.post([state](DiskMapModel& model) { model.applyProgress(state); });
     };
-    auto partial = [hop, token](const DiskNodePtr& root, const VolumeSpace& volume,
-                                const std::vector<LargeFile>& largestFiles) {
+    auto partial = [job](const DiskNodePtr& root, const VolumeSpace& volume,
+                         const std::vector<LargeFile>& largestFiles) {
         ScanPreviewState preview{root, volume, largestFiles, root ? root->categoryTotals() : CategoryBytes{}};
-        hop->post([token, preview](DiskMapModel& model) { model.applyPartial(token, preview); });
+        job.post([preview](DiskMapModel& model) { model.applyPartial(preview); });
     };
 
-    std::optional<DiskScanner::ScanOutcome> outcome = services.scan(run.folder, *token, progress, partial);
+    JobOutcome<DiskScanner::ScanOutcome> outcome =
+        services.scan(run.folder, job.cancellation(), progress, partial);
     // A stopped or superseded run ends here, without a word.
-    if (token->isCancelled()) return;
-    if (!outcome) {
-        hop->post([token](DiskMapModel& model) { model.failScan(token); });
+    if (job.isCancelled() || outcome.isCancelled()) return;
+    if (outcome.isFailed()) {
+        job.post([](DiskMapModel& model) {
+            model.failScan(
+                text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. "
+                     "Scan again."));
+        });
         return;
     }
 
@@ -127,49 +120,50 @@ void DiskMapModel::runScan(const std::shared_ptr<Hop>& hop, const DiskMapModelSe
         (!results.flushedGeneration || *results.flushedGeneration != *outcome->sessionGeneration);
     results.snapshot = std::make_shared<const ScanSnapshot>(std::move(outcome->snapshot));
 
-    hop->post([run = std::move(run), results = std::move(results)](DiskMapModel& model) {
+    job.post([run = std::move(run), results = std::move(results)](DiskMapModel& model) {
         model.completeScan(run, results);
     });
 }
 
-void DiskMapModel::applyProgress(const Token& token, ScanProgressState progress) {
-    if (!cancellation_ || cancellation_ != token) return;
-    setScanProgress(std::move(progress));
+void DiskMapModel::applyProgress(ScanProgressState progress) {
+    scanActivity_.edit().scanProgress = std::move(progress);
 }
 
-void DiskMapModel::applyPartial(const Token& token, ScanPreviewState preview) {
-    if (!cancellation_ || cancellation_ != token) return;
-    ++mapRevision_;
-    setScanPreview(std::move(preview));
+void DiskMapModel::applyPartial(ScanPreviewState preview) {
+    ++map_.edit().mapRevision;
+    scanActivity_.edit().scanPreview = std::move(preview);
 }
 
-void DiskMapModel::failScan(const Token& token) {
-    if (!cancellation_ || cancellation_ != token) return;
-    setIsScanning(false);
-    setScanStartedAt(std::nullopt);
-    cancellation_.reset();
-    setScanPreview({});
-    setScanError(
-        text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again."));
+void DiskMapModel::endScanRun() {
+    scanJob_.finish();
+    setScanning(false);
+    scanActivity_.edit().scanStartedAt = std::nullopt;
+}
+
+void DiskMapModel::failScan(const QString& message) {
+    endScanRun();
+    scanActivity_.edit().scanPreview = {};
+    notices_.edit().scanError = message;
     services_.widgetDigest->markScanState(WidgetScanState::attention);
 }
 
 void DiskMapModel::cancelScan() {
-    if (!isScanning_) return;
-    if (cancellation_) cancellation_->cancel();
-    cancellation_.reset();
-    setIsScanning(false);
-    setScanStartedAt(std::nullopt);
-    setWasScanStopped(true);
-    setScanProgress({std::nullopt, scanProgress_.folders, scanProgress_.files});
+    if (!scanActivity_->isScanning) return;
+    const Step step = transaction_.open();
+    scanJob_.cancel();
+    endScanRun();
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.wasScanStopped = true;
+    activity.scanProgress.folder = std::nullopt;
     services_.widgetDigest->markScanState(WidgetScanState::stopped);
 }
 
 void DiskMapModel::chooseFolder() {
-    if (isMovingDuplicates_ || isCleaning_) return;
+    if (DiskMapJobRules::refusal(DiskMapJobRules::Work::folderChoice, busy())) return;
     if (!services_.folderChooser) return;
+    const std::string& selected = map_->selectedURL;
     const std::string start =
-        Paths::standardized(selectedURL_) == kStartupDiskPath ? services_.homeDirectory : selectedURL_;
+        Paths::standardized(selected) == kStartupDiskPath ? services_.homeDirectory : selected;
     // Keeps the chooser alive through the modal panel, whatever the panel's event loop runs.
     const std::shared_ptr<FolderChooser> chooser = services_.folderChooser;
     if (std::optional<std::string> chosen = chooser->chooseFolder(start, text("Scan Folder"))) {
@@ -179,8 +173,9 @@ void DiskMapModel::chooseFolder() {
 
 void DiskMapModel::rememberFolder(const std::string& folder) {
     if (folder == kStartupDiskPath) return;
-    setRecentFolders(rememberingFolder(recentFolders_, folder));
-    services_.settings->setValue(kRecentFoldersKey, SettingsPath::listValue(recentFolders_));
+    std::vector<std::string>& recent = environment_.edit().recentFolders;
+    recent = rememberingFolder(recent, folder);
+    services_.settings->setValue(kRecentFoldersKey, SettingsPath::listValue(recent));
 }
 
 void DiskMapModel::publishWidgetDigest(const ScanSnapshot& snapshot,

@@ -28,7 +28,9 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.scan = [](const std::string& folder, const ScanCancellation& cancellation,
                        const DiskScanner::ProgressCallback& progress,
                        const DiskScanner::PartialCallback& partial) {
-        return DiskScanner::scan(folder, cancellation, progress, partial);
+        DiskScanner::ScanServices scanServices;
+        scanServices.session = &ScanSessionCache::shared();
+        return DiskScanner::scan(folder, cancellation, progress, partial, scanServices);
     };
     services.measureSubtree = [](const std::string& folder, const std::string& scanRoot,
                                  const ScanCancellation& cancellation,
@@ -41,10 +43,10 @@ DiskMapModelServices DiskMapModelServices::standard() {
         return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress);
     };
     services.flushedGeneration = [](const std::string& path) {
-        return ScanSessionCache::flushedGeneration(path);
+        return ScanSessionCache::shared().flushedGeneration(path);
     };
     services.invalidateSession = [](const std::vector<std::string>& affectedPaths) {
-        ScanSessionCache::invalidateCurrent(affectedPaths);
+        ScanSessionCache::shared().invalidateCurrent(affectedPaths);
     };
     services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
     if (QCoreApplication::instance()) {

@@ -34,7 +34,7 @@
 class WidgetDigestStore;
 
 struct DiskMapModelServices {
-    using ScanEntry = std::function<std::optional<DiskScanner::ScanOutcome>(
+    using ScanEntry = std::function<JobOutcome<DiskScanner::ScanOutcome>(
         const std::string& folder, const ScanCancellation& cancellation,
         const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial)>;
 
@@ -58,11 +58,11 @@ struct DiskMapModelServices {
     std::function<std::optional<uint64_t>(const std::string& sessionPath)> flushedGeneration;
     // Any thread: measure a folder (`DiskScanner::scanSubtree`) or what lies behind an "Other"
     // summary (`DiskScanner::scanRemainder`) again, under the rules of a scan of `scanRoot`.
-    std::function<std::optional<DiskScanner::ExplorationResult>(
+    std::function<JobOutcome<DiskScanner::ExplorationResult>(
         const std::string& folder, const std::string& scanRoot, const ScanCancellation& cancellation,
         const DiskScanner::ProgressCallback& progress)>
         measureSubtree;
-    std::function<std::optional<DiskScanner::ExplorationResult>(
+    std::function<JobOutcome<DiskScanner::ExplorationResult>(
         const DiskNode& summary, const std::string& scanRoot, const ScanCancellation& cancellation,
         const DiskScanner::ProgressCallback& progress)>
         measureRemainder;

@@ -9,7 +9,7 @@ CleanupServices CleanupServices::system() {
     services.home = Paths::homeDirectory();
     services.trash = std::make_shared<GioTrash>();
     services.invalidateScanSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::invalidateCurrent(paths);
+        ScanSessionCache::shared().invalidateCurrent(paths);
     };
     return services;
 }

@@ -26,7 +26,7 @@ struct CleanupServices {
     // killed and given `graceWait` once more.
     std::chrono::milliseconds timeLimit{std::chrono::seconds(180)};
     std::chrono::milliseconds graceWait{std::chrono::seconds(3)};
-    // Told every path that a cleanup may have changed (ScanSessionCache::invalidateCurrent).
+    // Told every path that a cleanup may have changed (the application's ScanSessionCache).
     std::function<void(const std::vector<std::string>&)> invalidateScanSession;
 
     static CleanupServices system();

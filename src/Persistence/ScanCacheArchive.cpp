@@ -1,7 +1,5 @@
 #include "Persistence/ScanCacheArchive.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 
 #include "Platform/Paths.h"
@@ -23,35 +21,33 @@ uint64_t unsignedAt(plist_t dict, const char* key) {
 
 plist_t encodeIdentity(const RootIdentity& identity) {
     plist_t dict = makeDict();
-    set(dict, "device", makeUnsigned(identity.device));
-    set(dict, "inode", makeUnsigned(identity.inode));
+    set(dict, "device", makeUnsigned(identity.own.device));
+    set(dict, "inode", makeUnsigned(identity.own.inode));
     set(dict, "resolvedPath", makeString(identity.resolvedPath));
-    set(dict, "resolvedDevice", makeUnsigned(identity.resolvedDevice));
-    set(dict, "resolvedInode", makeUnsigned(identity.resolvedInode));
+    set(dict, "resolvedDevice", makeUnsigned(identity.resolved.device));
+    set(dict, "resolvedInode", makeUnsigned(identity.resolved.inode));
     return dict;
 }
 
 RootIdentity decodeIdentity(plist_t dict) {
     RootIdentity identity;
-    identity.device = unsignedAt(dict, "device");
-    identity.inode = unsignedAt(dict, "inode");
+    identity.own.device = unsignedAt(dict, "device");
+    identity.own.inode = unsignedAt(dict, "inode");
     identity.resolvedPath = stringAt(dict, "resolvedPath");
-    identity.resolvedDevice = unsignedAt(dict, "resolvedDevice");
-    identity.resolvedInode = unsignedAt(dict, "resolvedInode");
+    identity.resolved.device = unsignedAt(dict, "resolvedDevice");
+    identity.resolved.inode = unsignedAt(dict, "resolvedInode");
     return identity;
 }
 
 }  // namespace
 
 std::optional<RootIdentity> RootIdentity::read(const std::string& path) {
-    struct stat own;
-    if (::lstat(path.c_str(), &own) != 0) return std::nullopt;
+    std::optional<FileIdentity> own = FileIdentity::read(path);
+    if (!own) return std::nullopt;
     std::string resolved = Paths::resolvingSymlinks(path);
-    struct stat target;
-    if (::lstat(resolved.c_str(), &target) != 0) return std::nullopt;
-    return RootIdentity{static_cast<uint64_t>(own.st_dev), static_cast<uint64_t>(own.st_ino),
-                        std::move(resolved), static_cast<uint64_t>(target.st_dev),
-                        static_cast<uint64_t>(target.st_ino)};
+    std::optional<FileIdentity> target = FileIdentity::read(resolved);
+    if (!target) return std::nullopt;
+    return RootIdentity{own->key(), std::move(resolved), target->key()};
 }
 
 std::string encodeArchive(const Archive& archive) {

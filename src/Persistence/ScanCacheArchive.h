@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/FileIdentity.h"
 #include "Scanning/ScanSnapshot.h"
 
 namespace ScanCache {
@@ -23,14 +24,12 @@ inline constexpr int64_t kArchiveVersion = 2;
 inline constexpr size_t kMaxArchiveBytes = 64 * 1024 * 1024;
 
 // What the scope path pointed at when the scan was saved: the path itself (a final symbolic
-// link not followed), and the folder reached with every symbolic link resolved. Device
-// numbers are the full 64-bit st_dev.
+// link not followed), and the folder reached with every symbolic link resolved. Stored under
+// the keys "device", "inode", "resolvedPath", "resolvedDevice" and "resolvedInode".
 struct RootIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    FileKey own;
     std::string resolvedPath;  // symbolic links resolved, then standardized
-    uint64_t resolvedDevice = 0;
-    uint64_t resolvedInode = 0;
+    FileKey resolved;
 
     // Reads metadata only (two lstat calls) and opens nothing. None when the path or its
     // resolved path cannot be lstat'ed.

@@ -6,18 +6,7 @@
 
 #include "Platform/Paths.h"
 
-namespace ScanSessionCache {
 namespace {
-
-std::shared_ptr<ScanSessionWatcher>& current() {
-    static std::shared_ptr<ScanSessionWatcher> watcher;  // guarded by lock()
-    return watcher;
-}
-
-std::atomic<std::size_t>& watchLimit() {
-    static std::atomic<std::size_t> limit{0};
-    return limit;
-}
 
 // Where the application itself writes: its data folders, its settings folder and the Trash.
 // Both the spelling and the resolved form, because event paths are built on resolved roots.
@@ -40,22 +29,26 @@ bool related(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-std::mutex& lock() {
-    static std::mutex instance;
-    return instance;
+ScanSessionCache::~ScanSessionCache() {
+    releaseCurrent();
 }
 
-Prepared prepare(const std::string& path, int access) {
+ScanSessionCache& ScanSessionCache::shared() {
+    static ScanSessionCache cache;
+    return cache;
+}
+
+ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, int access) {
     const std::string watchedPath = Paths::resolvingSymlinks(path);
     const auto additional =
         additionalVolumePath(path, watchedPath, Paths::resolvingSymlinks(Paths::homeDirectory()));
 
     std::shared_ptr<ScanSessionWatcher> released;  // dropped after the lock, its stream stops then
-    std::unique_lock guard(lock());
-    auto& watcher = current();
+    std::unique_lock guard(lock_);
+    auto& watcher = current_;
     if (!watcher || !watcher->serves(path, watchedPath, additional)) {
         ScanSessionWatcher::Settings settings;
-        settings.watchLimit = watchLimit().load();
+        settings.watchLimit = watchLimit_.load();
         // Walking the tree for its watches takes long on a big root: never under the lock.
         guard.unlock();
         settings.ignoredFolders = ownWriteLocations();
@@ -74,18 +67,30 @@ Prepared prepare(const std::string& path, int access) {
     return {ScanSessionTicket{std::move(chosen), generation, access}, std::move(snapshot)};
 }
 
-void offer(const ScanSessionTicket& ticket, const ScanSnapshot& snapshot) {
+void ScanSessionCache::offer(const ScanSessionTicket& ticket, const ScanSnapshot& snapshot) {
     if (!ticket.watcher) return;
     // Only a snapshot that measured everything it could is worth handing back; media libraries
     // skipped for want of permission are part of what the access value stands for.
     if (snapshot.unreadableItems != snapshot.skippedPhotosLibraries + snapshot.skippedMusicLibraries) return;
-    std::lock_guard guard(lock());
-    if (current() != ticket.watcher) return;
+    std::lock_guard guard(lock_);
+    if (current_ != ticket.watcher) return;
     ticket.watcher->flush();
     ticket.watcher->store(snapshot, ticket.access, ticket.generation);
 }
 
-void invalidateCurrent(const std::vector<std::string>& affectedPaths) {
+ScanSession::Prepared ScanSessionCache::prepareScan(const std::string& path, int access) {
+    Prepared prepared = prepare(path, access);
+    if (!prepared.ticket) return {};
+    ScanSession::Prepared session;
+    session.generation = prepared.ticket->generation;
+    session.reusable = std::move(prepared.reusable);
+    session.offer = [this, ticket = std::move(*prepared.ticket)](const ScanSnapshot& snapshot) {
+        offer(ticket, snapshot);
+    };
+    return session;
+}
+
+void ScanSessionCache::invalidateCurrent(const std::vector<std::string>& affectedPaths) {
     if (affectedPaths.empty()) return;
     // Resolving touches the file system; do it before taking the lock.
     std::vector<std::pair<std::string, std::string>> forms;
@@ -94,8 +99,8 @@ void invalidateCurrent(const std::vector<std::string>& affectedPaths) {
         forms.emplace_back(Paths::standardized(path), Paths::resolvingSymlinks(path));
     }
 
-    std::lock_guard guard(lock());
-    const auto& watcher = current();
+    std::lock_guard guard(lock_);
+    const auto& watcher = current_;
     if (!watcher) return;
     const std::string root = Paths::standardized(watcher->path());
     const std::string& watched = watcher->watchedPath();
@@ -107,32 +112,33 @@ void invalidateCurrent(const std::vector<std::string>& affectedPaths) {
     }
 }
 
-std::optional<uint64_t> flushedGeneration(const std::string& path) {
-    std::lock_guard guard(lock());
-    const auto& watcher = current();
+std::optional<uint64_t> ScanSessionCache::flushedGeneration(const std::string& path) {
+    std::lock_guard guard(lock_);
+    const auto& watcher = current_;
     if (!watcher || Paths::standardized(watcher->path()) != Paths::standardized(path)) return std::nullopt;
     watcher->flush();
     if (!watcher->rootIsUnchanged()) return std::nullopt;
     return watcher->generation();
 }
 
-std::shared_ptr<ScanSessionWatcher> currentWatcher() {
-    std::lock_guard guard(lock());
-    return current();
+std::shared_ptr<ScanSessionWatcher> ScanSessionCache::currentWatcher() {
+    std::lock_guard guard(lock_);
+    return current_;
 }
 
-void releaseCurrent() {
+void ScanSessionCache::releaseCurrent() {
     std::shared_ptr<ScanSessionWatcher> released;
-    std::lock_guard guard(lock());
-    released = std::exchange(current(), nullptr);
+    std::lock_guard guard(lock_);
+    released = std::exchange(current_, nullptr);
 }
 
-void setWatchLimit(std::size_t limit) {
-    watchLimit().store(limit);
+void ScanSessionCache::setWatchLimit(std::size_t limit) {
+    watchLimit_.store(limit);
 }
 
-std::optional<std::string> additionalVolumePath(const std::string& path, const std::string& watchedPath,
-                                                const std::string& home) {
+std::optional<std::string> ScanSessionCache::additionalVolumePath(const std::string& path,
+                                                                  const std::string& watchedPath,
+                                                                  const std::string& home) {
     if (Paths::standardized(path) != "/") return std::nullopt;
     struct stat watched;
     struct stat homeStat;
@@ -156,5 +162,3 @@ std::optional<std::string> additionalVolumePath(const std::string& path, const s
     }
     return home;
 }
-
-}  // namespace ScanSessionCache

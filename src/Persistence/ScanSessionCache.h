@@ -1,18 +1,20 @@
 #pragma once
-// The process-wide record of the watched scan root. A scan asks `prepare` whether an
-// unchanged snapshot of the same root and access level can be handed back, and offers its
-// finished snapshot with `offer`; every cleanup path reports what it touched through
-// `invalidateCurrent`; the map asks `flushedGeneration` whether anything changed since.
+// The record of the watched scan root. A scan asks `prepare` whether an unchanged snapshot of
+// the same root and access level can be handed back, and offers its finished snapshot with
+// `offer`; every cleanup path reports what it touched through `invalidateCurrent`; the map
+// asks `flushedGeneration` whether anything changed since. The scanner reaches it only through
+// its services (as a ScanSession). `shared()` is the application's one, shared by its scans,
+// cleanups and map; tests and tools make their own.
 //
-// There is at most one current ScanSessionWatcher. It watches the root with an inotify
+// A cache holds at most one current ScanSessionWatcher. It watches the root with an inotify
 // stream; changes made by the application in its own folders (its data and settings folders
 // and the Trash) are ignored, so the cleanup paths must report theirs. When no watcher can be
 // made (the watches ran out, say) nothing is reused and nothing breaks.
 //
-// Thread-safe: every function may be called from any thread; each runs under `lock()` for
-// its short bookkeeping, so callers must not hold `lock()` themselves. A new watcher's tree of
-// watches is built without holding `lock()`.
+// Thread-safe: every member may be called from any thread; each runs under the cache's lock for
+// its short bookkeeping. A new watcher's tree of watches is built without holding the lock.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "Persistence/ScanSessionWatcher.h"
+#include "Scanning/ScanSession.h"
 #include "Scanning/ScanSnapshot.h"
 
 struct ScanSessionTicket {
@@ -31,46 +34,61 @@ struct ScanSessionTicket {
     int access = 0;
 };
 
-namespace ScanSessionCache {
+class ScanSessionCache final : public ScanSession {
+public:
+    ScanSessionCache() = default;
+    // Releases the current watcher; its stream stops once no ticket holds it.
+    ~ScanSessionCache() override;
+    ScanSessionCache(const ScanSessionCache&) = delete;
+    ScanSessionCache& operator=(const ScanSessionCache&) = delete;
 
-std::mutex& lock();
+    // The application's cache, created on first use.
+    static ScanSessionCache& shared();
 
-struct Prepared {
-    std::optional<ScanSessionTicket> ticket;
-    std::optional<ScanSnapshot> reusable;
+    struct Prepared {
+        std::optional<ScanSessionTicket> ticket;
+        std::optional<ScanSnapshot> reusable;
+    };
+    // Keeps or replaces the current watcher for `path` (symbolic links resolved for watching),
+    // flushes its events, and returns a ticket with the current generation and, when nothing
+    // changed since it was stored under the same `access` and its root is `path`, the kept
+    // snapshot. Neither when no watcher can be made.
+    Prepared prepare(const std::string& path, int access);
+
+    // Stores a finished snapshot for reuse when the ticket's watcher is still the current one and
+    // nothing changed since the ticket was issued (the event stream is flushed first). A snapshot
+    // with an unreadable item other than a skipped Photos or Music library is never stored.
+    void offer(const ScanSessionTicket& ticket, const ScanSnapshot& snapshot);
+
+    // `prepare` and `offer` for a scan.
+    ScanSession::Prepared prepareScan(const std::string& path, int access) override;
+
+    // Marks the watched tree changed when any path is the root, inside it or contains it,
+    // compared as given (standardized) and with symbolic links resolved. Raises the generation
+    // at most once per call.
+    void invalidateCurrent(const std::vector<std::string>& affectedPaths);
+
+    // The current watcher's generation after a synchronous flush, when `path` is the watched
+    // root (standardized texts) and the root is unchanged; none otherwise.
+    std::optional<uint64_t> flushedGeneration(const std::string& path);
+
+    // The current watcher, or none.
+    std::shared_ptr<ScanSessionWatcher> currentWatcher();
+    // Drops the current watcher; its stream stops once no ticket holds it.
+    void releaseCurrent();
+    // The most inotify watches a watcher made from now on may use; 0 (the default) leaves only
+    // the kernel's limit.
+    void setWatchLimit(std::size_t limit);
+
+    // The second path watched for the startup disk: none unless `path` is "/" and `home` lies
+    // on another device than `watchedPath`; then the mount point of the home folder's file
+    // system, or `home` itself when that cannot be found.
+    static std::optional<std::string> additionalVolumePath(const std::string& path,
+                                                           const std::string& watchedPath,
+                                                           const std::string& home);
+
+private:
+    std::mutex lock_;
+    std::shared_ptr<ScanSessionWatcher> current_;  // guarded by lock_
+    std::atomic<std::size_t> watchLimit_{0};
 };
-// Keeps or replaces the current watcher for `path` (symbolic links resolved for watching),
-// flushes its events, and returns a ticket with the current generation and, when nothing
-// changed since it was stored under the same `access` and its root is `path`, the kept
-// snapshot. Neither when no watcher can be made.
-Prepared prepare(const std::string& path, int access);
-
-// Stores a finished snapshot for reuse when the ticket's watcher is still the current one and
-// nothing changed since the ticket was issued (the event stream is flushed first). A snapshot
-// with an unreadable item other than a skipped Photos or Music library is never stored.
-void offer(const ScanSessionTicket& ticket, const ScanSnapshot& snapshot);
-
-// Marks the watched tree changed when any path is the root, inside it or contains it,
-// compared as given (standardized) and with symbolic links resolved. Raises the generation
-// at most once per call.
-void invalidateCurrent(const std::vector<std::string>& affectedPaths);
-
-// The current watcher's generation after a synchronous flush, when `path` is the watched
-// root (standardized texts) and the root is unchanged; none otherwise.
-std::optional<uint64_t> flushedGeneration(const std::string& path);
-
-// The current watcher, or none.
-std::shared_ptr<ScanSessionWatcher> currentWatcher();
-// Drops the current watcher; its stream stops once no ticket holds it.
-void releaseCurrent();
-// The most inotify watches a watcher made from now on may use; 0 (the default) leaves only
-// the kernel's limit.
-void setWatchLimit(std::size_t limit);
-
-// The second path watched for the startup disk: none unless `path` is "/" and `home` lies
-// on another device than `watchedPath`; then the mount point of the home folder's file
-// system, or `home` itself when that cannot be found.
-std::optional<std::string> additionalVolumePath(const std::string& path, const std::string& watchedPath,
-                                                const std::string& home);
-
-}  // namespace ScanSessionCache

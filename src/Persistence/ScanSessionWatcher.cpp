@@ -1,29 +1,27 @@
 #include "Persistence/ScanSessionWatcher.h"
 
-#include <sys/stat.h>
-
 #include "Platform/FileEventStream.h"
 #include "Platform/Paths.h"
 
-std::optional<ScanRootIdentity> ScanRootIdentity::read(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return ScanRootIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
 namespace {
 
-bool hasIdentity(const std::string& path, const ScanRootIdentity& expected) {
-    auto current = ScanRootIdentity::read(path);
+// Device and inode of `path` itself (lstat); none when it cannot be read.
+std::optional<FileKey> keyOf(const std::string& path) {
+    std::optional<FileIdentity> identity = FileIdentity::read(path);
+    if (!identity) return std::nullopt;
+    return identity->key();
+}
+
+bool hasIdentity(const std::string& path, const FileKey& expected) {
+    auto current = keyOf(path);
     return current && *current == expected;
 }
 
 // The additional path still matches what was recorded: gone when it was gone, else the same
 // device and inode.
-bool additionalUnchanged(const std::optional<std::string>& path,
-                         const std::optional<ScanRootIdentity>& identity) {
+bool additionalUnchanged(const std::optional<std::string>& path, const std::optional<FileKey>& identity) {
     if (!path) return !identity;
-    auto current = ScanRootIdentity::read(*path);
+    auto current = keyOf(*path);
     if (!current) return !identity;
     return identity && *identity == *current;
 }
@@ -33,13 +31,13 @@ bool additionalUnchanged(const std::optional<std::string>& path,
 std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, std::string watchedPath,
                                                              std::optional<std::string> additionalWatchedPath,
                                                              const Settings& settings) {
-    auto identity = ScanRootIdentity::read(path);
+    auto identity = keyOf(path);
     if (!identity) return nullptr;
-    auto watchedIdentity = ScanRootIdentity::read(watchedPath);
+    auto watchedIdentity = keyOf(watchedPath);
     if (!watchedIdentity) return nullptr;
-    std::optional<ScanRootIdentity> additionalIdentity;
+    std::optional<FileKey> additionalIdentity;
     if (additionalWatchedPath) {
-        additionalIdentity = ScanRootIdentity::read(*additionalWatchedPath);
+        additionalIdentity = keyOf(*additionalWatchedPath);
         if (!additionalIdentity) return nullptr;
     }
     std::shared_ptr<ScanSessionWatcher> watcher(
@@ -61,10 +59,10 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     return watcher;
 }
 
-ScanSessionWatcher::ScanSessionWatcher(std::string path, ScanRootIdentity identity, std::string watchedPath,
-                                       ScanRootIdentity watchedIdentity,
+ScanSessionWatcher::ScanSessionWatcher(std::string path, FileKey identity, std::string watchedPath,
+                                       FileKey watchedIdentity,
                                        std::optional<std::string> additionalWatchedPath,
-                                       std::optional<ScanRootIdentity> additionalWatchedIdentity)
+                                       std::optional<FileKey> additionalWatchedIdentity)
     : path_(std::move(path)),
       identity_(identity),
       watchedPath_(std::move(watchedPath)),

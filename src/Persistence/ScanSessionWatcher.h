@@ -7,7 +7,7 @@
 // tickets; the last holder releases it, which stops its stream. Every member may be called
 // from any thread. The watcher's own lock guards `generation` and the kept snapshot; it is
 // never held while the stream is flushed, so the stream's handler can always take it. Lock
-// order: ScanSessionCache::lock(), then the stream's processing, then the watcher's lock.
+// order: the cache's lock, then the stream's processing, then the watcher's lock.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/FileIdentity.h"
 #include "Scanning/ScanSnapshot.h"
 
 class FileEventStream;
-
-// Device and inode of a path, read with lstat.
-struct ScanRootIdentity {
-    uint64_t device = 0;  // full 64-bit st_dev
-    uint64_t inode = 0;
-
-    static std::optional<ScanRootIdentity> read(const std::string& path);
-    bool operator==(const ScanRootIdentity&) const = default;
-};
 
 class ScanSessionWatcher {
 public:
@@ -81,20 +73,20 @@ private:
         int access = 0;
     };
 
-    ScanSessionWatcher(std::string path, ScanRootIdentity identity, std::string watchedPath,
-                       ScanRootIdentity watchedIdentity, std::optional<std::string> additionalWatchedPath,
-                       std::optional<ScanRootIdentity> additionalWatchedIdentity);
+    ScanSessionWatcher(std::string path, FileKey identity, std::string watchedPath, FileKey watchedIdentity,
+                       std::optional<std::string> additionalWatchedPath,
+                       std::optional<FileKey> additionalWatchedIdentity);
 
     // The root, the watched path and the additional path (gone when it was gone) still have the
     // identities recorded when the watcher was made.
     bool identitiesUnchanged() const;
 
     const std::string path_;
-    const ScanRootIdentity identity_;
+    const FileKey identity_;
     const std::string watchedPath_;
-    const ScanRootIdentity watchedIdentity_;
+    const FileKey watchedIdentity_;
     const std::optional<std::string> additionalWatchedPath_;
-    const std::optional<ScanRootIdentity> additionalWatchedIdentity_;
+    const std::optional<FileKey> additionalWatchedIdentity_;
 
     mutable std::mutex lock_;
     uint64_t generation_ = 0;                  // guarded by lock_; wraps

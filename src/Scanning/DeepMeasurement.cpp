@@ -33,7 +33,7 @@ public:
     DiskNodePtr run() {
         const std::optional<OpaqueFolderKind> kind = OpaqueFolderPolicy::kind(start_.path, environment_.home);
         startIsOpaque_ = kind.has_value();
-        const std::optional<FolderIdentity> identity = ScanWalk::admitFolder(start_, environment_, state_);
+        const std::optional<FileKey> identity = ScanWalk::admitFolder(start_, environment_, state_);
         if (!identity) return node(0, false);
         if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(start_.path));
 
@@ -78,7 +78,7 @@ private:
     void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info) {
         if (environment_.cancelled()) return;
         if (!environment_.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return;
-        const FolderIdentity identity = FolderIdentity::of(info);
+        const FileKey identity = FileKey::of(info);
         if (!state_.visitedDirectories.insert(identity).second) return;
         const size_t parentLength = path_.size();
         if (path_.empty() || path_.back() != '/') path_ += '/';
@@ -155,7 +155,7 @@ private:
         frame.fd = childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         struct stat info {};
         const bool same =
-            frame.fd >= 0 && ::fstat(frame.fd, &info) == 0 && FolderIdentity::of(info) == frame.identity;
+            frame.fd >= 0 && ::fstat(frame.fd, &info) == 0 && FileKey::of(info) == frame.identity;
         if (same) return;
         if (frame.fd >= 0) ::close(frame.fd);
         frame.fd = -1;

@@ -10,7 +10,6 @@
 #include <set>
 #include <thread>
 
-#include "Persistence/ScanSessionCache.h"
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
 #include "Scanning/DirectoryWalk.h"
@@ -168,12 +167,6 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, const WalkEnvironment& env
     return snapshot;
 }
 
-void offerToSessionCache(const std::optional<ScanSessionTicket>& ticket, const ScanSnapshot& snapshot) {
-    if (!ticket) return;
-    if (snapshot.unreadableItems != snapshot.skippedPhotosLibraries + snapshot.skippedMusicLibraries) return;
-    ScanSessionCache::offer(*ticket, snapshot);
-}
-
 }  // namespace
 
 int accessKey(FullDiskAccessState fullDiskAccess, bool photosAuthorized, bool mediaLibraryAuthorized) {
@@ -187,20 +180,21 @@ std::string sessionPath(const std::string& path) {
 
 std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path) {
     const std::string standardized = Paths::standardized(path);
-    std::optional<FolderIdentity> root = FolderIdentity::read(Paths::resolvingSymlinks(standardized));
+    std::optional<FileIdentity> root = FileIdentity::read(Paths::resolvingSymlinks(standardized));
     if (!root) return std::nullopt;
     std::vector<uint64_t> devices = {root->device};
     if (standardized == "/") {
-        std::optional<FolderIdentity> home =
-            FolderIdentity::read(Paths::resolvingSymlinks(Paths::homeDirectory()));
+        std::optional<FileIdentity> home =
+            FileIdentity::read(Paths::resolvingSymlinks(Paths::homeDirectory()));
         if (home && home->device != root->device) devices.push_back(home->device);
     }
     return devices;
 }
 
-std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
-                                const ProgressCallback& progress, const PartialCallback& partial,
-                                const ScanServices& services) {
+JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
+                             const ProgressCallback& progress, const PartialCallback& partial,
+                             const ScanServices& services) {
+    const auto cancelled = [] { return JobOutcome<ScanOutcome>::cancelled(); };
     try {
         ScanSetup setup;
         setup.scanPath = Paths::standardized(path);
@@ -216,16 +210,19 @@ std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation&
         const int access =
             accessKey(fullDiskAccess, environment.scanPhotosLibraries, environment.scanMusicLibraries);
 
-        ScanSessionCache::Prepared prepared = ScanSessionCache::prepare(sessionPath(path), access);
-        const std::optional<uint64_t> generation =
-            prepared.ticket ? std::optional<uint64_t>(prepared.ticket->generation) : std::nullopt;
+        ScanSession::Prepared prepared;
+        if (services.session) prepared = services.session->prepareScan(sessionPath(path), access);
+        const std::optional<uint64_t> generation = prepared.generation;
+        const auto offer = [&prepared](const ScanSnapshot& snapshot) {
+            if (prepared.offer) prepared.offer(snapshot);
+        };
         if (prepared.reusable && !cancellation.isCancelled()) {
             ScanSnapshot reused = std::move(*prepared.reusable);
             if (progress) progress("Unchanged", reused.visitedFolderCount, reused.visitedFileCount);
             reused.volume = setup.volume;
             return ScanOutcome{std::move(reused), generation};
         }
-        if (cancellation.isCancelled()) return std::nullopt;
+        if (cancellation.isCancelled()) return cancelled();
 
         if (partial) partial(emptyRoot(setup), setup.volume, {});
 
@@ -272,20 +269,20 @@ std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation&
             snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress,
                                           services.walkChosen);
             ::close(rootFd);
-            if (!snapshot) return std::nullopt;
-            if (!cancellation.isCancelled()) offerToSessionCache(prepared.ticket, *snapshot);
-            if (cancellation.isCancelled()) return std::nullopt;
+            if (!snapshot) return cancelled();
+            if (!cancellation.isCancelled()) offer(*snapshot);
+            if (cancellation.isCancelled()) return cancelled();
         } else {
             if (rootFd >= 0) ::close(rootFd);
             if (services.walkChosen) services.walkChosen(0);
-            if (cancellation.isCancelled()) return std::nullopt;
+            if (cancellation.isCancelled()) return cancelled();
             snapshot = scanSequentially(setup, environment, progress);
-            if (cancellation.isCancelled()) return std::nullopt;
-            offerToSessionCache(prepared.ticket, *snapshot);
+            if (cancellation.isCancelled()) return cancelled();
+            offer(*snapshot);
         }
         return ScanOutcome{std::move(*snapshot), generation};
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (const std::exception& error) {
+        return JobOutcome<ScanOutcome>::failed(std::string("The scan stopped: ") + error.what());
     }
 }
 

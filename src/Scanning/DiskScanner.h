@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/JobOutcome.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/UptimeClock.h"
 #include "Scanning/ClonedFileSpace.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/FullDiskAccess.h"
 #include "Scanning/ScanCancellation.h"
+#include "Scanning/ScanSession.h"
 #include "Scanning/ScanSnapshot.h"
 
 namespace DiskScanner {
@@ -58,8 +60,11 @@ using ProgressCallback = std::function<void(const std::string&, int64_t, int64_t
 using PartialCallback =
     std::function<void(const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&)>;
 
-// The collaborators of a scan; every empty field means the system's own.
+// The collaborators of a scan; every empty field means the system's own, except `session`.
 struct ScanServices {
+    // The scan session cache a scan prepares and offers its snapshot to; none: nothing is
+    // reused and no session generation is reported.
+    ScanSession* session = nullptr;
     const MediaLibraryAccess* mediaLibraryAccess = nullptr;
     std::function<FullDiskAccessState()> fullDiskAccess;
     const UptimeClock* clock = nullptr;
@@ -69,14 +74,15 @@ struct ScanServices {
 };
 
 // Scans `path` (a folder, the home folder or "/") synchronously, with up to four workers.
-// Returns none exactly when `cancellation` was set. `progress` is called at most every 0.25 s;
+// Cancelled exactly when `cancellation` was set; failed when the walk stopped on an error the
+// walk itself could not count as an unreadable item. `progress` is called at most every 0.25 s;
 // `partial` first with an empty root, then at most every 0.4 s (on the sequential walk from
 // the scanning thread, on a parallel scan from its "com.tavrik.scan-partials" queue, one call
 // at a time). Every partial delivery has finished when the call returns. Callbacks must not
 // call back into the scanner.
-std::optional<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
-                                const ProgressCallback& progress, const PartialCallback& partial,
-                                const ScanServices& services = {});
+JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
+                             const ProgressCallback& progress, const PartialCallback& partial,
+                             const ScanServices& services = {});
 
 // A folder or an "Other" summary measured again on demand, outside a scan.
 struct ExplorationResult {
@@ -89,25 +95,25 @@ struct ExplorationResult {
 // Measures the folder at `path` as a tree of its own, with the rules of a scan of `scanRoot`
 // (its allowed devices, the startup-disk rules when it is "/", media libraries skipped unless
 // authorised) and a hard-link collector of its own. Synchronous, on the caller's thread; no
-// partial trees. `progress` is called at most every 0.25 s. Returns none when `cancellation`
-// was set, or when the folder came out at 0 bytes while some item could not be measured (an
-// unreadable folder); an empty readable folder gives a node of 0 bytes. Uses the media access,
-// clock and clone source of `services`.
-std::optional<ExplorationResult> scanSubtree(const std::string& path, const std::string& scanRoot,
-                                             const ScanCancellation& cancellation,
-                                             const ProgressCallback& progress,
-                                             const ScanServices& services = {});
+// partial trees. `progress` is called at most every 0.25 s. Cancelled when `cancellation` was
+// set; failed when the folder came out at 0 bytes while some item could not be measured (an
+// unreadable folder) or the walk stopped on an error; an empty readable folder gives a node of
+// 0 bytes. Uses the media access, clock and clone source of `services`.
+JobOutcome<ExplorationResult> scanSubtree(const std::string& path, const std::string& scanRoot,
+                                          const ScanCancellation& cancellation,
+                                          const ProgressCallback& progress,
+                                          const ScanServices& services = {});
 
 // Measures what lies behind the "Other" summary `node`: its folder (the summary's path without
 // "__other") without the paths in its `excludedPaths`. Returns a summary node with the same
 // path, name "Other", the remainder's bytes, category and children, and the summary's own
 // excluded paths; its children are ranked as in any walk, and when more than 17 remain the
 // rest fold into a nested "Other" with the same path that excludes the newly shown children
-// too. Returns none at once for a node that is not a summary, and otherwise as `scanSubtree`.
-std::optional<ExplorationResult> scanRemainder(const DiskNode& node, const std::string& scanRoot,
-                                               const ScanCancellation& cancellation,
-                                               const ProgressCallback& progress,
-                                               const ScanServices& services = {});
+// too. Fails at once for a node that is not a summary, and otherwise as `scanSubtree`.
+JobOutcome<ExplorationResult> scanRemainder(const DiskNode& node, const std::string& scanRoot,
+                                            const ScanCancellation& cancellation,
+                                            const ProgressCallback& progress,
+                                            const ScanServices& services = {});
 
 // The path a scan of `path` prepares the scan session cache with: `path` standardized, its
 // symbolic links kept. Whoever asks the cache about a scanned folder afterwards

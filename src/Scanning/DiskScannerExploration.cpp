@@ -17,12 +17,10 @@ struct ExplorationWalk {
 };
 
 // Walks `folder` from depth 0 under the rules of a scan of `scanRoot`, with running values of
-// its own. None when the job was cancelled or when nothing could be measured because items
-// were unreadable.
-std::optional<ExplorationWalk> exploreFolder(const std::string& folder, const std::set<std::string>& excluded,
-                                             const std::string& scanRoot,
-                                             const ScanCancellation& cancellation,
-                                             const ProgressCallback& progress, const ScanServices& services) {
+// its own. Fails when nothing could be measured because items were unreadable.
+JobOutcome<ExplorationWalk> exploreFolder(const std::string& folder, const std::set<std::string>& excluded,
+                                          const std::string& scanRoot, const ScanCancellation& cancellation,
+                                          const ProgressCallback& progress, const ScanServices& services) {
     HardLinkCollector hardLinks;
     const WalkEnvironment environment = WalkEnvironment::forScan(scanRoot, cancellation, hardLinks, services);
 
@@ -31,49 +29,55 @@ std::optional<ExplorationWalk> exploreFolder(const std::string& folder, const st
     DiskNodePtr node =
         scanDirectory(FolderTarget::start(folder), 0, excluded, environment, state, ignorePartials);
 
-    if (cancellation.isCancelled()) return std::nullopt;
-    if (node->bytes == 0 && state.issues.count > 0) return std::nullopt;
+    if (cancellation.isCancelled()) return JobOutcome<ExplorationWalk>::cancelled();
+    if (node->bytes == 0 && state.issues.count > 0) {
+        return JobOutcome<ExplorationWalk>::failed("The folder could not be read.");
+    }
     return ExplorationWalk{std::move(node), state.issues.count};
+}
+
+JobOutcome<ExplorationResult> walkFailed(const std::exception& error) {
+    return JobOutcome<ExplorationResult>::failed(std::string("The measurement stopped: ") + error.what());
 }
 
 }  // namespace
 
-std::optional<ExplorationResult> scanSubtree(const std::string& path, const std::string& scanRoot,
-                                             const ScanCancellation& cancellation,
-                                             const ProgressCallback& progress, const ScanServices& services) {
+JobOutcome<ExplorationResult> scanSubtree(const std::string& path, const std::string& scanRoot,
+                                          const ScanCancellation& cancellation,
+                                          const ProgressCallback& progress, const ScanServices& services) {
     try {
         static const std::set<std::string> kNoExclusions;
-        std::optional<ExplorationWalk> walk = exploreFolder(Paths::standardized(path), kNoExclusions,
-                                                            scanRoot, cancellation, progress, services);
-        if (!walk) return std::nullopt;
-        return ExplorationResult{std::move(walk->node), walk->unreadableItems};
-    } catch (const std::exception&) {
-        return std::nullopt;
+        return exploreFolder(Paths::standardized(path), kNoExclusions, scanRoot, cancellation, progress,
+                             services)
+            .map([](ExplorationWalk walk) {
+                return ExplorationResult{std::move(walk.node), walk.unreadableItems};
+            });
+    } catch (const std::exception& error) {
+        return walkFailed(error);
     }
 }
 
-std::optional<ExplorationResult> scanRemainder(const DiskNode& node, const std::string& scanRoot,
-                                               const ScanCancellation& cancellation,
-                                               const ProgressCallback& progress,
-                                               const ScanServices& services) {
-    if (!node.isSummary) return std::nullopt;
+JobOutcome<ExplorationResult> scanRemainder(const DiskNode& node, const std::string& scanRoot,
+                                            const ScanCancellation& cancellation,
+                                            const ProgressCallback& progress, const ScanServices& services) {
+    if (!node.isSummary)
+        return JobOutcome<ExplorationResult>::failed("Only an \"Other\" summary has a remainder.");
     try {
         const std::string folder = Paths::deletingLastComponent(node.path);
-        std::optional<ExplorationWalk> walk =
-            exploreFolder(folder, node.excludedPaths, scanRoot, cancellation, progress, services);
-        if (!walk) return std::nullopt;
-
-        DiskNode summary;
-        summary.path = node.path;
-        summary.name = "Other";
-        summary.bytes = walk->node->bytes;
-        summary.category = walk->node->category;
-        summary.children = walk->node->children;
-        summary.isSummary = true;
-        summary.excludedPaths = node.excludedPaths;
-        return ExplorationResult{makeNode(std::move(summary)), walk->unreadableItems};
-    } catch (const std::exception&) {
-        return std::nullopt;
+        return exploreFolder(folder, node.excludedPaths, scanRoot, cancellation, progress, services)
+            .map([&node](ExplorationWalk walk) {
+                DiskNode summary;
+                summary.path = node.path;
+                summary.name = "Other";
+                summary.bytes = walk.node->bytes;
+                summary.category = walk.node->category;
+                summary.children = walk.node->children;
+                summary.isSummary = true;
+                summary.excludedPaths = node.excludedPaths;
+                return ExplorationResult{makeNode(std::move(summary)), walk.unreadableItems};
+            });
+    } catch (const std::exception& error) {
+        return walkFailed(error);
     }
 }
 

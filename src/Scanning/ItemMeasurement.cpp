@@ -2,31 +2,25 @@
 
 #include <array>
 
-std::optional<FolderIdentity> FolderIdentity::read(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    return of(info);
-}
-
-FolderIdentitySet::Inserted FolderIdentitySet::insert(const FolderIdentity& identity) {
+FileKeySet::Inserted FileKeySet::insert(const FileKey& key) {
     if ((size_ + 1) * 10 > slots_.size() * 7) grow();
     const size_t mask = slots_.size() - 1;
-    for (size_t index = FolderIdentityHash()(identity) & mask;; index = (index + 1) & mask) {
+    for (size_t index = FileKeyHash()(key) & mask;; index = (index + 1) & mask) {
         if (!used(index)) {
-            slots_[index] = identity;
+            slots_[index] = key;
             used_[index / 64] |= uint64_t{1} << (index % 64);
             ++size_;
             return {true};
         }
-        if (slots_[index] == identity) return {false};
+        if (slots_[index] == key) return {false};
     }
 }
 
-void FolderIdentitySet::grow() {
-    std::vector<FolderIdentity> oldSlots = std::move(slots_);
+void FileKeySet::grow() {
+    std::vector<FileKey> oldSlots = std::move(slots_);
     std::vector<uint64_t> oldUsed = std::move(used_);
     const size_t capacity = oldSlots.empty() ? 256 : oldSlots.size() * 2;
-    slots_.assign(capacity, FolderIdentity{});
+    slots_.assign(capacity, FileKey{});
     used_.assign(capacity / 64, 0);
     size_ = 0;
     for (size_t index = 0; index < oldSlots.size(); ++index) {
@@ -34,9 +28,9 @@ void FolderIdentitySet::grow() {
     }
 }
 
-bool HardLinkCollector::claim(const FolderIdentity& identity) {
+bool HardLinkCollector::claim(const FileKey& key) {
     std::lock_guard guard(lock_);
-    return seen_.insert(identity).second;
+    return seen_.insert(key).second;
 }
 
 void LargestFileCollector::record(const std::string& path, int64_t bytes) {

@@ -1,5 +1,5 @@
 #pragma once
-// The per-entry bookkeeping that every walk of the scanner shares: folder identities (the
+// The per-entry bookkeeping that every walk of the scanner shares: the set of file keys (the
 // cycle guard and the hard-link key), the scan-wide hard-link collector, the 20 largest
 // files, the allocated size charged to a file, and the folders recorded as discovered
 // directories for the recommendation builder.
@@ -16,41 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/FileIdentity.h"
 #include "Scanning/ClonedFileSpace.h"
 #include "Scanning/ScanSnapshot.h"
 
-struct FolderIdentity {
-    uint64_t device = 0;  // full 64-bit st_dev
-    uint64_t inode = 0;
-
-    bool operator==(const FolderIdentity&) const = default;
-
-    static FolderIdentity of(const struct stat& info) {
-        return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    }
-    // lstat of `path`: a symbolic link is identified as itself. None when lstat fails (errno
-    // tells why).
-    static std::optional<FolderIdentity> read(const std::string& path);
-};
-
-struct FolderIdentityHash {
-    size_t operator()(const FolderIdentity& identity) const {
-        uint64_t mixed = (identity.device * 0x9E3779B97F4A7C15ULL) ^ identity.inode;
-        mixed ^= mixed >> 31;
-        mixed *= 0xBF58476D1CE4E5B9ULL;
-        mixed ^= mixed >> 29;
-        return static_cast<size_t>(mixed);
-    }
-};
-
-// A set of identities in one flat open-addressing table with a bitmap of used slots: an insert
+// A set of file keys in one flat open-addressing table with a bitmap of used slots: an insert
 // allocates only when the table doubles, and the table stays small (16 bytes a slot).
-class FolderIdentitySet {
+class FileKeySet {
 public:
     struct Inserted {
-        bool second = false;  // true when the identity was new
+        bool second = false;  // true when the key was new
     };
-    Inserted insert(const FolderIdentity& identity);
+    Inserted insert(const FileKey& key);
     size_t size() const { return size_; }
 
 private:
@@ -58,7 +35,7 @@ private:
 
     bool used(size_t index) const { return (used_[index / 64] >> (index % 64)) & 1; }
 
-    std::vector<FolderIdentity> slots_;
+    std::vector<FileKey> slots_;
     std::vector<uint64_t> used_;  // one bit per slot
     size_t size_ = 0;
 };
@@ -67,11 +44,11 @@ private:
 class HardLinkCollector {
 public:
     // True when the file was not counted yet (it is now); false for a further link.
-    bool claim(const FolderIdentity& identity);
+    bool claim(const FileKey& key);
 
 private:
     std::mutex lock_;
-    FolderIdentitySet seen_;
+    FileKeySet seen_;
 };
 
 // Up to the 20 largest files of at least 100,000,000 bytes, ordered by bytes descending and

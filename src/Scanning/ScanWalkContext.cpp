@@ -121,7 +121,7 @@ MeasuredFile measureFile(const struct stat& info, const std::string& folderPath,
         return {};
     }
     ++state.visitedFileCount;
-    if (info.st_nlink >= 2 && !environment.hardLinks->claim(FolderIdentity::of(info))) {
+    if (info.st_nlink >= 2 && !environment.hardLinks->claim(FileKey::of(info))) {
         return {FileResult::furtherLink, 0};
     }
     if (state.largestFiles && state.largestFiles->considers(*bytes))
@@ -134,7 +134,7 @@ int openFolder(const FolderTarget& target) {
     return ::openat(target.parentFd, target.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::optional<FolderIdentity> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
+std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
                                           WalkState& state) {
     if (environment.cancelled()) return std::nullopt;
     if (DiskScanner::skipMediaFolder(folder.path, environment.scanPhotosLibraries,
@@ -149,7 +149,7 @@ std::optional<FolderIdentity> admitFolder(const FolderTarget& folder, const Walk
         state.issues.record(folder.path, DiskScanner::issueReason(errno));
         return std::nullopt;
     }
-    const FolderIdentity identity = FolderIdentity::of(info);
+    const FileKey identity = FileKey::of(info);
     if (!environment.isDeviceAllowed(identity.device)) return std::nullopt;
     if (!state.visitedDirectories.insert(identity).second) return std::nullopt;
     return identity;

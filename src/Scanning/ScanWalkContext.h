@@ -77,7 +77,7 @@ struct WalkEnvironment {
 // One folder open on the deep measurement's stack (DeepMeasurement.cpp).
 struct DeepFrame {
     int fd = -1;
-    FolderIdentity identity;
+    FileKey identity;
     size_t listingStart = 0;  // this folder's entries in the walk's listing
     size_t listingEnd = 0;
     size_t nextEntry = 0;
@@ -92,7 +92,7 @@ struct WalkState {
     ScanProgressThrottle throttle;
     ScanProgressCallback progress;
     LargestFileCollector* largestFiles = nullptr;
-    FolderIdentitySet visitedDirectories;
+    FileKeySet visitedDirectories;
     int64_t visitedFileCount = 0;
     std::map<std::string, int64_t> discoveredDirectories;
     ScanIssueCollector issues;
@@ -165,8 +165,8 @@ int openFolder(const FolderTarget& target);
 // startup-disk scan) is passed over; a failed stat of a start folder is recorded; folders of
 // other devices and folders visited before are passed over. Returns the folder's identity
 // when the walk goes on; the folder then counts as visited.
-std::optional<FolderIdentity> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
-                                          WalkState& state);
+std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
+                                   WalkState& state);
 // Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
 // after recording why the folder could not be read.
 int listFolder(const FolderTarget& folder, WalkState& state);

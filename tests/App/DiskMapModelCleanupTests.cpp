@@ -4,58 +4,26 @@
 
 #include <unistd.h>
 
-#include <QSignalSpy>
-
 #include <filesystem>
 #include <mutex>
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMapModelTestSupport.h"
 #include "Persistence/ScanSessionCache.h"
-#include "Platform/Paths.h"
 #include "Platform/Trash.h"
 
 using namespace tavrik::test;
 
 namespace {
 
-// Moves items into a folder of its own (rename), remembering what it moved.
-class RecordingTrash final : public Trash {
-public:
-    explicit RecordingTrash(std::string bin) : bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
-        std::lock_guard lock(mutex_);
-        const std::string target = bin_ + "/" + std::to_string(moved_.size());
-        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
-        moved_.push_back(path);
-        return std::nullopt;
-    }
-    bool holds(const std::string& path) const override {
-        return Paths::deletingLastComponent(path) == Paths::resolvingSymlinks(bin_);
-    }
-    std::vector<std::string> moved() {
-        std::lock_guard lock(mutex_);
-        return moved_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string bin_;
-    std::vector<std::string> moved_;
-};
-
 class CleanupDiskMapModel : public DiskMapModelTest {
 protected:
-    CleanupDiskMapModel() : trash(std::make_shared<RecordingTrash>(temp.mkdirs("bin"))) {}
-
     DiskMapModel& makeCleanupModel() {
         DiskMapModelServices s = services();
-        s.cleanup.home = home;
-        s.cleanup.trash = trash;
         s.cleanup.invalidateScanSession = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(invalidationMutex);
             executorInvalidated.insert(executorInvalidated.end(), paths.begin(), paths.end());
-            ScanSessionCache::invalidateCurrent(paths);
+            sessionCache.invalidateCurrent(paths);
         };
         model = std::make_unique<DiskMapModel>(std::move(s));
         return *model;
@@ -64,11 +32,10 @@ protected:
     // Scans `folder` and waits for the map.
     void scanAndWait(DiskMapModel& m, const std::string& folder) {
         m.scan(folder);
-        ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-        ASSERT_TRUE(m.snapshot());
+        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+        ASSERT_TRUE(m.map().snapshot);
     }
 
-    std::shared_ptr<RecordingTrash> trash;
     std::mutex invalidationMutex;
     std::vector<std::string> executorInvalidated;
 };
@@ -78,30 +45,31 @@ TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgai
     const std::string next = folder + "/app/.next";
     DiskMapModel& m = makeCleanupModel();
     scanAndWait(m, folder);
-    ASSERT_EQ(m.selectedIDs(), (std::set<std::string>{"next"}));
-    const int64_t nextBytes = m.snapshot()->discoveredDirectories.at(next);
+    ASSERT_EQ(m.selection().selectedIDs, (std::set<std::string>{"next"}));
+    const int64_t nextBytes = m.map().snapshot->discoveredDirectories.at(next);
     ASSERT_GT(nextBytes, 0);
 
-    std::vector<std::tuple<QString, int64_t, int64_t>> progress;
-    const auto record = [&] {
-        progress.emplace_back(m.cleanupCurrentTitle(), m.cleanupProgress(), m.cleanupTotal());
-    };
-    QObject::connect(&m, &DiskMapModel::cleanupCurrentTitleChanged, record);
-    QObject::connect(&m, &DiskMapModel::cleanupProgressChanged, record);
-    QSignalSpy reports(&m, &DiskMapModel::cleanupReportChanged);
+    using Progress = std::tuple<QString, int64_t, int64_t>;
+    ChangeRecord<Progress> progress(m, &DiskMapModel::cleanupChanged, [&] {
+        return Progress{m.cleanup().cleanupCurrentTitle, m.cleanup().cleanupProgress,
+                        m.cleanup().cleanupTotal};
+    });
+    ChangeRecord<std::optional<QUuid>> reports(m, &DiskMapModel::cleanupChanged, [&] {
+        return m.cleanup().cleanupReport ? std::optional(m.cleanup().cleanupReport->id) : std::nullopt;
+    });
 
     m.cleanSelectedSafeItems();
-    EXPECT_TRUE(m.isCleaning());
-    EXPECT_EQ(m.cleanupCurrentTitle(), text("Preparing cleanup"));
-    EXPECT_EQ(m.cleanupTotal(), 1);
+    EXPECT_TRUE(m.cleanup().isCleaning);
+    EXPECT_EQ(m.cleanup().cleanupCurrentTitle, text("Preparing cleanup"));
+    EXPECT_EQ(m.cleanup().cleanupTotal, 1);
     m.cleanSelectedSafeItems();  // refused while running
 
-    ASSERT_TRUE(eventually([&] { return m.cleanupReport().has_value(); }));
-    EXPECT_FALSE(m.isCleaning());
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport.has_value(); }));
+    EXPECT_FALSE(m.cleanup().isCleaning);
     EXPECT_EQ(reports.count(), 1);
-    ASSERT_EQ(m.cleanupReport()->results.size(), 1u);
-    EXPECT_TRUE(m.cleanupReport()->results[0].succeeded);
-    EXPECT_EQ(m.cleanupReport()->movedPaths(), std::vector<std::string>{next});
+    ASSERT_EQ(m.cleanup().cleanupReport->results.size(), 1u);
+    EXPECT_TRUE(m.cleanup().cleanupReport->results[0].succeeded);
+    EXPECT_EQ(m.cleanup().cleanupReport->movedPaths(), std::vector<std::string>{next});
     EXPECT_EQ(trash->moved(), std::vector<std::string>{next});
     EXPECT_FALSE(std::filesystem::exists(next));
     {
@@ -109,9 +77,9 @@ TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgai
         EXPECT_EQ(executorInvalidated, std::vector<std::string>{next});
     }
     // The progress hops: the title with 0 of 1 while it runs, then 1 of 1.
-    const QString title = QString::fromStdString(m.cleanupReport()->results[0].title);
-    EXPECT_EQ(progress, (std::vector<std::tuple<QString, int64_t, int64_t>>{
-                            {text("Preparing cleanup"), 0, 1}, {title, 0, 1}, {title, 1, 1}}));
+    const QString title = QString::fromStdString(m.cleanup().cleanupReport->results[0].title);
+    EXPECT_EQ(progress.values,
+              (std::vector<Progress>{{text("Preparing cleanup"), 0, 1}, {title, 0, 1}, {title, 1, 1}}));
     ASSERT_EQ(tracker.trashRecords.size(), 1u);
     EXPECT_EQ(tracker.trashRecords[0].title, "Generated folders");
     EXPECT_EQ(tracker.trashRecords[0].bytes, nextBytes);
@@ -119,11 +87,11 @@ TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgai
     EXPECT_TRUE(tracker.toolCleanups.empty());
 
     // The scan that follows walks the folder again and finds nothing left to clean.
-    EXPECT_EQ(m.scanGeneration(), 2);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    ASSERT_TRUE(m.snapshot());
-    EXPECT_FALSE(m.snapshot()->discoveredDirectories.contains(next));
-    EXPECT_TRUE(m.recommendations().empty());
+    EXPECT_EQ(m.map().scanGeneration, 2);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(m.map().snapshot);
+    EXPECT_FALSE(m.map().snapshot->discoveredDirectories.contains(next));
+    EXPECT_TRUE(m.map().recommendations.empty());
     EXPECT_EQ(scanned().size(), 2u);
 }
 
@@ -152,24 +120,24 @@ TEST_F(CleanupDiskMapModel, ALocationChangedAfterTheScanFailsValidationAndNothin
         const std::string next = folder + "/app/.next";
         DiskMapModel& m = makeCleanupModel();
         scanAndWait(m, folder);
-        ASSERT_EQ(m.recommendations().size(), 1u);
+        ASSERT_EQ(m.map().recommendations.size(), 1u);
         change.apply(next, folder + "/app");
 
         EXPECT_FALSE(m.copyScript());
-        EXPECT_EQ(m.scanError(),
+        EXPECT_EQ(m.notices().scanError,
                   text("A cleanup location changed. Scan again before copying cleanup commands."));
         EXPECT_TRUE(clipboard->texts.empty());
-        EXPECT_TRUE(m.mapNeedsRefresh());
+        EXPECT_TRUE(m.map().mapNeedsRefresh);
         ASSERT_TRUE(storedDigest());
         EXPECT_EQ(storedDigest()->needsRefresh, true);
 
         m.setScanError(std::nullopt);
         m.cleanSelectedSafeItems();
-        EXPECT_EQ(m.scanError(),
+        EXPECT_EQ(m.notices().scanError,
                   text("A cleanup location changed. Scan again before cleaning selected items."));
-        EXPECT_FALSE(m.isCleaning());
+        EXPECT_FALSE(m.cleanup().isCleaning);
         settle();
-        EXPECT_FALSE(m.cleanupReport().has_value());
+        EXPECT_FALSE(m.cleanup().cleanupReport.has_value());
         EXPECT_TRUE(trash->moved().empty());
         EXPECT_EQ(scanned().size(), 1u);
         model.reset();
@@ -182,7 +150,7 @@ TEST_F(CleanupDiskMapModel, ACapturedItemThatNoLongerMatchesTheMapFails) {
     const std::string folder = makeProjectTree();
     DiskMapModel& m = makeCleanupModel();
     scanAndWait(m, folder);
-    const Recommendation current = m.recommendations().front();
+    const Recommendation current = m.map().recommendations.front();
 
     std::vector<std::pair<const char*, Recommendation>> cases;
     Recommendation otherCommand = current;
@@ -203,13 +171,13 @@ TEST_F(CleanupDiskMapModel, ACapturedItemThatNoLongerMatchesTheMapFails) {
         SCOPED_TRACE(name);
         m.setScanError(std::nullopt);
         EXPECT_FALSE(m.validateCleanupItems({item}, text("copying cleanup commands")));
-        EXPECT_EQ(m.scanError(),
+        EXPECT_EQ(m.notices().scanError,
                   text("A cleanup location changed. Scan again before copying cleanup commands."));
     }
     m.setScanError(std::nullopt);
     EXPECT_TRUE(m.validateCleanupItems({repeated}, text("copying cleanup commands")))
         << "order and repeats of paths do not matter";
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
 }
 
 TEST_F(CleanupDiskMapModel, CopyingTheScriptValidatesFirstAndReviewItemsAlwaysPass) {
@@ -226,24 +194,24 @@ TEST_F(CleanupDiskMapModel, CopyingTheScriptValidatesFirstAndReviewItemsAlwaysPa
     EXPECT_TRUE(m.validateCleanupItems({}, text("copying cleanup commands")));
     EXPECT_TRUE(m.validateCleanupItems({review}, text("copying cleanup commands")));
     EXPECT_FALSE(m.validateCleanupItems({review, safe}, text("copying cleanup commands")));
-    EXPECT_EQ(m.scanError(), text("Scan again before copying cleanup commands."));
-    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_EQ(m.notices().scanError, text("Scan again before copying cleanup commands."));
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
 
     scanAndWait(m, folder);
     EXPECT_TRUE(m.copyScript());
     ASSERT_EQ(clipboard->texts.size(), 1u);
-    EXPECT_EQ(clipboard->texts[0], RecommendationBuilder::script(m.recommendations()));
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_EQ(clipboard->texts[0], RecommendationBuilder::script(m.map().recommendations));
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
 
     clipboard->accepts = false;
     EXPECT_FALSE(m.copyScript());
 
     // Changes under the folder that touch no selected folder mark the map stale only.
     flushedGeneration = [](const std::string&) { return std::optional<uint64_t>(); };
-    if (DiskMapModelTestAccess::mappedSessionGeneration(m)) {
+    if (m.map().mappedSessionGeneration) {
         clipboard->accepts = true;
         EXPECT_TRUE(m.copyScript());
-        EXPECT_TRUE(m.mapNeedsRefresh());
+        EXPECT_TRUE(m.map().mapNeedsRefresh);
     }
 }
 
@@ -252,26 +220,36 @@ TEST_F(CleanupDiskMapModel, ASavedMapOrABusyModelRefusesTheCleanup) {
     DiskMapModel& m = makeCleanupModel();
     scanAndWait(m, folder);
 
-    DiskMapModelTestAccess::setShowingCachedScan(m, true);
+    // The same map, restored as a saved map, with its safe item selected by the user.
+    const ScanSnapshot saved = *m.map().snapshot;
+    stores.load = [saved](const std::string&) { return std::optional<ScanSnapshot>(saved); };
+    m.scanRecent(folder);
+    ASSERT_TRUE(eventually([&] { return m.map().isShowingCachedScan; }));
+    m.setSelectedIDs({"next"});
     EXPECT_FALSE(m.copyScript());
-    EXPECT_EQ(m.scanError(), text("Scan again before copying cleanup commands."));
+    EXPECT_EQ(m.notices().scanError, text("Scan again before copying cleanup commands."));
     m.setScanError(std::nullopt);
     m.cleanSelectedSafeItems();
-    EXPECT_FALSE(m.isCleaning());
-    EXPECT_EQ(m.scanError(), std::nullopt) << "a refused start publishes nothing";
-    DiskMapModelTestAccess::setShowingCachedScan(m, false);
+    EXPECT_FALSE(m.cleanup().isCleaning);
+    EXPECT_EQ(m.notices().scanError, std::nullopt) << "a refused start publishes nothing";
 
-    DiskMapModelTestAccess::setMovingDuplicates(m, true);
+    // A busy model refuses by the job rules (DiskMapJobRulesTests): while a scan runs, say.
+    const auto gate = holdScansAtGate();
+    m.scan(folder);
+    m.setSelectedIDs({"next"});
     m.cleanSelectedSafeItems();
-    EXPECT_FALSE(m.isCleaning());
-    DiskMapModelTestAccess::setMovingDuplicates(m, false);
+    EXPECT_FALSE(m.cleanup().isCleaning);
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    scanStandIn = nullptr;
+    scanAndWait(m, folder);
 
     m.setSelectedIDs({});
     m.cleanSelectedSafeItems();
-    EXPECT_FALSE(m.isCleaning());
+    EXPECT_FALSE(m.cleanup().isCleaning);
     settle();
     EXPECT_TRUE(trash->moved().empty());
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // with the real scanner, the cache and its tie to the session generation, eviction, progress,
 // stopping and superseding, and the messages of failed or incomplete measurements.
 
-#include <QSignalSpy>
-
 #include <atomic>
 #include <filesystem>
 
@@ -63,14 +61,14 @@ protected:
         };
         scanStandIn = [](const std::string& folder, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
         };
         DiskMapModel& m = makeModel();
         settle();
         m.scan(root);
-        EXPECT_TRUE(eventually([&] { return !m.isScanning(); }));
-        EXPECT_TRUE(m.snapshot());
-        EXPECT_EQ(DiskMapModelTestAccess::mappedSessionGeneration(m), flushedGeneration(root));
+        EXPECT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+        EXPECT_TRUE(m.map().snapshot);
+        EXPECT_EQ(m.map().mappedSessionGeneration, flushedGeneration(root));
         return m;
     }
 
@@ -80,26 +78,26 @@ protected:
 TEST_F(ExploreDiskMapModel, MeasuresAChildlessFolderOnceAndAnswersTheSecondTimeFromTheCache) {
     DiskMapModel& m = mapFixture();
     const DiskNodePtr deep = folderNode(root + "/deep", 4096);
-    QSignalSpy exploring(&m, &DiskMapModel::exploringPathChanged);
     Answers answers;
 
     m.explore(deep, answers.record());
-    EXPECT_EQ(m.exploringPath(), root + "/deep");
-    EXPECT_EQ(m.exploringName(), "deep");
+    EXPECT_EQ(m.exploration().exploringPath, root + "/deep");
+    EXPECT_EQ(m.exploration().exploringName, "deep");
     EXPECT_EQ(activityBegins, 2);  // the scan's, then the exploration's
     ASSERT_TRUE(eventually([&] { return !answers.nodes.empty(); }));
-    EXPECT_EQ(m.exploringPath(), std::nullopt);
-    EXPECT_EQ(m.exploringName(), std::nullopt);
-    EXPECT_EQ(m.exploredFolderCount(), 0);
+    EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
+    EXPECT_EQ(m.exploration().exploringName, std::nullopt);
+    EXPECT_EQ(m.exploration().exploredFolderCount, 0);
     EXPECT_EQ(activityEnds, 2);
-    EXPECT_EQ(m.scanError(), std::nullopt);
-    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
     const DiskNodePtr result = answers.nodes.front();
     EXPECT_EQ(result->path, root + "/deep");
     EXPECT_GE(result->bytes, 30'000);
     EXPECT_FALSE(result->children.empty());
 
-    exploring.clear();
+    ChangeRecord<std::optional<std::string>> exploring(m, &DiskMapModel::explorationChanged,
+                                                       [&] { return m.exploration().exploringPath; });
     m.explore(deep, answers.record());
     ASSERT_EQ(answers.nodes.size(), 2u);  // before explore returned
     EXPECT_EQ(answers.nodes[1], result);
@@ -114,7 +112,7 @@ TEST_F(ExploreDiskMapModel, AnOtherNodeIsMeasuredWithoutItsShownSiblingsAndCache
     Answers answers;
 
     m.explore(other, answers.record());
-    EXPECT_EQ(m.exploringName(), "grouped items");
+    EXPECT_EQ(m.exploration().exploringName, "grouped items");
     ASSERT_TRUE(eventually([&] { return !answers.nodes.empty(); }));
     const DiskNodePtr remainder = answers.nodes.front();
     EXPECT_TRUE(remainder->isSummary);
@@ -132,7 +130,7 @@ TEST_F(ExploreDiskMapModel, AnOtherNodeIsMeasuredWithoutItsShownSiblingsAndCache
 
     // Another set of shown siblings is another node.
     m.explore(summaryNode(root, {root + "/big", root + "/deep"}, 8192), answers.record());
-    EXPECT_TRUE(m.exploringPath().has_value());
+    EXPECT_TRUE(m.exploration().exploringPath.has_value());
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 3; }));
     EXPECT_EQ(measured().size(), 2u);
 }
@@ -146,12 +144,12 @@ TEST_F(ExploreDiskMapModel, AFileSystemChangeMakesTheNextExplorationMeasureAgain
 
     temp.writeFile("Mapped/deep/new.bin", 50'000);
     generation = 6;
-    QSignalSpy stale(&m, &DiskMapModel::mapNeedsRefreshChanged);
+    ChangeRecord<bool> stale(m, &DiskMapModel::mapChanged, [&] { return m.map().mapNeedsRefresh; });
     m.explore(deep, answers.record());
     // The map was made in generation 5: it is stale now, and the stale entry is gone.
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
     EXPECT_EQ(stale.count(), 1);
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 0u);
+    EXPECT_TRUE(m.exploration().exploringPath) << "measured again, not answered from the cache";
     EXPECT_EQ(answers.nodes.size(), 1u);
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 2; }));
     EXPECT_GE(answers.nodes[1]->bytes, answers.nodes[0]->bytes + 50'000);
@@ -168,14 +166,19 @@ TEST_F(ExploreDiskMapModel, AChangeWhileMeasuringShowsTheResultUncachedAndMarksT
     measureStandIn = [this](const std::string& path, const ScanCancellation&,
                             const DiskScanner::ProgressCallback&) {
         generation = 7;
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     Answers answers;
     m.explore(folderNode(root + "/deep", 4096), answers.record());
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 1; }));
-    EXPECT_TRUE(m.mapNeedsRefresh());
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 0u);
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+
+    // Not cached: the same node, in the same generation now, is measured again.
+    m.explore(folderNode(root + "/deep", 4096), answers.record());
+    EXPECT_EQ(answers.nodes.size(), 1u);
+    ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 2; }));
+    EXPECT_EQ(measured().size(), 2u);
 }
 
 TEST_F(ExploreDiskMapModel, WithoutAWatcherResultsAreCachedUnderAnAbsentGeneration) {
@@ -187,7 +190,7 @@ TEST_F(ExploreDiskMapModel, WithoutAWatcherResultsAreCachedUnderAnAbsentGenerati
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 1; }));
     m.explore(deep, answers.record());
     EXPECT_EQ(answers.nodes.size(), 2u);
-    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
     EXPECT_EQ(measured().size(), 1u);
 }
 
@@ -215,12 +218,12 @@ TEST_F(ExploreDiskMapModel, NodesThatNeedNoMeasurementAreAnsweredAtOnce) {
     EXPECT_EQ(answers.nodes[2]->bytes, 3'000);
     settle();
     EXPECT_TRUE(measured().empty());
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 0u);
     EXPECT_EQ(activityBegins, 1);  // the scan's only
 
-    // The same folder left unfinished by a stopped scan is measured.
+    // The same folder left unfinished by a stopped scan is measured (the opaque answer above was
+    // not cached under its key).
     m.explore(makeNode(partialNode), answers.record());
-    EXPECT_TRUE(m.exploringPath().has_value());
+    EXPECT_TRUE(m.exploration().exploringPath.has_value());
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 4; }));
 
     // A file, and anything while a scan runs, is ignored without a word.
@@ -228,20 +231,26 @@ TEST_F(ExploreDiskMapModel, NodesThatNeedNoMeasurementAreAnsweredAtOnce) {
     DiskNode file = *folderNode(root + "/loose.txt", 5'000);
     file.isDirectory = false;
     m.explore(makeNode(file), answers.record());
-    DiskMapModelTestAccess::setScanning(m, true);
+    EXPECT_EQ(m.notices().scanError, QStringLiteral("kept"));
+    const auto scanning = holdScansAtGate();
+    m.scan(root);
+    m.setScanError(QStringLiteral("kept"));
     m.explore(folderNode(root + "/deep", 4096), answers.record());
-    DiskMapModelTestAccess::setScanning(m, false);
+    EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
+    scanning->open();
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     settle();
     EXPECT_EQ(answers.nodes.size(), 4u);
-    EXPECT_EQ(m.scanError(), QStringLiteral("kept"));
-    EXPECT_EQ(m.exploringPath(), std::nullopt);
+    EXPECT_EQ(m.notices().scanError, QStringLiteral("kept"));
+    EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
+    EXPECT_EQ(measured().size(), 1u);
 }
 
 TEST_F(ExploreDiskMapModel, TheSixtyFifthDistinctExplorationEvictsTheLeastRecentlyUsed) {
     DiskMapModel& m = mapFixture();
     measureStandIn = [](const std::string& path, const ScanCancellation&,
                         const DiskScanner::ProgressCallback&) {
-        return std::optional(
+        return JobOutcome(
             DiskScanner::ExplorationResult{folderNode(path, 4096, {folderNode(path + "/f", 4096)}), 0});
     };
     Answers answers;
@@ -252,92 +261,100 @@ TEST_F(ExploreDiskMapModel, TheSixtyFifthDistinctExplorationEvictsTheLeastRecent
     };
     for (int i = 0; i < 64; ++i)
         exploreNumber(i);
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 64u);
+    EXPECT_EQ(measured().size(), 64u);
 
     // A hit makes the first entry the newest; the 65th exploration then evicts the second.
     exploreNumber(0);
     EXPECT_EQ(measured().size(), 64u);
     exploreNumber(64);
     EXPECT_EQ(measured().size(), 65u);
-    const auto order = DiskMapModelTestAccess::explorationCacheOrder(m);
-    ASSERT_EQ(order.size(), 64u);
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 64u);
-    EXPECT_EQ(order.front().path, root + "/f2");
-    EXPECT_EQ(order[order.size() - 2].path, root + "/f0");
-    EXPECT_EQ(order.back().path, root + "/f64");
 
     exploreNumber(0);
     EXPECT_EQ(measured().size(), 65u);
+    // Measured again, which evicts the next least recently used entry, the third.
     exploreNumber(1);
     EXPECT_EQ(measured().size(), 66u);
+    exploreNumber(2);
+    EXPECT_EQ(measured().size(), 67u);
 }
 
 TEST_F(ExploreDiskMapModel, ProgressOfTheCurrentMeasurementIsPublishedAndStopClearsItAtOnce) {
     DiskMapModel& m = mapFixture();
     const std::shared_ptr<Gate> gate = makeGate();
     std::atomic<bool> sawCancel{false};
+    std::atomic<const ScanCancellation*> running{nullptr};
     measureStandIn = [&, gate](const std::string& path, const ScanCancellation& cancellation,
                                const DiskScanner::ProgressCallback& progress) {
+        running = &cancellation;
         progress(path + "/sub", 3, 12);
         gate->wait();
         sawCancel = cancellation.isCancelled();
         progress(path + "/late", 9, 99);
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     Answers answers;
     m.explore(folderNode(root + "/deep", 4096), answers.record());
-    ASSERT_TRUE(eventually([&] { return m.exploredFileCount() == 12; }));
-    EXPECT_EQ(m.exploringFolder(), root + "/deep/sub");
-    EXPECT_EQ(m.exploredFolderCount(), 3);
-    const DiskMapModel::Token token = DiskMapModelTestAccess::explorationCancellation(m);
+    ASSERT_TRUE(eventually([&] { return m.exploration().exploredFileCount == 12; }));
+    EXPECT_EQ(m.exploration().exploringFolder, root + "/deep/sub");
+    EXPECT_EQ(m.exploration().exploredFolderCount, 3);
 
     m.cancelExploration();
-    EXPECT_TRUE(token->isCancelled());
-    EXPECT_EQ(m.exploringPath(), std::nullopt);
-    EXPECT_EQ(m.exploringName(), std::nullopt);
-    EXPECT_EQ(m.exploringFolder(), std::nullopt);
-    EXPECT_EQ(m.exploredFolderCount(), 0);
-    EXPECT_EQ(m.exploredFileCount(), 0);
+    EXPECT_TRUE(running.load()->isCancelled());
+    EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
+    EXPECT_EQ(m.exploration().exploringName, std::nullopt);
+    EXPECT_EQ(m.exploration().exploringFolder, std::nullopt);
+    EXPECT_EQ(m.exploration().exploredFolderCount, 0);
+    EXPECT_EQ(m.exploration().exploredFileCount, 0);
     EXPECT_EQ(activityEnds, 2);  // the scan's and the exploration's
 
     gate->open();
     settle();
     EXPECT_TRUE(sawCancel);
     EXPECT_TRUE(answers.nodes.empty());
-    EXPECT_EQ(m.exploredFileCount(), 0);
-    EXPECT_EQ(m.scanError(), std::nullopt);
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 0u);
+    EXPECT_EQ(m.exploration().exploredFileCount, 0);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+
+    // Nothing was cached: the node is measured again.
+    m.explore(folderNode(root + "/deep", 4096), answers.record());
+    ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 1; }));
+    EXPECT_EQ(measured().size(), 2u);
 }
 
 TEST_F(ExploreDiskMapModel, ExploringBWhileAMeasuresSupersedesA) {
     DiskMapModel& m = mapFixture();
     const std::shared_ptr<Gate> gate = makeGate();
-    measureStandIn = [&, gate](const std::string& path, const ScanCancellation&,
+    std::atomic<const ScanCancellation*> a{nullptr};
+    measureStandIn = [&, gate](const std::string& path, const ScanCancellation& cancellation,
                                const DiskScanner::ProgressCallback& progress) {
-        if (path.ends_with("/a")) {
+        if (path.ends_with("/a") && !gate->isOpen()) {
+            a = &cancellation;
             gate->wait();
             progress(path, 1, 1);
         }
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     Answers first;
     Answers second;
     m.explore(folderNode(root + "/a", 4096), first.record());
-    const DiskMapModel::Token a = DiskMapModelTestAccess::explorationCancellation(m);
+    ASSERT_TRUE(eventually([&] { return a.load() != nullptr; }));
     m.explore(folderNode(root + "/b", 4096), second.record());
-    EXPECT_TRUE(a->isCancelled());
-    EXPECT_EQ(m.exploringPath(), root + "/b");
+    EXPECT_TRUE(a.load()->isCancelled());
+    EXPECT_EQ(m.exploration().exploringPath, root + "/b");
     ASSERT_TRUE(eventually([&] { return second.nodes.size() == 1; }));
     EXPECT_EQ(second.nodes[0]->path, root + "/b");
 
     gate->open();
     settle();
     EXPECT_TRUE(first.nodes.empty());
-    EXPECT_EQ(m.exploringFolder(), std::nullopt);
-    EXPECT_EQ(m.exploringPath(), std::nullopt);
-    const auto order = DiskMapModelTestAccess::explorationCacheOrder(m);
-    ASSERT_EQ(order.size(), 1u);
-    EXPECT_EQ(order[0].path, root + "/b");
+    EXPECT_EQ(m.exploration().exploringFolder, std::nullopt);
+    EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
+
+    // Only b was cached.
+    m.explore(folderNode(root + "/b", 4096), second.record());
+    EXPECT_EQ(second.nodes.size(), 2u);
+    m.explore(folderNode(root + "/a", 4096), first.record());
+    ASSERT_TRUE(eventually([&] { return first.nodes.size() == 1; }));
+    EXPECT_EQ(measured().size(), 3u);
 }
 
 TEST_F(ExploreDiskMapModel, AScanStartStopsTheMeasurementAndEmptiesTheCache) {
@@ -346,23 +363,30 @@ TEST_F(ExploreDiskMapModel, AScanStartStopsTheMeasurementAndEmptiesTheCache) {
     m.explore(folderNode(root + "/deep", 4096), answers.record());
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 1; }));
     const std::shared_ptr<Gate> gate = makeGate();
-    measureStandIn = [gate](const std::string& path, const ScanCancellation&,
-                            const DiskScanner::ProgressCallback&) {
-        gate->wait();
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
+    std::atomic<const ScanCancellation*> running{nullptr};
+    measureStandIn = [&, gate](const std::string& path, const ScanCancellation& cancellation,
+                               const DiskScanner::ProgressCallback&) {
+        if (path.ends_with("/big")) {
+            running = &cancellation;
+            gate->wait();
+        }
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), 0});
     };
     m.explore(folderNode(root + "/big", 4096), answers.record());
-    const DiskMapModel::Token token = DiskMapModelTestAccess::explorationCancellation(m);
+    ASSERT_TRUE(eventually([&] { return running.load() != nullptr; }));
 
     m.scan(root);
-    EXPECT_TRUE(token->isCancelled());
-    EXPECT_EQ(m.exploringPath(), std::nullopt);
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 0u);
-    EXPECT_TRUE(DiskMapModelTestAccess::explorationCacheOrder(m).empty());
+    EXPECT_TRUE(running.load()->isCancelled());
+    EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
     gate->open();
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     settle();
     EXPECT_EQ(answers.nodes.size(), 1u);
+
+    // The cache went with the old map: the folder measured before is measured again.
+    m.explore(folderNode(root + "/deep", 4096), answers.record());
+    ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 2; }));
+    EXPECT_EQ(measured().size(), 3u);
 }
 
 TEST_F(ExploreDiskMapModel, AFolderDeletedMeanwhileCannotBeMeasured) {
@@ -370,20 +394,21 @@ TEST_F(ExploreDiskMapModel, AFolderDeletedMeanwhileCannotBeMeasured) {
     std::filesystem::remove_all(root + "/deep");
     Answers answers;
     m.explore(folderNode(root + "/deep", 4096), answers.record());
-    ASSERT_TRUE(eventually([&] { return !m.exploringPath().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return !m.exploration().exploringPath.has_value(); }));
     settle();
     EXPECT_TRUE(answers.nodes.empty());
     EXPECT_EQ(
-        m.scanError(),
+        m.notices().scanError,
         QStringLiteral("Could not measure deep. The location may have changed or require Full Disk Access."));
 
     measureStandIn = [](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&) {
-        return std::optional<DiskScanner::ExplorationResult>();
+        return JobOutcome<DiskScanner::ExplorationResult>::failed("unreadable");
     };
     m.explore(summaryNode(root, {root + "/big"}, 8192), answers.record());
-    ASSERT_TRUE(eventually([&] { return !m.exploringPath().has_value(); }));
-    EXPECT_EQ(m.scanError(), QStringLiteral("Could not measure the grouped items. The location may have "
-                                            "changed or require Full Disk Access."));
+    ASSERT_TRUE(eventually([&] { return !m.exploration().exploringPath.has_value(); }));
+    EXPECT_EQ(m.notices().scanError,
+              QStringLiteral("Could not measure the grouped items. The location may have "
+                             "changed or require Full Disk Access."));
 }
 
 TEST_F(ExploreDiskMapModel, UnreadableItemsAreReportedAndTheResultIsShownUncached) {
@@ -391,7 +416,7 @@ TEST_F(ExploreDiskMapModel, UnreadableItemsAreReportedAndTheResultIsShownUncache
     std::atomic<int64_t> unreadable{0};
     measureStandIn = [&](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&) {
-        return std::optional(DiskScanner::ExplorationResult{folderNode(path, 9000), unreadable.load()});
+        return JobOutcome(DiskScanner::ExplorationResult{folderNode(path, 9000), unreadable.load()});
     };
     struct Case {
         int64_t unreadable;
@@ -412,17 +437,22 @@ TEST_F(ExploreDiskMapModel, UnreadableItemsAreReportedAndTheResultIsShownUncache
         Answers answers;
         m.explore(c.node, answers.record());
         ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 1; })) << c.message;
-        EXPECT_EQ(m.scanError(), QString::fromUtf8(c.message));
-        EXPECT_EQ(measured().size(), ++expectedMeasurements);
-        EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 0u) << c.message;
+        EXPECT_EQ(m.notices().scanError, QString::fromUtf8(c.message));
+        EXPECT_EQ(measured().size(), ++expectedMeasurements) << "measured again: nothing was cached";
     }
     // A new exploration clears the message.
     unreadable = 0;
     Answers answers;
     m.explore(folderNode(root + "/deep", 4096), answers.record());
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
     ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 1; }));
-    EXPECT_EQ(DiskMapModelTestAccess::explorationCacheSize(m), 1u);
+    EXPECT_EQ(measured().size(), 4u);
+    // A complete result is cached; the incomplete one of the summary was not.
+    m.explore(folderNode(root + "/deep", 4096), answers.record());
+    EXPECT_EQ(answers.nodes.size(), 2u);
+    m.explore(summaryNode(root, {root + "/big"}, 8192), answers.record());
+    ASSERT_TRUE(eventually([&] { return answers.nodes.size() == 3; }));
+    EXPECT_EQ(measured().size(), 5u);
 }
 
 TEST_F(ExploreDiskMapModel, MarkMapNeedsRefreshMatchesTheMappedFolderByWholeComponents) {
@@ -442,9 +472,11 @@ TEST_F(ExploreDiskMapModel, MarkMapNeedsRefreshMatchesTheMappedFolderByWholeComp
         {{root + "/./deep/../big"}, true},
     };
     for (const Case& c : cases) {
-        DiskMapModelTestAccess::setMapNeedsRefresh(m, false);
+        // A fresh map for each case.
+        m.scan(root);
+        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && !m.map().mapNeedsRefresh; }));
         m.markMapNeedsRefresh(c.paths);
-        EXPECT_EQ(m.mapNeedsRefresh(), c.stale) << ::testing::PrintToString(c.paths);
+        EXPECT_EQ(m.map().mapNeedsRefresh, c.stale) << ::testing::PrintToString(c.paths);
     }
     std::optional<WidgetDigest> digest = storedDigest();
     ASSERT_TRUE(digest);

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <QSignalSpy>
-
 #include <fstream>
 #include <sstream>
 
@@ -26,7 +24,8 @@ protected:
                              const DiskScanner::ProgressCallback&,
                              const DiskScanner::PartialCallback& partial) {
             if (onScan) onScan(path, partial);
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), generation.load()});
+            return JobOutcome(DiskScanner::ScanOutcome{
+                snapshotOf(path), issueTickets ? std::optional<uint64_t>(generation.load()) : std::nullopt});
         };
         flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             if (onFlush) onFlush(path);
@@ -54,9 +53,9 @@ protected:
         }
         DiskMapModel& m = makeModel();
         m.scan(folder);
-        EXPECT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
-        EXPECT_EQ(DiskMapModelTestAccess::mappedSessionGeneration(m), generation.load());
-        EXPECT_FALSE(m.mapNeedsRefresh());
+        EXPECT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+        EXPECT_EQ(m.map().mappedSessionGeneration, generation.load());
+        EXPECT_FALSE(m.map().mapNeedsRefresh);
         return m;
     }
 
@@ -70,6 +69,7 @@ protected:
     std::mutex watcherMutex;
     std::string watchedRoot;
     std::atomic<uint64_t> generation{7};
+    std::atomic<bool> issueTickets{true};  // the scanner reports the generation it started in
     std::function<void(const std::string&)> onFlush;
     std::function<void(const std::string&, const DiskScanner::PartialCallback&)> onScan;
 };
@@ -89,12 +89,12 @@ TEST_F(FreshnessTest, TheCheckMarksTheMapOnlyForChangesBelowTheMappedFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DiskMapModel& m = mapFolder(folder);
-        QSignalSpy stale(&m, &DiskMapModel::mapNeedsRefreshChanged);
+        ChangeRecord<bool> stale(m, &DiskMapModel::mapChanged, [&] { return m.map().mapNeedsRefresh; });
         fileChanged(c.changed);
-        DiskMapModelTestAccess::runTimerBody(m);
-        EXPECT_FALSE(m.mapNeedsRefresh()) << "the check answers later";
+        fireFreshnessTimer(m);
+        EXPECT_FALSE(m.map().mapNeedsRefresh) << "the check answers later";
         settle();
-        EXPECT_EQ(m.mapNeedsRefresh(), c.stale);
+        EXPECT_EQ(m.map().mapNeedsRefresh, c.stale);
         EXPECT_EQ(stale.count(), c.stale ? 1 : 0);
         if (c.stale) {
             EXPECT_EQ(storedDigest()->needsRefresh, true);
@@ -110,20 +110,30 @@ TEST_F(FreshnessTest, AWatcherThatNoLongerWatchesTheFolderMarksTheMap) {
     }
     m.refreshMapFreshness();
     settle();
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
 }
 
 TEST_F(FreshnessTest, SavedAndUnwatchedMapsAreNeverCompared) {
-    DiskMapModel& m = mapFolder(temp.mkdirs("Photos"));
-    DiskMapModelTestAccess::setMappedSessionGeneration(m, std::nullopt);
+    // A map made while no watcher covered the folder.
+    issueTickets = false;
+    DiskMapModel& m = makeModel();
+    m.scan(temp.mkdirs("Photos"));
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    ASSERT_EQ(m.map().mappedSessionGeneration, std::nullopt);
+    ASSERT_FALSE(m.map().mapNeedsRefresh);
+
+    {
+        std::lock_guard lock(watcherMutex);
+        watchedRoot = DiskScanner::sessionPath(temp / "Photos");
+    }
     fileChanged(temp / "Photos/a.jpg");
     std::vector<std::string> asked;
     onFlush = [&](const std::string& path) { asked.push_back(path); };
     m.refreshMapFreshness();
-    DiskMapModelTestAccess::checkMapFreshnessBeforeExport(m);
+    (void)m.summaryText();  // checks freshness before it reports
     settle();
     EXPECT_TRUE(asked.empty());
-    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
 }
 
 TEST_F(FreshnessTest, AnAnswerForAMapNoLongerShownIsDiscarded) {
@@ -141,11 +151,11 @@ TEST_F(FreshnessTest, AnAnswerForAMapNoLongerShownIsDiscarded) {
         watchedRoot = DiskScanner::sessionPath(second);
     }
     m.scan(second);
-    ASSERT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
     gate->open();
     settle();
-    EXPECT_EQ(m.selectedURL(), second);
-    EXPECT_FALSE(m.mapNeedsRefresh()) << "the first map's answer (none) was dropped";
+    EXPECT_EQ(m.map().selectedURL, second);
+    EXPECT_FALSE(m.map().mapNeedsRefresh) << "the first map's answer (none) was dropped";
 }
 
 TEST_F(FreshnessTest, MarkingFollowsWholePathComponentsAndLinks) {
@@ -179,12 +189,12 @@ TEST_F(FreshnessTest, MarkingFollowsWholePathComponentsAndLinks) {
         DiskMapModel& m = makeModel();
         if (c.mapped != "/") {
             m.scan(c.mapped);
-            ASSERT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+            ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
         }
-        ASSERT_FALSE(m.mapNeedsRefresh());
-        QSignalSpy stale(&m, &DiskMapModel::mapNeedsRefreshChanged);
+        ASSERT_FALSE(m.map().mapNeedsRefresh);
+        ChangeRecord<bool> stale(m, &DiskMapModel::mapChanged, [&] { return m.map().mapNeedsRefresh; });
         m.markMapNeedsRefresh(c.affected);
-        EXPECT_EQ(m.mapNeedsRefresh(), c.stale);
+        EXPECT_EQ(m.map().mapNeedsRefresh, c.stale);
         EXPECT_EQ(stale.count(), c.stale ? 1 : 0);
     }
 }
@@ -202,12 +212,12 @@ TEST_F(FreshnessTest, SavingTheReportInsideTheMappedFolderMarksTheMapAtTheNextCh
     const std::string report = contents(folder + "/report.txt");
     EXPECT_NE(report.find(DiskMapModel::kCompleteReportStatus), std::string::npos);
     EXPECT_EQ(invalidated, std::vector<std::string>{folder + "/report.txt"});
-    EXPECT_EQ(m.scanError(), std::nullopt);
-    EXPECT_FALSE(m.mapNeedsRefresh()) << "not until the next check";
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+    EXPECT_FALSE(m.map().mapNeedsRefresh) << "not until the next check";
 
     m.refreshMapFreshness();
     settle();
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
     savePanel->answer = temp / "elsewhere.txt";
     m.saveSummary();
     EXPECT_EQ(savePanel->requests.back().message,
@@ -246,12 +256,13 @@ TEST_F(FreshnessTest, SaveFailuresAndCancellingAreReported) {
 
     savePanel->answer = std::nullopt;
     m.saveSummary();
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
 
     savePanel->answer = temp / "missing/report.txt";
     m.saveSummary();
-    ASSERT_TRUE(m.scanError());
-    EXPECT_TRUE(m.scanError()->startsWith("Could not save the report: ")) << m.scanError()->toStdString();
+    ASSERT_TRUE(m.notices().scanError);
+    EXPECT_TRUE(m.notices().scanError->startsWith("Could not save the report: "))
+        << m.notices().scanError->toStdString();
 
     // The map goes away while the panel is open: a scan of another folder starts.
     const std::string other = temp.mkdirs("Other");
@@ -263,7 +274,7 @@ TEST_F(FreshnessTest, SaveFailuresAndCancellingAreReported) {
     savePanel->answer = temp / "report.txt";
     savePanel->whileOpen = [&] { m.scan(other); };
     m.saveSummary();
-    EXPECT_EQ(m.scanError(), "The map changed while choosing a report destination. Save it again.");
+    EXPECT_EQ(m.notices().scanError, "The map changed while choosing a report destination. Save it again.");
     EXPECT_FALSE(std::ifstream(temp / "report.txt").is_open());
     EXPECT_TRUE(invalidated.empty());
 }
@@ -281,7 +292,7 @@ TEST_F(FreshnessTest, TheReportOfARunningOrStoppedScanIsPartial) {
     EXPECT_TRUE(clipboard->texts.empty());
 
     m.scan(folder);
-    ASSERT_TRUE(eventually([&] { return m.scanPreview().root != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return m.scanActivity().scanPreview.root != nullptr; }));
     EXPECT_TRUE(m.canExportSummary());
     m.saveSummary();
     EXPECT_EQ(savePanel->requests.back().defaultFileName, "Tavrik - Scan Progress.txt");
@@ -305,7 +316,7 @@ protected:
     DiskMapModel& mapFolder(const std::string& folder) {
         DiskMapModel& m = makeModel();
         m.scan(folder);
-        EXPECT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
+        EXPECT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
         return m;
     }
 };
@@ -315,35 +326,35 @@ TEST_F(WatchedFreshnessTest, AChangeBelowTheMappedFolderMakesTheMapStaleAtTheNex
     temp.writeFile("Work/Photos/old.jpg", "x");
     temp.mkdirs("Work/Photos2");
     DiskMapModel& m = mapFolder(folder);
-    if (!DiskMapModelTestAccess::mappedSessionGeneration(m)) GTEST_SKIP() << "no file-system watcher here";
+    if (!m.map().mappedSessionGeneration) GTEST_SKIP() << "no file-system watcher here";
 
     temp.writeFile("Work/Photos2/a.jpg", "x");
     m.refreshMapFreshness();
     settle();
-    EXPECT_FALSE(m.mapNeedsRefresh()) << "a sibling folder changed";
+    EXPECT_FALSE(m.map().mapNeedsRefresh) << "a sibling folder changed";
 
     temp.writeFile("Work/Photos/2024/a.jpg", "x");
     m.refreshMapFreshness();
     settle();
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
 }
 
 TEST_F(WatchedFreshnessTest, AReportSavedInsideTheMappedFolderMakesTheMapStale) {
     const std::string folder = temp.mkdirs("Photos");
     DiskMapModelServices s = services();
-    s.invalidateSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::invalidateCurrent(paths);
+    s.invalidateSession = [this](const std::vector<std::string>& paths) {
+        sessionCache.invalidateCurrent(paths);
     };
     model = std::make_unique<DiskMapModel>(std::move(s));
     DiskMapModel& m = *model;
     m.scan(folder);
-    ASSERT_TRUE(eventually([&] { return m.snapshot() && !m.isScanning(); }));
-    if (!DiskMapModelTestAccess::mappedSessionGeneration(m)) GTEST_SKIP() << "no file-system watcher here";
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    if (!m.map().mappedSessionGeneration) GTEST_SKIP() << "no file-system watcher here";
 
     savePanel->answer = folder + "/report.txt";
     m.saveSummary();
     ASSERT_TRUE(pathExists(folder + "/report.txt"));
     m.refreshMapFreshness();
     settle();
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
 }

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include <QSignalSpy>
-
 #include "DiskMapModelTestSupport.h"
 #include "Persistence/ScanCache.h"
 
@@ -24,7 +22,7 @@ protected:
         };
         scanStandIn = [](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
         };
         settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
     }
@@ -42,7 +40,7 @@ protected:
     }
 
     static std::string rootPath(const DiskMapModel& m) {
-        return m.snapshot() && m.snapshot()->root ? m.snapshot()->root->path : std::string();
+        return m.map().snapshot && m.map().snapshot->root ? m.map().snapshot->root->path : std::string();
     }
 
     ScanCache::Environment environment;
@@ -54,26 +52,26 @@ TEST_F(SavedMapsTest, StartUpShowsTheSavedMapOfTheLastFolderWithoutScanning) {
     settings.setValue(DiskMapModel::kRecentFoldersKey, QStringList{"/older"});
 
     DiskMapModel& m = startWithLastScan(folder);
-    QSignalSpy shown(&m, &DiskMapModel::isShowingCachedScanChanged);
-    EXPECT_TRUE(m.isRestoringScan());
-    EXPECT_EQ(m.selectedURL(), folder);
-    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+    ChangeRecord<bool> shown(m, &DiskMapModel::mapChanged, [&] { return m.map().isShowingCachedScan; });
+    EXPECT_TRUE(m.scanActivity().isRestoringScan);
+    EXPECT_EQ(m.map().selectedURL, folder);
+    ASSERT_TRUE(eventually([&] { return m.map().isShowingCachedScan; }));
     settle();
 
     EXPECT_TRUE(scanned().empty());
     EXPECT_EQ(shown.count(), 1);
-    EXPECT_FALSE(m.isRestoringScan());
-    EXPECT_FALSE(m.isScanning());
-    EXPECT_FALSE(m.mapNeedsRefresh());
+    EXPECT_FALSE(m.scanActivity().isRestoringScan);
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
     EXPECT_EQ(rootPath(m), folder);
-    EXPECT_EQ(m.snapshotCategoryBytes(), m.snapshot()->root->categoryTotals());
-    EXPECT_EQ(m.scanGeneration(), 1);
-    EXPECT_EQ(m.mapRevision(), 1u);
-    EXPECT_EQ(m.scanProgress(), (DiskMapModel::ScanProgressState{std::nullopt, 3, 4}));
-    EXPECT_EQ(m.recentFolders(), (std::vector<std::string>{folder, "/older"}));
+    EXPECT_EQ(m.map().snapshotCategoryBytes, m.map().snapshot->root->categoryTotals());
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    EXPECT_EQ(m.map().mapRevision, 1u);
+    EXPECT_EQ(m.scanActivity().scanProgress, (DiskMapModel::ScanProgressState{std::nullopt, 3, 4}));
+    EXPECT_EQ(m.environment().recentFolders, (std::vector<std::string>{folder, "/older"}));
     EXPECT_EQ(settings.value(DiskMapModel::kLastScanPathKey).toString().toStdString(), folder);
-    EXPECT_EQ(DiskMapModelTestAccess::mappedSessionGeneration(m), std::nullopt);
-    EXPECT_EQ(m.locationNotice(), std::nullopt);
+    EXPECT_EQ(m.map().mappedSessionGeneration, std::nullopt);
+    EXPECT_EQ(m.notices().locationNotice, std::nullopt);
     ASSERT_TRUE(storedDigest());
     EXPECT_EQ(storedDigest()->isSavedMap, true);
     EXPECT_NE(storedDigest()->needsRefresh, true);
@@ -94,7 +92,7 @@ TEST_F(SavedMapsTest, AFolderNamedInOtherBytesIsRestoredByTheNextLaunch) {
         DiskMapModel& first = makeModel();
         first.scan(other);
         first.scan(folder);
-        ASSERT_TRUE(eventually([&] { return !first.isScanning(); }));
+        ASSERT_TRUE(eventually([&] { return !first.scanActivity().isScanning; }));
         model.reset();
         settle();
     }
@@ -105,9 +103,9 @@ TEST_F(SavedMapsTest, AFolderNamedInOtherBytesIsRestoredByTheNextLaunch) {
     }
 
     DiskMapModel& next = makeModel();
-    EXPECT_EQ(next.recentFolders(), (std::vector<std::string>{folder, other}));
-    EXPECT_EQ(next.selectedURL(), folder);
-    ASSERT_TRUE(eventually([&] { return next.isShowingCachedScan(); }));
+    EXPECT_EQ(next.environment().recentFolders, (std::vector<std::string>{folder, other}));
+    EXPECT_EQ(next.map().selectedURL, folder);
+    ASSERT_TRUE(eventually([&] { return next.map().isShowingCachedScan; }));
     EXPECT_EQ(rootPath(next), folder);
     EXPECT_TRUE(scanned().empty());
 }
@@ -118,8 +116,8 @@ TEST_F(SavedMapsTest, ASavedMapMarkedStaleAfterItWasMadeNeedsARefreshAtOnce) {
     ScanCache::markStale(folder, environment);
 
     DiskMapModel& m = startWithLastScan(folder);
-    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    ASSERT_TRUE(eventually([&] { return m.map().isShowingCachedScan; }));
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
     EXPECT_EQ(storedDigest()->needsRefresh, true);
     EXPECT_EQ(storedDigest()->isSavedMap, true);
     // Stale wins over saved in the report's status line.
@@ -136,10 +134,12 @@ TEST_F(SavedMapsTest, TheSavedMapOfAReplacedFolderIsNotShownAndTheFolderIsScanne
     temp.mkdirs("Photos");
 
     DiskMapModel& m = startWithLastScan(folder);
-    ASSERT_TRUE(eventually([&] { return !m.isRestoringScan() && !m.isScanning() && m.snapshot(); }));
-    EXPECT_FALSE(m.isShowingCachedScan());
+    ASSERT_TRUE(eventually([&] {
+        return !m.scanActivity().isRestoringScan && !m.scanActivity().isScanning && m.map().snapshot;
+    }));
+    EXPECT_FALSE(m.map().isShowingCachedScan);
     EXPECT_EQ(scanned(), std::vector<std::string>{folder});
-    EXPECT_EQ(m.snapshot()->root->bytes, 100) << "the scanned map, not the saved one";
+    EXPECT_EQ(m.map().snapshot->root->bytes, 100) << "the scanned map, not the saved one";
 }
 
 TEST_F(SavedMapsTest, AMissingLastFolderFallsBackToTheStartupDiskWithANotice) {
@@ -148,14 +148,14 @@ TEST_F(SavedMapsTest, AMissingLastFolderFallsBackToTheStartupDiskWithANotice) {
     for (const std::string& missing : {temp / "gone", file}) {
         SCOPED_TRACE(missing);
         DiskMapModel& m = startWithLastScan(missing);
-        EXPECT_EQ(m.selectedURL(), missing) << "until the result arrives";
-        ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
-        EXPECT_EQ(m.selectedURL(), "/");
+        EXPECT_EQ(m.map().selectedURL, missing) << "until the result arrives";
+        ASSERT_TRUE(eventually([&] { return m.map().isShowingCachedScan; }));
+        EXPECT_EQ(m.map().selectedURL, "/");
         EXPECT_EQ(rootPath(m), "/");
-        EXPECT_EQ(m.locationNotice(), QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
-                                          QString::fromStdString(missing) +
-                                          ". Showing the startup disk instead.");
-        EXPECT_TRUE(m.recentFolders().empty()) << "the startup disk is never listed";
+        EXPECT_EQ(m.notices().locationNotice,
+                  QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
+                      QString::fromStdString(missing) + ". Showing the startup disk instead.");
+        EXPECT_TRUE(m.environment().recentFolders.empty()) << "the startup disk is never listed";
         EXPECT_EQ(settings.value(DiskMapModel::kLastScanPathKey).toString(), "/");
         EXPECT_TRUE(scanned().empty());
     }
@@ -167,24 +167,25 @@ TEST_F(SavedMapsTest, AVanishedRecentFolderLeavesANoticeAndChangesNothingElse) {
     saveMap(folder);
     settings.setValue(DiskMapModel::kRecentFoldersKey, QStringList{QString::fromStdString(gone)});
     DiskMapModel& m = startWithLastScan(folder);
-    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
-    const DiskMapModel::SnapshotPtr shown = m.snapshot();
-    const std::vector<std::string> recent = m.recentFolders();
-    const int64_t generation = m.scanGeneration();
+    ASSERT_TRUE(eventually([&] { return m.map().isShowingCachedScan; }));
+    const DiskMapModel::SnapshotPtr shown = m.map().snapshot;
+    const std::vector<std::string> recent = m.environment().recentFolders;
+    const int64_t generation = m.map().scanGeneration;
 
-    QSignalSpy notices(&m, &DiskMapModel::locationNoticeChanged);
+    ChangeRecord<std::optional<QString>> notices(m, &DiskMapModel::noticesChanged,
+                                                 [&] { return m.notices().locationNotice; });
     m.scanRecent(gone);
-    EXPECT_TRUE(m.isRestoringScan());
-    ASSERT_TRUE(eventually([&] { return !m.isRestoringScan(); }));
+    EXPECT_TRUE(m.scanActivity().isRestoringScan);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isRestoringScan; }));
     EXPECT_EQ(
-        m.locationNotice(),
+        m.notices().locationNotice,
         QString::fromUtf8("This recent folder isn\u2019t available. Reconnect its disk, then try again: ") +
             QString::fromStdString(gone));
     EXPECT_EQ(notices.count(), 1);
-    EXPECT_EQ(m.snapshot(), shown);
-    EXPECT_EQ(m.selectedURL(), folder);
-    EXPECT_EQ(m.scanGeneration(), generation);
-    EXPECT_EQ(m.recentFolders(), recent);
+    EXPECT_EQ(m.map().snapshot, shown);
+    EXPECT_EQ(m.map().selectedURL, folder);
+    EXPECT_EQ(m.map().scanGeneration, generation);
+    EXPECT_EQ(m.environment().recentFolders, recent);
     EXPECT_TRUE(scanned().empty());
 }
 
@@ -198,12 +199,12 @@ TEST_F(SavedMapsTest, OnlyTheNewestRecentChoiceIsOpened) {
 
     m.scanRecent(first);
     m.scanRecent(second);
-    ASSERT_TRUE(eventually([&] { return m.isShowingCachedScan(); }));
+    ASSERT_TRUE(eventually([&] { return m.map().isShowingCachedScan; }));
     settle();
-    EXPECT_EQ(m.selectedURL(), second);
+    EXPECT_EQ(m.map().selectedURL, second);
     EXPECT_EQ(rootPath(m), second);
-    EXPECT_EQ(m.recentFolders(), std::vector<std::string>{second});
-    EXPECT_EQ(m.scanGeneration(), 2) << "cleared for the recent folder, then shown";
+    EXPECT_EQ(m.environment().recentFolders, std::vector<std::string>{second});
+    EXPECT_EQ(m.map().scanGeneration, 2) << "cleared for the recent folder, then shown";
 }
 
 TEST_F(SavedMapsTest, ARecentFolderWithoutASavedMapIsScannedAndStopsTheRunningScan) {
@@ -211,21 +212,25 @@ TEST_F(SavedMapsTest, ARecentFolderWithoutASavedMapIsScannedAndStopsTheRunningSc
     const std::string recent = temp.mkdirs("Recent");
     settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, false);
     const auto gate = makeGate();
-    scanStandIn = [gate, running](const std::string& path, const ScanCancellation&,
-                                  const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-        if (path == running) gate->wait();
-        return std::optional(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+    std::atomic<const ScanCancellation*> first{nullptr};
+    scanStandIn = [&, gate, running](const std::string& path, const ScanCancellation& cancellation,
+                                     const DiskScanner::ProgressCallback&,
+                                     const DiskScanner::PartialCallback&) {
+        if (path == running) {
+            first = &cancellation;
+            gate->wait();
+        }
+        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
     };
     DiskMapModel& m = makeModel();
     m.scan(running);
-    const DiskMapModel::Token first = DiskMapModelTestAccess::cancellation(m);
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(eventually([&] { return first.load() != nullptr; }));
 
     m.scanRecent(recent);
-    ASSERT_TRUE(eventually([&] { return rootPath(m) == recent && !m.isScanning(); }));
-    EXPECT_TRUE(first->isCancelled());
-    EXPECT_FALSE(m.isRestoringScan());
-    EXPECT_FALSE(m.isShowingCachedScan());
+    ASSERT_TRUE(eventually([&] { return rootPath(m) == recent && !m.scanActivity().isScanning; }));
+    EXPECT_TRUE(first.load()->isCancelled());
+    EXPECT_FALSE(m.scanActivity().isRestoringScan);
+    EXPECT_FALSE(m.map().isShowingCachedScan);
     EXPECT_EQ(scanned(), (std::vector<std::string>{running, recent}));
 }
 
@@ -240,13 +245,13 @@ TEST_F(SavedMapsTest, AScanStartedWhileARestoreLoadsWins) {
     };
     DiskMapModel& m = startWithLastScan(saved);
     m.scan(other);
-    ASSERT_TRUE(eventually([&] { return rootPath(m) == other && !m.isScanning(); }));
+    ASSERT_TRUE(eventually([&] { return rootPath(m) == other && !m.scanActivity().isScanning; }));
     gate->open();
     settle();
     EXPECT_EQ(rootPath(m), other);
-    EXPECT_FALSE(m.isShowingCachedScan());
-    EXPECT_FALSE(m.isRestoringScan());
-    EXPECT_EQ(m.selectedURL(), other);
+    EXPECT_FALSE(m.map().isShowingCachedScan);
+    EXPECT_FALSE(m.scanActivity().isRestoringScan);
+    EXPECT_EQ(m.map().selectedURL, other);
 }
 
 }  // namespace

@@ -25,57 +25,63 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
     settle();  // the start-up's Full Disk Access check
     ASSERT_EQ(activityBegins, 0);
 
-    std::vector<DiskNodePtr> previews;
-    QObject::connect(&m, &DiskMapModel::scanPreviewChanged,
-                     [&] { previews.push_back(m.scanPreview().root); });
-    QSignalSpy generation(&m, &DiskMapModel::scanGenerationChanged);
-    QSignalSpy scanning(&m, &DiskMapModel::isScanningChanged);
-    QSignalSpy snapshots(&m, &DiskMapModel::snapshotChanged);
+    ChangeRecord<DiskMapModel::ScanPreviewState> previewRecord(m, &DiskMapModel::scanActivityChanged,
+                                                               [&] { return m.scanActivity().scanPreview; });
+    ChangeRecord<int64_t> generation(m, &DiskMapModel::mapChanged, [&] { return m.map().scanGeneration; });
+    ChangeRecord<bool> scanning(m, &DiskMapModel::scanActivityChanged,
+                                [&] { return m.scanActivity().isScanning; });
+    ChangeRecord<DiskMapModel::SnapshotPtr> snapshots(m, &DiskMapModel::mapChanged,
+                                                      [&] { return m.map().snapshot; });
 
     m.scan(folder);
-    EXPECT_EQ(m.scanGeneration(), 1);
-    EXPECT_TRUE(m.isScanning());
-    EXPECT_EQ(m.scanStartedAt(), fixedNow());
-    EXPECT_EQ(m.selectedURL(), folder);
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    EXPECT_TRUE(m.scanActivity().isScanning);
+    EXPECT_EQ(m.scanActivity().scanStartedAt, fixedNow());
+    EXPECT_EQ(m.map().selectedURL, folder);
     EXPECT_EQ(activityBegins, 1);
     std::optional<WidgetDigest> digest = storedDigest();
     ASSERT_TRUE(digest);
     EXPECT_EQ(digest->scanState, WidgetScanState::scanning);
     EXPECT_EQ(digest->activeScanScopeName, "Projects");
 
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    ASSERT_TRUE(m.snapshot());
-    EXPECT_EQ(m.snapshot()->root->path, folder);
-    EXPECT_EQ(m.scanError(), std::nullopt);
-    EXPECT_FALSE(m.wasScanStopped());
-    EXPECT_FALSE(m.mapNeedsRefresh());
-    EXPECT_FALSE(m.isShowingCachedScan());
-    EXPECT_EQ(DiskMapModelTestAccess::cancellation(m), nullptr);
-    EXPECT_EQ(m.scanStartedAt(), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(m.map().snapshot);
+    EXPECT_EQ(m.map().snapshot->root->path, folder);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+    EXPECT_FALSE(m.scanActivity().wasScanStopped);
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
+    EXPECT_FALSE(m.map().isShowingCachedScan);
+    EXPECT_EQ(m.scanActivity().scanStartedAt, std::nullopt);
 
     // Previews first (the scanner's first partial tree is the empty root), then the empty
     // preview when the map is published; one map revision per partial tree and one for the map.
+    std::vector<DiskNodePtr> previews;
+    for (const DiskMapModel::ScanPreviewState& preview : previewRecord.values)
+        previews.push_back(preview.root);
     ASSERT_GE(previews.size(), 2u);
     EXPECT_NE(previews.front(), nullptr);
     EXPECT_EQ(previews.back(), nullptr);
     const auto partials =
         std::count_if(previews.begin(), previews.end(), [](const auto& p) { return p != nullptr; });
-    EXPECT_EQ(m.mapRevision(), static_cast<uint64_t>(partials) + 1);
-    EXPECT_FALSE(m.scanPreview().volume.has_value());
+    EXPECT_EQ(m.map().mapRevision, static_cast<uint64_t>(partials) + 1);
+    EXPECT_FALSE(m.scanActivity().scanPreview.volume.has_value());
 
-    ASSERT_EQ(m.recommendations().size(), 1u);
-    EXPECT_EQ(m.recommendations().front().id, "next");
-    EXPECT_EQ(m.selectedIDs(), (std::set<std::string>{"next"}));
-    EXPECT_EQ(m.snapshotCategoryBytes(), m.snapshot()->root->categoryTotals());
-    EXPECT_EQ(m.scanProgress(),
-              (DiskMapModel::ScanProgressState{std::nullopt, m.snapshot()->visitedFolderCount,
-                                               m.snapshot()->visitedFileCount}));
+    ASSERT_EQ(m.map().recommendations.size(), 1u);
+    EXPECT_EQ(m.map().recommendations.front().id, "next");
+    EXPECT_EQ(m.selection().selectedIDs, (std::set<std::string>{"next"}));
+    EXPECT_EQ(m.map().snapshotCategoryBytes, m.map().snapshot->root->categoryTotals());
+    EXPECT_EQ(m.scanActivity().scanProgress,
+              (DiskMapModel::ScanProgressState{std::nullopt, m.map().snapshot->visitedFolderCount,
+                                               m.map().snapshot->visitedFileCount}));
 
-    // Each published field announced each change once.
+    // Each published field changed in one step each time: the generation once, scanning on and
+    // off, the map once.
     EXPECT_EQ(generation.count(), 1);
     EXPECT_EQ(scanning.count(), 2);
     EXPECT_EQ(snapshots.count(), 1);
     EXPECT_EQ(activityEnds, 1);
+    // The finished run is no longer the model's scan: its late reports change nothing.
+    EXPECT_TRUE(lateScanReportsAreDropped(m));
 
     digest = storedDigest();
     ASSERT_TRUE(digest);
@@ -89,7 +95,7 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
     EXPECT_TRUE(stores.staleMarks.empty());
     EXPECT_TRUE(tracker.records.empty());
     EXPECT_EQ(downloadsCollected, 0);
-    EXPECT_EQ(m.recentFolders(), (std::vector<std::string>{folder}));
+    EXPECT_EQ(m.environment().recentFolders, (std::vector<std::string>{folder}));
     EXPECT_EQ(settings.value(DiskMapModel::kLastScanPathKey).toString(), QString::fromStdString(folder));
     EXPECT_EQ(settings.value(DiskMapModel::kRecentFoldersKey).toStringList(),
               QStringList{QString::fromStdString(folder)});
@@ -101,10 +107,10 @@ TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
     settings.setValue(DiskMapModel::kRecentFoldersKey,
                       QStringList{"/a", QString::fromStdString(folder), "/b"});
     m.scan(folder);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    EXPECT_EQ(m.recentFolders().front(), folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.environment().recentFolders.front(), folder);
 
-    std::vector<Recommendation> preserved = m.recommendations();
+    std::vector<Recommendation> preserved = m.map().recommendations;
     Recommendation phantom;
     phantom.id = "npm";
     phantom.kind = RecommendationKind::safe;
@@ -112,12 +118,13 @@ TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
     preserved.push_back(phantom);
 
     m.scan(folder, preserved);
-    EXPECT_EQ(m.scanGeneration(), 2);
-    EXPECT_TRUE(m.selectedIDs().empty()) << "the old selection goes when the scan starts";
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    EXPECT_EQ(m.selectedIDs(), (std::set<std::string>{"next"}));
-    EXPECT_EQ(m.scanError(), text("Some selected locations changed since the saved map. Review the updated "
-                                  "recommendations before cleaning."));
+    EXPECT_EQ(m.map().scanGeneration, 2);
+    EXPECT_TRUE(m.selection().selectedIDs.empty()) << "the old selection goes when the scan starts";
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.selection().selectedIDs, (std::set<std::string>{"next"}));
+    EXPECT_EQ(m.notices().scanError,
+              text("Some selected locations changed since the saved map. Review the updated "
+                   "recommendations before cleaning."));
     EXPECT_EQ(stores.saves.size(), 2u);
 }
 
@@ -128,66 +135,72 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
 
     // A running scan (held at its first partial tree) must survive every refusal.
     const auto gate = makeGate();
-    std::atomic<bool> started{false};
-    scanStandIn = [&](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                      const DiskScanner::PartialCallback&) {
-        started = true;
+    std::atomic<const ScanCancellation*> running{nullptr};
+    scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
+                      const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+        running = &cancellation;
         gate->wait();
-        return std::optional<DiskScanner::ScanOutcome>(
-            DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        return JobOutcome<DiskScanner::ScanOutcome>(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
     };
     m.scan(folder);
-    ASSERT_TRUE(eventually([&] { return started.load(); }));
-    const DiskMapModel::Token running = DiskMapModelTestAccess::cancellation(m);
+    ASSERT_TRUE(eventually([&] { return running.load() != nullptr; }));
 
     struct Case {
         const char* name;
-        std::function<void()> setUp;
         std::string folder;
         QString message;
-        bool clearsNotice;
     };
     const std::vector<Case> cases = {
-        {"moving copies", [&] { DiskMapModelTestAccess::setMovingDuplicates(m, true); }, folder,
-         text("Finish moving duplicate files to Trash before starting another scan."), false},
-        {"cleaning", [&] { DiskMapModelTestAccess::setCleaning(m, true); }, folder,
-         text("Finish the selected cleanup before starting another scan."), false},
-        {"missing folder", [] {}, temp / "missing/../gone",
-         text("This folder is no longer available: ") + QString::fromStdString(temp / "gone"), true},
-        {"a file", [] {}, file, text("This folder is no longer available: ") + QString::fromStdString(file),
-         true},
-        {"a relative path", [] {}, "Projects", text("This folder is no longer available: Projects"), true},
+        {"missing folder", temp / "missing/../gone",
+         text("This folder is no longer available: ") + QString::fromStdString(temp / "gone")},
+        {"a file", file, text("This folder is no longer available: ") + QString::fromStdString(file)},
+        {"a relative path", "Projects", text("This folder is no longer available: Projects")},
     };
     for (const Case& c : cases) {
-        c.setUp();
         m.setLocationNotice(text("notice"));
         m.scan(c.folder);
-        EXPECT_EQ(m.scanError(), c.message) << c.name;
-        EXPECT_EQ(m.locationNotice(), c.clearsNotice ? std::nullopt : std::optional(text("notice")))
-            << c.name;
-        EXPECT_EQ(m.scanGeneration(), 1) << c.name;
-        EXPECT_EQ(m.selectedURL(), folder) << c.name;
-        EXPECT_TRUE(m.isScanning()) << c.name;
-        EXPECT_EQ(DiskMapModelTestAccess::cancellation(m), running) << c.name;
-        DiskMapModelTestAccess::setMovingDuplicates(m, false);
-        DiskMapModelTestAccess::setCleaning(m, false);
+        EXPECT_EQ(m.notices().scanError, c.message) << c.name;
+        EXPECT_EQ(m.notices().locationNotice, std::nullopt) << c.name;
+        EXPECT_EQ(m.map().scanGeneration, 1) << c.name;
+        EXPECT_EQ(m.map().selectedURL, folder) << c.name;
+        EXPECT_TRUE(m.scanActivity().isScanning) << c.name;
+        EXPECT_FALSE(running.load()->isCancelled()) << c.name;
     }
     gate->open();
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    ASSERT_TRUE(m.snapshot());
-    EXPECT_EQ(m.snapshot()->root->path, folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(m.map().snapshot);
+    EXPECT_EQ(m.map().snapshot->root->path, folder);
+
+    // While a cleanup runs, a scan is refused before anything else happens. (The refusal while
+    // copies are moved is the same rule; see DiskMapJobRules.)
+    scanStandIn = nullptr;
+    const auto cleanup = startHeldCleanup(m, folder);
+    const int64_t generation = m.map().scanGeneration;
+    m.setLocationNotice(text("notice"));
+    m.scan(temp.mkdirs("Other"));
+    EXPECT_EQ(m.notices().scanError, text("Finish the selected cleanup before starting another scan."));
+    EXPECT_EQ(m.notices().locationNotice, text("notice"));
+    EXPECT_EQ(m.map().scanGeneration, generation);
+    EXPECT_EQ(m.map().selectedURL, folder);
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    EXPECT_TRUE(m.cleanup().isCleaning);
+    cleanup->open();
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
 }
 
 // A stand-in scanner that reports once, waits at its gate, then reports again and finishes.
 struct HeldScan {
     std::shared_ptr<Gate> gate;
     std::atomic<bool> reported{false};
+    std::atomic<const ScanCancellation*> token{nullptr};  // the run's, alive until it returns
     DiskNodePtr early = nodeAt("early", 1);
     DiskNodePtr late = nodeAt("late", 2);
 
-    std::optional<DiskScanner::ScanOutcome> operator()(const std::string& path, const ScanCancellation&,
-                                                       const DiskScanner::ProgressCallback& progress,
-                                                       const DiskScanner::PartialCallback& partial) {
+    JobOutcome<DiskScanner::ScanOutcome> operator()(const std::string& path,
+                                                    const ScanCancellation& cancellation,
+                                                    const DiskScanner::ProgressCallback& progress,
+                                                    const DiskScanner::PartialCallback& partial) {
+        token = &cancellation;
         progress("early", 1, 2);
         partial(early, VolumeSpace{5, 10}, {});
         reported = true;
@@ -206,31 +219,33 @@ TEST_F(ScanDiskMapModel, CancelKeepsThePreviewMarksTheDigestStoppedAndDropsLateR
     scanStandIn = [held](auto&&... args) { return (*held)(args...); };
 
     m.scan(folder);
-    ASSERT_TRUE(
-        eventually([&] { return m.scanPreview().root == held->early && m.scanProgress().files == 2; }));
-    const uint64_t revision = m.mapRevision();
+    ASSERT_TRUE(eventually([&] {
+        return m.scanActivity().scanPreview.root == held->early && m.scanActivity().scanProgress.files == 2;
+    }));
+    const uint64_t revision = m.map().mapRevision;
 
     m.cancelScan();
-    EXPECT_FALSE(m.isScanning());
-    EXPECT_TRUE(m.wasScanStopped());
-    EXPECT_EQ(m.scanStartedAt(), std::nullopt);
-    EXPECT_EQ(m.scanPreview().root, held->early);
-    EXPECT_EQ(m.scanProgress(), (DiskMapModel::ScanProgressState{std::nullopt, 1, 2}));
-    EXPECT_EQ(m.snapshot(), nullptr);
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    EXPECT_TRUE(m.scanActivity().wasScanStopped);
+    EXPECT_EQ(m.scanActivity().scanStartedAt, std::nullopt);
+    EXPECT_EQ(m.scanActivity().scanPreview.root, held->early);
+    EXPECT_EQ(m.scanActivity().scanProgress, (DiskMapModel::ScanProgressState{std::nullopt, 1, 2}));
+    EXPECT_EQ(m.map().snapshot, nullptr);
     EXPECT_EQ(activityEnds, 1);
     ASSERT_TRUE(storedDigest());
     EXPECT_EQ(storedDigest()->scanState, WidgetScanState::stopped);
 
     // A second stop, and the late reports of the stopped run, change nothing.
-    ASSERT_TRUE(eventually([&] { return m.fullDiskAccess() == FullDiskAccessState::notVerified; }));
+    ASSERT_TRUE(
+        eventually([&] { return m.environment().fullDiskAccess == FullDiskAccessState::notVerified; }));
     QSignalSpy changes(&m, &DiskMapModel::stateChanged);
     m.cancelScan();
     held->gate->open();
     settle();
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(m.scanPreview().root, held->early);
-    EXPECT_EQ(m.mapRevision(), revision);
-    EXPECT_EQ(m.snapshot(), nullptr);
+    EXPECT_EQ(m.scanActivity().scanPreview.root, held->early);
+    EXPECT_EQ(m.map().mapRevision, revision);
+    EXPECT_EQ(m.map().snapshot, nullptr);
     EXPECT_TRUE(stores.saves.empty());
     EXPECT_EQ(storedDigest()->scanState, WidgetScanState::stopped);
 }
@@ -245,28 +260,29 @@ TEST_F(ScanDiskMapModel, ANewerScanStopsTheRunningOneAndIgnoresItsLateReports) {
                             const DiskScanner::ProgressCallback& progress,
                             const DiskScanner::PartialCallback& partial) {
         if (path == first) return (*held)(path, cancellation, progress, partial);
-        return DiskScanner::scan(path, cancellation, progress, partial);
+        return realScan(path, cancellation, progress, partial);
     };
 
     m.scan(first);
-    ASSERT_TRUE(eventually([&] { return m.scanPreview().root == held->early; }));
-    QSignalSpy stopped(&m, &DiskMapModel::wasScanStoppedChanged);
+    ASSERT_TRUE(eventually([&] { return m.scanActivity().scanPreview.root == held->early; }));
+    QSignalSpy activity(&m, &DiskMapModel::scanActivityChanged);
     m.scan(second);
-    EXPECT_EQ(stopped.count(), 2) << "stopped by the new scan, then reset by it";
-    EXPECT_FALSE(m.wasScanStopped());
-    EXPECT_EQ(m.scanGeneration(), 2);
-    EXPECT_EQ(m.scanPreview().root, nullptr);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    EXPECT_TRUE(held->token.load()->isCancelled()) << "stopped by the new scan";
+    EXPECT_FALSE(m.scanActivity().wasScanStopped) << "and the mark reset by it, in the same step";
+    EXPECT_EQ(activity.count(), 1);
+    EXPECT_EQ(m.map().scanGeneration, 2);
+    EXPECT_EQ(m.scanActivity().scanPreview.root, nullptr);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 
     held->gate->open();
     settle();
-    ASSERT_TRUE(m.snapshot());
-    EXPECT_EQ(m.snapshot()->root->path, second);
-    EXPECT_EQ(m.scanPreview().root, nullptr);
-    EXPECT_NE(m.scanProgress().folder, std::optional<std::string>("late"));
+    ASSERT_TRUE(m.map().snapshot);
+    EXPECT_EQ(m.map().snapshot->root->path, second);
+    EXPECT_EQ(m.scanActivity().scanPreview.root, nullptr);
+    EXPECT_NE(m.scanActivity().scanProgress.folder, std::optional<std::string>("late"));
     EXPECT_EQ(stores.saves.size(), 1u);
     EXPECT_EQ(storedDigest()->scopeName, "Second");
-    EXPECT_EQ(m.recentFolders(), (std::vector<std::string>{second, first}));
+    EXPECT_EQ(m.environment().recentFolders, (std::vector<std::string>{second, first}));
     EXPECT_EQ(activityBegins, 2);
     EXPECT_EQ(activityEnds, 2);
 }
@@ -277,17 +293,17 @@ TEST_F(ScanDiskMapModel, ScannerWithoutResultIsAFailure) {
     scanStandIn = [](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                      const DiskScanner::PartialCallback& partial) {
         partial(nodeAt("p"), VolumeSpace{}, {});
-        return std::optional<DiskScanner::ScanOutcome>();
+        return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
     };
     m.scan(folder);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     EXPECT_EQ(
-        m.scanError(),
+        m.notices().scanError,
         text("The scan couldn\u2019t finish. This folder may have moved or become unreadable. Scan again."));
-    EXPECT_EQ(m.snapshot(), nullptr);
-    EXPECT_EQ(m.scanPreview().root, nullptr);
-    EXPECT_FALSE(m.wasScanStopped());
-    EXPECT_EQ(DiskMapModelTestAccess::cancellation(m), nullptr);
+    EXPECT_EQ(m.map().snapshot, nullptr);
+    EXPECT_EQ(m.scanActivity().scanPreview.root, nullptr);
+    EXPECT_FALSE(m.scanActivity().wasScanStopped);
+    EXPECT_TRUE(lateScanReportsAreDropped(m));
     EXPECT_EQ(storedDigest()->scanState, WidgetScanState::attention);
     EXPECT_TRUE(stores.saves.empty());
     EXPECT_EQ(activityEnds, 1);
@@ -309,7 +325,7 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
         scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
                           const DiskScanner::ProgressCallback& progress,
                           const DiskScanner::PartialCallback& partial) {
-            auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+            auto outcome = realScan(path, cancellation, progress, partial);
             if (c.throughLink) {
                 std::filesystem::remove(folder);
                 std::filesystem::create_directory_symlink(other, folder);
@@ -320,13 +336,13 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
             return outcome;
         };
         m.scan(folder);
-        ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-        EXPECT_EQ(m.scanError(),
+        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+        EXPECT_EQ(m.notices().scanError,
                   text("This folder changed during the scan. Choose it again for a fresh map."));
-        EXPECT_EQ(m.snapshot(), nullptr);
-        EXPECT_TRUE(m.recommendations().empty());
-        EXPECT_EQ(m.scanPreview().root, nullptr);
-        EXPECT_EQ(DiskMapModelTestAccess::cancellation(m), nullptr);
+        EXPECT_EQ(m.map().snapshot, nullptr);
+        EXPECT_TRUE(m.map().recommendations.empty());
+        EXPECT_EQ(m.scanActivity().scanPreview.root, nullptr);
+        EXPECT_TRUE(lateScanReportsAreDropped(m));
         EXPECT_EQ(storedDigest()->scanState, WidgetScanState::attention);
         EXPECT_TRUE(stores.saves.empty());
         EXPECT_TRUE(stores.staleMarks.empty());
@@ -355,7 +371,7 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
                           const DiskScanner::ProgressCallback& progress,
                           const DiskScanner::PartialCallback& partial) {
             prepared = DiskScanner::sessionPath(path);
-            auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+            auto outcome = realScan(path, cancellation, progress, partial);
             if (outcome) outcome->sessionGeneration = 7;
             return outcome;
         };
@@ -364,15 +380,15 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
         };
         DiskMapModel& m = makeModel();
         m.scan(requested);
-        ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-        ASSERT_TRUE(m.snapshot());
+        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+        ASSERT_TRUE(m.map().snapshot);
 
         EXPECT_EQ(prepared, link);
-        EXPECT_EQ(m.selectedURL(), link);
-        EXPECT_EQ(m.recentFolders().front(), link);
-        EXPECT_EQ(m.snapshot()->root->path, link);
-        EXPECT_EQ(m.mapNeedsRefresh(), c.changed);
-        EXPECT_EQ(DiskMapModelTestAccess::mappedSessionGeneration(m), c.flushed);
+        EXPECT_EQ(m.map().selectedURL, link);
+        EXPECT_EQ(m.environment().recentFolders.front(), link);
+        EXPECT_EQ(m.map().snapshot->root->path, link);
+        EXPECT_EQ(m.map().mapNeedsRefresh, c.changed);
+        EXPECT_EQ(m.map().mappedSessionGeneration, c.flushed);
         if (c.changed) {
             EXPECT_TRUE(stores.saves.empty());
             EXPECT_EQ(stores.staleMarks, std::vector<std::string>{link});
@@ -390,29 +406,29 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
 TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDuringOne) {
     const std::string target = makeProjectTree("Watched");
     const std::string link = temp.symlink(target, "Shortcut");
-    if (!ScanSessionCache::prepare(DiskScanner::sessionPath(link), 0).ticket) {
+    if (!sessionCache.prepare(DiskScanner::sessionPath(link), 0).ticket) {
         GTEST_SKIP() << "no scan session watcher could be made (inotify watches used up)";
     }
     DiskMapModel& m = makeModel();
     m.scan(link);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    ASSERT_TRUE(m.snapshot());
-    EXPECT_FALSE(m.mapNeedsRefresh());
-    EXPECT_TRUE(DiskMapModelTestAccess::mappedSessionGeneration(m).has_value());
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(m.map().snapshot);
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
+    EXPECT_TRUE(m.map().mappedSessionGeneration.has_value());
     EXPECT_EQ(stores.saves, (std::vector<std::pair<std::string, std::string>>{{link, link}}));
 
     // A file written inside the linked folder while it is scanned.
     scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
                       const DiskScanner::ProgressCallback& progress,
                       const DiskScanner::PartialCallback& partial) {
-        auto outcome = DiskScanner::scan(path, cancellation, progress, partial);
+        auto outcome = realScan(path, cancellation, progress, partial);
         temp.writeFile("Watched/docs/new.txt", 100);
         return outcome;
     };
     m.scan(link);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-    ASSERT_TRUE(m.snapshot());
-    EXPECT_TRUE(m.mapNeedsRefresh());
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(m.map().snapshot);
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
     EXPECT_EQ(stores.saves.size(), 1u);
     EXPECT_EQ(stores.staleMarks, std::vector<std::string>{link});
 }
@@ -425,15 +441,15 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
         downloadsCollected = 0;
         scanStandIn = [&](const std::string& path, const ScanCancellation&,
                           const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{3}});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{3}});
         };
         flushedGeneration = [&](const std::string&) { return std::optional<uint64_t>(changed ? 4 : 3); };
         DiskMapModel& m = makeModel();
         m.scan("/");
-        ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
-        ASSERT_TRUE(m.snapshot());
+        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+        ASSERT_TRUE(m.map().snapshot);
         EXPECT_EQ(downloadsCollected, 1);
-        EXPECT_TRUE(m.recentFolders().empty());
+        EXPECT_TRUE(m.environment().recentFolders.empty());
         EXPECT_EQ(storedDigest()->scopeName, "Startup disk");
         if (changed) {
             EXPECT_TRUE(tracker.records.empty());
@@ -459,7 +475,7 @@ TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
     s.mapStores = MapStores::standard();
     model = std::make_unique<DiskMapModel>(s);
     model->scan(folder);
-    const bool finished = eventually([&] { return !model->isScanning(); });
+    const bool finished = eventually([&] { return !model->scanActivity().isScanning; });
     ScanCache::finishPendingWrites();
     const std::optional<ScanSnapshot> saved = ScanCache::load(folder);
     if (dataHome.isNull()) {
@@ -469,25 +485,23 @@ TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
     }
     ASSERT_TRUE(finished);
     ASSERT_TRUE(saved);
-    ASSERT_TRUE(model->snapshot());
-    EXPECT_EQ(saved->finishedAt, model->snapshot()->finishedAt);
-    EXPECT_EQ(saved->root->bytes, model->snapshot()->root->bytes);
+    ASSERT_TRUE(model->map().snapshot);
+    EXPECT_EQ(saved->finishedAt, model->map().snapshot->finishedAt);
+    EXPECT_EQ(saved->root->bytes, model->map().snapshot->root->bytes);
 }
 
+// Which running work a scan start stops is the rule table's (DiskMapJobRulesTests); this is what
+// the model does with it.
 TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
     const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
-    auto daily = std::make_shared<ScanCancellation>();
-    DiskMapModelTestAccess::setDailyCancellation(m, daily);
     tracker.checking = true;
     m.setDuplicateScopeOverride(temp / "elsewhere");
 
     m.scan(folder);
-    EXPECT_TRUE(daily->isCancelled());
-    EXPECT_EQ(DiskMapModelTestAccess::dailyCancellation(m), nullptr);
     EXPECT_FALSE(tracker.checking);
-    EXPECT_EQ(m.duplicateScopeOverride(), std::nullopt);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    EXPECT_EQ(m.duplicates().duplicateScopeOverride, std::nullopt);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 }
 
 TEST_F(ScanDiskMapModel, ChooseFolderOpensThePanelAndScansTheChoice) {
@@ -499,34 +513,59 @@ TEST_F(ScanDiskMapModel, ChooseFolderOpensThePanelAndScansTheChoice) {
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_EQ(chooser->requests[0].first, home) << "the panel starts at home while the startup disk is shown";
     EXPECT_EQ(chooser->requests[0].second, text("Scan Folder"));
-    EXPECT_EQ(m.scanGeneration(), 0);
+    EXPECT_EQ(m.map().scanGeneration, 0);
 
     chooser->answer = folder;
     m.chooseFolder();
-    EXPECT_EQ(m.scanGeneration(), 1);
-    EXPECT_EQ(m.selectedURL(), folder);
-    ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    EXPECT_EQ(m.map().selectedURL, folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 
     chooser->answer = std::nullopt;
     m.chooseFolder();
     EXPECT_EQ(chooser->requests.back().first, folder);
 
-    DiskMapModelTestAccess::setCleaning(m, true);
+    const auto cleanup = startHeldCleanup(m, makeProjectTree("Cleaned"));
+    m.setScanError(std::nullopt);
     m.chooseFolder();
     EXPECT_EQ(chooser->requests.size(), 3u);
-    EXPECT_EQ(m.scanError(), std::nullopt);
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+    cleanup->open();
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
 }
 
 TEST_F(ScanDiskMapModel, HoldsOneActivityWhileAnyBusyFlagIsSet) {
+    const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
-    DiskMapModelTestAccess::setScanning(m, true);
-    DiskMapModelTestAccess::setCleaning(m, true);
-    EXPECT_EQ(activityBegins, 1);
-    DiskMapModelTestAccess::setScanning(m, false);
-    EXPECT_EQ(activityEnds, 0);
-    EXPECT_TRUE(m.isDoingBackgroundWork());
-    DiskMapModelTestAccess::setCleaning(m, false);
+    m.scan(folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
+    ASSERT_EQ(activityBegins, 1);
+    ASSERT_EQ(activityEnds, 1);
+
+    // A measurement and a cleanup, each held until its gate opens.
+    const auto measuring = makeGate();
+    measureStandIn = [measuring](const std::string& path, const ScanCancellation&,
+                                 const DiskScanner::ProgressCallback&) {
+        measuring->wait();
+        return JobOutcome(DiskScanner::ExplorationResult{nodeAt(path, 4096), 0});
+    };
+    m.explore(nodeAt(folder + "/docs", 4096), [](const DiskNodePtr&) {});
+    const auto cleaning = makeGate();
+    trash->holdAt(cleaning);
+    m.cleanSelectedSafeItems();
+    ASSERT_TRUE(m.exploration().exploringPath && m.cleanup().isCleaning);
+    EXPECT_EQ(activityBegins, 2);
+
+    measuring->open();
+    ASSERT_TRUE(eventually([&] { return !m.exploration().exploringPath; }));
     EXPECT_EQ(activityEnds, 1);
+    EXPECT_TRUE(m.isDoingBackgroundWork());
+
+    // The cleanup's end ends the activity; the scan that follows it holds one of its own.
+    cleaning->open();
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(activityEnds, 3);
+    EXPECT_EQ(activityBegins, 3);
     EXPECT_FALSE(m.isDoingBackgroundWork());
 }
 

@@ -2,8 +2,6 @@
 // recent folders, and what is shown first ("--scan", the saved map, or nothing). Scans of the
 // startup disk run against a stand-in scanner that only records the request.
 
-#include <QSignalSpy>
-
 #include "DiskMapModelTestSupport.h"
 
 using namespace tavrik::test;
@@ -15,7 +13,7 @@ protected:
     StartDiskMapModel() {
         scanStandIn = [](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return std::optional(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
         };
     }
 
@@ -25,7 +23,7 @@ protected:
         scanStandIn = [gate](const std::string&, const ScanCancellation&,
                              const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
             gate->wait();
-            return std::optional<DiskScanner::ScanOutcome>();
+            return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
         };
         return gate;
     }
@@ -40,23 +38,24 @@ TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAc
     fullDiskAccess = [] { return FullDiskAccessState::verified; };
 
     DiskMapModel& m = makeModel();
-    EXPECT_EQ(m.fullDiskAccess(), FullDiskAccessState::unavailable);
-    EXPECT_EQ(m.selectedURL(), "/");
-    EXPECT_EQ(m.scanGeneration(), 0);
-    EXPECT_FALSE(m.isScanning());
-    EXPECT_FALSE(m.isRestoringScan()) << "first run: nothing is restored";
+    EXPECT_EQ(m.environment().fullDiskAccess, FullDiskAccessState::unavailable);
+    EXPECT_EQ(m.map().selectedURL, "/");
+    EXPECT_EQ(m.map().scanGeneration, 0);
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    EXPECT_FALSE(m.scanActivity().isRestoringScan) << "first run: nothing is restored";
 
     ASSERT_TRUE(storedDigest());
     EXPECT_EQ(storedDigest()->scanState, WidgetScanState::stopped);
 
-    const QTimer* timer = DiskMapModelTestAccess::freshnessTimer(m);
+    const QTimer* timer = freshnessTimer(m);
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_FALSE(timer->isSingleShot());
     EXPECT_EQ(timer->interval(), 30'000);
 
-    QSignalSpy access(&m, &DiskMapModel::fullDiskAccessChanged);
-    ASSERT_TRUE(eventually([&] { return m.fullDiskAccess() == FullDiskAccessState::verified; }));
+    ChangeRecord<FullDiskAccessState> access(m, &DiskMapModel::environmentChanged,
+                                             [&] { return m.environment().fullDiskAccess; });
+    ASSERT_TRUE(eventually([&] { return m.environment().fullDiskAccess == FullDiskAccessState::verified; }));
     EXPECT_EQ(access.count(), 1);
 }
 
@@ -67,13 +66,13 @@ TEST_F(StartDiskMapModel, TheTimerRenewsTheScanHeartbeatOnlyWhileScanning) {
     ASSERT_EQ(storedDigest()->scanStateChangedAt, fixedNow());
 
     digestClockOffset = std::chrono::seconds(301);
-    DiskMapModelTestAccess::runTimerBody(m);
+    fireFreshnessTimer(m);
     EXPECT_EQ(storedDigest()->scanStateChangedAt, fixedNow() + std::chrono::seconds(301));
 
     m.cancelScan();
     const std::optional<WidgetDigest> stopped = storedDigest();
     digestClockOffset = std::chrono::seconds(1000);
-    DiskMapModelTestAccess::runTimerBody(m);
+    fireFreshnessTimer(m);
     EXPECT_EQ(storedDigest(), stopped);
 }
 
@@ -94,17 +93,18 @@ TEST_F(StartDiskMapModel, OnlyTheLatestAccessCheckIsPublished) {
     m.refreshFullDiskAccess();
     ASSERT_TRUE(eventually([&] { return calls.load() == 2; }));
     m.refreshFullDiskAccess();
-    ASSERT_TRUE(eventually([&] { return m.fullDiskAccess() == FullDiskAccessState::notVerified; }));
+    ASSERT_TRUE(
+        eventually([&] { return m.environment().fullDiskAccess == FullDiskAccessState::notVerified; }));
     firstRelease->open();
     settle();
-    EXPECT_EQ(m.fullDiskAccess(), FullDiskAccessState::notVerified);
+    EXPECT_EQ(m.environment().fullDiskAccess, FullDiskAccessState::notVerified);
 }
 
 TEST_F(StartDiskMapModel, LoadsTheRecentFolders) {
     settings.setValue(DiskMapModel::kRecentFoldersKey,
                       QStringList{"/", "relative", "/1", "/2", "/3", "/4", "/5", "/6"});
     DiskMapModel& m = makeModel();
-    EXPECT_EQ(m.recentFolders(), (std::vector<std::string>{"/1", "/2", "/3", "/4", "/5"}));
+    EXPECT_EQ(m.environment().recentFolders, (std::vector<std::string>{"/1", "/2", "/3", "/4", "/5"}));
 }
 
 TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
@@ -180,20 +180,21 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
 
         DiskMapModel& m = makeModel();
         if (c.restored) {
-            EXPECT_TRUE(m.isRestoringScan());
-            EXPECT_EQ(m.selectedURL(), *c.restored);
-            EXPECT_EQ(m.scanGeneration(), 0);
+            EXPECT_TRUE(m.scanActivity().isRestoringScan);
+            EXPECT_EQ(m.map().selectedURL, *c.restored);
+            EXPECT_EQ(m.map().scanGeneration, 0);
             // There is no saved map: the restore scans the folder instead.
-            ASSERT_TRUE(eventually([&] { return !m.isRestoringScan() && !m.isScanning(); }));
+            ASSERT_TRUE(eventually(
+                [&] { return !m.scanActivity().isRestoringScan && !m.scanActivity().isScanning; }));
             EXPECT_EQ(scanned(), std::vector<std::string>{*c.restored});
         } else if (c.scanned) {
-            EXPECT_EQ(m.scanGeneration(), 1);
-            EXPECT_EQ(m.selectedURL(), *c.scanned);
-            ASSERT_TRUE(eventually([&] { return !m.isScanning(); }));
+            EXPECT_EQ(m.map().scanGeneration, 1);
+            EXPECT_EQ(m.map().selectedURL, *c.scanned);
+            ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
             EXPECT_EQ(scanned(), std::vector<std::string>{*c.scanned});
         } else {
-            EXPECT_EQ(m.scanGeneration(), 0);
-            EXPECT_EQ(m.selectedURL(), "/");
+            EXPECT_EQ(m.map().scanGeneration, 0);
+            EXPECT_EQ(m.map().selectedURL, "/");
         }
         model.reset();
         settle();
@@ -201,18 +202,22 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
     }
 }
 
-TEST_F(StartDiskMapModel, TeardownCancelsTheDailyCheckButNotTheScan) {
-    const auto gate = holdScans();
+// The teardown also cancels the daily check's job; no operation starts a daily check yet.
+TEST_F(StartDiskMapModel, TeardownLeavesTheScanRunning) {
+    const auto gate = makeGate();
+    std::atomic<const ScanCancellation*> scan{nullptr};
+    scanStandIn = [&](const std::string&, const ScanCancellation& cancellation,
+                      const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+        scan = &cancellation;
+        gate->wait();
+        return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
+    };
     DiskMapModel& m = makeModel();
     m.scan(temp.mkdirs("Projects"));
-    const DiskMapModel::Token scan = DiskMapModelTestAccess::cancellation(m);
-    ASSERT_NE(scan, nullptr);
-    auto daily = std::make_shared<ScanCancellation>();
-    DiskMapModelTestAccess::setDailyCancellation(m, daily);
+    ASSERT_TRUE(eventually([&] { return scan.load() != nullptr; }));
 
     model.reset();
-    EXPECT_TRUE(daily->isCancelled());
-    EXPECT_FALSE(scan->isCancelled());
+    EXPECT_FALSE(scan.load()->isCancelled());
     // The scan's late result finds no model.
     gate->open();
     settle();

@@ -1,14 +1,17 @@
 #pragma once
 // Shared fixture of the disk map model tests: every collaborator of the model recorded or
 // placed in a temporary folder, background jobs on threads that the fixture joins before it
-// ends, and a scan entry that runs the real scanner (with the real scan session cache) unless a
-// test puts a stand-in in front of it. The startup disk is never walked: a scan of "/" without
+// ends, and a scan entry that runs the real scanner (with a scan session cache of the fixture's
+// own) unless a test puts a stand-in in front of it. The startup disk is never walked: a scan of "/" without
 // a stand-in fails the test.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -26,43 +29,11 @@
 #include "Persistence/WidgetDigestFile.h"
 #include "Persistence/WidgetDigestFixtures.h"
 #include "Persistence/WidgetDigestStore.h"
+#include "Platform/Paths.h"
 #include "Platform/Settings.h"
+#include "Platform/Trash.h"
 #include "Support/RecordingClipboard.h"
 #include "Support/TempDir.h"
-
-// Reaches the model's private state for the cases that need it.
-class DiskMapModelTestAccess {
-public:
-    static void setCleaning(DiskMapModel& model, bool value) { model.setIsCleaning(value); }
-    static void setMovingDuplicates(DiskMapModel& model, bool value) { model.setIsMovingDuplicates(value); }
-    static void setScanning(DiskMapModel& model, bool value) { model.setIsScanning(value); }
-    static void setShowingCachedScan(DiskMapModel& model, bool value) { model.setIsShowingCachedScan(value); }
-    static DiskMapModel::Token cancellation(const DiskMapModel& model) { return model.cancellation_; }
-    static DiskMapModel::Token dailyCancellation(const DiskMapModel& model) {
-        return model.dailyCancellation_;
-    }
-    static void setDailyCancellation(DiskMapModel& model, DiskMapModel::Token token) {
-        model.dailyCancellation_ = std::move(token);
-    }
-    static std::optional<uint64_t> mappedSessionGeneration(const DiskMapModel& model) {
-        return model.mappedSessionGeneration_;
-    }
-    static void checkMapFreshnessBeforeExport(DiskMapModel& model) { model.checkMapFreshnessBeforeExport(); }
-    static const QTimer* freshnessTimer(const DiskMapModel& model) { return model.freshnessTimer_; }
-    static void runTimerBody(DiskMapModel& model) { model.timerFired(); }
-    // Exploration
-    static std::vector<DiskMapModel::ExplorationKey> explorationCacheOrder(const DiskMapModel& model) {
-        return model.explorationCacheOrder_;
-    }
-    static size_t explorationCacheSize(const DiskMapModel& model) { return model.explorationCache_.size(); }
-    static DiskMapModel::Token explorationCancellation(const DiskMapModel& model) {
-        return model.explorationCancellation_;
-    }
-    static void setMapNeedsRefresh(DiskMapModel& model, bool value) { model.setMapNeedsRefresh(value); }
-    static void setMappedSessionGeneration(DiskMapModel& model, std::optional<uint64_t> generation) {
-        model.mappedSessionGeneration_ = generation;
-    }
-};
 
 namespace tavrik::test {
 
@@ -70,6 +41,44 @@ namespace tavrik::test {
 inline bool eventually(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 10'000);
 }
+
+// The model's 30-second freshness timer (a child object of the model).
+inline QTimer* freshnessTimer(DiskMapModel& model) {
+    return model.findChild<QTimer*>(QStringLiteral("freshnessTimer"));
+}
+
+// Fires the freshness timer now and runs the step it queues.
+inline void fireFreshnessTimer(DiskMapModel& model) {
+    QTimer* timer = freshnessTimer(model);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+    QCoreApplication::processEvents();
+}
+
+// The values a part of the model's state took, one entry for each step that changed it, as read
+// when `signal` (the signal of the slice it belongs to) announced the step.
+template <typename Value>
+class ChangeRecord {
+public:
+    template <typename Signal>
+    ChangeRecord(DiskMapModel& model, Signal signal, std::function<Value()> read)
+        : read_(std::move(read)), last_(read_()) {
+        QObject::connect(&model, signal, &context_, [this] {
+            Value now = read_();
+            if (now == last_) return;
+            values.push_back(now);
+            last_ = std::move(now);
+        });
+    }
+    int count() const { return static_cast<int>(values.size()); }
+
+    std::vector<Value> values;
+
+private:
+    std::function<Value()> read_;
+    Value last_;
+    QObject context_;  // disconnects when the record goes
+};
 
 // A one-way barrier between a test and a background job.
 class Gate {
@@ -179,6 +188,43 @@ struct RecordingMapStores {
     }
 };
 
+// Moves items into a folder of its own (rename), remembering what it moved. With a gate, each
+// move first waits until the gate opens.
+class RecordingTrash final : public Trash {
+public:
+    explicit RecordingTrash(std::string bin) : bin_(std::move(bin)) {}
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        if (std::shared_ptr<Gate> gate = this->gate()) gate->wait();
+        std::lock_guard lock(mutex_);
+        const std::string target = bin_ + "/" + std::to_string(moved_.size());
+        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
+        moved_.push_back(path);
+        return std::nullopt;
+    }
+    bool holds(const std::string& path) const override {
+        return Paths::deletingLastComponent(path) == Paths::resolvingSymlinks(bin_);
+    }
+    std::vector<std::string> moved() {
+        std::lock_guard lock(mutex_);
+        return moved_;
+    }
+    void holdAt(std::shared_ptr<Gate> gate) {
+        std::lock_guard lock(mutex_);
+        gate_ = std::move(gate);
+    }
+
+private:
+    std::shared_ptr<Gate> gate() {
+        std::lock_guard lock(mutex_);
+        return gate_;
+    }
+
+    std::mutex mutex_;
+    std::string bin_;
+    std::vector<std::string> moved_;
+    std::shared_ptr<Gate> gate_;
+};
+
 class RecordingFolderChooser final : public FolderChooser {
 public:
     std::optional<std::string> chooseFolder(const std::string& startDirectory,
@@ -275,6 +321,11 @@ protected:
         s.folderChooser = chooser;
         s.reportSavePanel = savePanel;
         s.clipboard = clipboard;
+        s.cleanup.home = home;
+        s.cleanup.trash = trash;
+        s.cleanup.invalidateScanSession = [this](const std::vector<std::string>& paths) {
+            sessionCache.invalidateCurrent(paths);
+        };
         s.collectDownloads = [this](Timestamp) {
             ++downloadsCollected;
             return std::vector<TrackedDownload>{
@@ -288,16 +339,18 @@ protected:
             {
                 std::lock_guard lock(scanMutex);
                 scannedFolders.push_back(folder);
+                lastScanProgress = progress;
+                lastScanPartial = partial;
             }
             if (scanStandIn) return scanStandIn(folder, cancellation, progress, partial);
             if (folder == "/") {
                 ADD_FAILURE() << "a test tried to walk the startup disk";
-                return std::optional<DiskScanner::ScanOutcome>();
+                return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
             }
-            return DiskScanner::scan(folder, cancellation, progress, partial);
+            return realScan(folder, cancellation, progress, partial);
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
-            return flushedGeneration ? flushedGeneration(path) : ScanSessionCache::flushedGeneration(path);
+            return flushedGeneration ? flushedGeneration(path) : sessionCache.flushedGeneration(path);
         };
         s.invalidateSession = [this](const std::vector<std::string>& paths) {
             invalidated.insert(invalidated.end(), paths.begin(), paths.end());
@@ -335,6 +388,16 @@ protected:
         return s;
     }
 
+    // The real scanner with the fixture's own session cache.
+    JobOutcome<DiskScanner::ScanOutcome> realScan(const std::string& folder,
+                                                  const ScanCancellation& cancellation,
+                                                  const DiskScanner::ProgressCallback& progress,
+                                                  const DiskScanner::PartialCallback& partial) {
+        DiskScanner::ScanServices scanServices;
+        scanServices.session = &sessionCache;
+        return DiskScanner::scan(folder, cancellation, progress, partial, scanServices);
+    }
+
     // A folder with one safe recommendation (a Next.js build folder beside its package.json).
     std::string makeProjectTree(const std::string& name = "Projects") {
         const std::string root = temp.mkdirs(name);
@@ -359,6 +422,49 @@ protected:
         return scannedFolders;
     }
 
+    // Scans from now on wait at the returned gate, then give a stand-in map of their folder.
+    std::shared_ptr<Gate> holdScansAtGate() {
+        std::shared_ptr<Gate> gate = makeGate();
+        scanStandIn = [gate](const std::string& path, const ScanCancellation&,
+                             const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+            gate->wait();
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        };
+        return gate;
+    }
+
+    // Reports progress and a partial tree through the callbacks of the last scan the model
+    // started, as a late report of that run would, and runs what they queued. Whether the model
+    // dropped them (the run is no longer the model's current scan).
+    bool lateScanReportsAreDropped(DiskMapModel& m) {
+        DiskScanner::ProgressCallback progress;
+        DiskScanner::PartialCallback partial;
+        {
+            std::lock_guard lock(scanMutex);
+            progress = lastScanProgress;
+            partial = lastScanPartial;
+        }
+        if (!progress || !partial) return false;
+        const DiskMapModel::ScanProgressState counts = m.scanActivity().scanProgress;
+        const DiskMapModel::ScanPreviewState preview = m.scanActivity().scanPreview;
+        progress("late", 999, 999);
+        partial(nodeAt("late"), VolumeSpace{1, 2}, {});
+        QCoreApplication::processEvents();
+        return m.scanActivity().scanProgress == counts && m.scanActivity().scanPreview == preview;
+    }
+
+    // Maps `folder` (a project tree with one safe item) and starts the cleanup of its selection,
+    // held at the Trash until the returned gate opens.
+    std::shared_ptr<Gate> startHeldCleanup(DiskMapModel& m, const std::string& folder) {
+        m.scan(folder);
+        EXPECT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
+        const std::shared_ptr<Gate> gate = makeGate();
+        trash->holdAt(gate);
+        m.cleanSelectedSafeItems();
+        EXPECT_TRUE(m.cleanup().isCleaning);
+        return gate;
+    }
+
     // Lets every background job finish, then runs what they queued.
     void settle() {
         jobs.joinAll();
@@ -367,6 +473,7 @@ protected:
     }
 
     TempDir temp;
+    ScanSessionCache sessionCache;
     std::string home;
     MemorySettingsStore settings;
     std::shared_ptr<RecordingWidgetCenter> center;
@@ -376,6 +483,7 @@ protected:
     std::shared_ptr<RecordingFolderChooser> chooser;
     std::shared_ptr<RecordingSavePanel> savePanel = std::make_shared<RecordingSavePanel>();
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+    std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>(temp.mkdirs("bin"));
     std::vector<std::string> arguments{"Tavrik"};
     std::function<FullDiskAccessState()> fullDiskAccess = [] { return FullDiskAccessState::notVerified; };
     DiskMapModelServices::ScanEntry scanStandIn;
@@ -384,8 +492,8 @@ protected:
     std::function<void(const std::vector<std::string>&)> onInvalidate;
     // In front of both exploration measurements when set: the measured path, the token and the
     // progress operation.
-    std::function<std::optional<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,
-                                                                const DiskScanner::ProgressCallback&)>
+    std::function<JobOutcome<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,
+                                                             const DiskScanner::ProgressCallback&)>
         measureStandIn;
     std::atomic<int> downloadsCollected{0};
     std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
@@ -394,7 +502,9 @@ protected:
 
     std::mutex scanMutex;
     std::vector<std::string> scannedFolders;
-    std::vector<std::string> measuredPaths;  // by either exploration measurement
+    std::vector<std::string> measuredPaths;          // by either exploration measurement
+    DiskScanner::ProgressCallback lastScanProgress;  // of the last scan started
+    DiskScanner::PartialCallback lastScanPartial;
 
     std::vector<std::shared_ptr<Gate>> gates;
     BackgroundJobs jobs;

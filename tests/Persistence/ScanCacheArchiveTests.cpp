@@ -24,7 +24,7 @@ Archive fixtureArchive(Timestamp finishedAt = fixtureTime()) {
     archive.scopePath = "/home/user/project";
     // Device and inode numbers above 2^63 must come back unchanged.
     archive.rootIdentity =
-        RootIdentity{0xFFFF'FFFF'FFFF'FFF0ULL, 0x8000'0000'0000'0001ULL, "/data/project", 42, 7};
+        RootIdentity{{0xFFFF'FFFF'FFFF'FFF0ULL, 0x8000'0000'0000'0001ULL}, "/data/project", {42, 7}};
     archive.snapshot = fixtureSnapshot(archive.scopePath, finishedAt);
     return archive;
 }
@@ -230,16 +230,16 @@ TEST(ScanCacheArchiveTest, RootIdentityOfALinkNamesBothTheLinkAndItsTarget) {
     struct stat own, real;
     ASSERT_EQ(::lstat(link.c_str(), &own), 0);
     ASSERT_EQ(::lstat(target.c_str(), &real), 0);
-    EXPECT_EQ(identity->device, static_cast<uint64_t>(own.st_dev));
-    EXPECT_EQ(identity->inode, static_cast<uint64_t>(own.st_ino));
+    EXPECT_EQ(identity->own.device, static_cast<uint64_t>(own.st_dev));
+    EXPECT_EQ(identity->own.inode, static_cast<uint64_t>(own.st_ino));
     EXPECT_EQ(identity->resolvedPath, target);
-    EXPECT_EQ(identity->resolvedDevice, static_cast<uint64_t>(real.st_dev));
-    EXPECT_EQ(identity->resolvedInode, static_cast<uint64_t>(real.st_ino));
-    EXPECT_NE(identity->inode, identity->resolvedInode);
+    EXPECT_EQ(identity->resolved.device, static_cast<uint64_t>(real.st_dev));
+    EXPECT_EQ(identity->resolved.inode, static_cast<uint64_t>(real.st_ino));
+    EXPECT_NE(identity->own.inode, identity->resolved.inode);
 
     std::optional<RootIdentity> plain = RootIdentity::read(target);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->inode, plain->resolvedInode);
+    EXPECT_EQ(plain->own.inode, plain->resolved.inode);
     EXPECT_EQ(plain->resolvedPath, target);
 
     EXPECT_FALSE(RootIdentity::read(temp / "missing"));

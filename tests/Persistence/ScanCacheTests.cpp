@@ -48,7 +48,8 @@ std::string stateOf(const std::string& path) {
     std::ostringstream out;
     out << std::oct << st.st_mode << std::dec << " ino " << st.st_ino << " size " << st.st_size << " mtime "
         << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
-    if (S_ISREG(st.st_mode) && st.st_size < 1024 * 1024) out << " sha " << sha256Hex(tavrik::test::readFile(path));
+    if (S_ISREG(st.st_mode) && st.st_size < 1024 * 1024)
+        out << " sha " << sha256Hex(tavrik::test::readFile(path));
     if (S_ISLNK(st.st_mode)) {
         char target[4096];
         ssize_t n = ::readlink(path.c_str(), target, sizeof target);
@@ -144,13 +145,14 @@ TEST_F(ScanCacheTest, AScannedTreeComesBackUnchanged) {
     temp_.writeFile("tree/docs/deeper/b.bin", size_t{70'000});
     temp_.writeFile("tree/node_modules/pkg/index.js", size_t{5'000});
     temp_.writeFile("tree/caf\xe9.txt", size_t{3'000});
-    for (int i = 0; i < 25; ++i) temp_.writeFile("tree/many/file-" + std::to_string(i), size_t{1'000} * (i + 1));
+    for (int i = 0; i < 25; ++i)
+        temp_.writeFile("tree/many/file-" + std::to_string(i), size_t{1'000} * (i + 1));
     temp_.symlink("docs", "tree/link");
 
     ScanCancellation never;
     DiskScanner::ScanServices services;
     services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
-    std::optional<DiskScanner::ScanOutcome> outcome = DiskScanner::scan(
+    JobOutcome<DiskScanner::ScanOutcome> outcome = DiskScanner::scan(
         scope_, never, [](const std::string&, int64_t, int64_t) {},
         [](const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&) {}, services);
     ASSERT_TRUE(outcome);
@@ -230,7 +232,7 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
          })},
         {"no root identity", replaceWith(edited([](Archive& a) { a.rootIdentity.reset(); }))},
         {"an identity that differs in one field",
-         replaceWith(edited([](Archive& a) { a.rootIdentity->resolvedInode += 1; }))},
+         replaceWith(edited([](Archive& a) { a.rootIdentity->resolved.inode += 1; }))},
         {"a root node of another folder",
          replaceWith(edited([other](Archive& a) { a.snapshot = fixtureSnapshot(other, fixtureTime()); }))},
         {"the root folder replaced by another of the same path",
@@ -239,7 +241,10 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
              temp_.mkdirs("tree");
          }},
         {"a truncated file",
-         [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), tavrik::test::readFile(fileFor(scope_)).size() / 2), 0); }},
+         [this] {
+             ASSERT_EQ(
+                 ::truncate(fileFor(scope_).c_str(), tavrik::test::readFile(fileFor(scope_)).size() / 2), 0);
+         }},
         {"an empty file", replaceWith([] { return std::string(); })},
         {"garbage", replaceWith([] { return std::string("bplist00 garbage\x01\x02\x03", 19); })},
         {"a deeply nested crafted property list", replaceWith([] {

@@ -63,46 +63,40 @@ private:
 class ScanSessionCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScanSessionCache::releaseCurrent();
-        ScanSessionCache::setWatchLimit(0);
         root = dir.mkdirs("root");
         dir.writeFile("root/a/b/c/file", 100);
         dir.writeFile("root/top", 10);
     }
-    void TearDown() override {
-        ScanSessionCache::releaseCurrent();
-        ScanSessionCache::setWatchLimit(0);
-    }
-
     // One finished scan of `path`: prepare, then offer the snapshot. Returns the ticket.
     ScanSessionTicket scanAndStore(const std::string& path, int access = 7) {
-        auto prepared = ScanSessionCache::prepare(path, access);
+        auto prepared = cache.prepare(path, access);
         EXPECT_TRUE(prepared.ticket);
         if (!prepared.ticket) return {};
-        ScanSessionCache::offer(*prepared.ticket, snapshotOf(path));
+        cache.offer(*prepared.ticket, snapshotOf(path));
         return *prepared.ticket;
     }
     bool reused(const std::string& path, int access = 7) {
-        return ScanSessionCache::prepare(path, access).reusable.has_value();
+        return cache.prepare(path, access).reusable.has_value();
     }
 
     TempDir dir;
     std::string root;
+    ScanSessionCache cache;
 };
 
 }  // namespace
 
 TEST_F(ScanSessionCacheTest, AnUnchangedRootHandsTheSnapshotBack) {
-    auto first = ScanSessionCache::prepare(root, 7);
+    auto first = cache.prepare(root, 7);
     ASSERT_TRUE(first.ticket);
     EXPECT_FALSE(first.reusable);
     EXPECT_EQ(first.ticket->access, 7);
-    ScanSessionCache::offer(*first.ticket, snapshotOf(root));
+    cache.offer(*first.ticket, snapshotOf(root));
 
     // A scan reads the tree; reading is not a change.
     ASSERT_EQ(::access((dir / "root/a/b/c/file").c_str(), R_OK), 0);
     for (int round = 0; round < 2; ++round) {
-        auto again = ScanSessionCache::prepare(root, 7);
+        auto again = cache.prepare(root, 7);
         ASSERT_TRUE(again.reusable) << round;
         EXPECT_EQ(again.reusable->root->path, root);
         EXPECT_EQ(again.reusable->visitedFolderCount, 5);
@@ -147,16 +141,16 @@ TEST_F(ScanSessionCacheTest, AFolderMadeAfterTheScanIsWatchedToo) {
 }
 
 TEST_F(ScanSessionCacheTest, AChangeWhileScanningStoresNothing) {
-    auto prepared = ScanSessionCache::prepare(root, 7);
+    auto prepared = cache.prepare(root, 7);
     ASSERT_TRUE(prepared.ticket);
     dir.writeFile("root/a/during", 1);
-    ScanSessionCache::offer(*prepared.ticket, snapshotOf(root));
+    cache.offer(*prepared.ticket, snapshotOf(root));
     EXPECT_FALSE(reused(root));
 }
 
 TEST_F(ScanSessionCacheTest, AnotherAccessValueIsNotReused) {
     auto ticket = scanAndStore(root, 1);
-    auto other = ScanSessionCache::prepare(root, 2);
+    auto other = cache.prepare(root, 2);
     EXPECT_FALSE(other.reusable);
     // The same watcher and its generation stay in place; the kept snapshot is not dropped.
     EXPECT_EQ(other.ticket->watcher, ticket.watcher);
@@ -172,10 +166,10 @@ TEST_F(ScanSessionCacheTest, OnlySnapshotsWithNothingUnmeasuredButMediaLibraries
     const Case cases[] = {
         {0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {2, 1, 1, true}, {2, 0, 1, false}};
     for (const auto& c : cases) {
-        ScanSessionCache::releaseCurrent();
-        auto prepared = ScanSessionCache::prepare(root, 7);
+        cache.releaseCurrent();
+        auto prepared = cache.prepare(root, 7);
         ASSERT_TRUE(prepared.ticket);
-        ScanSessionCache::offer(*prepared.ticket, snapshotOf(root, c.unreadable, c.photos, c.music));
+        cache.offer(*prepared.ticket, snapshotOf(root, c.unreadable, c.photos, c.music));
         EXPECT_EQ(reused(root), c.stored)
             << c.unreadable << " unreadable, " << c.photos << " photos, " << c.music << " music";
     }
@@ -184,8 +178,8 @@ TEST_F(ScanSessionCacheTest, OnlySnapshotsWithNothingUnmeasuredButMediaLibraries
 TEST_F(ScanSessionCacheTest, ASnapshotIsReusedOnlyUnderTheSpellingItWasMadeFor) {
     dir.symlink(root, "link");
     // A scan through the link prepared the resolved root but measured under the link's path.
-    auto prepared = ScanSessionCache::prepare(root, 7);
-    ScanSessionCache::offer(*prepared.ticket, snapshotOf(dir / "link"));
+    auto prepared = cache.prepare(root, 7);
+    cache.offer(*prepared.ticket, snapshotOf(dir / "link"));
     EXPECT_FALSE(reused(root));
 
     scanAndStore(root);
@@ -221,10 +215,10 @@ TEST_F(ScanSessionCacheTest, InvalidationMatchesTheRootItsInsideAndItsContainers
         std::string label = c.paths.empty() ? "(none)" : c.paths.front();
         SetUp();
         scanAndStore(root);
-        const auto before = ScanSessionCache::flushedGeneration(root);
+        const auto before = cache.flushedGeneration(root);
         ASSERT_TRUE(before) << label;
-        ScanSessionCache::invalidateCurrent(c.paths);
-        const auto after = ScanSessionCache::flushedGeneration(root);
+        cache.invalidateCurrent(c.paths);
+        const auto after = cache.flushedGeneration(root);
         ASSERT_TRUE(after) << label;
         // However many listed paths touch the tree, the generation rises once.
         EXPECT_EQ(*after - *before, c.invalidates ? 1u : 0u) << label;
@@ -233,21 +227,21 @@ TEST_F(ScanSessionCacheTest, InvalidationMatchesTheRootItsInsideAndItsContainers
 }
 
 TEST_F(ScanSessionCacheTest, InvalidationWithoutAWatcherDoesNothing) {
-    ScanSessionCache::invalidateCurrent({root});
-    EXPECT_FALSE(ScanSessionCache::currentWatcher());
+    cache.invalidateCurrent({root});
+    EXPECT_FALSE(cache.currentWatcher());
 }
 
 TEST_F(ScanSessionCacheTest, FlushedGenerationCountsChangesRightAwayForTheExactPathOnly) {
     dir.symlink(root, "link");
     scanAndStore(root);
-    const auto before = ScanSessionCache::flushedGeneration(root);
+    const auto before = cache.flushedGeneration(root);
     ASSERT_TRUE(before);
-    EXPECT_EQ(ScanSessionCache::flushedGeneration(root + "/"), before);
-    EXPECT_FALSE(ScanSessionCache::flushedGeneration(dir / "link"));
-    EXPECT_FALSE(ScanSessionCache::flushedGeneration(dir / "root/a"));
+    EXPECT_EQ(cache.flushedGeneration(root + "/"), before);
+    EXPECT_FALSE(cache.flushedGeneration(dir / "link"));
+    EXPECT_FALSE(cache.flushedGeneration(dir / "root/a"));
 
     dir.writeFile("root/a/b/new", 1);
-    const auto after = ScanSessionCache::flushedGeneration(root);
+    const auto after = cache.flushedGeneration(root);
     ASSERT_TRUE(after);
     EXPECT_GT(*after, *before);
 }
@@ -255,10 +249,10 @@ TEST_F(ScanSessionCacheTest, FlushedGenerationCountsChangesRightAwayForTheExactP
 TEST_F(ScanSessionCacheTest, AMovedOrReplacedRootIsNoLongerServed) {
     auto ticket = scanAndStore(root);
     ASSERT_EQ(::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
-    EXPECT_FALSE(ScanSessionCache::flushedGeneration(root));
+    EXPECT_FALSE(cache.flushedGeneration(root));
 
     dir.mkdirs("root");  // the same path, another folder
-    auto prepared = ScanSessionCache::prepare(root, 7);
+    auto prepared = cache.prepare(root, 7);
     ASSERT_TRUE(prepared.ticket);
     EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
     EXPECT_EQ(prepared.ticket->generation, 0u);
@@ -267,13 +261,13 @@ TEST_F(ScanSessionCacheTest, AMovedOrReplacedRootIsNoLongerServed) {
 
 TEST_F(ScanSessionCacheTest, ATicketOfAReplacedWatcherStoresNothing) {
     dir.mkdirs("second");
-    auto first = ScanSessionCache::prepare(root, 7);
+    auto first = cache.prepare(root, 7);
     ASSERT_TRUE(first.ticket);
-    ASSERT_TRUE(ScanSessionCache::prepare(dir / "second", 7).ticket);
-    EXPECT_FALSE(ScanSessionCache::flushedGeneration(root));
+    ASSERT_TRUE(cache.prepare(dir / "second", 7).ticket);
+    EXPECT_FALSE(cache.flushedGeneration(root));
 
-    ScanSessionCache::offer(*first.ticket, snapshotOf(root));
-    auto again = ScanSessionCache::prepare(root, 7);
+    cache.offer(*first.ticket, snapshotOf(root));
+    auto again = cache.prepare(root, 7);
     EXPECT_NE(again.ticket->watcher, first.ticket->watcher);
     EXPECT_FALSE(again.reusable);
 }
@@ -296,16 +290,16 @@ TEST_F(ScanSessionCacheTest, TheApplicationsOwnFoldersDoNotCountAsChanges) {
 }
 
 TEST_F(ScanSessionCacheTest, WithTooFewWatchesThereIsNoWatcherAndNoReuse) {
-    ScanSessionCache::setWatchLimit(2);
-    auto prepared = ScanSessionCache::prepare(root, 7);
+    cache.setWatchLimit(2);
+    auto prepared = cache.prepare(root, 7);
     EXPECT_FALSE(prepared.ticket);
     EXPECT_FALSE(prepared.reusable);
-    EXPECT_FALSE(ScanSessionCache::currentWatcher());
-    EXPECT_FALSE(ScanSessionCache::flushedGeneration(root));
-    ScanSessionCache::invalidateCurrent({root});
+    EXPECT_FALSE(cache.currentWatcher());
+    EXPECT_FALSE(cache.flushedGeneration(root));
+    cache.invalidateCurrent({root});
     EXPECT_FALSE(reused(root));
 
-    ScanSessionCache::setWatchLimit(0);
+    cache.setWatchLimit(0);
     scanAndStore(root);
     EXPECT_TRUE(reused(root));
 }
@@ -313,17 +307,17 @@ TEST_F(ScanSessionCacheTest, WithTooFewWatchesThereIsNoWatcherAndNoReuse) {
 TEST_F(ScanSessionCacheTest, AWatcherThatLostEventsIsReplacedAtTheNextPrepare) {
     auto ticket = scanAndStore(root);
     const size_t needed = ticket.watcher->watchCount();
-    ScanSessionCache::releaseCurrent();
+    cache.releaseCurrent();
 
-    ScanSessionCache::setWatchLimit(needed);
+    cache.setWatchLimit(needed);
     ticket = scanAndStore(root);
     dir.mkdirs("root/one-too-many");  // cannot be watched: the watcher now misses changes
     EXPECT_FALSE(reused(root));
-    auto prepared = ScanSessionCache::prepare(root, 7);
+    auto prepared = cache.prepare(root, 7);
     EXPECT_FALSE(prepared.ticket);  // the replacement needs one watch more than allowed
 
-    ScanSessionCache::setWatchLimit(0);
-    prepared = ScanSessionCache::prepare(root, 7);
+    cache.setWatchLimit(0);
+    prepared = cache.prepare(root, 7);
     ASSERT_TRUE(prepared.ticket);
     EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
 }
@@ -350,7 +344,7 @@ TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFini
     dir.writeFile("one/a/file", 10);
     dir.writeFile("two/b/file", 10);
     const std::string roots[] = {dir / "one", dir / "two"};
-    ScanSessionCache::releaseCurrent();
+    ScanSessionCache cache;
 
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
@@ -358,15 +352,15 @@ TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFini
         threads.emplace_back([&, t] {
             for (int i = 0; i < 60; ++i) {
                 const std::string& path = roots[(i / 20 + t) % 2];
-                auto prepared = ScanSessionCache::prepare(path, t % 2);
-                if (prepared.ticket) ScanSessionCache::offer(*prepared.ticket, snapshotOf(path));
+                auto prepared = cache.prepare(path, t % 2);
+                if (prepared.ticket) cache.offer(*prepared.ticket, snapshotOf(path));
             }
         });
     }
     threads.emplace_back([&] {
         for (int i = 0; i < 200; ++i) {
-            ScanSessionCache::invalidateCurrent({roots[i % 2] + "/a/file"});
-            (void)ScanSessionCache::flushedGeneration(roots[i % 2]);
+            cache.invalidateCurrent({roots[i % 2] + "/a/file"});
+            (void)cache.flushedGeneration(roots[i % 2]);
         }
     });
     threads.emplace_back([&] {
@@ -404,10 +398,10 @@ TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFini
     watchdog.join();
 
     // Still consistent: a quiet root is reused after one more store.
-    ScanSessionCache::releaseCurrent();
-    auto prepared = ScanSessionCache::prepare(roots[0], 1);
+    cache.releaseCurrent();
+    auto prepared = cache.prepare(roots[0], 1);
     ASSERT_TRUE(prepared.ticket);
-    ScanSessionCache::offer(*prepared.ticket, snapshotOf(roots[0]));
-    EXPECT_TRUE(ScanSessionCache::prepare(roots[0], 1).reusable);
-    ScanSessionCache::releaseCurrent();
+    cache.offer(*prepared.ticket, snapshotOf(roots[0]));
+    EXPECT_TRUE(cache.prepare(roots[0], 1).reusable);
+    cache.releaseCurrent();
 }

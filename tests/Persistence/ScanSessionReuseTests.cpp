@@ -31,14 +31,15 @@ struct ScanRecord {
     int partials = 0;
 };
 
-ScanRecord scan(const std::string& path) {
+ScanRecord scan(ScanSessionCache& session, const std::string& path) {
     static ScanCancellation never;
     ScanRecord record;
     std::mutex mutex;
     DiskScanner::ScanServices services;
+    services.session = &session;
     services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
     services.walkChosen = [&](int workers) { record.walk = workers; };
-    record.outcome = DiskScanner::scan(
+    JobOutcome<DiskScanner::ScanOutcome> outcome = DiskScanner::scan(
         path, never,
         [&](const std::string& text, int64_t folders, int64_t files) {
             std::lock_guard guard(mutex);
@@ -49,22 +50,23 @@ ScanRecord scan(const std::string& path) {
             ++record.partials;
         },
         services);
+    if (outcome) record.outcome = std::move(*outcome);
     return record;
 }
 
 class ScanSessionReuseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScanSessionCache::releaseCurrent();
         root = dir.mkdirs("root");
         dir.writeFile("root/a/b/c/file", 20000);
         dir.writeFile("root/d/file", 5000);
         dir.writeFile("root/top", 100);
     }
-    void TearDown() override { ScanSessionCache::releaseCurrent(); }
+    ScanRecord scan(const std::string& path) { return ::scan(session, path); }
 
     TempDir dir;
     std::string root;
+    ScanSessionCache session;
 };
 
 }  // namespace
@@ -97,7 +99,7 @@ TEST_F(ScanSessionReuseTest, ASecondScanOfAnUnchangedFolderIsAnsweredWithoutAWal
     EXPECT_EQ(reused.root, first.outcome->snapshot.root);  // the same tree, not a new measurement
     EXPECT_EQ(reused.finishedAt, first.outcome->snapshot.finishedAt);
     EXPECT_EQ(second.outcome->sessionGeneration, first.outcome->sessionGeneration);
-    EXPECT_EQ(ScanSessionCache::flushedGeneration(root), second.outcome->sessionGeneration);
+    EXPECT_EQ(session.flushedGeneration(root), second.outcome->sessionGeneration);
     // The volume space is read for this scan. Other processes share the volume, so it is
     // compared with reads just before and after, with some slack.
     ASSERT_TRUE(before && after);
@@ -113,7 +115,7 @@ TEST_F(ScanSessionReuseTest, AChangeBelowTheFolderMakesTheNextScanWalk) {
     const int64_t bytesBefore = first.outcome->snapshot.root->bytes;
 
     dir.writeFile("root/a/b/c/added", 40000);
-    EXPECT_NE(ScanSessionCache::flushedGeneration(root), first.outcome->sessionGeneration);
+    EXPECT_NE(session.flushedGeneration(root), first.outcome->sessionGeneration);
 
     ScanRecord second = scan(root);
     ASSERT_TRUE(second.outcome);
@@ -131,7 +133,7 @@ TEST_F(ScanSessionReuseTest, AChangeBelowTheFolderMakesTheNextScanWalk) {
 
 TEST_F(ScanSessionReuseTest, ACleanupReportedInsideTheFolderMakesTheNextScanWalk) {
     ASSERT_TRUE(scan(root).outcome);
-    ScanSessionCache::invalidateCurrent({dir / "root/d"});
+    session.invalidateCurrent({dir / "root/d"});
     ScanRecord second = scan(root);
     ASSERT_TRUE(second.outcome);
     EXPECT_TRUE(second.walk);
@@ -141,7 +143,7 @@ TEST_F(ScanSessionReuseTest, AScanThatCouldNotReadAnItemIsNotReused) {
     dir.writeFile("root/locked/secret", 10);
     ASSERT_EQ(::chmod((dir / "root/locked").c_str(), 0), 0);
     // The parent holds no watcher that the child could inherit.
-    ScanSessionCache::releaseCurrent();
+    session.releaseCurrent();
     const int status = tavrik::test::runUnprivileged([&] {
         ScanRecord first = scan(root);
         if (!first.outcome || first.outcome->snapshot.unreadableItems == 0) return 2;

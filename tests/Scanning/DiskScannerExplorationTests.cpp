@@ -27,7 +27,7 @@ namespace {
 
 constexpr off_t kBlock = 4096;
 
-std::optional<DiskScanner::ScanOutcome> freshScan(const std::string& path) {
+JobOutcome<DiskScanner::ScanOutcome> freshScan(const std::string& path) {
     ScanCancellation never;
     DiskScanner::ScanServices services;
     services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
@@ -165,8 +165,9 @@ TEST(DiskScannerExploration, RemainderOfANodeThatIsNoSummaryGivesNothingAtOnce) 
     ASSERT_TRUE(scanned);
     int progressCalls = 0;
     ScanCancellation cancellation;
-    EXPECT_FALSE(DiskScanner::scanRemainder(*scanned->snapshot.root, dir.path(), cancellation,
-                                            [&](const std::string&, int64_t, int64_t) { ++progressCalls; }));
+    EXPECT_TRUE(DiskScanner::scanRemainder(*scanned->snapshot.root, dir.path(), cancellation,
+                                           [&](const std::string&, int64_t, int64_t) { ++progressCalls; })
+                    .isFailed());
     EXPECT_EQ(progressCalls, 0);
 }
 
@@ -189,7 +190,7 @@ TEST(DiskScannerExploration, CancelledExplorationGivesNothing) {
         };
         auto result = remainder ? DiskScanner::scanRemainder(summary, fixture.root, cancellation, progress)
                                 : DiskScanner::scanSubtree(fixture.big, fixture.root, cancellation, progress);
-        EXPECT_FALSE(result);
+        EXPECT_TRUE(result.isCancelled());
         EXPECT_EQ(progressCalls, 1);
     }
 }
@@ -207,7 +208,8 @@ TEST(DiskScannerExploration, UnreadableFoldersGiveNothingEmptyOnesGiveZeroBytes)
 
     EXPECT_EQ(tavrik::test::runUnprivileged([&] {
                   ScanCancellation cancellation;
-                  if (DiskScanner::scanSubtree(root + "/locked", root, cancellation, nullptr)) return 1;
+                  if (!DiskScanner::scanSubtree(root + "/locked", root, cancellation, nullptr).isFailed())
+                      return 1;
 
                   auto empty = DiskScanner::scanSubtree(root + "/empty", root, cancellation, nullptr);
                   if (!empty || empty->node->bytes != 0 || empty->unreadableItems != 0) return 2;
@@ -220,7 +222,7 @@ TEST(DiskScannerExploration, UnreadableFoldersGiveNothingEmptyOnesGiveZeroBytes)
                   summary.name = "Other";
                   summary.isSummary = true;
                   summary.excludedPaths = {root + "/mixed/ok"};
-                  if (DiskScanner::scanRemainder(summary, root, cancellation, nullptr)) return 4;
+                  if (!DiskScanner::scanRemainder(summary, root, cancellation, nullptr).isFailed()) return 4;
 
                   summary.excludedPaths = {root + "/mixed/locked"};
                   auto rest = DiskScanner::scanRemainder(summary, root, cancellation, nullptr);

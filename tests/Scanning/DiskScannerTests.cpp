@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Persistence/ScanSessionCache.h"
 #include "Scanning/DirectoryWalk.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/ScannerTestSupport.h"
@@ -40,11 +41,14 @@ struct Recorder {
     }
 };
 
-std::optional<DiskScanner::ScanOutcome> scanWith(const std::string& path, Recorder& recorder,
-                                                 const UptimeClock* clock = nullptr,
-                                                 const ScanCancellation* cancellation = nullptr) {
+// Each scan with a session cache of its own: it always issues a ticket and never reuses.
+JobOutcome<DiskScanner::ScanOutcome> scanWith(const std::string& path, Recorder& recorder,
+                                              const UptimeClock* clock = nullptr,
+                                              const ScanCancellation* cancellation = nullptr) {
     static ScanCancellation never;
+    ScanSessionCache session;
     DiskScanner::ScanServices services;
+    services.session = &session;
     services.clock = clock;
     services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
     services.walkChosen = [&recorder](int workers) { recorder.walk = workers; };
@@ -197,6 +201,7 @@ TEST(DiskScanner, CancellingReturnsNothingAndStopsEveryWorker) {
         },
         recorder.partialCallback(), services);
     EXPECT_FALSE(outcome);
+    EXPECT_TRUE(outcome.isCancelled());
     ASSERT_GE(filesAtCancel, 10);
     // Each of the four workers finishes at most the entry it was measuring.
     EXPECT_LE(mostFiles, filesAtCancel + 4);
@@ -244,7 +249,7 @@ TEST(DiskScanner, SlowConsumerOnlySkipsFrames) {
         services);
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(overlapped);
-    EXPECT_GE(bytes.size(), 2u);  // the empty root, then at least one partial root
+    EXPECT_GE(bytes.size(), 2u);    // the empty root, then at least one partial root
     EXPECT_LT(bytes.size(), 100u);  // far fewer than the partial roots built (one per file)
     for (size_t index = 1; index < bytes.size(); ++index)
         EXPECT_GE(bytes[index], bytes[index - 1]);

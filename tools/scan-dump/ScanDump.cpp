@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Cleanup/RecommendationBuilder.h"
+#include "Persistence/ScanSessionCache.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
@@ -229,11 +230,17 @@ int main(int argc, char** argv) {
     }
 
     ScanCancellation cancellation;
+    // A session cache of its own, as the application's scans have: the watch set-up is part of
+    // what a scan costs.
+    ScanSessionCache session;
+    DiskScanner::ScanServices services;
+    services.session = &session;
     const auto started = std::chrono::steady_clock::now();
-    std::optional<DiskScanner::ScanOutcome> outcome = DiskScanner::scan(path, cancellation, nullptr, nullptr);
+    JobOutcome<DiskScanner::ScanOutcome> outcome =
+        DiskScanner::scan(path, cancellation, nullptr, nullptr, services);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!outcome) {
-        std::cerr << "scan-dump: the scan returned nothing\n";
+        std::cerr << "scan-dump: the scan failed: " << outcome.failureReason() << "\n";
         return 1;
     }
     const ScanSnapshot& snapshot = outcome->snapshot;
