@@ -73,12 +73,18 @@ std::vector<std::string> recommendationPaths(const std::string& home) {
     return paths;
 }
 
-std::optional<int64_t> allocation(const struct stat& info) {
-    constexpr int64_t kLargestBlockCount = int64_t{1} << 54;
-    int64_t blocks = static_cast<int64_t>(info.st_blocks);
-    if (blocks < 0) blocks = 0;
+std::optional<int64_t> allocationOfBlocks(uint64_t blocks) {
+    constexpr uint64_t kLargestBlockCount = uint64_t{1} << 54;
     if (blocks >= kLargestBlockCount) return std::nullopt;
-    return blocks * 512;
+    return static_cast<int64_t>(blocks) * 512;
+}
+
+std::optional<int64_t> allocation(const struct stat& info) {
+    return allocationOfBlocks(info.st_blocks < 0 ? 0 : static_cast<uint64_t>(info.st_blocks));
+}
+
+std::optional<int64_t> allocation(const FileTreeEntryMetadata& metadata) {
+    return allocationOfBlocks(metadata.blocks);
 }
 
 }  // namespace DiskScanner

@@ -18,6 +18,7 @@
 
 #include "Platform/FileIdentity.h"
 #include "Scanning/ClonedFileSpace.h"
+#include "Scanning/FileTreeFingerprint.h"
 #include "Scanning/ScanSnapshot.h"
 
 // A set of file keys in one flat open-addressing table with a bitmap of used slots: an insert
@@ -86,16 +87,20 @@ bool isTrackedDirectoryName(std::string_view name);
 // "/Library/Containers/com.docker.docker", "/.cache/huggingface", "/Library/Caches".
 std::vector<std::string> recommendationPaths(const std::string& home);
 
-// st_blocks × 512 of an lstat record (a negative count is 0); none when st_blocks is 2^54 or
-// more, which does not fit a signed 64-bit byte count.
+// `blocks` × 512; none when `blocks` is 2^54 or more, which does not fit a signed 64-bit byte
+// count.
+std::optional<int64_t> allocationOfBlocks(uint64_t blocks);
+// The same for an lstat record (a negative st_blocks is 0) and for a statx entry record.
 std::optional<int64_t> allocation(const struct stat& info);
+std::optional<int64_t> allocation(const FileTreeEntryMetadata& metadata);
 
-// The bytes to charge to one regular file: its allocation, then its clone share. `path()`
-// gives the file's path and is called only when the clone source keeps accounting and the
-// file is large enough to be charged a share, so a walk builds no path for other files.
-template <typename PathFunction>
+// The bytes to charge to one regular file described by `info` (an lstat record or a statx
+// entry record): its allocation, then its clone share. `path()` gives the file's path and is
+// called only when the clone source keeps accounting and the file is large enough to be
+// charged a share, so a walk builds no path for other files.
+template <typename EntryRecord, typename PathFunction>
 std::optional<int64_t> allocatedBytes(
-    const struct stat& info, PathFunction&& path,
+    const EntryRecord& info, PathFunction&& path,
     const ClonedFileSpace::Source& clones = ClonedFileSpace::systemSource()) {
     std::optional<int64_t> allocated = allocation(info);
     if (!allocated || *allocated < ClonedFileSpace::kMinimumSharedAllocation ||

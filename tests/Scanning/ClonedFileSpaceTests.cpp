@@ -8,6 +8,7 @@
 
 #include "Scanning/ClonedFileSpace.h"
 #include "Scanning/FileTreeFingerprint.h"
+#include "Scanning/ItemMeasurement.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -129,4 +130,47 @@ TEST(FileTreeFingerprint, HashCoversEveryValue) {
         changed.*field = 1;
         EXPECT_NE(FileTreeFingerprint::entryHash("/p", changed), hash);
     }
+}
+
+TEST(ItemMeasurement, AllocationGuardAgreesForLstatAndStatxRecords) {
+    struct Case {
+        int64_t blocks;
+        std::optional<int64_t> bytes;
+    };
+    const int64_t largest = (int64_t{1} << 54) - 1;
+    const std::vector<Case> cases = {
+        {0, 0}, {8, 4096}, {largest, largest * 512}, {int64_t{1} << 54, std::nullopt}, {-8, 0}};
+    for (const Case& c : cases) {
+        struct stat info {};
+        info.st_blocks = c.blocks;
+        EXPECT_EQ(DiskScanner::allocation(info), c.bytes) << c.blocks;
+        if (c.blocks < 0) continue;  // a statx block count is unsigned
+        FileTreeEntryMetadata metadata;
+        metadata.blocks = static_cast<uint64_t>(c.blocks);
+        EXPECT_EQ(DiskScanner::allocation(metadata), c.bytes) << c.blocks;
+    }
+    FileTreeEntryMetadata huge;
+    huge.blocks = ~uint64_t{0};
+    EXPECT_EQ(DiskScanner::allocation(huge), std::nullopt);
+
+    // One statx per entry, relative to its folder, is enough for the charge as well.
+    tavrik::test::TempDir dir;
+    dir.writeFile("t/big", 200'000);
+    const int folder = ::open((dir / "t").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::optional<FileTreeEntryMetadata> metadata = FileTreeEntryMetadata::read(folder, "big");
+    ::close(folder);
+    ASSERT_TRUE(metadata.has_value());
+    FakeClones clones;
+    clones.answer = shared(65'536, 2);
+    int pathsBuilt = 0;
+    const auto path = [&] {
+        ++pathsBuilt;
+        return dir / "t/big";
+    };
+    const int64_t allocated = tavrik::test::allocatedBytesOf(dir / "t/big");
+    EXPECT_EQ(DiskScanner::allocatedBytes(*metadata, path), allocated);
+    EXPECT_EQ(pathsBuilt, 0);
+    EXPECT_EQ(DiskScanner::allocatedBytes(*metadata, path, clones), 65'536 + (allocated - 65'536) / 2);
+    EXPECT_EQ(pathsBuilt, 1);
 }

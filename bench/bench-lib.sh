@@ -1,0 +1,74 @@
+# Shared pieces of the benchmark scripts; source it from bash with `set -euo pipefail`.
+#
+#   shared="$(find_shared_bench "$repo" make-tree.py)"   # the folder with the shared bench tools
+#   make_bench_work tavrik-bench                         # sets `work` and its EXIT trap
+#   timed_run "$work/results" label command...           # appends "label seconds kib"
+#   print_medians "$work/results" label...               # median time and peak memory per label
+#   print_ratio "$work/results" label base 1.25          # ratio of two median times
+#   print_peak "$work/results" label 64                  # peak memory of a label
+
+# The shared bench folder (TAVRIK_SHARED_BENCH, else ../shared/bench beside the checkout's parent)
+# that holds `file`; exits when there is none.
+find_shared_bench() {
+  local repo="$1" file="$2" shared="${TAVRIK_SHARED_BENCH:-}" candidate
+  if [ -z "$shared" ]; then
+    for candidate in "$repo/../shared/bench" "$repo/../../shared/bench"; do
+      if [ -f "$candidate/$file" ]; then shared="$candidate"; break; fi
+    done
+  fi
+  [ -f "$shared/$file" ] || { echo "$file not found; set TAVRIK_SHARED_BENCH" >&2; exit 1; }
+  echo "$shared"
+}
+
+# Sets `work` to a new temporary folder outside the repository, removed when the script exits
+# unless `keep` is 1 then.
+make_bench_work() {
+  work="$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")"
+  trap 'if [ "${keep:-0}" = 1 ]; then echo "kept: $work"; else rm -rf "$work"; fi' EXIT
+}
+
+timed_run() {
+  local results="$1" label="$2"; shift 2
+  /usr/bin/time -f "$label %e %M" -a -o "$results" "$@" >/dev/null
+}
+
+# Prints "label median … peak … runs: …" for each label, in the order given.
+print_medians() {
+  local results="$1"; shift
+  python3 - "$results" "$@" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    parts = line.split()
+    if len(parts) == 3:
+        rows.setdefault(parts[0], []).append((float(parts[1]), int(parts[2])))
+for name in sys.argv[2:]:
+    if name not in rows:
+        continue
+    times = ", ".join(f"{t:.2f}" for t, _ in rows[name])
+    median = statistics.median(t for t, _ in rows[name])
+    peak = max(m for _, m in rows[name]) / 1024
+    print(f"{name:7s} median {median:.3f} s   peak {peak:.1f} MiB   runs: {times}")
+PY
+}
+
+# "name / base = ratio (target <= target)" of the median times of two labels.
+print_ratio() {
+  python3 - "$@" <<'PY'
+import statistics, sys
+results, name, base, target = sys.argv[1:]
+rows = [line.split() for line in open(results)]
+median = lambda label: statistics.median(float(r[1]) for r in rows if len(r) == 3 and r[0] == label)
+print(f"{name} / {base} = {median(name) / median(base):.2f} (target <= {target})")
+PY
+}
+
+# "name peak memory … MiB (target <= target)".
+print_peak() {
+  python3 - "$@" <<'PY'
+import sys
+results, name, target = sys.argv[1:]
+peak = max(int(r[2]) for r in (line.split() for line in open(results)) if len(r) == 3 and r[0] == name)
+print(f"{name} peak memory {peak / 1024:.1f} MiB (target <= {target})")
+PY
+}

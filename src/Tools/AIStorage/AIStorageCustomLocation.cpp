@@ -1,0 +1,73 @@
+#include "Tools/AIStorage/AIStorageCustomLocation.h"
+
+#include "Platform/PropertyList.h"
+
+namespace AIStorageCustomLocationCoding {
+namespace {
+
+struct Failure {
+    AIStorageDecodeError error;
+};
+
+std::string stringAt(plist_t dict, const char* key) {
+    plist_t value = plist_dict_get_item(dict, key);
+    if (!value) throw Failure{AIStorageDecodeError::keyNotFound};
+    if (plist_get_node_type(value) != PLIST_STRING) throw Failure{AIStorageDecodeError::typeMismatch};
+    try {
+        return PropertyList::readString(value);
+    } catch (const PropertyList::DecodeError&) {
+        throw Failure{AIStorageDecodeError::typeMismatch};
+    }
+}
+
+}  // namespace
+
+plist_t encode(const AIStorageCustomLocation& location) {
+    plist_t dict = PropertyList::makeDict();
+    PropertyList::set(dict, "path", PropertyList::makeString(location.path));
+    PropertyList::set(dict, "tool", PropertyList::makeString(rawValue(location.tool)));
+    PropertyList::set(dict, "kind", PropertyList::makeString(title(location.kind)));
+    return dict;
+}
+
+std::optional<AIStorageCustomLocation> decode(plist_t node, AIStorageDecodeError* error) {
+    try {
+        if (!node || plist_get_node_type(node) != PLIST_DICT)
+            throw Failure{AIStorageDecodeError::typeMismatch};
+        AIStorageCustomLocation location;
+        location.path = stringAt(node, "path");
+        const std::optional<AIStorageToolID> tool = aiStorageToolIDFromRawValue(stringAt(node, "tool"));
+        if (!tool) throw Failure{AIStorageDecodeError::dataCorrupted};
+        const std::optional<AIStorageKind> kind = aiStorageKindFromTitle(stringAt(node, "kind"));
+        if (!kind) throw Failure{AIStorageDecodeError::dataCorrupted};
+        location.tool = *tool;
+        location.kind = *kind;
+        return location;
+    } catch (const Failure& failure) {
+        if (error) *error = failure.error;
+        return std::nullopt;
+    }
+}
+
+std::string encodeList(const std::vector<AIStorageCustomLocation>& locations) {
+    PropertyList::Node array(PropertyList::makeArray());
+    for (const AIStorageCustomLocation& location : locations)
+        PropertyList::append(array.get(), encode(location));
+    return PropertyList::toBinary(array.get());
+}
+
+std::optional<std::vector<AIStorageCustomLocation>> decodeList(std::string_view bytes) {
+    PropertyList::Node root = PropertyList::parse(bytes);
+    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) return std::nullopt;
+    std::vector<AIStorageCustomLocation> locations;
+    const uint32_t count = PropertyList::arraySize(root.get());
+    locations.reserve(count);
+    for (uint32_t index = 0; index < count; ++index) {
+        std::optional<AIStorageCustomLocation> location = decode(PropertyList::arrayItem(root.get(), index));
+        if (!location) return std::nullopt;
+        locations.push_back(std::move(*location));
+    }
+    return locations;
+}
+
+}  // namespace AIStorageCustomLocationCoding

@@ -1,0 +1,31 @@
+#pragma once
+// What an AI storage scan reads outside the tree it measures: the home folder the known-tool
+// table is built on, the process environment (three variables move locations), the clone
+// accounting of large files and the clock that throttles progress. `system()` gives the real
+// ones; tests replace single members with a fixture home, a fixed environment, a fake clone
+// source or a hand-driven clock. A copy is handed to one scan and read from all of its
+// threads, so every member must be safe to call concurrently.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/UptimeClock.h"
+#include "Scanning/ClonedFileSpace.h"
+
+struct AIStorageServices {
+    // The user's home folder, standardized, without a trailing slash.
+    std::string home;
+    // The value of an environment variable; none when it is not set. Empty: nothing is set.
+    std::function<std::optional<std::string>(std::string_view name)> environment;
+    const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
+    const UptimeClock* clock = &UptimeClock::system();
+
+    // None when `environment` is empty or the variable is not set.
+    std::optional<std::string> variable(std::string_view name) const {
+        return environment ? environment(name) : std::nullopt;
+    }
+
+    static AIStorageServices system();
+};
