@@ -33,11 +33,21 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             TerminationSignals handlers(quitDeadline);
+            // The signals stay blocked outside sigsuspend, so one sent right after the 'r' report
+            // waits for the loop instead of landing before a wait that would then never end.
+            sigset_t ours;
+            sigset_t waiting;
+            sigemptyset(&ours);
+            for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+                sigaddset(&ours, signalNumber);
+            ::pthread_sigmask(SIG_BLOCK, &ours, &waiting);
+            for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+                sigdelset(&waiting, signalNumber);
             char byte = handlers.isInstalled() ? 'r' : 'x';
             if (::write(fds[1], &byte, 1) != 1) ::_exit(3);
             byte = 's';
             while (true) {
-                ::pause();
+                ::sigsuspend(&waiting);
                 if (::write(fds[1], &byte, 1) != 1) ::_exit(3);
             }
         }
