@@ -1,7 +1,3 @@
-#include <unistd.h>
-
-#include <climits>
-
 #include "Cleanup/CleanupExecutorSteps.h"
 #include "Platform/Paths.h"
 
@@ -58,18 +54,6 @@ std::string trimmed(const std::string& text) {
         end -= length;
     }
     return text.substr(begin, end - begin);
-}
-
-std::string standardizedFilePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return Paths::standardized(path);
-    char cwd[PATH_MAX];
-    const std::string base = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
-    return Paths::standardized(path.empty() ? base : base + "/" + path);
-}
-
-bool isDirectPath(const std::string& path) {
-    const std::string standard = standardizedFilePath(path);
-    return standard == Paths::resolvingSymlinks(standard);
 }
 
 void validateScannedCachePaths(const Recommendation& recommendation) {

@@ -9,6 +9,7 @@
 #include "Cleanup/CleanupError.h"
 #include "Cleanup/CleanupReport.h"
 #include "Cleanup/CleanupServices.h"
+#include "Platform/Paths.h"
 #include "Scanning/Recommendation.h"
 
 namespace CleanupExecutor {
@@ -35,7 +36,7 @@ TrashOutcome trash(const Recommendation& recommendation, const std::string& expe
 // Every measured path is still reached directly and still the folder measured at scan time.
 void validateScannedCachePaths(const Recommendation& recommendation);
 // The standardized path names no symbolic link anywhere along it.
-bool isDirectPath(const std::string& path);
+using Paths::isDirectPath;
 
 // The npm, uv and go caches: returns the success sentence.
 std::string cleanCache(const Recommendation& recommendation, const std::string& tool,
@@ -58,7 +59,7 @@ std::vector<std::string> searchPaths(const CleanupServices& services);
 
 // The path as a file URL would hold it: made absolute against the current folder and
 // standardized (symbolic links are not resolved).
-std::string standardizedFilePath(const std::string& path);
+using Paths::standardizedFilePath;
 // Leading and trailing whitespace and newlines removed (Unicode white space included).
 std::string trimmed(const std::string& text);
 

@@ -65,6 +65,18 @@ std::string resolvingSymlinks(std::string_view path) {
     }
 }
 
+std::string standardizedFilePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return standardized(path);
+    char cwd[PATH_MAX];
+    const std::string base = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
+    return standardized(path.empty() ? base : base + "/" + path);
+}
+
+bool isDirectPath(const std::string& path) {
+    const std::string standard = standardizedFilePath(path);
+    return standard == resolvingSymlinks(standard);
+}
+
 std::string lastComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == "/" || path.empty()) return {};

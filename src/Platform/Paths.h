@@ -18,6 +18,12 @@ std::string standardized(std::string_view path);
 // the Trash). The result is standardized.
 std::string resolvingSymlinks(std::string_view path);
 
+// The path as a file URL would hold it: made absolute against the current folder and
+// standardized (symbolic links are not resolved).
+std::string standardizedFilePath(const std::string& path);
+// The standardized path names no symbolic link anywhere along it (reads the disk).
+bool isDirectPath(const std::string& path);
+
 // Last component ("" for "/" and ""), trailing slashes ignored.
 std::string lastComponent(std::string_view path);
 // The path without its last component: "/a/b" -> "/a", "/a" -> "/", "/" -> "/".

@@ -103,6 +103,21 @@ const std::set<std::string>& approvedCleanupPaths();
 // The same set for `home`, built afresh (none of the twelve depends on the environment).
 std::set<std::string> approvedCleanupPaths(const std::string& home);
 
+// Whether a measured location may be moved to the Trash, from the record alone: cleanable,
+// measured, fingerprinted, not empty, not a tracked folder, a cache or logs, and on the approved
+// list (`approved`; the process's list when not given). Any thread.
+bool isApprovedCleanupLocation(const AIStorageLocation& location);
+bool isApprovedCleanupLocation(const AIStorageLocation& location, const std::set<std::string>& approved);
+
+// Whether the folder of an approvable location is still exactly what the scan measured: inside
+// `services.home`, reached without a symbolic link, walked again to the end (nothing can stop
+// that walk) between two readings of the folder's identity that agree, every entry readable,
+// no volume mounted inside it, and the same fingerprint. Blocks for one walk of the folder;
+// `progress` (may be empty) receives the running count of entries checked, on the calling
+// thread.
+bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress& progress,
+                  const AIStorageServices& services = AIStorageServices::system());
+
 // The jobs of a scan: the tracked folders in the order given, then the table locations in table
 // order. A source whose standardized path is not absolute, or whose scan path an earlier job
 // took, gets no job. Resolves symbolic links on disk.

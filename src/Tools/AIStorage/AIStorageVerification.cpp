@@ -1,0 +1,64 @@
+// The two rules that stand between a measured location and the Trash: approval from the record
+// alone, and the re-walk that proves the folder is still what the scan measured.
+
+#include "Platform/MountTable.h"
+#include "Platform/Paths.h"
+#include "Scanning/ScanFolderIdentity.h"
+#include "Tools/AIStorage/AIStorageScanner.h"
+
+namespace AIStorageScanner {
+namespace {
+
+// What both rules ask of the record before anything else.
+bool isMeasuredCleanable(const AIStorageLocation& location) {
+    return location.cleanable && location.status == AIStorageStatus::measured && location.fingerprint &&
+           location.bytes >= 1;
+}
+
+}  // namespace
+
+bool isApprovedCleanupLocation(const AIStorageLocation& location) {
+    return isApprovedCleanupLocation(location, approvedCleanupPaths());
+}
+
+bool isApprovedCleanupLocation(const AIStorageLocation& location, const std::set<std::string>& approved) {
+    if (!isMeasuredCleanable(location) || location.isCustom) return false;
+    if (location.kind != AIStorageKind::cache && location.kind != AIStorageKind::logs) return false;
+    return approved.contains(location.path);
+}
+
+bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress& progress,
+                  const AIStorageServices& services) {
+    if (!isMeasuredCleanable(location)) return false;
+    const std::string folder = Paths::standardized(location.path);
+    // Only what lies inside the home folder can pass.
+    if (services.home.empty() || !folder.starts_with(services.home + "/")) return false;
+    // The scan walked this very string; a link anywhere along it now leads somewhere else.
+    if (Paths::resolvingSymlinks(folder) != folder) return false;
+
+    const std::optional<ScanFolderIdentity> before = ScanFolderIdentity::read(folder);
+    if (!before) return false;
+    // A volume mounted inside (a bind mount of the same device included, which the walk's device
+    // fence lets through) would leave with the folder and be emptied with the Trash.
+    if (MountTable::hasMountBelow(folder)) return false;
+
+    // Nobody sets this one: the walk must see the whole folder to say it is unchanged.
+    const ScanCancellation uncancellable;
+    AIStorageWalkTally tally;
+    int64_t checked = 0;
+    AIStorageWalkProgress counting;
+    if (progress) {
+        counting = [&](int64_t entries) {
+            checked += entries;
+            progress(checked);
+        };
+    }
+    const AIStorageMeasurement walked =
+        measure(folder, before->device, uncancellable, tally, nullptr, true, counting, services);
+
+    const std::optional<ScanFolderIdentity> after = ScanFolderIdentity::read(folder);
+    if (!after || !after->sameAs(*before)) return false;
+    return walked.fingerprint && *walked.fingerprint == *location.fingerprint && tally.unreadable == 0;
+}
+
+}  // namespace AIStorageScanner
