@@ -50,10 +50,41 @@ std::optional<AIStorageCustomLocation> decode(plist_t node, AIStorageDecodeError
 }
 
 std::string encodeList(const std::vector<AIStorageCustomLocation>& locations) {
+    return encodeStoredList(locations, {});
+}
+
+std::string encodeStoredList(const std::vector<AIStorageCustomLocation>& locations,
+                             const std::vector<std::string>& undecodedElements) {
     PropertyList::Node array(PropertyList::makeArray());
     for (const AIStorageCustomLocation& location : locations)
         PropertyList::append(array.get(), encode(location));
+    for (const std::string& element : undecodedElements) {
+        if (PropertyList::Node node = PropertyList::parse(element))
+            PropertyList::append(array.get(), node.release());
+    }
     return PropertyList::toBinary(array.get());
+}
+
+std::optional<AIStorageStoredList> decodeStoredList(std::string_view bytes) {
+    PropertyList::Node root = PropertyList::parse(bytes);
+    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) return std::nullopt;
+    AIStorageStoredList list;
+    const uint32_t count = PropertyList::arraySize(root.get());
+    for (uint32_t index = 0; index < count; ++index) {
+        plist_t element = PropertyList::arrayItem(root.get(), index);
+        if (std::optional<AIStorageCustomLocation> location = decode(element)) {
+            list.locations.push_back(std::move(*location));
+            continue;
+        }
+        list.undecodedElements.push_back(PropertyList::toBinary(element));
+        if (plist_get_node_type(element) != PLIST_DICT) continue;
+        try {
+            list.undecodedPaths.push_back(stringAt(element, "path"));
+        } catch (const Failure&) {
+            // Nothing to protect: the element names no folder.
+        }
+    }
+    return list;
 }
 
 std::optional<std::vector<AIStorageCustomLocation>> decodeList(std::string_view bytes) {

@@ -29,6 +29,17 @@ enum class AIStorageDecodeError {
     dataCorrupted,  // a tool or kind text that matches no case
 };
 
+// A stored list read element by element. An element that does not decode (one written by a
+// newer version, with a kind this one does not know) is kept as it was stored, so that saving
+// the list writes it back unchanged, and the folder it names stays protected meanwhile.
+struct AIStorageStoredList {
+    std::vector<AIStorageCustomLocation> locations;  // the elements that decode, in stored order
+    std::vector<std::string> undecodedElements;      // each one element as a binary property list
+    std::vector<std::string> undecodedPaths;         // the "path" texts of those that have one
+
+    bool operator==(const AIStorageStoredList&) const = default;
+};
+
 namespace AIStorageCustomLocationCoding {
 
 // A new dictionary node owned by the caller.
@@ -40,5 +51,11 @@ std::optional<AIStorageCustomLocation> decode(plist_t node, AIStorageDecodeError
 std::string encodeList(const std::vector<AIStorageCustomLocation>& locations);
 // None when the bytes are not a property list array or any element fails to decode.
 std::optional<std::vector<AIStorageCustomLocation>> decodeList(std::string_view bytes);
+
+// None when the bytes are not a property list array; otherwise every element, decoded or kept.
+std::optional<AIStorageStoredList> decodeStoredList(std::string_view bytes);
+// The tracked folders, then the kept elements unchanged, as one binary property list array.
+std::string encodeStoredList(const std::vector<AIStorageCustomLocation>& locations,
+                             const std::vector<std::string>& undecodedElements);
 
 }  // namespace AIStorageCustomLocationCoding

@@ -1,0 +1,6 @@
+#include "App/ToolFileMoves.h"
+
+ToolFileMoves& ToolFileMoves::shared() {
+    static ToolFileMoves moves;
+    return moves;
+}
