@@ -4,10 +4,10 @@ namespace DiskMapJobRules {
 
 Busy Busy::of(const DiskMapState::ScanActivity& scan, const DiskMapState::Exploration& exploration,
               const DiskMapState::Cleanup& cleanup, const DiskMapState::Duplicates& duplicates,
-              bool dailyCheckRuns) {
+              bool dailyCheckRuns, bool toolMovingFiles) {
     return Busy{scan.isScanning,    scan.isRestoringScan,           exploration.exploringPath.has_value(),
                 cleanup.isCleaning, duplicates.isFindingDuplicates, duplicates.isMovingDuplicates,
-                dailyCheckRuns};
+                dailyCheckRuns,     toolMovingFiles};
 }
 
 std::optional<Refusal> refusal(Work work, const Busy& busy) {
@@ -21,6 +21,9 @@ std::optional<Refusal> refusal(Work work, const Busy& busy) {
             }
             if (busy.cleaning) {
                 return Refusal{QStringLiteral("Finish the selected cleanup before starting another scan.")};
+            }
+            if (busy.toolMovingFiles) {
+                return Refusal{QStringLiteral("Finish moving files to Trash before starting another scan.")};
             }
             return std::nullopt;
         case Work::folderChoice:
@@ -46,7 +49,7 @@ std::optional<Refusal> refusal(Work work, const Busy& busy) {
         case Work::dailyCheck:
             // A running exploration or duplicate search does not hold it back.
             if (busy.scanning || busy.restoring || busy.cleaning || busy.movingDuplicates ||
-                busy.dailyCheck) {
+                busy.dailyCheck || busy.toolMovingFiles) {
                 return silently;
             }
             return std::nullopt;

@@ -2,7 +2,8 @@
 // The rules between the disk map model's kinds of background work, in one place: which running
 // work makes a start refuse (and with which message), and what a start stops first. Plain
 // functions over the model's slices; DiskMapModel applies them at each start, and tests read them
-// as tables. The daily check publishes nothing, so whether it runs is passed in.
+// as tables. The daily check publishes nothing, so whether it runs is passed in, and so is
+// whether a tool window is moving files.
 
 #include <QString>
 
@@ -34,10 +35,11 @@ struct Busy {
     bool findingDuplicates = false;
     bool movingDuplicates = false;
     bool dailyCheck = false;
+    bool toolMovingFiles = false;  // a tool window moves files to the Trash (ToolFileMoves)
 
     static Busy of(const DiskMapState::ScanActivity& scan, const DiskMapState::Exploration& exploration,
                    const DiskMapState::Cleanup& cleanup, const DiskMapState::Duplicates& duplicates,
-                   bool dailyCheckRuns);
+                   bool dailyCheckRuns, bool toolMovingFiles = false);
 };
 
 struct Refusal {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "App/CommandLineScanPath.h"
+#include "App/ToolFileMoves.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Paths.h"
 
@@ -127,7 +128,8 @@ std::vector<std::string> DiskMapModel::rememberingFolder(const std::vector<std::
 
 DiskMapJobRules::Busy DiskMapModel::busy() const {
     return DiskMapJobRules::Busy::of(*scanActivity_, *exploration_, *cleanup_, *duplicates_,
-                                     dailyCheckJob_.isRunning());
+                                     dailyCheckJob_.isRunning(),
+                                     services_.toolFileMoves && services_.toolFileMoves->isAnyMoving());
 }
 
 bool DiskMapModel::refuses(DiskMapJobRules::Work work) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "App/SystemClipboard.h"
+#include "App/ToolFileMoves.h"
 #include "Persistence/ScanSessionCache.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/DetachedJobs.h"
@@ -20,6 +21,7 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.widgetDigest = &WidgetDigestStore::shared();
     services.mapStores = MapStores::standard();
     services.activityTracker = &ActivityTracker::shared();
+    services.toolFileMoves = &ToolFileMoves::shared();
     services.clipboard = std::make_shared<SystemClipboard>();
     services.cleanup = CleanupServices::system();
     services.collectDownloads = [](Timestamp now) { return DownloadInventory::collect(now); };

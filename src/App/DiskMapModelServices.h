@@ -31,6 +31,8 @@
 #include "Tools/Activity/ActivityTracker.h"
 #include "Tools/Activity/TrackedDownload.h"
 
+class ToolFileMoves;
+
 class WidgetDigestStore;
 
 struct DiskMapModelServices {
@@ -42,6 +44,7 @@ struct DiskMapModelServices {
     WidgetDigestStore* widgetDigest = nullptr;
     MapStores mapStores;
     ActivityTracker* activityTracker = nullptr;
+    ToolFileMoves* toolFileMoves = nullptr;  // none: no tool's move holds a scan back
     std::shared_ptr<FolderChooser> folderChooser;      // none: the panel is never shown
     std::shared_ptr<ReportSavePanel> reportSavePanel;  // none: reports are never saved
     std::shared_ptr<Clipboard> clipboard;              // none: nothing is ever copied

@@ -29,6 +29,7 @@ TEST(DiskMapJobRules, WhatRefusesWhileWhatRuns) {
     const Refusal movingCopies{
         QStringLiteral("Finish moving duplicate files to Trash before starting another scan.")};
     const Refusal cleaning{QStringLiteral("Finish the selected cleanup before starting another scan.")};
+    const Refusal toolMoving{QStringLiteral("Finish moving files to Trash before starting another scan.")};
     struct Case {
         Work work;
         bool Busy::*running;
@@ -40,6 +41,9 @@ TEST(DiskMapJobRules, WhatRefusesWhileWhatRuns) {
         {Work::scan, &Busy::scanning, std::nullopt},  // the running scan is stopped instead
         {Work::scan, &Busy::dailyCheck, std::nullopt},
         {Work::scan, &Busy::findingDuplicates, std::nullopt},
+        {Work::scan, &Busy::toolMovingFiles, toolMoving},
+        {Work::dailyCheck, &Busy::toolMovingFiles, kSilent},
+        {Work::cleanup, &Busy::toolMovingFiles, std::nullopt},
         {Work::folderChoice, &Busy::movingDuplicates, kSilent},
         {Work::folderChoice, &Busy::cleaning, kSilent},
         {Work::folderChoice, &Busy::scanning, std::nullopt},

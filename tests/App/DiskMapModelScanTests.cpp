@@ -186,6 +186,18 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
     EXPECT_TRUE(m.cleanup().isCleaning);
     cleanup->open();
     ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
+
+    // While a tool window moves files to the Trash, a scan is refused the same way.
+    toolMoves.setMoving("aiStorage", true);
+    const int64_t beforeToolMove = m.map().scanGeneration;
+    m.scan(folder);
+    EXPECT_EQ(m.notices().scanError, text("Finish moving files to Trash before starting another scan."));
+    EXPECT_EQ(m.map().scanGeneration, beforeToolMove);
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    toolMoves.setMoving("aiStorage", false);
+    m.scan(folder);
+    EXPECT_TRUE(m.scanActivity().isScanning);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 }
 
 // A stand-in scanner that reports once, waits at its gate, then reports again and finishes.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "App/DiskMapModel.h"
+#include "App/ToolFileMoves.h"
 #include "Persistence/ScanSessionCache.h"
 #include "Persistence/WidgetDigestFile.h"
 #include "Persistence/WidgetDigestFixtures.h"
@@ -318,6 +319,7 @@ protected:
         s.widgetDigest = digestStore.get();
         s.mapStores = stores.hooks();
         s.activityTracker = &tracker;
+        s.toolFileMoves = &toolMoves;
         s.folderChooser = chooser;
         s.reportSavePanel = savePanel;
         s.clipboard = clipboard;
@@ -480,6 +482,7 @@ protected:
     std::unique_ptr<WidgetDigestStore> digestStore;
     RecordingMapStores stores;
     RecordingActivityTracker tracker;
+    ToolFileMoves toolMoves;
     std::shared_ptr<RecordingFolderChooser> chooser;
     std::shared_ptr<RecordingSavePanel> savePanel = std::make_shared<RecordingSavePanel>();
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();

@@ -105,6 +105,33 @@ TEST(AIStorageCustomLocationCoding, WritesThreeStringKeysInOrderAndRoundTripsALi
     EXPECT_EQ(AIStorageCustomLocationCoding::decodeList(""), std::nullopt);
 }
 
+TEST(AIStorageCustomLocationCoding, StoredListKeepsElementsThatDoNotDecodeAndWritesThemBack) {
+    const AIStorageCustomLocation good{"/models", AIStorageToolID::ollama, AIStorageKind::models};
+    PropertyList::Node array(PropertyList::makeArray());
+    PropertyList::append(array.get(), element("/newer", "claude", "Scratch").release());
+    PropertyList::append(array.get(), AIStorageCustomLocationCoding::encode(good));
+    PropertyList::append(array.get(), PropertyList::makeString("not a folder record"));
+
+    const std::optional<AIStorageStoredList> list =
+        AIStorageCustomLocationCoding::decodeStoredList(PropertyList::toBinary(array.get()));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->locations, std::vector<AIStorageCustomLocation>{good});
+    EXPECT_EQ(list->undecodedPaths, std::vector<std::string>{"/newer"});
+    ASSERT_EQ(list->undecodedElements.size(), 2u);
+
+    // Written back: the tracked folders first, then the kept elements exactly as they were.
+    const std::string rewritten =
+        AIStorageCustomLocationCoding::encodeStoredList(list->locations, list->undecodedElements);
+    EXPECT_EQ(AIStorageCustomLocationCoding::decodeStoredList(rewritten), list);
+    PropertyList::Node root = PropertyList::parse(rewritten);
+    ASSERT_EQ(PropertyList::arraySize(root.get()), 3u);
+    EXPECT_EQ(PropertyList::stringAt(PropertyList::arrayItem(root.get(), 1), "kind"), "Scratch");
+
+    EXPECT_EQ(AIStorageCustomLocationCoding::decodeStoredList("not a list"), std::nullopt);
+    PropertyList::Node single(AIStorageCustomLocationCoding::encode(good));
+    EXPECT_EQ(AIStorageCustomLocationCoding::decodeStoredList(PropertyList::toBinary(single.get())), std::nullopt);
+}
+
 TEST(AIStorageRecords, SnapshotBytesCountEveryLocationWhateverItsStatus) {
     AIStorageLocation unreadable;
     unreadable.path = "/h/.codex/cache";
