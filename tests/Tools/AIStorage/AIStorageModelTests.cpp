@@ -253,6 +253,9 @@ TEST(AIStorageModelSelection, OnlyApprovedLocationsClearOfTrackedFoldersAreClean
     unfingerprinted.fingerprint.reset();
     AIStorageLocation custom = location("/h/custom");
     custom.isCustom = true;
+    TempDir dir;
+    const std::string real = dir.mkdirs("real");
+    dir.symlink(real, "link");
     const Case cases[] = {
         {"approved cache", location("/h/cache"), true},
         {"approved logs", location("/h/logs", AIStorageKind::logs), true},
@@ -264,6 +267,7 @@ TEST(AIStorageModelSelection, OnlyApprovedLocationsClearOfTrackedFoldersAreClean
         {"tracked folder inside", location("/h/holds-tracked"), false},
         {"inside a tracked folder", location("/h/tracked-parent/cache"), false},
         {"sibling of a tracked folder", location("/h/sibling"), true},
+        {"inside a folder tracked through a link", location(real + "/cache"), false},
         {"not on the approved list", location("/h/unlisted"), false},
     };
     std::set<std::string> approved;
@@ -276,7 +280,8 @@ TEST(AIStorageModelSelection, OnlyApprovedLocationsClearOfTrackedFoldersAreClean
     h.settings.setValue(AIStorageModel::kCustomLocationsKey,
                         storedList({element("/h/holds-tracked/sub", "claude", "Cache"),
                                     element("/h/tracked-parent", "other", "Models"),
-                                    element("/h/sibling-other", "other", "Logs")}));
+                                    element("/h/sibling-other", "other", "Logs"),
+                                    element((dir / "link").c_str(), "other", "Logs")}));
     auto model = h.scannedModel(snapshotOf({group("claude", all)}));
 
     std::vector<std::string> expected;
@@ -342,7 +347,9 @@ TEST(AIStorageModelMove, MoveWithOneFailureKeepsItDropsAnEmptiedGroupKeepsTheOrd
     model->moveSelectedToTrash();
     EXPECT_FALSE(model->addCustomLocation("/tmp", AIStorageToolID::other, AIStorageKind::models));
     EXPECT_FALSE(model->updateCustomLocation("/h/t", AIStorageToolID::claude, AIStorageKind::logs));
+    const std::string storedBefore = storedBytes(h.settings);
     model->removeCustomLocation("/h/t");
+    EXPECT_EQ(storedBytes(h.settings), storedBefore);
     EXPECT_EQ(h.jobs.size(), 1u);
     EXPECT_NE(model->scanState().snapshot, nullptr);
     EXPECT_EQ(model->tracked().customLocations.size(), 1u);
