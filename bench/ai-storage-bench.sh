@@ -61,12 +61,6 @@ fi
 "$work/walk-floor" "$home" -t 4 -m tavrik >/dev/null
 "$bench" "$home" >/dev/null
 
-# Like timed_run, with the wall the program prints ("wall=S") instead of the process's time.
-walled_run() {
-  local results="$1" label="$2"; shift 2
-  /usr/bin/time -f "%M" -o "$work/memory" "$@" > "$work/output"
-  echo "$label $(grep -o 'wall=[0-9.]*' "$work/output" | cut -d= -f2) $(tail -n 1 "$work/memory")" >> "$results"
-}
 : > "$work/results"
 for run in $(seq "$runs"); do
   walled_run "$work/results" floor "$work/walk-floor" "$home" -t 4 -m tavrik

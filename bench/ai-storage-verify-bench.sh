@@ -43,11 +43,6 @@ echo "entries: $(find "$cache" | wc -l)"
 "$work/walk-floor" "$cache" -t 1 >/dev/null
 "$bench" "$home" >/dev/null
 
-walled_run() {
-  local results="$1" label="$2"; shift 2
-  /usr/bin/time -f "%M" -o "$work/memory" "$@" > "$work/output"
-  echo "$label $(grep -o 'wall=[0-9.]*' "$work/output" | cut -d= -f2) $(tail -n 1 "$work/memory")" >> "$results"
-}
 : > "$work/results"
 for run in $(seq "$runs"); do
   walled_run "$work/results" floor "$work/walk-floor" "$cache" -t 1

@@ -3,6 +3,7 @@
 #   shared="$(find_shared_bench "$repo" make-tree.py)"   # the folder with the shared bench tools
 #   make_bench_work tavrik-bench                         # sets `work` and its EXIT trap
 #   timed_run "$work/results" label command...           # appends "label seconds kib"
+#   walled_run "$work/results" label command...          # the same with the wall it prints
 #   print_medians "$work/results" label...               # median time and peak memory per label
 #   print_ratio "$work/results" label base 1.25          # ratio of two median times
 #   print_peak "$work/results" label 64                  # peak memory of a label
@@ -30,6 +31,14 @@ make_bench_work() {
 timed_run() {
   local results="$1" label="$2"; shift 2
   /usr/bin/time -f "$label %e %M" -a -o "$results" "$@" >/dev/null
+}
+
+# Like timed_run, with the wall the program prints ("wall=S") instead of the process's time, so
+# that process start-up and library loading are left out. Needs `work`.
+walled_run() {
+  local results="$1" label="$2"; shift 2
+  /usr/bin/time -f "%M" -o "$work/memory" "$@" > "$work/output"
+  echo "$label $(grep -o 'wall=[0-9.]*' "$work/output" | cut -d= -f2) $(tail -n 1 "$work/memory")" >> "$results"
 }
 
 # Prints "label median … peak … runs: …" for each label, in the order given.

@@ -83,16 +83,7 @@ std::optional<std::string> checkAndMove(const Recommendation& recommendation, co
     // leave with the Trash when it is emptied; the folder's own identity shows nothing of it.
     if (MountTable::hasMountBelow(folder)) return kMountInside;
 
-    const VerifiedTrashMove move = moveToTrashVerified(*services.trash, folder, *pinned);
-    switch (move.outcome) {
-        case TrashMoveOutcome::moved:
-            return std::nullopt;
-        case TrashMoveOutcome::failed:
-            return move.error;
-        case TrashMoveOutcome::replaced:
-            break;
-    }
-    return kChangedDuringPreparation;
+    return refusalOf(moveToTrashVerified(*services.trash, folder, *pinned), kChangedDuringPreparation);
 }
 
 }  // namespace

@@ -61,3 +61,15 @@ VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, con
     if (!now || !trash.holds(*now)) return {TrashMoveOutcome::replaced, {}};
     return {TrashMoveOutcome::moved, {}};
 }
+
+std::optional<std::string> refusalOf(const VerifiedTrashMove& move, const std::string& replacedReason) {
+    switch (move.outcome) {
+        case TrashMoveOutcome::moved:
+            return std::nullopt;
+        case TrashMoveOutcome::failed:
+            return move.error;
+        case TrashMoveOutcome::replaced:
+            break;
+    }
+    return replacedReason;
+}

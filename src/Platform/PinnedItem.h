@@ -55,3 +55,7 @@ struct VerifiedTrashMove {
 // Moves the item at `path` to the Trash, then confirms that what the Trash now holds is the
 // object `pinned` was opened on.
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned);
+
+// A verified move as a report line takes it: nothing once moved, the Trash's own message when it
+// refused, `replacedReason` when something other than the pinned object went to the Trash.
+std::optional<std::string> refusalOf(const VerifiedTrashMove& move, const std::string& replacedReason);

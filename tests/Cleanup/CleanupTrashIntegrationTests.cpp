@@ -6,6 +6,7 @@
 #include "Cleanup/CleanupExecutor.h"
 #include "CleanupTestSupport.h"
 #include "Platform/GioTrash.h"
+#include "Support/SwapThenTrash.h"
 #include "Support/TempDir.h"
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 namespace {
 
 using tavrik::test::makeRecommendation;
+using tavrik::test::SwapThenTrash;
 using tavrik::test::TempDir;
 
 TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
@@ -46,24 +48,6 @@ TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
     EXPECT_NE(info.find("[Trash Info]\nPath=" + folder + "\n"), std::string::npos) << info;
     EXPECT_EQ(told, std::vector<std::vector<std::string>>{{folder}});
 }
-
-// Swaps the folder for a link right as the move begins, then lets GIO move what stands there.
-class SwapThenTrash final : public Trash {
-public:
-    explicit SwapThenTrash(std::string target) : target_(std::move(target)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
-        if (::rename(path.c_str(), (path + "-kept").c_str()) != 0 ||
-            ::symlink(target_.c_str(), path.c_str()) != 0) {
-            return std::string("swap failed");
-        }
-        return real_.moveToTrash(path);
-    }
-    bool holds(const std::string& path) const override { return real_.holds(path); }
-
-private:
-    std::string target_;
-    GioTrash real_;
-};
 
 TEST(CleanupTrashIntegration, FolderSwappedForALinkDuringTheMoveIsNotCountedAsMoved) {
     const TempDir& base = tavrik::test::isolatedTrashHome();

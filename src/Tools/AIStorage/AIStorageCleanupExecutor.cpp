@@ -135,16 +135,8 @@ private:
         if (MountTable::hasMountBelow(folder)) return kChangedDuringVerification;
 
         report(done, AIStorageCleanupPhase::moving(folder));
-        const VerifiedTrashMove outcome = moveToTrashVerified(*services_.trash, folder, *pinned);
-        switch (outcome.outcome) {
-            case TrashMoveOutcome::moved:
-                return std::nullopt;
-            case TrashMoveOutcome::failed:
-                return outcome.error;
-            case TrashMoveOutcome::replaced:
-                break;
-        }
-        return kChangedDuringVerification;
+        // Something other than the checked folder in the Trash is no move of it.
+        return refusalOf(moveToTrashVerified(*services_.trash, folder, *pinned), kChangedDuringVerification);
     }
 
     const std::vector<AIStorageLocation>& locations_;

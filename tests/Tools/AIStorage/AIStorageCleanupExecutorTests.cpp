@@ -12,6 +12,7 @@
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "Support/SwapThenTrash.h"
 #include "Support/TempDir.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"
 #include "Tools/AIStorage/AIStorageTestSupport.h"
@@ -39,24 +40,6 @@ public:
     std::vector<std::string> moved;
     std::string refusedPath;
     std::string refusal;
-};
-
-// Swaps the folder for a link to `target` as the move begins, then lets GIO move what stands there.
-class SwappingTrash final : public Trash {
-public:
-    explicit SwappingTrash(std::string target) : target_(std::move(target)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
-        if (::rename(path.c_str(), (path + "-kept").c_str()) != 0 ||
-            ::symlink(target_.c_str(), path.c_str()) != 0) {
-            return std::string("swap failed");
-        }
-        return real_.moveToTrash(path);
-    }
-    bool holds(const std::string& path) const override { return real_.holds(path); }
-
-private:
-    std::string target_;
-    GioTrash real_;
 };
 
 using Phase = AIStorageCleanupPhase;
@@ -329,7 +312,7 @@ TEST(AIStorageCleanupExecutor, WhatTheTrashReceivesMustBeTheCheckedFolder) {
     Fixture fixture(testName());
     const AIStorageLocation cache = fixture.location(".claude/cache");
     fixture.write("victim/keep", 10);
-    fixture.services.trash = std::make_shared<SwappingTrash>(fixture.at("victim"));
+    fixture.services.trash = std::make_shared<tavrik::test::SwapThenTrash>(fixture.at("victim"));
 
     const AIStorageCleanupReport report = fixture.run({cache});
 
