@@ -24,7 +24,12 @@ PlaceholderView::PlaceholderView(const QString& title, const QString& text, QWid
     layout->addStretch();
     QLabel* heading = plainLabel(title, this);
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    // The bundled fonts are sized in pixels, where pointSizeF() reads -1.
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(qRound(font.pixelSize() * 1.6));
+    } else {
+        font.setPointSizeF(font.pointSizeF() * 1.6);
+    }
     font.setBold(true);
     heading->setFont(font);
     layout->addWidget(heading);
