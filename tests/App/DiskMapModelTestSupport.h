@@ -340,7 +340,7 @@ protected:
             return std::vector<TrackedDownload>{
                 TrackedDownload{.path = home + "/Downloads/a.zip", .bytes = 10}};
         };
-        s.now = [] { return fixedNow(); };
+        s.now = [this] { return fixedNow() + clockOffset.load(); };
         s.fullDiskAccess = [this] { return fullDiskAccess(); };
         s.scan = [this](const std::string& folder, const ScanCancellation& cancellation,
                         const DiskScanner::ProgressCallback& progress,
@@ -516,6 +516,7 @@ protected:
         measureStandIn;
     std::atomic<int> downloadsCollected{0};
     std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
+    std::atomic<std::chrono::microseconds> clockOffset{std::chrono::microseconds(0)};  // the model's clock
     int activityBegins = 0;
     int activityEnds = 0;
 
