@@ -7,22 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Platform/OwnedDescriptor.h"
+
 namespace CappedFile {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool fits(const struct stat& info, uint64_t maximumBytes) {
     return info.st_size >= 0 && static_cast<uint64_t>(info.st_size) <= maximumBytes;
@@ -35,7 +23,7 @@ ReadState read(const std::string& path, uint64_t maximumBytes, std::string& byte
     if (::lstat(path.c_str(), &seen) != 0) return errno == ENOENT ? ReadState::missing : ReadState::refused;
     if (!S_ISREG(seen.st_mode) || !fits(seen, maximumBytes)) return ReadState::refused;
 
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return ReadState::refused;
     struct stat opened;
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return ReadState::refused;

@@ -15,6 +15,7 @@
 
 #include "Persistence/CappedFile.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/Sha256.h"
@@ -29,20 +30,6 @@ SerialQueue& writeQueue() {
     static SerialQueue queue(kWriteQueueLabel);
     return queue;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads a saved-scan file that is a regular file of at most kMaxArchiveBytes.
 using FileState = CappedFile::ReadState;
@@ -135,7 +122,7 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
     const std::string folder = Paths::deletingLastComponent(*file);
     if (!Paths::makeDirectories(folder, kFolderMode)) return;
     {
-        Descriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        OwnedDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (handle.get() < 0 || ::fchmod(handle.get(), kFolderMode) != 0) return;
     }
     // Created with mode 0600 and renamed over the old file in one step.

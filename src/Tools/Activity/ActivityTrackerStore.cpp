@@ -3,7 +3,7 @@
 #include <QUuid>
 
 #include <ctime>
-#include <limits>
+#include <tuple>
 #include <utility>
 
 #include "Persistence/ScanCache.h"
@@ -12,29 +12,8 @@
 #include "Platform/DetachedJobs.h"
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
+#include "Platform/Saturating.h"
 #include "Tools/Activity/ActivityArchiveFile.h"
-
-namespace {
-
-// A running total never wraps: an archive edited near the largest value stays there.
-int64_t saturatingAdd(int64_t total, int64_t amount) {
-    if (amount > 0 && total > std::numeric_limits<int64_t>::max() - amount) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (amount < 0 && total < std::numeric_limits<int64_t>::min() - amount) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return total + amount;
-}
-
-int64_t saturatingSubtract(int64_t a, int64_t b) {
-    if (b == std::numeric_limits<int64_t>::min()) {
-        return a >= 0 ? std::numeric_limits<int64_t>::max() : a - b;
-    }
-    return saturatingAdd(a, -b);
-}
-
-}  // namespace
 
 ActivityTracker& ActivityTracker::shared() {
     return ActivityTrackerStore::shared();
@@ -161,8 +140,9 @@ void ActivityTrackerStore::recordTrash(const std::string& title, int64_t bytes, 
     const Step step = transaction_.open();
     const int64_t recorded = std::max<int64_t>(bytes, 0);
     ActivityTrackerState& state = state_.edit();
-    state.totalMovedToTrashBytes = saturatingAdd(state.totalMovedToTrashBytes, recorded);
-    state.totalMovedToTrashItems = saturatingAdd(state.totalMovedToTrashItems, count);
+    // Every total saturates: an archive edited near the largest value never wraps to negative.
+    state.totalMovedToTrashBytes = Saturating::add(state.totalMovedToTrashBytes, recorded);
+    state.totalMovedToTrashItems = Saturating::add(state.totalMovedToTrashItems, count);
     if (environment_.updateMovedToTrashBytes) environment_.updateMovedToTrashBytes(state.totalMovedToTrashBytes);
     insertActivity({QUuid::createUuid(), environment_.now(), title, CleanupActivity::Kind::movedToTrash, recorded,
                     count});
@@ -173,7 +153,7 @@ void ActivityTrackerStore::recordToolCleanup(const std::string& title, int64_t c
     if (count <= 0) return;
     const Step step = transaction_.open();
     ActivityTrackerState& state = state_.edit();
-    state.totalToolCleanups = saturatingAdd(state.totalToolCleanups, count);
+    state.totalToolCleanups = Saturating::add(state.totalToolCleanups, count);
     insertActivity({QUuid::createUuid(), environment_.now(), title, CleanupActivity::Kind::toolCleanup, 0, count});
     persist();
 }
@@ -181,7 +161,7 @@ void ActivityTrackerStore::recordToolCleanup(const std::string& title, int64_t c
 std::optional<int64_t> ActivityTrackerStore::latestChangeInFreeSpace() const {
     const std::vector<ActivitySnapshot>& snapshots = state_->snapshots;
     if (snapshots.size() < 2) return std::nullopt;
-    return saturatingSubtract(snapshots[0].freeBytes, snapshots[1].freeBytes);
+    return Saturating::subtract(snapshots[0].freeBytes, snapshots[1].freeBytes);
 }
 
 void ActivityTrackerStore::setDailyEnabled(bool enabled) {
