@@ -28,9 +28,13 @@ int64_t allocatedBytes(uint64_t blocks, uint64_t size) {
     return size <= kLargest ? static_cast<int64_t>(size) : 0;
 }
 
-std::optional<TrackedDownload> downloadAt(const std::string& path, Timestamp earliest, Timestamp latest) {
+// The entry `name` of the folder open as `folderFd`, listed as `path`, when it is a regular file
+// added within [earliest, latest].
+std::optional<TrackedDownload> downloadAt(int folderFd, const char* name, const std::string& path, Timestamp earliest,
+                                          Timestamp latest) {
     struct statx status {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) !=
+        0) {
         return std::nullopt;
     }
     if (!(status.stx_mask & STATX_TYPE) || !S_ISREG(status.stx_mode)) return std::nullopt;
@@ -67,7 +71,8 @@ std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirec
     while (const dirent* entry = ::readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (std::optional<TrackedDownload> download = downloadAt(Paths::appending(folder, name), earliest, latest)) {
+        if (std::optional<TrackedDownload> download =
+                downloadAt(::dirfd(directory), entry->d_name, Paths::appending(folder, name), earliest, latest)) {
             downloads.push_back(std::move(*download));
         }
     }

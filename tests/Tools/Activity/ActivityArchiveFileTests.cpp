@@ -182,6 +182,16 @@ TEST(ActivityArchiveFile, DecodesStrictly) {
         EXPECT_EQ(ActivityArchiveFile::decode(edited(c.change)).has_value(), c.accepted) << c.name;
     }
     EXPECT_EQ(ActivityArchiveFile::decode("not a property list"), std::nullopt);
+    const std::string whole = ActivityArchiveFile::encode(sampleArchive());
+    for (size_t length = 0; length < whole.size(); length += 7) {
+        EXPECT_EQ(ActivityArchiveFile::decode(whole.substr(0, length)), std::nullopt) << "cut at " << length;
+    }
+    for (size_t at = 8; at < whole.size(); at += 5) {
+        std::string damaged = whole;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+        // Damage either makes the file unreadable or leaves an archive that still decodes; never a crash.
+        (void)ActivityArchiveFile::decode(damaged);
+    }
     PropertyList::Node array(PropertyList::makeArray());
     EXPECT_EQ(ActivityArchiveFile::decode(PropertyList::toBinary(array.get())), std::nullopt);
 

@@ -116,7 +116,9 @@ protected:
         return ActivityArchiveFile::read(archivePath);
     }
 
+    // Replaces the archive once the writes already queued have landed.
     void writeArchive(const ActivityArchive& archive) {
+        ActivityTrackerStore::finishPendingWrites();
         ASSERT_TRUE(ActivityArchiveFile::write(archivePath, ActivityArchiveFile::encode(archive)));
     }
 
