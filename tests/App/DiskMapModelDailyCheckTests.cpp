@@ -84,6 +84,18 @@ TEST_F(DailyCheck, NeverStartsWhileAScanACleanupOrAnotherCheckRuns) {
     EXPECT_EQ(tracker.records.size(), 1u);
 }
 
+TEST_F(DailyCheck, NeverStartsWhileASavedMapIsRestored) {
+    const std::string folder = makeProjectTree();
+    settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
+    settings.setValue(DiskMapModel::kLastScanPathKey, QString::fromStdString(folder));
+    DiskMapModel& m = makeModel();
+    ASSERT_TRUE(m.scanActivity().isRestoringScan);
+    m.runDailyTrackingNow(true);
+    EXPECT_FALSE(tracker.checking);
+    settle();
+    EXPECT_EQ(dailyScans, 0);
+}
+
 TEST_F(DailyCheck, AScanOrACleanupStopsItAndItsLateResultIsDropped) {
     const std::string folder = makeProjectTree();
     DiskMapModel& m = makeModel();
