@@ -346,7 +346,9 @@ private:
     void completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
                          const std::string& folder);
 
-    // Daily check (DiskMapModelDailyCheck.cpp)
+    // Daily check and recent downloads (DiskMapModelDailyCheck.cpp)
+    // Lists the recent downloads with their listing sequence. Any thread.
+    static CollectedDownloads collectRecentDownloads(const DiskMapModelServices& services);
     void completeDailyCheck(std::optional<ScanSnapshot> snapshot, CollectedDownloads downloads);
 
     // Duplicates (DiskMapModelDuplicates.cpp)

@@ -23,9 +23,7 @@ void DiskMapModel::runDailyTrackingNow(bool force) {
         std::optional<ScanSnapshot> snapshot;
         if (outcome) snapshot = std::move(outcome->snapshot);
         // Whatever the scan gave, the downloads are listed afresh.
-        CollectedDownloads downloads;
-        downloads.sequence = DownloadInventory::takeListingSequence();
-        downloads.downloads = services.collectDownloads(services.now());
+        CollectedDownloads downloads = collectRecentDownloads(services);
         job.post([snapshot = std::move(snapshot), downloads = std::move(downloads)](DiskMapModel& model) mutable {
             model.completeDailyCheck(std::move(snapshot), std::move(downloads));
         });
@@ -45,11 +43,18 @@ void DiskMapModel::completeDailyCheck(std::optional<ScanSnapshot> snapshot, Coll
     }
 }
 
+CollectedDownloads DiskMapModel::collectRecentDownloads(const DiskMapModelServices& services) {
+    // The sequence is taken before the listing begins: a list begun before a download left for
+    // the Trash is then recognised as older than that move.
+    CollectedDownloads downloads;
+    downloads.sequence = DownloadInventory::takeListingSequence();
+    downloads.downloads = services.collectDownloads(services.now());
+    return downloads;
+}
+
 void DiskMapModel::refreshRecentDownloads() {
-    services_.runInBackground([hop = hop_, collect = services_.collectDownloads, now = services_.now] {
-        CollectedDownloads downloads;
-        downloads.sequence = DownloadInventory::takeListingSequence();
-        downloads.downloads = collect(now());
+    services_.runInBackground([hop = hop_, services = services_] {
+        CollectedDownloads downloads = collectRecentDownloads(services);
         hop->post([downloads = std::move(downloads)](DiskMapModel& model) mutable {
             model.services_.activityTracker->replaceDownloads(std::move(downloads));
         });

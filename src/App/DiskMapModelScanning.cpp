@@ -12,7 +12,6 @@
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
-#include "Tools/Activity/DownloadInventory.h"
 
 namespace {
 
@@ -109,10 +108,7 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
     }
 
     ScanResults results;
-    if (run.folder == kStartupDiskPath) {
-        results.recentDownloads.sequence = DownloadInventory::takeListingSequence();
-        results.recentDownloads.downloads = services.collectDownloads(services.now());
-    }
+    if (run.folder == kStartupDiskPath) results.recentDownloads = collectRecentDownloads(services);
     results.recommendations =
         RecommendationBuilder::build(run.folder, outcome->snapshot, services.homeDirectory);
     if (outcome->snapshot.root) results.categoryBytes = outcome->snapshot.root->categoryTotals();
