@@ -171,8 +171,13 @@ public:
     // selection are kept.
     void cancelDuplicateScan();
     // Starts the daily check of the startup disk when one is due and the model is idle
-    // (`force`: whether due or not).
+    // (`force`: whether due or not): no scan, restore, cleanup, move of copies or other check
+    // runs. The check scans "/" in the background, collects the recent downloads and hands both
+    // to the activity tracker; it changes nothing on screen.
     void runDailyTrackingNow(bool force);
+    // Collects the recent downloads again in the background and hands them to the activity
+    // tracker; a list that arrives after a newer one is dropped by the tracker.
+    void refreshRecentDownloads();
 
     // --- Saved maps and recent folders (DiskMapModelSavedMaps.cpp)
 
@@ -254,7 +259,7 @@ private:
         SnapshotPtr snapshot;
         CategoryBytes categoryBytes;
         std::vector<Recommendation> recommendations;
-        std::vector<TrackedDownload> recentDownloads;
+        CollectedDownloads recentDownloads;
         std::optional<uint64_t> flushedGeneration;
         bool changed = false;  // files under the folder changed while it was scanned
     };
@@ -340,6 +345,11 @@ private:
     void applyCleanupProgress(const std::string& title, int done, int total);
     void completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
                          const std::string& folder);
+
+    // Daily check and recent downloads (DiskMapModelDailyCheck.cpp)
+    // Lists the recent downloads with their listing sequence. Any thread.
+    static CollectedDownloads collectRecentDownloads(const DiskMapModelServices& services);
+    void completeDailyCheck(std::optional<ScanSnapshot> snapshot, CollectedDownloads downloads);
 
     // Duplicates (DiskMapModelDuplicates.cpp)
     // Stops the duplicate search and forgets its result, selection and scope: they belong to

@@ -108,7 +108,7 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
     }
 
     ScanResults results;
-    if (run.folder == kStartupDiskPath) results.recentDownloads = services.collectDownloads(services.now());
+    if (run.folder == kStartupDiskPath) results.recentDownloads = collectRecentDownloads(services);
     results.recommendations =
         RecommendationBuilder::build(run.folder, outcome->snapshot, services.homeDirectory);
     if (outcome->snapshot.root) results.categoryBytes = outcome->snapshot.root->categoryTotals();

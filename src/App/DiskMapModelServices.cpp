@@ -34,6 +34,11 @@ DiskMapModelServices DiskMapModelServices::standard() {
         scanServices.session = &ScanSessionCache::shared();
         return DiskScanner::scan(folder, cancellation, progress, partial, scanServices);
     };
+    services.dailyScan = [](const std::string& folder, const ScanCancellation& cancellation,
+                            const DiskScanner::ProgressCallback& progress,
+                            const DiskScanner::PartialCallback& partial) {
+        return DiskScanner::scan(folder, cancellation, progress, partial, DiskScanner::ScanServices{});
+    };
     services.measureSubtree = [](const std::string& folder, const std::string& scanRoot,
                                  const ScanCancellation& cancellation,
                                  const DiskScanner::ProgressCallback& progress) {

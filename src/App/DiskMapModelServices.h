@@ -56,6 +56,9 @@ struct DiskMapModelServices {
     std::function<Timestamp()> now;
     std::function<FullDiskAccessState()> fullDiskAccess;
     ScanEntry scan;
+    // The daily check's scan of the startup disk: the same scanner, but without the scan session
+    // cache, so that it never takes the watcher away from the folder on screen.
+    ScanEntry dailyScan;
     // The scan session generation of a folder as the scanner prepared it (see
     // DiskScanner::sessionPath); none when no watcher covers it or it changed.
     std::function<std::optional<uint64_t>(const std::string& sessionPath)> flushedGeneration;

@@ -14,6 +14,7 @@
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
+#include "Tools/Activity/ActivityTrackerStore.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QApplication>
@@ -39,13 +40,13 @@ std::string workingDirectory() {
     return buffer.data();
 }
 
-// The stores that write on serial queues, flushed in the hook's fixed order. The activity
-// tracker (activityFlush: ActivityTracker::finishPendingWrites) registers here once it is built.
+// The stores that write on serial queues, flushed in the hook's fixed order.
 void registerStoreFlushes(TerminationHook& hook) {
     hook.add(TerminationStage::scanCacheFlush, [] { ScanCache::finishPendingWrites(); });
     hook.add(TerminationStage::markInterruptedScanStopped,
              [] { WidgetDigestStore::shared().markInterruptedScanStopped(); });
     hook.add(TerminationStage::widgetDigestFlush, [] { WidgetDigestStore::shared().finishPendingWrites(); });
+    hook.add(TerminationStage::activityFlush, [] { ActivityTrackerStore::finishPendingWrites(); });
 }
 
 // For process tests: every termination stage appends its name to the named file.

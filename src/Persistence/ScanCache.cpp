@@ -13,7 +13,9 @@
 #include <exception>
 #include <utility>
 
+#include "Persistence/CappedFile.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/Sha256.h"
@@ -29,59 +31,10 @@ SerialQueue& writeQueue() {
     return queue;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-enum class FileState { missing, refused, read };
-
-// Reads a saved-scan file that is a regular file of at most kMaxArchiveBytes. `missing` only
-// when the path does not exist at all (ENOENT). The descriptor is opened without following a
-// link and checked again, so an item swapped in after the lstat is refused, never read.
+// Reads a saved-scan file that is a regular file of at most kMaxArchiveBytes.
+using FileState = CappedFile::ReadState;
 FileState readSavedFile(const std::string& path, std::string& bytes) {
-    struct stat seen;
-    if (::lstat(path.c_str(), &seen) != 0) return errno == ENOENT ? FileState::missing : FileState::refused;
-    if (!S_ISREG(seen.st_mode)) return FileState::refused;
-    if (seen.st_size < 0 || static_cast<uint64_t>(seen.st_size) > kMaxArchiveBytes) return FileState::refused;
-
-    // O_NONBLOCK: a FIFO swapped in after the lstat must not block the open.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return FileState::refused;
-    struct stat opened;
-    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return FileState::refused;
-    if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) return FileState::refused;
-    if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > kMaxArchiveBytes)
-        return FileState::refused;
-
-    // The file may still grow while it is read; one byte past the limit is enough to refuse it.
-    bytes.assign(static_cast<size_t>(opened.st_size) + 1, '\0');
-    size_t done = 0;
-    while (true) {
-        if (done == bytes.size()) {
-            if (bytes.size() > kMaxArchiveBytes) return FileState::refused;
-            bytes.resize(std::min(bytes.size() * 2, kMaxArchiveBytes + 1));
-        }
-        ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return FileState::refused;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (done > kMaxArchiveBytes) return FileState::refused;
-    bytes.resize(done);
-    return FileState::read;
+    return CappedFile::read(path, kMaxArchiveBytes, bytes);
 }
 
 // The scope "/" may not have children that name the root through another route.
@@ -169,7 +122,7 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
     const std::string folder = Paths::deletingLastComponent(*file);
     if (!Paths::makeDirectories(folder, kFolderMode)) return;
     {
-        Descriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        OwnedDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (handle.get() < 0 || ::fchmod(handle.get(), kFolderMode) != 0) return;
     }
     // Created with mode 0600 and renamed over the old file in one step.

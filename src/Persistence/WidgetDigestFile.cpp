@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Persistence/CappedFile.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
 #include "Platform/WidgetCenter.h"
@@ -25,37 +26,6 @@ constexpr mode_t kFileMode = 0600;
 bool isSingleComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
-}
-
-// Reads the whole regular file at `path`, refusing anything larger than the cap. The open
-// does not follow a final symbolic link and the descriptor is checked again, so an item
-// swapped in after the lstat cannot be read in its place.
-std::optional<std::string> readCapped(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= kMaximumBytes) {
-        std::string data(static_cast<size_t>(kMaximumBytes) + 1, '\0');
-        size_t length = 0;
-        bool failed = false;
-        while (length < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) break;
-            length += static_cast<size_t>(n);
-        }
-        if (!failed && length <= static_cast<size_t>(kMaximumBytes)) {
-            data.resize(length);
-            result = std::move(data);
-        }
-    }
-    ::close(fd);
-    return result;
 }
 
 }  // namespace
@@ -86,10 +56,9 @@ std::optional<WidgetDigest> load(const std::vector<std::string>& locations) {
         path = &locations[1];
         if (::lstat(path->c_str(), &st) != 0) return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaximumBytes) return std::nullopt;
-    std::optional<std::string> data = readCapped(*path);
-    if (!data) return std::nullopt;
-    return WidgetDigest::fromBytes(*data);
+    std::string data;
+    if (CappedFile::read(*path, kMaximumBytes, data) != CappedFile::ReadState::read) return std::nullopt;
+    return WidgetDigest::fromBytes(data);
 }
 
 std::optional<WidgetDigest> load() {

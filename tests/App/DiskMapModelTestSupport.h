@@ -141,11 +141,17 @@ public:
         Timestamp checkedAt;
     };
     bool isChecking() const override { return checking; }
-    void setChecking(bool value) override { checking = value; }
+    void setChecking(bool value) override {
+        checking = value;
+        checkingChanges.push_back(value);
+    }
+    bool isDailyCheckDue() const override { return due && !checking; }
     int64_t totalMovedToTrashBytes() const override { return movedBytes; }
-    void recordScan(const ScanSnapshot& snapshot, std::vector<TrackedDownload> downloads,
-                    Timestamp checkedAt) override {
-        records.push_back({snapshot.root ? snapshot.root->path : "", std::move(downloads), checkedAt});
+    void recordScan(const ScanSnapshot& snapshot, CollectedDownloads downloads, Timestamp checkedAt) override {
+        records.push_back({snapshot.root ? snapshot.root->path : "", std::move(downloads.downloads), checkedAt});
+    }
+    void replaceDownloads(CollectedDownloads downloads) override {
+        replacedDownloads.push_back(std::move(downloads.downloads));
     }
     void recordTrash(const std::string& title, int64_t bytes, int64_t count) override {
         if (count > 0) trashRecords.push_back({title, bytes, count});
@@ -163,8 +169,11 @@ public:
     std::vector<std::pair<std::string, int64_t>> toolCleanups;
 
     bool checking = false;
+    std::vector<bool> checkingChanges;
+    bool due = false;
     int64_t movedBytes = 0;
     std::vector<Record> records;
+    std::vector<std::vector<TrackedDownload>> replacedDownloads;
 };
 
 // Records saves and stale marks; loads go to `load` (none without it), staleness to
@@ -333,7 +342,7 @@ protected:
             return std::vector<TrackedDownload>{
                 TrackedDownload{.path = home + "/Downloads/a.zip", .bytes = 10}};
         };
-        s.now = [] { return fixedNow(); };
+        s.now = [this] { return fixedNow() + clockOffset.load(); };
         s.fullDiskAccess = [this] { return fullDiskAccess(); };
         s.scan = [this](const std::string& folder, const ScanCancellation& cancellation,
                         const DiskScanner::ProgressCallback& progress,
@@ -350,6 +359,13 @@ protected:
                 return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
             }
             return realScan(folder, cancellation, progress, partial);
+        };
+        s.dailyScan = [this](const std::string& folder, const ScanCancellation& cancellation,
+                             const DiskScanner::ProgressCallback& progress,
+                             const DiskScanner::PartialCallback& partial) {
+            ++dailyScans;
+            if (dailyScanStandIn) return dailyScanStandIn(folder, cancellation, progress, partial);
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             return flushedGeneration ? flushedGeneration(path) : sessionCache.flushedGeneration(path);
@@ -490,6 +506,9 @@ protected:
     std::vector<std::string> arguments{"Tavrik"};
     std::function<FullDiskAccessState()> fullDiskAccess = [] { return FullDiskAccessState::notVerified; };
     DiskMapModelServices::ScanEntry scanStandIn;
+    // The daily check's scan: a stand-in map of its folder unless a test puts another in front.
+    DiskMapModelServices::ScanEntry dailyScanStandIn;
+    std::atomic<int> dailyScans{0};
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
     std::vector<std::string> invalidated;  // by the model itself (main thread)
     std::function<void(const std::vector<std::string>&)> onInvalidate;
@@ -500,6 +519,7 @@ protected:
         measureStandIn;
     std::atomic<int> downloadsCollected{0};
     std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
+    std::atomic<std::chrono::microseconds> clockOffset{std::chrono::microseconds(0)};  // the model's clock
     int activityBegins = 0;
     int activityEnds = 0;
 

@@ -1,11 +1,11 @@
 #include "Tools/AIStorage/AIStorageRecords.h"
 
+#include "Platform/Saturating.h"
+
 namespace {
 
 int64_t cappedSum(int64_t total, int64_t bytes) {
-    int64_t sum = 0;
-    if (__builtin_add_overflow(total, bytes, &sum)) return bytes < 0 ? INT64_MIN : INT64_MAX;
-    return sum;
+    return Saturating::add(total, bytes);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 #pragma once
 // The process-wide tracker of daily snapshots of the startup disk, recent Downloads and the
-// cleanup history, reduced to what the disk map model asks of it: the "checking" flag of the
-// daily check, the running total of bytes moved to the Trash, the record of a scan and the
-// records of the cleanup history.
-// Main thread only.
+// cleanup history, as every other part of the application reaches it: the "checking" flag of
+// the daily check, whether a check is due, the running total of bytes moved to the Trash, the
+// record of a scan, the replacement of the downloads list and the records of the cleanup
+// history. Main thread only.
 //
-// `shared()` is a stand-in until the tracker itself is built: it keeps the flag and the bytes
-// moved to the Trash in memory and keeps nothing of a recorded scan or tool cleanup. Tests pass a recording
-// tracker.
+// `shared()` is the application's ActivityTrackerStore (it lives with the models); tests pass a
+// recording tracker.
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Platform/Timestamp.h"
 #include "Scanning/ScanSnapshot.h"
@@ -27,14 +25,20 @@ public:
     // True while a daily check runs; the disk map model sets and clears it.
     virtual bool isChecking() const = 0;
     virtual void setChecking(bool checking) = 0;
+    // Daily tracking is on, no check runs, and the last check is a day old, absent, or dated in
+    // the future.
+    virtual bool isDailyCheckDue() const = 0;
 
     // Bytes moved to the Trash by every tool so far.
     virtual int64_t totalMovedToTrashBytes() const = 0;
 
-    // Keeps the downloads and the time of the check; a snapshot rooted at exactly "/" also
-    // becomes the day's snapshot of the startup disk. Never fails.
-    virtual void recordScan(const ScanSnapshot& snapshot, std::vector<TrackedDownload> downloads,
-                            Timestamp checkedAt) = 0;
+    // Keeps the time of the check and the downloads (unless the list is older than the one
+    // held); a snapshot rooted at exactly "/" also becomes the day's snapshot of the startup
+    // disk. Never fails.
+    virtual void recordScan(const ScanSnapshot& snapshot, CollectedDownloads downloads, Timestamp checkedAt) = 0;
+    // A freshly collected downloads list replaces the held one and is saved, unless it is older
+    // than the list held or than the last download moved to the Trash.
+    virtual void replaceDownloads(CollectedDownloads downloads) = 0;
 
     // A move of `count` items totalling `bytes` to the Trash; a count of 0 is ignored.
     virtual void recordTrash(const std::string& title, int64_t bytes, int64_t count) = 0;

@@ -1,19 +1,72 @@
 #pragma once
-// The recent files of the user's Downloads folder. Callable from any thread; blocks while it
-// lists the folder.
-//
-// A stand-in until the inventory is built: `collect` lists nothing and returns an empty list,
-// the same answer as for a Downloads folder that cannot be listed.
+// The recent files of the user's Downloads folder ("Downloads" directly inside the home
+// folder): listing them, and moving one to the Trash after making sure it is still the file
+// that was listed. No state of its own; any thread; both operations block on the file system.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Timestamp.h"
 #include "Tools/Activity/TrackedDownload.h"
 
+class Trash;
+
 namespace DownloadInventory {
 
-// Regular files directly inside the Downloads folder added or modified within 30 days before
-// `now` (and at most a day after it), at most 80, in the tracker's display order.
+inline constexpr size_t kLimit = 80;
+inline constexpr std::chrono::seconds kWindow{2'592'000};  // 30 days back
+inline constexpr std::chrono::seconds kAhead{86'400};      // a day ahead, for a clock set back
+
+// "<home>/Downloads", standardized.
+std::string downloadsFolder(const std::string& homeDirectory);
+
+// The regular files directly inside the Downloads folder, hidden ones included, whose `addedAt`
+// lies between 30 days before `now` and a day after it (both inclusive): later `addedAt` first,
+// equal ones by path in code-point order of their composed form, at most 80. Links, folders and
+// anything else are skipped; an entry whose status cannot be read is left out; a folder that
+// cannot be listed gives an empty list.
+std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirectory);
+// The same for the user's own home folder.
 std::vector<TrackedDownload> collect(Timestamp now);
+
+// A number that grows with every call, in every thread: taken right before a listing begins and
+// right after a download went to the Trash, it tells whether a list may predate a move or
+// another list (CollectedDownloads).
+uint64_t takeListingSequence();
+// `collect` with the sequence taken right before it lists.
+CollectedDownloads collectWithSequence(Timestamp now, const std::string& homeDirectory);
+
+// Why a download was not moved. Codes 1 and 2 are the inventory's own ("TavrikTracker"); a
+// refusal of the Trash itself keeps the system's message with code 0.
+struct MoveError {
+    static constexpr const char* kDomain = "TavrikTracker";
+    static constexpr int kNotInDownloads = 1;
+    static constexpr int kChanged = 2;
+    static constexpr const char* kNotInDownloadsText = "This item is no longer directly inside Downloads.";
+    static constexpr const char* kChangedText = "This download changed. Refresh the list before moving it.";
+
+    int code = 0;
+    std::string message;  // shown to the user as it is
+
+    bool operator==(const MoveError&) const = default;
+};
+
+struct MoveEnvironment {
+    std::string homeDirectory;  // standardized
+    Trash* trash = nullptr;
+    // Told the moved path after a successful move (the scan session cache); any thread.
+    std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
+};
+
+// Moves `download` to the Trash when its path still names, directly inside Downloads and with no
+// symbolic link on the way, the regular file with the recorded device, inode and modification
+// second; that very file must be what lands in the Trash. Checked in this order: the parent is
+// the Downloads folder (else code 1), resolving links changes nothing (else 1), the entry's
+// status can be read and it is a regular file with the same device, inode and modification time
+// (else 2). Something else going to the Trash in its place counts as code 2. None on success.
+std::optional<MoveError> moveToTrash(const TrackedDownload& download, const MoveEnvironment& environment);
 
 }  // namespace DownloadInventory

@@ -1,0 +1,54 @@
+#include "Persistence/CappedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Platform/OwnedDescriptor.h"
+
+namespace CappedFile {
+namespace {
+
+bool fits(const struct stat& info, uint64_t maximumBytes) {
+    return info.st_size >= 0 && static_cast<uint64_t>(info.st_size) <= maximumBytes;
+}
+
+}  // namespace
+
+ReadState read(const std::string& path, uint64_t maximumBytes, std::string& bytes) {
+    struct stat seen;
+    if (::lstat(path.c_str(), &seen) != 0) return errno == ENOENT ? ReadState::missing : ReadState::refused;
+    if (!S_ISREG(seen.st_mode) || !fits(seen, maximumBytes)) return ReadState::refused;
+
+    OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return ReadState::refused;
+    struct stat opened;
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return ReadState::refused;
+    if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) return ReadState::refused;
+    if (!fits(opened, maximumBytes)) return ReadState::refused;
+
+    // The file may still grow while it is read; one byte past the limit is enough to refuse it.
+    bytes.assign(static_cast<size_t>(opened.st_size) + 1, '\0');
+    size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            if (bytes.size() > maximumBytes) return ReadState::refused;
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(bytes.size() * 2, maximumBytes + 1)));
+        }
+        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ReadState::refused;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done > maximumBytes) return ReadState::refused;
+    bytes.resize(done);
+    return ReadState::read;
+}
+
+}  // namespace CappedFile

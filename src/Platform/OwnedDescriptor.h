@@ -1,0 +1,20 @@
+#pragma once
+// A file descriptor closed when its owner goes: the read and write paths that open a file or a
+// folder and must close it on every early return. Negative means none. Not copyable.
+
+#include <unistd.h>
+
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int fd) : fd_(fd) {}
+    ~OwnedDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};

@@ -1,0 +1,308 @@
+// The Downloads inventory: which entries it lists and in what order, and the checks before a
+// download goes to the Trash, against real folders (and the freedesktop Trash for a real move).
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "Platform/GioTrash.h"
+#include "Platform/Paths.h"
+#include "Platform/Trash.h"
+#include "Support/TempDir.h"
+#include "Tools/Activity/DownloadInventory.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tavrik::test::TempDir;
+
+// Later than any file's birth here, so only the modification times decide what is listed.
+Timestamp inventoryNow() {
+    return std::chrono::floor<std::chrono::seconds>(nowTimestamp()) + std::chrono::days(60);
+}
+
+void setModified(const std::string& path, Timestamp moment) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> names(const std::vector<TrackedDownload>& downloads) {
+    std::vector<std::string> result;
+    for (const TrackedDownload& download : downloads)
+        result.push_back(Paths::lastComponent(download.path));
+    return result;
+}
+
+TEST(DownloadInventory, ListsRecentRegularFilesDirectlyInDownloadsNewestFirst) {
+    TempDir home;
+    const Timestamp now = inventoryNow();
+    const std::string folder = home.mkdirs("Downloads");
+    struct Entry {
+        const char* name;
+        std::chrono::seconds age;  // negative: in the future
+    };
+    const Entry entries[] = {
+        {"29 days.pdf", 29 * 86'400s},   {"31 days.pdf", 31 * 86'400s},  {"30 days exactly.pdf", 30 * 86'400s},
+        {"in 23 hours.iso", -23h},        {"in 25 hours.iso", -25h},       {"in 24 hours exactly.iso", -24h},
+        {".directory", 2h},               {"B.zip", 1h},                   {"a.zip", 1h},
+        {"empty.txt", 3h},
+    };
+    for (const Entry& entry : entries) {
+        const std::string path = home.writeFile(std::string("Downloads/") + entry.name, 1000);
+        setModified(path, now - entry.age);
+    }
+    home.writeFile("empty.txt.part", 0);
+    setModified(home.writeFile("Downloads/zero.bin", 0), now - 4h);
+    setModified(home.mkdirs("Downloads/Project"), now - 1h);
+    setModified(home.mkdirs("Downloads/Tool.app"), now - 1h);
+    setModified(home.writeFile("Downloads/Project/inner.zip", 10), now - 1h);
+    setModified(home.writeFile("elsewhere.zip", 10), now - 1h);
+    setModified(home.symlink(home / "elsewhere.zip", "Downloads/link.zip"), now - 1h);
+
+    const std::vector<TrackedDownload> listed = DownloadInventory::collect(now, home.path());
+    EXPECT_EQ(names(listed), (std::vector<std::string>{"in 24 hours exactly.iso", "in 23 hours.iso", "B.zip",
+                                                       "a.zip", ".directory", "empty.txt", "zero.bin",
+                                                       "29 days.pdf", "30 days exactly.pdf"}));
+
+    ASSERT_FALSE(listed.empty());
+    const TrackedDownload& first = listed.front();
+    struct stat info {};
+    ASSERT_EQ(::lstat(first.path.c_str(), &info), 0);
+    EXPECT_EQ(first.path, folder + "/in 24 hours exactly.iso");
+    EXPECT_EQ(first.bytes, tavrik::test::allocatedBytesOf(first.path));
+    EXPECT_EQ(first.addedAt, now + 24h);
+    EXPECT_EQ(first.modifiedAt, now + 24h);
+    EXPECT_EQ(first.device, static_cast<uint64_t>(info.st_dev));
+    EXPECT_EQ(first.inode, static_cast<uint64_t>(info.st_ino));
+}
+
+TEST(DownloadInventory, TakesTheLaterOfBirthAndModificationAsTheTimeAdded) {
+    TempDir home;
+    // A file just made: born now, modified long ago. Listed by its birth, where the system keeps
+    // one; by its modification time (and so not at all) where it does not.
+    const std::string path = home.writeFile("Downloads/old contents.zip", 10);
+    const Timestamp now = std::chrono::floor<std::chrono::seconds>(nowTimestamp());
+    setModified(path, now - std::chrono::days(400));
+    struct statx status {};
+    ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &status), 0);
+    const std::vector<TrackedDownload> listed = DownloadInventory::collect(now + 1min, home.path());
+    if (!(status.stx_mask & STATX_BTIME)) {
+        EXPECT_TRUE(listed.empty());
+        return;
+    }
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].addedAt, Timestamp(std::chrono::seconds(status.stx_btime.tv_sec)));
+    EXPECT_EQ(listed[0].modifiedAt, now - std::chrono::days(400));
+}
+
+TEST(DownloadInventory, KeepsTheEightyMostRecent) {
+    TempDir home;
+    const Timestamp now = inventoryNow();
+    for (int i = 0; i < 81; ++i) {
+        const std::string path = home.writeFile("Downloads/file-" + std::to_string(i), 1);
+        setModified(path, now - std::chrono::minutes(i));
+    }
+    const std::vector<std::string> listed = names(DownloadInventory::collect(now, home.path()));
+    ASSERT_EQ(listed.size(), 80u);
+    EXPECT_EQ(listed.front(), "file-0");
+    EXPECT_EQ(listed.back(), "file-79") << "the oldest, file-80, is the one left out";
+}
+
+TEST(DownloadInventory, GivesAnEmptyListWhenDownloadsCannotBeListed) {
+    TempDir missing;
+    EXPECT_TRUE(DownloadInventory::collect(inventoryNow(), missing.path()).empty());
+    TempDir notAFolder;
+    notAFolder.writeFile("Downloads", 10);
+    EXPECT_TRUE(DownloadInventory::collect(inventoryNow(), notAFolder.path()).empty());
+}
+
+TEST(DownloadInventory, ListingSequencesOnlyGrow) {
+    const uint64_t first = DownloadInventory::takeListingSequence();
+    TempDir home;
+    const CollectedDownloads collected = DownloadInventory::collectWithSequence(inventoryNow(), home.path());
+    EXPECT_GT(collected.sequence, first);
+    EXPECT_GT(DownloadInventory::takeListingSequence(), collected.sequence);
+}
+
+// Moves by renaming into a folder of its own; `beforeMove` may change the disk first.
+class FolderTrash final : public Trash {
+public:
+    explicit FolderTrash(std::string bin) : bin_(std::move(bin)) {}
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        if (beforeMove) beforeMove();
+        moved.push_back(path);
+        if (refusal) return refusal;
+        const std::string target = Paths::appending(bin_, Paths::lastComponent(path));
+        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
+        return std::nullopt;
+    }
+    bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
+
+    std::function<void()> beforeMove;
+    std::optional<std::string> refusal;
+    std::vector<std::string> moved;
+
+private:
+    std::string bin_;
+};
+
+// A home whose Downloads holds one listed file, "report.pdf".
+struct ListedDownload {
+    ListedDownload() {
+        path = home.writeFile("Downloads/report.pdf", 5000);
+        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home.path());
+        if (listed.size() == 1) download = listed.front();
+    }
+
+    DownloadInventory::MoveEnvironment environment(Trash& trash) {
+        return {home.path(), &trash, [this](const std::vector<std::string>& paths) {
+                    std::lock_guard lock(mutex);
+                    invalidated.push_back(paths);
+                }};
+    }
+
+    TempDir home;
+    std::string path;
+    TrackedDownload download;
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> invalidated;
+};
+
+TEST(DownloadMove, RefusesADownloadThatIsNotTheListedFileDirectlyInDownloads) {
+    const DownloadInventory::MoveError notInDownloads{1, "This item is no longer directly inside Downloads."};
+    const DownloadInventory::MoveError changed{2, "This download changed. Refresh the list before moving it."};
+    struct Case {
+        const char* name;
+        // Changes the disk, the record passed, or both.
+        std::function<void(ListedDownload&, TrackedDownload&)> change;
+        DownloadInventory::MoveError expected;
+    };
+    const Case cases[] = {
+        {"renamed inside Downloads",
+         [](ListedDownload& l, TrackedDownload&) {
+             ::rename(l.path.c_str(), (l.home / "Downloads/renamed.pdf").c_str());
+         },
+         changed},
+        {"moved into a subfolder",
+         [](ListedDownload& l, TrackedDownload&) {
+             l.home.mkdirs("Downloads/Sorted");
+             ::rename(l.path.c_str(), (l.home / "Downloads/Sorted/report.pdf").c_str());
+         },
+         changed},
+        {"replaced by a new file of the same name and time",
+         [](ListedDownload& l, TrackedDownload& record) {
+             // Made before the old one goes, so it cannot take over its inode number.
+             const std::string newcomer = l.home.writeFile("Downloads/report.pdf.part", 5000);
+             setModified(newcomer, record.modifiedAt);
+             ::rename(newcomer.c_str(), l.path.c_str());
+         },
+         changed},
+        {"rewritten in place",
+         [](ListedDownload& l, TrackedDownload& record) { setModified(l.path, record.modifiedAt + 1s); }, changed},
+        {"now a folder",
+         [](ListedDownload& l, TrackedDownload&) {
+             ::unlink(l.path.c_str());
+             l.home.mkdirs("Downloads/report.pdf");
+         },
+         changed},
+        {"on another device", [](ListedDownload&, TrackedDownload& record) { record.device ^= 1; }, changed},
+        {"outside Downloads",
+         [](ListedDownload& l, TrackedDownload& record) { record.path = l.home.writeFile("report.pdf", 10); },
+         notInDownloads},
+        {"inside a subfolder of Downloads",
+         [](ListedDownload& l, TrackedDownload& record) {
+             record.path = l.home.writeFile("Downloads/Sorted/report.pdf", 10);
+         },
+         notInDownloads},
+        {"Downloads itself", [](ListedDownload& l, TrackedDownload& record) { record.path = l.home / "Downloads"; },
+         notInDownloads},
+        {"a link in Downloads",
+         [](ListedDownload& l, TrackedDownload& record) {
+             record.path = l.home.symlink(l.path, "Downloads/shortcut.pdf");
+         },
+         notInDownloads},
+    };
+    for (const Case& c : cases) {
+        ListedDownload listed;
+        ASSERT_EQ(listed.download.path, listed.path) << c.name;
+        TrackedDownload record = listed.download;
+        c.change(listed, record);
+        TempDir bin;
+        FolderTrash trash(bin.path());
+        EXPECT_EQ(DownloadInventory::moveToTrash(record, listed.environment(trash)), c.expected) << c.name;
+        EXPECT_TRUE(trash.moved.empty()) << c.name;
+        EXPECT_TRUE(listed.invalidated.empty()) << c.name;
+    }
+}
+
+TEST(DownloadMove, RefusesEverythingWhenDownloadsIsReachedThroughALink) {
+    TempDir realHome;
+    realHome.mkdirs("Elsewhere");
+    const std::string file = realHome.writeFile("Elsewhere/report.pdf", 10);
+    realHome.symlink(realHome / "Elsewhere", "Downloads");
+    const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, realHome.path());
+    ASSERT_EQ(listed.size(), 1u) << "listed through the link";
+    TempDir bin;
+    FolderTrash trash(bin.path());
+    const std::optional<DownloadInventory::MoveError> error =
+        DownloadInventory::moveToTrash(listed[0], {realHome.path(), &trash, {}});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 1);
+    EXPECT_TRUE(tavrik::test::pathExists(file));
+}
+
+TEST(DownloadMove, CountsSomethingElseLandingInTheTrashAsAChange) {
+    ListedDownload listed;
+    ASSERT_EQ(listed.download.path, listed.path);
+    TempDir bin;
+    FolderTrash trash(bin.path());
+    // Swapped between the last check and the move: the Trash takes the newcomer.
+    trash.beforeMove = [&] {
+        const std::string other = listed.home.writeFile("swap.pdf", 10);
+        ::rename(listed.path.c_str(), (listed.home / "original.pdf").c_str());
+        ::rename(other.c_str(), listed.path.c_str());
+    };
+    const std::optional<DownloadInventory::MoveError> error =
+        DownloadInventory::moveToTrash(listed.download, listed.environment(trash));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 2);
+    EXPECT_TRUE(listed.invalidated.empty()) << "nothing reported as moved";
+    EXPECT_TRUE(tavrik::test::pathExists(listed.home / "original.pdf"));
+}
+
+TEST(DownloadMove, PassesOnTheTrashRefusalUnchanged) {
+    ListedDownload listed;
+    TempDir bin;
+    FolderTrash trash(bin.path());
+    trash.refusal = "Unable to find or create trash directory";
+    EXPECT_EQ(DownloadInventory::moveToTrash(listed.download, listed.environment(trash)),
+              (DownloadInventory::MoveError{0, "Unable to find or create trash directory"}));
+    EXPECT_TRUE(tavrik::test::pathExists(listed.path));
+    EXPECT_TRUE(listed.invalidated.empty());
+}
+
+TEST(DownloadMoveIntoTheTrash, PutsTheFileInTheFreedesktopTrashAndReportsExactlyItsPath) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string home = base / "home";
+    const std::string file = base.writeFile("home/Downloads/installer.run", 3000);
+    const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home);
+    ASSERT_EQ(listed.size(), 1u);
+
+    GioTrash trash;
+    std::vector<std::vector<std::string>> invalidated;
+    const DownloadInventory::MoveEnvironment environment{
+        home, &trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }};
+    EXPECT_EQ(DownloadInventory::moveToTrash(listed[0], environment), std::nullopt);
+
+    EXPECT_FALSE(tavrik::test::pathExists(file));
+    EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/installer.run"));
+    EXPECT_EQ(invalidated, (std::vector<std::vector<std::string>>{{file}}));
+}
+
+}  // namespace
