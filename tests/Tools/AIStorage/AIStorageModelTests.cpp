@@ -12,26 +12,15 @@
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Settings.h"
+#include "Support/RecordingActivityTracker.h"
 #include "Support/TempDir.h"
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "Tools/Activity/ActivityTracker.h"
 
+using tavrik::test::RecordingActivityTracker;
 using tavrik::test::TempDir;
 
 namespace {
-
-class RecordingTracker final : public ActivityTracker {
-public:
-    bool isChecking() const override { return false; }
-    void setChecking(bool) override {}
-    int64_t totalMovedToTrashBytes() const override { return 0; }
-    void recordScan(const ScanSnapshot&, std::vector<TrackedDownload>, Timestamp) override {}
-    void recordTrash(const std::string& title, int64_t bytes, int64_t count) override {
-        trash.emplace_back(title, bytes, count);
-    }
-    void recordToolCleanup(const std::string&, int64_t) override {}
-    std::vector<std::tuple<std::string, int64_t, int64_t>> trash;
-};
 
 // One scan the model asked for: what it was given, and what the test makes it answer.
 struct ScanCall {
@@ -109,7 +98,7 @@ public:
     }
 
     MemorySettingsStore settings;
-    RecordingTracker tracker;
+    RecordingActivityTracker tracker;
     ToolFileMoves moves;
     AIStorageModelServices services;
     std::deque<std::function<void()>> jobs;
@@ -378,7 +367,10 @@ TEST(AIStorageModelMove, MoveWithOneFailureKeepsItDropsAnEmptiedGroupKeepsTheOrd
     EXPECT_EQ(done.cleanupReport->movedCount(), 2);
     EXPECT_TRUE(model->selection().selectedCleanupPaths.empty());
     EXPECT_FALSE(h.moves.isAnyMoving());
-    EXPECT_EQ(h.tracker.trash, (std::vector<std::tuple<std::string, int64_t, int64_t>>{{"AI storage", 16'000, 2}}));
+    ASSERT_EQ(h.tracker.trashRecords.size(), 1u);
+    EXPECT_EQ(h.tracker.trashRecords[0].title, "AI storage");
+    EXPECT_EQ(h.tracker.trashRecords[0].bytes, 16'000);
+    EXPECT_EQ(h.tracker.trashRecords[0].count, 2);
 
     // Sizes are stale now: nothing can be selected or moved until the next scan.
     model->toggleCleanup("/h/d");
