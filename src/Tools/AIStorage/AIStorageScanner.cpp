@@ -215,41 +215,19 @@ int priority(const AIStorageLocation& location) {
 }  // namespace
 
 int64_t settleHardLinks(std::vector<std::optional<AIStorageJobResult>>& slots) {
-    std::unordered_map<AIStorageFileIdentity, size_t, FileKeyHash> owners;
+    std::vector<HardLinkHolder> holders;
+    std::vector<size_t> holderSlots;
     for (size_t index = 0; index < slots.size(); ++index) {
         if (!slots[index]) continue;
-        const int rank = priority(slots[index]->location);
-        for (const auto& [identity, charge] : slots[index]->hardLinks) {
-            const auto [owner, added] = owners.try_emplace(identity, index);
-            if (!added && rank > priority(slots[owner->second]->location)) owner->second = index;
-        }
+        holders.push_back({&slots[index]->location.bytes, priority(slots[index]->location), &slots[index]->hardLinks});
+        holderSlots.push_back(index);
     }
+    const std::vector<bool> marks = HardLinkOwnership::settle(holders);
     int64_t marked = 0;
-    for (size_t index = 0; index < slots.size(); ++index) {
-        if (!slots[index]) continue;
-        // In identity order, so that a location that cannot give everything back ends the same
-        // way in every run.
-        std::vector<std::pair<AIStorageFileIdentity, int64_t>> ownedElsewhere;
-        for (const auto& [identity, charge] : slots[index]->hardLinks) {
-            if (owners.at(identity) != index) ownedElsewhere.emplace_back(identity, charge);
-        }
-        std::sort(ownedElsewhere.begin(), ownedElsewhere.end(), [](const auto& a, const auto& b) {
-            return a.first.device != b.first.device ? a.first.device < b.first.device
-                                                    : a.first.inode < b.first.inode;
-        });
-        AIStorageLocation& location = slots[index]->location;
-        bool mark = false;
-        for (const auto& [identity, charge] : ownedElsewhere) {
-            if (location.bytes - charge >= 0) {
-                location.bytes -= charge;
-            } else {
-                mark = true;
-            }
-        }
-        if (mark) {
-            location.status = AIStorageStatus::unreadable;
-            ++marked;
-        }
+    for (size_t holder = 0; holder < marks.size(); ++holder) {
+        if (!marks[holder]) continue;
+        slots[holderSlots[holder]]->location.status = AIStorageStatus::unreadable;
+        ++marked;
     }
     return marked;
 }
@@ -290,6 +268,18 @@ JobOutcome<AIStorageSnapshot> scan(const std::vector<AIStorageCustomLocation>& c
                                    const ScanCancellation& cancellation, const AIStorageProgress& progress,
                                    const AIStorageServices& services) {
     return Scan(customLocations, cancellation, progress, services).run();
+}
+
+AIStorageMeasurement measure(const std::string& root, uint64_t device, const ScanCancellation& cancellation,
+                             AIStorageWalkTally& tally, AIStorageVisitState* shared, bool recordFingerprint,
+                             const AIStorageWalkProgress& progress, const AIStorageServices& services) {
+    FileTreeWalkOptions options;
+    options.shared = shared;
+    options.recordFingerprint = recordFingerprint;
+    options.progress = progress;
+    options.clones = services.clones;
+    options.clock = services.clock;
+    return FileTreeMeasurementWalk::measure(root, device, cancellation, tally, options);
 }
 
 }  // namespace AIStorageScanner

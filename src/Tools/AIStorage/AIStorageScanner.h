@@ -23,6 +23,7 @@
 
 #include "Platform/JobOutcome.h"
 #include "Scanning/FileTreeFingerprint.h"
+#include "Scanning/FileTreeMeasurement.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/ScanCancellation.h"
 #include "Tools/AIStorage/AIStorageCustomLocation.h"
@@ -58,32 +59,18 @@ struct AIStorageJob {
 
 // A file or folder's identity: full 64-bit device and inode.
 using AIStorageFileIdentity = FileKey;
-// Bytes charged by one walk to each multiply linked file it counted.
-using AIStorageHardLinks = std::unordered_map<AIStorageFileIdentity, int64_t, FileKeyHash>;
-
-// The folders measured so far by the jobs of one group of nested locations. One worker runs a
-// whole group, so it needs no lock.
-struct AIStorageVisitState {
-    FileKeySet seenDirectories;
-};
-
-// What one walk gathers besides its result, kept by the caller.
-struct AIStorageWalkTally {
-    FileKeySet seenDirectories;  // used when the walk has no shared visit state
-    AIStorageHardLinks hardLinks;
-    int64_t unreadable = 0;  // entries that could not be examined, listed or counted
-};
-
-struct AIStorageMeasurement {
-    int64_t bytes = 0;
-    std::optional<FileTreeFingerprint> fingerprint;  // present exactly when asked for
-    bool skippedSharedDirectory = false;  // a folder measured by another job of the group was left out
-};
+// The measuring walk's records (Scanning/FileTreeMeasurement.h): charges of multiply linked
+// files, the folders measured so far by the jobs of one group of nested locations (one worker
+// runs a whole group, so it needs no lock), what one walk gathers, and its result.
+using AIStorageHardLinks = FileTreeHardLinks;
+using AIStorageVisitState = FileTreeVisitState;
+using AIStorageWalkTally = FileTreeWalkTally;
+using AIStorageMeasurement = FileTreeMeasurement;
 
 // Label, jobs completed, job count, entries checked.
 using AIStorageProgress = std::function<void(const std::string&, int64_t, int64_t, int64_t)>;
 // A number of entries a walk checked since its last report.
-using AIStorageWalkProgress = std::function<void(int64_t)>;
+using AIStorageWalkProgress = FileTreeWalkProgress;
 
 // One job's result slot: its location and the charges of its multiply linked files.
 struct AIStorageJobResult {
@@ -135,12 +122,7 @@ JobOutcome<AIStorageSnapshot> scan(const std::vector<AIStorageCustomLocation>& c
                                    const ScanCancellation& cancellation, const AIStorageProgress& progress,
                                    const AIStorageServices& services = AIStorageServices::system());
 
-// Walks the tree at `root` without leaving `device`: allocated bytes of every entry not counted
-// before (symbolic links are folded into the fingerprint but never counted or followed), a
-// fingerprint when `recordFingerprint`, and whether a folder already in `shared` was met.
-// Folders go to `shared` when given, else to `tally.seenDirectories`. `progress` (may be empty)
-// receives entry counts at most every 0.35 s after 128 entries, and the rest at the end. A
-// cancelled walk returns what it gathered so far, without a last report.
+// FileTreeMeasurementWalk::measure with the services' clone source and clock.
 AIStorageMeasurement measure(const std::string& root, uint64_t device, const ScanCancellation& cancellation,
                              AIStorageWalkTally& tally, AIStorageVisitState* shared, bool recordFingerprint,
                              const AIStorageWalkProgress& progress,

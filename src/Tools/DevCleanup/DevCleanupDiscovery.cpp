@@ -1,0 +1,277 @@
+// Discovery: four workers over one shared last-in-first-out queue of paths. Each worker walks
+// what it takes depth first on a local stack of open folders, reading every folder once with
+// getdents64 and each folder entry with one statx relative to its parent's descriptor (entries
+// the listing types as anything but a folder are passed over unread: only folders are found or
+// entered). Of each listing a worker shares up to 8 folders, while the queue holds at most 31,
+// so idle workers find work without lock traffic on every entry.
+
+#include "Tools/DevCleanup/DevCleanupDiscovery.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
+#include "Scanning/OpenFolderStack.h"
+#include "Scanning/ItemMeasurement.h"
+#include "Scanning/ScanProgressThrottle.h"
+
+namespace DevCleanupScanner {
+namespace {
+
+constexpr int kWorkers = 4;
+constexpr int kSharedPerListing = 8;
+constexpr size_t kQueueLimit = 31;          // share only while the queue holds at most this many
+
+// What the workers share. `queueLock` guards the queue, the next root and the active count;
+// `lock` guards the rest. No code holds both, and progress is reported with neither held.
+class DiscoveryState {
+public:
+    DiscoveryState(const DiscoverySetup& setup, const UptimeClock& clock)
+        : roots_(setup.roots), throttle_(false, clock) {
+        visited_.insert(setup.rootKey);
+        throttle_.progressDue();  // the first report waits its interval
+    }
+
+    // The next path to walk: shared work first (newest first), then the next root; none when
+    // discovery is over. Waits while other workers may still share work.
+    std::optional<std::string> takePath() {
+        std::unique_lock guard(queueLock_);
+        for (;;) {
+            if (!queued_.empty()) {
+                std::string path = std::move(queued_.back());
+                queued_.pop_back();
+                queuedCount_.store(queued_.size(), std::memory_order_relaxed);
+                ++activeWorkers_;
+                return path;
+            }
+            if (nextRoot_ < roots_.size()) {
+                ++activeWorkers_;
+                return roots_[nextRoot_++];
+            }
+            if (activeWorkers_ == 0) return std::nullopt;
+            workAvailable_.wait(guard);
+        }
+    }
+
+    void finishPath() {
+        {
+            std::lock_guard guard(queueLock_);
+            --activeWorkers_;
+        }
+        workAvailable_.notify_all();
+    }
+
+    // Appends `path` to the shared queue when it holds at most 31 entries.
+    bool share(std::string&& path) {
+        if (queuedCount_.load(std::memory_order_relaxed) > kQueueLimit) return false;
+        {
+            std::lock_guard guard(queueLock_);
+            if (queued_.size() > kQueueLimit) return false;
+            queued_.push_back(std::move(path));
+            queuedCount_.store(queued_.size(), std::memory_order_relaxed);
+        }
+        workAvailable_.notify_one();
+        return true;
+    }
+
+    struct Visit {
+        int64_t count = 0;
+        bool report = false;
+    };
+    // Records a folder as visited; none when it had been visited before.
+    std::optional<Visit> visit(const FileKey& key) {
+        std::lock_guard guard(lock_);
+        if (!visited_.insert(key).second) return std::nullopt;
+        return Visit{++visitedCount_, throttle_.progressDue()};
+    }
+
+    void add(DevCandidate&& candidate) {
+        std::lock_guard guard(lock_);
+        candidates_.push_back(std::move(candidate));
+    }
+
+    void addUnreadable(int64_t count) {
+        if (count == 0) return;
+        std::lock_guard guard(lock_);
+        unreadable_ += count;
+    }
+
+    Discovered take() {
+        std::lock_guard guard(lock_);
+        return Discovered{std::move(candidates_), unreadable_};
+    }
+
+private:
+    std::mutex queueLock_;
+    std::condition_variable workAvailable_;
+    const std::vector<std::string>& roots_;
+    size_t nextRoot_ = 0;
+    std::vector<std::string> queued_;
+    std::atomic<size_t> queuedCount_{0};
+    int activeWorkers_ = 0;
+
+    std::mutex lock_;
+    FileKeySet visited_;
+    std::vector<DevCandidate> candidates_;
+    int64_t unreadable_ = 0;
+    int64_t visitedCount_ = 1;  // the search folder
+    ScanProgressThrottle throttle_;
+};
+
+class Worker {
+public:
+    Worker(const DiscoverySetup& setup, DiscoveryState& state, const ScanCancellation& cancellation,
+           const Progress& progress, const DevCleanupServices& services)
+        : setup_(setup),
+          state_(state),
+          cancellation_(cancellation),
+          progress_(progress),
+          homeLibrary_(Paths::appending(services.home, "Library")),
+          userTrash_(services.userTrash),
+          startupDisk_(setup.rootPath == "/") {}
+
+    void run() {
+        for (;;) {
+            if (cancellation_.isCancelled()) break;
+            std::optional<std::string> path = state_.takePath();
+            if (!path) break;
+            walk(std::move(*path));
+            state_.finishPath();
+        }
+        state_.addUnreadable(unreadable_);
+    }
+
+private:
+    void walk(std::string&& path) {
+        path_ = std::move(path);
+        examine(AT_FDCWD, path_.c_str(), Paths::lastComponent(path_));
+        while (!folders_.empty()) {
+            if (cancellation_.isCancelled()) {
+                folders_.clear();
+                break;
+            }
+            const std::optional<DirectoryListing::Entry> entry = folders_.nextEntry();
+            if (!entry) {
+                if (folders_.pop()) ++unreadable_;
+                continue;
+            }
+            if (!mayBeFolder(entry->type)) continue;
+            const OpenFolderStack::Frame& top = folders_.top();
+            path_.resize(top.pathLength);
+            if (path_.back() != '/') path_ += '/';
+            path_ += entry->name;
+            examine(top.fd, entry->name.data(), entry->name);
+        }
+    }
+
+    static bool mayBeFolder(unsigned char type) { return type == DT_DIR || type == DT_UNKNOWN; }
+
+    // One entry: `name` under the open folder `folderFd` (AT_FDCWD with a full path for a
+    // taken path); its full path is in `path_`.
+    void examine(int folderFd, const char* name, std::string_view leaf) {
+        const std::optional<FileTreeEntryMetadata> metadata = FileTreeEntryMetadata::read(folderFd, name);
+        if (!metadata) {
+            ++unreadable_;
+            return;
+        }
+        if (!S_ISDIR(static_cast<mode_t>(metadata->mode))) return;
+        if (!setup_.devices.contains(metadata->device)) return;
+        const FileKey key{metadata->device, metadata->inode};
+        const std::optional<DiscoveryState::Visit> visit = state_.visit(key);
+        if (!visit) return;
+        if (visit->report && progress_) progress_(DevCleanupScanPhase::discovering, path_, visit->count, 0);
+
+        if (isSkippedName(leaf) || path_ == homeLibrary_) return;
+        if (startupDisk_ && (path_ == "/System" || path_ == "/dev" || path_ == "/Volumes")) return;
+        if (isTrashFolder(folderFd, leaf)) return;
+        if (const std::optional<DevCleanupKind> found = kind(path_, leaf)) {
+            state_.add(DevCandidate{path_, *found, identityOf(*metadata)});
+            return;
+        }
+        enter(folderFd, name, key);
+    }
+
+    bool isTrashFolder(int folderFd, std::string_view leaf) const {
+        if (leaf != "Trash" && leaf.substr(0, 7) != ".Trash-") return false;
+        const std::string parent = Paths::deletingLastComponent(path_);
+        if (folderFd != AT_FDCWD) return TrashFolders::isTrashFolder(folderFd, parent, leaf, userTrash_);
+        const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd < 0) return false;
+        const bool trash = TrashFolders::isTrashFolder(parentFd, parent, leaf, userTrash_);
+        ::close(parentFd);
+        return trash;
+    }
+
+    static FileIdentity identityOf(const FileTreeEntryMetadata& metadata) {
+        FileIdentity identity;
+        identity.device = metadata.device;
+        identity.inode = metadata.inode;
+        identity.modifiedSeconds = static_cast<int64_t>(metadata.modifiedSeconds);
+        identity.modifiedNanoseconds = static_cast<int64_t>(metadata.modifiedNanoseconds);
+        identity.changedSeconds = static_cast<int64_t>(metadata.changedSeconds);
+        identity.changedNanoseconds = static_cast<int64_t>(metadata.changedNanoseconds);
+        return identity;
+    }
+
+    // Lists the folder, shares the first folders of the listing while the queue has room, and
+    // keeps the rest to walk here.
+    void enter(int parentFd, const char* name, const FileKey& key) {
+        if (!folders_.push(parentFd, name, key, path_.size())) {
+            ++unreadable_;
+            return;
+        }
+        OpenFolderStack::Frame& frame = folders_.top();
+        for (int shared = 0; shared < kSharedPerListing && frame.nextEntry < frame.listingEnd;) {
+            const DirectoryListing::Entry entry = folders_.listing().entry(frame.nextEntry);
+            if (mayBeFolder(entry.type)) {
+                if (!state_.share(Paths::appending(path_, entry.name))) break;
+                ++shared;
+            }
+            frame.nextEntry = entry.next;
+        }
+    }
+
+    const DiscoverySetup& setup_;
+    DiscoveryState& state_;
+    const ScanCancellation& cancellation_;
+    const Progress& progress_;
+    const std::string homeLibrary_;
+    const std::string& userTrash_;
+    const bool startupDisk_;
+
+    OpenFolderStack folders_;
+    std::string path_;
+    int64_t unreadable_ = 0;
+};
+
+}  // namespace
+
+std::optional<Discovered> discover(const DiscoverySetup& setup, const ScanCancellation& cancellation,
+                                   const Progress& progress, const DevCleanupServices& services) {
+    DiscoveryState state(setup, *services.clock);
+    if (!setup.roots.empty()) {
+        const auto work = [&] { Worker(setup, state, cancellation, progress, services).run(); };
+        std::vector<std::jthread> helpers;
+        for (int index = 1; index < kWorkers; ++index) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the workers that did start take every path
+            }
+        }
+        work();
+    }
+    if (cancellation.isCancelled()) return std::nullopt;
+    return state.take();
+}
+
+}  // namespace DevCleanupScanner

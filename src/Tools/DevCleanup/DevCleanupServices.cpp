@@ -1,0 +1,17 @@
+#include "Tools/DevCleanup/DevCleanupServices.h"
+
+#include "Persistence/ScanSessionCache.h"
+#include "Platform/GioTrash.h"
+#include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
+
+DevCleanupServices DevCleanupServices::system() {
+    DevCleanupServices services;
+    services.home = Paths::homeDirectory();
+    services.userTrash = TrashFolders::userTrash();
+    services.trash = std::make_shared<GioTrash>();
+    services.invalidateScanSession = [](const std::vector<std::string>& paths) {
+        ScanSessionCache::shared().invalidateCurrent(paths);
+    };
+    return services;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the developer cleanup search and its move to the Trash reach outside the folders they
+// read: the home folder (its Library folder is never searched, and it is never moved), the
+// user's trash folder (never searched), the clone accounting of large files, the clock that
+// throttles progress, the Trash, and the scan session cache that learns what a move may have
+// changed. `system()` gives the real ones; tests replace single members. A copy is handed to
+// one search or move and read from all of its threads, so every member must be safe to call
+// concurrently.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UptimeClock.h"
+#include "Scanning/ClonedFileSpace.h"
+
+class Trash;
+
+struct DevCleanupServices {
+    // The user's home folder, standardized, without a trailing slash.
+    std::string home;
+    // The user's own trash folder ("<data folder>/Trash").
+    std::string userTrash;
+    const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
+    const UptimeClock* clock = &UptimeClock::system();
+    std::shared_ptr<Trash> trash;
+    // Told every path that a move to the Trash may have changed.
+    std::function<void(const std::vector<std::string>&)> invalidateScanSession;
+
+    static DevCleanupServices system();
+};
