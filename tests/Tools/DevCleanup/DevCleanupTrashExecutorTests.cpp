@@ -10,6 +10,7 @@
 
 #include "DevCleanupTestSupport.h"
 #include "Platform/GioTrash.h"
+#include "Support/SwapThenTrash.h"
 #include "Tools/DevCleanup/DevCleanupTrashExecutor.h"
 
 namespace {
@@ -45,6 +46,7 @@ Project scannedProject(const std::string& name) {
     project.scope = base.mkdirs("home/" + name);
     project.folder = makeProject(base, "home/" + name + "/web", "node_modules", "package.json", 8192);
     base.writeFile("home/" + name + "/web/node_modules/a/b/c/deep.js", 100);
+    base.mkdirs("home/" + name + "/web/src");  // the target of a swapped-in link
     Told ignored;
     const DevCleanupResult result = scanned(project.scope, trashServices(ignored));
     EXPECT_EQ(result.items.size(), 1u) << name;
@@ -76,20 +78,14 @@ TEST(DevCleanupTrashExecutor, VerifiedFolderMovesIntoTheTrash) {
     EXPECT_EQ(reports.back(), std::make_tuple(int64_t{1}, int64_t{1}, DevCleanupMovePhase{Step::finished, "", 0}));
 }
 
-// Hands the move to GIO after `before` ran, or fails with `error`.
-class HookedTrash final : public Trash {
+class RefusingTrash final : public Trash {
 public:
-    std::function<void(const std::string&)> before;
-    std::optional<std::string> error;
-    std::optional<std::string> moveToTrash(const std::string& path) override {
-        if (error) return error;
-        if (before) before(path);
-        return real_.moveToTrash(path);
-    }
-    bool holds(const std::string& path) const override { return real_.holds(path); }
+    explicit RefusingTrash(std::string message) : message_(std::move(message)) {}
+    std::optional<std::string> moveToTrash(const std::string&) override { return message_; }
+    bool holds(const std::string&) const override { return false; }
 
 private:
-    GioTrash real_;
+    std::string message_;
 };
 
 void touch(const std::string& path) {
@@ -102,7 +98,7 @@ TEST(DevCleanupTrashExecutor, ChangesAfterTheScanRefuseTheFolderAndLeaveItInPlac
         const char* name;
         std::function<void(Project&)> beforeRun;           // between the scan and the move
         std::function<void(const Project&)> duringContents;  // while the contents are checked
-        std::function<void(HookedTrash&, const Project&)> trash;
+        std::function<std::shared_ptr<Trash>(const Project&)> trash;  // GIO's when not given
         std::string detail;
         std::string remains;  // what must still exist afterwards (relative to the scope)
     };
@@ -133,23 +129,17 @@ TEST(DevCleanupTrashExecutor, ChangesAfterTheScanRefuseTheFolderAndLeaveItInPlac
         {"manifest gone during the contents check", {},
          [](const Project& p) { ::unlink((p.scope + "/web/package.json").c_str()); }, {},
          Executor::kChangedDuringVerification, "web/node_modules/sub/file"},
-        {"folder swapped during the Trash call", {}, {},
-         [](HookedTrash& trash, const Project& p) {
-             trash.before = [p](const std::string&) {
-                 ::rename(p.folder.c_str(), (p.scope + "/web/kept").c_str());
-                 ::mkdir(p.folder.c_str(), 0755);
-             };
-         },
-         Executor::kChangedDuringVerification, "web/kept/sub/file"},
-        {"Trash refuses", {}, {}, [](HookedTrash& trash, const Project&) { trash.error = "No trash here."; },
+        {"folder swapped for a link during the Trash call", {}, {},
+         [](const Project& p) { return std::make_shared<tavrik::test::SwapThenTrash>(p.scope + "/web/src"); },
+         Executor::kChangedDuringVerification, "web/node_modules-kept/sub/file"},
+        {"Trash refuses", {}, {}, [](const Project&) { return std::make_shared<RefusingTrash>("No trash here."); },
          "No trash here.", "web/node_modules/sub/file"},
     };
     int index = 0;
     for (const Case& c : cases) {
         Project project = scannedProject("refused-" + std::to_string(index++));
         if (c.beforeRun) c.beforeRun(project);
-        auto trash = std::make_shared<HookedTrash>();
-        if (c.trash) c.trash(*trash, project);
+        const std::shared_ptr<Trash> trash = c.trash ? c.trash(project) : std::make_shared<GioTrash>();
         Told told;
         bool changed = false;
         const DevCleanupReport report = Executor::run(
