@@ -3,14 +3,14 @@
 
 #include "Tools/AIStorage/AIStorageScanner.h"
 
+#include "Scanning/WorkerThreads.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace AIStorageScanner {
 namespace {
@@ -50,18 +50,7 @@ public:
     JobOutcome<AIStorageSnapshot> run() {
         const auto jobCount = static_cast<int64_t>(jobs_.size());
         report("Finding AI storage", 0, 0);
-        {
-            std::vector<std::jthread> workers;
-            const size_t count = std::min(kMaximumWorkers, groups_.size());
-            for (size_t index = 0; index < count; ++index) {
-                try {
-                    workers.emplace_back([this] { worker(); });
-                } catch (const std::system_error&) {
-                    break;  // the workers that did start take every group
-                }
-            }
-            if (workers.empty() && !groups_.empty()) worker();
-        }
+        WorkerThreads::run(std::min(kMaximumWorkers, groups_.size()), [this] { worker(); });
         if (cancellation_.isCancelled()) return JobOutcome<AIStorageSnapshot>::cancelled();
 
         AIStorageSnapshot snapshot;

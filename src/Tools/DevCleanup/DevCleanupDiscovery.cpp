@@ -15,19 +15,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
 #include "Scanning/OpenFolderStack.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/ScanProgressThrottle.h"
+#include "Scanning/WorkerThreads.h"
 
 namespace DevCleanupScanner {
 namespace {
 
-constexpr int kWorkers = 4;
+constexpr size_t kWorkers = 4;
 constexpr int kSharedPerListing = 8;
 constexpr size_t kQueueLimit = 31;          // share only while the queue holds at most this many
 
@@ -259,16 +258,7 @@ std::optional<Discovered> discover(const DiscoverySetup& setup, const ScanCancel
                                    const Progress& progress, const DevCleanupServices& services) {
     DiscoveryState state(setup, *services.clock);
     if (!setup.roots.empty()) {
-        const auto work = [&] { Worker(setup, state, cancellation, progress, services).run(); };
-        std::vector<std::jthread> helpers;
-        for (int index = 1; index < kWorkers; ++index) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // the workers that did start take every path
-            }
-        }
-        work();
+        WorkerThreads::run(kWorkers, [&] { Worker(setup, state, cancellation, progress, services).run(); });
     }
     if (cancellation.isCancelled()) return std::nullopt;
     return state.take();

@@ -10,13 +10,12 @@
 #include <array>
 #include <cctype>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Scanning/DirectoryListing.h"
 #include "Scanning/ScanProgressThrottle.h"
+#include "Scanning/WorkerThreads.h"
 #include "Tools/DevCleanup/DevCleanupDiscovery.h"
 
 namespace DevCleanupScanner {
@@ -61,18 +60,7 @@ public:
     std::optional<std::pair<std::vector<std::optional<DevMeasuredCandidate>>, int64_t>> run() {
         const auto count = static_cast<int64_t>(candidates_.size());
         if (progress_) progress_(DevCleanupScanPhase::measuring, kMeasuringLabel, 0, count);
-        if (!candidates_.empty()) {
-            std::vector<std::jthread> helpers;
-            const size_t workers = std::min(kMeasuringWorkers, candidates_.size());
-            for (size_t index = 1; index < workers; ++index) {
-                try {
-                    helpers.emplace_back([this] { worker(); });
-                } catch (const std::system_error&) {
-                    break;  // the workers that did start take every candidate
-                }
-            }
-            worker();
-        }
+        WorkerThreads::run(std::min(kMeasuringWorkers, candidates_.size()), [this] { worker(); });
         if (cancellation_.isCancelled()) return std::nullopt;
         std::lock_guard guard(state_.lock);
         return std::make_pair(std::move(state_.results), state_.unreadable);
