@@ -6,8 +6,9 @@
 // and takes the queue's lock only for its seen sets. A worker that finds the queue empty waits
 // on the condition until a folder is queued or no worker owns a folder any more, which ends the
 // walk without a separate termination message. Every folder is listed once with getdents64 and
-// every entry examined with one statx relative to the open folder; links and special files,
-// whose listing type already says what they are, are not examined at all.
+// examined once through its open descriptor; every other entry is examined with one statx
+// relative to the open folder, except links and special files, whose listing type already says
+// that they are skipped.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,9 +32,10 @@ namespace {
 constexpr size_t kSharedQueueLimit = 64;
 constexpr int kEntriesPerClockLook = 64;
 
+// A folder waiting to be listed. It is examined only when it is opened: its own descriptor tells
+// its device and identity, so no entry that is a folder costs a second examination.
 struct Folder {
     std::string path;
-    FileKey identity;  // as examined when it was listed in its parent
 };
 
 // What the workers share; every member is touched only under `lock`.
@@ -174,11 +176,15 @@ private:
     }
 
     void visitFolder(const Folder& folder) {
-        if (!deviceAllowed(folder.identity.device)) return;
-        if (!work_.claimDirectory(folder.identity)) return;
         const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             ++result_.unreadable;  // vanished, became a link or a file, or cannot be listed
+            return;
+        }
+        const std::optional<FileTreeEntryMetadata> self = FileTreeEntryMetadata::ofDescriptor(fd);
+        if (!self || !deviceAllowed(self->device) || !work_.claimDirectory({self->device, self->inode})) {
+            if (!self) ++result_.unreadable;
+            ::close(fd);
             return;
         }
         listing_.truncate(0);
@@ -215,6 +221,13 @@ private:
             case DT_CHR:
             case DT_BLK:
                 return;  // never followed, never counted
+            case DT_DIR:
+                // Examined when opened. A whole-disk search examines it here as well, without
+                // triggering an automount, so that a volume it must not walk is never mounted.
+                if (setup_.wholeDisk) break;
+                if (isSkippedFolder(fd, folderPath, entry.name)) return;
+                offerFolder(Folder{path_});
+                return;
             default:
                 break;
         }
@@ -227,8 +240,7 @@ private:
         const auto mode = static_cast<mode_t>(metadata->mode);
         if (S_ISDIR(mode)) {
             if (isSkippedFolder(fd, folderPath, entry.name)) return;
-            Folder folder{path_, {metadata->device, metadata->inode}};
-            if (!work_.offer(folder)) stack_.push_back(std::move(folder));
+            offerFolder(Folder{path_});
             return;
         }
         if (!S_ISREG(mode)) return;
@@ -243,6 +255,10 @@ private:
         } else {
             bucket->second.others.push_back(std::move(file));
         }
+    }
+
+    void offerFolder(Folder folder) {
+        if (!work_.offer(folder)) stack_.push_back(std::move(folder));
     }
 
     // Folders below the searched one that are never entered: the volume folders of a whole-disk
@@ -271,7 +287,7 @@ private:
 
 std::optional<Collection> collect(const CollectionSetup& setup, const ScanCancellation& cancellation,
                                   const DuplicateScanProgress& progress, const UptimeClock& clock) {
-    CollectWork work(Folder{setup.root, setup.rootIdentity}, kCollectionWorkers, progress, clock);
+    CollectWork work(Folder{setup.root}, kCollectionWorkers, progress, clock);
     {
         std::vector<std::jthread> helpers;
         for (int index = 1; index < kCollectionWorkers; ++index) {

@@ -17,7 +17,6 @@ namespace DuplicateScanner::detail {
 // What the collection walk is told about the search.
 struct CollectionSetup {
     std::string root;  // links resolved, standardized
-    FileKey rootIdentity;
     std::vector<uint64_t> allowedDevices;  // entries elsewhere are never examined
     bool wholeDisk = false;                // the root is "/"
     std::string userTrash;

@@ -111,7 +111,6 @@ std::optional<CollectionSetup> setupFor(const std::string& rootPath, const Dupli
     const int probe = ::open(setup.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (probe < 0) return std::nullopt;
     ::close(probe);
-    setup.rootIdentity = {root->device, root->inode};
     setup.allowedDevices.push_back(root->device);
     setup.wholeDisk = setup.root == "/";
     if (setup.wholeDisk && !services.home.empty()) {
@@ -156,6 +155,9 @@ JobOutcome<DuplicateScanResult> scan(const std::string& rootPath, const ScanCanc
             if (indices.size() < 2) continue;
             for (size_t index : indices) verification.push_back(candidates[index]);
         }
+        // Largest first, so that no worker starts a long file while the other runs out of work.
+        std::stable_sort(verification.begin(), verification.end(),
+                         [](const DuplicateFile& a, const DuplicateFile& b) { return a.bytes > b.bytes; });
     }
     if (cancellation.isCancelled()) return Outcome::cancelled();
 

@@ -15,6 +15,7 @@ using duplicates::test::pathsOf;
 using duplicates::test::ProgressLog;
 using duplicates::test::Report;
 using duplicates::test::searched;
+using duplicates::test::SteppingClock;
 using duplicates::test::touchOld;
 using duplicates::test::writeSeeded;
 using tavrik::test::TempDir;
@@ -126,6 +127,26 @@ TEST(DuplicateScanner, EndsInTheLastPhaseThatHadWork) {
     ProgressLog log;
     searched(dir / "empty", fixtureServices(), log.callback());
     EXPECT_EQ(log.reports(), std::vector<Report>{(Report{collecting, 0, 0})});
+}
+
+TEST(DuplicateScanner, CollectionReportsAsTimePassesAndOnceAtTheEnd) {
+    TempDir dir(TempDir::Location::memoryWhenAvailable);
+    for (int index = 0; index < 130; ++index) dir.writeFile("root/f" + std::to_string(index), "x");
+    struct Case {
+        double step;
+        std::vector<int64_t> counts;
+    };
+    // A worker looks at the clock every 64 entries and once its folder is listed.
+    for (const Case& c : {Case{1.0, {64, 128, 130, 130}}, Case{0.0, {130}}}) {
+        SteppingClock clock(c.step);
+        DuplicateScanServices services = fixtureServices();
+        services.clock = &clock;
+        ProgressLog log;
+        searched(dir / "root", services, log.callback());
+        std::vector<int64_t> counts;
+        for (const Report& report : log.reports()) counts.push_back(std::get<1>(report));
+        EXPECT_EQ(counts, c.counts) << "step " << c.step;
+    }
 }
 
 TEST(DuplicateScanner, CountsEachFileOnceAndNeverFollowsLinks) {
