@@ -11,27 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/Sha256.h"
 #include "Scanning/ScanProgressThrottle.h"
 #include "Tools/Duplicates/DuplicateScanWork.h"
 
 namespace DuplicateScanner {
 namespace {
-
-// Closes the descriptor when the digest is done, whatever the outcome.
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // One read buffer per thread: a whole-file digest reads megabytes per file, and a fresh buffer
 // for every file would fault its pages in again each time.
@@ -133,13 +119,13 @@ ReadOutcome readExactly(int fd, std::span<char> into, const ScanCancellation& ca
 
 std::optional<DuplicateDigest> hash(const DuplicateFile& file, bool sampled, const ScanCancellation& cancellation) {
     if (!pathMatches(file)) return std::nullopt;
-    const OpenFile opened(::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (opened.fd() < 0 || !descriptorMatches(file, opened.fd())) return std::nullopt;
+    const OwnedDescriptor opened(::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (opened.get() < 0 || !descriptorMatches(file, opened.get())) return std::nullopt;
     Sha256 digest;
-    const bool read = sampled ? addSamples(digest, file, opened.fd(), cancellation)
-                              : addEveryByte(digest, file, opened.fd(), cancellation);
+    const bool read = sampled ? addSamples(digest, file, opened.get(), cancellation)
+                              : addEveryByte(digest, file, opened.get(), cancellation);
     if (!read || cancellation.isCancelled()) return std::nullopt;
-    if (!descriptorMatches(file, opened.fd()) || !pathMatches(file)) return std::nullopt;
+    if (!descriptorMatches(file, opened.get()) || !pathMatches(file)) return std::nullopt;
     return digest.finish();
 }
 

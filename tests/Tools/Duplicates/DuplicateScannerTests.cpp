@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Support/SteppingClock.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 
 using duplicates::test::FakeClones;
@@ -15,9 +16,9 @@ using duplicates::test::pathsOf;
 using duplicates::test::ProgressLog;
 using duplicates::test::Report;
 using duplicates::test::searched;
-using duplicates::test::SteppingClock;
 using duplicates::test::touchOld;
 using duplicates::test::writeSeeded;
+using tavrik::test::SteppingClock;
 using tavrik::test::TempDir;
 
 namespace {

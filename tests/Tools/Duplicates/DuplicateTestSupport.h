@@ -22,22 +22,6 @@ void flipByte(const std::string& path, int64_t offset);
 // Sets the file's modification time to a fixed moment in the past.
 void touchOld(const std::string& path);
 
-// Advances by `step` seconds on every read (0: time stands still).
-class SteppingClock final : public UptimeClock {
-public:
-    explicit SteppingClock(double step) : step_(step) {}
-    double seconds() const override {
-        std::lock_guard guard(lock_);
-        now_ += step_;
-        return now_;
-    }
-
-private:
-    const double step_;
-    mutable std::mutex lock_;
-    mutable double now_ = 100;
-};
-
 using Report = std::tuple<DuplicateScanPhase, int64_t, int64_t>;
 
 // Collects a search's reports from any thread; can cancel the search on the first report of a phase.
