@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Support/SteppingClock.h"
+#include "Tools/Duplicates/DuplicateScanWork.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 
 using duplicates::test::FakeClones;
@@ -220,6 +221,26 @@ TEST(DuplicateScanner, SkipsPackagesAndTrashFoldersBelowTheRootOnly) {
         const DuplicateScanResult inside = searched(dir / root, services);
         EXPECT_EQ(inside.groups.size(), 1u) << root;
     }
+}
+
+TEST(DuplicateScanner, AWholeDiskSearchAlsoWalksTheHomeVolume) {
+    TempDir home(TempDir::Location::memoryWhenAvailable);
+    DuplicateScanServices services = fixtureServices();
+    services.home = home.path();
+    struct stat rootInfo {}, homeInfo{};
+    ASSERT_EQ(::lstat("/", &rootInfo), 0);
+    ASSERT_EQ(::lstat(home.path().c_str(), &homeInfo), 0);
+
+    const auto whole = DuplicateScanner::detail::setupFor("/", services);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->wholeDisk);
+    EXPECT_EQ(whole->allowedDevices,
+              (std::vector<uint64_t>{static_cast<uint64_t>(rootInfo.st_dev), static_cast<uint64_t>(homeInfo.st_dev)}));
+
+    const auto folder = DuplicateScanner::detail::setupFor(home.path(), services);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_FALSE(folder->wholeDisk);
+    EXPECT_EQ(folder->allowedDevices, std::vector<uint64_t>{static_cast<uint64_t>(homeInfo.st_dev)});
 }
 
 TEST(DuplicateScanner, SearchesTheFolderALinkedRootLeadsTo) {
