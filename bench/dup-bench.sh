@@ -132,11 +132,6 @@ if [ -z "$tree" ]; then
   echo "generating $files files into $tree ..."
   python3 "$shared/make-tree.py" "$tree" --files "$files" > /dev/null
 fi
-walled_run() {
-  local results="$1" label="$2"; shift 2
-  /usr/bin/time -f "%M" -o "$work/memory" "$@" > "$work/output"
-  echo "$label $(grep -o 'wall=[0-9.]*' "$work/output" | cut -d= -f2) $(tail -n 1 "$work/memory")" >> "$results"
-}
 "$work/walk-floor" "$tree" -t 4 -m share > /dev/null
 "$dump" --collect-only "$tree" > /dev/null
 : > "$work/walks"
