@@ -151,6 +151,31 @@ TEST(DuplicateScanner, CollectionReportsAsTimePassesAndOnceAtTheEnd) {
     }
 }
 
+TEST(DuplicateScanner, HashingPassesReportEveryFileOnceAsTimePassesAndAlwaysTheLast) {
+    TempDir dir(TempDir::Location::memoryWhenAvailable);
+    for (int index = 0; index < 6; ++index) writeSeeded(dir, "root/" + std::to_string(index), 1'000'000);
+    struct Case {
+        double step;
+        std::vector<int64_t> counts;  // of each pass, sorted: workers report concurrently
+    };
+    for (const Case& c : {Case{1.0, {0, 1, 2, 3, 4, 5, 6}}, Case{0.0, {0, 6}}}) {
+        SteppingClock clock(c.step);
+        DuplicateScanServices services = fixtureServices();
+        services.clock = &clock;
+        ProgressLog log;
+        EXPECT_EQ(searched(dir / "root", services, log.callback()).groups.size(), 1u);
+        for (DuplicateScanPhase pass : {sampling, verifying}) {
+            std::vector<int64_t> counts;
+            for (const Report& report : log.of(pass)) {
+                counts.push_back(std::get<1>(report));
+                EXPECT_EQ(std::get<2>(report), 6);
+            }
+            std::sort(counts.begin(), counts.end());
+            EXPECT_EQ(counts, c.counts) << text(pass) << ", step " << c.step;
+        }
+    }
+}
+
 TEST(DuplicateScanner, CountsEachFileOnceAndNeverFollowsLinks) {
     TempDir dir(TempDir::Location::memoryWhenAvailable);
     // Two links to one file, alone in their size: one file, no candidate.
