@@ -24,8 +24,10 @@ class RecordingTracker final : public ActivityTracker {
 public:
     bool isChecking() const override { return false; }
     void setChecking(bool) override {}
+    bool isDailyCheckDue() const override { return false; }
     int64_t totalMovedToTrashBytes() const override { return 0; }
-    void recordScan(const ScanSnapshot&, std::vector<TrackedDownload>, Timestamp) override {}
+    void recordScan(const ScanSnapshot&, CollectedDownloads, Timestamp) override {}
+    void replaceDownloads(CollectedDownloads) override {}
     void recordTrash(const std::string& title, int64_t bytes, int64_t count) override {
         trash.emplace_back(title, bytes, count);
     }
