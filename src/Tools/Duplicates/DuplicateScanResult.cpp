@@ -3,6 +3,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <limits>
+
+#include "Platform/Saturating.h"
 
 std::string_view text(DuplicateScanPhase phase) {
     switch (phase) {
@@ -25,7 +28,11 @@ std::optional<DuplicateScanPhase> duplicateScanPhaseFromText(std::string_view ra
 
 int64_t DuplicateGroup::extraBytes() const {
     if (files.empty()) return 0;
-    return static_cast<int64_t>(files.size() - 1) * bytesPerFile;
+    // Sparse files can claim sizes near the top of the range: stop there instead of wrapping.
+    int64_t extra = 0;
+    if (__builtin_mul_overflow(static_cast<int64_t>(files.size() - 1), bytesPerFile, &extra))
+        return std::numeric_limits<int64_t>::max();
+    return extra;
 }
 
 std::string DuplicateGroup::idFor(int64_t bytesPerFile, std::string_view digest) {
@@ -49,7 +56,7 @@ void DuplicateScanResult::deriveTotals() {
     extraBytes = 0;
     fileBytesByPath.clear();
     for (const DuplicateGroup& group : groups) {
-        extraBytes += group.extraBytes();
+        extraBytes = Saturating::add(extraBytes, group.extraBytes());
         for (const DuplicateFile& file : group.files) fileBytesByPath[file.path] = file.bytes;
     }
 }

@@ -53,7 +53,8 @@ struct DuplicateGroup {
     int64_t bytesPerFile = 0;
     std::string digest;  // the 32 raw digest bytes
 
-    // (files − 1) × bytesPerFile, 0 without files: what keeping a single copy frees.
+    // (files − 1) × bytesPerFile, 0 without files, at most INT64_MAX: what keeping a single copy
+    // frees.
     int64_t extraBytes() const;
 
     // The decimal size, "-" and the standard Base64 of the digest ("2000000-…=").
@@ -72,7 +73,7 @@ struct DuplicateScanResult {
     int64_t unreadableFiles = 0;  // entries, folders and copies that could not be examined
     std::string scope;  // the folder searched, links resolved, standardized
     Timestamp scannedAt{};
-    int64_t extraBytes = 0;  // what keeping one copy of every group would free
+    int64_t extraBytes = 0;  // what keeping one copy of every group would free (at most INT64_MAX)
     std::map<std::string, int64_t> fileBytesByPath;  // every copy of every group
 
     // Sets `extraBytes` and `fileBytesByPath` from `groups`. Both the scanner's result and a

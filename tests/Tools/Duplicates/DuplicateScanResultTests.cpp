@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Tools/Duplicates/DuplicateScanResult.h"
 
 namespace {
@@ -69,4 +71,11 @@ TEST(DuplicateScanResult, TotalsAreDerivedFromTheGroups) {
     result.deriveTotals();
     EXPECT_EQ(result.extraBytes, 2'000'000);
     EXPECT_EQ(result.fileBytesByPath.size(), 3u);
+
+    // Sparse files may claim sizes near the top of the range: the totals stop there.
+    const int64_t huge = std::numeric_limits<int64_t>::max() / 2 + 1;
+    result.groups = {groupOf(huge, {"/s1", "/s2", "/s3"}, 's'), groupOf(huge, {"/t1", "/t2"}, 't')};
+    result.deriveTotals();
+    EXPECT_EQ(result.groups[0].extraBytes(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(result.extraBytes, std::numeric_limits<int64_t>::max());
 }
