@@ -125,10 +125,11 @@ FileTreeEntryMetadata FileTreeEntryMetadata::fromStat(const struct stat& info) {
     return metadata;
 }
 
-std::optional<FileTreeEntryMetadata> FileTreeEntryMetadata::read(int folderFd, const char* name) {
+namespace {
+
+std::optional<FileTreeEntryMetadata> statxMetadata(int folderFd, const char* name, int flags) {
     struct statx info {};
-    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
-                &info) != 0) {
+    if (::statx(folderFd, name, flags | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
         return std::nullopt;
     }
     FileTreeEntryMetadata metadata;
@@ -149,6 +150,16 @@ std::optional<FileTreeEntryMetadata> FileTreeEntryMetadata::read(int folderFd, c
         metadata.birthNanoseconds = info.stx_btime.tv_nsec;
     }
     return metadata;
+}
+
+}  // namespace
+
+std::optional<FileTreeEntryMetadata> FileTreeEntryMetadata::read(int folderFd, const char* name) {
+    return statxMetadata(folderFd, name, AT_SYMLINK_NOFOLLOW);
+}
+
+std::optional<FileTreeEntryMetadata> FileTreeEntryMetadata::ofDescriptor(int fd) {
+    return statxMetadata(fd, "", AT_EMPTY_PATH);
 }
 
 uint64_t FileTreeFingerprint::entryHash(std::string_view path, const FileTreeEntryMetadata& metadata) {

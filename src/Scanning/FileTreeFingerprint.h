@@ -34,6 +34,9 @@ struct FileTreeEntryMetadata {
     // statx of `name` under the folder `folderFd` (AT_FDCWD for a path), a final link not
     // followed, with the birth time where the file system has one; none when statx fails.
     static std::optional<FileTreeEntryMetadata> read(int folderFd, const char* name);
+    // The same record for the file open at `fd`, so that a path and the descriptor opened on
+    // it compare field by field; none when statx fails.
+    static std::optional<FileTreeEntryMetadata> ofDescriptor(int fd);
 };
 
 struct FileTreeFingerprint {

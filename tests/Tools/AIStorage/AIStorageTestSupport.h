@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Support/SteppingClock.h"
 #include "Tools/AIStorage/AIStorageScanner.h"
 
 namespace aistorage::test {
@@ -15,21 +16,7 @@ namespace aistorage::test {
 // Services on `home` with exactly the variables of `environment` set.
 AIStorageServices servicesFor(const std::string& home, std::map<std::string, std::string> environment = {});
 
-// Advances by `step` seconds on every read.
-class SteppingClock final : public UptimeClock {
-public:
-    explicit SteppingClock(double step) : step_(step) {}
-    double seconds() const override {
-        std::lock_guard guard(lock_);
-        now_ += step_;
-        return now_;
-    }
-
-private:
-    const double step_;
-    mutable std::mutex lock_;
-    mutable double now_ = 0;
-};
+using tavrik::test::SteppingClock;
 
 // Answers with `answer` for `path` only.
 class FakeClones final : public ClonedFileSpace::Source {
