@@ -40,6 +40,13 @@ PaintedRowList::PaintedRowList(PaintedRowDelegate& delegate, ViewEnvironment env
     driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setSingleStep(20);
+    // A slim indicator over the rows' right edge rather than a desktop scroll bar with arrows.
+    scrollBar_->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+        " min-height: 24px; margin: 2px 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
         if (syncingScrollBar_) return;
         scroll_.jumpTo(clampOffset(value));
