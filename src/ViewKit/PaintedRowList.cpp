@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -115,6 +116,20 @@ int PaintedRowList::indexOf(const std::string& id) const {
 
 void PaintedRowList::rowsChanged() {
     afterChange();
+}
+
+void PaintedRowList::rowsChanged(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids)
+        updateRow(id);
+    if (pointer_) setHover(hitAt(*pointer_));
+}
+
+void PaintedRowList::updateRow(const std::optional<std::string>& id) {
+    if (!id) return;
+    const int index = indexOf(*id);
+    if (index < 0) return;
+    const QRectF rect = rowRect(index).intersected(QRectF(this->rect()));
+    if (!rect.isEmpty()) update(rect.toAlignedRect());
 }
 
 double PaintedRowList::slotTop(int index) const {
@@ -236,16 +251,17 @@ void PaintedRowList::setHover(const Hit& hit) {
     if (id == hoveredID_) {
         if (hit.region != hoveredRegion_) {
             hoveredRegion_ = hit.region;
-            update();
+            updateRow(id);
         }
         return;
     }
     const std::optional<std::string> old = hoveredID_;
     hoveredID_ = id;
     hoveredRegion_ = hit.region;
+    updateRow(old);
+    updateRow(id);
     if (old) emit rowHovered(*old, false);
     if (id) emit rowHovered(*id, true);
-    update();
 }
 
 void PaintedRowList::pointerAt(const QPointF& position) {
@@ -258,7 +274,7 @@ void PaintedRowList::pointerGone() {
     setHover({});
 }
 
-void PaintedRowList::paintEvent(QPaintEvent*) {
+void PaintedRowList::paintEvent(QPaintEvent* event) {
     if (scroll_.isAnimating(now()) || scrollBar_->value() != std::lround(scroll_.valueAt(now())))
         syncScrollBar();
     QPainter painter(this);
@@ -266,7 +282,7 @@ void PaintedRowList::paintEvent(QPaintEvent*) {
     const double at = now();
     const double offset = scroll_.valueAt(at);
     const auto [first, last] = slotRange(offset);
-    const QRectF visible(rect());
+    const QRectF visible(event->rect());
     int painted = 0;
     auto paintRow = [&](int index) {
         const QRectF rect = rowRect(index);

@@ -85,6 +85,8 @@ public:
     int indexOf(const std::string& id) const;
     // The delegate's content changed for the same rows: repaint and re-read the hover's region.
     void rowsChanged();
+    // Only these rows' content changed: repaint just them (where they are on screen).
+    void rowsChanged(const std::vector<std::string>& ids);
 
     // The row's rectangle in the list's coordinates, where it is drawn now (scroll and move).
     QRectF rowRect(int index) const;
@@ -146,6 +148,7 @@ private:
     double moveOffset(const std::string& id, double at) const;
     Hit hitAt(const QPointF& position) const;
     void setHover(const Hit& hit);
+    void updateRow(const std::optional<std::string>& id);
     void updateScrollBar();
     void syncScrollBar();
     void afterChange();

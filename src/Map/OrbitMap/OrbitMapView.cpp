@@ -29,7 +29,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -250,68 +252,149 @@ private:
         const double d = diameter();
         const QRectF square(0, 0, d, d);
         const QColor accent = Theme::accent();
-        Painting::strokeInside(painter, Painting::ellipse(square.adjusted(2, 2, -2, -2)), 1,
-                               Painting::withOpacity(accent, 0.1));
+        // Circles stroked inside their edge: the circle shrunk by half the width, stroked.
+        Painting::strokeInside(painter, Painting::ellipse(square.adjusted(2, 2, -2, -2)),
+                               QPen(Painting::withOpacity(accent, 0.1), 1));
         if (view_.ringFocused())
-            Painting::strokeInside(painter, Painting::ellipse(square.adjusted(1, 1, -1, -1)), 2,
-                                   Painting::withOpacity(accent, 0.72));
+            Painting::strokeInside(painter, Painting::ellipse(square.adjusted(1, 1, -1, -1)),
+                                   QPen(Painting::withOpacity(accent, 0.72), 2));
         const double inset = 0.105 * d;
-        Painting::strokeInside(painter, Painting::ellipse(square.adjusted(inset, inset, -inset, -inset)), 0.16 * d,
-                               Painting::withOpacity(Theme::accentSoft(), 0.65));
+        Painting::strokeInside(painter, Painting::ellipse(square.adjusted(inset, inset, -inset, -inset)),
+                               QPen(Painting::withOpacity(Theme::accentSoft(), 0.65), 0.16 * d));
     }
 
-    void paintSlice(QPainter& painter, const OrbitItem& drawn, const SliceMotion& motion, double at, double reveal,
-                    double presence) {
-        const DiskNode& node = *drawn.node;
-        OrbitEmphasis e = OrbitRules::emphasis(node, view_.inputs_, view_.focus_, std::nullopt);
-        const OrbitSliceLook rest = OrbitRules::sliceLook(drawn, e, reveal, view_.reduceMotion());
-        e.hovered = true;
-        const OrbitSliceLook lifted = OrbitRules::sliceLook(drawn, e, reveal, view_.reduceMotion());
-        const OrbitSliceLook look = blend(rest, lifted, motion.hover.valueAt(at));
-        const double opacity = look.opacity * presence;
-        if (opacity <= 0 || look.visibleEnd <= drawn.start) return;
+    // The slices at rest are kept as one picture, drawn again only when what they show changes
+    // (inputs, size, appearance, the opening sweep, slices growing or shrinking). A pointer move
+    // then costs a copy of that picture with the moving slices' places cleared, and the moving
+    // slices (lifted by hover, fading in or out) drawn over it.
+    struct Shapes {
+        DiskCategory category = DiskCategory::files;
+        OrbitSliceLook look;
+        double opacity = 1;
+        QPainterPath body;
+        double start = 0;
+    };
 
+    OrbitSliceLook lookOf(const OrbitItem& drawn, double hover, double reveal) const {
+        OrbitEmphasis e = OrbitRules::emphasis(*drawn.node, view_.inputs_, view_.focus_, std::nullopt);
+        const OrbitSliceLook rest = OrbitRules::sliceLook(drawn, e, reveal, view_.reduceMotion());
+        if (hover == 0) return rest;
+        e.hovered = true;
+        return blend(rest, OrbitRules::sliceLook(drawn, e, reveal, view_.reduceMotion()), hover);
+    }
+
+    std::optional<Shapes> shapesOf(const OrbitItem& drawn, double hover, double presence, double reveal) const {
+        const OrbitSliceLook look = lookOf(drawn, hover, reveal);
+        const double opacity = look.opacity * std::clamp(presence, 0.0, 1.0);
+        if (opacity <= 0 || look.visibleEnd <= drawn.start) return std::nullopt;
+        const double d = diameter();
+        return Shapes{drawn.node->category, look, opacity,
+                      OrbitSector{drawn.start, look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)), drawn.start};
+    }
+
+    void paintShapes(QPainter& painter, const Shapes& shapes) const {
         const double d = diameter();
         const QRectF square(0, 0, d, d);
-        const QColor fill = Theme::categoryFill(node.category);
-        const QColor inkColour = Theme::categoryInk(node.category);
-        const QPainterPath body = OrbitSector{drawn.start, look.visibleEnd, 0.52, 1.0}.path(square);
-
+        const OrbitSliceLook& look = shapes.look;
+        const QColor fill = Theme::categoryFill(shapes.category);
+        const QColor inkColour = Theme::categoryInk(shapes.category);
         painter.save();
         painter.translate(look.offset);
-        painter.setOpacity(opacity);
+        painter.setOpacity(shapes.opacity);
         if (look.shadowOpacity > 0)
-            Painting::drawShadow(painter, body, Painting::withOpacity(inkColour, look.shadowOpacity), 8,
+            Painting::drawShadow(painter, shapes.body, Painting::withOpacity(inkColour, look.shadowOpacity), 8,
                                  QPointF(0, 4));
         // The category's fill as a gentle top-to-bottom gradient across the ring.
         QLinearGradient gradient(0, 0, 0, d);
         gradient.setColorAt(0, fill.lighter(106));
         gradient.setColorAt(1, fill.darker(106));
-        painter.fillPath(body, gradient);
-        painter.fillPath(OrbitSector{drawn.start, look.visibleEnd, 0.52, 0.56}.path(square),
-                         MapPaintColors::resolve(look.innerBand, node.category, {}));
-        painter.fillPath(OrbitSector{drawn.start, look.visibleEnd, 0.97, 1.0}.path(square),
+        painter.fillPath(shapes.body, gradient);
+        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square),
+                         MapPaintColors::resolve(look.innerBand, shapes.category, {}));
+        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
                          Painting::withOpacity(inkColour, 0.09));
-        painter.strokePath(body, MapPaintColors::pen(look.outline, node.category,
-                                                     view_.inputs_.emphasis.spotlightColor));
+        painter.strokePath(shapes.body, MapPaintColors::pen(look.outline, shapes.category,
+                                                            view_.inputs_.emphasis.spotlightColor));
         painter.restore();
     }
+
+    struct LayerKey {
+        double diameter = 0;
+        double ratio = 0;
+        quint64 revision = 0;
+        double reveal = -1;
+        Appearance appearance = Appearance::light;
+        bool operator==(const LayerKey&) const = default;
+    };
 
     void paintSlices(QPainter& painter) {
         const double at = view_.now();
         const double reveal = view_.revealProgress();
-        for (const SliceMotion& motion : view_.departing_) {
-            paintSlice(painter, {motion.node, motion.start.valueAt(at), motion.end.valueAt(at)}, motion, at, reveal,
-                       motion.presence.valueAt(at));
-        }
+        const double d = diameter();
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        bool spansMoving = false;
+        std::vector<std::pair<const OrbitItem*, const SliceMotion*>> slices;
+        slices.reserve(view_.items_.size());
         for (const OrbitItem& item : view_.items_) {
             const auto found = view_.slices_.find(item.id());
             if (found == view_.slices_.end()) continue;
-            const SliceMotion& motion = found->second;
-            paintSlice(painter, {item.node, motion.start.valueAt(at), motion.end.valueAt(at)}, motion, at, reveal,
-                       std::clamp(motion.presence.valueAt(at), 0.0, 1.0));
+            slices.emplace_back(&item, &found->second);
+            spansMoving = spansMoving || found->second.start.isAnimating(at) || found->second.end.isAnimating(at);
         }
+        const auto drawnOf = [at](const OrbitItem& item, const SliceMotion& motion) {
+            return OrbitItem{item.node, motion.start.valueAt(at), motion.end.valueAt(at)};
+        };
+
+        const LayerKey key{d, ratio, view_.layerRevision_, reveal, Theme::appearance()};
+        if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
+            layer_ = QImage(QSize(static_cast<int>(std::ceil(d * ratio)), static_cast<int>(std::ceil(d * ratio))),
+                            QImage::Format_ARGB32_Premultiplied);
+            layer_.setDevicePixelRatio(ratio);
+            layer_.fill(Qt::transparent);
+            QPainter lp(&layer_);
+            lp.setRenderHint(QPainter::Antialiasing);
+            for (const auto& [item, motion] : slices) {
+                if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, reveal)) paintShapes(lp, *shapes);
+            }
+            layerKey_ = spansMoving ? LayerKey{} : key;
+        }
+
+        // Slices that move: their resting place is cleared from a copy of the picture.
+        std::vector<Shapes> moving;
+        std::vector<QPainterPath> places;
+        for (const auto& [item, motion] : slices) {
+            const double hover = motion->hover.valueAt(at);
+            const double presence = motion->presence.valueAt(at);
+            if (hover == 0 && presence >= 1) continue;
+            const OrbitItem drawn = drawnOf(*item, *motion);
+            if (const auto rest = shapesOf(drawn, 0, 1, reveal)) places.push_back(rest->body);
+            if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
+        }
+        if (places.empty()) {
+            painter.drawImage(QRectF(0, 0, d, d), layer_);
+        } else {
+            QImage frame = layer_.copy();
+            QPainter fp(&frame);
+            fp.setRenderHint(QPainter::Antialiasing);
+            fp.setCompositionMode(QPainter::CompositionMode_Clear);
+            for (const QPainterPath& place : places) {
+                fp.fillPath(place, Qt::black);
+                fp.strokePath(place, QPen(Qt::black, 4.5));
+            }
+            fp.end();
+            painter.drawImage(QRectF(0, 0, d, d), frame);
+        }
+        for (const SliceMotion& motion : view_.departing_) {
+            const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
+            if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
+                moving.push_back(std::move(*shapes));
+        }
+        for (const Shapes& shapes : moving)
+            paintShapes(painter, shapes);
     }
+
+    QImage layer_;
+    LayerKey layerKey_;
 
     void paintLabels(QPainter& painter) {
         const double d = diameter();
@@ -343,7 +426,7 @@ private:
             painter.translate(-look.centre);
             const QPainterPath shape = Painting::capsule(capsule);
             painter.fillPath(shape, Painting::withOpacity(Theme::surface(), 0.82));
-            Painting::strokeInside(painter, shape, 1, Painting::withOpacity(inkColour, 0.16));
+            Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(inkColour, 0.16), 1));
             painter.setFont(font);
             painter.setPen(inkColour);
             painter.drawText(capsule, Qt::AlignCenter, name);
@@ -364,7 +447,7 @@ private:
         gradient.setColorAt(startStop, Theme::surface());
         gradient.setColorAt(1, Painting::withOpacity(Theme::accentSoft(), 0.76));
         painter.fillPath(discPath, gradient);
-        Painting::strokeInside(painter, discPath, 1, Painting::withOpacity(Theme::border(), 0.75));
+        Painting::strokeInside(painter, discPath, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
 
         const double at = view_.now();
         const OrbitCentreContent& shown = view_.centreShown_;
@@ -449,8 +532,7 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QPainterPath shape = Painting::roundedRect(rect, 8);
     painter.fillPath(shape, MapPaintColors::resolve(row.background, node.category, spotlight));
     if (row.border.paint.color != MapColor::clear)
-        Painting::strokeInside(painter, shape, row.border.width,
-                               MapPaintColors::resolve(row.border.paint, node.category, spotlight));
+        Painting::strokeInside(painter, shape, QPen(MapPaintColors::resolve(row.border.paint, node.category, spotlight), row.border.width));
 
     const QColor foreground = Painting::withOpacity(ink(), row.foregroundOpacity);
     double left = rect.left() + kPadding;
@@ -472,7 +554,7 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QPointF swatch(left + 9.5, rect.center().y());
     const QPainterPath disc = Painting::circle(swatch, 5.5);
     painter.fillPath(disc, QColor(Theme::categoryFill(node.category)));
-    Painting::strokeInside(painter, disc, 1, Painting::withOpacity(Theme::categoryInk(node.category), 0.48));
+    Painting::strokeInside(painter, disc, QPen(Painting::withOpacity(Theme::categoryInk(node.category), 0.48), 1));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Painting::withOpacity(Theme::border(), 0.75), 2));
     painter.drawEllipse(swatch, 9.5, 9.5);
@@ -655,6 +737,7 @@ PaintedRowList* OrbitMapView::listWidget() const {
 void OrbitMapView::setInputs(const OrbitMapInputs& inputs) {
     const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
     inputs_ = inputs;
+    ++layerRevision_;
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     const std::string rootID = inputs_.root->id();
     const bool newRoot = rootID != rootID_;
@@ -749,6 +832,7 @@ double OrbitMapView::revealProgress() const {
 void OrbitMapView::setReduceMotion(bool reduce) {
     if (reduce == reduceMotion_) return;
     reduceMotion_ = reduce;
+    ++layerRevision_;
     if (!reduce) return;
     // Everything comes to rest at once.
     reveal_.jumpTo(1);
@@ -826,7 +910,12 @@ void OrbitMapView::updateCentre() {
 void OrbitMapView::hoverChanged() {
     updateHoverMotions();
     updateCentre();
-    list_->rows()->rowsChanged();
+    // Only the rows that gained or lost the hover look different.
+    std::vector<std::string> changed;
+    if (listHoveredID_) changed.push_back(*listHoveredID_);
+    if (hover_.hoveredID()) changed.push_back(*hover_.hoveredID());
+    listHoveredID_ = hover_.hoveredID();
+    list_->rows()->rowsChanged(changed);
     ring_->update();
     refreshAnimation();
 }
@@ -985,7 +1074,7 @@ void OrbitMapView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath card = Painting::roundedRect(QRectF(rect()), 10);
     painter.fillPath(card, Painting::withOpacity(Theme::background(), 0.38));
-    Painting::strokeInside(painter, card, 1, Painting::withOpacity(Theme::border(), 0.72));
+    Painting::strokeInside(painter, card, QPen(Painting::withOpacity(Theme::border(), 0.72), 1));
 }
 
 bool OrbitMapView::isAnimating() const {

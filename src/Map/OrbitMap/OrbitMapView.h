@@ -150,9 +150,13 @@ private:
 
     OrbitHover hover_;
     RingSelection selection_;
+    // The hover the side list last showed.
+    std::optional<std::string> listHoveredID_;
     bool centerHovering_ = false;
     AnimatedValue reveal_;
     unsigned sweepGeneration_ = 0;
+    // Raised whenever what the resting slices show may have changed.
+    quint64 layerRevision_ = 0;
     // When the running sweep set out; far in the past when the ring was shown whole at once.
     double sweepStart_ = -1e9;
     AnimatedValue centreScale_ = AnimatedValue(1);
