@@ -33,6 +33,10 @@ AccessibleItem PaintedRowDelegate::accessibleItem(int) const {
     return {};
 }
 
+bool PaintedRowDelegate::isAnimating() const {
+    return false;
+}
+
 PaintedRowList::PaintedRowList(PaintedRowDelegate& delegate, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), delegate_(delegate), timeline_(environment.viewTimeline()) {
     AccessibleItems::install();
@@ -122,6 +126,7 @@ void PaintedRowList::rowsChanged(const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
         updateRow(id);
     if (pointer_) setHover(hitAt(*pointer_));
+    driver_->refresh();
 }
 
 void PaintedRowList::updateRow(const std::optional<std::string>& id) {
@@ -194,7 +199,7 @@ void PaintedRowList::clearHover() {
 
 bool PaintedRowList::isAnimating() const {
     const double at = now();
-    if (scroll_.isAnimating(at)) return true;
+    if (scroll_.isAnimating(at) || delegate_.isAnimating()) return true;
     return std::any_of(moving_.begin(), moving_.end(),
                        [at](const auto& entry) { return entry.second.isAnimating(at); });
 }

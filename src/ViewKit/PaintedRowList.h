@@ -61,6 +61,9 @@ public:
     virtual QString toolTip(int index, int region) const;
     // The row as assistive technology sees it; the list fills in the key and the place.
     virtual AccessibleItem accessibleItem(int index) const;
+    // Something the delegate draws is still moving (a row's tint fading): the list keeps
+    // drawing frames while this holds.
+    virtual bool isAnimating() const;
 };
 
 class PaintedRowList : public QWidget, public AccessibleItemSource {
@@ -85,7 +88,8 @@ public:
     int indexOf(const std::string& id) const;
     // The delegate's content changed for the same rows: repaint and re-read the hover's region.
     void rowsChanged();
-    // Only these rows' content changed: repaint just them (where they are on screen).
+    // Only these rows' content changed: repaint just them (where they are on screen). Also
+    // asks for frames while the delegate animates.
     void rowsChanged(const std::vector<std::string>& ids);
 
     // The row's rectangle in the list's coordinates, where it is drawn now (scroll and move).

@@ -51,6 +51,7 @@ const Animation kCentreTilt = Animation::springy(0.32, 0.83);
 const Animation kCentreFade = Animation::easeOut(0.18);
 const Animation kRowMoves = Animation::easeOut(0.22);
 const Animation kRingSelectionScroll = Animation::easeOut(0.32);
+const Animation kRowHover = Animation::easeOut(0.16);
 
 QColor ink() {
     return Theme::ink();
@@ -511,6 +512,16 @@ public:
         if (region == kExploreRegion) return look(index).exploreToolTip;
         return MapTexts::path(*item(index).node);
     }
+    bool isAnimating() const override {
+        const double at = view_.now();
+        return std::any_of(view_.rowHover_.begin(), view_.rowHover_.end(),
+                           [at](const auto& entry) { return entry.second.isAnimating(at); });
+    }
+    // How far a row's hover tint has faded in, 0 to 1.
+    double hoverTint(const std::string& id) const {
+        const auto found = view_.rowHover_.find(id);
+        return found == view_.rowHover_.end() ? 0.0 : std::clamp(found->second.valueAt(view_.now()), 0.0, 1.0);
+    }
     AccessibleItem accessibleItem(int index) const override {
         const OrbitRowLook row = look(index);
         AccessibleItem a;
@@ -527,9 +538,12 @@ private:
 void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRectF& rect,
                                          const PaintedRowState& state) {
     const DiskNode& node = *item(index).node;
-    const OrbitRowLook row = look(index);
+    OrbitRowLook row = look(index);
     const QColor spotlight = view_.inputs_.emphasis.spotlightColor;
     const QPainterPath shape = Painting::roundedRect(rect, 8);
+    // The hover tint (on a row with no stronger emphasis) fades in and out.
+    const bool plain = !row.highlighted && !row.emphasis.spotlit && !row.emphasis.safe;
+    if (plain) row.background = {MapColor::categoryFill, 0.48 * hoverTint(item(index).id())};
     painter.fillPath(shape, MapPaintColors::resolve(row.background, node.category, spotlight));
     if (row.border.paint.color != MapColor::clear)
         Painting::strokeInside(painter, shape, QPen(MapPaintColors::resolve(row.border.paint, node.category, spotlight), row.border.width));
@@ -720,7 +734,11 @@ OrbitMapView::OrbitMapView(ViewEnvironment environment, QWidget* parent)
     setMinimumSize(120, 120);
 }
 
-OrbitMapView::~OrbitMapView() = default;
+OrbitMapView::~OrbitMapView() {
+    // The children read this view's state (and the list its row delegate) until they are gone.
+    delete list_;
+    delete ring_;
+}
 
 double OrbitMapView::now() const {
     return timeline_.now();
@@ -914,6 +932,14 @@ void OrbitMapView::hoverChanged() {
     std::vector<std::string> changed;
     if (listHoveredID_) changed.push_back(*listHoveredID_);
     if (hover_.hoveredID()) changed.push_back(*hover_.hoveredID());
+    if (listHoveredID_ != hover_.hoveredID()) {
+        const double at = now();
+        std::erase_if(rowHover_, [at](const auto& entry) {
+            return !entry.second.isAnimating(at) && entry.second.target() == 0;
+        });
+        if (listHoveredID_) rowHover_[*listHoveredID_].setTarget(0, motion(kRowHover), at);
+        if (hover_.hoveredID()) rowHover_[*hover_.hoveredID()].setTarget(1, motion(kRowHover), at);
+    }
     listHoveredID_ = hover_.hoveredID();
     list_->rows()->rowsChanged(changed);
     ring_->update();

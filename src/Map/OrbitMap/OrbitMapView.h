@@ -152,6 +152,8 @@ private:
     RingSelection selection_;
     // The hover the side list last showed.
     std::optional<std::string> listHoveredID_;
+    // The rows' hover tints, fading in and out by row.
+    std::unordered_map<std::string, AnimatedValue> rowHover_;
     bool centerHovering_ = false;
     AnimatedValue reveal_;
     unsigned sweepGeneration_ = 0;
