@@ -52,6 +52,7 @@ const Animation kCentreFade = Animation::easeOut(0.18);
 const Animation kRowMoves = Animation::easeOut(0.22);
 const Animation kRingSelectionScroll = Animation::easeOut(0.32);
 const Animation kRowHover = Animation::easeOut(0.16);
+const Animation kCalloutEntry = Animation::easeOut(0.25);
 
 QColor ink() {
     return Theme::ink();
@@ -626,6 +627,7 @@ public:
         rows_->setRowHeight(40);
         rows_->setRowSpacing(4);
         rows_->setFocusPolicy(Qt::NoFocus);
+        driver_ = new AnimationDriver(this, [this] { return calloutEntry_.isAnimating(view_.now()); });
     }
 
     PaintedRowList* rows() const { return rows_; }
@@ -640,6 +642,12 @@ public:
         const QRectF hintBounds = QFontMetricsF(hintFont()).boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, texts.hint);
         hint_ = QRectF(0, y, w, hintBounds.height());
         y = hint_.bottom() + kSpacing;
+        if (texts.showsCleanupCallout && callout_.isNull()) {
+            // It enters with a fade, and grows from 0.96 unless motion is reduced.
+            calloutEntry_.jumpTo(0);
+            calloutEntry_.setTarget(1, view_.motion(kCalloutEntry), view_.now());
+            driver_->refresh();
+        }
         if (texts.showsCleanupCallout) {
             const double textWidth = std::max(1.0, w - 18 - kCalloutIcon - 6);
             const QRectF textBounds = QFontMetricsF(calloutFont()).boundingRect(
@@ -675,6 +683,15 @@ protected:
         painter.setFont(hintFont());
         painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
         if (!callout_.isNull()) {
+            const double entry = std::clamp(calloutEntry_.valueAt(view_.now()), 0.0, 1.0);
+            painter.save();
+            painter.setOpacity(entry);
+            if (!view_.reduceMotion()) {
+                const double scale = 0.96 + 0.04 * entry;
+                painter.translate(callout_.center());
+                painter.scale(scale, scale);
+                painter.translate(-callout_.center());
+            }
             const QColor reclaim = Theme::reclaim();
             painter.fillPath(Painting::roundedRect(callout_, 8), Painting::withOpacity(reclaim, 0.09));
             const QRectF inner = callout_.adjusted(9, 9, -9, -9);
@@ -684,6 +701,7 @@ protected:
             painter.setPen(reclaim);
             painter.drawText(inner.adjusted(kCalloutIcon + 6, 0, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("Choose a safe recommendation to focus the orbit"));
+            painter.restore();
         }
         if (!note_.isNull()) {
             painter.setFont(noteFont());
@@ -707,6 +725,8 @@ private:
     PaintedRowList* rows_;
     OrbitListTexts texts_;
     QRectF header_, hint_, callout_, note_;
+    AnimatedValue calloutEntry_ = AnimatedValue(1);
+    AnimationDriver* driver_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
