@@ -162,6 +162,21 @@ TEST(OrbitMapView, ClicksOpenTheSliceUnderThePointerOnlyInsideTheRing) {
     EXPECT_TRUE(h.opened.empty());
 }
 
+TEST(OrbitMapView, AFolderWithoutSlicesOffersNothingToChoose) {
+    ViewHarness h(folder("/r", {file("/r/empty", 0)}));
+    EXPECT_EQ(h.view.ringWidget()->accessibleName(), QStringLiteral("Orbit map, 0 items"));
+    EXPECT_EQ(h.view.centreContent().caption, QStringLiteral("0 items in view"));
+    EXPECT_TRUE(h.view.listWidget()->rows().empty());
+    h.view.activateWindow();
+    h.view.ringWidget()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    h.click(h.ringPoint(0.3));
+    QTest::keyClick(h.view.ringWidget(), Qt::Key_Right);
+    EXPECT_TRUE(h.opened.empty());
+    EXPECT_TRUE(h.inspected.empty());
+    EXPECT_EQ(h.view.ringSelection().sequence, 0);
+}
+
 TEST(OrbitMapView, FilesStayOpenableWhileScanningAndFoldersWait) {
     ViewHarness h(threeSlices());
     h.set([](OrbitMapInputs& in) { in.isScanning = true; });
@@ -300,7 +315,9 @@ TEST(OrbitMapView, NothingTicksOnceTheRingIsAtRest) {
     h.view.ringPointerAt(h.ringPoint(0.25));
     EXPECT_TRUE(h.view.isTicking());
     h.settle();
-    QTest::qWait(60);  // a frame notices that nothing moves any more
+    // The next frame notices that nothing moves any more (frames may come late on a busy machine).
+    for (int wait = 0; wait < 100 && h.view.isTicking(); ++wait)
+        QTest::qWait(20);
     EXPECT_FALSE(h.view.isTicking());
 }
 

@@ -1,5 +1,5 @@
 // Gallery pictures of the orbit map card: side by side and stacked, with a hovered slice and an
-// inspected one, with a search and a focused match, in cleanup mode (waiting for a selection and
+// inspected one, with a search (with and without a focused match), in cleanup mode (waiting for a selection and
 // with one), while scanning, and a small ring without labels.
 
 #include "Gallery.h"
@@ -96,7 +96,16 @@ Scene stacked() {
     return {QSize(520, 780), baseInputs(), -1};
 }
 
+// Names holding the query are marked in the list; every slice holding a match stays lit.
 Scene search() {
+    Scene scene{QSize(900, 500), baseInputs(), -1};
+    scene.inputs.searchText = QStringLiteral(" do");
+    scene.inputs.matchingPaths = {"/home/ada/Downloads", "/home/ada/.docker", "/home/ada/Library/Caches/docs"};
+    return scene;
+}
+
+// The main window points at one match: only its slice stays lit.
+Scene searchFocused() {
     Scene scene{QSize(900, 500), baseInputs(), -1};
     scene.inputs.searchText = QStringLiteral("cache ");
     scene.inputs.matchingPaths = {"/home/ada/Library/Caches", "/home/ada/Projects/tavrik/build-cache"};
@@ -134,6 +143,8 @@ Scene small() {
 GALLERY_WIDGET("orbit-card-side", [](const Gallery::Context& c) { return card(c, sideBySide()); }, kSettled);
 GALLERY_WIDGET("orbit-card-stacked", [](const Gallery::Context& c) { return card(c, stacked()); }, kSettled);
 GALLERY_WIDGET("orbit-card-search", [](const Gallery::Context& c) { return card(c, search()); }, kSettled);
+GALLERY_WIDGET("orbit-card-search-focused", [](const Gallery::Context& c) { return card(c, searchFocused()); },
+               kSettled);
 GALLERY_WIDGET("orbit-card-cleanup-waiting", [](const Gallery::Context& c) { return card(c, cleanupAwaiting()); },
                kSettled);
 GALLERY_WIDGET("orbit-card-cleanup-selected", [](const Gallery::Context& c) { return card(c, cleanupSelected()); },

@@ -40,6 +40,8 @@ constexpr double kBleed = 16;
 constexpr double kSweepDelay = 0.016;
 constexpr double kSweepDuration = 0.28;
 constexpr double kCentreDiscRatio = 0.46;
+// Slices narrower than this (points along the outer edge) are drawn as fill and outline only.
+constexpr double kSliver = 2;
 
 const Animation kSliceSpan = Animation::house(0.28);
 const Animation kSliceHover = Animation::springy(0.28, 0.82);
@@ -180,7 +182,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(kBleed, kBleed);
-        paintBands(painter);
+        drawCached(painter, bands_, view_.ringFocused(), &Ring::paintBands);
         paintSlices(painter);
         if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
         paintCentre(painter);
@@ -250,6 +252,31 @@ protected:
     }
 
 private:
+    // A layer that changes only with the ring's size, the pixel ratio, the appearance and one
+    // more flag, kept as a picture of the square with its bleed.
+    struct Picture {
+        QImage image;
+        std::tuple<double, double, int, bool> key;
+    };
+    void drawCached(QPainter& painter, Picture& picture, bool flag, void (Ring::*paint)(QPainter&)) {
+        const double d = diameter();
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const auto key = std::make_tuple(d, ratio, static_cast<int>(Theme::appearance()), flag);
+        const double side = d + 2 * kBleed;
+        if (picture.image.isNull() || picture.key != key) {
+            const int pixels = static_cast<int>(std::ceil(side * ratio));
+            picture.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.image.setDevicePixelRatio(ratio);
+            picture.image.fill(Qt::transparent);
+            QPainter p(&picture.image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(kBleed, kBleed);
+            (this->*paint)(p);
+            picture.key = key;
+        }
+        painter.drawImage(QRectF(-kBleed, -kBleed, side, side), picture.image);
+    }
+
     void paintBands(QPainter& painter) {
         const double d = diameter();
         const QRectF square(0, 0, d, d);
@@ -306,15 +333,21 @@ private:
         if (look.shadowOpacity > 0)
             Painting::drawShadow(painter, shapes.body, Painting::withOpacity(inkColour, look.shadowOpacity), 8,
                                  QPointF(0, 4));
-        // The category's fill as a gentle top-to-bottom gradient across the ring.
-        QLinearGradient gradient(0, 0, 0, d);
-        gradient.setColorAt(0, fill.lighter(106));
-        gradient.setColorAt(1, fill.darker(106));
-        painter.fillPath(shapes.body, gradient);
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square),
-                         MapPaintColors::resolve(look.innerBand, shapes.category, {}));
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
-                         Painting::withOpacity(inkColour, 0.09));
+        // A sliver a couple of points wide is all outline: its shading and bands would not show.
+        const double width = 2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
+        if (width < kSliver) {
+            painter.fillPath(shapes.body, fill);
+        } else {
+            // The category's fill as a gentle top-to-bottom gradient across the ring.
+            QLinearGradient gradient(0, 0, 0, d);
+            gradient.setColorAt(0, fill.lighter(106));
+            gradient.setColorAt(1, fill.darker(106));
+            painter.fillPath(shapes.body, gradient);
+            painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square),
+                             MapPaintColors::resolve(look.innerBand, shapes.category, {}));
+            painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
+                             Painting::withOpacity(inkColour, 0.09));
+        }
         painter.strokePath(shapes.body, MapPaintColors::pen(look.outline, shapes.category,
                                                             view_.inputs_.emphasis.spotlightColor));
         painter.restore();
@@ -397,6 +430,8 @@ private:
 
     QImage layer_;
     LayerKey layerKey_;
+    Picture bands_;
+    Picture disc_;
 
     void paintLabels(QPainter& painter) {
         const double d = diameter();
@@ -436,11 +471,10 @@ private:
         }
     }
 
-    void paintCentre(QPainter& painter) {
+    void paintDisc(QPainter& painter) {
         const double d = diameter();
         const double side = d * kCentreDiscRatio;
-        const QPointF centre(d / 2, d / 2);
-        const QRectF disc(centre.x() - side / 2, centre.y() - side / 2, side, side);
+        const QRectF disc(d / 2 - side / 2, d / 2 - side / 2, side, side);
         const QPainterPath discPath = Painting::ellipse(disc);
         Painting::drawShadow(painter, discPath, Painting::withOpacity(Theme::accent(), 0.12), 14, QPointF(0, 5));
         QRadialGradient gradient(disc.topLeft(), 0.28 * d, disc.topLeft(), 2);
@@ -450,7 +484,12 @@ private:
         gradient.setColorAt(1, Painting::withOpacity(Theme::accentSoft(), 0.76));
         painter.fillPath(discPath, gradient);
         Painting::strokeInside(painter, discPath, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
+    }
 
+    void paintCentre(QPainter& painter) {
+        drawCached(painter, disc_, false, &Ring::paintDisc);
+        const double d = diameter();
+        const QPointF centre(d / 2, d / 2);
         const double at = view_.now();
         const OrbitCentreContent& shown = view_.centreShown_;
         const double scale = view_.centreScale_.valueAt(at);
