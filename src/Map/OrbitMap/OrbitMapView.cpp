@@ -54,6 +54,9 @@ const Animation kCentreFade = Animation::easeOut(0.18);
 const Animation kRowMoves = Animation::easeOut(0.22);
 const Animation kRingSelectionScroll = Animation::easeOut(0.32);
 const Animation kRowHover = Animation::easeOut(0.16);
+const Animation kRowSpotlight = Animation::easeOut(0.16);
+const Animation kRowSafeMarking = Animation::easeOut(0.2);
+const Animation kRowShare = Animation::easeOut(0.28);
 const Animation kCalloutEntry = Animation::easeOut(0.25);
 
 QColor ink() {
@@ -555,7 +558,10 @@ public:
     bool isAnimating() const override {
         const double at = view_.now();
         return std::any_of(view_.rowHover_.begin(), view_.rowHover_.end(),
-                           [at](const auto& entry) { return entry.second.isAnimating(at); });
+                           [at](const auto& entry) { return entry.second.isAnimating(at); }) ||
+               std::any_of(view_.rowMotions_.begin(), view_.rowMotions_.end(), [at](const auto& entry) {
+                   return entry.second.share.isAnimating(at) || entry.second.marking.isAnimating(at);
+               });
     }
     // How far a row's hover tint has faded in, 0 to 1.
     double hoverTint(const std::string& id) const {
@@ -581,12 +587,30 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     OrbitRowLook row = look(index);
     const QColor spotlight = view_.inputs_.emphasis.spotlightColor;
     const QPainterPath shape = Painting::roundedRect(rect, 8);
+    const std::string id = item(index).id();
     // The hover tint (on a row with no stronger emphasis) fades in and out.
     const bool plain = !row.highlighted && !row.emphasis.spotlit && !row.emphasis.safe;
-    if (plain) row.background = {MapColor::categoryFill, 0.48 * hoverTint(item(index).id())};
-    painter.fillPath(shape, MapPaintColors::resolve(row.background, node.category, spotlight));
-    if (row.border.paint.color != MapColor::clear)
-        Painting::strokeInside(painter, shape, QPen(MapPaintColors::resolve(row.border.paint, node.category, spotlight), row.border.width));
+    if (plain) row.background = {MapColor::categoryFill, 0.48 * hoverTint(id)};
+    const auto motion = view_.rowMotions_.find(id);
+    double marking = 1;
+    if (motion != view_.rowMotions_.end()) {
+        const double at = view_.now();
+        row.share = std::clamp(motion->second.share.valueAt(at), 0.0, 1.0);
+        marking = std::clamp(motion->second.marking.valueAt(at), 0.0, 1.0);
+    }
+    const auto paintTint = [&](const MapPaint& background, const MapStroke& border, double opacity) {
+        if (opacity <= 0) return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.fillPath(shape, MapPaintColors::resolve(background, node.category, spotlight));
+        if (border.paint.color != MapColor::clear)
+            Painting::strokeInside(painter, shape,
+                                   QPen(MapPaintColors::resolve(border.paint, node.category, spotlight), border.width));
+        painter.restore();
+    };
+    // A spotlight or safe marking that just came or went fades over from the row's former look.
+    if (marking < 1) paintTint(motion->second.fromBackground, motion->second.fromBorder, 1 - marking);
+    paintTint(row.background, row.border, marking);
 
     const QColor foreground = Painting::withOpacity(ink(), row.foregroundOpacity);
     double left = rect.left() + kPadding;
@@ -832,6 +856,8 @@ void OrbitMapView::setInputs(const OrbitMapInputs& inputs) {
     ids.reserve(listed_.size());
     for (const OrbitItem& item : listed_)
         ids.push_back(item.id());
+    // The rows' fades first: the list asks for frames as it takes the new rows.
+    updateRowMotions(newRoot);
     list_->rows()->setRows(std::move(ids), motion(kRowMoves));
     list_->relayout();
 
@@ -883,6 +909,44 @@ void OrbitMapView::updateSliceMotions(bool newRoot) {
         labels.emplace(id, found != labelMotions_.end() ? found->second : LabelMotion{});
     }
     labelMotions_ = std::move(labels);
+}
+
+void OrbitMapView::updateRowMotions(bool newRoot) {
+    const double at = now();
+    std::unordered_map<std::string, RowMotion> next;
+    next.reserve(listed_.size());
+    for (const OrbitItem& item : listed_) {
+        // The look without hover: hover has a fade of its own.
+        const OrbitRowLook look = OrbitRules::rowLook(item, inputs_, focus_, std::nullopt);
+        std::string id = item.id();
+        const auto found = newRoot ? rowMotions_.end() : rowMotions_.find(id);
+        if (found == rowMotions_.end()) {
+            RowMotion fresh;
+            fresh.share.jumpTo(look.share);
+            fresh.spotlit = look.emphasis.spotlit;
+            fresh.safe = look.emphasis.safe;
+            fresh.background = look.background;
+            fresh.border = look.border;
+            next.emplace(std::move(id), std::move(fresh));
+            continue;
+        }
+        RowMotion m = std::move(found->second);
+        m.share.setTarget(look.share, motion(kRowShare), at);
+        const bool spotlightChanged = m.spotlit != look.emphasis.spotlit;
+        const bool safeChanged = m.safe != look.emphasis.safe;
+        if ((spotlightChanged || safeChanged) && !reduceMotion_) {
+            m.fromBackground = m.background;
+            m.fromBorder = m.border;
+            m.marking.jumpTo(0);
+            m.marking.setTarget(1, spotlightChanged ? kRowSpotlight : kRowSafeMarking, at);
+        }
+        m.spotlit = look.emphasis.spotlit;
+        m.safe = look.emphasis.safe;
+        m.background = look.background;
+        m.border = look.border;
+        next.emplace(std::move(id), std::move(m));
+    }
+    rowMotions_ = std::move(next);
 }
 
 void OrbitMapView::restartSweep() {

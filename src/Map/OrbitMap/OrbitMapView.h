@@ -154,6 +154,19 @@ private:
     std::optional<std::string> listHoveredID_;
     // The rows' hover tints, fading in and out by row.
     std::unordered_map<std::string, AnimatedValue> rowHover_;
+    // Per row: the swatch's share arc, and the fade from the last spotlight or safe marking.
+    struct RowMotion {
+        AnimatedValue share;
+        bool spotlit = false;
+        bool safe = false;
+        MapPaint background;
+        MapStroke border;
+        MapPaint fromBackground;
+        MapStroke fromBorder;
+        AnimatedValue marking = AnimatedValue(1);
+    };
+    std::unordered_map<std::string, RowMotion> rowMotions_;
+    void updateRowMotions(bool newRoot);
     bool centerHovering_ = false;
     AnimatedValue reveal_;
     unsigned sweepGeneration_ = 0;
