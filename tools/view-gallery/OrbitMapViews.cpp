@@ -11,6 +11,10 @@
 
 #include <QColor>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr int64_t kGB = 1'000'000'000;
@@ -44,8 +48,12 @@ DiskNodePtr homeFolder() {
         node(home + "/Screenshot 2026-03-01 at 10.42.17 — the very long name.png", 800'000'000,
              DiskCategory::files, false),
         node(home + "/notes.md", 120'000'000, DiskCategory::files, false),
-        DiskScanner::makeSummaryNode(home, 2 * kGB, DiskCategory::files, false, {}),
     };
+    // The grouped remainder leaves out its mapped siblings, as the scanner makes it.
+    std::set<std::string> mapped;
+    for (const DiskNodePtr& child : children)
+        mapped.insert(child->path);
+    children.push_back(DiskScanner::makeSummaryNode(home, 2 * kGB, DiskCategory::files, false, mapped));
     int64_t total = 0;
     for (const DiskNodePtr& child : children)
         total += child->bytes;
