@@ -41,7 +41,9 @@ DiskNodePtr folderOf(int count) {
 }
 
 struct Card {
-    Card() : motion(settings, nullptr, true), view(ViewEnvironment{&motion, &timeline, nullptr, nullptr, nullptr}) {
+    Card()
+        : motion(settings, nullptr, true),
+          view(ViewEnvironment{&motion, &timeline, nullptr, nullptr, nullptr}) {
         view.resize(1400, 850);
         inputs.root = folderOf(400);
         inputs.canGoBack = true;

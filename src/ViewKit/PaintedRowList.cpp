@@ -175,8 +175,8 @@ void PaintedRowList::scrollTo(const std::string& id, Alignment alignment, const 
     const int index = indexOf(id);
     if (index < 0) return;
     const double top = slotTop(index);
-    const double offset = alignment == Alignment::top ? top - margins_.top()
-                                                      : top + rowHeight_ / 2 - height() / 2.0;
+    const double offset =
+        alignment == Alignment::top ? top - margins_.top() : top + rowHeight_ / 2 - height() / 2.0;
     scrollToOffset(offset, animation);
 }
 

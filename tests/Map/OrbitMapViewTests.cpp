@@ -42,9 +42,8 @@ struct ViewHarness {
         view.setInputs(inputs);
         view.show();
         settle();
-        QObject::connect(&view, &OrbitMapView::hoverReported, [this](const DiskNodePtr& node, bool on) {
-            hovers.emplace_back(node->name, on);
-        });
+        QObject::connect(&view, &OrbitMapView::hoverReported,
+                         [this](const DiskNodePtr& node, bool on) { hovers.emplace_back(node->name, on); });
         QObject::connect(&view, &OrbitMapView::openRequested,
                          [this](const DiskNodePtr& node) { opened.push_back(node->name); });
         QObject::connect(&view, &OrbitMapView::inspectRequested,
@@ -150,7 +149,8 @@ TEST(OrbitMapView, ClicksOpenTheSliceUnderThePointerOnlyInsideTheRing) {
     // The square's corners, the centre and the track inside the slices are dead.
     h.opened.clear();
     const double d = h.diameter();
-    for (const QPointF& dead : {QPointF(3, 3), QPointF(d - 3, d - 3), QPointF(d / 2, d / 2), h.ringPoint(0.1, 0.2)})
+    for (const QPointF& dead :
+         {QPointF(3, 3), QPointF(d - 3, d - 3), QPointF(d / 2, d / 2), h.ringPoint(0.1, 0.2)})
         h.click(dead);
     EXPECT_TRUE(h.opened.empty());
     EXPECT_EQ(h.backs, 0);  // no parent: the centre is no button
@@ -187,9 +187,9 @@ TEST(OrbitMapView, FilesStayOpenableWhileScanningAndFoldersWait) {
                                             : QPointF(row.right() - fromRight, row.center().y());
         QTest::mouseClick(list, Qt::LeftButton, {}, point.toPoint());
     };
-    clickRow(0);      // folder a: disabled
-    clickRow(0, 18);  // its chevron: disabled
-    clickRow(1);      // file b
+    clickRow(0);                 // folder a: disabled
+    clickRow(0, 18);             // its chevron: disabled
+    clickRow(1);                 // file b
     h.click(h.ringPoint(0.95));  // the ring opens whatever it is given, the main window decides
     EXPECT_EQ(h.opened, (Names{"b", "c"}));
     EXPECT_TRUE(h.explored.empty());
@@ -284,9 +284,7 @@ TEST(OrbitMapView, TheOpeningSweepRevealsTheRingOncePerFolder) {
     ViewHarness h(threeSlices());
     EXPECT_EQ(h.view.revealProgress(), 1);
     // Another folder starts from nothing: no hover until the sweep has reached the slice.
-    h.set([](OrbitMapInputs& in) {
-        in.root = folder("/s", {file("/s/x", 60), file("/s/y", 40)});
-    });
+    h.set([](OrbitMapInputs& in) { in.root = folder("/s", {file("/s/x", 60), file("/s/y", 40)}); });
     EXPECT_EQ(h.view.revealProgress(), 0);
     h.view.ringPointerAt(h.ringPoint(0.2));
     EXPECT_TRUE(h.hovers.empty());
@@ -322,7 +320,8 @@ TEST(OrbitMapView, NothingTicksOnceTheRingIsAtRest) {
 }
 
 TEST(OrbitMapView, HighlightedNamesKeepTheirMarksWhenShortened) {
-    const std::vector<HighlightRun> runs = {{"my-", false}, {"cache", true}, {"-folder-with-a-long-tail", false}};
+    const std::vector<HighlightRun> runs = {
+        {"my-", false}, {"cache", true}, {"-folder-with-a-long-tail", false}};
     const QFont font;
     const auto [full, marks] = OrbitMapView::highlightedLine(runs, font, 10000);
     EXPECT_EQ(full, QStringLiteral("my-cache-folder-with-a-long-tail"));

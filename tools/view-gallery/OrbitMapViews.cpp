@@ -1,6 +1,6 @@
 // Gallery pictures of the orbit map card: side by side and stacked, with a hovered slice and an
-// inspected one, with a search (with and without a focused match), in cleanup mode (waiting for a selection and
-// with one), while scanning, and a small ring without labels.
+// inspected one, with a search (with and without a focused match), in cleanup mode (waiting for a selection
+// and with one), while scanning, and a small ring without labels.
 
 #include "Gallery.h"
 
@@ -108,7 +108,8 @@ Scene stacked() {
 Scene search() {
     Scene scene{QSize(900, 500), baseInputs(), -1};
     scene.inputs.searchText = QStringLiteral(" do");
-    scene.inputs.matchingPaths = {"/home/ada/Downloads", "/home/ada/.docker", "/home/ada/Library/Caches/docs"};
+    scene.inputs.matchingPaths = {"/home/ada/Downloads", "/home/ada/.docker",
+                                  "/home/ada/Library/Caches/docs"};
     return scene;
 }
 
@@ -148,17 +149,26 @@ Scene small() {
 
 }  // namespace
 
-GALLERY_WIDGET("orbit-card-side", [](const Gallery::Context& c) { return card(c, sideBySide()); }, kSettled);
-GALLERY_WIDGET("orbit-card-stacked", [](const Gallery::Context& c) { return card(c, stacked()); }, kSettled);
-GALLERY_WIDGET("orbit-card-search", [](const Gallery::Context& c) { return card(c, search()); }, kSettled);
-GALLERY_WIDGET("orbit-card-search-focused", [](const Gallery::Context& c) { return card(c, searchFocused()); },
-               kSettled);
-GALLERY_WIDGET("orbit-card-cleanup-waiting", [](const Gallery::Context& c) { return card(c, cleanupAwaiting()); },
-               kSettled);
-GALLERY_WIDGET("orbit-card-cleanup-selected", [](const Gallery::Context& c) { return card(c, cleanupSelected()); },
-               kSettled);
-GALLERY_WIDGET("orbit-card-scanning", [](const Gallery::Context& c) { return card(c, scanning()); }, kSettled);
-GALLERY_WIDGET("orbit-card-small", [](const Gallery::Context& c) { return card(c, small()); }, kSettled);
+GALLERY_WIDGET(
+    "orbit-card-side", [](const Gallery::Context& c) { return card(c, sideBySide()); }, kSettled);
+GALLERY_WIDGET(
+    "orbit-card-stacked", [](const Gallery::Context& c) { return card(c, stacked()); }, kSettled);
+GALLERY_WIDGET(
+    "orbit-card-search", [](const Gallery::Context& c) { return card(c, search()); }, kSettled);
+GALLERY_WIDGET(
+    "orbit-card-search-focused", [](const Gallery::Context& c) { return card(c, searchFocused()); },
+    kSettled);
+GALLERY_WIDGET(
+    "orbit-card-cleanup-waiting", [](const Gallery::Context& c) { return card(c, cleanupAwaiting()); },
+    kSettled);
+GALLERY_WIDGET(
+    "orbit-card-cleanup-selected", [](const Gallery::Context& c) { return card(c, cleanupSelected()); },
+    kSettled);
+GALLERY_WIDGET(
+    "orbit-card-scanning", [](const Gallery::Context& c) { return card(c, scanning()); }, kSettled);
+GALLERY_WIDGET(
+    "orbit-card-small", [](const Gallery::Context& c) { return card(c, small()); }, kSettled);
 // Halfway through the opening sweep.
-GALLERY_WIDGET("orbit-card-sweep", [](const Gallery::Context& c) { return card(c, stacked()); },
-               Gallery::Options{0.016 + 0.05, 16});
+GALLERY_WIDGET(
+    "orbit-card-sweep", [](const Gallery::Context& c) { return card(c, stacked()); },
+    Gallery::Options{0.016 + 0.05, 16});

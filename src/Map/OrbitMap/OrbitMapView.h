@@ -17,8 +17,8 @@
 // GUI thread only.
 
 #include "Map/OrbitMap/OrbitRules.h"
-#include "Map/SearchHighlightedName.h"
 #include "Map/OrbitMap/OrbitViewState.h"
+#include "Map/SearchHighlightedName.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/NodeMenu.h"
 #include "ViewKit/ViewEnvironment.h"
