@@ -324,7 +324,9 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         return OrbitItem{item.node, motion.start.valueAt(at), motion.end.valueAt(at)};
     };
 
-    const LayerKey key{d, ratio, view_.layerRevision_, reveal, Theme::appearance()};
+    // The picture holds the whole ring; while the opening sweep runs it is shown only as far as
+    // the sweep has come, so the sweep's frames need no new picture.
+    const LayerKey key{d, ratio, view_.layerRevision_, 1.0, Theme::appearance()};
     if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
         layer_ = QImage(QSize(static_cast<int>(std::ceil(d * ratio)), static_cast<int>(std::ceil(d * ratio))),
                         QImage::Format_ARGB32_Premultiplied);
@@ -333,7 +335,7 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         QPainter lp(&layer_);
         lp.setRenderHint(QPainter::Antialiasing);
         for (const auto& [item, motion] : slices) {
-            if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, reveal)) paintShapes(lp, *shapes);
+            if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0)) paintShapes(lp, *shapes);
         }
         layerKey_ = spansMoving ? LayerKey{} : key;
     }
@@ -346,8 +348,17 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         const double presence = motion->presence.valueAt(at);
         if (hover == 0 && presence >= 1) continue;
         const OrbitItem drawn = drawnOf(*item, *motion);
-        if (const auto rest = shapesOf(drawn, 0, 1, reveal)) places.push_back(rest->body);
+        if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
         if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
+    }
+    painter.save();
+    if (reveal < 1) {
+        // The part of the turn the sweep has drawn: from twelve o'clock clockwise.
+        QPainterPath wedge;
+        wedge.moveTo(d / 2, d / 2);
+        wedge.arcTo(QRectF(-d / 2, -d / 2, 2 * d, 2 * d), 90, -360 * reveal);
+        wedge.closeSubpath();
+        painter.setClipPath(wedge, Qt::IntersectClip);
     }
     if (places.empty()) {
         painter.drawImage(QRectF(0, 0, d, d), layer_);
@@ -363,6 +374,7 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         fp.end();
         painter.drawImage(QRectF(0, 0, d, d), frame);
     }
+    painter.restore();
     for (const SliceMotion& motion : view_.departing_) {
         const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
         if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
