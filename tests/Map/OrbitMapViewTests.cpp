@@ -310,13 +310,16 @@ TEST(OrbitMapView, TheOpeningSweepRevealsTheRingOncePerFolder) {
 
 TEST(OrbitMapView, NothingTicksOnceTheRingIsAtRest) {
     ViewHarness h(threeSlices());
+    PaintedRowList* list = h.view.listWidget();
     h.view.ringPointerAt(h.ringPoint(0.25));
     EXPECT_TRUE(h.view.isTicking());
+    EXPECT_TRUE(list->isTicking());  // the hovered row's tint fades in
     h.settle();
     // The next frame notices that nothing moves any more (frames may come late on a busy machine).
-    for (int wait = 0; wait < 100 && h.view.isTicking(); ++wait)
+    for (int wait = 0; wait < 100 && (h.view.isTicking() || list->isTicking()); ++wait)
         QTest::qWait(20);
     EXPECT_FALSE(h.view.isTicking());
+    EXPECT_FALSE(list->isTicking());
 }
 
 TEST(OrbitMapView, HighlightedNamesKeepTheirMarksWhenShortened) {
