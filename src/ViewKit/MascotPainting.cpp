@@ -10,15 +10,13 @@
 namespace MascotPainting {
 namespace {
 
-// The perspective of the tilt: the eye as far from the picture as the picture is wide.
-constexpr double kPerspectiveDistance = BrandPimmoState::kSide;
-
-QTransform tiltTransform(const QPointF& centre, double tiltX, double tiltY, double scale) {
+// The perspective of a tilt: the eye as far from the picture as the picture is wide.
+QTransform tiltTransform(const QPointF& centre, double side, double tiltX, double tiltY, double scale) {
     QMatrix4x4 rotation;
     rotation.rotate(static_cast<float>(tiltY), 0, 1, 0);
     rotation.rotate(static_cast<float>(tiltX), 1, 0, 0);
     return QTransform::fromTranslate(-centre.x(), -centre.y()) *
-           rotation.toTransform(static_cast<float>(kPerspectiveDistance)) *
+           rotation.toTransform(static_cast<float>(side)) *
            QTransform::fromScale(scale, scale) * QTransform::fromTranslate(centre.x(), centre.y());
 }
 
@@ -31,7 +29,7 @@ void paintBrand(QPainter& painter, const QRectF& square, const BrandPimmoState::
     const QImage picture = artwork.image(square.width(), ratio * 2);
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setTransform(tiltTransform(square.center(), frame.tiltX, frame.tiltY, frame.scale), true);
+    painter.setTransform(tiltTransform(square.center(), square.width(), frame.tiltX, frame.tiltY, frame.scale), true);
     if (frame.shadowOpacity > 0) {
         Painting::drawShadow(painter, picture, square.topLeft(),
                              Painting::withOpacity(Theme::accent(), frame.shadowOpacity), 6, QPointF(0, 3));
@@ -82,6 +80,20 @@ void paintScanning(QPainter& painter, const QRectF& frame, double size, double r
     painter.restore();
 
     artwork.paint(painter, QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size));
+}
+
+void paintTilted(QPainter& painter, const QRectF& square, double tiltX, double tiltY, const PimmoArtwork& artwork) {
+    if (tiltX == 0 && tiltY == 0) {
+        artwork.paint(painter, square);
+        return;
+    }
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage picture = artwork.image(square.width(), ratio * 2);
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setTransform(tiltTransform(square.center(), square.width(), tiltX, tiltY, 1), true);
+    painter.drawImage(square, picture);
+    painter.restore();
 }
 
 }  // namespace MascotPainting

@@ -28,4 +28,8 @@ void paintBrand(QPainter& painter, const QRectF& square, const BrandPimmoState::
 void paintScanning(QPainter& painter, const QRectF& frame, double size, double rotationDegrees,
                    const PimmoArtwork& artwork);
 
+// The mascot in `square`, leaning `tiltX` degrees about the horizontal axis and then `tiltY`
+// about the vertical one, in the same perspective as the top-bar mascot.
+void paintTilted(QPainter& painter, const QRectF& square, double tiltX, double tiltY, const PimmoArtwork& artwork);
+
 }  // namespace MascotPainting

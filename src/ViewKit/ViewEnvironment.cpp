@@ -1,6 +1,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include "App/SystemClipboard.h"
+#include "Platform/DesktopFileManager.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PimmoArtwork.h"
 #include "ViewKit/ViewTimeline.h"
@@ -20,4 +21,10 @@ const PimmoArtwork& ViewEnvironment::mascotArtwork() const {
 Clipboard& ViewEnvironment::clipboardToUse() const {
     static SystemClipboard system;
     return clipboard ? *clipboard : system;
+}
+
+FileManagerHandOff& ViewEnvironment::fileManagerToUse() const {
+    if (fileManager) return *fileManager;
+    static DesktopFileManager desktop;
+    return desktop;
 }

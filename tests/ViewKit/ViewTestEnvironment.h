@@ -1,7 +1,8 @@
 #pragma once
 // One view test's surroundings: motion preferences of its own (reduce motion off unless asked),
-// a manual timeline and a recording clipboard.
+// a manual timeline, a recording clipboard and a recording file manager.
 
+#include "Platform/FileManagerHandOff.h"
 #include "Platform/Settings.h"
 #include "Support/RecordingClipboard.h"
 #include "ViewKit/MotionPreferences.h"
@@ -13,11 +14,12 @@ struct ViewTestEnvironment {
 
     // The view's environment; `systemClipboard` leaves the desktop clipboard in place.
     ViewEnvironment view(bool systemClipboard = false) {
-        return {&motion, &timeline, nullptr, systemClipboard ? nullptr : &clipboard};
+        return {&motion, &timeline, nullptr, systemClipboard ? nullptr : &clipboard, &fileManager};
     }
 
     MemorySettingsStore settings;
     MotionPreferences motion;
     ManualTimeline timeline;
     tavrik::test::RecordingClipboard clipboard;
+    RecordingFileManager fileManager;
 };

@@ -1,0 +1,113 @@
+// The orbit map card at the size the issue sets goals for, on the offscreen platform:
+// - one full paint of the card at 1400 × 850 for a folder with 400 slices (goal ≤ 8 ms), cold
+//   (new inputs: the resting slices' picture is drawn anew) and warm (the picture is reused);
+// - one pointer move across the ring: the hit test, the hover bookkeeping and the repaint it
+//   causes, the ring and the side list's rows that gained or lost the hover (goal ≤ 2 ms).
+// Motion is reduced, so every paint shows the ring at rest and the hovered slice in place.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Platform/Settings.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+namespace {
+
+DiskNodePtr folderOf(int count) {
+    DiskNode folder;
+    folder.path = "/home/me/wide";
+    folder.name = "wide";
+    folder.isDirectory = true;
+    for (int i = 0; i < count; ++i) {
+        DiskNode child;
+        child.name = "item-" + std::to_string(i) + (i % 3 == 0 ? " with a longer name.bin" : "");
+        child.path = folder.path + "/" + child.name;
+        child.bytes = 4096 + static_cast<int64_t>(8'000'000'000.0 / (1 + i));
+        child.category = static_cast<DiskCategory>(i % 7);
+        child.isDirectory = i % 2 == 0;
+        folder.bytes += child.bytes;
+        folder.children.push_back(makeNode(std::move(child)));
+    }
+    return makeNode(std::move(folder));
+}
+
+struct Card {
+    Card()
+        : motion(settings, nullptr, true),
+          view(ViewEnvironment{&motion, &timeline, nullptr, nullptr, nullptr}) {
+        view.resize(1400, 850);
+        inputs.root = folderOf(400);
+        inputs.canGoBack = true;
+        inputs.emphasis.inspectedNodeID = inputs.root->children[3]->id();
+        view.setInputs(inputs);
+        view.show();
+        QApplication::processEvents();
+    }
+
+    MemorySettingsStore settings;
+    MotionPreferences motion;
+    ManualTimeline timeline;
+    OrbitMapView view;
+    OrbitMapInputs inputs;
+};
+
+void BM_OrbitCardPaint(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
+    Card card;
+    QImage image(card.view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (cold) card.view.setInputs(card.inputs);
+        image.fill(Qt::transparent);
+        card.view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_OrbitCardPaint)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_OrbitPointerMove(benchmark::State& state) {
+    Card card;
+    QWidget* ring = card.view.ringWidget();
+    PaintedRowList* list = card.view.listWidget();
+    QImage ringImage(ring->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage listImage(list->size(), QImage::Format_ARGB32_Premultiplied);
+    const double d = card.view.layout().diameter;
+    // A sweep around the ring through the slices' band, one step per move.
+    std::vector<QPointF> points;
+    for (int i = 0; i < 720; ++i)
+        points.push_back(OrbitGeometry::pointAt(QPointF(d / 2, d / 2), i / 720.0, d * 0.4));
+    size_t next = 0;
+    const auto rowRegion = [list](const std::optional<std::string>& id) {
+        return id ? QRegion(list->rowRect(list->indexOf(*id)).toAlignedRect()) & list->rect() : QRegion();
+    };
+    for (auto _ : state) {
+        const std::optional<std::string> before = card.view.hover().hoveredID();
+        card.view.ringPointerAt(points[next]);
+        next = (next + 1) % points.size();
+        ring->render(&ringImage);
+        const QRegion rows = rowRegion(before) + rowRegion(card.view.hover().hoveredID());
+        if (!rows.isEmpty()) list->render(&listImage, rows.boundingRect().topLeft(), rows);
+        benchmark::DoNotOptimize(ringImage.constBits());
+    }
+}
+BENCHMARK(BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ViewFonts::registerBundled();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,498 @@
+#include "Map/OrbitMap/OrbitMapViewParts.h"
+
+#include "App/Theme.h"
+#include "Map/MapPaintColors.h"
+#include "Map/MapTexts.h"
+#include "Map/SearchHighlightedName.h"
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MascotPainting.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/NodeContextMenu.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+using namespace OrbitMapViewParts;
+
+OrbitMapView::OrbitMapView(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      environment_(environment),
+      timeline_(environment.viewTimeline()),
+      reduceMotion_(environment.motionPreferences().reduceMotion()),
+      hover_([this](const DiskNodePtr& node, bool hovering) { emit hoverReported(node, hovering); }),
+      rowDelegate_(std::make_unique<RowDelegate>(*this)) {
+    inputs_.root = std::make_shared<const DiskNode>();
+    ring_ = new Ring(*this);
+    list_ = new ItemList(*this, *rowDelegate_);
+    ring_->lower();
+    driver_ = new AnimationDriver(ring_, [this] { return isAnimating(); });
+    connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
+            [this](bool reduce) { setReduceMotion(reduce); });
+    PaintedRowList* rows = list_->rows();
+    connect(rows, &PaintedRowList::rowHovered, this,
+            [this](const std::string& id, bool hovering) { listHover(id, hovering); });
+    connect(rows, &PaintedRowList::rowClicked, this,
+            [this](const std::string& id, int region) { listClicked(id, region); });
+    connect(rows, &PaintedRowList::rowContextMenuRequested, this,
+            [this](const std::string& id, const QPoint& global) {
+                if (const OrbitItem* item = orbitItemWithID(listed_, id)) showMenu(item->node, global, false);
+            });
+    setMinimumSize(120, 120);
+}
+
+OrbitMapView::~OrbitMapView() {
+    // The children read this view's state (and the list its row delegate) until they are gone.
+    delete list_;
+    delete ring_;
+}
+
+double OrbitMapView::now() const {
+    return timeline_.now();
+}
+
+QWidget* OrbitMapView::ringWidget() const {
+    return ring_;
+}
+
+PaintedRowList* OrbitMapView::listWidget() const {
+    return list_->rows();
+}
+
+void OrbitMapView::setInputs(const OrbitMapInputs& inputs) {
+    const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
+    inputs_ = inputs;
+    ++layerRevision_;
+    if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
+    const std::string rootID = inputs_.root->id();
+    const bool newRoot = rootID != rootID_;
+    rootID_ = rootID;
+    items_ = OrbitGeometry::items(*inputs_.root);
+    focus_ = OrbitSearchFocus::compute(*inputs_.root, inputs_.searchText, inputs_.matchingPaths,
+                                       inputs_.focusedMatchPath, items_);
+    listed_ = OrbitListOrder::listedItems(items_, focus_);
+    labels_ = OrbitGeometry::labelCandidates(items_);
+    if (scanStarted) hover_.reset(items_);
+    updateSliceMotions(newRoot);
+    if (newRoot) restartSweep();
+
+    std::vector<std::string> ids;
+    ids.reserve(listed_.size());
+    for (const OrbitItem& item : listed_)
+        ids.push_back(item.id());
+    // The rows' fades first: the list asks for frames as it takes the new rows.
+    updateRowMotions(newRoot);
+    list_->rows()->setRows(std::move(ids), motion(kRowMoves));
+    list_->relayout();
+
+    ring_->setAccessibleName(QStringLiteral("Orbit map, ") + QString::number(items_.size()) +
+                             QStringLiteral(" items"));
+    ring_->setAccessibleDescription(QStringLiteral("Use arrow keys to inspect adjacent slices"));
+    hoverChanged();
+}
+
+void OrbitMapView::updateSliceMotions(bool newRoot) {
+    const double at = now();
+    if (newRoot) {
+        slices_.clear();
+        departing_.clear();
+        labelMotions_.clear();
+    }
+    std::unordered_map<std::string, SliceMotion> next;
+    next.reserve(items_.size());
+    for (const OrbitItem& item : items_) {
+        std::string id = item.id();
+        auto found = slices_.find(id);
+        if (found != slices_.end()) {
+            SliceMotion motionOf = std::move(found->second);
+            slices_.erase(found);
+            motionOf.node = item.node;
+            motionOf.start.setTarget(item.start, motion(kSliceSpan), at);
+            motionOf.end.setTarget(item.end, motion(kSliceSpan), at);
+            next.emplace(std::move(id), std::move(motionOf));
+            continue;
+        }
+        SliceMotion fresh{item.node, AnimatedValue(item.start), AnimatedValue(item.end), AnimatedValue(0),
+                          AnimatedValue(newRoot ? 1.0 : 0.0)};
+        fresh.presence.setTarget(1, motion(kSliceInsertion), at);
+        next.emplace(std::move(id), std::move(fresh));
+    }
+    // What is left has gone from the folder: it fades out where it was.
+    std::erase_if(departing_, [at](const SliceMotion& m) { return !m.presence.isAnimating(at); });
+    if (!reduceMotion_) {
+        for (auto& [id, gone] : slices_) {
+            gone.presence.setTarget(0, kSliceInsertion, at);
+            departing_.push_back(std::move(gone));
+        }
+    }
+    slices_ = std::move(next);
+
+    std::unordered_map<std::string, LabelMotion> labels;
+    for (const OrbitItem& item : labels_) {
+        const std::string id = item.id();
+        const auto found = labelMotions_.find(id);
+        labels.emplace(id, found != labelMotions_.end() ? found->second : LabelMotion{});
+    }
+    labelMotions_ = std::move(labels);
+}
+
+void OrbitMapView::updateRowMotions(bool newRoot) {
+    const double at = now();
+    std::unordered_map<std::string, RowMotion> next;
+    next.reserve(listed_.size());
+    for (const OrbitItem& item : listed_) {
+        // The look without hover: hover has a fade of its own.
+        const OrbitRowLook look = OrbitRules::rowLook(item, inputs_, focus_, std::nullopt);
+        std::string id = item.id();
+        const auto found = newRoot ? rowMotions_.end() : rowMotions_.find(id);
+        if (found == rowMotions_.end()) {
+            RowMotion fresh;
+            fresh.share.jumpTo(look.share);
+            fresh.spotlit = look.emphasis.spotlit;
+            fresh.safe = look.emphasis.safe;
+            fresh.background = look.background;
+            fresh.border = look.border;
+            next.emplace(std::move(id), std::move(fresh));
+            continue;
+        }
+        RowMotion m = std::move(found->second);
+        m.share.setTarget(look.share, motion(kRowShare), at);
+        const bool spotlightChanged = m.spotlit != look.emphasis.spotlit;
+        const bool safeChanged = m.safe != look.emphasis.safe;
+        if ((spotlightChanged || safeChanged) && !reduceMotion_) {
+            m.fromBackground = m.background;
+            m.fromBorder = m.border;
+            m.marking.jumpTo(0);
+            m.marking.setTarget(1, spotlightChanged ? kRowSpotlight : kRowSafeMarking, at);
+        }
+        m.spotlit = look.emphasis.spotlit;
+        m.safe = look.emphasis.safe;
+        m.background = look.background;
+        m.border = look.border;
+        next.emplace(std::move(id), std::move(m));
+    }
+    rowMotions_ = std::move(next);
+}
+
+void OrbitMapView::restartSweep() {
+    const unsigned generation = ++sweepGeneration_;
+    if (reduceMotion_) {
+        reveal_.jumpTo(1);
+        sweepStart_ = -1e9;
+        return;
+    }
+    reveal_.jumpTo(0);
+    sweepStart_ = 1e9;
+    timeline_.postAfter(this, kSweepDelay, [this, generation] {
+        if (generation != sweepGeneration_) return;
+        sweepStart_ = now();
+        reveal_.setTarget(1, motion(Animation::house(kSweepDuration)), sweepStart_);
+        refreshAnimation();
+    });
+}
+
+double OrbitMapView::revealProgress() const {
+    return std::clamp(reveal_.valueAt(now()), 0.0, 1.0);
+}
+
+void OrbitMapView::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    ++layerRevision_;
+    if (!reduce) return;
+    // Everything comes to rest at once.
+    reveal_.jumpTo(1);
+    sweepStart_ = -1e9;
+    for (auto& [id, m] : slices_) {
+        m.start.jumpTo(m.start.target());
+        m.end.jumpTo(m.end.target());
+        m.presence.jumpTo(1);
+    }
+    departing_.clear();
+    hoverChanged();
+    for (auto& [id, m] : slices_)
+        m.hover.jumpTo(m.hover.target());
+    for (auto& [id, m] : labelMotions_)
+        m.scale.jumpTo(m.scale.target());
+    centreScale_.jumpTo(centreScale_.target());
+    tiltX_.jumpTo(tiltX_.target());
+    tiltY_.jumpTo(tiltY_.target());
+    centreLeaving_.reset();
+    centreFade_.jumpTo(1);
+    ring_->update();
+}
+
+double OrbitMapView::labelRevealed(double mid, double at) const {
+    if (reveal_.valueAt(at) < mid) return 0;
+    if (reduceMotion_ || at - sweepStart_ >= kSweepDuration + kLabelReveal.duration) return 1;
+    // The moment the sweep passed `mid`, found by halving (the sweep only grows).
+    double low = sweepStart_;
+    double high = at;
+    for (int step = 0; step < 24; ++step) {
+        const double middle = (low + high) / 2;
+        (reveal_.valueAt(middle) >= mid ? high : low) = middle;
+    }
+    return kLabelReveal.curve((at - high) / kLabelReveal.duration);
+}
+
+void OrbitMapView::updateHoverMotions() {
+    const double at = now();
+    const std::optional<std::string>& hovered = hover_.hoveredID();
+    for (auto& [id, m] : slices_)
+        m.hover.setTarget(hovered == id ? 1.0 : 0.0, motion(kSliceHover), at);
+    for (auto& [id, m] : labelMotions_)
+        m.scale.setTarget(hovered == id && !reduceMotion_ ? 1.07 : 1.0, motion(kLabelHover), at);
+}
+
+DiskNodePtr OrbitMapView::centerNode() const {
+    return OrbitViewRules::centerNode(items_, hover_.hoveredID(), inputs_.emphasis.inspectedNodeID);
+}
+
+OrbitCentreContent OrbitMapView::centreContent() const {
+    return OrbitRules::centreContent(inputs_, items_.size(), centerNode(), layout_.diameter);
+}
+
+void OrbitMapView::updateCentre() {
+    const double at = now();
+    const OrbitCentreContent next = centreContent();
+    const bool followed =
+        centreHoveredID_ != hover_.hoveredID() || centreInspectedID_ != inputs_.emphasis.inspectedNodeID;
+    centreHoveredID_ = hover_.hoveredID();
+    centreInspectedID_ = inputs_.emphasis.inspectedNodeID;
+    if (followed && !sameTexts(next, centreShown_) && !reduceMotion_ && !centreShown_.sizeText.isEmpty()) {
+        centreLeaving_ = centreShown_;
+        centreFade_.jumpTo(0);
+        centreFade_.setTarget(1, kCentreFade, at);
+    } else if (reduceMotion_) {
+        centreLeaving_.reset();
+        centreFade_.jumpTo(1);
+    }
+    centreShown_ = next;
+    OrbitViewRules::Tilt tilt =
+        OrbitViewRules::centerTilt(items_, hover_.hoveredID(), inputs_.emphasis.inspectedNodeID);
+    if (reduceMotion_) tilt = {};
+    tiltX_.setTarget(tilt.x, motion(kCentreTilt), at);
+    tiltY_.setTarget(tilt.y, motion(kCentreTilt), at);
+}
+
+void OrbitMapView::hoverChanged() {
+    updateHoverMotions();
+    updateCentre();
+    // Only the rows that gained or lost the hover look different.
+    std::vector<std::string> changed;
+    if (listHoveredID_) changed.push_back(*listHoveredID_);
+    if (hover_.hoveredID()) changed.push_back(*hover_.hoveredID());
+    if (listHoveredID_ != hover_.hoveredID()) {
+        const double at = now();
+        std::erase_if(rowHover_, [at](const auto& entry) {
+            return !entry.second.isAnimating(at) && entry.second.target() == 0;
+        });
+        if (listHoveredID_) rowHover_[*listHoveredID_].setTarget(0, motion(kRowHover), at);
+        if (hover_.hoveredID()) rowHover_[*hover_.hoveredID()].setTarget(1, motion(kRowHover), at);
+    }
+    listHoveredID_ = hover_.hoveredID();
+    list_->rows()->rowsChanged(changed);
+    ring_->update();
+    refreshAnimation();
+}
+
+bool OrbitMapView::ringFocused() const {
+    return ring_->hasFocus();
+}
+
+void OrbitMapView::setCenterHovering(bool hovering) {
+    if (hovering == centerHovering_) return;
+    centerHovering_ = hovering;
+    centreScale_.setTarget(hovering && !reduceMotion_ ? 1.035 : 1.0, motion(kCentreButtonHover), now());
+    ring_->setCursor(hovering ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    ring_->update();
+    refreshAnimation();
+}
+
+void OrbitMapView::ringPointerAt(const QPointF& point) {
+    setCenterHovering(ring_->inCentreButton(point));
+    if (inputs_.isScanning) return;
+    DiskNodePtr node;
+    if (ring_->inCircle(point)) {
+        if (const OrbitItem* item = OrbitGeometry::itemAt(items_, point, layout_.diameter, revealProgress()))
+            node = item->node;
+    }
+    const auto before = hover_.hoveredID();
+    const auto sourceBefore = hover_.source();
+    hover_.setHoveredNode(node, OrbitHover::Source::ring, items_);
+    if (hover_.hoveredID() != before || hover_.source() != sourceBefore) hoverChanged();
+}
+
+void OrbitMapView::ringPointerGone() {
+    setCenterHovering(false);
+    if (inputs_.isScanning) return;
+    const auto before = hover_.hoveredID();
+    hover_.setHoveredNode(nullptr, OrbitHover::Source::ring, items_);
+    if (hover_.hoveredID() != before) hoverChanged();
+}
+
+void OrbitMapView::ringClicked(const QPointF& point) {
+    if (!ring_->inCircle(point)) return;
+    if (ring_->inCentreButton(point)) {
+        emit backRequested();
+        return;
+    }
+    const OrbitItem* item = OrbitGeometry::itemAt(items_, point, layout_.diameter, revealProgress());
+    if (!item) return;
+    const DiskNodePtr node = item->node;
+    selection_.choose(node->id(), true);
+    followRingSelection();
+    emit openRequested(node);
+}
+
+void OrbitMapView::ringArrowKey(int step) {
+    const std::optional<size_t> index =
+        OrbitViewRules::arrowKeyStep(items_, inputs_.emphasis.inspectedNodeID, step, ringFocused());
+    if (!index) return;
+    const DiskNodePtr node = items_[*index].node;
+    selection_.choose(node->id(), false);
+    followRingSelection();
+    emit inspectRequested(node);
+}
+
+void OrbitMapView::followRingSelection() {
+    if (!selection_.id) return;
+    const Animation animation = selection_.animated ? motion(kRingSelectionScroll) : Animation::none();
+    list_->rows()->scrollTo(*selection_.id, PaintedRowList::Alignment::centre, animation);
+}
+
+void OrbitMapView::listHover(const std::string& id, bool hovering) {
+    const OrbitItem* item = orbitItemWithID(listed_, id);
+    if (!item) return;
+    const auto before = hover_.hoveredID();
+    const auto sourceBefore = hover_.source();
+    hover_.setListHover(item->node, hovering, inputs_.isScanning, items_);
+    if (hover_.hoveredID() != before || hover_.source() != sourceBefore) hoverChanged();
+}
+
+void OrbitMapView::listClicked(const std::string& id, int region) {
+    const OrbitItem* item = orbitItemWithID(listed_, id);
+    if (!item) return;
+    if (region == RowDelegate::kExploreRegion) {
+        if (!inputs_.isScanning) emit exploreRequested(item->node);
+        return;
+    }
+    if (!(inputs_.isScanning && MapTexts::isExplorable(*item->node))) emit openRequested(item->node);
+}
+
+NodeMenuServices OrbitMapView::menuServices() {
+    NodeMenuServices services;
+    services.clipboard = &environment_.clipboardToUse();
+    services.fileManager = &environment_.fileManagerToUse();
+    return services;
+}
+
+void OrbitMapView::showMenu(const DiskNodePtr& node, const QPoint& globalPosition, bool namesNode) {
+    if (!node) return;
+    NodeMenuServices services = menuServices();
+    services.inspect = [this, node](const DiskNode&) { emit inspectRequested(node); };
+    services.explore = [this, node](const DiskNode&) { emit exploreRequested(node); };
+    QMenu* menu = NodeContextMenu::create(ring_, node, {inputs_.isScanning, namesNode}, std::move(services));
+    menu->popup(globalPosition);
+}
+
+std::vector<NodeMenuItem> OrbitMapView::ringMenuItems() const {
+    const DiskNodePtr node = hoveredNode();
+    if (!node || hover_.source() != OrbitHover::Source::ring) return {};
+    return NodeMenu::items(*node, {inputs_.isScanning, true});
+}
+
+QString OrbitMapView::ringToolTip() const {
+    return OrbitRules::ringToolTip(*inputs_.root, hoveredNode());
+}
+
+QRectF OrbitMapView::ringSquare() const {
+    return QRectF(ring_->geometry()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
+}
+
+void OrbitMapView::layoutChildren() {
+    const double w = width();
+    const double h = height();
+    layout_ = OrbitGeometry::layout(QSizeF(w, h));
+    const double d = layout_.diameter;
+    constexpr double kSide = 12;
+    QRectF square;
+    QRectF column;
+    if (layout_.sideBySide) {
+        square = QRectF(kSide, (h - d) / 2, d, d);
+        const double x = kSide + d + 18;
+        column = QRectF(x, 0, std::max(0.0, w - kSide - x), h);
+    } else {
+        square = QRectF((w - d) / 2, 0, d, d);
+        column = QRectF(kSide, d + 4, std::max(0.0, w - 2 * kSide), std::max(0.0, h - d - 4));
+    }
+    ring_->setGeometry(square.adjusted(-kBleed, -kBleed, kBleed, kBleed).toAlignedRect());
+    list_->setGeometry(column.toAlignedRect());
+    list_->relayout();
+    updateCentre();
+}
+
+void OrbitMapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void OrbitMapView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    const auto before = hover_.hoveredID();
+    hover_.reset(items_);
+    if (before) hoverChanged();
+}
+
+void OrbitMapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath card = Painting::roundedRect(QRectF(rect()), 10);
+    painter.fillPath(card, Painting::withOpacity(Theme::background(), 0.38));
+    Painting::strokeInside(painter, card, QPen(Painting::withOpacity(Theme::border(), 0.72), 1));
+}
+
+bool OrbitMapView::isAnimating() const {
+    const double at = now();
+    if (reveal_.isAnimating(at) || centreScale_.isAnimating(at) || tiltX_.isAnimating(at) ||
+        tiltY_.isAnimating(at) || centreFade_.isAnimating(at) || !departing_.empty())
+        return true;
+    for (const auto& [id, m] : slices_) {
+        if (m.start.isAnimating(at) || m.end.isAnimating(at) || m.hover.isAnimating(at) ||
+            m.presence.isAnimating(at))
+            return true;
+    }
+    for (const auto& [id, m] : labelMotions_) {
+        if (m.scale.isAnimating(at)) return true;
+    }
+    // The sweep is pending, or its last labels are still fading in.
+    return reveal_.valueAt(at) < 1 || at - sweepStart_ < kSweepDuration + kLabelReveal.duration;
+}
+
+void OrbitMapView::refreshAnimation() {
+    driver_->refresh();
+}
+
+bool OrbitMapView::isTicking() const {
+    return driver_->isTicking();
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The orbit map: a rounded card with the shown folder's children as a ring of slices around a
+// centre disc and, beside or below it, a scrolling list of the same slices. The main window hands
+// it OrbitMapInputs as one value (`setInputs`); the view keeps only transient state (the hover
+// shared by ring and list, the opening sweep, the last ring selection, the centre's hover and
+// the ring's keyboard focus) and sends every action out as a signal. Everything it decides comes
+// from the widget-free rules (OrbitGeometry, OrbitRules, OrbitSearchFocus, OrbitViewState).
+//
+// The ring is one widget that paints the bands, every slice, the labels and the centre; labels
+// and overlays take no hits, and only the circle of the ring's square does (its corners are
+// dead). The list is a PaintedRowList. While a scan runs the ring and the list set no hover,
+// folders cannot be opened or explored from the list, and files stay clickable.
+//
+// Motion follows MotionPreferences: the opening sweep, slice growth, hover lift, label fades,
+// the centre's lean and cross-fade and the list's scrolls and row moves animate only while
+// reduce motion is off, and frames are drawn only while something moves on screen.
+// GUI thread only.
+
+#include "Map/OrbitMap/OrbitRules.h"
+#include "Map/OrbitMap/OrbitViewState.h"
+#include "Map/SearchHighlightedName.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/NodeMenu.h"
+#include "ViewKit/ViewEnvironment.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class AnimationDriver;
+class PaintedRowList;
+
+class OrbitMapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrbitMapView(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~OrbitMapView() override;
+
+    // The transient state is kept while the root's identifier stays; a new folder restarts the
+    // opening sweep (hover and ring selection stay, a stale hover simply matches no slice).
+    void setInputs(const OrbitMapInputs& inputs);
+    const OrbitMapInputs& inputs() const { return inputs_; }
+
+    // What the view shows now, for the main window, tests and benchmarks.
+    const std::vector<OrbitItem>& items() const { return items_; }
+    const std::vector<OrbitItem>& listedItems() const { return listed_; }
+    const OrbitSearchFocus& searchFocus() const { return focus_; }
+    OrbitGeometry::Layout layout() const { return layout_; }
+    // The ring's d × d square and its centre, in the view's coordinates.
+    QRectF ringSquare() const;
+    const OrbitHover& hover() const { return hover_; }
+    DiskNodePtr hoveredNode() const { return hover_.hoveredNode(items_); }
+    DiskNodePtr centerNode() const;
+    const RingSelection& ringSelection() const { return selection_; }
+    bool isCenterHovering() const { return centerHovering_; }
+    double revealProgress() const;
+    bool ringFocused() const;
+    OrbitCentreContent centreContent() const;
+    // The ring's context menu for the slice the ring reports hovered; empty otherwise.
+    std::vector<NodeMenuItem> ringMenuItems() const;
+    QString ringToolTip() const;
+    bool isTicking() const;
+
+    QWidget* ringWidget() const;
+    PaintedRowList* listWidget() const;
+
+    // The pointer over the ring at `point`, in the ring square's coordinates (0, 0 at its top
+    // left), and the pointer leaving the ring, as the ring's mouse handlers report them.
+    void ringPointerAt(const QPointF& point);
+    void ringPointerGone();
+    // A click on the ring at `point` (ring square coordinates), an arrow key (−1 or +1).
+    void ringClicked(const QPointF& point);
+    void ringArrowKey(int step);
+
+    // A highlighted name on one line of `width`: the text (shortened in the middle when it does
+    // not fit) and, per character, whether it belongs to a match. The ellipsis is never marked.
+    static std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs,
+                                                                 const QFont& font, double width);
+
+signals:
+    void openRequested(const DiskNodePtr& node);
+    void inspectRequested(const DiskNodePtr& node);
+    void exploreRequested(const DiskNodePtr& node);
+    void backRequested();
+    // (node, true) when the node becomes the hovered one, (node, false) when it stops being it;
+    // the old node's report always comes first.
+    void hoverReported(const DiskNodePtr& node, bool hovering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class Ring;
+    class ItemList;
+    class RowDelegate;
+    friend class Ring;
+    friend class ItemList;
+    friend class RowDelegate;
+
+    struct SliceMotion {
+        DiskNodePtr node;
+        AnimatedValue start;
+        AnimatedValue end;
+        AnimatedValue hover;
+        AnimatedValue presence;
+    };
+    struct LabelMotion {
+        AnimatedValue scale = AnimatedValue(1);
+    };
+
+    double now() const;
+    bool reduceMotion() const { return reduceMotion_; }
+    Animation motion(const Animation& animation) const { return animation.unlessReduced(reduceMotion_); }
+    void setReduceMotion(bool reduce);
+    void restartSweep();
+    void updateSliceMotions(bool newRoot);
+    void updateHoverMotions();
+    // A label's fade-in, 0 to 1: it starts when the sweep passes the slice's middle `mid`.
+    double labelRevealed(double mid, double at) const;
+    void updateCentre();
+    void setCenterHovering(bool hovering);
+    void layoutChildren();
+    void hoverChanged();
+    void followRingSelection();
+    void listHover(const std::string& id, bool hovering);
+    void listClicked(const std::string& id, int region);
+    void showMenu(const DiskNodePtr& node, const QPoint& globalPosition, bool namesNode);
+    NodeMenuServices menuServices();
+    bool isAnimating() const;
+    void refreshAnimation();
+
+    ViewEnvironment environment_;
+    ViewTimeline& timeline_;
+    bool reduceMotion_ = false;
+
+    OrbitMapInputs inputs_;
+    std::string rootID_;
+    std::vector<OrbitItem> items_;
+    OrbitSearchFocus focus_;
+    std::vector<OrbitItem> listed_;
+    std::vector<OrbitItem> labels_;
+    OrbitGeometry::Layout layout_;
+
+    OrbitHover hover_;
+    RingSelection selection_;
+    // The hover the side list last showed.
+    std::optional<std::string> listHoveredID_;
+    // The rows' hover tints, fading in and out by row.
+    std::unordered_map<std::string, AnimatedValue> rowHover_;
+    // Per row: the swatch's share arc, and the fade from the last spotlight or safe marking.
+    struct RowMotion {
+        AnimatedValue share;
+        bool spotlit = false;
+        bool safe = false;
+        MapPaint background;
+        MapStroke border;
+        MapPaint fromBackground;
+        MapStroke fromBorder;
+        AnimatedValue marking = AnimatedValue(1);
+    };
+    std::unordered_map<std::string, RowMotion> rowMotions_;
+    void updateRowMotions(bool newRoot);
+    bool centerHovering_ = false;
+    AnimatedValue reveal_;
+    unsigned sweepGeneration_ = 0;
+    // Raised whenever what the resting slices show may have changed.
+    quint64 layerRevision_ = 0;
+    // When the running sweep set out; far in the past when the ring was shown whole at once.
+    double sweepStart_ = -1e9;
+    AnimatedValue centreScale_ = AnimatedValue(1);
+    AnimatedValue tiltX_;
+    AnimatedValue tiltY_;
+    // The centre's texts fade over to new ones; the old ones fade out meanwhile.
+    OrbitCentreContent centreShown_;
+    std::optional<OrbitCentreContent> centreLeaving_;
+    AnimatedValue centreFade_ = AnimatedValue(1);
+    // What the centre followed last: it fades over only when the hover or the inspection moves.
+    std::optional<std::string> centreHoveredID_;
+    std::optional<std::string> centreInspectedID_;
+
+    std::unordered_map<std::string, SliceMotion> slices_;
+    // Slices no longer in the folder, fading out from where they were last drawn.
+    std::vector<SliceMotion> departing_;
+    std::unordered_map<std::string, LabelMotion> labelMotions_;
+
+    Ring* ring_ = nullptr;
+    AnimationDriver* driver_ = nullptr;
+    ItemList* list_ = nullptr;
+    std::unique_ptr<RowDelegate> rowDelegate_;
+};

@@ -1,0 +1,315 @@
+#include "Map/OrbitMap/OrbitMapViewParts.h"
+
+#include "App/Theme.h"
+#include "Map/MapPaintColors.h"
+#include "Map/MapTexts.h"
+#include "Map/SearchHighlightedName.h"
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MascotPainting.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/NodeContextMenu.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+using namespace OrbitMapViewParts;
+
+OrbitRowLook OrbitMapView::RowDelegate::look(int index) const {
+    return OrbitRules::rowLook(item(index), view_.inputs_, view_.focus_, view_.hover_.hoveredID());
+}
+
+QRectF OrbitMapView::RowDelegate::chevronRect(const QRectF& row) {
+    return {row.right() - kPadding - 20, row.center().y() - 14, 20, 28};
+}
+
+int OrbitMapView::RowDelegate::regionAt(int index, const QPointF& point, const QSizeF& size) const {
+    const QRectF row(QPointF(0, 0), size);
+    if (MapTexts::isExplorable(*item(index).node) && chevronRect(row).contains(point)) return kExploreRegion;
+    return kBodyRegion;
+}
+
+bool OrbitMapView::RowDelegate::isRegionEnabled(int index, int region) const {
+    const OrbitRowLook row = look(index);
+    return region == kExploreRegion ? !view_.inputs_.isScanning : row.canOpen;
+}
+
+QString OrbitMapView::RowDelegate::toolTip(int index, int region) const {
+    if (region == kExploreRegion) return look(index).exploreToolTip;
+    return MapTexts::path(*item(index).node);
+}
+
+bool OrbitMapView::RowDelegate::isAnimating() const {
+    const double at = view_.now();
+    return std::any_of(view_.rowHover_.begin(), view_.rowHover_.end(),
+                       [at](const auto& entry) { return entry.second.isAnimating(at); }) ||
+           std::any_of(view_.rowMotions_.begin(), view_.rowMotions_.end(), [at](const auto& entry) {
+               return entry.second.share.isAnimating(at) || entry.second.marking.isAnimating(at);
+           });
+}
+
+double OrbitMapView::RowDelegate::hoverTint(const std::string& id) const {
+    const auto found = view_.rowHover_.find(id);
+    return found == view_.rowHover_.end() ? 0.0 : std::clamp(found->second.valueAt(view_.now()), 0.0, 1.0);
+}
+
+AccessibleItem OrbitMapView::RowDelegate::accessibleItem(int index) const {
+    const OrbitRowLook row = look(index);
+    AccessibleItem a;
+    a.label = row.accessibilityLabel;
+    a.disabled = !row.canOpen;
+    a.selected = row.emphasis.inspected;
+    return a;
+}
+
+void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRectF& rect,
+                                         const PaintedRowState& state) {
+    const DiskNode& node = *item(index).node;
+    OrbitRowLook row = look(index);
+    const QColor spotlight = view_.inputs_.emphasis.spotlightColor;
+    const QPainterPath shape = Painting::roundedRect(rect, 8);
+    const std::string id = item(index).id();
+    // The hover tint (on a row with no stronger emphasis) fades in and out.
+    const bool plain = !row.highlighted && !row.emphasis.spotlit && !row.emphasis.safe;
+    if (plain) row.background = {MapColor::categoryFill, 0.48 * hoverTint(id)};
+    const auto motion = view_.rowMotions_.find(id);
+    double marking = 1;
+    if (motion != view_.rowMotions_.end()) {
+        const double at = view_.now();
+        row.share = std::clamp(motion->second.share.valueAt(at), 0.0, 1.0);
+        marking = std::clamp(motion->second.marking.valueAt(at), 0.0, 1.0);
+    }
+    const auto paintTint = [&](const MapPaint& background, const MapStroke& border, double opacity) {
+        if (opacity <= 0) return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.fillPath(shape, MapPaintColors::resolve(background, node.category, spotlight));
+        if (border.paint.color != MapColor::clear)
+            Painting::strokeInside(
+                painter, shape,
+                QPen(MapPaintColors::resolve(border.paint, node.category, spotlight), border.width));
+        painter.restore();
+    };
+    // A spotlight or safe marking that just came or went fades over from the row's former look.
+    if (marking < 1) paintTint(motion->second.fromBackground, motion->second.fromBorder, 1 - marking);
+    paintTint(row.background, row.border, marking);
+
+    const QColor foreground = Painting::withOpacity(ink(), row.foregroundOpacity);
+    double left = rect.left() + kPadding;
+    double right = rect.right() - kPadding;
+    if (row.explorable) {
+        const QRectF chevron = chevronRect(rect);
+        QColor colour =
+            view_.inputs_.isScanning ? Painting::withOpacity(Theme::secondary(), 0.5) : foreground;
+        if (state.pressedRegion == kExploreRegion) colour = Painting::withOpacity(colour, 0.6);
+        const double glyph = 12;
+        SymbolCatalog::paint(
+            painter, QRectF(chevron.center().x() - glyph / 2, chevron.center().y() - glyph / 2, glyph, glyph),
+            QStringLiteral("chevron.right"), colour, QFont::DemiBold);
+        right = chevron.left() - 4;
+    }
+    if (!row.canOpen)
+        painter.setOpacity(painter.opacity() * 0.55);
+    else if (state.pressedRegion == kBodyRegion)
+        painter.setOpacity(painter.opacity() * 0.7);
+
+    // Swatch: the category disc, the track and the share arc from twelve o'clock.
+    const QPointF swatch(left + 9.5, rect.center().y());
+    const QPainterPath disc = Painting::circle(swatch, 5.5);
+    painter.fillPath(disc, QColor(Theme::categoryFill(node.category)));
+    Painting::strokeInside(painter, disc,
+                           QPen(Painting::withOpacity(Theme::categoryInk(node.category), 0.48), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Painting::withOpacity(Theme::border(), 0.75), 2));
+    painter.drawEllipse(swatch, 9.5, 9.5);
+    if (row.share > 0) {
+        QPen arc(Painting::withOpacity(Theme::categoryInk(node.category), row.shareArcOpacity), 2);
+        arc.setCapStyle(Qt::RoundCap);
+        painter.setPen(arc);
+        painter.drawArc(QRectF(swatch.x() - 9.5, swatch.y() - 9.5, 19, 19), 90 * 16,
+                        -static_cast<int>(std::lround(row.share * 360 * 16)));
+    }
+    left += 19 + 8;
+
+    // Size at its ideal width; the name gives way first.
+    const QFont sizeFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
+    const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(row.sizeText);
+    painter.setFont(sizeFont);
+    painter.setPen(foreground);
+    painter.drawText(QRectF(right - sizeWidth, rect.top(), sizeWidth, rect.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
+    right -= sizeWidth + 4;
+
+    const QFont nameFont = ViewFonts::font(11, QFont::DemiBold);
+    const QFont detailFont = ViewFonts::font(9, QFont::Normal);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    const double width = std::max(0.0, right - left);
+    const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
+    painter.setFont(nameFont);
+    const std::vector<HighlightRun> runs =
+        SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
+    const auto [text, matched] = OrbitMapView::highlightedLine(runs, nameFont, width);
+    double x = left;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && matched[static_cast<size_t>(end)] == matched[static_cast<size_t>(start)])
+            ++end;
+        const QString part = text.mid(start, end - start);
+        painter.setPen(matched[static_cast<size_t>(start)] ? QColor(Theme::accent()) : foreground);
+        painter.drawText(QPointF(x, top + nameMetrics.ascent()), part);
+        x += nameMetrics.horizontalAdvance(part);
+        start = end;
+    }
+    painter.setFont(detailFont);
+    painter.setPen(QColor(Theme::secondary()));
+    painter.drawText(QPointF(left, top + nameMetrics.height() + 2 + detailMetrics.ascent()),
+                     detailMetrics.elidedText(row.detail, Qt::ElideRight, width));
+}
+
+OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegate)
+    : QWidget(&view), view_(view), rows_(new PaintedRowList(delegate, view.environment_, this)) {
+    rows_->setRowHeight(40);
+    rows_->setRowSpacing(4);
+    rows_->setFocusPolicy(Qt::NoFocus);
+    driver_ = new AnimationDriver(this, [this] { return calloutEntry_.isAnimating(view_.now()); });
+}
+
+QFont OrbitMapView::ItemList::titleFont() {
+    return ViewFonts::font(12, QFont::DemiBold, FontDesign::rounded);
+}
+QFont OrbitMapView::ItemList::countFont() {
+    return ViewFonts::font(10, QFont::Medium);
+}
+QFont OrbitMapView::ItemList::hintFont() {
+    return ViewFonts::font(10, QFont::Normal);
+}
+QFont OrbitMapView::ItemList::calloutFont() {
+    return ViewFonts::font(10, QFont::Medium);
+}
+QFont OrbitMapView::ItemList::noteFont() {
+    return ViewFonts::font(11, QFont::Medium);
+}
+
+void OrbitMapView::ItemList::relayout() {
+    const OrbitListTexts texts = OrbitRules::listTexts(view_.inputs_, view_.focus_, view_.items_.size());
+    texts_ = texts;
+    const double w = width();
+    double y = kTop;
+    header_ =
+        QRectF(0, y, w, std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(countFont()).height()));
+    y = header_.bottom() + kSpacing;
+    const QRectF hintBounds =
+        QFontMetricsF(hintFont()).boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, texts.hint);
+    hint_ = QRectF(0, y, w, hintBounds.height());
+    y = hint_.bottom() + kSpacing;
+    if (texts.showsCleanupCallout && callout_.isNull()) {
+        // It enters with a fade, and grows from 0.96 unless motion is reduced.
+        calloutEntry_.jumpTo(0);
+        calloutEntry_.setTarget(1, view_.motion(kCalloutEntry), view_.now());
+        driver_->refresh();
+    }
+    if (texts.showsCleanupCallout) {
+        const double textWidth = std::max(1.0, w - 18 - kCalloutIcon - 6);
+        const QRectF textBounds =
+            QFontMetricsF(calloutFont())
+                .boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap,
+                              QStringLiteral("Choose a safe recommendation to focus the orbit"));
+        callout_ = QRectF(0, y, w, std::max(textBounds.height(), kCalloutIcon) + 18);
+        y = callout_.bottom() + kSpacing;
+    } else {
+        callout_ = QRectF();
+    }
+    if (texts.showsNoMatchNote) {
+        note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont()).height());
+        y = note_.bottom() + kSpacing;
+    } else {
+        note_ = QRectF();
+    }
+    rows_->setGeometry(0, static_cast<int>(std::round(y)), width(),
+                       std::max(0, static_cast<int>(std::round(height() - kBottom - y))));
+    update();
+}
+
+void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(titleFont());
+    painter.setPen(ink());
+    painter.drawText(header_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Orbit map"));
+    painter.setFont(countFont());
+    painter.setPen(QColor(Theme::secondary()));
+    painter.drawText(header_, Qt::AlignRight | Qt::AlignVCenter, texts_.count);
+    painter.setFont(hintFont());
+    painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
+    if (!callout_.isNull()) {
+        const double entry = std::clamp(calloutEntry_.valueAt(view_.now()), 0.0, 1.0);
+        painter.save();
+        painter.setOpacity(entry);
+        if (!view_.reduceMotion()) {
+            const double scale = 0.96 + 0.04 * entry;
+            painter.translate(callout_.center());
+            painter.scale(scale, scale);
+            painter.translate(-callout_.center());
+        }
+        const QColor reclaim = Theme::reclaim();
+        painter.fillPath(Painting::roundedRect(callout_, 8), Painting::withOpacity(reclaim, 0.09));
+        const QRectF inner = callout_.adjusted(9, 9, -9, -9);
+        SymbolCatalog::paint(painter, QRectF(inner.left(), inner.top(), kCalloutIcon, kCalloutIcon),
+                             QStringLiteral("sparkles"), reclaim, QFont::Medium);
+        painter.setFont(calloutFont());
+        painter.setPen(reclaim);
+        painter.drawText(inner.adjusted(kCalloutIcon + 6, 0, 0, 0),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Choose a safe recommendation to focus the orbit"));
+        painter.restore();
+    }
+    if (!note_.isNull()) {
+        painter.setFont(noteFont());
+        painter.setPen(QColor(Theme::secondary()));
+        painter.drawText(note_, Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("No measured names match this search."));
+    }
+}
+
+std::pair<QString, std::vector<bool>> OrbitMapView::highlightedLine(const std::vector<HighlightRun>& runs,
+                                                                    const QFont& font, double width) {
+    QString full;
+    std::vector<bool> matched;
+    for (const HighlightRun& run : runs) {
+        const QString text = PlainText::forLabel(run.text);
+        full += text;
+        matched.insert(matched.end(), static_cast<size_t>(text.size()), run.matched);
+    }
+    const QString elided = QFontMetricsF(font).elidedText(full, Qt::ElideMiddle, std::max(0.0, width));
+    if (elided == full) return {full, matched};
+    // The elided text keeps a head and a tail of the name around "…"; each keeps its marks.
+    const qsizetype ellipsis = elided.indexOf(QChar(0x2026));
+    if (ellipsis < 0) return {elided, std::vector<bool>(static_cast<size_t>(elided.size()), false)};
+    const qsizetype head = ellipsis;
+    const qsizetype tail = elided.size() - ellipsis - 1;
+    std::vector<bool> marks(matched.begin(), matched.begin() + head);
+    marks.push_back(false);
+    marks.insert(marks.end(), matched.end() - tail, matched.end());
+    return {elided, marks};
+}

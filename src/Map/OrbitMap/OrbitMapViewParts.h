@@ -1,0 +1,207 @@
+#pragma once
+// The orbit map view's parts, shared by its three source files and nobody else: the ring widget
+// (OrbitMapViewRing.cpp), the side list's row delegate and column (OrbitMapViewList.cpp), and
+// the sizes and motions they and the view (OrbitMapView.cpp) agree on. GUI thread only.
+
+#include "App/Theme.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/PaintedRowList.h"
+
+#include <QFont>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class QPainter;
+
+namespace OrbitMapViewParts {
+
+// Room around the ring's square for a lifted slice, its shadow and the centre disc's shadow.
+inline constexpr double kBleed = 16;
+inline constexpr double kSweepDelay = 0.016;
+inline constexpr double kSweepDuration = 0.28;
+inline constexpr double kCentreDiscRatio = 0.46;
+// Slices narrower than this (points along the outer edge) are drawn as fill and outline only.
+inline constexpr double kSliver = 2;
+
+inline const Animation kSliceSpan = Animation::house(0.28);
+inline const Animation kSliceHover = Animation::springy(0.28, 0.82);
+inline const Animation kSliceInsertion = Animation::house(0.28);
+inline const Animation kLabelReveal = Animation::easeOut(0.17);
+inline const Animation kLabelHover = Animation::springy(0.25, 0.8);
+inline const Animation kCentreButtonHover = Animation::springy(0.28, 0.82);
+inline const Animation kCentreTilt = Animation::springy(0.32, 0.83);
+inline const Animation kCentreFade = Animation::easeOut(0.18);
+inline const Animation kRowMoves = Animation::easeOut(0.22);
+inline const Animation kRingSelectionScroll = Animation::easeOut(0.32);
+inline const Animation kRowHover = Animation::easeOut(0.16);
+inline const Animation kRowSpotlight = Animation::easeOut(0.16);
+inline const Animation kRowSafeMarking = Animation::easeOut(0.2);
+inline const Animation kRowShare = Animation::easeOut(0.28);
+inline const Animation kCalloutEntry = Animation::easeOut(0.25);
+
+inline QColor ink() {
+    return Theme::ink();
+}
+
+// Whether two centres show the same texts; when not, the centre fades over to the new ones.
+inline bool sameTexts(const OrbitCentreContent& a, const OrbitCentreContent& b) {
+    return a.showsChevron == b.showsChevron && a.title == b.title && a.sizeText == b.sizeText &&
+           a.caption == b.caption && a.compact == b.compact;
+}
+
+}  // namespace OrbitMapViewParts
+
+// The ring: bands, slices, labels and centre, painted by one widget; hits only in its circle.
+class OrbitMapView::Ring final : public QWidget, public AccessibleItemSource {
+public:
+    explicit Ring(OrbitMapView& view);
+
+    double diameter() const { return view_.layout_.diameter; }
+    QPointF toSquare(const QPointF& widgetPoint) const {
+        return widgetPoint - QPointF(OrbitMapViewParts::kBleed, OrbitMapViewParts::kBleed);
+    }
+    bool inCircle(const QPointF& squarePoint) const;
+    bool inCentreButton(const QPointF& squarePoint) const;
+
+    std::vector<AccessibleItem> accessibleItems() const override;
+    void activateAccessibleItem(const QString&) override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+    void mouseMoveEvent(QMouseEvent* event) override { view_.ringPointerAt(toSquare(event->position())); }
+    void leaveEvent(QEvent*) override { view_.ringPointerGone(); }
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    bool event(QEvent* event) override;
+
+private:
+    // A layer that changes only with the ring's size, the pixel ratio, the appearance and one
+    // more flag, kept as a picture of the square with its bleed.
+    struct Picture {
+        QImage image;
+        std::tuple<double, double, int, bool> key;
+    };
+    void drawCached(QPainter& painter, Picture& picture, bool flag, void (Ring::*paint)(QPainter&));
+
+    void paintBands(QPainter& painter);
+
+    // The slices at rest are kept as one picture, drawn again only when what they show changes
+    // (inputs, size, appearance, the opening sweep, slices growing or shrinking). A pointer move
+    // then costs a copy of that picture with the moving slices' places cleared, and the moving
+    // slices (lifted by hover, fading in or out) drawn over it.
+    struct Shapes {
+        DiskCategory category = DiskCategory::files;
+        OrbitSliceLook look;
+        double opacity = 1;
+        QPainterPath body;
+        double start = 0;
+    };
+
+    OrbitSliceLook lookOf(const OrbitItem& drawn, double hover, double reveal) const;
+
+    std::optional<Shapes> shapesOf(const OrbitItem& drawn, double hover, double presence,
+                                   double reveal) const;
+
+    void paintShapes(QPainter& painter, const Shapes& shapes) const;
+
+    struct LayerKey {
+        double diameter = 0;
+        double ratio = 0;
+        quint64 revision = 0;
+        double reveal = -1;
+        Appearance appearance = Appearance::light;
+        bool operator==(const LayerKey&) const = default;
+    };
+
+    void paintSlices(QPainter& painter);
+
+    QImage layer_;
+    LayerKey layerKey_;
+    Picture bands_;
+    Picture disc_;
+
+    void paintLabels(QPainter& painter);
+
+    void paintDisc(QPainter& painter);
+
+    void paintCentre(QPainter& painter);
+
+    OrbitMapView& view_;
+};
+
+// One side-list row, painted.
+class OrbitMapView::RowDelegate final : public PaintedRowDelegate {
+public:
+    static constexpr int kExploreRegion = 1;
+    static constexpr double kPadding = 8;
+
+    explicit RowDelegate(OrbitMapView& view) : view_(view) {}
+
+    const OrbitItem& item(int index) const { return view_.listed_[static_cast<size_t>(index)]; }
+    OrbitRowLook look(int index) const;
+    static QRectF chevronRect(const QRectF& row);
+
+    void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState& state) override;
+
+    int regionAt(int index, const QPointF& point, const QSizeF& size) const override;
+    bool isRegionEnabled(int index, int region) const override;
+    QString toolTip(int index, int region) const override;
+    bool isAnimating() const override;
+    // How far a row's hover tint has faded in, 0 to 1.
+    double hoverTint(const std::string& id) const;
+    AccessibleItem accessibleItem(int index) const override;
+
+private:
+    OrbitMapView& view_;
+};
+
+// The side list: header, hint, callout, note and the rows.
+class OrbitMapView::ItemList final : public QWidget {
+public:
+    ItemList(OrbitMapView& view, PaintedRowDelegate& delegate);
+
+    PaintedRowList* rows() const { return rows_; }
+
+    void relayout();
+
+protected:
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    static constexpr double kTop = 15;
+    static constexpr double kBottom = 15;
+    static constexpr double kSpacing = 9;
+    static constexpr double kCalloutIcon = 12;
+    static QFont titleFont();
+    static QFont countFont();
+    static QFont hintFont();
+    static QFont calloutFont();
+    static QFont noteFont();
+
+    OrbitMapView& view_;
+    PaintedRowList* rows_;
+    OrbitListTexts texts_;
+    QRectF header_, hint_, callout_, note_;
+    AnimatedValue calloutEntry_ = AnimatedValue(1);
+    AnimationDriver* driver_ = nullptr;
+};

@@ -1,0 +1,469 @@
+#include "Map/OrbitMap/OrbitMapViewParts.h"
+
+#include "App/Theme.h"
+#include "Map/MapPaintColors.h"
+#include "Map/MapTexts.h"
+#include "Map/SearchHighlightedName.h"
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MascotPainting.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/NodeContextMenu.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+using namespace OrbitMapViewParts;
+
+namespace {
+
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+// The slice look between resting (t = 0) and hovered (t = 1); a spring may overshoot a little.
+OrbitSliceLook blend(const OrbitSliceLook& rest, const OrbitSliceLook& hovered, double t) {
+    OrbitSliceLook look = rest;
+    look.innerBand.opacity = std::clamp(lerp(rest.innerBand.opacity, hovered.innerBand.opacity, t), 0.0, 1.0);
+    if (rest.outline.paint.color == hovered.outline.paint.color) {
+        look.outline.paint.opacity =
+            std::clamp(lerp(rest.outline.paint.opacity, hovered.outline.paint.opacity, t), 0.0, 1.0);
+        look.outline.width = std::max(0.0, lerp(rest.outline.width, hovered.outline.width, t));
+    }
+    look.shadowOpacity = std::clamp(lerp(rest.shadowOpacity, hovered.shadowOpacity, t), 0.0, 1.0);
+    look.offset = rest.offset + (hovered.offset - rest.offset) * t;
+    return look;
+}
+
+QFont titleFont(const OrbitCentreContent& c) {
+    return ViewFonts::font(c.titlePointSize, QFont::DemiBold, FontDesign::rounded);
+}
+QFont sizeFont(const OrbitCentreContent& c) {
+    return ViewFonts::font(c.sizePointSize, QFont::Bold, FontDesign::rounded, true);
+}
+QFont captionFont() {
+    return ViewFonts::font(9, QFont::Medium);
+}
+QFont chevronFont() {
+    return ViewFonts::font(9, QFont::Bold);
+}
+
+// The texts of the centre, stacked under the mascot's place and centred on `centre`.
+void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPointF& centre,
+                      double mascotSize, double opacity) {
+    if (opacity <= 0) return;
+    const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
+    const QFontMetricsF sizeMetrics(sizeFont(c));
+    const QFontMetricsF captionMetrics(captionFont());
+    double total = titleMetrics.height() + c.spacing + sizeMetrics.height();
+    if (mascotSize > 0) total += mascotSize + c.spacing;
+    if (!c.caption.isEmpty()) total += c.spacing + captionMetrics.height();
+    double y = centre.y() - total / 2;
+    if (mascotSize > 0) y += mascotSize + c.spacing;
+
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    const double wide = c.side;
+    if (c.showsChevron) {
+        const double side = titleMetrics.height();
+        SymbolCatalog::paint(painter, QRectF(centre.x() - side / 2, y, side, side),
+                             QStringLiteral("chevron.left"), Theme::accent(), QFont::Bold);
+    } else {
+        painter.setFont(titleFont(c));
+        painter.setPen(ink());
+        const QString title =
+            ViewFonts::elidedMiddle(PlainText::forLabel(c.title), titleFont(c), c.titleMaxWidth);
+        painter.drawText(QRectF(centre.x() - wide / 2, y, wide, titleMetrics.height()), Qt::AlignCenter,
+                         title);
+    }
+    y += titleMetrics.height() + c.spacing;
+    painter.setFont(sizeFont(c));
+    painter.setPen(ink());
+    painter.drawText(QRectF(centre.x() - wide / 2, y, wide, sizeMetrics.height()), Qt::AlignCenter,
+                     c.sizeText);
+    y += sizeMetrics.height() + c.spacing;
+    if (!c.caption.isEmpty()) {
+        painter.setFont(captionFont());
+        painter.setPen(MapPaintColors::resolve({c.captionColor, 1}, DiskCategory::files, {}));
+        painter.drawText(QRectF(centre.x() - wide / 2, y, wide, captionMetrics.height()), Qt::AlignCenter,
+                         c.caption);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+OrbitMapView::Ring::Ring(OrbitMapView& view) : QWidget(&view), view_(view) {
+    AccessibleItems::install();
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+bool OrbitMapView::Ring::inCircle(const QPointF& squarePoint) const {
+    const double r = diameter() / 2;
+    return std::hypot(squarePoint.x() - r, squarePoint.y() - r) <= r;
+}
+
+bool OrbitMapView::Ring::inCentreButton(const QPointF& squarePoint) const {
+    const double r = diameter() / 2;
+    return view_.inputs_.canGoBack &&
+           std::hypot(squarePoint.x() - r, squarePoint.y() - r) <= diameter() * kCentreDiscRatio / 2;
+}
+
+std::vector<AccessibleItem> OrbitMapView::Ring::accessibleItems() const {
+    if (!view_.inputs_.canGoBack) return {};
+    const double d = diameter();
+    const double side = d * kCentreDiscRatio;
+    AccessibleItem back;
+    back.key = QStringLiteral("back");
+    back.role = QAccessible::Button;
+    back.rect = QRectF(kBleed + (d - side) / 2, kBleed + (d - side) / 2, side, side);
+    back.label = QStringLiteral("Back to parent folder");
+    return {back};
+}
+
+void OrbitMapView::Ring::activateAccessibleItem(const QString&) {
+    if (view_.inputs_.canGoBack) emit view_.backRequested();
+}
+
+void OrbitMapView::Ring::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(kBleed, kBleed);
+    drawCached(painter, bands_, view_.ringFocused(), &Ring::paintBands);
+    paintSlices(painter);
+    if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
+    paintCentre(painter);
+}
+
+void OrbitMapView::Ring::mousePressEvent(QMouseEvent* event) {
+    if (!inCircle(toSquare(event->position()))) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void OrbitMapView::Ring::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    view_.ringClicked(toSquare(event->position()));
+}
+
+void OrbitMapView::Ring::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            view_.ringArrowKey(-1);
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            view_.ringArrowKey(+1);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void OrbitMapView::Ring::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void OrbitMapView::Ring::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void OrbitMapView::Ring::contextMenuEvent(QContextMenuEvent* event) {
+    if (view_.ringMenuItems().empty()) return;
+    view_.showMenu(view_.hoveredNode(), event->globalPos(), true);
+}
+
+bool OrbitMapView::Ring::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF point = toSquare(help->pos());
+        if (!inCircle(point)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        const QString text =
+            inCentreButton(point) ? QStringLiteral("Back to parent folder") : view_.ringToolTip();
+        QToolTip::showText(help->globalPos(), PlainText::forToolTip(text), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void OrbitMapView::Ring::drawCached(QPainter& painter, Picture& picture, bool flag,
+                                    void (Ring::*paint)(QPainter&)) {
+    const double d = diameter();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const auto key = std::make_tuple(d, ratio, static_cast<int>(Theme::appearance()), flag);
+    const double side = d + 2 * kBleed;
+    if (picture.image.isNull() || picture.key != key) {
+        const int pixels = static_cast<int>(std::ceil(side * ratio));
+        picture.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+        picture.image.fill(Qt::transparent);
+        QPainter p(&picture.image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(kBleed, kBleed);
+        (this->*paint)(p);
+        picture.key = key;
+    }
+    painter.drawImage(QRectF(-kBleed, -kBleed, side, side), picture.image);
+}
+
+void OrbitMapView::Ring::paintBands(QPainter& painter) {
+    const double d = diameter();
+    const QRectF square(0, 0, d, d);
+    const QColor accent = Theme::accent();
+    // Circles stroked inside their edge: the circle shrunk by half the width, stroked.
+    Painting::strokeInside(painter, Painting::ellipse(square.adjusted(2, 2, -2, -2)),
+                           QPen(Painting::withOpacity(accent, 0.1), 1));
+    if (view_.ringFocused())
+        Painting::strokeInside(painter, Painting::ellipse(square.adjusted(1, 1, -1, -1)),
+                               QPen(Painting::withOpacity(accent, 0.72), 2));
+    const double inset = 0.105 * d;
+    Painting::strokeInside(painter, Painting::ellipse(square.adjusted(inset, inset, -inset, -inset)),
+                           QPen(Painting::withOpacity(Theme::accentSoft(), 0.65), 0.16 * d));
+}
+
+OrbitSliceLook OrbitMapView::Ring::lookOf(const OrbitItem& drawn, double hover, double reveal) const {
+    OrbitEmphasis e = OrbitRules::emphasis(*drawn.node, view_.inputs_, view_.focus_, std::nullopt);
+    const OrbitSliceLook rest = OrbitRules::sliceLook(drawn, e, reveal, view_.reduceMotion());
+    if (hover == 0) return rest;
+    e.hovered = true;
+    return blend(rest, OrbitRules::sliceLook(drawn, e, reveal, view_.reduceMotion()), hover);
+}
+
+std::optional<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::shapesOf(const OrbitItem& drawn, double hover,
+                                                                       double presence, double reveal) const {
+    const OrbitSliceLook look = lookOf(drawn, hover, reveal);
+    const double opacity = look.opacity * std::clamp(presence, 0.0, 1.0);
+    if (opacity <= 0 || look.visibleEnd <= drawn.start) return std::nullopt;
+    const double d = diameter();
+    return Shapes{drawn.node->category, look, opacity,
+                  OrbitSector{drawn.start, look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)), drawn.start};
+}
+
+void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes) const {
+    const double d = diameter();
+    const QRectF square(0, 0, d, d);
+    const OrbitSliceLook& look = shapes.look;
+    const QColor fill = Theme::categoryFill(shapes.category);
+    const QColor inkColour = Theme::categoryInk(shapes.category);
+    painter.save();
+    painter.translate(look.offset);
+    painter.setOpacity(shapes.opacity);
+    if (look.shadowOpacity > 0)
+        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(inkColour, look.shadowOpacity), 8,
+                             QPointF(0, 4));
+    // A sliver a couple of points wide is all outline: its shading and bands would not show.
+    const double width =
+        2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
+    if (width < kSliver) {
+        painter.fillPath(shapes.body, fill);
+    } else {
+        // The category's fill as a gentle top-to-bottom gradient across the ring.
+        QLinearGradient gradient(0, 0, 0, d);
+        gradient.setColorAt(0, fill.lighter(106));
+        gradient.setColorAt(1, fill.darker(106));
+        painter.fillPath(shapes.body, gradient);
+        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square),
+                         MapPaintColors::resolve(look.innerBand, shapes.category, {}));
+        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
+                         Painting::withOpacity(inkColour, 0.09));
+    }
+    painter.strokePath(shapes.body, MapPaintColors::pen(look.outline, shapes.category,
+                                                        view_.inputs_.emphasis.spotlightColor));
+    painter.restore();
+}
+
+void OrbitMapView::Ring::paintSlices(QPainter& painter) {
+    const double at = view_.now();
+    const double reveal = view_.revealProgress();
+    const double d = diameter();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    bool spansMoving = false;
+    std::vector<std::pair<const OrbitItem*, const SliceMotion*>> slices;
+    slices.reserve(view_.items_.size());
+    for (const OrbitItem& item : view_.items_) {
+        const auto found = view_.slices_.find(item.id());
+        if (found == view_.slices_.end()) continue;
+        slices.emplace_back(&item, &found->second);
+        spansMoving = spansMoving || found->second.start.isAnimating(at) || found->second.end.isAnimating(at);
+    }
+    const auto drawnOf = [at](const OrbitItem& item, const SliceMotion& motion) {
+        return OrbitItem{item.node, motion.start.valueAt(at), motion.end.valueAt(at)};
+    };
+
+    // The picture holds the whole ring; while the opening sweep runs it is shown only as far as
+    // the sweep has come, so the sweep's frames need no new picture.
+    const LayerKey key{d, ratio, view_.layerRevision_, 1.0, Theme::appearance()};
+    if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
+        layer_ = QImage(QSize(static_cast<int>(std::ceil(d * ratio)), static_cast<int>(std::ceil(d * ratio))),
+                        QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(ratio);
+        layer_.fill(Qt::transparent);
+        QPainter lp(&layer_);
+        lp.setRenderHint(QPainter::Antialiasing);
+        for (const auto& [item, motion] : slices) {
+            if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0)) paintShapes(lp, *shapes);
+        }
+        layerKey_ = spansMoving ? LayerKey{} : key;
+    }
+
+    // Slices that move: their resting place is cleared from a copy of the picture.
+    std::vector<Shapes> moving;
+    std::vector<QPainterPath> places;
+    for (const auto& [item, motion] : slices) {
+        const double hover = motion->hover.valueAt(at);
+        const double presence = motion->presence.valueAt(at);
+        if (hover == 0 && presence >= 1) continue;
+        const OrbitItem drawn = drawnOf(*item, *motion);
+        if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
+        if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
+    }
+    painter.save();
+    if (reveal < 1) {
+        // The part of the turn the sweep has drawn: from twelve o'clock clockwise.
+        QPainterPath wedge;
+        wedge.moveTo(d / 2, d / 2);
+        wedge.arcTo(QRectF(-d / 2, -d / 2, 2 * d, 2 * d), 90, -360 * reveal);
+        wedge.closeSubpath();
+        painter.setClipPath(wedge, Qt::IntersectClip);
+    }
+    if (places.empty()) {
+        painter.drawImage(QRectF(0, 0, d, d), layer_);
+    } else {
+        QImage frame = layer_.copy();
+        QPainter fp(&frame);
+        fp.setRenderHint(QPainter::Antialiasing);
+        fp.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QPainterPath& place : places) {
+            fp.fillPath(place, Qt::black);
+            fp.strokePath(place, QPen(Qt::black, 4.5));
+        }
+        fp.end();
+        painter.drawImage(QRectF(0, 0, d, d), frame);
+    }
+    painter.restore();
+    for (const SliceMotion& motion : view_.departing_) {
+        const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
+        if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
+            moving.push_back(std::move(*shapes));
+    }
+    for (const Shapes& shapes : moving)
+        paintShapes(painter, shapes);
+}
+
+void OrbitMapView::Ring::paintLabels(QPainter& painter) {
+    const double d = diameter();
+    const double at = view_.now();
+    const double reveal = view_.revealProgress();
+    const QFont font = ViewFonts::font(9, QFont::DemiBold, FontDesign::rounded);
+    const QFontMetricsF metrics(font);
+    for (const OrbitItem& item : view_.labels_) {
+        const std::string id = item.id();
+        const auto motion = view_.labelMotions_.find(id);
+        if (motion == view_.labelMotions_.end()) continue;
+        const OrbitEmphasis e =
+            OrbitRules::emphasis(*item.node, view_.inputs_, view_.focus_, view_.hover_.hoveredID());
+        const OrbitLabelLook look = OrbitRules::labelLook(item, e, d, reveal, view_.reduceMotion());
+        const double mid = (item.start + item.end) / 2;
+        const double opacity = view_.labelRevealed(mid, at) * (e.dimmed ? 0.35 : 1.0);
+        if (opacity <= 0) continue;
+        const QString name = ViewFonts::elidedMiddle(PlainText::forLabel(MapTexts::name(*item.node)), font,
+                                                     look.maxWidth - 10);
+        const double width = metrics.horizontalAdvance(name) + 10;
+        const double height = metrics.height() + 6;
+        const QRectF capsule(look.centre.x() - width / 2, look.centre.y() - height / 2, width, height);
+        const QColor inkColour = Theme::categoryInk(item.node->category);
+        const double scale = motion->second.scale.valueAt(at);
+
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.translate(look.centre);
+        painter.scale(scale, scale);
+        painter.translate(-look.centre);
+        const QPainterPath shape = Painting::capsule(capsule);
+        painter.fillPath(shape, Painting::withOpacity(Theme::surface(), 0.82));
+        Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(inkColour, 0.16), 1));
+        painter.setFont(font);
+        painter.setPen(inkColour);
+        painter.drawText(capsule, Qt::AlignCenter, name);
+        painter.restore();
+    }
+}
+
+void OrbitMapView::Ring::paintDisc(QPainter& painter) {
+    const double d = diameter();
+    const double side = d * kCentreDiscRatio;
+    const QRectF disc(d / 2 - side / 2, d / 2 - side / 2, side, side);
+    const QPainterPath discPath = Painting::ellipse(disc);
+    Painting::drawShadow(painter, discPath, Painting::withOpacity(Theme::accent(), 0.12), 14, QPointF(0, 5));
+    QRadialGradient gradient(disc.topLeft(), 0.28 * d, disc.topLeft(), 2);
+    const double startStop = std::clamp(2 / (0.28 * d), 0.0, 1.0);
+    gradient.setColorAt(0, Theme::surface());
+    gradient.setColorAt(startStop, Theme::surface());
+    gradient.setColorAt(1, Painting::withOpacity(Theme::accentSoft(), 0.76));
+    painter.fillPath(discPath, gradient);
+    Painting::strokeInside(painter, discPath, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
+}
+
+void OrbitMapView::Ring::paintCentre(QPainter& painter) {
+    drawCached(painter, disc_, false, &Ring::paintDisc);
+    const double d = diameter();
+    const QPointF centre(d / 2, d / 2);
+    const double at = view_.now();
+    const OrbitCentreContent& shown = view_.centreShown_;
+    const double scale = view_.centreScale_.valueAt(at);
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    double mascot = shown.mascotSize;
+    if (mascot > 0) {
+        const double tiltX = view_.tiltX_.valueAt(at);
+        const double tiltY = view_.tiltY_.valueAt(at);
+        const OrbitCentreContent& c = shown;
+        const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
+        double total =
+            mascot + c.spacing + titleMetrics.height() + c.spacing + QFontMetricsF(sizeFont(c)).height();
+        if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
+        const QRectF square(centre.x() - mascot / 2, centre.y() - total / 2, mascot, mascot);
+        MascotPainting::paintTilted(painter, square, tiltX, tiltY, view_.environment_.mascotArtwork());
+    }
+    const double fade = std::clamp(view_.centreFade_.valueAt(at), 0.0, 1.0);
+    if (view_.centreLeaving_ && fade < 1)
+        paintCentreTexts(painter, *view_.centreLeaving_, centre, view_.centreLeaving_->mascotSize, 1 - fade);
+    paintCentreTexts(painter, shown, centre, mascot, view_.centreLeaving_ ? fade : 1.0);
+    painter.restore();
+}

@@ -1,0 +1,418 @@
+#include "ViewKit/PaintedRowList.h"
+
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+int PaintedRowDelegate::regionAt(int, const QPointF&, const QSizeF&) const {
+    return kBodyRegion;
+}
+
+bool PaintedRowDelegate::isRegionEnabled(int, int) const {
+    return true;
+}
+
+QString PaintedRowDelegate::toolTip(int, int) const {
+    return {};
+}
+
+AccessibleItem PaintedRowDelegate::accessibleItem(int) const {
+    return {};
+}
+
+bool PaintedRowDelegate::isAnimating() const {
+    return false;
+}
+
+PaintedRowList::PaintedRowList(PaintedRowDelegate& delegate, ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), delegate_(delegate), timeline_(environment.viewTimeline()) {
+    AccessibleItems::install();
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover, false);
+    driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
+    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_->setSingleStep(20);
+    // A slim indicator over the rows' right edge rather than a desktop scroll bar with arrows.
+    scrollBar_->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+        " min-height: 24px; margin: 2px 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (syncingScrollBar_) return;
+        scroll_.jumpTo(clampOffset(value));
+        afterChange();
+    });
+    updateScrollBar();
+}
+
+PaintedRowList::~PaintedRowList() = default;
+
+double PaintedRowList::now() const {
+    return timeline_.now();
+}
+
+void PaintedRowList::setRowHeight(double height) {
+    rowHeight_ = std::max(1.0, height);
+    updateScrollBar();
+    afterChange();
+}
+
+void PaintedRowList::setRowSpacing(double spacing) {
+    rowSpacing_ = std::max(0.0, spacing);
+    updateScrollBar();
+    afterChange();
+}
+
+void PaintedRowList::setContentMargins(const QMarginsF& margins) {
+    margins_ = margins;
+    updateScrollBar();
+    afterChange();
+}
+
+void PaintedRowList::setRows(std::vector<std::string> ids, const Animation& moveAnimation) {
+    const double at = now();
+    std::unordered_map<std::string, AnimatedValue> moving;
+    if (moveAnimation.kind != Animation::Kind::none) {
+        // Each row that stays starts from where it is drawn now and slides to its new slot.
+        for (size_t index = 0; index < ids.size(); ++index) {
+            const auto old = indexByID_.find(ids[index]);
+            if (old == indexByID_.end()) continue;
+            const double drawnAt = slotTop(old->second) + moveOffset(ids[index], at);
+            const double offset = drawnAt - slotTop(static_cast<int>(index));
+            if (std::abs(offset) < 0.5) continue;
+            AnimatedValue value(offset);
+            value.setTarget(0, moveAnimation, at);
+            moving.emplace(ids[index], value);
+        }
+    }
+    moving_ = std::move(moving);
+    ids_ = std::move(ids);
+    indexByID_.clear();
+    indexByID_.reserve(ids_.size());
+    for (size_t index = 0; index < ids_.size(); ++index)
+        indexByID_.emplace(ids_[index], static_cast<int>(index));
+    if (pressedID_ && !indexByID_.count(*pressedID_)) pressedID_.reset();
+    updateScrollBar();
+    if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
+    syncScrollBar();
+    afterChange();
+}
+
+int PaintedRowList::indexOf(const std::string& id) const {
+    const auto found = indexByID_.find(id);
+    return found == indexByID_.end() ? -1 : found->second;
+}
+
+void PaintedRowList::rowsChanged() {
+    afterChange();
+}
+
+void PaintedRowList::rowsChanged(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids)
+        updateRow(id);
+    if (pointer_) setHover(hitAt(*pointer_));
+    driver_->refresh();
+}
+
+void PaintedRowList::updateRow(const std::optional<std::string>& id) {
+    if (!id) return;
+    const int index = indexOf(*id);
+    if (index < 0) return;
+    const QRectF rect = rowRect(index).intersected(QRectF(this->rect()));
+    if (!rect.isEmpty()) update(rect.toAlignedRect());
+}
+
+double PaintedRowList::slotTop(int index) const {
+    return margins_.top() + index * (rowHeight_ + rowSpacing_);
+}
+
+double PaintedRowList::moveOffset(const std::string& id, double at) const {
+    const auto found = moving_.find(id);
+    return found == moving_.end() ? 0.0 : found->second.valueAt(at);
+}
+
+double PaintedRowList::contentHeight() const {
+    const double rows = ids_.empty() ? 0.0 : ids_.size() * rowHeight_ + (ids_.size() - 1) * rowSpacing_;
+    return margins_.top() + rows + margins_.bottom();
+}
+
+double PaintedRowList::maximumScrollOffset() const {
+    return std::max(0.0, contentHeight() - height());
+}
+
+double PaintedRowList::clampOffset(double offset) const {
+    return std::clamp(offset, 0.0, maximumScrollOffset());
+}
+
+double PaintedRowList::currentScrollOffset() const {
+    return scroll_.valueAt(now());
+}
+
+QRectF PaintedRowList::rowRect(int index) const {
+    if (index < 0 || index >= static_cast<int>(ids_.size())) return {};
+    const double at = now();
+    const double top = slotTop(index) + moveOffset(ids_[index], at) - scroll_.valueAt(at);
+    const double right = scrollBar_->isVisible() ? scrollBar_->x() : width();
+    return {margins_.left(), top, std::max(0.0, right - margins_.left() - margins_.right()), rowHeight_};
+}
+
+void PaintedRowList::scrollTo(const std::string& id, Alignment alignment, const Animation& animation) {
+    const int index = indexOf(id);
+    if (index < 0) return;
+    const double top = slotTop(index);
+    const double offset =
+        alignment == Alignment::top ? top - margins_.top() : top + rowHeight_ / 2 - height() / 2.0;
+    scrollToOffset(offset, animation);
+}
+
+void PaintedRowList::scrollToOffset(double offset, const Animation& animation) {
+    const double target = clampOffset(offset);
+    if (animation.kind == Animation::Kind::none) {
+        scroll_.jumpTo(target);
+    } else {
+        scroll_.setTarget(target, animation, now());
+    }
+    syncScrollBar();
+    afterChange();
+}
+
+void PaintedRowList::clearHover() {
+    hoveredID_.reset();
+    hoveredRegion_ = PaintedRowDelegate::kNoRegion;
+    update();
+}
+
+bool PaintedRowList::isAnimating() const {
+    const double at = now();
+    if (scroll_.isAnimating(at) || delegate_.isAnimating()) return true;
+    return std::any_of(moving_.begin(), moving_.end(),
+                       [at](const auto& entry) { return entry.second.isAnimating(at); });
+}
+
+bool PaintedRowList::isTicking() const {
+    return driver_->isTicking();
+}
+
+void PaintedRowList::afterChange() {
+    if (pointer_) setHover(hitAt(*pointer_));
+    update();
+    driver_->refresh();
+}
+
+void PaintedRowList::updateScrollBar() {
+    const double maximum = maximumScrollOffset();
+    const QSignalBlocker blocker(scrollBar_);
+    scrollBar_->setRange(0, static_cast<int>(std::ceil(maximum)));
+    scrollBar_->setPageStep(std::max(1, height()));
+    const int barWidth = scrollBar_->sizeHint().width();
+    scrollBar_->setGeometry(width() - barWidth, 0, barWidth, height());
+    scrollBar_->setVisible(maximum > 0);
+}
+
+void PaintedRowList::syncScrollBar() {
+    syncingScrollBar_ = true;
+    scrollBar_->setValue(static_cast<int>(std::lround(scroll_.valueAt(now()))));
+    syncingScrollBar_ = false;
+}
+
+PaintedRowList::Hit PaintedRowList::hitAt(const QPointF& position) const {
+    if (scrollBar_->isVisible() && position.x() >= scrollBar_->x()) return {};
+    const double at = now();
+    const double contentY = position.y() + scroll_.valueAt(at);
+    const double pitch = rowHeight_ + rowSpacing_;
+    // The slot under the point, then any sliding row drawn over it.
+    std::vector<int> candidates;
+    const int slot = static_cast<int>(std::floor((contentY - margins_.top()) / pitch));
+    if (slot >= 0 && slot < static_cast<int>(ids_.size())) candidates.push_back(slot);
+    for (const auto& [id, value] : moving_) {
+        if (value.isAnimating(at)) candidates.push_back(indexOf(id));
+    }
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+        const QRectF rect = rowRect(*it);
+        if (!rect.contains(position)) continue;
+        return {*it, delegate_.regionAt(*it, position - rect.topLeft(), rect.size())};
+    }
+    return {};
+}
+
+void PaintedRowList::setHover(const Hit& hit) {
+    std::optional<std::string> id;
+    if (hit.index >= 0) id = ids_[hit.index];
+    if (id == hoveredID_) {
+        if (hit.region != hoveredRegion_) {
+            hoveredRegion_ = hit.region;
+            updateRow(id);
+        }
+        return;
+    }
+    const std::optional<std::string> old = hoveredID_;
+    hoveredID_ = id;
+    hoveredRegion_ = hit.region;
+    updateRow(old);
+    updateRow(id);
+    if (old) emit rowHovered(*old, false);
+    if (id) emit rowHovered(*id, true);
+}
+
+void PaintedRowList::pointerAt(const QPointF& position) {
+    pointer_ = position;
+    setHover(hitAt(position));
+}
+
+void PaintedRowList::pointerGone() {
+    pointer_.reset();
+    setHover({});
+}
+
+void PaintedRowList::paintEvent(QPaintEvent* event) {
+    if (scroll_.isAnimating(now()) || scrollBar_->value() != std::lround(scroll_.valueAt(now())))
+        syncScrollBar();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double at = now();
+    const double offset = scroll_.valueAt(at);
+    const auto [first, last] = slotRange(offset);
+    const QRectF visible(event->rect());
+    int painted = 0;
+    auto paintRow = [&](int index) {
+        const QRectF rect = rowRect(index);
+        if (!rect.intersects(visible)) return;
+        PaintedRowState state;
+        state.hovered = hoveredID_ && *hoveredID_ == ids_[index];
+        if (state.hovered) state.hoveredRegion = hoveredRegion_;
+        if (pressedID_ && *pressedID_ == ids_[index] && state.hovered && hoveredRegion_ == pressedRegion_)
+            state.pressedRegion = pressedRegion_;
+        painter.save();
+        delegate_.paintRow(painter, index, rect, state);
+        painter.restore();
+        ++painted;
+    };
+    for (int index = first; index <= last; ++index) {
+        if (!moving_.count(ids_[index])) paintRow(index);
+    }
+    // Sliding rows last, over the settled ones; finished slides are forgotten.
+    for (auto it = moving_.begin(); it != moving_.end();) {
+        const int index = indexOf(it->first);
+        if (index >= 0) paintRow(index);
+        it = it->second.isAnimating(at) ? std::next(it) : moving_.erase(it);
+    }
+    lastPainted_ = painted;
+}
+
+void PaintedRowList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateScrollBar();
+    if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
+    syncScrollBar();
+    afterChange();
+}
+
+void PaintedRowList::mouseMoveEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+void PaintedRowList::leaveEvent(QEvent* event) {
+    pointerGone();
+    QWidget::leaveEvent(event);
+}
+
+void PaintedRowList::mousePressEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+    if (event->button() == Qt::LeftButton && hoveredID_ && hoveredRegion_ != PaintedRowDelegate::kNoRegion) {
+        pressedID_ = hoveredID_;
+        pressedRegion_ = hoveredRegion_;
+        update();
+    }
+    event->accept();
+}
+
+void PaintedRowList::mouseReleaseEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+    if (event->button() != Qt::LeftButton || !pressedID_) return;
+    const std::string id = *pressedID_;
+    const int region = pressedRegion_;
+    pressedID_.reset();
+    pressedRegion_ = PaintedRowDelegate::kNoRegion;
+    update();
+    if (hoveredID_ != id || hoveredRegion_ != region) return;
+    const int index = indexOf(id);
+    if (index >= 0 && delegate_.isRegionEnabled(index, region)) emit rowClicked(id, region);
+}
+
+void PaintedRowList::wheelEvent(QWheelEvent* event) {
+    const QPoint pixels = event->pixelDelta();
+    const double delta = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 3 * 20;
+    scrollToOffset(scroll_.target() - delta, Animation::none());
+    event->accept();
+}
+
+void PaintedRowList::contextMenuEvent(QContextMenuEvent* event) {
+    const Hit hit = hitAt(event->pos());
+    if (hit.index < 0) return;
+    emit rowContextMenuRequested(ids_[hit.index], event->globalPos());
+}
+
+bool PaintedRowList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = hitAt(help->pos());
+        const QString text = hit.index >= 0 ? delegate_.toolTip(hit.index, hit.region) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), PlainText::forToolTip(text), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+std::pair<int, int> PaintedRowList::slotRange(double offset) const {
+    const double pitch = rowHeight_ + rowSpacing_;
+    const int count = static_cast<int>(ids_.size());
+    const int first = std::max(0, static_cast<int>(std::floor((offset - margins_.top()) / pitch)));
+    const int last =
+        std::min(count - 1, static_cast<int>(std::floor((offset + height() - margins_.top()) / pitch)));
+    return {first, last};
+}
+
+// Keys carry the identifier's bytes one to one, so any file name survives the round trip.
+std::vector<AccessibleItem> PaintedRowList::accessibleItems() const {
+    std::vector<AccessibleItem> items;
+    const QRectF visible(rect());
+    const auto [first, last] = slotRange(currentScrollOffset());
+    for (int index = first; index <= last; ++index) {
+        const QRectF rect = rowRect(index);
+        if (!rect.intersects(visible)) continue;
+        AccessibleItem item = delegate_.accessibleItem(index);
+        item.key = QString::fromLatin1(ids_[index]);
+        item.rect = rect;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void PaintedRowList::activateAccessibleItem(const QString& key) {
+    const QByteArray bytes = key.toLatin1();
+    const std::string id(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const int index = indexOf(id);
+    if (index >= 0 && delegate_.isRegionEnabled(index, PaintedRowDelegate::kBodyRegion))
+        emit rowClicked(id, PaintedRowDelegate::kBodyRegion);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// A scrolling list of painted rows: one widget paints every row, so a list of 100,000 entries
+// costs the few rows on screen and nothing more. Rows have one fixed height and are known by a
+// string identifier (a node's id); what a row shows, which parts of it react to the pointer
+// (its regions: the row body, a chevron, …), its tool tip and its accessibility text come from a
+// PaintedRowDelegate. The list keeps only view state: the scroll position, the hovered and
+// pressed row and region, and the move animations of rows.
+//
+// - `setRows` takes the identifiers in order; a row that was listed before and now stands
+//   elsewhere slides from its old place to its new one with the animation given (the row follows
+//   its identifier, not its index).
+// - `scrollTo(id, centre|top, animation)` scrolls a row into the middle or to the top of the
+//   visible area, clamped to the content; `scrollToOffset` does the same for a position.
+// - The pointer: `rowHovered(id, true/false)` as the row under the pointer changes (the old
+//   row's leave first), `rowClicked(id, region)` when a press and its release fall on the same
+//   row and region, `rowContextMenuRequested(id, globalPos)` for the context menu. A region
+//   the delegate reports disabled takes no click. Scrolling under a still pointer moves the hover.
+// - Idle means idle: frames are asked for only while a scroll or a row move animates and the
+//   list is on screen (AnimationDriver).
+// GUI thread only.
+
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ViewEnvironment.h"
+
+#include <QMarginsF>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class AnimationDriver;
+class QScrollBar;
+
+// What the delegate is told about a row it paints.
+struct PaintedRowState {
+    bool hovered = false;
+    // The region under the pointer, or PaintedRowDelegate::kNoRegion.
+    int hoveredRegion = -1;
+    // The region pressed and still under the pointer, or kNoRegion.
+    int pressedRegion = -1;
+};
+
+class PaintedRowDelegate {
+public:
+    static constexpr int kNoRegion = -1;
+    static constexpr int kBodyRegion = 0;
+
+    virtual ~PaintedRowDelegate() = default;
+
+    // Paints row `index` into `rect` (the list's coordinates, one row height high).
+    virtual void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState& state) = 0;
+    // The region of row `index` under `point`, given in the row's own coordinates (0, 0 at its
+    // top left) for a row of `size`: kBodyRegion by default, kNoRegion where nothing reacts.
+    virtual int regionAt(int index, const QPointF& point, const QSizeF& size) const;
+    // Whether a region takes clicks right now (a button disabled while scanning does not).
+    virtual bool isRegionEnabled(int index, int region) const;
+    virtual QString toolTip(int index, int region) const;
+    // The row as assistive technology sees it; the list fills in the key and the place.
+    virtual AccessibleItem accessibleItem(int index) const;
+    // Something the delegate draws is still moving (a row's tint fading): the list keeps
+    // drawing frames while this holds.
+    virtual bool isAnimating() const;
+};
+
+class PaintedRowList : public QWidget, public AccessibleItemSource {
+    Q_OBJECT
+public:
+    enum class Alignment { centre, top };
+
+    // `delegate` must outlive the list.
+    explicit PaintedRowList(PaintedRowDelegate& delegate, ViewEnvironment environment = {},
+                            QWidget* parent = nullptr);
+    ~PaintedRowList() override;
+
+    void setRowHeight(double height);
+    void setRowSpacing(double spacing);
+    // Space around the rows inside the scrolled content.
+    void setContentMargins(const QMarginsF& margins);
+    double rowHeight() const { return rowHeight_; }
+
+    // The rows in order. Rows already listed at another place slide there with `moveAnimation`.
+    void setRows(std::vector<std::string> ids, const Animation& moveAnimation = Animation::none());
+    const std::vector<std::string>& rows() const { return ids_; }
+    int indexOf(const std::string& id) const;
+    // The delegate's content changed for the same rows: repaint and re-read the hover's region.
+    void rowsChanged();
+    // Only these rows' content changed: repaint just them (where they are on screen). Also
+    // asks for frames while the delegate animates.
+    void rowsChanged(const std::vector<std::string>& ids);
+
+    // The row's rectangle in the list's coordinates, where it is drawn now (scroll and move).
+    QRectF rowRect(int index) const;
+    double contentHeight() const;
+    // The largest scroll offset: the content less the visible height, at least 0.
+    double maximumScrollOffset() const;
+    // The offset the list is scrolled to (or heading to, while a scroll animates).
+    double scrollOffset() const { return scroll_.target(); }
+    double currentScrollOffset() const;
+
+    // Scrolls so that row `id` stands in the vertical middle (or at the top) of the visible
+    // area, as far as the content allows. Nothing for an identifier that is not listed.
+    void scrollTo(const std::string& id, Alignment alignment, const Animation& animation);
+    void scrollToOffset(double offset, const Animation& animation);
+
+    // The hovered row's identifier and region (kNoRegion when none).
+    const std::optional<std::string>& hoveredRow() const { return hoveredID_; }
+    int hoveredRegion() const { return hoveredRegion_; }
+    // Forgets the hover (without reports), e.g. when the owner's hover was reset elsewhere.
+    void clearHover();
+
+    // Rows painted by the last paint: the visible ones only.
+    int lastPaintedRowCount() const { return lastPainted_; }
+    bool isAnimating() const;
+    bool isTicking() const;
+
+    // The pointer at `position` in list coordinates, as the mouse handlers report it.
+    void pointerAt(const QPointF& position);
+    void pointerGone();
+
+    std::vector<AccessibleItem> accessibleItems() const override;
+    void activateAccessibleItem(const QString& key) override;
+
+signals:
+    void rowHovered(const std::string& id, bool hovering);
+    void rowClicked(const std::string& id, int region);
+    void rowContextMenuRequested(const std::string& id, const QPoint& globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Hit {
+        int index = -1;
+        int region = PaintedRowDelegate::kNoRegion;
+    };
+    double now() const;
+    double slotTop(int index) const;
+    // The first and last row whose slot meets the visible area at `offset`.
+    std::pair<int, int> slotRange(double offset) const;
+    double moveOffset(const std::string& id, double at) const;
+    Hit hitAt(const QPointF& position) const;
+    void setHover(const Hit& hit);
+    void updateRow(const std::optional<std::string>& id);
+    void updateScrollBar();
+    void syncScrollBar();
+    void afterChange();
+    double clampOffset(double offset) const;
+
+    PaintedRowDelegate& delegate_;
+    ViewTimeline& timeline_;
+    AnimationDriver* driver_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+    bool syncingScrollBar_ = false;
+
+    double rowHeight_ = 40;
+    double rowSpacing_ = 0;
+    QMarginsF margins_;
+    std::vector<std::string> ids_;
+    std::unordered_map<std::string, int> indexByID_;
+    // Rows sliding to their new place: their offset from it, heading to 0.
+    std::unordered_map<std::string, AnimatedValue> moving_;
+    AnimatedValue scroll_;
+
+    std::optional<QPointF> pointer_;
+    std::optional<std::string> hoveredID_;
+    int hoveredRegion_ = PaintedRowDelegate::kNoRegion;
+    std::optional<std::string> pressedID_;
+    int pressedRegion_ = PaintedRowDelegate::kNoRegion;
+    int lastPainted_ = 0;
+};

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include "Map/MapFixtures.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/ViewTestEnvironment.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tavrik::test;
+
+namespace {
+
+// /r: a folder "a" (half), then the files "b" (30 %) and "c" (20 %).
+DiskNodePtr threeSlices() {
+    return folder("/r", {folder("/r/a", {file("/r/a/cache", 50)}), file("/r/b", 30), file("/r/c", 20)});
+}
+
+// /r with `count` files of falling sizes, so the side list scrolls.
+DiskNodePtr manySlices(int count) {
+    std::vector<DiskNodePtr> children;
+    for (int i = 0; i < count; ++i)
+        children.push_back(file("/r/f" + std::to_string(i), 1000 - i));
+    return folder("/r", std::move(children));
+}
+
+struct ViewHarness {
+    explicit ViewHarness(DiskNodePtr root, bool reduceMotion = false, QSize size = {900, 500})
+        : environment(reduceMotion), view(environment.view()) {
+        view.resize(size);
+        inputs.root = std::move(root);
+        view.setInputs(inputs);
+        view.show();
+        settle();
+        QObject::connect(&view, &OrbitMapView::hoverReported,
+                         [this](const DiskNodePtr& node, bool on) { hovers.emplace_back(node->name, on); });
+        QObject::connect(&view, &OrbitMapView::openRequested,
+                         [this](const DiskNodePtr& node) { opened.push_back(node->name); });
+        QObject::connect(&view, &OrbitMapView::inspectRequested,
+                         [this](const DiskNodePtr& node) { inspected.push_back(node->name); });
+        QObject::connect(&view, &OrbitMapView::exploreRequested,
+                         [this](const DiskNodePtr& node) { explored.push_back(node->name); });
+        QObject::connect(&view, &OrbitMapView::backRequested, [this] { ++backs; });
+    }
+
+    void settle() { environment.timeline.advance(2); }
+    void set(const std::function<void(OrbitMapInputs&)>& change) {
+        change(inputs);
+        view.setInputs(inputs);
+    }
+    double diameter() const { return view.layout().diameter; }
+    // The point at `fraction` of the turn, `ratio` of the diameter from the middle, in the
+    // ring square's coordinates, and the same in the ring widget's.
+    QPointF ringPoint(double fraction, double ratio = 0.45) const {
+        const double d = diameter();
+        return OrbitGeometry::pointAt(QPointF(d / 2, d / 2), fraction, d * ratio);
+    }
+    QPoint widgetPoint(const QPointF& ringPoint) const {
+        const QPointF offset = view.ringSquare().topLeft() - QPointF(view.ringWidget()->pos());
+        return (ringPoint + offset).toPoint();
+    }
+    void click(const QPointF& ringPoint) {
+        QTest::mouseClick(view.ringWidget(), Qt::LeftButton, {}, widgetPoint(ringPoint));
+    }
+    // The ring painted on a transparent image the size of its widget.
+    QImage ringImage() const {
+        QWidget* ring = view.ringWidget();
+        QImage image(ring->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        ring->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+    int alphaAt(const QImage& image, const QPointF& ringPoint) const {
+        return qAlpha(image.pixel(widgetPoint(ringPoint)));
+    }
+
+    ViewTestEnvironment environment;
+    OrbitMapView view;
+    OrbitMapInputs inputs;
+    std::vector<std::pair<std::string, bool>> hovers;
+    std::vector<std::string> opened, inspected, explored;
+    int backs = 0;
+};
+
+using Reports = std::vector<std::pair<std::string, bool>>;
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(OrbitMapView, HoverReportsTheOldSliceLeftBeforeTheNewOneAndPausesWhileScanning) {
+    ViewHarness h(threeSlices());
+    h.view.ringPointerAt(h.ringPoint(0.25));  // a
+    h.view.ringPointerAt(h.ringPoint(0.3));   // still a: no report
+    h.view.ringPointerAt(h.ringPoint(0.6));   // b
+    h.view.ringPointerAt(h.ringPoint(0, 0));  // the centre: nothing hovered
+    EXPECT_EQ(h.hovers, (Reports{{"a", true}, {"a", false}, {"b", true}, {"b", false}}));
+
+    // The list hovers the same slices; the ring's leave does not clear the list's hover.
+    h.hovers.clear();
+    PaintedRowList* list = h.view.listWidget();
+    list->pointerAt(list->rowRect(2).center());
+    h.view.ringPointerGone();
+    EXPECT_EQ(h.hovers, (Reports{{"c", true}}));
+    EXPECT_EQ(h.view.hover().source(), OrbitHover::Source::list);
+    EXPECT_TRUE(h.view.ringMenuItems().empty());  // the ring's menu is only for its own hover
+    EXPECT_EQ(h.view.centreContent().title, QStringLiteral("c"));
+
+    // A scan starting reports the hovered slice left; the pointer then changes nothing.
+    h.hovers.clear();
+    h.set([](OrbitMapInputs& in) { in.isScanning = true; });
+    h.view.ringPointerAt(h.ringPoint(0.25));
+    list->pointerAt(list->rowRect(0).center());
+    EXPECT_EQ(h.hovers, (Reports{{"c", false}}));
+    EXPECT_FALSE(h.view.hover().hoveredID());
+}
+
+TEST(OrbitMapView, RingHoverFeedsTheTooltipMenuAndCentre) {
+    ViewHarness h(threeSlices());
+    EXPECT_EQ(h.view.ringToolTip(), QStringLiteral("Hover a slice to inspect its space"));
+    h.view.ringPointerAt(h.ringPoint(0.6));
+    EXPECT_EQ(h.view.ringToolTip(), QStringLiteral("b · 30 B · 30% of this view"));
+    const std::vector<NodeMenuItem> menu = h.view.ringMenuItems();
+    ASSERT_EQ(menu.size(), 3u);  // a file: inspect, copy, reveal
+    EXPECT_EQ(menu[0].title, QStringLiteral("Inspect ") + PlainText::fromName(QStringLiteral("b")));
+    EXPECT_EQ(h.view.centreContent().caption, QStringLiteral("30% of this view"));
+}
+
+TEST(OrbitMapView, ClicksOpenTheSliceUnderThePointerOnlyInsideTheRing) {
+    ViewHarness h(threeSlices());
+    h.click(h.ringPoint(0.25));
+    h.click(h.ringPoint(0.9));
+    h.click(h.ringPoint(0.9));
+    EXPECT_EQ(h.opened, (Names{"a", "c", "c"}));
+    // Every click raises the ring selection, also for the same slice.
+    EXPECT_EQ(h.view.ringSelection().sequence, 3);
+    EXPECT_EQ(h.view.ringSelection().id, std::optional<std::string>("/r/c"));
+    EXPECT_TRUE(h.view.ringSelection().animated);
+
+    // The square's corners, the centre and the track inside the slices are dead.
+    h.opened.clear();
+    const double d = h.diameter();
+    for (const QPointF& dead :
+         {QPointF(3, 3), QPointF(d - 3, d - 3), QPointF(d / 2, d / 2), h.ringPoint(0.1, 0.2)})
+        h.click(dead);
+    EXPECT_TRUE(h.opened.empty());
+    EXPECT_EQ(h.backs, 0);  // no parent: the centre is no button
+
+    h.set([](OrbitMapInputs& in) { in.canGoBack = true; });
+    h.click(QPointF(d / 2, d / 2));
+    h.click(QPointF(3, 3));
+    EXPECT_EQ(h.backs, 1);
+    EXPECT_TRUE(h.opened.empty());
+}
+
+TEST(OrbitMapView, AFolderWithoutSlicesOffersNothingToChoose) {
+    ViewHarness h(folder("/r", {file("/r/empty", 0)}));
+    EXPECT_EQ(h.view.ringWidget()->accessibleName(), QStringLiteral("Orbit map, 0 items"));
+    EXPECT_EQ(h.view.centreContent().caption, QStringLiteral("0 items in view"));
+    EXPECT_TRUE(h.view.listWidget()->rows().empty());
+    h.view.activateWindow();
+    h.view.ringWidget()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    h.click(h.ringPoint(0.3));
+    QTest::keyClick(h.view.ringWidget(), Qt::Key_Right);
+    EXPECT_TRUE(h.opened.empty());
+    EXPECT_TRUE(h.inspected.empty());
+    EXPECT_EQ(h.view.ringSelection().sequence, 0);
+}
+
+TEST(OrbitMapView, FilesStayOpenableWhileScanningAndFoldersWait) {
+    ViewHarness h(threeSlices());
+    h.set([](OrbitMapInputs& in) { in.isScanning = true; });
+    PaintedRowList* list = h.view.listWidget();
+    const auto clickRow = [&](int index, double fromRight = -1) {
+        const QRectF row = list->rowRect(index);
+        const QPointF point = fromRight < 0 ? QPointF(row.left() + 40, row.center().y())
+                                            : QPointF(row.right() - fromRight, row.center().y());
+        QTest::mouseClick(list, Qt::LeftButton, {}, point.toPoint());
+    };
+    clickRow(0);                 // folder a: disabled
+    clickRow(0, 18);             // its chevron: disabled
+    clickRow(1);                 // file b
+    h.click(h.ringPoint(0.95));  // the ring opens whatever it is given, the main window decides
+    EXPECT_EQ(h.opened, (Names{"b", "c"}));
+    EXPECT_TRUE(h.explored.empty());
+
+    h.set([](OrbitMapInputs& in) { in.isScanning = false; });
+    clickRow(0);
+    clickRow(0, 18);
+    EXPECT_EQ(h.opened.back(), "a");
+    EXPECT_EQ(h.explored, (Names{"a"}));
+}
+
+TEST(OrbitMapView, ArrowKeysStepAroundTheRingFromTheInspectedSlice) {
+    ViewHarness h(threeSlices());
+    QWidget* ring = h.view.ringWidget();
+    QTest::keyClick(ring, Qt::Key_Right);  // no focus: nothing
+    EXPECT_TRUE(h.inspected.empty());
+
+    h.view.activateWindow();
+    ring->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    ASSERT_TRUE(h.view.ringFocused());
+    struct Case {
+        std::optional<std::string> inspected;
+        Qt::Key key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, Qt::Key_Right, "a"}, {std::nullopt, Qt::Key_Left, "c"}, {"/r/c", Qt::Key_Down, "a"},
+        {"/r/a", Qt::Key_Up, "c"},          {"/r/a", Qt::Key_Right, "b"},      {"/r/zz", Qt::Key_Left, "c"},
+    };
+    for (const Case& c : cases) {
+        h.set([&](OrbitMapInputs& in) { in.emphasis.inspectedNodeID = c.inspected; });
+        h.inspected.clear();
+        QTest::keyClick(ring, c.key);
+        EXPECT_EQ(h.inspected, Names{c.expected}) << c.inspected.value_or("none") << " " << c.key;
+    }
+    EXPECT_FALSE(h.view.ringSelection().animated);
+    EXPECT_EQ(h.view.ringSelection().sequence, 6);
+}
+
+TEST(OrbitMapView, TheRingSelectionScrollsItsRowToTheMiddleOfTheList) {
+    ViewHarness h(manySlices(60));
+    PaintedRowList* list = h.view.listWidget();
+    ASSERT_GT(list->maximumScrollOffset(), 0);
+    const double middle = list->height() / 2.0;
+    // Slice 30 sits just before half the turn (sizes fall slowly).
+    const OrbitItem& target = h.view.items()[30];
+    h.click(h.ringPoint((target.start + target.end) / 2));
+    ASSERT_EQ(h.opened, (Names{"f30"}));
+    EXPECT_EQ(list->currentScrollOffset(), 0);  // a click scrolls with an animation
+    h.settle();
+    EXPECT_NEAR(list->rowRect(30).center().y(), middle, 1);
+
+    // Clicking it again after scrolling away brings it back.
+    list->scrollToOffset(0, Animation::none());
+    h.click(h.ringPoint((target.start + target.end) / 2));
+    h.settle();
+    EXPECT_NEAR(list->rowRect(30).center().y(), middle, 1);
+
+    // An arrow key scrolls at once.
+    h.view.activateWindow();
+    h.view.ringWidget()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    h.set([](OrbitMapInputs& in) { in.emphasis.inspectedNodeID = "/r/f44"; });
+    QTest::keyClick(h.view.ringWidget(), Qt::Key_Right);
+    EXPECT_NEAR(list->rowRect(45).center().y(), middle, 1);
+}
+
+TEST(OrbitMapView, PixelsShowTheGapAtTwelveAndDimmedSlicesFainter) {
+    ViewHarness one(folder("/r", {file("/r/only", 100)}));
+    const QImage single = one.ringImage();
+    EXPECT_LT(one.alphaAt(single, one.ringPoint(0)), 30);  // the gap where the ring closes
+    EXPECT_GT(one.alphaAt(single, one.ringPoint(0.02)), 240);
+    EXPECT_GT(one.alphaAt(single, one.ringPoint(0.98)), 240);
+
+    ViewHarness h(threeSlices());
+    const QImage plain = h.ringImage();
+    const int bright = h.alphaAt(plain, h.ringPoint(0.6));
+    EXPECT_GT(bright, 240);
+    // A search focused on a match inside a dims every other slice to 0.24.
+    h.set([](OrbitMapInputs& in) {
+        in.searchText = QStringLiteral("cache");
+        in.matchingPaths = {"/r/a/cache"};
+        in.focusedMatchPath = "/r/a/cache";
+    });
+    const QImage dimmed = h.ringImage();
+    EXPECT_NEAR(h.alphaAt(dimmed, h.ringPoint(0.6)), 0.24 * bright, 8);
+    EXPECT_GT(h.alphaAt(dimmed, h.ringPoint(0.25)), 240);
+}
+
+TEST(OrbitMapView, TheOpeningSweepRevealsTheRingOncePerFolder) {
+    ViewHarness h(threeSlices());
+    EXPECT_EQ(h.view.revealProgress(), 1);
+    // Another folder starts from nothing: no hover until the sweep has reached the slice.
+    h.set([](OrbitMapInputs& in) { in.root = folder("/s", {file("/s/x", 60), file("/s/y", 40)}); });
+    EXPECT_EQ(h.view.revealProgress(), 0);
+    h.view.ringPointerAt(h.ringPoint(0.2));
+    EXPECT_TRUE(h.hovers.empty());
+    h.environment.timeline.advance(0.016);
+    h.environment.timeline.advance(0.05);
+    const double partway = h.view.revealProgress();
+    EXPECT_GT(partway, 0);
+    EXPECT_LT(partway, 1);
+    h.settle();
+    EXPECT_EQ(h.view.revealProgress(), 1);
+    // The same folder again (a new value, same identifier) does not restart it.
+    h.set([](OrbitMapInputs& in) { in.root = folder("/s", {file("/s/x", 70), file("/s/y", 30)}); });
+    EXPECT_EQ(h.view.revealProgress(), 1);
+
+    // Reduce motion shows every folder whole at once and stops a running sweep.
+    h.set([](OrbitMapInputs& in) { in.root = threeSlices(); });
+    EXPECT_LT(h.view.revealProgress(), 1);
+    h.environment.motion.setAppSetting(true);
+    EXPECT_EQ(h.view.revealProgress(), 1);
+    h.set([](OrbitMapInputs& in) { in.root = folder("/t", {file("/t/z", 1)}); });
+    EXPECT_EQ(h.view.revealProgress(), 1);
+}
+
+TEST(OrbitMapView, NothingTicksOnceTheRingIsAtRest) {
+    ViewHarness h(threeSlices());
+    PaintedRowList* list = h.view.listWidget();
+    h.view.ringPointerAt(h.ringPoint(0.25));
+    EXPECT_TRUE(h.view.isTicking());
+    EXPECT_TRUE(list->isTicking());  // the hovered row's tint fades in
+    h.settle();
+    // The next frame notices that nothing moves any more (frames may come late on a busy machine).
+    for (int wait = 0; wait < 100 && (h.view.isTicking() || list->isTicking()); ++wait)
+        QTest::qWait(20);
+    EXPECT_FALSE(h.view.isTicking());
+    EXPECT_FALSE(list->isTicking());
+}
+
+TEST(OrbitMapView, HighlightedNamesKeepTheirMarksWhenShortened) {
+    const std::vector<HighlightRun> runs = {
+        {"my-", false}, {"cache", true}, {"-folder-with-a-long-tail", false}};
+    const QFont font;
+    const auto [full, marks] = OrbitMapView::highlightedLine(runs, font, 10000);
+    EXPECT_EQ(full, QStringLiteral("my-cache-folder-with-a-long-tail"));
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), true), 5);
+    EXPECT_TRUE(marks[3]);
+    const auto [shortened, shortMarks] = OrbitMapView::highlightedLine(runs, font, 80);
+    ASSERT_TRUE(shortened.contains(QChar(0x2026)));
+    ASSERT_EQ(shortMarks.size(), static_cast<size_t>(shortened.size()));
+    EXPECT_FALSE(shortMarks[static_cast<size_t>(shortened.indexOf(QChar(0x2026)))]);
+    // The head keeps "my-c…" marked from its fourth letter on.
+    EXPECT_EQ(shortened.left(3), QStringLiteral("my-"));
+    EXPECT_FALSE(shortMarks[2]);
+    EXPECT_TRUE(shortMarks[3]);
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "ViewKit/PaintedRowList.h"
+#include "ViewTestEnvironment.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Rows with a body and, in their last 20 points, a button (region 1) that can be disabled.
+class TestDelegate final : public PaintedRowDelegate {
+public:
+    void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState&) override {
+        painted.push_back(index);
+        painter.fillRect(rect, Qt::gray);
+    }
+    int regionAt(int, const QPointF& point, const QSizeF& size) const override {
+        return point.x() >= size.width() - 20 ? 1 : kBodyRegion;
+    }
+    bool isRegionEnabled(int index, int region) const override {
+        return !(region == 1 && disabledButtons.count(index));
+    }
+
+    std::vector<int> painted;
+    std::set<int> disabledButtons;
+};
+
+std::vector<std::string> numbered(int count) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back("row" + std::to_string(i));
+    return ids;
+}
+
+struct ListHarness {
+    explicit ListHarness(int rows, QSize size = {300, 400}) : list(delegate, environment.view()) {
+        list.setRowHeight(40);
+        list.setRowSpacing(4);
+        list.resize(size);
+        list.setRows(numbered(rows));
+        list.show();
+        QObject::connect(&list, &PaintedRowList::rowHovered,
+                         [this](const std::string& id, bool on) { hovers.emplace_back(id, on); });
+        QObject::connect(&list, &PaintedRowList::rowClicked,
+                         [this](const std::string& id, int region) { clicks.emplace_back(id, region); });
+    }
+
+    double centreOf(const std::string& id) const { return list.rowRect(list.indexOf(id)).center().y(); }
+
+    ViewTestEnvironment environment;
+    TestDelegate delegate;
+    PaintedRowList list;
+    std::vector<std::pair<std::string, bool>> hovers;
+    std::vector<std::pair<std::string, int>> clicks;
+};
+
+}  // namespace
+
+TEST(PaintedRowList, PaintsOnlyTheRowsOnScreen) {
+    ListHarness h(100000);
+    h.list.grab();
+    // 400 points show rows 0 to 9 (each 44 points apart).
+    EXPECT_EQ(h.list.lastPaintedRowCount(), 10);
+    h.list.scrollToOffset(44 * 5000 + 22, Animation::none());
+    h.delegate.painted.clear();
+    h.list.grab();
+    ASSERT_FALSE(h.delegate.painted.empty());
+    EXPECT_EQ(h.delegate.painted.front(), 5000);
+    EXPECT_LE(h.delegate.painted.size(), 11u);
+}
+
+TEST(PaintedRowList, ScrollsARowToTheMiddleOrTopWithinTheContent) {
+    ListHarness h(100);
+    const double middle = h.list.height() / 2.0;
+    h.list.scrollTo("row50", PaintedRowList::Alignment::centre, Animation::none());
+    EXPECT_NEAR(h.centreOf("row50"), middle, 0.5);
+    h.list.scrollTo("row50", PaintedRowList::Alignment::top, Animation::none());
+    EXPECT_NEAR(h.list.rowRect(50).top(), 0, 0.5);
+    // The first and last rows cannot reach the middle: the content is not scrolled past its ends.
+    h.list.scrollTo("row0", PaintedRowList::Alignment::centre, Animation::none());
+    EXPECT_EQ(h.list.scrollOffset(), 0);
+    h.list.scrollTo("row99", PaintedRowList::Alignment::centre, Animation::none());
+    EXPECT_EQ(h.list.scrollOffset(), h.list.maximumScrollOffset());
+    // An unknown row changes nothing.
+    h.list.scrollTo("missing", PaintedRowList::Alignment::top, Animation::none());
+    EXPECT_EQ(h.list.scrollOffset(), h.list.maximumScrollOffset());
+
+    // Animated: the target is set at once, the rows get there over the animation's time.
+    h.list.scrollToOffset(0, Animation::none());
+    h.list.scrollTo("row50", PaintedRowList::Alignment::centre, Animation::easeOut(0.32));
+    EXPECT_EQ(h.list.currentScrollOffset(), 0);
+    EXPECT_TRUE(h.list.isAnimating());
+    h.environment.timeline.advance(0.16);
+    EXPECT_GT(h.list.currentScrollOffset(), 0);
+    EXPECT_LT(h.list.currentScrollOffset(), h.list.scrollOffset());
+    h.environment.timeline.advance(0.2);
+    EXPECT_NEAR(h.centreOf("row50"), middle, 0.5);
+    EXPECT_FALSE(h.list.isAnimating());
+}
+
+TEST(PaintedRowList, RowsSlideToTheirNewPlaceByIdentifier) {
+    ListHarness h(5);
+    const QRectF firstBefore = h.list.rowRect(0);
+    const QRectF lastBefore = h.list.rowRect(4);
+    h.list.setRows({"row4", "row1", "row2", "row3", "row0", "new"}, Animation::easeOut(0.22));
+    // row4 is now first but is still drawn where it was; row0 likewise.
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row4")), lastBefore);
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row0")), firstBefore);
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row1")).top(), 44);  // unmoved rows stay put
+    h.environment.timeline.advance(0.11);
+    const double halfway = h.list.rowRect(h.list.indexOf("row4")).top();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, lastBefore.top());
+    h.environment.timeline.advance(0.2);
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row4")), firstBefore);
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row0")), lastBefore);
+
+    // Without an animation the rows jump.
+    h.list.setRows({"row0", "row1", "row2", "row3", "row4", "new"});
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row0")), firstBefore);
+}
+
+TEST(PaintedRowList, HoverReportsLeaveFirstAndFollowsScrolling) {
+    ListHarness h(100);
+    h.list.pointerAt({50, 10});
+    h.list.pointerAt({50, 30});  // the same row: no report
+    h.list.pointerAt({50, 41});  // the spacing between rows belongs to none
+    h.list.pointerAt({50, 50});
+    using Reports = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(h.hovers, (Reports{{"row0", true}, {"row0", false}, {"row1", true}}));
+    // The pointer stays while the rows scroll under it.
+    h.hovers.clear();
+    h.list.scrollToOffset(44, Animation::none());
+    EXPECT_EQ(h.hovers, (Reports{{"row1", false}, {"row2", true}}));
+    h.list.pointerGone();
+    EXPECT_EQ(h.hovers.back(), (std::pair<std::string, bool>{"row2", false}));
+    EXPECT_FALSE(h.list.hoveredRow());
+}
+
+TEST(PaintedRowList, ClicksLandOnTheRegionPressedAndReleasedWhenEnabled) {
+    ListHarness h(3);
+    h.delegate.disabledButtons = {1};
+    const int button = static_cast<int>(h.list.rowRect(0).right()) - 5;
+    QTest::mouseClick(&h.list, Qt::LeftButton, {}, QPoint(40, 20));
+    QTest::mouseClick(&h.list, Qt::LeftButton, {}, QPoint(button, 20));
+    QTest::mouseClick(&h.list, Qt::LeftButton, {}, QPoint(button, 64));  // disabled button
+    QTest::mouseClick(&h.list, Qt::LeftButton, {}, QPoint(40, 64));
+    // A press on one row released over another is no click.
+    QTest::mousePress(&h.list, Qt::LeftButton, {}, QPoint(40, 20));
+    QTest::mouseRelease(&h.list, Qt::LeftButton, {}, QPoint(40, 108));
+    using Clicks = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(h.clicks, (Clicks{{"row0", 0}, {"row0", 1}, {"row1", 0}}));
+}
