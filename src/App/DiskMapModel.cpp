@@ -218,6 +218,11 @@ void DiskMapModel::setLocationNotice(std::optional<QString> notice) {
     notices_.edit().locationNotice = std::move(notice);
 }
 
+void DiskMapModel::dismissCleanupReport() {
+    const Step step = transaction_.open();
+    cleanup_.edit().cleanupReport = std::nullopt;
+}
+
 void DiskMapModel::setDuplicateScopeOverride(std::optional<std::string> folder) {
     const Step step = transaction_.open();
     duplicates_.edit().duplicateScopeOverride = std::move(folder);

@@ -127,6 +127,8 @@ public:
     void setScanError(std::optional<QString> message);
     void setLocationNotice(std::optional<QString> notice);
     void setDuplicateScopeOverride(std::optional<std::string> folder);
+    // The cleanup result sheet closed: the report goes.
+    void dismissCleanupReport();
 
     // --- Operations (main thread)
 
@@ -170,6 +172,9 @@ public:
     // Stops the running duplicate search and clears its phase and message; the result and the
     // selection are kept.
     void cancelDuplicateScan();
+    // Files changed outside the duplicate finder: stops its search and forgets its result, its
+    // needs-refresh flag and the selected copies (the chosen scope stays).
+    void invalidateDuplicateResultsAfterExternalChanges();
     // Starts the daily check of the startup disk when one is due and the model is idle
     // (`force`: whether due or not): no scan, restore, cleanup, move of copies or other check
     // runs. The check scans "/" in the background, collects the recent downloads and hands both

@@ -13,11 +13,15 @@ void DiskMapModel::cancelDuplicateScan() {
     duplicates.duplicateScanError = std::nullopt;
 }
 
-void DiskMapModel::clearDuplicateSearch() {
+void DiskMapModel::invalidateDuplicateResultsAfterExternalChanges() {
+    const Step step = transaction_.open();
     cancelDuplicateScan();
-    DiskMapState::Duplicates& duplicates = duplicates_.edit();
-    duplicates.duplicateResult = nullptr;
-    duplicates.duplicateNeedsRefresh = false;
-    duplicates.duplicateScopeOverride = std::nullopt;
+    duplicates_.edit().duplicateResult = nullptr;
+    duplicates_.edit().duplicateNeedsRefresh = false;
     selection_.edit().selectedDuplicatePaths.clear();
+}
+
+void DiskMapModel::clearDuplicateSearch() {
+    invalidateDuplicateResultsAfterExternalChanges();
+    duplicates_.edit().duplicateScopeOverride = std::nullopt;
 }

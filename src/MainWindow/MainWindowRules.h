@@ -1,0 +1,72 @@
+#pragma once
+// The main window's plain rules: which map layout the two stored flags choose, how tall the
+// explorer row is, the card shown for a folder measured as one block, the free-space card and the
+// label of the scanned location. Pure functions of their arguments; any thread.
+
+#include <optional>
+#include <string>
+
+#include "Scanning/OpaqueFolderPolicy.h"
+#include "Scanning/VolumeSpace.h"
+
+namespace MainWindowRules {
+
+// The settings keys of the three layout flags the main window keeps across launches.
+inline constexpr const char* kListModeKey = "zembrolExplorerListMode";
+inline constexpr const char* kOrbitModeKey = "zembrolExplorerOrbitMode";
+inline constexpr const char* kRecommendationsVisibleKey = "zembrolRecommendationsVisible";
+
+enum class LayoutMode { list, orbit, treemap };
+
+// The list flag wins; otherwise the orbit flag; neither gives the treemap.
+LayoutMode layoutMode(bool listMode, bool orbitMode);
+
+// The optional rows of the main column above the explorer row.
+struct ColumnRows {
+    bool capacityRow = false;    // 96 points
+    bool scanGapBanner = false;  // 34 points
+    bool noticeBanner = false;   // 30 points
+};
+
+inline constexpr double kSidebarWidth = 390;
+inline constexpr double kMinimumExplorerRowHeight = 220;
+
+// The explorer row's height in a content area `height` points tall: what is left after the
+// column's insets, the metrics row, the optional rows and the gaps between the rows, never
+// below 220.
+double explorerRowHeight(double height, ColumnRows rows);
+// The explorer shows its one-line category legend in a content area below 750 points.
+bool usesCompactLegend(double height);
+// The sidebar uses its shorter layout in an explorer row below 390 points.
+bool usesCompactSidebar(double explorerRowHeight);
+
+// What takes the place of the map for a folder measured as one block.
+struct OpaqueFolderCard {
+    const char* title;
+    const char* symbol;
+    const char* explanation;
+};
+OpaqueFolderCard opaqueFolderCard(OpaqueFolderKind kind);
+
+// The volume the free-space card shows: the live reading when it has a positive total, else the
+// scan's volume under the same condition, else none.
+std::optional<VolumeSpace> freeMetricVolume(const std::optional<VolumeSpace>& liveVolume,
+                                            const std::optional<VolumeSpace>& displayedVolume);
+
+struct FreeSpaceCard {
+    std::string title;
+    std::string value;
+    std::string detail;
+    std::string help;
+    std::optional<double> orbitFraction;  // free share of the total, 0 to 1
+};
+// The free-space card. Title and help name where the figures come from: "Free right now" only
+// when the value is the live reading itself, so a live reading without a usable total never
+// labels the scan's figures as current.
+FreeSpaceCard freeSpaceCard(const std::optional<VolumeSpace>& liveVolume,
+                            const std::optional<VolumeSpace>& displayedVolume);
+
+// "Startup disk" for "/", "~ Home" for the home folder, else the folder's last component.
+std::string scanRootLabel(const std::string& selectedPath, const std::string& homeDirectory);
+
+}  // namespace MainWindowRules
