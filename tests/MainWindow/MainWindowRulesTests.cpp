@@ -1,1 +1,130 @@
+// The main window's plain rules: layout mode from the two stored flags, the explorer row's
+// height and the compact thresholds, the block-folder cards, the free-space card and the label
+// of the scanned location.
+
 #include <gtest/gtest.h>
+
+#include "MainWindow/MainWindowRules.h"
+
+using namespace MainWindowRules;
+
+TEST(MainWindowRules, TheListFlagWinsOverTheOrbitFlag) {
+    struct Case {
+        bool list;
+        bool orbit;
+        LayoutMode mode;
+    };
+    for (const Case& c : {Case{false, false, LayoutMode::treemap}, Case{true, false, LayoutMode::list},
+                          Case{false, true, LayoutMode::orbit}, Case{true, true, LayoutMode::list}}) {
+        EXPECT_EQ(layoutMode(c.list, c.orbit), c.mode) << c.list << c.orbit;
+    }
+}
+
+TEST(MainWindowRules, ExplorerRowKeepsWhatTheOtherRowsLeaveAndNeverShrinksBelowItsMinimum) {
+    struct Case {
+        double height;
+        ColumnRows rows;
+        double expected;
+    };
+    const ColumnRows all{true, true, true};
+    for (const Case& c : {
+             Case{900, {}, 750},                        // 40 insets, 96 metrics, one gap
+             Case{900, {true, false, false}, 900 - 40 - 192 - 28},
+             Case{900, {false, true, false}, 900 - 40 - 130 - 28},
+             Case{900, {false, false, true}, 900 - 40 - 126 - 28},
+             Case{900, all, 900 - 40 - 256 - 56},
+             Case{500, all, 220},                       // too short: the minimum
+             Case{370, {}, 220},
+         }) {
+        EXPECT_DOUBLE_EQ(explorerRowHeight(c.height, c.rows), c.expected) << c.height;
+    }
+}
+
+TEST(MainWindowRules, CompactLegendAndSidebarStartJustBelowTheirThresholds) {
+    EXPECT_TRUE(usesCompactLegend(700));
+    EXPECT_TRUE(usesCompactLegend(749.5));
+    EXPECT_FALSE(usesCompactLegend(750));
+    EXPECT_TRUE(usesCompactSidebar(389));
+    EXPECT_FALSE(usesCompactSidebar(390));
+}
+
+TEST(MainWindowRules, BlockFolderCardsNameTheirKindAndOnlyVersionHistoryIsNeverSuggested) {
+    const std::string generated =
+        "Tavrik counts this folder's space without mapping every generated file inside it.";
+    struct Case {
+        OpaqueFolderKind kind;
+        std::string title;
+        std::string symbol;
+    };
+    for (const Case& c : {
+             Case{OpaqueFolderKind::nodeModules, "Dependencies, measured together", "shippingbox.fill"},
+             Case{OpaqueFolderKind::nextBuild, "Build output, measured together", "hammer.fill"},
+             Case{OpaqueFolderKind::swiftBuild, "Build output, measured together", "hammer.fill"},
+             Case{OpaqueFolderKind::cargoTarget, "Build output, measured together", "hammer.fill"},
+             Case{OpaqueFolderKind::pythonEnvironment, "Environment, measured together",
+                  "chevron.left.forwardslash.chevron.right"},
+             Case{OpaqueFolderKind::pythonCache, "Python cache, measured together", "arrow.clockwise.circle.fill"},
+             Case{OpaqueFolderKind::packageCache, "Package cache, measured together", "arrow.clockwise.circle.fill"},
+             Case{OpaqueFolderKind::xcodeDerivedData, "Build output, measured together", "hammer.fill"},
+         }) {
+        const OpaqueFolderCard card = opaqueFolderCard(c.kind);
+        EXPECT_EQ(card.title, c.title);
+        EXPECT_EQ(card.symbol, c.symbol);
+        EXPECT_EQ(card.explanation, generated);
+    }
+    const OpaqueFolderCard history = opaqueFolderCard(OpaqueFolderKind::gitRepository);
+    EXPECT_STREQ(history.title, "Version history, measured together");
+    EXPECT_STREQ(history.symbol, "clock.arrow.circlepath");
+    EXPECT_STREQ(history.explanation,
+                 "Tavrik counts this folder's space without mapping its internal history. It is never "
+                 "suggested for cleanup.");
+}
+
+TEST(MainWindowRules, FreeSpaceCardTitleAndHelpComeFromTheReadingItsValueComesFrom) {
+    const std::string live = "Live capacity updates about every 30 seconds; the storage orbit reflects the last scan";
+    const std::string atStart = "Capacity measured at scan start";
+    const VolumeSpace scan{2'000'000'000, 8'000'000'000};
+    const VolumeSpace now{3'000'000'000, 8'000'000'000};
+    struct Case {
+        const char* name;
+        std::optional<VolumeSpace> live;
+        std::optional<VolumeSpace> displayed;
+        std::string title;
+        std::string help;
+        std::string value;
+        std::string detail;
+        std::optional<double> fraction;
+    };
+    for (const Case& c : {
+             Case{"live reading", now, scan, "Free right now", live, "3.0 GB", "of 8.0 GB", 0.375},
+             // A live reading without a usable total: the figures are the scan's, and so are the words.
+             Case{"live total 0", VolumeSpace{5, 0}, scan, "Free at scan start", atStart, "2.0 GB", "of 8.0 GB", 0.25},
+             Case{"scan only", std::nullopt, scan, "Free at scan start", atStart, "2.0 GB", "of 8.0 GB", 0.25},
+             Case{"scan total 0", std::nullopt, VolumeSpace{0, 0}, "Free at scan start", atStart, "\u2014",
+                  "capacity unavailable", std::nullopt},
+             Case{"nothing", std::nullopt, std::nullopt, "Free at scan start", atStart, "\u2014", "on this volume",
+                  std::nullopt},
+             Case{"free above total", VolumeSpace{9, 4}, std::nullopt, "Free right now", live, "9 B", "of 4 B", 1.0},
+             Case{"negative free", VolumeSpace{-4, 4}, std::nullopt, "Free right now", live, "0 GB", "of 4 B", 0.0},
+         }) {
+        const FreeSpaceCard card = freeSpaceCard(c.live, c.displayed);
+        EXPECT_EQ(card.title, c.title) << c.name;
+        EXPECT_EQ(card.help, c.help) << c.name;
+        EXPECT_EQ(card.value, c.value) << c.name;
+        EXPECT_EQ(card.detail, c.detail) << c.name;
+        EXPECT_EQ(card.orbitFraction, c.fraction) << c.name;
+    }
+}
+
+TEST(MainWindowRules, ScanRootLabelNamesTheStartupDiskTheHomeFolderOrTheLastComponent) {
+    const std::string home = "/home/ada";
+    struct Case {
+        std::string path;
+        std::string label;
+    };
+    for (const Case& c : {Case{"/", "Startup disk"}, Case{"/home/ada", "~ Home"}, Case{"/home/ada/", "~ Home"},
+                          Case{"/home/ada/Projects", "Projects"}, Case{"/home/adam", "adam"},
+                          Case{"/media/disk/Fotos \xC3\xA9t\xC3\xA9", "Fotos \xC3\xA9t\xC3\xA9"}}) {
+        EXPECT_EQ(scanRootLabel(c.path, home), c.label) << c.path;
+    }
+}

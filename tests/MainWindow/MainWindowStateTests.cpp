@@ -1,0 +1,560 @@
+// The main window's state driven against a real disk map model on fixture folders: layout flags,
+// the reset when a new scan begins, folder, query and mode changes, folder navigation and
+// exploration, sidebar hovers and derived totals, and the sheets' arguments and callbacks.
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "MainWindow/MainWindowStateTestSupport.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+std::vector<std::string> pathsOf(const std::vector<DiskNodePtr>& nodes) {
+    std::vector<std::string> paths;
+    for (const DiskNodePtr& node : nodes) paths.push_back(node->path);
+    return paths;
+}
+
+DiskNodePtr fileNode(const std::string& path, int64_t bytes) {
+    DiskNode node;
+    node.path = path;
+    node.name = Paths::lastComponent(path);
+    node.bytes = bytes;
+    return makeNode(std::move(node));
+}
+
+DiskNodePtr folderNode(const std::string& path, int64_t bytes, std::vector<DiskNodePtr> children = {}) {
+    DiskNode node;
+    node.path = path;
+    node.name = Paths::lastComponent(path);
+    node.bytes = bytes;
+    node.isDirectory = true;
+    node.children = std::move(children);
+    return makeNode(std::move(node));
+}
+
+}  // namespace
+
+class MainWindowStateTests : public MainWindowStateTest {
+protected:
+    // Projects/app holds a Next.js build (safe) and its dependencies (review); Projects/docs a file.
+    std::string mapProjects() {
+        const std::string root = makeProjectTree();
+        temp.writeFile("Projects/app/node_modules/left-pad/index.js", 40'000);
+        if (!model) makeModel();
+        settle();
+        mapFolder(root);
+        return root;
+    }
+};
+
+TEST_F(MainWindowStateTests, LayoutFlagsStartFromTheSettingsAndAreKeptThere) {
+    MainWindowState& first = makeWindow();
+    EXPECT_EQ(first.layoutMode(), MainWindowRules::LayoutMode::orbit);
+    EXPECT_TRUE(first.layout().recommendationsVisible);
+
+    first.setLayoutFlags(true, false);
+    first.setRecommendationsVisible(false);
+    EXPECT_EQ(first.layoutMode(), MainWindowRules::LayoutMode::list);
+    window.reset();
+    MainWindowState& second = makeWindow();
+    EXPECT_EQ(second.layoutMode(), MainWindowRules::LayoutMode::list);
+    EXPECT_FALSE(second.layout().recommendationsVisible);
+
+    // "See results in List" from the treemap sets only the list flag; with both set, the list wins.
+    second.setLayoutFlags(false, true);
+    second.showResultsInList();
+    EXPECT_TRUE(second.layout().listMode);
+    EXPECT_TRUE(second.layout().orbitMode);
+    window.reset();
+    EXPECT_EQ(makeWindow().layoutMode(), MainWindowRules::LayoutMode::list);
+}
+
+TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTheRest) {
+    const std::string root = mapProjects();
+    setVolume(root, VolumeSpace{5, 10});
+    MainWindowState& w = makeWindow();
+    ASSERT_TRUE(w.feedback().liveVolume);
+
+    // Two folders deep, then one back: both trails hold a folder and the direction is outward.
+    w.explore(childAt(root + "/app"));
+    w.explore(childAt(root + "/app/node_modules"));
+    w.navigateToFolder(1);
+    ASSERT_EQ(w.explorer().focusTrail.size(), 1u);
+    ASSERT_EQ(w.explorer().forwardTrail.size(), 1u);
+
+    const Recommendation item = model->map().recommendations.front();
+    w.setExplorerSearch("left");
+    w.searchResults();
+    w.setHoveredSearchNodeID("x");
+    w.setSelectedCategory(DiskCategory::build);
+    w.setHoveredCategory(DiskCategory::files);
+    w.mapHover().setNode(childAt(root + "/app/node_modules"));
+    w.openNode(fileNode(root + "/docs/readme.txt", 5'000));
+    w.inspectRecommendation(item);
+    w.previewRecommendation(item, true);
+    w.setCleanupMode(true);
+    w.setShowingScanIssues(true);
+    w.setShowingUnmappedExplanation(true);
+    w.setShowingScriptPreview(true);
+    w.setShowingCleanupConfirmation(true);
+    w.setSectionsExpanded(false, false, false);
+    w.noteSummaryCopied();
+    w.displayedCategoryBytes();
+    w.recommendationTotals();
+    // Kept across the reset.
+    model->setSelectedIDs({});  // the scan's own selection change must not touch the copy feedback
+    w.noteScriptCopied();
+    w.jumpToRecommendation("review");
+    w.setHoveringScanRoot(true);
+    w.setSearchFocused(true);
+    w.setDropTargeted(true);
+    w.setLayoutFlags(true, false);
+    navigation.setPendingTool(TavrikTool::activity);
+    const MainWindowSlices::Feedback feedbackBefore = w.feedback();
+
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(root);
+    ASSERT_TRUE(model->scanActivity().isScanning);
+
+    const MainWindowSlices::Explorer& explorer = w.explorer();
+    EXPECT_TRUE(explorer.explorerSearch.isEmpty());
+    EXPECT_EQ(explorer.hoveredSearchNodeID, std::nullopt);
+    EXPECT_EQ(w.mapHover().node(), nullptr);
+    EXPECT_TRUE(explorer.focusTrail.empty());
+    EXPECT_TRUE(explorer.forwardTrail.empty());
+    EXPECT_EQ(w.sheets().inspectedNode, nullptr);
+    EXPECT_EQ(w.sheets().inspectedRecommendation, std::nullopt);
+    EXPECT_EQ(explorer.hoveredRecommendation, std::nullopt);
+    EXPECT_EQ(explorer.hoveredLargeFile, std::nullopt);
+    EXPECT_FALSE(w.layout().cleanupMode);
+    EXPECT_EQ(explorer.selectedCategory, std::nullopt);
+    EXPECT_EQ(explorer.hoveredCategory, std::nullopt);
+    EXPECT_FALSE(w.feedback().summaryCopied);
+    EXPECT_FALSE(w.sheets().showingScanIssues);
+    EXPECT_FALSE(w.sheets().showingUnmappedExplanation);
+    EXPECT_FALSE(w.sheets().showingScriptPreview);
+    EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
+    EXPECT_TRUE(w.layout().safeRecommendationsExpanded);
+    EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
+    EXPECT_TRUE(w.layout().largestFilesExpanded);
+    EXPECT_EQ(w.searchCache().key(), std::nullopt);
+    EXPECT_EQ(w.searchCache().cachedQuery(), std::nullopt);
+    EXPECT_EQ(w.focusedCategoryTotalsCache().key(), std::nullopt);
+    EXPECT_EQ(w.recommendationTotalsCache().key(), std::nullopt);
+    EXPECT_NE(w.feedback().scanCompletionID, feedbackBefore.scanCompletionID);
+    EXPECT_FALSE(w.feedback().showingScanCompletion);
+
+    EXPECT_EQ(w.sheets().activeTool, TavrikTool::activity);
+    EXPECT_TRUE(w.feedback().copied);
+    EXPECT_EQ(w.feedback().scriptCopyID, feedbackBefore.scriptCopyID);
+    EXPECT_EQ(w.feedback().summaryCopyID, feedbackBefore.summaryCopyID);
+    EXPECT_TRUE(w.feedback().isDropTargeted);
+    EXPECT_EQ(w.layout().recommendationJumpTarget, "review");
+    EXPECT_TRUE(explorer.hoveringScanRoot);
+    EXPECT_TRUE(explorer.searchFocused);
+    EXPECT_EQ(explorer.folderNavigationDirection, FolderNavigationDirection::outward);
+    EXPECT_TRUE(w.layout().listMode);
+    EXPECT_FALSE(w.layout().orbitMode);
+    EXPECT_TRUE(w.layout().recommendationsVisible);
+    // The folder is the same, so the live reading stays.
+    EXPECT_EQ(w.feedback().liveVolume.has_value(), true);
+    gate->open();
+}
+
+TEST_F(MainWindowStateTests, EnteringOrLeavingAFolderClearsSearchHoversAndCategoriesButNotTheSidebarHover) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    const Recommendation item = model->map().recommendations.front();
+    w.setExplorerSearch("read");
+    ASSERT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
+    w.setHoveredSearchNodeID(root + "/docs/readme.txt");
+    w.setSelectedCategory(DiskCategory::files);
+    w.setHoveredCategory(DiskCategory::build);
+    w.previewLargeFile(LargeFile{root + "/docs/readme.txt", 5'000}, true);
+    w.previewRecommendation(item, true);
+    w.previewLargeFile(LargeFile{root + "/x", 1}, true);
+    w.mapHover().setNode(childAt(root + "/docs"));
+    w.previewRecommendation(item, true);
+
+    w.explore(childAt(root + "/docs"));
+    EXPECT_TRUE(w.explorer().explorerSearch.isEmpty());
+    EXPECT_EQ(w.explorer().hoveredSearchNodeID, std::nullopt);
+    EXPECT_EQ(w.explorer().selectedCategory, std::nullopt);
+    EXPECT_EQ(w.explorer().hoveredCategory, std::nullopt);
+    EXPECT_EQ(w.mapHover().node(), nullptr);
+    EXPECT_EQ(w.searchCache().key(), std::nullopt);
+    ASSERT_TRUE(w.explorer().hoveredRecommendation);
+    EXPECT_EQ(w.explorer().hoveredRecommendation->id, item.id);
+
+    w.setSelectedCategory(DiskCategory::files);
+    w.previewLargeFile(LargeFile{root + "/docs/readme.txt", 5'000}, true);
+    w.navigateToFolder(0);
+    EXPECT_EQ(w.explorer().selectedCategory, std::nullopt);
+    EXPECT_EQ(w.explorer().hoveredLargeFile, std::nullopt);
+}
+
+TEST_F(MainWindowStateTests, AQueryChangeClearsItsHoversAndAnEmptyQueryEmptiesTheSearchCache) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    w.setExplorerSearch("READ");
+    ASSERT_EQ(w.searchResults().size(), 1u);
+    ASSERT_TRUE(w.searchCache().key());
+    w.setHoveredSearchNodeID(root + "/docs/readme.txt");
+    w.setHoveredCategory(DiskCategory::files);
+    w.setSelectedCategory(DiskCategory::build);
+
+    w.setExplorerSearch("READM");
+    EXPECT_EQ(w.explorer().hoveredSearchNodeID, std::nullopt);
+    EXPECT_EQ(w.explorer().hoveredCategory, std::nullopt);
+    EXPECT_EQ(w.explorer().selectedCategory, DiskCategory::build);
+    EXPECT_TRUE(w.searchCache().key());  // a new query only filters the same folder again
+
+    for (const char* blank : {"", "   ", " \n\t "}) {
+        w.setExplorerSearch("read");
+        w.searchResults();
+        w.setExplorerSearch(blank);
+        EXPECT_EQ(w.searchCache().key(), std::nullopt) << '"' << blank << '"';
+        EXPECT_TRUE(w.searchResults().empty());
+    }
+}
+
+TEST_F(MainWindowStateTests, ChangingTheLayoutClearsOnlyTheMapHover) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    w.setExplorerSearch("read");
+    w.setSelectedCategory(DiskCategory::files);
+    w.mapHover().setNode(childAt(root + "/docs"));
+    const MainWindowSlices::Explorer before = w.explorer();
+
+    w.setLayoutFlags(false, false);  // only the orbit flag changes
+    EXPECT_EQ(w.mapHover().node(), nullptr);
+    EXPECT_TRUE(w.explorer() == before);
+
+    w.mapHover().setNode(childAt(root + "/docs"));
+    w.setLayoutFlags(false, false);  // the same layout again
+    EXPECT_NE(w.mapHover().node(), nullptr);
+}
+
+TEST_F(MainWindowStateTests, BackCrumbsAndForwardWalkTheTrailsWithoutMeasuring) {
+    const std::string root = temp.mkdirs("Deep");
+    temp.writeFile("Deep/a/b/c/d/file.bin", 10'000);
+    temp.writeFile("Deep/a/b/c/d/e/f.bin", 10'000);
+    makeModel();
+    settle();
+    mapFolder(root);
+    MainWindowState& w = makeWindow();
+    for (const char* path : {"/a", "/a/b", "/a/b/c", "/a/b/c/d"}) w.explore(childAt(root + path));
+    ASSERT_EQ(w.explorer().focusTrail.size(), 4u);
+    w.navigateToFolder(3);  // trail A B C, forward D
+    const size_t measuredBefore = measured().size();
+
+    using Trails = std::pair<std::vector<std::string>, std::vector<std::string>>;
+    const auto names = [&](const MainWindowState& s) {
+        Trails trails;
+        for (const DiskNodePtr& node : s.explorer().focusTrail) trails.first.push_back(node->name);
+        for (const DiskNodePtr& node : s.explorer().forwardTrail) trails.second.push_back(node->name);
+        return trails;
+    };
+    const MainWindowSlices::Explorer start = w.explorer();
+    struct Case {
+        const char* name;
+        std::function<void(MainWindowState&)> act;
+        Trails expected;
+        FolderNavigationDirection direction;
+    };
+    const FolderNavigationDirection in = FolderNavigationDirection::inward;
+    const FolderNavigationDirection out = FolderNavigationDirection::outward;
+    for (const Case& c : std::vector<Case>{
+             {"back", [](MainWindowState& s) { s.navigateToFolder(2); }, {{"a", "b"}, {"c", "d"}}, out},
+             {"scan-root crumb", [](MainWindowState& s) { s.navigateToFolder(0); }, {{}, {"a", "b", "c", "d"}}, out},
+             {"crumb of a", [](MainWindowState& s) { s.navigateToFolder(1); }, {{"a"}, {"b", "c", "d"}}, out},
+             {"index = count", [](MainWindowState& s) { s.navigateToFolder(3); }, {{"a", "b", "c"}, {"d"}}, in},
+             {"negative index", [](MainWindowState& s) { s.navigateToFolder(-1); }, {{"a", "b", "c"}, {"d"}}, in},
+             {"forward", [](MainWindowState& s) { s.navigateForward(); }, {{"a", "b", "c", "d"}, {}}, in},
+             {"back twice, forward",
+              [](MainWindowState& s) {
+                  s.navigateToFolder(2);
+                  s.navigateToFolder(1);
+                  s.navigateForward();
+              },
+              {{"a", "b"}, {"c", "d"}}, in},
+             {"back, then enter another folder",
+              [&](MainWindowState& s) {
+                  s.navigateToFolder(2);
+                  s.explore(childAt(root + "/a/b/c"));
+              },
+              {{"a", "b", "c"}, {}}, in},
+         }) {
+        // Each case starts from trail A B C with forward D, reached going forward (inward).
+        w.navigateToFolder(0);
+        for (int i = 0; i < 3; ++i) w.navigateForward();
+        ASSERT_EQ(names(w), (Trails{{"a", "b", "c"}, {"d"}})) << c.name;
+        ASSERT_EQ(w.explorer().focusTrail, start.focusTrail);
+        c.act(w);
+        EXPECT_EQ(names(w), c.expected) << c.name;
+        EXPECT_EQ(w.explorer().folderNavigationDirection, c.direction) << c.name;
+    }
+    // Forward re-enters the stored nodes themselves and measures nothing.
+    w.navigateToFolder(0);
+    w.navigateForward();
+    EXPECT_EQ(w.explorer().focusTrail.front(), start.focusTrail.front());
+    EXPECT_EQ(measured().size(), measuredBefore);
+
+    // An index outside the trail changes nothing, not even the direction.
+    const MainWindowSlices::Explorer inward = w.explorer();
+    ASSERT_EQ(inward.folderNavigationDirection, in);
+    w.navigateToFolder(1);
+    w.navigateToFolder(-3);
+    EXPECT_TRUE(w.explorer() == inward);
+    w.navigateToFolder(0);
+    w.navigateToFolder(0);
+    EXPECT_EQ(w.explorer().folderNavigationDirection, out);
+    w.navigateForward();
+    w.navigateForward();
+    w.navigateForward();
+    w.navigateForward();
+    const MainWindowSlices::Explorer atEnd = w.explorer();
+    w.navigateForward();  // nothing left to re-enter
+    EXPECT_TRUE(w.explorer() == atEnd);
+}
+
+// A map whose folder "A" lists a folder "X" the scan measured as a whole (bytes, no children),
+// so opening X measures it in the background, held until the returned gate opens.
+class ExploreMainWindowState : public MainWindowStateTests {
+protected:
+    std::shared_ptr<Gate> mapWithHeldMeasurement() {
+        root = temp.mkdirs("Held");
+        temp.writeFile("Held/A/X/inside.bin", 10'000);
+        scanStandIn = [this](const std::string& folder, const ScanCancellation&,
+                             const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
+            ScanSnapshot snapshot = snapshotOf(folder, 30'000);
+            const DiskNodePtr x = folderNode(root + "/A/X", 12'000);
+            const DiskNodePtr a = folderNode(root + "/A", 20'000, {x, fileNode(root + "/A/f.bin", 8'000)});
+            snapshot.root = folderNode(folder, 30'000, {a, fileNode(root + "/g.bin", 10'000)});
+            return JobOutcome(DiskScanner::ScanOutcome{snapshot, std::nullopt});
+        };
+        const std::shared_ptr<Gate> gate = makeGate();
+        measureStandIn = [gate](const std::string& path, const ScanCancellation& cancellation,
+                                const DiskScanner::ProgressCallback&) {
+            gate->wait();
+            if (cancellation.isCancelled()) return JobOutcome<DiskScanner::ExplorationResult>::cancelled();
+            DiskScanner::ExplorationResult result;
+            result.node = folderNode(path, 12'000, {fileNode(path + "/inside.bin", 12'000)});
+            return JobOutcome(result);
+        };
+        makeModel();
+        settle();
+        mapFolder(root);
+        return gate;
+    }
+    std::string root;
+};
+
+TEST_F(ExploreMainWindowState, AMeasuredFolderIsEnteredWhenItsMeasurementArrives) {
+    const std::shared_ptr<Gate> gate = mapWithHeldMeasurement();
+    MainWindowState& w = makeWindow();
+    w.explore(childAt(root + "/A"));
+    w.navigateToFolder(0);
+    ASSERT_EQ(w.explorer().forwardTrail.size(), 1u);
+    w.navigateForward();
+    w.setExplorerSearch("inside");
+    w.searchResults();
+    w.displayedCategoryBytes();
+
+    w.openNode(childAt(root + "/A/X"));
+    EXPECT_EQ(model->exploration().exploringPath, root + "/A/X");
+    EXPECT_EQ(w.explorer().focusTrail.size(), 1u);
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return w.explorer().focusTrail.size() == 2; }));
+    const DiskNodePtr entered = w.focusedNode();
+    EXPECT_EQ(entered->path, root + "/A/X");
+    EXPECT_EQ(entered->children.size(), 1u);  // the measured node, not the one opened
+    EXPECT_TRUE(w.explorer().forwardTrail.empty());
+    EXPECT_EQ(w.explorer().folderNavigationDirection, FolderNavigationDirection::inward);
+    EXPECT_EQ(w.searchCache().key(), std::nullopt);
+    EXPECT_EQ(w.focusedCategoryTotalsCache().key(), std::nullopt);
+}
+
+TEST_F(ExploreMainWindowState, GoingElsewhereWhileAFolderIsMeasuredStopsTheMeasurementAndDropsItsAnswer) {
+    const std::shared_ptr<Gate> gate = mapWithHeldMeasurement();
+    MainWindowState& w = makeWindow();
+    struct Case {
+        const char* name;
+        std::function<void(MainWindowState&)> goElsewhere;
+        size_t trailAfter;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"back", [](MainWindowState& s) { s.navigateToFolder(0); }, 0},
+             {"forward",
+              [](MainWindowState& s) {
+                  s.navigateToFolder(0);
+                  s.navigateForward();
+              },
+              1},
+         }) {
+        w.navigateToFolder(0);
+        w.explore(model->map().snapshot->root->children.front());  // into A
+        ASSERT_EQ(w.explorer().focusTrail.size(), 1u) << c.name;
+        w.openNode(childAt(root + "/A/X"));
+        ASSERT_EQ(model->exploration().exploringPath, root + "/A/X") << c.name;
+        c.goElsewhere(w);
+        EXPECT_EQ(model->exploration().exploringPath, std::nullopt) << c.name;
+        const std::vector<DiskNodePtr> trail = w.explorer().focusTrail;
+        EXPECT_EQ(trail.size(), c.trailAfter) << c.name;
+        gate->open();
+        settle();
+        EXPECT_EQ(w.explorer().focusTrail, trail) << c.name;
+    }
+}
+
+TEST_F(ExploreMainWindowState, FilesOpenTheInspectorAndFoldersWaitWhileAScanRuns) {
+    mapWithHeldMeasurement();
+    MainWindowState& w = makeWindow();
+    const DiskNodePtr file = childAt(root + "/g.bin");
+    const DiskNodePtr folder = childAt(root + "/A");
+    const std::shared_ptr<Gate> scanGate = holdScansAtGate();
+    model->scan(root);
+    ASSERT_TRUE(model->scanActivity().isScanning);
+
+    w.openNode(folder);
+    EXPECT_TRUE(w.explorer().focusTrail.empty());
+    w.openNode(file);
+    EXPECT_EQ(w.sheets().inspectedNode, file);
+    const std::optional<MainWindowState::NodeInspectorArguments> arguments = w.nodeInspectorArguments();
+    ASSERT_TRUE(arguments);
+    EXPECT_EQ(arguments->viewBytes, 0);  // nothing on screen while the new scan has no tree
+    EXPECT_TRUE(arguments->isScanning);
+    scanGate->open();
+}
+
+TEST_F(MainWindowStateTests, TheMapHoverGoesWhenTheShownTreeIsReplaced) {
+    const std::string root = temp.mkdirs("Growing");
+    const std::shared_ptr<Gate> gate = makeGate();
+    scanStandIn = [&, gate](const std::string& folder, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                            const DiskScanner::PartialCallback& partial) {
+        partial(folderNode(folder, 10, {fileNode(folder + "/early.bin", 10)}), VolumeSpace{1, 2}, {});
+        gate->wait();
+        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+    };
+    makeModel();
+    MainWindowState& w = makeWindow();
+    model->scan(root);
+    ASSERT_TRUE(eventually([&] { return model->scanActivity().scanPreview.root != nullptr; }));
+    // A hover the list reported for an item of the partial tree.
+    w.mapHover().setNode(w.displayedRoot()->children.front());
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return model->map().snapshot != nullptr; }));
+    EXPECT_EQ(w.displayedRoot(), model->map().snapshot->root);
+    EXPECT_EQ(w.mapHover().node(), nullptr);
+}
+
+TEST_F(MainWindowStateTests, SidebarHoversSpotlightOneThingAndALeaveClearsOnlyItsOwnRow) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    ASSERT_GE(model->map().recommendations.size(), 2u);
+    const Recommendation a = model->map().recommendations[0];
+    const Recommendation b = model->map().recommendations[1];
+    const LargeFile file{"/big.iso", 1};
+    const std::set<std::string> aPaths(a.paths.begin(), a.paths.end());
+    const std::set<std::string> bPaths(b.paths.begin(), b.paths.end());
+    struct Step {
+        std::function<void()> act;
+        std::set<std::string> spotlight;
+    };
+    const std::vector<Step> steps{
+        {[&] { w.previewRecommendation(a, true); }, aPaths},
+        {[&] { w.previewRecommendation(b, false); }, aPaths},  // leaving another row
+        {[&] { w.previewRecommendation(b, true); }, bPaths},
+        {[&] { w.previewLargeFile(file, true); }, {"/big.iso"}},
+        {[&] { w.previewRecommendation(b, false); }, {"/big.iso"}},  // its row is no longer hovered
+        {[&] { w.previewLargeFile(LargeFile{"/other", 1}, false); }, {"/big.iso"}},
+        {[&] { w.previewRecommendation(a, true); }, aPaths},  // clears the large file
+        {[&] { w.previewRecommendation(a, false); }, {}},
+        {[&] { w.previewLargeFile(file, true); }, {"/big.iso"}},
+        {[&] { w.previewLargeFile(file, false); }, {}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].act();
+        EXPECT_EQ(w.spotlightPaths(), steps[i].spotlight) << "step " << i;
+        EXPECT_FALSE(w.explorer().hoveredRecommendation && w.explorer().hoveredLargeFile) << "step " << i;
+    }
+}
+
+TEST_F(MainWindowStateTests, SafeSelectionFlagsAndTheCountRelatedToTheShownFolder) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    ASSERT_EQ(w.safe().size(), 1u);
+    ASSERT_EQ(w.review().size(), 1u);
+    const std::string safeID = w.safe().front().id;
+    const std::string reviewID = w.review().front().id;
+    ASSERT_EQ(w.safe().front().paths, std::vector<std::string>{root + "/app/.next"});
+
+    struct Case {
+        std::set<std::string> selected;
+        std::vector<const char*> trail;  // folders entered from the scan root
+        bool allSafe;
+        int64_t visible;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, {}, false, 0},
+             {{reviewID}, {}, false, 0},
+             {{safeID}, {}, true, 1},
+             {{safeID, reviewID}, {}, true, 1},
+             {{safeID}, {"/app"}, true, 1},                 // the location lies inside
+             {{safeID}, {"/app", "/app/.next"}, true, 1},   // the location itself
+             {{safeID}, {"/docs"}, true, 0},                // elsewhere
+             {{reviewID}, {"/app"}, false, 0},
+         }) {
+        w.navigateToFolder(0);
+        model->setSelectedIDs(c.selected);
+        for (const char* path : c.trail) w.explore(childAt(root + path));
+        ASSERT_EQ(w.explorer().focusTrail.size(), c.trail.size());
+        EXPECT_EQ(w.allSafeSelected(), c.allSafe) << c.selected.size() << " " << c.trail.size();
+        EXPECT_EQ(w.visibleSelectedSafeCount(), c.visible) << c.selected.size() << " " << c.trail.size();
+    }
+
+    // A map without a safe item: never "all selected", also with nothing selected.
+    temp.writeFile("Plain/notes.txt", 100);
+    mapFolder(temp / "Plain");
+    EXPECT_TRUE(w.safe().empty());
+    model->setSelectedIDs({});
+    EXPECT_FALSE(w.allSafeSelected());
+}
+
+TEST_F(MainWindowStateTests, TheScanRootIsLabelledByWhatWasScanned) {
+    MainWindowState& w = makeWindow();
+    EXPECT_EQ(w.scanRootLabel(), "Startup disk");
+    temp.writeFile("home/notes.txt", 100);
+    mapFolder(home);
+    EXPECT_EQ(w.scanRootLabel(), "~ Home");
+    mapFolder(makeProjectTree("Work Stuff"));
+    EXPECT_EQ(w.scanRootLabel(), "Work Stuff");
+}
+
+TEST_F(MainWindowStateTests, DerivedValuesWithoutAMapAreEmpty) {
+    MainWindowState& w = makeWindow();
+    EXPECT_EQ(w.displayedRoot(), nullptr);
+    EXPECT_TRUE(w.displayedCategoryBytes().empty());
+    w.setExplorerSearch("a");
+    EXPECT_TRUE(w.searchResults().empty());
+    EXPECT_EQ(w.visibleSelectedSafeCount(), 0);
+    EXPECT_EQ(w.recommendationTotals(), RecommendationTotalsCache::Totals::empty);
+    EXPECT_EQ(w.displayedVolume().has_value(), false);
+    EXPECT_EQ(w.opaqueFolderKind(), std::nullopt);
+}
+
+TEST_F(MainWindowStateTests, ScanningADependencyFolderShowsItsBlockCardOnceTheScanHasFinished) {
+    temp.writeFile("Proj/node_modules/pkg/index.js", 4'000);
+    const std::string folder = temp / "Proj/node_modules";
+    makeModel();
+    MainWindowState& w = makeWindow();
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(folder);
+    EXPECT_EQ(w.opaqueFolderKind(), std::nullopt);
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return model->map().snapshot != nullptr; }));
+    EXPECT_EQ(w.opaqueFolderKind(), OpaqueFolderKind::nodeModules);
+}
