@@ -1,0 +1,396 @@
+// The main window following the model and the tools over time: cross-tool invalidation, tools
+// moving files, the scan completion notice, the pending tool handshake, the live capacity loop,
+// the copy feedback, and the sheets' arguments and callbacks.
+
+#include <filesystem>
+
+#include "MainWindow/MainWindowStateTestSupport.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+constexpr int kNotice = MainWindowState::kCompletionNoticeMilliseconds;
+constexpr int kCapacity = MainWindowState::kCapacityIntervalMilliseconds;
+constexpr int kCopy = MainWindowState::kCopyFeedbackMilliseconds;
+
+DiskNodePtr readmeNode(const std::string& root) {
+    DiskNode node;
+    node.path = root + "/docs/readme.txt";
+    node.name = "readme.txt";
+    node.bytes = 5'000;
+    return makeNode(std::move(node));
+}
+
+}  // namespace
+
+class MainWindowLifecycleTests : public MainWindowStateTest {
+protected:
+    std::string mapProjects() {
+        const std::string root = makeProjectTree();
+        temp.writeFile("Projects/app/node_modules/left-pad/index.js", 40'000);
+        if (!model) makeModel();
+        settle();
+        mapFolder(root);
+        return root;
+    }
+};
+
+TEST_F(MainWindowLifecycleTests, AToolReportDropsTheOtherToolsResultsAndMarksTheMapWhereItMoved) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    struct Case {
+        const char* name;
+        StandInTool& reporter;
+        std::vector<std::string> paths;
+        std::vector<std::string> calls;
+        bool mapStale;
+    };
+    for (const Case& c : std::vector<Case>{
+             // Every move is counted, moved or not; a path outside the map leaves it fresh.
+             {"developer cleanup, elsewhere", devCleanup, {"/elsewhere/build"}, {"aiStorage.invalidate"}, false},
+             {"developer cleanup, inside the map", devCleanup, {"/elsewhere", root + "/app/.next"},
+              {"aiStorage.invalidate"}, true},
+             {"AI storage, inside the map", aiStorage, {root + "/docs"}, {"devCleanup.invalidate"}, true},
+         }) {
+        mapFolder(root);
+        toolCalls.clear();
+        const QUuid refreshBefore = model->environment().volumeRefreshID;
+        const int readsBefore = static_cast<int>(readsSoFar().size());
+        c.reporter.publishReport(c.paths);
+        EXPECT_EQ(toolCalls, c.calls) << c.name;
+        EXPECT_EQ(model->map().mapNeedsRefresh, c.mapStale) << c.name;
+        EXPECT_NE(model->environment().volumeRefreshID, refreshBefore) << c.name;
+        ASSERT_EQ(clock.run(0), 1) << c.name;  // the capacity read, started after the handler
+        settle();
+        EXPECT_EQ(static_cast<int>(readsSoFar().size()), readsBefore + 1) << c.name;
+    }
+
+    // A report that goes away triggers nothing.
+    toolCalls.clear();
+    const QUuid refresh = model->environment().volumeRefreshID;
+    aiStorage.clearReport();
+    EXPECT_TRUE(toolCalls.empty());
+    EXPECT_EQ(model->environment().volumeRefreshID, refresh);
+    (void)w;
+}
+
+TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupReportDropsBothToolsResultsWithoutMarkingTheMap) {
+    makeModel();
+    settle();
+    MainWindowState& w = makeWindow();
+    const std::shared_ptr<Gate> gate = startHeldCleanup(*model, makeProjectTree());
+    const QUuid refreshBefore = model->environment().volumeRefreshID;
+    toolCalls.clear();
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
+    EXPECT_EQ(toolCalls, (std::vector<std::string>{"aiStorage.invalidate", "devCleanup.invalidate"}));
+    EXPECT_NE(model->environment().volumeRefreshID, refreshBefore);
+    EXPECT_EQ(clock.pending(0), 1);
+
+    // The result sheet's "Scan again": the report goes first, then a scan that keeps no selection.
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    model->setSelectedIDs({});
+    std::vector<bool> reportAtScanStart;
+    QObject::connect(model.get(), &DiskMapModel::scanActivityChanged, &w, [&] {
+        if (model->scanActivity().isScanning) reportAtScanStart.push_back(model->cleanup().cleanupReport.has_value());
+    });
+    EXPECT_EQ(w.cleanupResultArguments().hasUpdatedMap, true);
+    w.scanAgainAfterCleanup();
+    EXPECT_EQ(reportAtScanStart, std::vector<bool>{false});
+    EXPECT_TRUE(w.cleanupResultArguments().isRefreshingMap);
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    EXPECT_EQ(model->selection().selectedIDs, w.safeIDs());  // a fresh selection, not the empty one
+}
+
+TEST_F(MainWindowLifecycleTests, AToolMovingFilesStopsTheDailyCheckTheDuplicateSearchAndTheScan) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(root);
+    tracker.checking = true;
+    ASSERT_TRUE(model->scanActivity().isScanning);
+
+    devCleanup.setMoving(true);
+    EXPECT_FALSE(model->scanActivity().isScanning);
+    EXPECT_TRUE(model->scanActivity().wasScanStopped);
+    EXPECT_FALSE(tracker.checking);
+    devCleanup.setMoving(false);
+    gate->open();
+    settle();
+    EXPECT_EQ(model->map().snapshot, nullptr);  // the stopped scan's late result is dropped
+    (void)w;
+}
+
+TEST_F(MainWindowLifecycleTests, AScanIsRefusedWhileAToolMovesFilesAndTheMapStays) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    const ScanSnapshot* shown = model->map().snapshot.get();
+    const int64_t generation = model->map().scanGeneration;
+
+    for (StandInTool* tool : {&aiStorage, &devCleanup}) {
+        tool->setMoving(true);
+        model->scan(root);
+        EXPECT_FALSE(model->scanActivity().isScanning);
+        EXPECT_EQ(model->map().snapshot.get(), shown);
+        EXPECT_EQ(model->map().scanGeneration, generation);
+        EXPECT_EQ(model->notices().scanError,
+                  text("Finish moving files to Trash in the open tool before starting another scan."));
+        tool->setMoving(false);
+    }
+    // Both tools at once: the scan waits until the last one is done.
+    aiStorage.setMoving(true);
+    devCleanup.setMoving(true);
+    aiStorage.setMoving(false);
+    model->scan(root);
+    EXPECT_FALSE(model->scanActivity().isScanning);
+    devCleanup.setMoving(false);
+    model->scan(root);
+    EXPECT_TRUE(model->scanActivity().isScanning);
+    EXPECT_EQ(model->notices().scanError, std::nullopt);
+    (void)w;
+}
+
+TEST_F(MainWindowLifecycleTests, TheCompletionNoticeShowsForTheLatestScanOnly) {
+    const std::string root = makeProjectTree();
+    makeModel();
+    MainWindowState& w = makeWindow();
+
+    mapFolder(root);
+    EXPECT_TRUE(w.feedback().showingScanCompletion);
+    ASSERT_EQ(clock.pending(kNotice), 1);
+    mapFolder(root);  // a second scan ends before the first notice's time is up
+    EXPECT_TRUE(w.feedback().showingScanCompletion);
+    ASSERT_EQ(clock.pending(kNotice), 2);
+    EXPECT_TRUE(clock.runNext(kNotice));
+    EXPECT_TRUE(w.feedback().showingScanCompletion);
+    EXPECT_TRUE(clock.runNext(kNotice));
+    EXPECT_FALSE(w.feedback().showingScanCompletion);
+
+    // A new scan hides the notice at once; its old timer then does nothing.
+    mapFolder(root);
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(root);
+    EXPECT_FALSE(w.feedback().showingScanCompletion);
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    EXPECT_TRUE(w.feedback().showingScanCompletion);
+}
+
+TEST_F(MainWindowLifecycleTests, AStoppedOrFailedScanShowsNoNotice) {
+    const std::string root = makeProjectTree();
+    makeModel();
+    MainWindowState& w = makeWindow();
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(root);
+    w.openNode(readmeNode(root));
+    model->cancelScan();
+    EXPECT_FALSE(w.feedback().showingScanCompletion);
+    EXPECT_NE(w.sheets().inspectedNode, nullptr);  // no map came: nothing changes
+    EXPECT_EQ(clock.pending(kNotice), 0);
+    gate->open();
+}
+
+TEST_F(MainWindowLifecycleTests, ToolRequestsOpenCloseAndSwitchTheToolSheet) {
+    makeModel();
+    // A request made before the window is shown waits for it.
+    navigation.setPendingTool(TavrikTool::duplicates);
+    MainWindowState& w = makeWindow(false);
+    EXPECT_EQ(w.sheets().activeTool, std::nullopt);
+    w.appear();
+    EXPECT_EQ(w.sheets().activeTool, TavrikTool::duplicates);
+    w.toolAppeared(TavrikTool::duplicates);
+    EXPECT_EQ(navigation.pendingTool(), std::nullopt);
+
+    // Another tool while one is open: the open one closes, then the requested one opens.
+    navigation.setPendingTool(TavrikTool::aiStorage);
+    EXPECT_EQ(w.sheets().activeTool, std::nullopt);
+    w.toolSheetDismissed();
+    EXPECT_EQ(w.sheets().activeTool, TavrikTool::aiStorage);
+    w.toolAppeared(TavrikTool::aiStorage);
+    EXPECT_EQ(navigation.pendingTool(), std::nullopt);
+
+    // The tool already open closes and opens again.
+    navigation.setPendingTool(TavrikTool::aiStorage);
+    EXPECT_EQ(w.sheets().activeTool, std::nullopt);
+    w.toolSheetDismissed();
+    EXPECT_EQ(w.sheets().activeTool, TavrikTool::aiStorage);
+    w.toolAppeared(TavrikTool::aiStorage);
+
+    // Closed by hand with nothing requested: it stays closed. A tool that appears does not clear
+    // another tool's request.
+    w.toolSheetDismissed();
+    EXPECT_EQ(w.sheets().activeTool, std::nullopt);
+    navigation.setPendingTool(TavrikTool::devCleanup);
+    EXPECT_EQ(w.sheets().activeTool, TavrikTool::devCleanup);
+    w.toolAppeared(TavrikTool::activity);
+    EXPECT_EQ(navigation.pendingTool(), TavrikTool::devCleanup);
+}
+
+TEST_F(MainWindowLifecycleTests, LiveCapacityFollowsTheMappedFolderAndDropsLateReadings) {
+    const std::string first = temp.mkdirs("First");
+    const std::string second = temp.mkdirs("Second");
+    setVolume("/", VolumeSpace{1, 100});
+    setVolume(first, VolumeSpace{10, 100});
+    setVolume(second, VolumeSpace{20, 100});
+    makeModel();
+    MainWindowState& w = makeWindow();
+    ASSERT_TRUE(w.feedback().liveVolume);
+    EXPECT_EQ(w.feedback().liveVolume->free, 1);
+    EXPECT_EQ(w.freeSpaceCard().title, "Free right now");
+
+    // The folder changes while the reading of the previous one is held: that reading is dropped
+    // and nothing is shown until the new folder's first reading.
+    volumeGate = makeGate();
+    model->scan(first);
+    EXPECT_EQ(w.feedback().liveVolume.has_value(), false);
+    ASSERT_TRUE(eventually([&] { return readsSoFar().size() == 2; }));
+    model->scan(second);
+    ASSERT_TRUE(eventually([&] { return readsSoFar().size() == 3; }));
+    volumeGate->open();
+    volumeGate = nullptr;
+    settle();
+    ASSERT_TRUE(w.feedback().liveVolume);
+    EXPECT_EQ(w.feedback().liveVolume->free, 20);
+
+    // One loop runs: the timers of the ended loops read nothing.
+    const size_t readsBefore = readsSoFar().size();
+    clock.run(kCapacity);
+    settle();
+    EXPECT_EQ(readsSoFar().size(), readsBefore + 1);
+    EXPECT_EQ(readsSoFar().back(), second);
+
+    // A volume that cannot be read clears the reading; the card falls back to the scan's figures.
+    setVolume(second, std::nullopt);
+    clock.run(kCapacity);
+    settle();
+    EXPECT_EQ(w.feedback().liveVolume.has_value(), false);
+    EXPECT_EQ(w.freeSpaceCard().title, "Free at scan start");
+
+    // Hidden: the loop ends.
+    w.disappear();
+    const size_t hiddenReads = readsSoFar().size();
+    clock.run(kCapacity);
+    settle();
+    EXPECT_EQ(readsSoFar().size(), hiddenReads);
+}
+
+TEST_F(MainWindowLifecycleTests, CopyFeedbackLastsTwoSecondsAfterTheLatestCopyAndEndsWithTheSelection) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    w.noteSummaryCopied();
+    w.noteSummaryCopied();
+    EXPECT_TRUE(clock.runNext(kCopy));
+    EXPECT_TRUE(w.feedback().summaryCopied);  // the second copy's two seconds are not over
+    EXPECT_TRUE(clock.runNext(kCopy));
+    EXPECT_FALSE(w.feedback().summaryCopied);
+
+    w.noteScriptCopied();
+    const QUuid token = w.feedback().scriptCopyID;
+    model->setSelectedIDs({});
+    EXPECT_FALSE(w.feedback().copied);
+    EXPECT_NE(w.feedback().scriptCopyID, token);
+    (void)root;
+}
+
+TEST_F(MainWindowLifecycleTests, SheetArgumentsFollowTheMapTheSelectionAndTheSavedMapFlag) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    const Recommendation safe = w.safe().front();
+    const Recommendation review = w.review().front();
+
+    // A finished scan: nothing asks for a fresh scan.
+    EXPECT_FALSE(w.recommendationNeedsFreshScan(safe));
+    EXPECT_FALSE(w.scriptPreviewNeedsFreshScan());
+
+    // The same map restored from disk.
+    const ScanSnapshot saved = *model->map().snapshot;
+    stores.load = [saved](const std::string&) { return std::optional<ScanSnapshot>(saved); };
+    model->scanRecent(root);
+    ASSERT_TRUE(eventually([&] { return model->map().isShowingCachedScan; }));
+    EXPECT_TRUE(w.recommendationNeedsFreshScan(safe));
+    EXPECT_FALSE(w.recommendationNeedsFreshScan(review));
+    model->setSelectedIDs({review.id});
+    EXPECT_FALSE(w.scriptPreviewNeedsFreshScan());
+    model->setSelectedIDs({review.id, safe.id});
+    EXPECT_TRUE(w.scriptPreviewNeedsFreshScan());
+
+    const MainWindowState::CleanupConfirmationArguments confirmation = w.cleanupConfirmationArguments();
+    ASSERT_EQ(confirmation.items.size(), 1u);
+    EXPECT_EQ(confirmation.items.front().id, safe.id);
+    EXPECT_EQ(confirmation.reviewCount, 1);
+    EXPECT_EQ(confirmation.measuredBytes, w.recommendationTotals().selectedSafeBytes);
+    EXPECT_EQ(confirmation.measuredBytes, saved.discoveredDirectories.at(root + "/app/.next"));
+    EXPECT_EQ(w.recommendationSizes(), saved.discoveredDirectories);
+
+    // The node inspector measures against the shown folder.
+    w.openNode(readmeNode(root));
+    EXPECT_EQ(w.nodeInspectorArguments()->viewBytes, model->map().snapshot->root->bytes);
+}
+
+TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSheetFirstKeepingTheSelection) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    const Recommendation safe = w.safe().front();
+    EXPECT_TRUE(w.canCopyCleanupCommands({safe}));
+
+    std::filesystem::rename(root + "/app/.next", root + "/app/.next-old");
+    std::filesystem::create_directory(root + "/app/.next");
+    EXPECT_FALSE(w.canCopyCleanupCommands({safe}));
+    EXPECT_EQ(model->notices().scanError,
+              text("A cleanup location changed. Scan again before copying cleanup commands."));
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+        std::function<void()> rescan;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"recommendation inspector", [&] { w.inspectRecommendation(safe); },
+              [&] { return w.sheets().inspectedRecommendation.has_value(); },
+              [&] { w.rescanFromRecommendationInspector(); }},
+             {"script preview", [&] { w.setShowingScriptPreview(true); },
+              [&] { return w.sheets().showingScriptPreview; }, [&] { w.rescanFromScriptPreview(); }},
+         }) {
+        model->setSelectedIDs({});
+        c.open();
+        std::vector<bool> openAtScanStart;
+        QMetaObject::Connection watch = QObject::connect(model.get(), &DiskMapModel::scanActivityChanged, &w, [&] {
+            if (model->scanActivity().isScanning) openAtScanStart.push_back(c.isOpen());
+        });
+        c.rescan();
+        QObject::disconnect(watch);
+        EXPECT_EQ(openAtScanStart, std::vector<bool>{false}) << c.name;
+        ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; })) << c.name;
+        // The empty selection was kept: the new map selects nothing.
+        EXPECT_TRUE(model->selection().selectedIDs.empty()) << c.name;
+        EXPECT_EQ(model->map().selectedURL, root) << c.name;
+    }
+}
+
+TEST_F(MainWindowLifecycleTests, ConfirmingTheCleanupClosesTheConfirmationThenCleans) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    w.setShowingCleanupConfirmation(true);
+    std::vector<bool> confirmationAtStart;
+    QObject::connect(model.get(), &DiskMapModel::cleanupChanged, &w, [&] {
+        if (model->cleanup().isCleaning) confirmationAtStart.push_back(w.sheets().showingCleanupConfirmation);
+    });
+    w.confirmCleanup();
+    EXPECT_EQ(confirmationAtStart, std::vector<bool>{false});
+    ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
+    EXPECT_FALSE(std::filesystem::exists(root + "/app/.next"));
+    w.dismissCleanupResult();
+    EXPECT_FALSE(model->cleanup().cleanupReport.has_value());
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+}
+
+TEST_F(MainWindowLifecycleTests, BecomingActiveChecksFullDiskAccessAgain) {
+    makeModel();
+    MainWindowState& w = makeWindow();
+    ASSERT_EQ(model->environment().fullDiskAccess, FullDiskAccessState::notVerified);
+    fullDiskAccess = [] { return FullDiskAccessState::verified; };
+    w.applicationBecameActive();
+    EXPECT_TRUE(eventually([&] { return model->environment().fullDiskAccess == FullDiskAccessState::verified; }));
+}
