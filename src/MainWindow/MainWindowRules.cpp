@@ -40,6 +40,11 @@ bool usesCompactSidebar(double explorerRowHeight) {
     return explorerRowHeight < 390;
 }
 
+FolderTransition folderTransition(FolderNavigationDirection direction, bool reduceMotion) {
+    if (reduceMotion) return {true, 0, 1};
+    return {false, direction == FolderNavigationDirection::inward ? 24.0 : -24.0, 0.975};
+}
+
 OpaqueFolderCard opaqueFolderCard(OpaqueFolderKind kind) {
     static constexpr const char* kGenerated =
         "Tavrik counts this folder's space without mapping every generated file inside it.";

@@ -9,6 +9,9 @@
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/VolumeSpace.h"
 
+// The direction of the last folder move; chooses the slide of the map's folder transition.
+enum class FolderNavigationDirection { inward, outward };
+
 namespace MainWindowRules {
 
 // The settings keys of the three layout flags the main window keeps across launches.
@@ -39,6 +42,14 @@ double explorerRowHeight(double height, ColumnRows rows);
 bool usesCompactLegend(double height);
 // The sidebar uses its shorter layout in an explorer row below 390 points.
 bool usesCompactSidebar(double explorerRowHeight);
+
+// How the map's content changes when the shown folder does. The leaving content only fades.
+struct FolderTransition {
+    bool fadeOnly = false;         // reduce motion: a plain fade both ways
+    double insertionOffset = 0;    // horizontal start of the new content: +24 from the right, -24 from the left
+    double insertionScale = 1;     // the new content grows from this scale about its centre
+};
+FolderTransition folderTransition(FolderNavigationDirection direction, bool reduceMotion);
 
 // What takes the place of the map for a folder measured as one block.
 struct OpaqueFolderCard {

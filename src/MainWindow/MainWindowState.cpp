@@ -184,9 +184,11 @@ void MainWindowState::toolsChanged() {
 
 void MainWindowState::followChanges() {
     const Step step = transaction_.open();
+    // A handler that calls the model can bring this back in before it returns; each change is
+    // handled once, by the call that first sees it.
     const Watched before = watched_;
-    watched_ = currentWatched();
-    const Watched& now = watched_;
+    const Watched now = currentWatched();
+    watched_ = now;
     if (shown_) {
         if (now.pendingTool != before.pendingTool) openPendingTool();
         if (now.cleanupReportID != before.cleanupReportID && now.cleanupReportID) {

@@ -51,9 +51,6 @@ class FileMovingTool;
 class SettingsStore;
 class ToolNavigation;
 
-// The direction of the last folder move; chooses the slide of the map's folder transition.
-enum class FolderNavigationDirection { inward, outward };
-
 namespace MainWindowSlices {
 
 // How the window is laid out. The three flags kept in the settings start from their stored values.

@@ -233,6 +233,16 @@ TEST_F(MainWindowLifecycleTests, LiveCapacityFollowsTheMappedFolderAndDropsLateR
     setVolume("/", VolumeSpace{1, 100});
     setVolume(first, VolumeSpace{10, 100});
     setVolume(second, VolumeSpace{20, 100});
+    // Maps made while the folder is watched, so that the model checks their freshness.
+    std::atomic<int> freshnessChecks{0};
+    scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                     const DiskScanner::PartialCallback&) {
+        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{7}});
+    };
+    flushedGeneration = [&](const std::string&) -> std::optional<uint64_t> {
+        ++freshnessChecks;
+        return 7;
+    };
     makeModel();
     MainWindowState& w = makeWindow();
     ASSERT_TRUE(w.feedback().liveVolume);
@@ -253,12 +263,16 @@ TEST_F(MainWindowLifecycleTests, LiveCapacityFollowsTheMappedFolderAndDropsLateR
     ASSERT_TRUE(w.feedback().liveVolume);
     EXPECT_EQ(w.feedback().liveVolume->free, 20);
 
-    // One loop runs: the timers of the ended loops read nothing.
+    // One loop runs: the timers of the ended loops read nothing. Each later reading is followed by
+    // a check of the map's freshness.
     const size_t readsBefore = readsSoFar().size();
+    const int checksBefore = freshnessChecks.load();
     clock.run(kCapacity);
     settle();
     EXPECT_EQ(readsSoFar().size(), readsBefore + 1);
     EXPECT_EQ(readsSoFar().back(), second);
+    settle();  // the check itself runs in the background
+    EXPECT_EQ(freshnessChecks.load(), checksBefore + 1);
 
     // A volume that cannot be read clears the reading; the card falls back to the scan's figures.
     setVolume(second, std::nullopt);

@@ -48,6 +48,22 @@ TEST(MainWindowRules, CompactLegendAndSidebarStartJustBelowTheirThresholds) {
     EXPECT_FALSE(usesCompactSidebar(390));
 }
 
+TEST(MainWindowRules, EnteredFoldersSlideInFromTheRightAndFoldersGoneBackToFromTheLeft) {
+    const FolderTransition in = folderTransition(FolderNavigationDirection::inward, false);
+    const FolderTransition out = folderTransition(FolderNavigationDirection::outward, false);
+    EXPECT_FALSE(in.fadeOnly);
+    EXPECT_DOUBLE_EQ(in.insertionOffset, 24);
+    EXPECT_DOUBLE_EQ(out.insertionOffset, -24);
+    EXPECT_DOUBLE_EQ(in.insertionScale, 0.975);
+    EXPECT_DOUBLE_EQ(out.insertionScale, 0.975);
+    for (FolderNavigationDirection direction : {FolderNavigationDirection::inward, FolderNavigationDirection::outward}) {
+        const FolderTransition reduced = folderTransition(direction, true);
+        EXPECT_TRUE(reduced.fadeOnly);
+        EXPECT_DOUBLE_EQ(reduced.insertionOffset, 0);
+        EXPECT_DOUBLE_EQ(reduced.insertionScale, 1);
+    }
+}
+
 TEST(MainWindowRules, BlockFolderCardsNameTheirKindAndOnlyVersionHistoryIsNeverSuggested) {
     const std::string generated =
         "Tavrik counts this folder's space without mapping every generated file inside it.";

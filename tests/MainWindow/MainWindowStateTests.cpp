@@ -558,3 +558,55 @@ TEST_F(MainWindowStateTests, ScanningADependencyFolderShowsItsBlockCardOnceTheSc
     ASSERT_TRUE(eventually([&] { return model->map().snapshot != nullptr; }));
     EXPECT_EQ(w.opaqueFolderKind(), OpaqueFolderKind::nodeModules);
 }
+
+TEST_F(MainWindowStateTests, ShownValuesFollowTheShownFolderAndTheMapNeverTheLiveReading) {
+    const std::string root = mapProjects();
+    setVolume(root, VolumeSpace{1, 3});
+    MainWindowState& w = makeWindow();
+    ASSERT_TRUE(w.feedback().liveVolume);
+
+    EXPECT_EQ(w.displayedCategoryBytes(), model->map().snapshotCategoryBytes);
+    const DiskNodePtr app = childAt(root + "/app");
+    w.explore(app);
+    EXPECT_EQ(w.displayedCategoryBytes(), app->categoryTotals());
+    w.displayedCategoryBytes();
+    EXPECT_EQ(w.focusedCategoryTotalsCache().recomputeCount(), 1);
+
+    const VolumeSpace scanned = model->map().snapshot->volume;
+    ASSERT_TRUE(w.displayedVolume());
+    EXPECT_EQ(w.displayedVolume()->free, scanned.free);
+    EXPECT_EQ(w.freeMetricVolume()->free, 1);
+
+    // Rows above the explorer: the capacity row needs a volume with a total and a tree on screen.
+    EXPECT_EQ(w.columnRows().capacityRow, scanned.total > 0);
+    EXPECT_FALSE(w.columnRows().scanGapBanner);
+    EXPECT_FALSE(w.columnRows().noticeBanner);
+    model->setScanError(text("Something went wrong."));
+    EXPECT_TRUE(w.columnRows().noticeBanner);
+    model->setScanError(std::nullopt);
+    model->setLocationNotice(text("Somewhere else."));
+    EXPECT_TRUE(w.columnRows().noticeBanner);
+}
+
+TEST_F(MainWindowStateTests, AJumpOpensOnlyItsSectionAndShowsTheSidebar) {
+    MainWindowState& w = makeWindow();
+    w.setSectionsExpanded(false, false, false);
+    w.setRecommendationsVisible(false);
+
+    w.jumpToRecommendation("review");
+    EXPECT_FALSE(w.layout().safeRecommendationsExpanded);
+    EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
+    EXPECT_FALSE(w.layout().largestFilesExpanded);
+    EXPECT_TRUE(w.layout().recommendationsVisible);
+    EXPECT_EQ(w.takeRecommendationJumpTarget(), "review");
+    EXPECT_EQ(w.layout().recommendationJumpTarget, std::nullopt);
+
+    w.setSectionsExpanded(false, false, std::nullopt);
+    w.jumpToRecommendation("elsewhere");
+    EXPECT_FALSE(w.layout().safeRecommendationsExpanded);
+    EXPECT_FALSE(w.layout().reviewRecommendationsExpanded);
+    EXPECT_EQ(w.layout().recommendationJumpTarget, "elsewhere");
+    w.jumpToRecommendation("safe");
+    EXPECT_TRUE(w.layout().safeRecommendationsExpanded);
+    EXPECT_FALSE(w.layout().reviewRecommendationsExpanded);
+}
