@@ -12,16 +12,6 @@ using namespace tavrik::test;
 
 namespace {
 
-DiskNodePtr folderNode(const std::string& path, int64_t bytes, std::vector<DiskNodePtr> children = {}) {
-    DiskNode node;
-    node.path = path;
-    node.name = Paths::lastComponent(path);
-    node.bytes = bytes;
-    node.isDirectory = true;
-    node.children = std::move(children);
-    return makeNode(std::move(node));
-}
-
 DiskNodePtr summaryNode(const std::string& folder, std::set<std::string> excluded, int64_t bytes) {
     DiskNode node;
     node.path = folder + "/__other";

@@ -235,6 +235,24 @@ inline DiskNodePtr nodeAt(const std::string& path, int64_t bytes = 0, bool isDir
     return makeNode(std::move(node));
 }
 
+// A file or a folder named after the last component of its path, as the scanner builds them.
+inline DiskNodePtr fileNode(const std::string& path, int64_t bytes) {
+    DiskNode node;
+    node.path = path;
+    node.name = Paths::lastComponent(path);
+    node.bytes = bytes;
+    return makeNode(std::move(node));
+}
+inline DiskNodePtr folderNode(const std::string& path, int64_t bytes, std::vector<DiskNodePtr> children = {}) {
+    DiskNode node;
+    node.path = path;
+    node.name = Paths::lastComponent(path);
+    node.bytes = bytes;
+    node.isDirectory = true;
+    node.children = std::move(children);
+    return makeNode(std::move(node));
+}
+
 // A finished snapshot of `path` as a stand-in scanner returns it.
 inline ScanSnapshot snapshotOf(const std::string& path, int64_t bytes = 8192) {
     ScanSnapshot snapshot;

@@ -15,26 +15,12 @@ constexpr int kCapacity = MainWindowState::kCapacityIntervalMilliseconds;
 constexpr int kCopy = MainWindowState::kCopyFeedbackMilliseconds;
 
 DiskNodePtr readmeNode(const std::string& root) {
-    DiskNode node;
-    node.path = root + "/docs/readme.txt";
-    node.name = "readme.txt";
-    node.bytes = 5'000;
-    return makeNode(std::move(node));
+    return fileNode(root + "/docs/readme.txt", 5'000);
 }
 
 }  // namespace
 
-class MainWindowLifecycleTests : public MainWindowStateTest {
-protected:
-    std::string mapProjects() {
-        const std::string root = makeProjectTree();
-        temp.writeFile("Projects/app/node_modules/left-pad/index.js", 40'000);
-        if (!model) makeModel();
-        settle();
-        mapFolder(root);
-        return root;
-    }
-};
+class MainWindowLifecycleTests : public MainWindowStateTest {};
 
 TEST_F(MainWindowLifecycleTests, AToolReportDropsTheOtherToolsResultsAndMarksTheMapWhereItMoved) {
     const std::string root = mapProjects();
@@ -202,20 +188,16 @@ TEST_F(MainWindowLifecycleTests, ToolRequestsOpenCloseAndSwitchTheToolSheet) {
     w.toolAppeared(TavrikTool::duplicates);
     EXPECT_EQ(navigation.pendingTool(), std::nullopt);
 
-    // Another tool while one is open: the open one closes, then the requested one opens.
-    navigation.setPendingTool(TavrikTool::aiStorage);
-    EXPECT_EQ(w.sheets().activeTool, std::nullopt);
-    w.toolSheetDismissed();
-    EXPECT_EQ(w.sheets().activeTool, TavrikTool::aiStorage);
-    w.toolAppeared(TavrikTool::aiStorage);
-    EXPECT_EQ(navigation.pendingTool(), std::nullopt);
-
-    // The tool already open closes and opens again.
-    navigation.setPendingTool(TavrikTool::aiStorage);
-    EXPECT_EQ(w.sheets().activeTool, std::nullopt);
-    w.toolSheetDismissed();
-    EXPECT_EQ(w.sheets().activeTool, TavrikTool::aiStorage);
-    w.toolAppeared(TavrikTool::aiStorage);
+    // Another tool while one is open: the open one closes, then the requested one opens; and the
+    // tool already open closes and opens again.
+    for (TavrikTool tool : {TavrikTool::aiStorage, TavrikTool::aiStorage}) {
+        navigation.setPendingTool(tool);
+        EXPECT_EQ(w.sheets().activeTool, std::nullopt);
+        w.toolSheetDismissed();
+        EXPECT_EQ(w.sheets().activeTool, tool);
+        w.toolAppeared(tool);
+        EXPECT_EQ(navigation.pendingTool(), std::nullopt);
+    }
 
     // Closed by hand with nothing requested: it stays closed. A tool that appears does not clear
     // another tool's request.

@@ -138,6 +138,17 @@ protected:
         return *window;
     }
 
+    // Maps Projects (DiskMapModelTest::makeProjectTree) with dependencies beside the Next.js build:
+    // one safe item (app/.next) and one to review (app/node_modules).
+    std::string mapProjects() {
+        const std::string root = makeProjectTree();
+        temp.writeFile("Projects/app/node_modules/left-pad/index.js", 40'000);
+        if (!model) makeModel();
+        settle();
+        mapFolder(root);
+        return root;
+    }
+
     // Scans `folder` with the real scanner and waits for the map.
     void mapFolder(const std::string& folder) {
         model->scan(folder);

@@ -17,38 +17,9 @@ std::vector<std::string> pathsOf(const std::vector<DiskNodePtr>& nodes) {
     return paths;
 }
 
-DiskNodePtr fileNode(const std::string& path, int64_t bytes) {
-    DiskNode node;
-    node.path = path;
-    node.name = Paths::lastComponent(path);
-    node.bytes = bytes;
-    return makeNode(std::move(node));
-}
-
-DiskNodePtr folderNode(const std::string& path, int64_t bytes, std::vector<DiskNodePtr> children = {}) {
-    DiskNode node;
-    node.path = path;
-    node.name = Paths::lastComponent(path);
-    node.bytes = bytes;
-    node.isDirectory = true;
-    node.children = std::move(children);
-    return makeNode(std::move(node));
-}
-
 }  // namespace
 
-class MainWindowStateTests : public MainWindowStateTest {
-protected:
-    // Projects/app holds a Next.js build (safe) and its dependencies (review); Projects/docs a file.
-    std::string mapProjects() {
-        const std::string root = makeProjectTree();
-        temp.writeFile("Projects/app/node_modules/left-pad/index.js", 40'000);
-        if (!model) makeModel();
-        settle();
-        mapFolder(root);
-        return root;
-    }
-};
+class MainWindowStateTests : public MainWindowStateTest {};
 
 TEST_F(MainWindowStateTests, LayoutFlagsStartFromTheSettingsAndAreKeptThere) {
     MainWindowState& first = makeWindow();
