@@ -739,6 +739,14 @@ std::map<std::string, int64_t> MainWindowState::recommendationSizes() const {
     return {};
 }
 
+std::optional<MainWindowState::ScanIssuesArguments> MainWindowState::scanIssuesArguments() const {
+    const auto& snapshot = model_.map().snapshot;
+    if (!snapshot) return std::nullopt;
+    return ScanIssuesArguments{snapshot->unreadableItems, snapshot->unreadablePaths,
+                               snapshot->unreadableReasons.value_or(std::map<std::string, std::string>{}),
+                               snapshot->skippedPhotosLibraries, snapshot->skippedMusicLibraries};
+}
+
 MainWindowState::CleanupConfirmationArguments MainWindowState::cleanupConfirmationArguments() {
     CleanupConfirmationArguments arguments;
     for (Recommendation& item : model_.selectedRecommendations()) {

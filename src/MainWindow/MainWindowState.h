@@ -253,6 +253,16 @@ public:
     bool scriptPreviewNeedsFreshScan();
     // The sizes the recommendation inspector shows locations with.
     std::map<std::string, int64_t> recommendationSizes() const;
+    // What the scan-issues sheet lists; none without a map (the sheet then has no content). The
+    // follow-up action is chosen with the scan-gap banner's rule.
+    struct ScanIssuesArguments {
+        int64_t count = 0;
+        std::vector<std::string> paths;
+        std::map<std::string, std::string> reasons;  // empty when the map recorded none
+        int64_t photosSkippedCount = 0;
+        int64_t musicSkippedCount = 0;
+    };
+    std::optional<ScanIssuesArguments> scanIssuesArguments() const;
     struct CleanupConfirmationArguments {
         std::vector<Recommendation> items;  // the selected safe items, in list order
         int64_t measuredBytes = 0;          // nested locations counted once

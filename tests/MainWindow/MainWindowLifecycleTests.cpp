@@ -324,6 +324,37 @@ TEST_F(MainWindowLifecycleTests, SheetArgumentsFollowTheMapTheSelectionAndTheSav
     EXPECT_EQ(w.nodeInspectorArguments()->viewBytes, model->map().snapshot->root->bytes);
 }
 
+TEST_F(MainWindowLifecycleTests, ScanIssuesListWhatTheMapCouldNotMeasure) {
+    const std::string root = temp.mkdirs("Gaps");
+    ScanSnapshot gaps = snapshotOf(root);
+    gaps.unreadableItems = 3;
+    gaps.unreadablePaths = {root + "/a", root + "/b"};
+    gaps.skippedPhotosLibraries = 1;
+    gaps.skippedMusicLibraries = 2;
+    scanStandIn = [&](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                      const DiskScanner::PartialCallback&) {
+        return JobOutcome(DiskScanner::ScanOutcome{gaps, std::nullopt});
+    };
+    makeModel();
+    MainWindowState& w = makeWindow();
+    EXPECT_EQ(w.scanIssuesArguments().has_value(), false);
+    mapFolder(root);
+    std::optional<MainWindowState::ScanIssuesArguments> issues = w.scanIssuesArguments();
+    ASSERT_TRUE(issues);
+    EXPECT_EQ(issues->count, 3);
+    EXPECT_EQ(issues->paths, gaps.unreadablePaths);
+    EXPECT_TRUE(issues->reasons.empty());
+    EXPECT_EQ(issues->photosSkippedCount, 1);
+    EXPECT_EQ(issues->musicSkippedCount, 2);
+    EXPECT_TRUE(w.columnRows().scanGapBanner);
+
+    gaps.unreadableReasons = std::map<std::string, std::string>{{root + "/a", "Access denied"}};
+    mapFolder(root);
+    issues = w.scanIssuesArguments();
+    ASSERT_TRUE(issues);
+    EXPECT_EQ(issues->reasons, *gaps.unreadableReasons);
+}
+
 TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSheetFirstKeepingTheSelection) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
