@@ -2,9 +2,12 @@
 // moving files, the scan completion notice, the pending tool handshake, the live capacity loop,
 // the copy feedback, and the sheets' arguments and callbacks.
 
+#include <deque>
 #include <filesystem>
 
 #include "MainWindow/MainWindowStateTestSupport.h"
+#include "MainWindow/ToolLinks.h"
+#include "Tools/AIStorage/AIStorageModel.h"
 
 using namespace tavrik::test;
 
@@ -121,7 +124,7 @@ TEST_F(MainWindowLifecycleTests, AScanIsRefusedWhileAToolMovesFilesAndTheMapStay
         EXPECT_EQ(model->map().snapshot.get(), shown);
         EXPECT_EQ(model->map().scanGeneration, generation);
         EXPECT_EQ(model->notices().scanError,
-                  text("Finish moving files to Trash in the open tool before starting another scan."));
+                  text("Finish moving files to Trash before starting another scan."));
         tool->setMoving(false);
     }
     // Both tools at once: the scan waits until the last one is done.
@@ -135,6 +138,78 @@ TEST_F(MainWindowLifecycleTests, AScanIsRefusedWhileAToolMovesFilesAndTheMapStay
     EXPECT_TRUE(model->scanActivity().isScanning);
     EXPECT_EQ(model->notices().scanError, std::nullopt);
     (void)w;
+}
+
+TEST_F(MainWindowLifecycleTests, TheAIStorageToolHoldsScansWhileItMovesAndItsReportReachesTheMapAndTheOtherTool) {
+    const std::string root = mapProjects();
+    const std::string cache = root + "/docs";
+    MemorySettingsStore toolSettings;
+    std::deque<std::function<void()>> toolJobs;
+    AIStorageModelServices services;
+    services.settings = &toolSettings;
+    services.activityTracker = &tracker;
+    services.fileMoves = &toolMoves;
+    services.approvedCleanupPaths = {cache};
+    services.runInBackground = [&](std::function<void()> job) { toolJobs.push_back(std::move(job)); };
+    services.scan = [&](const std::vector<AIStorageCustomLocation>&, const ScanCancellation& cancellation,
+                        const AIStorageProgress&) {
+        if (cancellation.isCancelled()) return JobOutcome<AIStorageSnapshot>::cancelled();
+        AIStorageLocation location;
+        location.path = cache;
+        location.label = "docs";
+        location.kind = AIStorageKind::cache;
+        location.bytes = 5'000;
+        location.cleanable = true;
+        location.fingerprint = FileTreeFingerprint{1, 2, 3};
+        AIStorageSnapshot snapshot;
+        snapshot.groups = {AIStorageGroup{"tool", "tool", "sparkles", {location}}};
+        return JobOutcome<AIStorageSnapshot>(snapshot);
+    };
+    services.moveToTrash = [](const std::vector<AIStorageLocation>& locations, const std::vector<std::string>&,
+                              const AIStorageCleanupExecutor::Progress&) {
+        AIStorageCleanupReport report;
+        report.id = QUuid::createUuid();
+        for (const AIStorageLocation& l : locations) report.moves.push_back({l.path, l.label, true, "Moved to Trash", l.bytes});
+        return report;
+    };
+    const auto runToolJob = [&] {
+        ASSERT_FALSE(toolJobs.empty());
+        std::function<void()> job = std::move(toolJobs.front());
+        toolJobs.pop_front();
+        job();
+        QCoreApplication::processEvents();
+    };
+    AIStorageModel ai(services);
+    AIStorageToolLink link(ai);
+    window = std::make_unique<MainWindowState>(*model, navigation, windowServices(), &link, &devCleanup);
+    window->appear();
+    ai.scan();
+    runToolJob();
+    ai.selectCleanableLocations();
+    ASSERT_EQ(ai.selectedCleanupLocations().size(), 1u);
+
+    const ScanSnapshot* shown = model->map().snapshot.get();
+    ai.moveSelectedToTrash();
+    ASSERT_TRUE(ai.move().isMoving);
+    model->scan(root);
+    EXPECT_FALSE(model->scanActivity().isScanning);
+    EXPECT_EQ(model->map().snapshot.get(), shown);
+    EXPECT_EQ(model->notices().scanError, text("Finish moving files to Trash before starting another scan."));
+
+    toolCalls.clear();
+    const QUuid refreshBefore = model->environment().volumeRefreshID;
+    runToolJob();
+    ASSERT_FALSE(ai.move().isMoving);
+    ASSERT_TRUE(ai.move().cleanupReport);
+    EXPECT_EQ(toolCalls, std::vector<std::string>{"devCleanup.invalidate"});
+    EXPECT_TRUE(model->map().mapNeedsRefresh);
+    EXPECT_NE(model->environment().volumeRefreshID, refreshBefore);
+
+    // The developer cleanup's report drops the AI storage results.
+    ASSERT_TRUE(ai.scanState().snapshot);
+    devCleanup.publishReport({"/elsewhere"});
+    EXPECT_EQ(ai.scanState().snapshot, nullptr);
+    window.reset();
 }
 
 TEST_F(MainWindowLifecycleTests, TheCompletionNoticeShowsForTheLatestScanOnly) {

@@ -14,16 +14,19 @@
 #include <vector>
 
 #include "App/DiskMapModelTestSupport.h"
+#include "App/ToolFileMoves.h"
 #include "App/ToolNavigation.h"
 #include "MainWindow/FileMovingTool.h"
 #include "MainWindow/MainWindowState.h"
 
 namespace tavrik::test {
 
-// A tool model as far as the main window sees it; records the calls made on it in `calls`.
+// A tool model as far as the main window sees it; records the calls made on it in `calls` and,
+// as the tool models do, flags its moves in `moves`.
 class StandInTool final : public FileMovingTool {
 public:
-    StandInTool(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
+    StandInTool(std::string name, std::vector<std::string>& calls, ToolFileMoves& moves)
+        : name_(std::move(name)), calls_(calls), moves_(moves) {}
 
     bool isMoving() const override { return moving_; }
     std::optional<QUuid> reportID() const override { return report_; }
@@ -32,6 +35,7 @@ public:
 
     void setMoving(bool moving) {
         moving_ = moving;
+        moves_.setMoving(name_, moving);
         emit movingChanged();
     }
     void publishReport(std::vector<std::string> paths) {
@@ -47,6 +51,7 @@ public:
 private:
     std::string name_;
     std::vector<std::string>& calls_;
+    ToolFileMoves& moves_;
     bool moving_ = false;
     std::optional<QUuid> report_;
     std::vector<std::string> paths_;
@@ -184,8 +189,8 @@ protected:
     ManualClock clock;
     std::vector<std::string> toolCalls;
     ToolNavigation navigation;
-    StandInTool aiStorage{"aiStorage", toolCalls};
-    StandInTool devCleanup{"devCleanup", toolCalls};
+    StandInTool aiStorage{"aiStorage", toolCalls, toolMoves};
+    StandInTool devCleanup{"devCleanup", toolCalls, toolMoves};
     std::unique_ptr<MainWindowState> window;
 };
 

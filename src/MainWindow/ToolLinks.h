@@ -1,0 +1,22 @@
+#pragma once
+// The tool models as the main window coordinates them (FileMovingTool): each link reads its
+// model's move state and report and forwards the invalidation. The window owns the models and
+// their links for its lifetime. Main thread only.
+
+#include "MainWindow/FileMovingTool.h"
+
+class AIStorageModel;
+
+class AIStorageToolLink final : public FileMovingTool {
+    Q_OBJECT
+public:
+    explicit AIStorageToolLink(AIStorageModel& model, QObject* parent = nullptr);
+
+    bool isMoving() const override;
+    std::optional<QUuid> reportID() const override;
+    std::vector<std::string> reportPaths() const override;
+    void invalidateAfterExternalChanges() override;
+
+private:
+    AIStorageModel& model_;
+};
