@@ -116,15 +116,14 @@ MainWindowState::MainWindowState(DiskMapModel& model, ToolNavigation& toolNaviga
         }
     }
     watched_ = currentWatched();
-    lastFocusedID_ = std::nullopt;
     lastDisplayedRoot_ = displayedRoot();
 
-    connect(&model_, &DiskMapModel::stateChanged, this, &MainWindowState::modelChanged);
-    connect(&toolNavigation_, &ToolNavigation::pendingToolChanged, this, &MainWindowState::pendingToolChanged);
+    connect(&model_, &DiskMapModel::stateChanged, this, &MainWindowState::followChanges);
+    connect(&toolNavigation_, &ToolNavigation::pendingToolChanged, this, &MainWindowState::followChanges);
     for (FileMovingTool* tool : {aiStorage_, devCleanup_}) {
         if (!tool) continue;
-        connect(tool, &FileMovingTool::movingChanged, this, &MainWindowState::toolsChanged);
-        connect(tool, &FileMovingTool::reportChanged, this, &MainWindowState::toolsChanged);
+        connect(tool, &FileMovingTool::movingChanged, this, &MainWindowState::followChanges);
+        connect(tool, &FileMovingTool::reportChanged, this, &MainWindowState::followChanges);
     }
 }
 
@@ -168,18 +167,6 @@ MainWindowState::Watched MainWindowState::currentWatched() const {
     watched.aiStorageReportID = reportID(aiStorage_);
     watched.devCleanupReportID = reportID(devCleanup_);
     return watched;
-}
-
-void MainWindowState::modelChanged() {
-    followChanges();
-}
-
-void MainWindowState::pendingToolChanged() {
-    followChanges();
-}
-
-void MainWindowState::toolsChanged() {
-    followChanges();
 }
 
 void MainWindowState::followChanges() {

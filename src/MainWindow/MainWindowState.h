@@ -315,10 +315,8 @@ private:
     };
     Watched currentWatched() const;
 
-    void modelChanged();
-    void toolsChanged();
-    void pendingToolChanged();
-    // Runs the handlers of what changed since `watched_`, in the window's order.
+    // Runs the handlers of what changed since `watched_` (in the model, the tool request or the
+    // tools), in the window's order.
     void followChanges();
 
     void resetForNewScanGeneration();
