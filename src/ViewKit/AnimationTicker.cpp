@@ -30,6 +30,7 @@ void AnimationTicker::timerEvent(QTimerEvent* event) {
         QObject::timerEvent(event);
         return;
     }
+    ++frameCount_;
     std::vector<ClientId> ids;
     ids.reserve(clients_.size());
     for (const auto& [id, frame] : clients_)

@@ -31,6 +31,9 @@ public:
 
     bool isRunning() const { return timer_.isActive(); }
     int clientCount() const { return static_cast<int>(clients_.size()); }
+    // Frames delivered since the ticker was made: every timer wake-up it has taken. An idle
+    // window's check reads it before and after a quiet spell.
+    unsigned long long frameCount() const { return frameCount_; }
 
 signals:
     void runningChanged(bool running);
@@ -43,5 +46,6 @@ private:
 
     QBasicTimer timer_;
     ClientId nextId_ = 1;
+    unsigned long long frameCount_ = 0;
     std::map<ClientId, std::function<void()>> clients_;
 };

@@ -1,0 +1,406 @@
+#include "MainWindow/StatusViews/CapacityOverviewView.h"
+
+#include "App/Theme.h"
+#include "Scanning/SizeText.h"
+#include "MainWindow/StatusViews/StatusViewPainting.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace {
+
+QColor segmentColour(CapacitySegment segment) {
+    switch (segment) {
+    case CapacitySegment::mapped: return Theme::accent();
+    case CapacitySegment::outside: return Theme::orbitOutside();
+    case CapacitySegment::free: return Theme::free();
+    }
+    return Theme::accent();
+}
+
+constexpr std::array<CapacitySegment, 3> kSegments{CapacitySegment::mapped, CapacitySegment::outside,
+                                                   CapacitySegment::free};
+
+QLabel* plainLabel(const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+void setLabelColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+// MARK: ring
+
+CapacityRing::CapacityRing(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isAnimating(); })) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+}
+
+CapacityRing::~CapacityRing() = default;
+
+Animation CapacityRing::animation(double seconds) const {
+    return Animation::house(seconds).unlessReduced(environment_.motionPreferences().reduceMotion());
+}
+
+void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<CapacitySegment> active) {
+    const double now = environment_.viewTimeline().now();
+    // The ring follows a live scan at once: a preview arrives many times a second.
+    const Animation bytes = !hasFigures_ || figures.scanState == CapacityScanState::scanning
+                                ? Animation::none()
+                                : animation(figures.mappedBytes != figures_.mappedBytes ? 0.24 : 0.2);
+    mapped_.setTarget(figures.mappedFraction(), bytes, now);
+    outside_.setTarget(figures.outsideFraction(), bytes, now);
+    halo_.setTarget(figures.haloFraction(), bytes, now);
+    const Animation emphasis = hasFigures_ ? animation(0.2) : Animation::none();
+    for (std::size_t i = 0; i < kSegments.size(); ++i)
+        emphasis_[i].setTarget(active == kSegments[i] ? 1 : 0, emphasis, now);
+    if (active) {
+        // The marker turns from where it is; it appears in place when nothing was active.
+        const Animation turn = active_ ? emphasis : Animation::none();
+        marker_.setTarget(figures.midpoint(*active), turn, now);
+    }
+    figures_ = figures;
+    active_ = active;
+    hasFigures_ = true;
+    setToolTip(PlainText::forToolTip(figures.orbitHelp()));
+    update();
+    driver_->refresh();
+}
+
+bool CapacityRing::isAnimating() const {
+    const double now = environment_.viewTimeline().now();
+    if (mapped_.isAnimating(now) || outside_.isAnimating(now) || halo_.isAnimating(now) || marker_.isAnimating(now))
+        return true;
+    for (const AnimatedValue& value : emphasis_)
+        if (value.isAnimating(now)) return true;
+    return false;
+}
+
+bool CapacityRing::insideRing(const QPointF& local) const {
+    const QPointF p = ringPoint(local) - QPointF(kCapacityRingSide / 2, kCapacityRingSide / 2);
+    return std::hypot(p.x(), p.y()) <= kCapacityRingSide / 2;
+}
+
+void CapacityRing::mouseMoveEvent(QMouseEvent* event) {
+    if (insideRing(event->position())) {
+        emit hovered(figures_.segmentAt(ringPoint(event->position())));
+    } else {
+        emit hoverEnded();
+    }
+}
+
+void CapacityRing::mousePressEvent(QMouseEvent* event) {
+    event->setAccepted(insideRing(event->position()));
+}
+
+void CapacityRing::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !insideRing(event->position())) return;
+    emit clicked(figures_.segmentAt(ringPoint(event->position())));
+}
+
+void CapacityRing::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    emit hoverEnded();
+}
+
+void CapacityRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double now = environment_.viewTimeline().now();
+    const QPointF centre(kSide / 2, kSide / 2);
+    const double radius = kCapacityRingSide / 2;
+
+    // Halo of the selected cleanup footprint, outside the ring.
+    if (figures_.selectedSafeBytes > 0) {
+        const double haloRadius = kSide / 2 - 1.5;
+        QPen track(Painting::withOpacity(Theme::reclaim(), 0.18), 3);
+        painter.setPen(track);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, haloRadius, haloRadius);
+        QPen dashes = Painting::dashedPen(Theme::reclaim(), 3, {2, 3});
+        dashes.setCapStyle(Qt::RoundCap);
+        painter.setPen(dashes);
+        const double halo = halo_.valueAt(now);
+        if (halo >= 1) {
+            painter.drawEllipse(centre, haloRadius, haloRadius);
+        } else {
+            painter.drawPath(StatusViewPainting::arc(centre, haloRadius, 0, halo));
+        }
+    }
+
+    // Track, then the three arcs.
+    painter.setPen(QPen(QColor(Theme::accentSoft()), 9));
+    painter.drawEllipse(centre, radius, radius);
+    const double mapped = mapped_.valueAt(now);
+    const double outside = outside_.valueAt(now);
+    const std::array<std::pair<double, double>, 3> spans{
+        std::pair{0.0, mapped}, std::pair{mapped, mapped + outside}, std::pair{mapped + outside, 1.0}};
+    for (std::size_t i = 0; i < kSegments.size(); ++i) {
+        const double emphasis = emphasis_[i].valueAt(now);
+        const auto [from, to] = spans[i];
+        if (to <= from) continue;
+        const QColor colour = segmentColour(kSegments[i]);
+        const double width = 9 + 3 * emphasis;
+        if (emphasis > 0.01) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(width);
+            stroker.setCapStyle(Qt::FlatCap);
+            Painting::drawShadow(painter, stroker.createStroke(StatusViewPainting::arc(centre, radius, from, to)),
+                                 Painting::withOpacity(colour, 0.28 * emphasis), 5);
+        }
+        StatusViewPainting::strokeArc(painter, centre, radius, from, to, width, colour);
+    }
+
+    // Centre disc.
+    const QRectF disc(centre.x() - 29, centre.y() - 29, 58, 58);
+    QRadialGradient gradient(disc.topLeft(), 45);
+    gradient.setColorAt(0, Painting::withOpacity(Theme::accentSoft(), 0.55));
+    gradient.setColorAt(1, Painting::withOpacity(Theme::surface(), 0.18));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(disc);
+    Painting::strokeInside(painter, Painting::ellipse(disc), 1, Painting::withOpacity(Theme::border(), 0.4));
+
+    // Centre texts.
+    const QFont valueFont = ViewFonts::font(active_ ? 13 : 19, QFont::Bold, FontDesign::rounded, true);
+    const QFont labelFont = ViewFonts::font(8, QFont::Medium);
+    const double valueHeight = QFontMetricsF(valueFont).height();
+    const double labelHeight = QFontMetricsF(labelFont).height();
+    const double top = centre.y() - (valueHeight + labelHeight) / 2;
+    StatusViewPainting::drawFitted(painter, QRectF(centre.x() - 28, top, 56, valueHeight), figures_.centerValue(active_),
+                                   valueFont, Theme::ink(), 0.7, Qt::AlignCenter);
+    StatusViewPainting::drawFitted(painter, QRectF(centre.x() - 28, top + valueHeight, 56, labelHeight),
+                                   figures_.centerLabel(active_), labelFont, Theme::secondary(), 0.7, Qt::AlignCenter);
+
+    // Marker on the active segment's midpoint.
+    if (active_) {
+        const QColor colour = segmentColour(*active_);
+        const double angle = marker_.valueAt(now) * 2 * M_PI - M_PI / 2;
+        const QPointF dot = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        const QPainterPath shape = Painting::circle(dot, 5);
+        Painting::drawShadow(painter, shape, Painting::withOpacity(colour, 0.35), 4, QPointF(0, 2));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPath(shape);
+        Painting::strokeInside(painter, shape, 2, QColor(Theme::surface()));
+    }
+}
+
+// MARK: legend rows
+
+CapacityLegendButton::CapacityLegendButton(CapacitySegment segment, QWidget* parent)
+    : QAbstractButton(parent), segment_(segment) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void CapacityLegendButton::setRow(const CapacityLegendRow& row, bool active, bool pinned, bool anyActive) {
+    const bool resize = row.title != row_.title || row.value != row_.value || pinned != pinned_;
+    row_ = row;
+    active_ = active;
+    pinned_ = pinned;
+    anyActive_ = anyActive;
+    setEnabled(row.available);
+    setAccessibleName(row.title);
+    setAccessibleDescription(capacityLegendHint(row.available, pinned));
+    setCheckable(true);
+    setChecked(pinned);
+    if (resize) updateGeometry();
+    update();
+}
+
+QSize CapacityLegendButton::sizeHint() const {
+    double width = 7 + 7 + 6 + StatusViewPainting::textWidth(row_.title, ViewFonts::font(10)) + 6 +
+                   StatusViewPainting::textWidth(row_.value, ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true)) +
+                   7;
+    if (pinned_) width += 6 + 9;
+    return {static_cast<int>(std::ceil(width)), 27};
+}
+
+void CapacityLegendButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    emit hoverChanged(true);
+}
+
+void CapacityLegendButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    emit hoverChanged(false);
+}
+
+void CapacityLegendButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(!row_.available ? 0.5 : (!anyActive_ || active_) ? 1.0 : 0.5);
+    const QColor colour = segmentColour(segment_);
+    const QRectF box = QRectF(rect()).adjusted(0, (height() - 27) / 2.0, 0, -(height() - 27) / 2.0);
+    const QPainterPath capsule = Painting::capsule(box);
+    if (active_) painter.fillPath(capsule, Painting::withOpacity(colour, 0.12));
+    if (pinned_ || active_) Painting::strokeInside(painter, capsule, 1, Painting::withOpacity(colour, pinned_ ? 0.52 : 0.25));
+
+    double x = 7;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(x, box.center().y() - 3.5, 7, 7));
+    x += 7 + 6;
+    const QFont titleFont = ViewFonts::font(10);
+    const double titleWidth = StatusViewPainting::textWidth(row_.title, titleFont);
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont,
+                                 Theme::secondary());
+    x += titleWidth + 6;
+    const QFont valueFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
+    const double valueWidth = StatusViewPainting::textWidth(row_.value, valueFont);
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont,
+                                 Theme::ink());
+    x += valueWidth + 6;
+    if (pinned_) SymbolCatalog::paint(painter, QRectF(x, box.center().y() - 4.5, 9, 9), QStringLiteral("pin.fill"), colour, QFont::DemiBold);
+}
+
+// MARK: card
+
+CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), ring_(new CapacityRing(environment, this)) {
+    setAccessibleName(QStringLiteral("Storage orbit"));
+    auto* row = new QHBoxLayout(this);
+    // The ring's square holds the halo's reach on each side.
+    row->setContentsMargins(17 - int(CapacityRing::kInset), 12 - int(CapacityRing::kInset), 17,
+                            12 - int(CapacityRing::kInset));
+    row->setSpacing(18 - int(CapacityRing::kInset));
+    row->addWidget(ring_, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(9);
+    column->setContentsMargins(0, int(CapacityRing::kInset), 0, int(CapacityRing::kInset));
+    title_ = plainLabel(ViewFonts::font(11, QFont::DemiBold), this);
+    title_->setText(QStringLiteral("Storage orbit \u00B7 volume at scan start"));
+    column->addWidget(title_);
+    auto* legendRow = new QHBoxLayout;
+    legendRow->setSpacing(15);
+    for (std::size_t i = 0; i < kSegments.size(); ++i) {
+        auto* button = new CapacityLegendButton(kSegments[i], this);
+        legend_[i] = button;
+        legendRow->addWidget(button);
+        const CapacitySegment segment = kSegments[i];
+        connect(button, &QAbstractButton::clicked, this, [this, segment] {
+            pins_.legendClick(segment);
+            refresh();
+        });
+        connect(button, &CapacityLegendButton::hoverChanged, this, [this, segment, button](bool entering) {
+            pins_.legendHover(segment, entering, button->isEnabled());
+            refresh();
+        });
+    }
+    legendRow->addStretch(0);
+    column->addLayout(legendRow);
+    note_ = plainLabel(ViewFonts::font(10), this);
+    note_->setText(QStringLiteral(
+        "Mapped file sizes exceed reported used space. Shared APFS data or changes during the scan can cause this."));
+    note_->setWordWrap(true);
+    column->addWidget(note_);
+    row->addLayout(column);
+    row->addStretch(1);
+
+    badge_ = new QWidget(this);
+    badge_->setFixedHeight(68);
+    badge_->setToolTip(QStringLiteral(
+        "Measured footprint of selected safe cleanup locations at scan. Actual savings may be lower."));
+    auto* badgeColumn = new QVBoxLayout(badge_);
+    badgeColumn->setContentsMargins(13, 8, 13, 8);
+    badgeColumn->setSpacing(3);
+    auto* badgeTitle = plainLabel(ViewFonts::font(10, QFont::DemiBold), badge_);
+    badgeTitle->setText(QStringLiteral("Selected cleanup"));
+    badgeAmount_ = plainLabel(ViewFonts::font(17, QFont::Bold, FontDesign::rounded, true), badge_);
+    auto* badgeNote = plainLabel(ViewFonts::font(9), badge_);
+    badgeNote->setText(QStringLiteral("dashed halo \u00B7 at scan"));
+    badgeColumn->addWidget(badgeTitle);
+    badgeColumn->addWidget(badgeAmount_);
+    badgeColumn->addWidget(badgeNote);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
+
+    connect(ring_, &CapacityRing::hovered, this, [this](std::optional<CapacitySegment> segment) {
+        if (segment == pins_.hoveredSegment) return;
+        pins_.ringHover(segment);
+        refresh();
+    });
+    connect(ring_, &CapacityRing::hoverEnded, this, [this] {
+        if (!pins_.hoveredSegment) return;
+        pins_.ringHoverEnded();
+        refresh();
+    });
+    connect(ring_, &CapacityRing::clicked, this, [this](std::optional<CapacitySegment> segment) {
+        pins_.ringClick(segment);
+        refresh();
+    });
+    connect(&Theme::instance(), &Theme::appearanceChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+CapacityOverviewView::~CapacityOverviewView() = default;
+
+CapacityLegendButton* CapacityOverviewView::legendButton(CapacitySegment segment) const {
+    return legend_[static_cast<std::size_t>(segment)];
+}
+
+void CapacityOverviewView::setInputs(const CapacityFigures& figures) {
+    const bool wasCannotReconcile = figures_.cannotReconcile();
+    const bool footprintChanged = (figures.selectedSafeBytes > 0) != (figures_.selectedSafeBytes > 0);
+    figures_ = figures;
+    pins_.reconcileChanged(wasCannotReconcile, figures.cannotReconcile());
+    refresh();
+    if (footprintChanged) updateGeometry();
+}
+
+void CapacityOverviewView::refresh() {
+    const bool cannotReconcile = figures_.cannotReconcile();
+    const std::optional<CapacitySegment> active = pins_.active(cannotReconcile);
+    ring_->setFigures(figures_, active);
+    for (CapacityLegendButton* button : legend_) {
+        const CapacitySegment segment = button->segment();
+        button->setRow(capacityLegendRow(figures_, segment), active == segment, pins_.selectedSegment == segment,
+                       active.has_value());
+    }
+    setLabelColour(note_, Theme::secondary());
+    setLabelColour(title_, Theme::ink());
+    note_->setVisible(cannotReconcile);
+    badge_->setVisible(figures_.selectedSafeBytes > 0);
+    for (QLabel* label : badge_->findChildren<QLabel*>()) setLabelColour(label, Theme::reclaim());
+    setLabelColour(badge_->findChildren<QLabel*>().back(), Theme::secondary());
+    badgeAmount_->setText(QString::fromStdString(SizeText::string(figures_.selectedSafeBytes, false)));
+    setAccessibleDescription(figures_.accessibilitySummary());
+    update();
+}
+
+void CapacityOverviewView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath card = Painting::roundedRect(QRectF(rect()), 14);
+    painter.fillPath(card, QColor(Theme::surface()));
+    Painting::strokeInside(painter, card, 1, Painting::withOpacity(Theme::border(), 0.75));
+    if (badge_->isVisible()) {
+        const QPainterPath badge = Painting::roundedRect(QRectF(badge_->geometry()), 11);
+        painter.fillPath(badge, Painting::withOpacity(Theme::reclaim(), 0.1));
+        Painting::strokeInside(painter, badge, 1, Painting::withOpacity(Theme::reclaim(), 0.22));
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The "Storage orbit" card: a 72-point ring of mapped, outside-the-map and free space with its
+// marker and the dashed halo of the selected cleanup footprint, the legend rows (buttons that
+// pin a segment), and the badge of the selected footprint. Pointing at an arc or row shows its
+// value in the ring's centre; clicking pins it; clicking the centre clears the pin.
+//
+// The owner passes the figures with `setInputs`; the card keeps only its hover and pin state.
+// The ring follows the mapped bytes with a short animation, none while a scan is running (live
+// previews arrive many times a second; their repaints are coalesced by the widget's update).
+// GUI thread only.
+
+#include "MainWindow/StatusViews/CapacityOverviewRules.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ViewEnvironment.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <array>
+
+class AnimationDriver;
+class QLabel;
+class CapacityLegendButton;
+
+// The ring with its halo, in an 88-point square (the ring's 72 points in the middle).
+class CapacityRing : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kSide = 88;
+    static constexpr double kInset = (kSide - kCapacityRingSide) / 2;
+
+    CapacityRing(ViewEnvironment environment, QWidget* parent = nullptr);
+    ~CapacityRing() override;
+
+    void setFigures(const CapacityFigures& figures, std::optional<CapacitySegment> active);
+    bool isAnimating() const;
+    QSize sizeHint() const override { return {int(kSide), int(kSide)}; }
+
+signals:
+    void hovered(std::optional<CapacitySegment> segment);
+    void hoverEnded();
+    void clicked(std::optional<CapacitySegment> segment);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool insideRing(const QPointF& local) const;
+    QPointF ringPoint(const QPointF& local) const { return local - QPointF(kInset, kInset); }
+    Animation animation(double seconds) const;
+
+    ViewEnvironment environment_;
+    CapacityFigures figures_;
+    std::optional<CapacitySegment> active_;
+    bool hasFigures_ = false;
+    AnimatedValue mapped_, outside_, halo_;
+    std::array<AnimatedValue, 3> emphasis_;  // 0 … 1 per segment: width and shadow
+    AnimatedValue marker_;
+    AnimationDriver* driver_;
+};
+
+class CapacityOverviewView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CapacityOverviewView(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~CapacityOverviewView() override;
+
+    void setInputs(const CapacityFigures& figures);
+    const CapacityFigures& figures() const { return figures_; }
+    const CapacityPinState& pins() const { return pins_; }
+    std::optional<CapacitySegment> activeSegment() const { return pins_.active(figures_.cannotReconcile()); }
+
+    CapacityRing* ring() const { return ring_; }
+    CapacityLegendButton* legendButton(CapacitySegment segment) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    ViewEnvironment environment_;
+    CapacityFigures figures_;
+    CapacityPinState pins_;
+    CapacityRing* ring_;
+    QLabel* title_;
+    std::array<CapacityLegendButton*, 3> legend_{};
+    QLabel* note_;
+    QWidget* badge_;
+    QLabel* badgeAmount_;
+};
+
+// One legend row: dot, title, value and, while pinned, the pin.
+class CapacityLegendButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    CapacityLegendButton(CapacitySegment segment, QWidget* parent = nullptr);
+
+    void setRow(const CapacityLegendRow& row, bool active, bool pinned, bool anyActive);
+    CapacitySegment segment() const { return segment_; }
+    QSize sizeHint() const override;
+
+signals:
+    void hoverChanged(bool entering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    CapacitySegment segment_;
+    CapacityLegendRow row_{};
+    bool active_ = false;
+    bool pinned_ = false;
+    bool anyActive_ = false;
+};

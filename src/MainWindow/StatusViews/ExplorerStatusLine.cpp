@@ -1,0 +1,257 @@
+#include "MainWindow/StatusViews/ExplorerStatusLine.h"
+
+#include "App/MapHoverState.h"
+#include "App/Theme.h"
+#include "MainWindow/StatusViews/StatusViewPainting.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPillHeight = 34;
+constexpr double kPadding = 9;
+constexpr double kGap = 7;
+
+QFont firstFont() {
+    return ViewFonts::font(11, QFont::DemiBold);
+}
+QFont secondFont() {
+    return ViewFonts::font(10);
+}
+
+bool isPreview(StatusReadout readout) {
+    return readout == StatusReadout::recommendation || readout == StatusReadout::largeFile ||
+           readout == StatusReadout::hover;
+}
+
+// The leading symbol's width for a readout (the glyph of a category counts as one).
+double leadingWidth(StatusReadout readout) {
+    switch (readout) {
+    case StatusReadout::recommendation:
+    case StatusReadout::largeFile: return 18;
+    case StatusReadout::elsewhere: return 13;
+    case StatusReadout::hover:
+    case StatusReadout::cleanup:
+    case StatusReadout::category: return 20;
+    case StatusReadout::mapped: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void paintCategoryGlyph(QPainter& painter, const QRectF& frame, DiskCategory category) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = frame.center();
+    const QPainterPath dot = Painting::circle(centre, 6);
+    painter.fillPath(dot, QColor(Theme::categoryFill(category)));
+    Painting::strokeInside(painter, dot, 1, Painting::withOpacity(Theme::categoryInk(category), 0.4));
+    // The ring's trimmed stretch starts at 3 o'clock (0.25 of a turn from 12) and is turned 25°
+    // back, so its opening sits just right of the top.
+    const double offset = 0.25 - 25.0 / 360;
+    StatusViewPainting::strokeArc(painter, centre, 9.5, offset + 0.05, offset + 0.7, 1.4,
+                                  Painting::withOpacity(Theme::categoryInk(category), 0.75), Qt::RoundCap);
+    painter.restore();
+}
+
+ExplorerStatusLine::ExplorerStatusLine(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void ExplorerStatusLine::setHoverState(const MapHoverState* hover) {
+    disconnect(hoverConnection_);
+    hover_ = hover;
+    if (hover) hoverConnection_ = connect(hover, &MapHoverState::nodeChanged, this, [this] { update_(); });
+    update_();
+}
+
+void ExplorerStatusLine::setInputs(const ExplorerStatusInputs& inputs) {
+    inputs_ = inputs;
+    update_();
+}
+
+const DiskNode* ExplorerStatusLine::hoverNode() const {
+    return hover_ && hover_->node() ? hover_->node().get() : nullptr;
+}
+
+StatusReadoutTexts ExplorerStatusLine::texts() const {
+    return statusReadoutTexts(readout_, inputs_, hoverNode());
+}
+
+void ExplorerStatusLine::update_() {
+    const StatusReadout readout = chooseStatusReadout(inputs_, hoverNode() != nullptr);
+    const QSize before = sizeHint();
+    readout_ = readout;
+    const StatusReadoutTexts shown = texts();
+    PlainText::setToolTip(this, shown.help);
+    setAccessibleName(shown.accessibility.isEmpty() ? shown.first : shown.accessibility);
+    setCursor(readout == StatusReadout::elsewhere ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A new item under the pointer is only a repaint: the preview pills have a fixed width.
+    if (sizeHint() != before) updateGeometry();
+    update();
+}
+
+double ExplorerStatusLine::contentWidth() const {
+    const StatusReadoutTexts shown = texts();
+    if (readout_ == StatusReadout::mapped) {
+        double width = StatusViewPainting::textWidth(shown.first, font());
+        if (inputs_.detailText)
+            width = std::max(width, StatusViewPainting::textWidth(shown.second, ViewFonts::font(10)));
+        return width;
+    }
+    const double lines = std::max(StatusViewPainting::textWidth(shown.first, firstFont()),
+                                  StatusViewPainting::textWidth(shown.second, secondFont()));
+    double width = leadingWidth(readout_) + kGap + lines;
+    if (readout_ == StatusReadout::category && !inputs_.categoryIsPreview) width += kGap + 14;
+    if (isPreview(readout_)) width = std::min(width, kStatusPreviewMaxWidth);
+    return width;
+}
+
+QSize ExplorerStatusLine::sizeHint() const {
+    if (readout_ == StatusReadout::mapped) {
+        const double lineHeight = QFontMetricsF(font()).height();
+        const double height = inputs_.detailText ? lineHeight + 2 + QFontMetricsF(ViewFonts::font(10)).height() : lineHeight;
+        return {static_cast<int>(std::ceil(contentWidth())), static_cast<int>(std::ceil(std::max(height, kPillHeight)))};
+    }
+    // Preview pills reserve their widest width so that pointer movement only repaints.
+    const double width = isPreview(readout_) ? kStatusPreviewMaxWidth : contentWidth();
+    return {static_cast<int>(std::ceil(width + 2 * kPadding)), static_cast<int>(kPillHeight)};
+}
+
+QRectF ExplorerStatusLine::pillRect() const {
+    if (readout_ == StatusReadout::mapped) return {};
+    const double width = contentWidth() + 2 * kPadding;
+    return {width <= this->width() ? this->width() - width : 0, (height() - kPillHeight) / 2, width, kPillHeight};
+}
+
+QRectF ExplorerStatusLine::clearButtonRect() const {
+    if (readout_ != StatusReadout::category || inputs_.categoryIsPreview) return {};
+    const QRectF pill = pillRect();
+    return {pill.right() - kPadding - 14, pill.center().y() - 7, 14, 14};
+}
+
+void ExplorerStatusLine::mousePressEvent(QMouseEvent* event) {
+    const bool clickable = (readout_ == StatusReadout::elsewhere && pillRect().contains(event->position())) ||
+                           clearButtonRect().contains(event->position());
+    event->setAccepted(clickable);
+}
+
+void ExplorerStatusLine::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (readout_ == StatusReadout::elsewhere && pillRect().contains(event->position())) {
+        emit showScanRootRequested();
+    } else if (clearButtonRect().contains(event->position())) {
+        emit clearCategoryRequested();
+    }
+}
+
+void ExplorerStatusLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const StatusReadoutTexts shown = texts();
+
+    if (readout_ == StatusReadout::mapped) {
+        const QColor ink = palette().color(QPalette::WindowText);
+        const double first = QFontMetricsF(font()).height();
+        const double second = inputs_.detailText ? QFontMetricsF(ViewFonts::font(10)).height() : 0;
+        const double top = (height() - first - (inputs_.detailText ? 2 + second : 0)) / 2;
+        StatusViewPainting::drawLine(painter, QRectF(0, top, width(), first), shown.first, font(), ink,
+                                     Qt::AlignRight | Qt::AlignVCenter);
+        if (inputs_.detailText)
+            StatusViewPainting::drawLine(painter, QRectF(0, top + first + 2, width(), second), shown.second,
+                                         ViewFonts::font(10), ink, Qt::AlignRight | Qt::AlignVCenter);
+        return;
+    }
+
+    QColor fill, border;
+    switch (readout_) {
+    case StatusReadout::recommendation: {
+        const QColor tint = inputs_.spotlightRecommendation->kind == RecommendationKind::review ? QColor(Theme::review())
+                                                                                             : QColor(Theme::reclaim());
+        fill = Painting::withOpacity(tint, 0.12);
+        border = Painting::withOpacity(tint, 0.35);
+        break;
+    }
+    case StatusReadout::largeFile:
+        fill = Painting::withOpacity(Theme::accentSoft(), 0.55);
+        border = Painting::withOpacity(Theme::accent(), 0.35);
+        break;
+    case StatusReadout::hover: fill = Painting::withOpacity(Theme::accentSoft(), 0.45); break;
+    case StatusReadout::elsewhere:
+        fill = Painting::withOpacity(Theme::reclaim(), 0.1);
+        border = Painting::withOpacity(Theme::reclaim(), 0.28);
+        break;
+    case StatusReadout::cleanup:
+        fill = Painting::withOpacity(Theme::reclaim(), 0.1);
+        border = Painting::withOpacity(Theme::reclaim(), 0.25);
+        break;
+    case StatusReadout::category: fill = Painting::withOpacity(Theme::categoryFill(*inputs_.selectedCategory), 0.42); break;
+    case StatusReadout::mapped: break;
+    }
+    const QRectF pill = pillRect();
+    const QPainterPath shape = Painting::roundedRect(pill, 8);
+    painter.fillPath(shape, fill);
+    if (border.isValid()) Painting::strokeInside(painter, shape, 1, border);
+
+    // Leading symbol.
+    const double lead = leadingWidth(readout_);
+    const QRectF symbol(pill.left() + kPadding, pill.center().y() - 10, lead, 20);
+    switch (readout_) {
+    case StatusReadout::recommendation:
+        SymbolCatalog::paint(painter, symbol.adjusted(2.5, 3.5, -2.5, -3.5), QStringLiteral("scope"),
+                             inputs_.spotlightRecommendation->kind == RecommendationKind::review ? QColor(Theme::review())
+                                                                                                 : QColor(Theme::reclaim()),
+                             QFont::Medium);
+        break;
+    case StatusReadout::largeFile:
+        SymbolCatalog::paint(painter, symbol.adjusted(2.5, 3.5, -2.5, -3.5), QStringLiteral("scope"), Theme::accent(),
+                             QFont::Medium);
+        break;
+    case StatusReadout::hover:
+        if (const DiskNode* node = hoverNode()) paintCategoryGlyph(painter, symbol, node->category);
+        break;
+    case StatusReadout::elsewhere:
+        SymbolCatalog::paint(painter, symbol.adjusted(0, 3.5, 0, -3.5), QStringLiteral("arrow.uturn.backward"),
+                             Theme::reclaim(), QFont::DemiBold);
+        break;
+    case StatusReadout::cleanup:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Painting::withOpacity(Theme::reclaim(), 0.13));
+        painter.drawEllipse(symbol);
+        SymbolCatalog::paint(painter, symbol.adjusted(4.5, 4.5, -4.5, -4.5), QStringLiteral("sparkles"), Theme::reclaim(),
+                             QFont::DemiBold);
+        break;
+    case StatusReadout::category: paintCategoryGlyph(painter, symbol, *inputs_.selectedCategory); break;
+    case StatusReadout::mapped: break;
+    }
+
+    // Two lines, aligned to the trailing edge of their column.
+    const double textLeft = symbol.right() + kGap;
+    double textRight = pill.right() - kPadding;
+    const QRectF clear = clearButtonRect();
+    if (!clear.isEmpty()) textRight = clear.left() - kGap;
+    const double spacing = readout_ == StatusReadout::category ? 1 : 2;
+    const double firstHeight = QFontMetricsF(firstFont()).height();
+    const double secondHeight = QFontMetricsF(secondFont()).height();
+    const double top = pill.center().y() - (firstHeight + spacing + secondHeight) / 2;
+    const QRectF firstBox(textLeft, top, textRight - textLeft, firstHeight);
+    const QRectF secondBox(textLeft, top + firstHeight + spacing, textRight - textLeft, secondHeight);
+    StatusViewPainting::drawLine(painter, firstBox, shown.first, firstFont(), Theme::ink(), Qt::AlignRight | Qt::AlignVCenter);
+    StatusViewPainting::drawLine(painter, secondBox, shown.second, secondFont(),
+                                 readout_ == StatusReadout::elsewhere ? QColor(Theme::reclaim()) : QColor(Theme::secondary()),
+                                 Qt::AlignRight | Qt::AlignVCenter);
+    if (!clear.isEmpty())
+        SymbolCatalog::paint(painter, clear, QStringLiteral("xmark.circle.fill"), Theme::secondary());
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The one-line status area at the trailing end of the row below the map: it paints the readout
+// that ExplorerStatusRules picks (a sidebar preview, the item under the pointer, the cleanup or
+// category focus, or the owner's summary). It watches the shared MapHoverState and repaints when
+// the pointer moves to another item; the preview pills take a fixed width, so pointer movement
+// never asks the window for a new layout. Clicks on the "elsewhere" notice and on the category
+// clear button are sent as signals. GUI thread only.
+
+#include "MainWindow/StatusViews/ExplorerStatusRules.h"
+#include "ViewKit/ViewEnvironment.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MapHoverState;
+
+class ExplorerStatusLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExplorerStatusLine(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+
+    // `hover` must outlive the view or be cleared first; null stops watching.
+    void setHoverState(const MapHoverState* hover);
+    void setInputs(const ExplorerStatusInputs& inputs);
+
+    StatusReadout readout() const { return readout_; }
+    StatusReadoutTexts texts() const;
+    // Where the clear button sits while the category focus shows it; empty otherwise.
+    QRectF clearButtonRect() const;
+    // The painted pill, in widget coordinates (empty for the summary text).
+    QRectF pillRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void showScanRootRequested();
+    void clearCategoryRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void update_();
+    const DiskNode* hoverNode() const;
+    double contentWidth() const;
+
+    ViewEnvironment environment_;
+    QPointer<const MapHoverState> hover_;
+    QMetaObject::Connection hoverConnection_;
+    ExplorerStatusInputs inputs_;
+    StatusReadout readout_ = StatusReadout::mapped;
+};
+
+// The 20-point category glyph of the status line: a dot of the category's fill under an open
+// ring of its ink.
+void paintCategoryGlyph(QPainter& painter, const QRectF& frame, DiskCategory category);
