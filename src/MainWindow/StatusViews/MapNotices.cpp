@@ -1,0 +1,285 @@
+#include "MainWindow/StatusViews/MapNotices.h"
+
+#include "App/Theme.h"
+#include "MainWindow/StatusViews/StatusViewPainting.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PimmoArtwork.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDashPeriod = 16;  // 9 drawn + 7 blank
+constexpr double kCrawlSeconds = 0.9;
+
+QColor toneColour(NoticeTone tone) {
+    return tone == NoticeTone::review ? QColor(Theme::review()) : QColor(Theme::reclaim());
+}
+
+void paintMascot(QPainter& painter, const ViewEnvironment& environment, const QPointF& centre, double size,
+                 double scale = 1, double opacity = 1) {
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    environment.mascotArtwork().paint(painter, QRectF(-size / 2, -size / 2, size, size));
+    painter.restore();
+}
+
+QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+// MARK: completion notice
+
+ScanCompletionNotice::ScanCompletionNotice(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCounts(0, 0, 0, false);
+}
+
+ScanCompletionNotice::~ScanCompletionNotice() = default;
+
+void ScanCompletionNotice::setCounts(int64_t folderCount, int64_t fileCount, int64_t unreadableCount, bool needsRefresh) {
+    texts_ = completionNoticeTexts(folderCount, fileCount, unreadableCount, needsRefresh);
+    setAccessibleName(texts_.title + QStringLiteral(", ") + texts_.detail);
+    updateGeometry();
+    update();
+}
+
+bool ScanCompletionNotice::isTicking() const {
+    const double now = environment_.viewTimeline().now();
+    return pulse_.isAnimating(now) || mascotScale_.isAnimating(now);
+}
+
+void ScanCompletionNotice::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const double now = environment_.viewTimeline().now();
+    if (environment_.motionPreferences().reduceMotion()) {
+        pulse_.jumpTo(1);  // the ring goes straight to its end state, invisible
+        mascotScale_.jumpTo(1);
+    } else {
+        pulse_.jumpTo(0);
+        pulse_.setTarget(1, Animation::house(0.62), now);
+        mascotScale_.jumpTo(0.88);
+        mascotScale_.setTarget(1, Animation::house(0.32), now);
+    }
+    driver_->refresh();
+}
+
+QSize ScanCompletionNotice::sizeHint() const {
+    const double text = std::max(StatusViewPainting::textWidth(texts_.title, ViewFonts::font(12, QFont::DemiBold)),
+                                 StatusViewPainting::textWidth(texts_.detail, ViewFonts::font(11)));
+    const double lines = QFontMetricsF(ViewFonts::font(12, QFont::DemiBold)).height() + 3 +
+                         QFontMetricsF(ViewFonts::font(11)).height();
+    const double height = std::max(42.0, lines) + 14;
+    // Room for the shadow below and around.
+    return {static_cast<int>(std::ceil(8 + 42 + 10 + text + 16)) + 24, static_cast<int>(std::ceil(height)) + 22};
+}
+
+void ScanCompletionNotice::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double now = environment_.viewTimeline().now();
+    const QColor tone = toneColour(texts_.tone);
+    const QRectF capsule = QRectF(rect()).adjusted(12, 5, -12, -17);
+    const QPainterPath shape = Painting::capsule(capsule);
+    Painting::drawShadow(painter, shape, Painting::withOpacity(tone, 0.14), 12, QPointF(0, 5));
+    painter.fillPath(shape, StatusViewPainting::materialColour());
+    Painting::strokeInside(painter, shape, 1, Painting::withOpacity(tone, 0.32));
+
+    const QPointF badgeCentre(capsule.left() + 8 + 21, capsule.center().y());
+    // The pulse ring: one expanding fade on entrance.
+    const double pulse = pulse_.valueAt(now);
+    if (pulse < 1) {
+        painter.save();
+        painter.setOpacity(1 - pulse);
+        painter.translate(badgeCentre);
+        const double scale = 0.65 + pulse;
+        painter.scale(scale, scale);
+        Painting::strokeInside(painter, Painting::circle({0, 0}, 19), 2, Painting::withOpacity(tone, 0.55));
+        painter.restore();
+    }
+    paintMascot(painter, environment_, badgeCentre, 42, mascotScale_.valueAt(now));
+    if (texts_.badge) {
+        const QPainterPath dot = Painting::circle(badgeCentre + QPointF(15, 13), 8);
+        painter.fillPath(dot, QColor(Theme::review()));
+        Painting::strokeInside(painter, dot, 2, QColor(Theme::surface()));
+        SymbolCatalog::paint(painter, QRectF(badgeCentre + QPointF(15 - 4, 13 - 4), QSizeF(8, 8)),
+                             QStringLiteral("exclamationmark"), Theme::surface(), QFont::Bold);
+    }
+
+    const QFont titleFont = ViewFonts::font(12, QFont::DemiBold);
+    const QFont detailFont = ViewFonts::font(11);
+    const double first = QFontMetricsF(titleFont).height();
+    const double second = QFontMetricsF(detailFont).height();
+    const double left = badgeCentre.x() + 21 + 10;
+    const double width = capsule.right() - 16 - left;
+    const double top = capsule.center().y() - (first + 3 + second) / 2;
+    StatusViewPainting::drawLine(painter, QRectF(left, top, width, first), texts_.title, titleFont, Theme::ink());
+    StatusViewPainting::drawLine(painter, QRectF(left, top + first + 3, width, second), texts_.detail, detailFont,
+                                 Theme::secondary());
+}
+
+// MARK: empty map
+
+EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(11);
+    column->addStretch(1);
+    artwork_ = new QWidget(this);  // painted by the view; hidden from assistive technology
+    artwork_->setFixedSize(160, 160);
+    artwork_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(artwork_, 0, Qt::AlignHCenter);
+    QFont headingFont = ViewFonts::font(18, QFont::DemiBold, FontDesign::rounded);
+    column->addWidget(label(QStringLiteral("Nothing to map"), headingFont, this), 0, Qt::AlignHCenter);
+    QLabel* text = label(message, ViewFonts::font(12), this);
+    text->setMaximumWidth(340);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondary());
+    text->setPalette(palette);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(9);
+    buttons->setContentsMargins(0, 5, 0, 0);
+    choose_ = new QPushButton(this);
+    PlainText::setButtonText(choose_, QStringLiteral("Choose another folder"));
+    choose_->setDefault(true);
+    retry_ = new QPushButton(this);
+    PlainText::setButtonText(retry_, QStringLiteral("Scan again"));
+    buttons->addStretch(1);
+    buttons->addWidget(choose_);
+    buttons->addWidget(retry_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    connect(choose_, &QPushButton::clicked, this, &EmptyMapView::chooseRequested);
+    connect(retry_, &QPushButton::clicked, this, &EmptyMapView::retryRequested);
+}
+
+EmptyMapView::~EmptyMapView() = default;
+
+bool EmptyMapView::isTicking() const {
+    return appear_.isAnimating(environment_.viewTimeline().now());
+}
+
+void EmptyMapView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (environment_.motionPreferences().reduceMotion()) {
+        appear_.jumpTo(1);
+    } else {
+        appear_.jumpTo(0);
+        appear_.setTarget(1, Animation::springy(0.4, 0.82), environment_.viewTimeline().now());
+    }
+    driver_->refresh();
+}
+
+QRectF EmptyMapView::artworkRect() const {
+    return QRectF(artwork_->geometry());
+}
+
+void EmptyMapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = artworkRect();
+    const QPointF centre = frame.center();
+    const QRectF ring(centre - QPointF(78, 78), QSizeF(156, 156));
+    Painting::strokeInside(painter, Painting::ellipse(ring), 1, Painting::withOpacity(Theme::accent(), 0.16));
+    // The arc runs clockwise from 20° to 131.6° past 12 o'clock.
+    StatusViewPainting::strokeArc(painter, centre, 78, 20.0 / 360, 131.6 / 360, 3,
+                                  Painting::withOpacity(Theme::accent(), 0.5), Qt::RoundCap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(Theme::reclaim()));
+    painter.drawEllipse(centre + QPointF(75, -22), 4, 4);
+    const double appear = appear_.valueAt(environment_.viewTimeline().now());
+    paintMascot(painter, environment_, centre, 112, 0.84 + 0.16 * appear, 0.35 + 0.65 * std::min(appear, 1.0));
+}
+
+// MARK: drop overlay
+
+FolderDropOverlay::FolderDropOverlay(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return crawling_; })) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAcceptDrops(false);
+    setAccessibleName(QStringLiteral("Drop a folder to scan it without changing files"));
+    connect(&environment_.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
+            [this](bool reduce) { setCrawling(!reduce); });
+}
+
+FolderDropOverlay::~FolderDropOverlay() = default;
+
+bool FolderDropOverlay::isTicking() const {
+    return driver_->isTicking();
+}
+
+void FolderDropOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setCrawling(!environment_.motionPreferences().reduceMotion());
+}
+
+void FolderDropOverlay::setCrawling(bool crawling) {
+    if (crawling && !crawling_) start_ = environment_.viewTimeline().now();
+    crawling_ = crawling;
+    update();
+    driver_->refresh();
+}
+
+double FolderDropOverlay::dashPhase() const {
+    if (!crawling_) return 0;
+    return std::fmod((environment_.viewTimeline().now() - start_) / kCrawlSeconds, 1.0) * kDashPeriod;
+}
+
+void FolderDropOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Painting::withOpacity(Theme::accent(), 0.08));
+    const QPainterPath border = Painting::roundedRect(QRectF(rect()).adjusted(10, 10, -10, -10), 16);
+    QPen dashes = Painting::dashedPen(Painting::withOpacity(Theme::accent(), 0.78), 2, {9, 7}, dashPhase());
+    dashes.setJoinStyle(Qt::MiterJoin);
+    dashes.setMiterLimit(10);
+    Painting::strokeInside(painter, border, dashes);
+
+    // The card: mascot, title and the promise that nothing is changed.
+    const QFont titleFont = ViewFonts::font(18, QFont::DemiBold, FontDesign::rounded);
+    const QFont bodyFont = ViewFonts::font(12);
+    const QString body = QStringLiteral("Tavrik maps its contents without changing your files.");
+    const double bodyHeight =
+        QFontMetricsF(bodyFont).boundingRect(QRectF(0, 0, 241, 1000), Qt::TextWordWrap | Qt::AlignHCenter, body).height();
+    const double titleHeight = QFontMetricsF(titleFont).height();
+    const double cardHeight = 22 + 104 + 10 + titleHeight + 10 + bodyHeight + 22;
+    const QRectF card(QRectF(rect()).center() - QPointF(285.0 / 2, cardHeight / 2), QSizeF(285, cardHeight));
+    const QPainterPath cardShape = Painting::roundedRect(card, 20);
+    Painting::drawShadow(painter, cardShape, Painting::withOpacity(Theme::accent(), 0.18), 24, QPointF(0, 12));
+    painter.fillPath(cardShape, StatusViewPainting::materialColour());
+    Painting::strokeInside(painter, cardShape, 1, QColor(Theme::border()));
+    double y = card.top() + 22;
+    paintMascot(painter, environment_, QPointF(card.center().x(), y + 52), 104);
+    y += 104 + 10;
+    StatusViewPainting::drawLine(painter, QRectF(card.left() + 22, y, 241, titleHeight), QStringLiteral("Drop a folder to scan"),
+                                 titleFont, Theme::ink(), Qt::AlignCenter);
+    y += titleHeight + 10;
+    painter.setFont(bodyFont);
+    painter.setPen(QColor(Theme::secondary()));
+    painter.drawText(QRectF(card.left() + 22, y, 241, bodyHeight), Qt::TextWordWrap | Qt::AlignHCenter, body);
+}

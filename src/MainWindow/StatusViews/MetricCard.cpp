@@ -1,0 +1,216 @@
+#include "MainWindow/StatusViews/MetricCard.h"
+
+#include "MainWindow/StatusViews/MetricCardRules.h"
+#include "MainWindow/StatusViews/StatusViewPainting.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+MetricCard::MetricCard(ViewEnvironment environment, QWidget* parent)
+    : QAbstractButton(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::pressed, this, [this] { animationsChanged(); });
+    connect(this, &QAbstractButton::released, this, [this] { animationsChanged(); });
+    connect(&environment_.motionPreferences(), &MotionPreferences::reduceMotionChanged, this, [this] { animationsChanged(); });
+}
+
+MetricCard::~MetricCard() = default;
+
+bool MetricCard::reduceMotion() const {
+    return environment_.motionPreferences().reduceMotion();
+}
+
+double MetricCard::now() const {
+    return environment_.viewTimeline().now();
+}
+
+void MetricCard::setContent(const MetricCardContent& content) {
+    const bool first = !hasContent_;
+    const bool valueChanged = content.value != content_.value;
+    content_ = content;
+    hasContent_ = true;
+    const double t = now();
+    const bool reveal = content.animateReveal && !reduceMotion() && !first;
+    if (valueChanged && reveal) {
+        reveal_.jumpTo(0);
+        reveal_.setTarget(1, Animation::house(0.22), t);
+    }
+    badgeScale_.setTarget(MetricCardRules::badgeScale(content.animateReveal, content.value),
+                          reveal ? Animation::house(0.22) : Animation::none(), t);
+    const Animation share = first ? Animation::none() : Animation::house(0.36).unlessReduced(reduceMotion());
+    fraction_.setTarget(content.orbitFraction.value_or(0), share, t);
+    satellite_.setTarget(MetricCardRules::satelliteOpacity(content.orbitFraction), share, t);
+    setCursor(content.isInteractive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const QString percent = content.orbitFraction
+                                ? MetricCardRules::percentText(*content.orbitFraction) + QLatin1Char(' ') + content.orbitBasis
+                                : QString();
+    setToolTip(percent);
+    setAccessibleName(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
+                      (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent));
+    animationsChanged();
+}
+
+bool MetricCard::isTicking() const {
+    const double t = now();
+    return badgeScale_.isAnimating(t) || reveal_.isAnimating(t) || hover_.isAnimating(t) || fraction_.isAnimating(t) ||
+           satellite_.isAnimating(t) || press_.isAnimating(t);
+}
+
+void MetricCard::animationsChanged() {
+    const double t = now();
+    const bool reduce = reduceMotion();
+    hover_.setTarget(hovering_ ? 1 : 0, Animation::house(0.22).unlessReduced(reduce), t);
+    const bool pressed = isDown() && content_.isInteractive && !reduce;
+    press_.setTarget(pressed ? 0.985 : 1, Animation::springy(0.24, 0.82).unlessReduced(reduce), t);
+    update();
+    driver_->refresh();
+}
+
+void MetricCard::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    animationsChanged();
+}
+
+void MetricCard::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    setHovering(true);
+}
+
+void MetricCard::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    setHovering(false);
+}
+
+void MetricCard::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) update();
+}
+
+bool MetricCard::hitButton(const QPoint& pos) const {
+    return content_.isInteractive && rect().contains(pos);
+}
+
+void MetricCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double t = now();
+    const QColor tint = content_.tint.resolved();
+    const double hover = hover_.valueAt(t);
+    const bool moves = !reduceMotion();
+
+    // Press scale about the centre, then the lift of an interactive card.
+    const double scale = press_.valueAt(t);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    if (content_.isInteractive && moves) painter.translate(0, -2 * hover);
+
+    const QRectF card = QRectF(rect()).adjusted(0, 2, 0, 0);  // room for the lift
+    const QPainterPath shape = Painting::roundedRect(card, 14);
+    QLinearGradient gradient(card.topLeft(), card.bottomRight());
+    gradient.setColorAt(0, Theme::surface());
+    gradient.setColorAt(1, Painting::withOpacity(tint, 0.1));
+    painter.fillPath(shape, gradient);
+
+    // Orbit decoration, clipped by the card.
+    if (MetricCardRules::showsOrbit(card.width())) {
+        painter.save();
+        painter.setClipPath(shape);
+        const QPointF c(card.right() - 47 + 21, card.center().y() + 24);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Painting::withOpacity(tint, 0.08));
+        painter.drawEllipse(c, 47, 47);
+        Painting::strokeInside(painter, Painting::circle(c, 35), 1, Painting::withOpacity(tint, 0.16));
+        const double angle = moves ? -24 + 50 * hover : MetricCardRules::orbitAngle(hovering_, true);
+        const double turn = angle / 360;
+        // The arc starts at 3 o'clock, a quarter turn from 12.
+        const double fraction = fraction_.valueAt(t);
+        StatusViewPainting::strokeArc(painter, c, 35, 0.25 + turn, 0.25 + turn + fraction, 2,
+                                      Painting::withOpacity(tint, 0.4), Qt::RoundCap);
+        const double radians = turn * 2 * M_PI - M_PI / 2;
+        painter.setOpacity(satellite_.valueAt(t));
+        painter.setBrush(Painting::withOpacity(tint, 0.6));
+        painter.drawEllipse(c + QPointF(35 * std::cos(radians), 35 * std::sin(radians)), 2.5, 2.5);
+        painter.restore();
+    }
+    const QColor border = hovering_ ? Painting::withOpacity(tint, 0.34) : Painting::withOpacity(Theme::border(), 0.8);
+    Painting::strokeInside(painter, shape, 1, border);
+
+    // Caption row.
+    const double left = card.left() + 16;
+    const double right = card.right() - 16;
+    const QFont titleFont = ViewFonts::font(12, QFont::Medium);
+    const QFont valueFont = [] {
+        QFont font = ViewFonts::font(29, QFont::Bold, FontDesign::rounded, true);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+        return font;
+    }();
+    const QFont detailFont = ViewFonts::font(11, QFont::Medium);
+    const double valueHeight = QFontMetricsF(valueFont).height();
+    const double top = card.center().y() - (24 + 7 + valueHeight) / 2;
+
+    const QRectF badge(left, top, 24, 24);
+    painter.save();
+    const double badgeScale = badgeScale_.valueAt(t);
+    painter.translate(badge.center());
+    painter.scale(badgeScale, badgeScale);
+    painter.translate(-badge.center());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Painting::withOpacity(tint, 0.13));
+    painter.drawEllipse(badge);
+    Painting::strokeInside(painter, Painting::ellipse(badge), 1, Painting::withOpacity(tint, 0.22));
+    if (!content_.symbol.isEmpty())
+        SymbolCatalog::paint(painter, badge.adjusted(6.5, 6.5, -6.5, -6.5), content_.symbol, tint, QFont::DemiBold);
+    painter.restore();
+
+    double trailing = right;
+    if (content_.isInteractive) {
+        const QRectF arrow(trailing - 10, top + 7, 10, 10);
+        painter.save();
+        painter.setOpacity(0.52 + 0.48 * hover);
+        const QPointF nudge = moves ? QPointF(2 * hover, -2 * hover) : QPointF();
+        SymbolCatalog::paint(painter, arrow.translated(nudge), QStringLiteral("arrow.up.right"), tint, QFont::DemiBold);
+        painter.restore();
+        trailing = arrow.left() - 8;
+    }
+    if (content_.orbitFraction) {
+        const QFont percentFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
+        const QString percent = MetricCardRules::percentText(*content_.orbitFraction);
+        const double width = StatusViewPainting::textWidth(percent, percentFont);
+        StatusViewPainting::drawLine(painter, QRectF(trailing - width - 1, top, width + 1, 24), percent, percentFont, tint,
+                                     Qt::AlignRight | Qt::AlignVCenter);
+        trailing -= width + 8;
+    }
+    StatusViewPainting::drawLine(painter, QRectF(badge.right() + 8, top, std::max(0.0, trailing - badge.right() - 8), 24),
+                                 content_.title, titleFont, Theme::secondary());
+
+    // Value row, on a shared baseline.
+    const double rowTop = top + 24 + 7;
+    const double valueWidth = std::min(StatusViewPainting::textWidth(content_.value, valueFont) + 1, (right - left) * 0.7);
+    painter.save();
+    painter.setOpacity(reveal_.valueAt(t));
+    StatusViewPainting::drawFitted(painter, QRectF(left, rowTop, valueWidth, valueHeight), content_.value, valueFont,
+                                   Theme::ink(), 0.7);
+    painter.restore();
+    const double baseline = rowTop + QFontMetricsF(valueFont).ascent();
+    const double detailLeft = left + valueWidth + 6;
+    const QFontMetricsF detailMetrics(detailFont);
+    StatusViewPainting::drawFitted(painter,
+                                   QRectF(detailLeft, baseline - detailMetrics.ascent(), std::max(0.0, right - detailLeft),
+                                          detailMetrics.height()),
+                                   content_.detail, detailFont, Theme::secondary(), 0.7);
+}

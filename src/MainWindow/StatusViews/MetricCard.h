@@ -1,0 +1,68 @@
+#pragma once
+// One headline figure of the metrics row: a tinted symbol badge and title, a large value with a
+// detail beside it, an optional percent badge and, on cards at least 285 points wide, an orbit
+// whose arc shows the same share. The card is a button: an interactive card shows the arrow
+// mark, lifts on hover and shrinks a little while pressed; a card that is not interactive takes
+// no clicks. Every card follows the pointer (border tint, orbit swing). GUI thread only.
+
+#include "App/Theme.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ViewEnvironment.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+class AnimationDriver;
+
+struct MetricCardContent {
+    QString title;
+    QString value;  // "—" while there is no figure yet
+    QString detail;
+    QString symbol;
+    ThemeColor tint = Theme::accent();
+    bool animateReveal = false;
+    bool isInteractive = false;
+    std::optional<double> orbitFraction;
+    QString orbitBasis;  // "of disk capacity", "of mapped space"
+};
+
+class MetricCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit MetricCard(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~MetricCard() override;
+
+    void setContent(const MetricCardContent& content);
+    const MetricCardContent& content() const { return content_; }
+    bool isHovering() const { return hovering_; }
+    bool isTicking() const;
+
+    QSize sizeHint() const override { return {240, 96}; }
+    QSize minimumSizeHint() const override { return {150, 96}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool reduceMotion() const;
+    double now() const;
+    void setHovering(bool hovering);
+    void animationsChanged();
+
+    ViewEnvironment environment_;
+    MetricCardContent content_;
+    bool hovering_ = false;
+    bool hasContent_ = false;
+    AnimatedValue badgeScale_{1};
+    AnimatedValue reveal_{1};    // value opacity as it rolls in
+    AnimatedValue hover_{0};     // 0 … 1: lift, arrow, orbit swing
+    AnimatedValue fraction_{0};  // orbit arc
+    AnimatedValue satellite_{0};
+    AnimatedValue press_{1};
+    AnimationDriver* driver_;
+};
