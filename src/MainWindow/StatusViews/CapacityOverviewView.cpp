@@ -66,8 +66,10 @@ Animation CapacityRing::animation(double seconds) const {
 
 void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<CapacitySegment> active) {
     const double now = environment_.viewTimeline().now();
-    // The ring follows a live scan at once: a preview arrives many times a second.
-    const Animation bytes = !hasFigures_ || figures.scanState == CapacityScanState::scanning
+    // The ring follows a live scan at once: a preview arrives many times a second. The first
+    // figures of a volume appear in place.
+    const bool hadVolume = hasFigures_ && figures_.volume.total > 0;
+    const Animation bytes = !hadVolume || figures.scanState == CapacityScanState::scanning
                                 ? Animation::none()
                                 : animation(figures.mappedBytes != figures_.mappedBytes ? 0.24 : 0.2);
     mapped_.setTarget(figures.mappedFraction(), bytes, now);

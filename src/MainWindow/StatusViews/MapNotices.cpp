@@ -12,6 +12,7 @@
 #include "ViewKit/ViewTimeline.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -155,7 +156,8 @@ EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, 
     QFont headingFont = ViewFonts::font(18, QFont::DemiBold, FontDesign::rounded);
     column->addWidget(label(QStringLiteral("Nothing to map"), headingFont, this), 0, Qt::AlignHCenter);
     QLabel* text = label(message, ViewFonts::font(12), this);
-    text->setMaximumWidth(340);
+    // Centred lines up to 340 points; a short message keeps its one line.
+    text->setFixedWidth(std::min(340, static_cast<int>(std::ceil(StatusViewPainting::textWidth(message, text->font()))) + 2));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Theme::secondary());
     text->setPalette(palette);
@@ -166,6 +168,7 @@ EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, 
     choose_ = new QPushButton(this);
     PlainText::setButtonText(choose_, QStringLiteral("Choose another folder"));
     choose_->setDefault(true);
+    tintButtons();
     retry_ = new QPushButton(this);
     PlainText::setButtonText(retry_, QStringLiteral("Scan again"));
     buttons->addStretch(1);
@@ -179,6 +182,19 @@ EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, 
 }
 
 EmptyMapView::~EmptyMapView() = default;
+
+void EmptyMapView::tintButtons() {
+    // The prominent action wears the accent; the other keeps the bordered look of the style.
+    QPalette palette = choose_->palette();
+    palette.setColor(QPalette::Button, Theme::accent());
+    palette.setColor(QPalette::ButtonText, Theme::surface());
+    choose_->setPalette(palette);
+}
+
+void EmptyMapView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintButtons();
+}
 
 bool EmptyMapView::isTicking() const {
     return appear_.isAnimating(environment_.viewTimeline().now());

@@ -58,8 +58,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+
 private:
     QRectF artworkRect() const;
+    void tintButtons();
 
     ViewEnvironment environment_;
     QWidget* artwork_;
