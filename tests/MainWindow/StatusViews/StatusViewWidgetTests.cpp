@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "App/MapHoverState.h"
+#include "MainWindow/StatusViews/CapacityOverviewView.h"
+#include "MainWindow/StatusViews/ExplorerStatusLine.h"
+#include "MainWindow/StatusViews/MapNotices.h"
+#include "MainWindow/StatusViews/MetricCard.h"
+#include "MainWindow/StatusViews/ScanProgressViews.h"
+#include "ViewKit/AnimationTicker.h"
+#include "ViewKit/ViewTestEnvironment.h"
+
+#include <QBoxLayout>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int64_t GB = 1'000'000'000;
+
+DiskNodePtr node(std::string name, int64_t bytes) {
+    DiskNode value;
+    value.path = "/a/" + name;
+    value.name = std::move(name);
+    value.bytes = bytes;
+    return makeNode(std::move(value));
+}
+
+// Counts the layout requests a widget receives: a view that only repaints sends none upwards.
+class LayoutRequestCounter : public QObject {
+public:
+    explicit LayoutRequestCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+// A point of the ring widget at `t` of the turn from 12 o'clock, on the ring's centre line.
+QPoint ringPoint(double t, double radius = 32) {
+    const double angle = t * 2 * std::numbers::pi - std::numbers::pi / 2;
+    return QPointF(CapacityRing::kSide / 2 + radius * std::cos(angle), CapacityRing::kSide / 2 + radius * std::sin(angle))
+        .toPoint();
+}
+
+}  // namespace
+
+TEST(CapacityOverviewView, HoverShowsAndClicksPinTheRingsSegments) {
+    ViewTestEnvironment environment;
+    CapacityOverviewView view(environment.view());
+    // Mapped 0 … 0.3, outside 0.3 … 0.6, free 0.6 … 1.
+    view.setInputs({VolumeSpace{40 * GB, 100 * GB}, 30 * GB, 0, CapacityScanState::finished});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CapacityRing* ring = view.ring();
+
+    QTest::mouseMove(ring, ringPoint(0.45));
+    EXPECT_EQ(view.activeSegment(), CapacitySegment::outside);
+    QTest::mouseClick(ring, Qt::LeftButton, {}, ringPoint(0.1));
+    EXPECT_EQ(view.pins().selectedSegment, CapacitySegment::mapped);
+    // Moving into the centre disc shows the pin again.
+    QTest::mouseMove(ring, QPoint(44, 44));
+    EXPECT_EQ(view.activeSegment(), CapacitySegment::mapped);
+    QTest::mouseClick(ring, Qt::LeftButton, {}, ringPoint(0.8));
+    EXPECT_EQ(view.pins().selectedSegment, CapacitySegment::free);
+    QTest::mouseClick(ring, Qt::LeftButton, {}, ringPoint(0.8));  // the pinned arc again clears it
+    EXPECT_EQ(view.pins().selectedSegment, std::nullopt);
+    QTest::mouseClick(ring, Qt::LeftButton, {}, ringPoint(0.45));
+    QTest::mouseClick(ring, Qt::LeftButton, {}, QPoint(44, 44));  // the centre clears it
+    EXPECT_EQ(view.pins().selectedSegment, std::nullopt);
+    // The halo's corner lies outside the ring's circle and takes no click.
+    QTest::mouseClick(ring, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(view.pins().selectedSegment, std::nullopt);
+
+    // Legend rows pin too; a row that cannot be reconciled is disabled and loses its pin.
+    view.legendButton(CapacitySegment::outside)->click();
+    EXPECT_EQ(view.pins().selectedSegment, CapacitySegment::outside);
+    EXPECT_TRUE(view.legendButton(CapacitySegment::outside)->isChecked());
+    view.setInputs({VolumeSpace{40 * GB, 100 * GB}, 61 * GB, 0, CapacityScanState::finished});
+    EXPECT_EQ(view.pins().selectedSegment, std::nullopt);
+    EXPECT_FALSE(view.legendButton(CapacitySegment::outside)->isEnabled());
+    EXPECT_EQ(view.legendButton(CapacitySegment::outside)->accessibleDescription(),
+              "Volume accounting cannot be reconciled");
+}
+
+TEST(CapacityOverviewView, FollowsALiveScanWithoutAnimating) {
+    ViewTestEnvironment environment;
+    CapacityOverviewView view(environment.view());
+    view.setInputs({VolumeSpace{40 * GB, 100 * GB}, 10 * GB, 0, CapacityScanState::scanning});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setInputs({VolumeSpace{40 * GB, 100 * GB}, 20 * GB, 0, CapacityScanState::scanning});
+    EXPECT_FALSE(view.ring()->isAnimating());
+    view.setInputs({VolumeSpace{40 * GB, 100 * GB}, 30 * GB, 0, CapacityScanState::finished});
+    EXPECT_TRUE(view.ring()->isAnimating());  // a finished map eases to its figures
+
+    ViewTestEnvironment reduced(true);
+    CapacityOverviewView still(reduced.view());
+    still.setInputs({VolumeSpace{40 * GB, 100 * GB}, 10 * GB, 0, CapacityScanState::finished});
+    still.setInputs({VolumeSpace{40 * GB, 100 * GB}, 30 * GB, 0, CapacityScanState::finished});
+    EXPECT_FALSE(still.ring()->isAnimating());
+}
+
+TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClicks) {
+    ViewTestEnvironment environment;
+    MapHoverState hover;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* line = new ExplorerStatusLine(environment.view());
+    row->addWidget(line);
+    ExplorerStatusInputs inputs;
+    inputs.showHover = true;
+    inputs.viewBytes = 10 * GB;
+    inputs.mappedText = QStringLiteral("10 GB mapped");
+    line->setHoverState(&hover);
+    line->setInputs(inputs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    hover.setNode(node("short", GB));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->readout(), StatusReadout::hover);
+    LayoutRequestCounter layouts(&window);
+    const QSize size = line->size();
+    hover.setNode(node(std::string(200, 'x'), 2 * GB));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts.count, 0);
+    EXPECT_EQ(line->size(), size);
+    EXPECT_LE(line->pillRect().width(), kStatusPreviewMaxWidth + 18);
+    hover.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->readout(), StatusReadout::mapped);
+
+    QSignalSpy showRoot(line, &ExplorerStatusLine::showScanRootRequested);
+    QSignalSpy clearCategory(line, &ExplorerStatusLine::clearCategoryRequested);
+    inputs.showCleanup = true;
+    inputs.selectedCleanupCount = 2;
+    line->setInputs(inputs);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->pillRect().center().toPoint());
+    EXPECT_EQ(showRoot.count(), 1);
+
+    inputs.showCleanup = false;
+    inputs.selectedCategory = DiskCategory::build;
+    line->setInputs(inputs);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->clearButtonRect().center().toPoint());
+    EXPECT_EQ(clearCategory.count(), 1);
+    inputs.categoryIsPreview = true;  // a preview has no clear button
+    line->setInputs(inputs);
+    EXPECT_TRUE(line->clearButtonRect().isEmpty());
+    EXPECT_EQ(showRoot.count(), 1);
+}
+
+TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
+    ViewTestEnvironment environment;
+    MetricCard passive(environment.view());
+    passive.setContent({"Free space", "120 GB", "of 500 GB", "externaldrive.fill", Theme::free(), false, false, 0.24,
+                        "of disk capacity"});
+    passive.resize(300, 96);
+    passive.show();
+    QSignalSpy passiveClicks(&passive, &QAbstractButton::clicked);
+    QTest::mouseClick(&passive, Qt::LeftButton, {}, QPoint(150, 48));
+    EXPECT_EQ(passiveClicks.count(), 0);
+    EXPECT_EQ(passive.toolTip(), "24% of disk capacity");
+
+    ViewTestEnvironment reduced(true);
+    MetricCard card(reduced.view());
+    card.setContent({"Safe to remove", "38 GB", "12 items", "sparkles", Theme::reclaim(), true, true, 0.5,
+                     "of mapped space"});
+    card.resize(300, 96);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    QSignalSpy clicks(&card, &QAbstractButton::clicked);
+    QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(150, 48));
+    EXPECT_FALSE(card.isTicking());  // no press scale under reduce motion
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(150, 48));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(ScanElapsedLabel, TicksEverySecondWithoutItsParentRelayingOut) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* label = new ScanElapsedLabel;
+    row->addWidget(label);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    QDateTime now = start.addSecs(754);
+    label->setClock([&now] { return now; });
+    label->setStartedAt(start);
+    EXPECT_EQ(label->text(), "12:34");
+    EXPECT_FALSE(label->isTimerActive());  // no timer while hidden
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(label->isTimerActive());
+
+    LayoutRequestCounter layouts(&window);
+    now = start.addSecs(755);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == "12:35"; }, 2500));
+    EXPECT_EQ(layouts.count, 0);
+
+    window.hide();
+    EXPECT_FALSE(label->isTimerActive());
+    now = start.addSecs(3675);
+    label->setStartedAt(start);
+    EXPECT_EQ(label->text(), "61:15");
+}
+
+TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
+    ViewTestEnvironment environment;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* pill = new ScanActivityPill(false, environment.view());
+    auto* rail = new ScanProgressRail(environment.view());
+    auto* overlay = new FolderDropOverlay(environment.view());
+    overlay->setMinimumSize(200, 200);
+    column->addWidget(pill);
+    column->addWidget(rail);
+    column->addWidget(overlay);
+    window.resize(400, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ScanOrbitIndicator* spinner = pill->indicator();
+    EXPECT_TRUE(spinner->isTicking());
+    EXPECT_TRUE(rail->isTicking());
+    EXPECT_TRUE(overlay->isTicking());
+    environment.timeline.advance(0.4);
+    EXPECT_NEAR(spinner->spinDegrees(), 90, 1e-6);
+    EXPECT_NEAR(overlay->dashPhase(), 16 * 0.4 / 0.9, 1e-6);
+    EXPECT_NEAR(rail->highlightRect().left(), -0.22 * rail->width() + 0.4 / 2.2 * 1.22 * rail->width(), 1e-6);
+
+    environment.motion.setAppSetting(true);
+    for (bool ticking : {spinner->isTicking(), rail->isTicking(), overlay->isTicking()})
+        EXPECT_FALSE(ticking);
+    EXPECT_EQ(spinner->spinDegrees(), 0);
+    EXPECT_EQ(overlay->dashPhase(), 0);
+    EXPECT_EQ(rail->highlightRect(), QRectF(0, 0, std::min(0.2 * rail->width(), 95.0), 2));
+
+    environment.motion.setAppSetting(false);
+    EXPECT_TRUE(spinner->isTicking());
+    window.hide();
+    EXPECT_FALSE(spinner->isTicking());
+    EXPECT_FALSE(rail->isTicking());
+}
+
+TEST(FolderDropOverlay, ADropReachesTheWindowBeneath) {
+    // The window that takes the folder, with the overlay shown over all of it.
+    class DropHost : public QWidget {
+    public:
+        QList<QUrl> dropped;
+
+    protected:
+        void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+        void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+        void dropEvent(QDropEvent* event) override {
+            dropped = event->mimeData()->urls();
+            event->acceptProposedAction();
+        }
+    };
+    ViewTestEnvironment environment;
+    DropHost host;
+    host.setAcceptDrops(true);
+    host.resize(400, 300);
+    auto* overlay = new FolderDropOverlay(environment.view(), &host);
+    overlay->setGeometry(host.rect());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(overlay->isVisible());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/me/Projects"))});
+    const QPointF centre(200, 150);
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.windowHandle(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.windowHandle(), &move);
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.windowHandle(), &drop);
+    ASSERT_EQ(host.dropped.size(), 1);
+    EXPECT_EQ(host.dropped.front().toLocalFile(), "/home/me/Projects");
+
+    // Clicks pass through as well.
+    EXPECT_EQ(host.childAt(200, 150), nullptr);
+}
+
+TEST(EmptyMapView, ButtonsReportTheirActions) {
+    ViewTestEnvironment environment;
+    EmptyMapView view(QStringLiteral("This folder is empty or cannot be read."), environment.view());
+    QSignalSpy choose(&view, &EmptyMapView::chooseRequested);
+    QSignalSpy retry(&view, &EmptyMapView::retryRequested);
+    view.chooseButton()->click();
+    view.retryButton()->click();
+    view.retryButton()->click();
+    EXPECT_EQ(choose.count(), 1);
+    EXPECT_EQ(retry.count(), 2);
+}
+
+TEST(StatusViews, AnIdleWindowTakesNoTimerWakeUps) {
+    // The window's status views with a finished map and no scan, on the application's own clock
+    // and ticker: once the entrances have settled, nothing wakes the process.
+    AnimationTicker& ticker = AnimationTicker::shared();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* capacity = new CapacityOverviewView;
+    capacity->setInputs({VolumeSpace{40 * GB, 100 * GB}, 30 * GB, 2 * GB, CapacityScanState::finished});
+    column->addWidget(capacity);
+    auto* card = new MetricCard;
+    card->setContent({"Free space", "40 GB", "of 100 GB", "externaldrive.fill", Theme::free(), true, false, 0.4,
+                      "of disk capacity"});
+    column->addWidget(card);
+    MapHoverState hover;
+    auto* line = new ExplorerStatusLine;
+    line->setHoverState(&hover);
+    ExplorerStatusInputs inputs;
+    inputs.showHover = true;
+    inputs.viewBytes = 100 * GB;
+    inputs.mappedText = QStringLiteral("30 GB mapped");
+    line->setInputs(inputs);
+    column->addWidget(line);
+    auto* notice = new ScanCompletionNotice;
+    notice->setCounts(10, 20, 0, false);
+    column->addWidget(notice);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticker.isRunning(); }, 3000));  // the notice's entrance ends
+
+    const unsigned long long frames = ticker.frameCount();
+    QTest::qWait(5000);
+    EXPECT_EQ(ticker.frameCount(), frames);
+    EXPECT_FALSE(ticker.isRunning());
+}
