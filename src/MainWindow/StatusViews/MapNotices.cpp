@@ -1,6 +1,7 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 
 #include "App/Theme.h"
+#include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "MainWindow/StatusViews/StatusViewPainting.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
@@ -235,35 +236,24 @@ void EmptyMapView::paintEvent(QPaintEvent*) {
 // MARK: drop overlay
 
 FolderDropOverlay::FolderDropOverlay(ViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return crawling_; })) {
+    : QWidget(parent), environment_(environment), motion_(new RepeatingMotion(this, environment)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAcceptDrops(false);
     setAccessibleName(QStringLiteral("Drop a folder to scan it without changing files"));
-    connect(&environment_.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
-            [this](bool reduce) { setCrawling(!reduce); });
 }
 
 FolderDropOverlay::~FolderDropOverlay() = default;
 
+bool FolderDropOverlay::isCrawling() const {
+    return motion_->isRunning();
+}
+
 bool FolderDropOverlay::isTicking() const {
-    return driver_->isTicking();
-}
-
-void FolderDropOverlay::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    setCrawling(!environment_.motionPreferences().reduceMotion());
-}
-
-void FolderDropOverlay::setCrawling(bool crawling) {
-    if (crawling && !crawling_) start_ = environment_.viewTimeline().now();
-    crawling_ = crawling;
-    update();
-    driver_->refresh();
+    return motion_->isTicking();
 }
 
 double FolderDropOverlay::dashPhase() const {
-    if (!crawling_) return 0;
-    return std::fmod((environment_.viewTimeline().now() - start_) / kCrawlSeconds, 1.0) * kDashPeriod;
+    return motion_->fraction(kCrawlSeconds) * kDashPeriod;
 }
 
 void FolderDropOverlay::paintEvent(QPaintEvent*) {

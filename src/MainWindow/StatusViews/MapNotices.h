@@ -15,6 +15,7 @@
 
 class AnimationDriver;
 class QLabel;
+class RepeatingMotion;
 class QPushButton;
 
 class ScanCompletionNotice : public QWidget {
@@ -79,19 +80,14 @@ public:
     explicit FolderDropOverlay(ViewEnvironment environment = {}, QWidget* parent = nullptr);
     ~FolderDropOverlay() override;
 
-    bool isCrawling() const { return crawling_; }
+    bool isCrawling() const;
     bool isTicking() const;
     double dashPhase() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void setCrawling(bool crawling);
-
     ViewEnvironment environment_;
-    bool crawling_ = false;
-    double start_ = 0;
-    AnimationDriver* driver_;
+    RepeatingMotion* motion_;
 };

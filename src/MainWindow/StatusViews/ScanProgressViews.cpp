@@ -1,6 +1,7 @@
 #include "MainWindow/StatusViews/ScanProgressViews.h"
 
 #include "App/Theme.h"
+#include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "MainWindow/StatusViews/ScanProgressTexts.h"
 #include "MainWindow/StatusViews/StatusViewPainting.h"
 #include "ViewKit/AnimationDriver.h"
@@ -30,11 +31,9 @@ constexpr double kRailPeriod = 2.2;
 // MARK: orbit indicator
 
 ScanOrbitIndicator::ScanOrbitIndicator(double size, ViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), size_(size), environment_(environment), driver_(new AnimationDriver(this, [this] { return orbiting_; })) {
+    : QWidget(parent), size_(size), motion_(new RepeatingMotion(this, environment)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&environment_.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
-            [this](bool reduce) { setOrbiting(!reduce); });
 }
 
 ScanOrbitIndicator::~ScanOrbitIndicator() = default;
@@ -45,26 +44,16 @@ QSize ScanOrbitIndicator::sizeHint() const {
     return {side, side};
 }
 
+bool ScanOrbitIndicator::isOrbiting() const {
+    return motion_->isRunning();
+}
+
 bool ScanOrbitIndicator::isTicking() const {
-    return driver_->isTicking();
-}
-
-void ScanOrbitIndicator::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    setOrbiting(!environment_.motionPreferences().reduceMotion());
-}
-
-void ScanOrbitIndicator::setOrbiting(bool orbiting) {
-    if (orbiting && !orbiting_) start_ = environment_.viewTimeline().now();
-    orbiting_ = orbiting;
-    update();
-    driver_->refresh();
+    return motion_->isTicking();
 }
 
 double ScanOrbitIndicator::spinDegrees() const {
-    if (!orbiting_) return 0;
-    const double elapsed = environment_.viewTimeline().now() - start_;
-    return std::fmod(elapsed / kSpinPeriod, 1.0) * 360;
+    return motion_->fraction(kSpinPeriod) * 360;
 }
 
 void ScanOrbitIndicator::paintEvent(QPaintEvent*) {
@@ -157,38 +146,27 @@ void ScanActivityPill::paintEvent(QPaintEvent*) {
 // MARK: progress rail
 
 ScanProgressRail::ScanProgressRail(ViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return travelling_; })) {
+    : QWidget(parent), motion_(new RepeatingMotion(this, environment)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(2);
-    connect(&environment_.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
-            [this](bool reduce) { setTravelling(!reduce); });
 }
 
 ScanProgressRail::~ScanProgressRail() = default;
 
+bool ScanProgressRail::isTravelling() const {
+    return motion_->isRunning();
+}
+
 bool ScanProgressRail::isTicking() const {
-    return driver_->isTicking();
-}
-
-void ScanProgressRail::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    setTravelling(!environment_.motionPreferences().reduceMotion());
-}
-
-void ScanProgressRail::setTravelling(bool travelling) {
-    if (travelling && !travelling_) start_ = environment_.viewTimeline().now();
-    travelling_ = travelling;
-    update();
-    driver_->refresh();
+    return motion_->isTicking();
 }
 
 QRectF ScanProgressRail::highlightRect() const {
     const double w = width();
-    if (environment_.motionPreferences().reduceMotion() || !travelling_)
-        return {0, 0, std::min(0.2 * w, 95.0), 2};
-    const double progress = std::fmod((environment_.viewTimeline().now() - start_) / kRailPeriod, 1.0);
-    return {-0.22 * w + progress * 1.22 * w, 0, 0.22 * w, 2};
+    // Still, the highlight rests at the leading end.
+    if (!motion_->isRunning()) return {0, 0, std::min(0.2 * w, 95.0), 2};
+    return {-0.22 * w + motion_->fraction(kRailPeriod) * 1.22 * w, 0, 0.22 * w, 2};
 }
 
 void ScanProgressRail::paintEvent(QPaintEvent*) {

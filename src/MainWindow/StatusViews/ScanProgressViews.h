@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-class AnimationDriver;
+class RepeatingMotion;
 class ScanningPimmo;
 
 // An arc and a dot going round a faint ring once every 1.6 s; still under reduce motion.
@@ -26,7 +26,7 @@ public:
     explicit ScanOrbitIndicator(double size, ViewEnvironment environment = {}, QWidget* parent = nullptr);
     ~ScanOrbitIndicator() override;
 
-    bool isOrbiting() const { return orbiting_; }
+    bool isOrbiting() const;
     bool isTicking() const;
     // Degrees clockwise of the arc and the dot at this moment.
     double spinDegrees() const;
@@ -34,16 +34,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void setOrbiting(bool orbiting);
-
     double size_;
-    ViewEnvironment environment_;
-    bool orbiting_ = false;
-    double start_ = 0;
-    AnimationDriver* driver_;
+    RepeatingMotion* motion_;
 };
 
 class ScanActivityPill : public QWidget {
@@ -80,7 +74,7 @@ public:
     explicit ScanProgressRail(ViewEnvironment environment = {}, QWidget* parent = nullptr);
     ~ScanProgressRail() override;
 
-    bool isTravelling() const { return travelling_; }
+    bool isTravelling() const;
     bool isTicking() const;
     // The highlight's offset and width for the rail's width now.
     QRectF highlightRect() const;
@@ -88,15 +82,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void setTravelling(bool travelling);
-
-    ViewEnvironment environment_;
-    bool travelling_ = false;
-    double start_ = 0;
-    AnimationDriver* driver_;
+    RepeatingMotion* motion_;
 };
 
 // The time since the scan started, as m:ss, advanced by its own one-second timer while it is on
