@@ -148,7 +148,7 @@ GALLERY_WIDGET("metric-cards", [](const Gallery::Context& context) {
                          240),
                     1, 0);
     grid->addWidget(card(context,
-                         {"Not mapped", "0 GB", "outside this folder with a long detail", "questionmark.circle",
+                         {"Not mapped", "0 GB", "outside this folder with a long detail", "circle.dotted",
                           Theme::accent(), false, true, 0.004, "of disk capacity"},
                          284),
                     1, 1);
