@@ -42,7 +42,9 @@ CapacityOverviewView* capacity(const Gallery::Context& context, CapacityFigures 
     return view;
 }
 
-GALLERY_WIDGET("capacity-overview", [](const Gallery::Context& context) {
+GALLERY_WIDGET(
+    "capacity-overview",
+    [](const Gallery::Context& context) {
     CapacityOverviewView* plain =
         capacity(context, {VolumeSpace{120 * GB, 500 * GB}, 245 * GB, 0, CapacityScanState::finished});
     CapacityOverviewView* pinned =
@@ -54,7 +56,8 @@ GALLERY_WIDGET("capacity-overview", [](const Gallery::Context& context) {
     CapacityOverviewView* over =
         capacity(context, {VolumeSpace{120 * GB, 500 * GB}, 400 * GB, 0, CapacityScanState::finished});
     return stack({plain, pinned, outside, over});
-});
+    },
+    {.at = 0.5});
 
 ExplorerStatusLine* statusLine(const Gallery::Context& context, const ExplorerStatusInputs& inputs,
                                const MapHoverState* hover = nullptr) {

@@ -82,7 +82,11 @@ void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<Capa
         // The marker turns from where it is; it appears in place when nothing was active.
         const Animation turn = active_ ? emphasis : Animation::none();
         marker_.setTarget(figures.midpoint(*active), turn, now);
+        markerSegment_ = *active;
     }
+    // The marker comes and goes with a fade (and a scale unless motion is reduced), also
+    // under reduce motion.
+    markerShown_.setTarget(active ? 1 : 0, hasFigures_ ? Animation::house(0.2) : Animation::none(), now);
     figures_ = figures;
     active_ = active;
     hasFigures_ = true;
@@ -93,7 +97,8 @@ void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<Capa
 
 bool CapacityRing::isAnimating() const {
     const double now = environment_.viewTimeline().now();
-    if (mapped_.isAnimating(now) || outside_.isAnimating(now) || halo_.isAnimating(now) || marker_.isAnimating(now))
+    if (mapped_.isAnimating(now) || outside_.isAnimating(now) || halo_.isAnimating(now) || marker_.isAnimating(now) ||
+        markerShown_.isAnimating(now))
         return true;
     for (const AnimatedValue& value : emphasis_)
         if (value.isAnimating(now)) return true;
@@ -197,11 +202,14 @@ void CapacityRing::paintEvent(QPaintEvent*) {
                                    figures_.centerLabel(active_), labelFont, Theme::secondary(), 0.7, Qt::AlignCenter);
 
     // Marker on the active segment's midpoint.
-    if (active_) {
-        const QColor colour = segmentColour(*active_);
+    const double shown = markerShown_.valueAt(now);
+    if (shown > 0.001) {
+        const QColor colour = segmentColour(markerSegment_);
         const double angle = marker_.valueAt(now) * 2 * M_PI - M_PI / 2;
         const QPointF dot = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
-        const QPainterPath shape = Painting::circle(dot, 5);
+        const double scale = environment_.motionPreferences().reduceMotion() ? 1 : 0.5 + 0.5 * shown;
+        painter.setOpacity(std::min(shown, 1.0));
+        const QPainterPath shape = Painting::circle(dot, 5 * scale);
         Painting::drawShadow(painter, shape, Painting::withOpacity(colour, 0.35), 4, QPointF(0, 2));
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
@@ -320,6 +328,10 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
     note_->setText(QStringLiteral(
         "Mapped file sizes exceed reported used space. Shared APFS data or changes during the scan can cause this."));
     note_->setWordWrap(true);
+    // Two lines at most beside the ring; the row's layout does not ask a wrapped label for its
+    // height at the width it gets, so the height is reserved here.
+    note_->setMaximumWidth(460);
+    note_->setMinimumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(note_->font()).lineSpacing())) + 1);
     column->addWidget(note_);
     row->addLayout(column);
     row->addStretch(1);

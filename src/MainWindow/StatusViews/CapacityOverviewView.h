@@ -60,6 +60,8 @@ private:
     AnimatedValue mapped_, outside_, halo_;
     std::array<AnimatedValue, 3> emphasis_;  // 0 … 1 per segment: width and shadow
     AnimatedValue marker_;
+    AnimatedValue markerShown_;  // 0 … 1: the marker's entrance (scale from 0.5 and fade)
+    CapacitySegment markerSegment_ = CapacitySegment::mapped;  // kept while it fades out
     AnimationDriver* driver_;
 };
 
