@@ -68,7 +68,9 @@ ExplorerStatusLine* statusLine(const Gallery::Context& context, const ExplorerSt
     return view;
 }
 
-GALLERY_WIDGET("explorer-status-line", [](const Gallery::Context& context) {
+GALLERY_WIDGET(
+    "explorer-status-line",
+    [](const Gallery::Context& context) {
     ExplorerStatusInputs base;
     base.viewBytes = 80 * GB;
     base.mappedText = QStringLiteral("412.3 GB mapped in 1,204,331 files");
@@ -121,7 +123,8 @@ GALLERY_WIDGET("explorer-status-line", [](const Gallery::Context& context) {
         views.push_back(statusLine(context, inputs));
     views.insert(views.begin() + 3, statusLine(context, hovering, &hover));
     return stack(views, 8);
-});
+    },
+    {.at = 0.5});
 
 MetricCard* card(const Gallery::Context& context, const MetricCardContent& content, int width) {
     auto* view = new MetricCard(environmentOf(context));

@@ -3,11 +3,14 @@
 #include "App/MapHoverState.h"
 #include "App/Theme.h"
 #include "MainWindow/StatusViews/StatusViewPainting.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,9 +68,17 @@ void paintCategoryGlyph(QPainter& painter, const QRectF& frame, DiskCategory cat
 }
 
 ExplorerStatusLine::ExplorerStatusLine(ViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), environment_(environment) {
+    : QWidget(parent),
+      environment_(environment),
+      driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+}
+
+ExplorerStatusLine::~ExplorerStatusLine() = default;
+
+bool ExplorerStatusLine::isTicking() const {
+    return entrance_.isAnimating(environment_.viewTimeline().now());
 }
 
 void ExplorerStatusLine::setHoverState(const MapHoverState* hover) {
@@ -93,6 +104,21 @@ StatusReadoutTexts ExplorerStatusLine::texts() const {
 void ExplorerStatusLine::update_() {
     const StatusReadout readout = chooseStatusReadout(inputs_, hoverNode() != nullptr);
     const QSize before = sizeHint();
+    // Moving between sidebar previews eases the switch; so does the category pill coming in
+    // (a plain fade under reduce motion, where the preview switch is immediate).
+    std::optional<std::string> previewKey;
+    if (inputs_.spotlightRecommendation) previewKey = "r:" + inputs_.spotlightRecommendation->id;
+    if (inputs_.spotlightLargeFile) previewKey = "f:" + inputs_.spotlightLargeFile->path;
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    const double now = environment_.viewTimeline().now();
+    if (previewKey != previewKey_ && !reduce) {
+        entrance_.jumpTo(0);
+        entrance_.setTarget(1, Animation::house(0.16), now);
+    } else if (readout == StatusReadout::category && readout_ != StatusReadout::category) {
+        entrance_.jumpTo(0);
+        entrance_.setTarget(1, Animation::house(0.2), now);
+    }
+    previewKey_ = previewKey;
     readout_ = readout;
     const StatusReadoutTexts shown = texts();
     PlainText::setToolTip(this, shown.help);
@@ -101,6 +127,7 @@ void ExplorerStatusLine::update_() {
     // A new item under the pointer is only a repaint: the preview pills have a fixed width.
     if (sizeHint() != before) updateGeometry();
     update();
+    driver_->refresh();
 }
 
 double ExplorerStatusLine::contentWidth() const {
@@ -161,6 +188,16 @@ void ExplorerStatusLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const StatusReadoutTexts shown = texts();
+    const double entrance = entrance_.valueAt(environment_.viewTimeline().now());
+    painter.setOpacity(std::clamp(entrance, 0.0, 1.0));
+    if (readout_ == StatusReadout::category && !environment_.motionPreferences().reduceMotion()) {
+        // The category pill grows from 0.94 about its trailing edge.
+        const double scale = 0.94 + 0.06 * entrance;
+        const QPointF anchor(pillRect().right(), pillRect().center().y());
+        painter.translate(anchor);
+        painter.scale(scale, scale);
+        painter.translate(-anchor);
+    }
 
     if (readout_ == StatusReadout::mapped) {
         const QColor ink = palette().color(QPalette::WindowText);

@@ -7,17 +7,20 @@
 // clear button are sent as signals. GUI thread only.
 
 #include "MainWindow/StatusViews/ExplorerStatusRules.h"
+#include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class AnimationDriver;
 class MapHoverState;
 
 class ExplorerStatusLine : public QWidget {
     Q_OBJECT
 public:
     explicit ExplorerStatusLine(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~ExplorerStatusLine() override;
 
     // `hover` must outlive the view or be cleared first; null stops watching.
     void setHoverState(const MapHoverState* hover);
@@ -32,6 +35,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    bool isTicking() const;
 
 signals:
     void showScanRootRequested();
@@ -52,6 +56,10 @@ private:
     QMetaObject::Connection hoverConnection_;
     ExplorerStatusInputs inputs_;
     StatusReadout readout_ = StatusReadout::mapped;
+    // What the sidebar previews; a change eases the switch between readouts.
+    std::optional<std::string> previewKey_;
+    AnimatedValue entrance_{1};  // 0 … 1: the shown readout's fade (and the category pill's scale)
+    AnimationDriver* driver_;
 };
 
 // The 20-point category glyph of the status line: a dot of the category's fill under an open
