@@ -160,6 +160,29 @@ TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClick
     EXPECT_EQ(showRoot.count(), 1);
 }
 
+TEST(ExplorerStatusLine, PreviewSwitchesEaseUnlessMotionIsReduced) {
+    for (bool reduce : {false, true}) {
+        ViewTestEnvironment environment(reduce);
+        ExplorerStatusLine line(environment.view());
+        line.resize(300, 40);
+        line.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        ExplorerStatusInputs inputs;
+        inputs.spotlightLargeFile = LargeFile{"/a/big.iso", GB};
+        line.setInputs(inputs);
+        EXPECT_EQ(line.isTicking(), !reduce) << reduce;
+        environment.timeline.advance(1);
+        inputs.spotlightLargeFile->bytes = 2 * GB;  // the same file again: nothing to ease
+        line.setInputs(inputs);
+        EXPECT_FALSE(line.isTicking());
+        // The category pill fades in either way.
+        inputs.spotlightLargeFile.reset();
+        inputs.selectedCategory = DiskCategory::docker;
+        line.setInputs(inputs);
+        EXPECT_TRUE(line.isTicking()) << reduce;
+    }
+}
+
 TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
     ViewTestEnvironment environment;
     MetricCard passive(environment.view());
