@@ -74,10 +74,20 @@ void ScanOrbitIndicator::paintEvent(QPaintEvent*) {
 // MARK: activity pill
 
 ScanActivityPill::ScanActivityPill(bool compact, ViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), compact_(compact), indicator_(new ScanOrbitIndicator(15, environment, this)) {
+    : QWidget(parent),
+      compact_(compact),
+      environment_(environment),
+      driver_(new AnimationDriver(this, [this] { return isTicking(); })),
+      indicator_(new ScanOrbitIndicator(15, environment, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setProgress(std::nullopt, 0, 0);
+}
+
+ScanActivityPill::~ScanActivityPill() = default;
+
+bool ScanActivityPill::isTicking() const {
+    return crossFade_.isAnimating(environment_.viewTimeline().now());
 }
 
 QString ScanActivityPill::statusLine() const {
@@ -89,6 +99,13 @@ QString ScanActivityPill::countsLine() const {
 }
 
 void ScanActivityPill::setProgress(const std::optional<std::string>& folder, int64_t folders, int64_t files) {
+    const QString before = statusLine();
+    if (ScanProgressTexts::pillStatusLine(folder) != before && !environment_.motionPreferences().reduceMotion()) {
+        previousStatus_ = before;
+        crossFade_.jumpTo(0);
+        crossFade_.setTarget(1, Animation::easeOut(0.16), environment_.viewTimeline().now());
+        driver_->refresh();
+    }
     folder_ = folder;
     folders_ = folders;
     files_ = files;
@@ -135,7 +152,15 @@ void ScanActivityPill::paintEvent(QPaintEvent*) {
     const double first = QFontMetricsF(statusFont).height();
     const double second = QFontMetricsF(countsFont).height();
     const double top = pill.center().y() - (first + 1 + second) / 2;
-    StatusViewPainting::drawLine(painter, QRectF(textLeft, top, textWidth, first), statusLine(), statusFont, Theme::ink());
+    const double fade = std::clamp(crossFade_.valueAt(environment_.viewTimeline().now()), 0.0, 1.0);
+    const QRectF statusBox(textLeft, top, textWidth, first);
+    if (fade < 1) {
+        painter.setOpacity(1 - fade);
+        StatusViewPainting::drawLine(painter, statusBox, previousStatus_, statusFont, Theme::ink());
+    }
+    painter.setOpacity(fade);
+    StatusViewPainting::drawLine(painter, statusBox, statusLine(), statusFont, Theme::ink());
+    painter.setOpacity(1);
     // An over-long counts line is cut at its end.
     painter.setFont(countsFont);
     painter.setPen(QColor(Theme::secondary()));

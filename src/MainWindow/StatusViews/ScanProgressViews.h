@@ -5,6 +5,7 @@
 // with the scanning mascot. Moving parts take frames from the shared ticker only while they are
 // on screen and motion is not reduced. GUI thread only.
 
+#include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QBasicTimer>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 
+class AnimationDriver;
 class RepeatingMotion;
 class ScanningPimmo;
 
@@ -44,11 +46,14 @@ class ScanActivityPill : public QWidget {
     Q_OBJECT
 public:
     explicit ScanActivityPill(bool compact, ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~ScanActivityPill() override;
 
     void setProgress(const std::optional<std::string>& folder, int64_t folders, int64_t files);
     ScanOrbitIndicator* indicator() const { return indicator_; }
     QString statusLine() const;
     QString countsLine() const;
+    // A new folder name cross-fades the status line.
+    bool isTicking() const;
 
     QSize sizeHint() const override;
 
@@ -60,6 +65,10 @@ private:
     QRectF capsuleRect() const;
 
     bool compact_;
+    ViewEnvironment environment_;
+    QString previousStatus_;
+    AnimatedValue crossFade_{1};
+    AnimationDriver* driver_;
     std::optional<std::string> folder_;
     int64_t folders_ = 0;
     int64_t files_ = 0;

@@ -254,7 +254,12 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_TRUE(spinner->isTicking());
     EXPECT_TRUE(rail->isTicking());
     EXPECT_TRUE(overlay->isTicking());
+    pill->setProgress(std::string("/a/b"), 1, 2);
+    EXPECT_TRUE(pill->isTicking());  // the new folder name cross-fades in
     environment.timeline.advance(0.4);
+    EXPECT_FALSE(pill->isTicking());
+    pill->setProgress(std::string("/a/b"), 5, 9);  // counts alone keep the name steady
+    EXPECT_FALSE(pill->isTicking());
     EXPECT_NEAR(spinner->spinDegrees(), 90, 1e-6);
     EXPECT_NEAR(overlay->dashPhase(), 16 * 0.4 / 0.9, 1e-6);
     EXPECT_NEAR(rail->highlightRect().left(), -0.22 * rail->width() + 0.4 / 2.2 * 1.22 * rail->width(), 1e-6);
@@ -265,6 +270,8 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_EQ(spinner->spinDegrees(), 0);
     EXPECT_EQ(overlay->dashPhase(), 0);
     EXPECT_EQ(rail->highlightRect(), QRectF(0, 0, std::min(0.2 * rail->width(), 95.0), 2));
+    pill->setProgress(std::string("/a/c"), 5, 9);
+    EXPECT_FALSE(pill->isTicking());
 
     environment.motion.setAppSetting(false);
     EXPECT_TRUE(spinner->isTicking());
