@@ -220,19 +220,39 @@ void CapacityRing::paintEvent(QPaintEvent*) {
 
 // MARK: legend rows
 
-CapacityLegendButton::CapacityLegendButton(CapacitySegment segment, QWidget* parent)
-    : QAbstractButton(parent), segment_(segment) {
+CapacityLegendButton::CapacityLegendButton(CapacitySegment segment, ViewEnvironment environment, QWidget* parent)
+    : QAbstractButton(parent),
+      segment_(segment),
+      environment_(environment),
+      driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
 
+CapacityLegendButton::~CapacityLegendButton() = default;
+
+bool CapacityLegendButton::isTicking() const {
+    const double now = environment_.viewTimeline().now();
+    return fill_.isAnimating(now) || border_.isAnimating(now) || opacity_.isAnimating(now) || pin_.isAnimating(now);
+}
+
 void CapacityLegendButton::setRow(const CapacityLegendRow& row, bool active, bool pinned, bool anyActive) {
     const bool resize = row.title != row_.title || row.value != row_.value || pinned != pinned_;
+    const double now = environment_.viewTimeline().now();
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    const Animation activeChange = hasRow_ ? Animation::house(0.2).unlessReduced(reduce) : Animation::none();
+    const Animation pinChange = hasRow_ ? Animation::house(0.18).unlessReduced(reduce) : Animation::none();
+    fill_.setTarget(active ? 0.12 : 0, active != active_ ? activeChange : pinChange, now);
+    border_.setTarget(pinned ? 0.52 : active ? 0.25 : 0, pinned != pinned_ ? pinChange : activeChange, now);
+    opacity_.setTarget(!row.available ? 0.5 : (!anyActive || active) ? 1.0 : 0.5, activeChange, now);
+    // The pin symbol fades in and out, also under reduce motion.
+    pin_.setTarget(pinned ? 1 : 0, hasRow_ ? Animation::house(0.18) : Animation::none(), now);
     row_ = row;
     active_ = active;
     pinned_ = pinned;
-    anyActive_ = anyActive;
+    hasRow_ = true;
+    driver_->refresh();
     setEnabled(row.available);
     setAccessibleName(row.title);
     setAccessibleDescription(capacityLegendHint(row.available, pinned));
@@ -263,12 +283,13 @@ void CapacityLegendButton::leaveEvent(QEvent* event) {
 void CapacityLegendButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(!row_.available ? 0.5 : (!anyActive_ || active_) ? 1.0 : 0.5);
+    const double now = environment_.viewTimeline().now();
+    painter.setOpacity(opacity_.valueAt(now));
     const QColor colour = segmentColour(segment_);
     const QRectF box = QRectF(rect()).adjusted(0, (height() - 27) / 2.0, 0, -(height() - 27) / 2.0);
     const QPainterPath capsule = Painting::capsule(box);
-    if (active_) painter.fillPath(capsule, Painting::withOpacity(colour, 0.12));
-    if (pinned_ || active_) Painting::strokeInside(painter, capsule, 1, Painting::withOpacity(colour, pinned_ ? 0.52 : 0.25));
+    painter.fillPath(capsule, Painting::withOpacity(colour, std::max(0.0, fill_.valueAt(now))));
+    Painting::strokeInside(painter, capsule, 1, Painting::withOpacity(colour, std::max(0.0, border_.valueAt(now))));
 
     double x = 7;
     painter.setPen(Qt::NoPen);
@@ -285,7 +306,14 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
     StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont,
                                  Theme::ink());
     x += valueWidth + 6;
-    if (pinned_) SymbolCatalog::paint(painter, QRectF(x, box.center().y() - 4.5, 9, 9), QStringLiteral("pin.fill"), colour, QFont::DemiBold);
+    const double pin = std::clamp(pin_.valueAt(now), 0.0, 1.0);
+    if (pin > 0.001 && x + 9 <= width() + 0.5) {
+        const double scale = environment_.motionPreferences().reduceMotion() ? 1 : 0.7 + 0.3 * pin;
+        painter.setOpacity(painter.opacity() * pin);
+        const QPointF centre(x + 4.5, box.center().y());
+        SymbolCatalog::paint(painter, QRectF(centre - QPointF(4.5 * scale, 4.5 * scale), QSizeF(9 * scale, 9 * scale)),
+                             QStringLiteral("pin.fill"), colour, QFont::DemiBold);
+    }
 }
 
 // MARK: card
@@ -309,7 +337,7 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
     auto* legendRow = new QHBoxLayout;
     legendRow->setSpacing(15);
     for (std::size_t i = 0; i < kSegments.size(); ++i) {
-        auto* button = new CapacityLegendButton(kSegments[i], this);
+        auto* button = new CapacityLegendButton(kSegments[i], environment, this);
         legend_[i] = button;
         legendRow->addWidget(button);
         const CapacitySegment segment = kSegments[i];

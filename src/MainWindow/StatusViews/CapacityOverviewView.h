@@ -100,10 +100,12 @@ private:
 class CapacityLegendButton : public QAbstractButton {
     Q_OBJECT
 public:
-    CapacityLegendButton(CapacitySegment segment, QWidget* parent = nullptr);
+    CapacityLegendButton(CapacitySegment segment, ViewEnvironment environment, QWidget* parent = nullptr);
+    ~CapacityLegendButton() override;
 
     void setRow(const CapacityLegendRow& row, bool active, bool pinned, bool anyActive);
     CapacitySegment segment() const { return segment_; }
+    bool isTicking() const;
     QSize sizeHint() const override;
 
 signals:
@@ -116,8 +118,14 @@ protected:
 
 private:
     CapacitySegment segment_;
+    ViewEnvironment environment_;
     CapacityLegendRow row_{};
     bool active_ = false;
     bool pinned_ = false;
-    bool anyActive_ = false;
+    bool hasRow_ = false;
+    AnimatedValue fill_{0};     // capsule fill opacity
+    AnimatedValue border_{0};   // capsule border opacity
+    AnimatedValue opacity_{1};  // the whole row
+    AnimatedValue pin_{0};      // 0 … 1: the pin symbol's fade (and scale from 0.7)
+    AnimationDriver* driver_;
 };
