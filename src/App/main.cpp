@@ -9,6 +9,7 @@
 #include "App/MenuBarExtra.h"
 #include "App/TavrikApp.h"
 #include "Persistence/ScanCache.h"
+#include "Persistence/WidgetDigestFile.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/DetachedJobs.h"
 #include "Platform/Settings.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     SingleInstance instance(SingleInstance::defaultFolder());
-    if (instance.claim() == SingleInstance::Role::secondary) {
+    const SingleInstance::Role role = instance.claim();
+    if (role == SingleInstance::Role::secondary) {
         SingleInstance::Request request;
         if (auto path = commandLineScanPath(arguments)) {
             request.kind = SingleInstance::Request::Kind::scan;
@@ -87,6 +89,12 @@ int main(int argc, char** argv) {
         if (instance.forward(request)) return 0;
         std::fputs("Tavrik is already running but did not take the request.\n", stderr);
         return 1;
+    }
+
+    if (role == SingleInstance::Role::primary) {
+        // No other Tavrik of this user runs, so no save is in progress in the stores' folders.
+        ScanCache::sweepTemporaries();
+        WidgetDigestFile::sweepTemporaries(WidgetDigestFile::fileURLs());
     }
 
     QSettingsStore settings;

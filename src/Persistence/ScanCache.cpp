@@ -113,7 +113,10 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
     std::optional<RootIdentity> now = RootIdentity::read(scope);
     if (!now || *now != identity) return;
     if (std::optional<ScanSnapshot> stored = loadScope(scope, identity, environment)) {
-        if (stored->finishedAt >= snapshot.finishedAt) return;
+        // A saved scan dated after now was finished under a clock that was wrong or has been set
+        // back since; taking it as the newer one would block every later save of the scope.
+        const Timestamp now = environment.now ? environment.now() : nowTimestamp();
+        if (stored->finishedAt <= now && stored->finishedAt >= snapshot.finishedAt) return;
     }
 
     const std::string data = encodeArchive(Archive{kArchiveVersion, scope, identity, std::move(snapshot)});
@@ -204,6 +207,16 @@ bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder, const
 
 void finishPendingWrites() {
     writeQueue().sync();
+}
+
+void sweepTemporaries(const Environment& environment) {
+    try {
+        // Any scope's file name gives the folder; the legacy folder is never written.
+        if (std::optional<std::string> file = fileURL("/", kSupportFolder, environment)) {
+            AtomicFile::sweepTemporaries(Paths::deletingLastComponent(*file));
+        }
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace ScanCache

@@ -49,7 +49,8 @@ std::optional<ScanSnapshot> load(const std::string& folder,
 
 // Queues a save of `snapshot` as the saved scan of `folder` and returns. Nothing is queued when
 // the folder has no identity now. The queued save writes nothing when the folder changed in
-// the meantime, when a valid saved scan is as new or newer, or when the record is too large.
+// the meantime, when a valid saved scan is as new or newer (one dated after now counts as
+// older), or when the record is too large.
 void save(ScanSnapshot snapshot, const std::string& folder,
           const Environment& environment = standardEnvironment());
 
@@ -64,6 +65,11 @@ bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder,
 
 // Blocks until every save queued before the call has finished.
 void finishPendingWrites();
+
+// Removes what saves killed mid-write left in the store's folder. For start-up, once this
+// process is known to be the only one of the user's: another's save in progress would lose its
+// file.
+void sweepTemporaries(const Environment& environment = standardEnvironment());
 
 // --- exposed for tests and tools ------------------------------------------------------------
 

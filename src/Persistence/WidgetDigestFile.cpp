@@ -78,4 +78,8 @@ bool write(const WidgetDigest& digest, const std::vector<std::string>& locations
     return true;
 }
 
+void sweepTemporaries(const std::vector<std::string>& locations) {
+    if (!locations.empty()) AtomicFile::sweepTemporaries(Paths::deletingLastComponent(locations.front()));
+}
+
 }  // namespace WidgetDigestFile

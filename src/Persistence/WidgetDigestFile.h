@@ -50,4 +50,8 @@ std::optional<WidgetDigest> load();
 // kind. True when the file was written; no reload is requested otherwise.
 bool write(const WidgetDigest& digest, const std::vector<std::string>& locations, WidgetCenter& center);
 
+// Removes what writes killed mid-write left beside the first location. For start-up, once this
+// process is known to be the only one of the user's (the widget host only reads).
+void sweepTemporaries(const std::vector<std::string>& locations);
+
 }  // namespace WidgetDigestFile

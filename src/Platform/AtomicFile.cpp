@@ -1,14 +1,19 @@
 #include "Platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Paths.h"
 
@@ -20,12 +25,25 @@ bool fail(std::string* error, int code) {
     return false;
 }
 
+constexpr size_t kSuffixLength = 10;
+constexpr std::string_view kTemporaryExtension = ".tmp";
+
 std::string randomSuffix() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string out(10, 'x');
+    std::string out(kSuffixLength, 'x');
     for (char& c : out) c = alphabet[generator() % (sizeof alphabet - 1)];
     return out;
+}
+
+// ".<name>.<suffix>.tmp" with a non-empty name, as `write` makes them.
+bool isTemporaryName(std::string_view name) {
+    const size_t tail = 1 + kSuffixLength + kTemporaryExtension.size();
+    if (name.size() < 1 + 1 + tail || name.front() != '.') return false;
+    if (name.substr(name.size() - kTemporaryExtension.size()) != kTemporaryExtension) return false;
+    const std::string_view suffix = name.substr(name.size() - tail + 1, kSuffixLength);
+    return name[name.size() - tail] == '.' &&
+           std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -74,6 +92,29 @@ bool write(const std::string& path, std::string_view bytes, mode_t mode, std::st
         ::close(dir);
     }
     return true;
+}
+
+int sweepTemporaries(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return 0;
+    DIR* stream = ::fdopendir(dir);
+    if (!stream) {
+        ::close(dir);
+        return 0;
+    }
+    // Names first, removals after: unlinking while reading may skip or repeat entries.
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (isTemporaryName(entry->d_name)) found.emplace_back(entry->d_name);
+    }
+    int removed = 0;
+    for (const std::string& name : found) {
+        struct stat st;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(stream);
+    return removed;
 }
 
 mode_t modeForReplacing(const std::string& path) {

@@ -88,8 +88,8 @@ bool readTrailer(std::string_view bytes, Trailer& t) {
 
 // --- nesting checks before parsing -----------------------------------------------------
 
-// Reads the count of the container whose marker is at `offset`; returns the offset of its
-// first reference, or 0 when the bytes are malformed.
+// Reads the count of the object (container or string) whose marker is at `offset`; returns the
+// offset of its first reference or character, or 0 when the bytes are malformed.
 uint64_t containerReferences(const unsigned char* data, uint64_t limit, uint64_t offset, uint64_t& count) {
     count = data[offset] & 0x0F;
     uint64_t position = offset + 1;
@@ -166,6 +166,33 @@ bool binaryExpansionWithin(std::string_view bytes) {
     std::vector<uint64_t> memo(t.objectCount, 0);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     return expandedCount(data, t, t.topObject, memo, bytes.size()) <= bytes.size();
+}
+
+// libplist keeps strings as C strings with a length and aborts the process when the two
+// disagree, which a string holding a NUL makes them do. No name or text this application
+// writes holds one, so a binary property list with such a string (a dictionary key is a string
+// too) is refused before the parser sees it.
+bool binaryStringsFreeOfNul(std::string_view bytes) {
+    Trailer t;
+    if (!readTrailer(bytes, t)) return true;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint64_t limit = t.offsetTable;
+    for (uint64_t object = 0; object < t.objectCount; ++object) {
+        const uint64_t offset = readBigEndian(data + t.offsetTable + object * t.offsetSize, t.offsetSize);
+        if (offset >= limit) continue;
+        const unsigned kind = data[offset] >> 4;
+        if (kind != 0x5 && kind != 0x6) continue;
+        uint64_t count = 0;
+        const uint64_t position = containerReferences(data, limit, offset, count);
+        if (position == 0) continue;
+        const uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (count > (limit - position) / unit) continue;  // runs past the objects: the parser refuses it
+        for (uint64_t i = 0; i < count; ++i) {
+            const unsigned char* p = data + position + i * unit;
+            if (p[0] == 0 && (unit == 1 || p[1] == 0)) return false;
+        }
+    }
+    return true;
 }
 
 bool xmlDepthWithin(std::string_view text, int maxDepth) {
@@ -542,6 +569,10 @@ Node parse(std::string_view bytes, std::string* error) {
         return refuse("property list nested too deeply");
     }
     if (binary && !binaryExpansionWithin(bytes)) return refuse("property list shares containers");
+    // XML text never holds a NUL byte; inside a string or key it would abort the parser's reader.
+    if (binary ? !binaryStringsFreeOfNul(bytes) : bytes.find('\0') != std::string_view::npos) {
+        return refuse("property list holds a NUL character");
+    }
     plist_t root = nullptr;
     if (binary) {
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
@@ -573,12 +604,14 @@ void requireArray(plist_t node) {
 
 std::string readString(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) fail("expected a string");
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
+    // Read in place with its length: copying it out checks the length against the first NUL
+    // and aborts the process on a mismatch.
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
     if (!value) fail("expected a string");
-    std::string out = unescapeBytes(value);
-    std::free(value);
-    return out;
+    const std::string_view text(value, length);
+    if (text.find('\0') != std::string_view::npos) fail("string holds a NUL character");
+    return unescapeBytes(text);
 }
 
 int64_t readInt(plist_t node) {
@@ -613,6 +646,23 @@ plist_t arrayItem(plist_t array, uint32_t index) {
     plist_t item = plist_array_get_item(array, index);
     if (!item) fail("array index out of range");
     return item;
+}
+
+void forEachItem(plist_t array, const std::function<void(plist_t)>& visit) {
+    requireArray(array);
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(array, &iterator);
+    if (!iterator) return;
+    struct FreeIterator {
+        void* it;
+        ~FreeIterator() { std::free(it); }
+    } guard{iterator};
+    while (true) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, iterator, &item);
+        if (!item) break;
+        visit(item);
+    }
 }
 
 void forEachEntry(plist_t dict, const std::function<void(const std::string&, plist_t)>& visit) {

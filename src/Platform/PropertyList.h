@@ -2,9 +2,10 @@
 // Property lists over libplist: an owning handle, builders for the value types the records
 // use, binary output, and strict typed reads for decoders.
 //
-// Reading accepts binary or XML and refuses input nested deeper than kMaxDepth before the
-// parser sees it. Strings are byte strings: bytes that are not UTF-8 are carried through an
-// escape in the private-use range U+10FF00..U+10FFFF, so any Linux file name round-trips.
+// Reading accepts binary or XML and refuses input nested deeper than kMaxDepth, and strings or
+// keys holding a NUL character, before the parser sees it. Strings are byte strings: bytes that
+// are not UTF-8 are carried through an escape in the private-use range U+10FF00..U+10FFFF, so
+// any Linux file name round-trips.
 // Signed 64-bit integers go through libplist's unsigned API and are reinterpreted. Dates are
 // whole microseconds and round-trip exactly.
 //
@@ -70,6 +71,10 @@ bool readBool(plist_t node);
 Timestamp readDate(plist_t node);
 
 uint32_t arraySize(plist_t array);
+// Calls `visit` with every item of an array, in order. A parsed array is a linked list, so
+// walking it by index would take time quadratic in its length.
+void forEachItem(plist_t array, const std::function<void(plist_t)>& visit);
+// One item by index, for a single look-up: on a parsed array it takes time linear in `index`.
 plist_t arrayItem(plist_t array, uint32_t index);
 // Calls `visit` with every key (decoded like a string) and value of a dict.
 void forEachEntry(plist_t dict, const std::function<void(const std::string&, plist_t)>& visit);

@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include "Scanning/DirectoryWalk.h"
+
 namespace ScanSnapshotCoding {
+
+static_assert(kMaxChildren == DiskScanner::kVisibleChildren + 1, "the visible children and their \"Other\"");
 
 using namespace PropertyList;
 
@@ -77,14 +81,14 @@ DiskNodePtr decodeNode(plist_t dict) {
     node.category = *category;
     plist_t children = requireKey(dict, "children");
     const uint32_t count = arraySize(children);
+    if (count > kMaxChildren) throw DecodeError("more children than a scan keeps");
     node.children.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) node.children.push_back(decodeNode(arrayItem(children, i)));
+    forEachItem(children, [&](plist_t child) { node.children.push_back(decodeNode(child)); });
     node.isDirectory = boolAt(dict, "isDirectory");
     node.isSummary = boolAt(dict, "isSummary");
     node.isPartial = boolAt(dict, "isPartial");
-    plist_t excluded = requireKey(dict, "excludedPaths");
-    const uint32_t excludedCount = arraySize(excluded);
-    for (uint32_t i = 0; i < excludedCount; ++i) node.excludedPaths.insert(readString(arrayItem(excluded, i)));
+    forEachItem(requireKey(dict, "excludedPaths"),
+                [&](plist_t path) { node.excludedPaths.insert(readString(path)); });
     return makeNode(std::move(node));
 }
 
@@ -94,18 +98,14 @@ ScanSnapshot decode(plist_t dict) {
     snapshot.volume = decodeVolume(requireKey(dict, "volume"));
     forEachEntry(requireKey(dict, "discoveredDirectories"),
                  [&](const std::string& path, plist_t value) { snapshot.discoveredDirectories[path] = readInt(value); });
-    plist_t largest = requireKey(dict, "largestFiles");
-    const uint32_t largestCount = arraySize(largest);
-    for (uint32_t i = 0; i < largestCount; ++i) {
-        plist_t item = arrayItem(largest, i);
+    forEachItem(requireKey(dict, "largestFiles"), [&](plist_t item) {
         snapshot.largestFiles.push_back(LargeFile{stringAt(item, "path"), intAt(item, "bytes")});
-    }
+    });
     snapshot.visitedFolderCount = intAt(dict, "visitedFolderCount");
     snapshot.visitedFileCount = intAt(dict, "visitedFileCount");
     snapshot.unreadableItems = intAt(dict, "unreadableItems");
-    plist_t paths = requireKey(dict, "unreadablePaths");
-    const uint32_t pathCount = arraySize(paths);
-    for (uint32_t i = 0; i < pathCount; ++i) snapshot.unreadablePaths.push_back(readString(arrayItem(paths, i)));
+    forEachItem(requireKey(dict, "unreadablePaths"),
+                [&](plist_t path) { snapshot.unreadablePaths.push_back(readString(path)); });
     if (plist_t reasons = optionalKey(dict, "unreadableReasons")) {
         std::map<std::string, std::string> map;
         forEachEntry(reasons, [&](const std::string& path, plist_t value) { map[path] = readString(value); });

@@ -11,6 +11,11 @@
 
 namespace ScanSnapshotCoding {
 
+// The most children a saved folder may have: a walk keeps a folder's highest-ranked children
+// and folds the rest into one "Other" child, so a scan never produces more. A saved folder with
+// more was not written by a scan and is refused before any child is read.
+inline constexpr uint32_t kMaxChildren = 18;
+
 // Returns a new dict node owned by the caller (or by the container it is added to).
 plist_t encode(const ScanSnapshot& snapshot);
 plist_t encodeNode(const DiskNode& node);

@@ -20,6 +20,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/Sha256.h"
 #include "Scanning/DiskScanner.h"
+#include "Support/CraftedPropertyLists.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -247,6 +248,14 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
          }},
         {"an empty file", replaceWith([] { return std::string(); })},
         {"garbage", replaceWith([] { return std::string("bplist00 garbage\x01\x02\x03", 19); })},
+        {"a small XML property list with a NUL inside a string", replaceWith(tavrik::test::xmlWithNulInString)},
+        {"the saved scan as XML with a NUL inside a folder name", replaceWith([this] {
+             PropertyList::Node parsed = PropertyList::parse(archiveBytes(scope_, fixtureTime()));
+             std::string xml = PropertyList::toXml(parsed.get());
+             const size_t name = xml.find("<string>", xml.find("<key>name</key>"));
+             xml.insert(name + std::string_view("<string>").size() + 1, 1, '\0');
+             return xml;
+         })},
         {"a deeply nested crafted property list", replaceWith([] {
              std::string xml = "<plist version=\"1.0\">";
              for (int i = 0; i < 10000; ++i)
@@ -389,6 +398,28 @@ TEST_F(ScanCacheTest, ASaveNeverReplacesAStoredScanThatIsAsNewOrNewer) {
 
     saveNow(fixtureSnapshot(scope_, fixtureTime(1)), scope_);
     EXPECT_EQ(loadScope(scope_)->finishedAt, fixtureTime(1));
+}
+
+TEST_F(ScanCacheTest, ASavedScanDatedAfterNowCountsAsOlder) {
+    // Saved while the clock ran a day ahead; the clock is right again.
+    saveNow(fixtureSnapshot(scope_, clock_ + std::chrono::hours(24)), scope_);
+    ASSERT_EQ(loadScope(scope_)->finishedAt, clock_ + std::chrono::hours(24));
+    saveNow(fixtureSnapshot(scope_, fixtureTime()), scope_);
+    EXPECT_EQ(loadScope(scope_)->finishedAt, fixtureTime());
+    // From then on the ordinary order holds again.
+    saveNow(fixtureSnapshot(scope_, fixtureTime(-1)), scope_);
+    EXPECT_EQ(loadScope(scope_)->finishedAt, fixtureTime());
+}
+
+TEST_F(ScanCacheTest, TheStartUpSweepRemovesWhatAKilledSaveLeft) {
+    saveNow(fixtureSnapshot(scope_, fixtureTime()), scope_);
+    const std::string file = fileFor(scope_);
+    const std::string leftover =
+        Paths::appending(Paths::deletingLastComponent(file), "." + Paths::lastComponent(file) + ".Q7xk2PzL0a.tmp");
+    writeFile(leftover, "half a saved scan");
+    sweepTemporaries(environment());
+    EXPECT_FALSE(tavrik::test::pathExists(leftover));
+    EXPECT_TRUE(loadScope(scope_));
 }
 
 TEST_F(ScanCacheTest, ASavedScanOfAReplacedFolderIsOverwrittenWhateverTheDates) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "Persistence/WidgetDigestFixtures.h"
+#include "Support/CraftedPropertyLists.h"
 #include "Support/TempDir.h"
 
 using namespace tavrik::test;
@@ -84,6 +85,8 @@ TEST_F(WidgetDigestFileTest, LegacyFileIsReadOnlyWhenTheCurrentOneDoesNotExist) 
     const Case refusals[] = {
         {"corrupt file", [&] { temp.writeFile("data/Tavrik/Widget/Gist.plist", "bplist00 not really"); }},
         {"empty file", [&] { temp.writeFile("data/Tavrik/Widget/Gist.plist", ""); }},
+        {"XML with a NUL inside a string",
+         [&] { temp.writeFile("data/Tavrik/Widget/Gist.plist", tavrik::test::xmlWithNulInString()); }},
         {"symbolic link to a valid digest", [&] { temp.symlink(legacy(), "data/Tavrik/Widget/Gist.plist"); }},
         {"dangling symbolic link", [&] { temp.symlink(temp / "nowhere", "data/Tavrik/Widget/Gist.plist"); }},
         {"folder", [&] { temp.mkdirs("data/Tavrik/Widget/Gist.plist"); }},

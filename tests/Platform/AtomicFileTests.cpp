@@ -46,3 +46,30 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
     EXPECT_EQ(tavrik::test::readFile(target), "old");
     EXPECT_EQ(entryCount(dir.path()), 2);
 }
+
+TEST(AtomicFile, SweepRemovesOnlyTheTemporariesAWriteLeaves) {
+    TempDir dir;
+    const char* swept[] = {".file.plist.AbCdEf0123.tmp", ".Gist.plist.zzzzzzzzzz.tmp", ".x.0123456789.tmp"};
+    const char* kept[] = {
+        "file.plist",                    // the saved file itself
+        ".file.plist.AbCdEf012.tmp",     // nine-letter suffix
+        ".file.plist.AbCdEf0123.tmp~",   // another extension
+        ".file.plist.AbCd-f0123.tmp",    // a suffix a write never makes
+        "file.plist.AbCdEf0123.tmp",     // not hidden
+        "..AbCdEf0123.tmp",              // no name
+    };
+    for (const char* name : swept) dir.writeFile(name, "partial");
+    for (const char* name : kept) dir.writeFile(name, "keep");
+    // Named like a temporary but not a regular file: a folder, and a link whose target stays.
+    dir.mkdirs(".folder.AbCdEf0123.tmp");
+    const std::string target = dir.writeFile("target", "keep");
+    dir.symlink(target, ".link.AbCdEf0123.tmp");
+
+    EXPECT_EQ(AtomicFile::sweepTemporaries(dir.path()), 3);
+    for (const char* name : swept) EXPECT_FALSE(tavrik::test::pathExists(dir / name)) << name;
+    for (const char* name : kept) EXPECT_EQ(tavrik::test::readFile(dir / name), "keep") << name;
+    EXPECT_TRUE(tavrik::test::pathExists(dir / ".folder.AbCdEf0123.tmp"));
+    EXPECT_TRUE(tavrik::test::pathExists(dir / ".link.AbCdEf0123.tmp"));
+    EXPECT_EQ(tavrik::test::readFile(target), "keep");
+    EXPECT_EQ(AtomicFile::sweepTemporaries(dir / "missing"), 0);
+}

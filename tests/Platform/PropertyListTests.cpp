@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Platform/PropertyList.h"
+#include "Support/CraftedPropertyLists.h"
 
 using namespace PropertyList;
 
@@ -146,4 +147,28 @@ TEST(PropertyList, RefusesDeepNestingAndGarbageWithoutCrashing) {
     std::string truncated = nestedBinary(3);
     truncated.resize(truncated.size() - 5);
     EXPECT_FALSE(parse(truncated));
+}
+
+TEST(PropertyList, StringsAndKeysHoldingANulAreRefusedBeforeTheParserReadsThem) {
+    using namespace tavrik::test;
+    const std::string xmlKey =
+        std::string("<plist version=\"1.0\"><dict><key>a\0b</key><string>x</string></dict></plist>", 74);
+    const std::pair<const char*, std::string> refused[] = {
+        {"XML string", xmlWithNulInString()},
+        {"XML key", xmlKey},
+        {"ASCII string", binaryDictionary(asciiObject("k"), asciiObject(std::string("a\0b", 3)))},
+        {"ASCII key", binaryDictionary(asciiObject(std::string("k\0", 2)), asciiObject("x"))},
+        {"UTF-16 string", binaryDictionary(asciiObject("k"), utf16Object({0x00E9, 0x0000, 0x0062}))},
+        {"UTF-16 key", binaryDictionary(utf16Object({0x00E9, 0x0000}), asciiObject("x"))},
+    };
+    for (const auto& [name, bytes] : refused) {
+        std::string error;
+        EXPECT_FALSE(parse(bytes, &error)) << name;
+        EXPECT_EQ(error, "property list holds a NUL character") << name;
+    }
+
+    // A zero byte that is half of a UTF-16 character is not a NUL.
+    Node wide = parse(binaryDictionary(utf16Object({0x0100, 0x4E00}), utf16Object({0x0100, 0x0062})));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(stringAt(wide.get(), "\xc4\x80\xe4\xb8\x80"), "\xc4\x80" "b");
 }

@@ -105,3 +105,34 @@ TEST(ScanSnapshotCoding, RefusesUnknownCategoryMissingKeysAndWrongTypes) {
     for (const auto& [what, edit] : edits) EXPECT_FALSE(decodeEdited(edit)) << what;
     EXPECT_TRUE(decodeEdited([](plist_t d) { set(d, "somethingNew", makeBool(true)); }));
 }
+
+TEST(ScanSnapshotCoding, AFolderWithMoreChildrenThanAScanKeepsIsRefused) {
+    // The root gets `count` children in all (its two own ones among them).
+    auto withChildren = [](uint32_t count) {
+        return decodeEdited([count](plist_t d) {
+            plist_t children = plist_dict_get_item(plist_dict_get_item(d, "root"), "children");
+            for (uint32_t i = plist_array_get_size(children); i < count; ++i) {
+                DiskNode leaf;
+                leaf.path = "/r/f" + std::to_string(i);
+                leaf.name = "f" + std::to_string(i);
+                leaf.bytes = 1;
+                append(children, ScanSnapshotCoding::encodeNode(leaf));
+            }
+        });
+    };
+    std::optional<ScanSnapshot> full = withChildren(ScanSnapshotCoding::kMaxChildren);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->root->children.size(), ScanSnapshotCoding::kMaxChildren);
+    EXPECT_EQ(full->root->children.back()->name, "f17");
+    EXPECT_FALSE(withChildren(ScanSnapshotCoding::kMaxChildren + 1));
+    EXPECT_FALSE(withChildren(100'001));
+}
+
+TEST(ScanSnapshotCoding, LongListsDecodeWholeAndInOrder) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    snapshot.unreadablePaths.clear();
+    for (int i = 0; i < 100'001; ++i) snapshot.unreadablePaths.push_back("/r/locked/" + std::to_string(i));
+    std::optional<ScanSnapshot> back = ScanSnapshotCoding::fromBytes(ScanSnapshotCoding::toBinary(snapshot));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->unreadablePaths, snapshot.unreadablePaths);
+}

@@ -91,13 +91,18 @@ std::optional<std::vector<AIStorageCustomLocation>> decodeList(std::string_view 
     PropertyList::Node root = PropertyList::parse(bytes);
     if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) return std::nullopt;
     std::vector<AIStorageCustomLocation> locations;
-    const uint32_t count = PropertyList::arraySize(root.get());
-    locations.reserve(count);
-    for (uint32_t index = 0; index < count; ++index) {
-        std::optional<AIStorageCustomLocation> location = decode(PropertyList::arrayItem(root.get(), index));
-        if (!location) return std::nullopt;
-        locations.push_back(std::move(*location));
-    }
+    locations.reserve(PropertyList::arraySize(root.get()));
+    bool refused = false;
+    PropertyList::forEachItem(root.get(), [&](plist_t item) {
+        if (refused) return;
+        std::optional<AIStorageCustomLocation> location = decode(item);
+        if (location) {
+            locations.push_back(std::move(*location));
+        } else {
+            refused = true;
+        }
+    });
+    if (refused) return std::nullopt;
     return locations;
 }
 
