@@ -263,9 +263,7 @@ private:
         uint64_t count = 1;
         switch (plist_get_node_type(node)) {
             case PLIST_ARRAY:
-                for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
-                    count += countObjects(plist_array_get_item(node, i));
-                }
+                forEachItem(node, [&](plist_t item) { count += countObjects(item); });
                 break;
             case PLIST_DICT: {
                 plist_dict_iter it = nullptr;
@@ -426,9 +424,7 @@ private:
             }
             case PLIST_ARRAY: {
                 std::vector<uint64_t> references;
-                for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
-                    references.push_back(emit(plist_array_get_item(node, i)));
-                }
+                forEachItem(node, [&](plist_t item) { references.push_back(emit(item)); });
                 const uint64_t index = begin();
                 marker(0xA, references.size());
                 for (uint64_t reference : references) appendBigEndian(reference, refSize_);

@@ -1,0 +1,656 @@
+// Mutation loop over the readers of bytes that come from outside the process: saved scans, the
+// widget digest, the tracked-folder list, the settings file and its values, and the
+// single-instance request. Each target starts from valid records of its own, mutates them at
+// random (bit flips, interesting integers, inserted tokens, splices, the binary property list
+// trailer) and keeps inputs that decode as new seeds.
+//
+// Every input must come back without a crash, within the hang limit, and without the heap
+// growing past a fixed multiple of the input's size. What a reader accepts must also encode
+// again and read back the same. On any failure the input is written to fuzz-failure-<target>.bin
+// in the working folder and the process stops with status 1.
+//
+//   fuzz-readers [--seconds N | --iterations N] [--seed S] [--target NAME] [--hang-seconds N]
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Persistence/ScanCache.h"
+#include "Persistence/ScanCacheArchive.h"
+#include "Persistence/WidgetDigest.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Settings.h"
+#include "Tools/AIStorage/AIStorageCustomLocation.h"
+#ifdef TAVRIK_FUZZ_REQUEST
+#include "Platform/SingleInstance.h"
+#endif
+
+// --- heap accounting --------------------------------------------------------------------------
+// Without a sanitizer (which brings its own allocator) every allocation of the process, the
+// property-list library's included, passes through here, so the peak of live bytes while one
+// input is read can be checked.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIK_FUZZ_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIK_FUZZ_HEAP 0
+#endif
+#endif
+#ifndef TAVRIK_FUZZ_HEAP
+#define TAVRIK_FUZZ_HEAP 1
+#endif
+
+namespace {
+std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> peakBytes{0};
+
+void counted(void* block) {
+    if (!block) return;
+    const int64_t now = liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block))) +
+                        static_cast<int64_t>(malloc_usable_size(block));
+    int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+void released(void* block) {
+    if (block) liveBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(block)));
+}
+}  // namespace
+
+#if TAVRIK_FUZZ_HEAP
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+
+void* malloc(size_t size) noexcept {
+    void* block = __libc_malloc(size);
+    counted(block);
+    return block;
+}
+void* calloc(size_t count, size_t size) noexcept {
+    void* block = __libc_calloc(count, size);
+    counted(block);
+    return block;
+}
+void* realloc(void* old, size_t size) noexcept {
+    released(old);
+    void* block = __libc_realloc(old, size);
+    counted(block ? block : (size == 0 ? nullptr : old));
+    return block;
+}
+void free(void* block) noexcept {
+    released(block);
+    __libc_free(block);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+    void* block = __libc_memalign(alignment, size);
+    counted(block);
+    return block;
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+    return memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+    void* block = memalign(alignment, size);
+    if (!block) return ENOMEM;
+    *out = block;
+    return 0;
+}
+}
+#endif
+
+namespace {
+
+// The heap a reader may take for one input: this many bytes per input byte, plus a fixed
+// allowance. Decoded nodes cost a few hundred bytes each and the parser refuses more nodes
+// than input bytes, so a sound reader stays well below.
+constexpr int64_t kHeapPerInputByte = 1024;
+constexpr int64_t kHeapAllowance = 8 << 20;
+
+// --- the input in flight, for the crash and hang reports ------------------------------------------
+
+std::string currentTarget;
+const std::string* currentInput = nullptr;
+std::atomic<int64_t> inputStartedNs{0};
+
+void saveInput(const char* why) {
+    const std::string name = "fuzz-failure-" + currentTarget + ".bin";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0 && currentInput) {
+        ssize_t ignored = ::write(fd, currentInput->data(), currentInput->size());
+        (void)ignored;
+    }
+    if (fd >= 0) ::close(fd);
+    const std::string line = std::string("fuzz-readers: ") + why + " in target " + currentTarget +
+                             "; input saved to " + name + "\n";
+    ssize_t ignored = ::write(2, line.data(), line.size());
+    (void)ignored;
+}
+
+// Only for the report before the process ends: the allocations here cannot matter any more.
+void onFatalSignal(int signal) {
+    saveInput(signal == SIGABRT ? "abort" : "crash");
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+[[noreturn]] void fail(const std::string& why) {
+    saveInput(why.c_str());
+    std::_Exit(1);
+}
+
+int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// --- mutation ------------------------------------------------------------------------------------
+
+class Mutator {
+public:
+    explicit Mutator(uint64_t seed) : random_(seed) {}
+
+    size_t below(size_t bound) { return bound == 0 ? 0 : static_cast<size_t>(random_() % bound); }
+    bool chance(int percent) { return below(100) < static_cast<size_t>(percent); }
+
+    std::string mutate(const std::vector<std::string>& corpus, const std::vector<std::string>& tokens) {
+        std::string data = corpus[below(corpus.size())];
+        const size_t steps = 1 + below(chance(20) ? 16 : 4);
+        for (size_t step = 0; step < steps; ++step) apply(data, corpus, tokens);
+        return data;
+    }
+
+private:
+    void apply(std::string& data, const std::vector<std::string>& corpus, const std::vector<std::string>& tokens) {
+        static const uint64_t interesting[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0xFFFF, 0x10000,
+                                               0x7FFFFFFF, 0xFFFFFFFF, 0x100000000ULL, 0x7FFFFFFFFFFFFFFFULL,
+                                               0xFFFFFFFFFFFFFFFFULL};
+        switch (below(data.empty() ? 2 : 11)) {
+            case 0: {  // insert a token
+                const std::string& token = tokens[below(tokens.size())];
+                data.insert(below(data.size() + 1), token);
+                break;
+            }
+            case 1: {  // insert random bytes
+                std::string bytes(1 + below(16), '\0');
+                for (char& c : bytes) c = static_cast<char>(random_());
+                data.insert(below(data.size() + 1), bytes);
+                break;
+            }
+            case 2:
+                data[below(data.size())] ^= static_cast<char>(1u << below(8));
+                break;
+            case 3:
+                data[below(data.size())] = static_cast<char>(random_());
+                break;
+            case 4: {  // an interesting big-endian integer of 1, 2, 4 or 8 bytes
+                const size_t width = size_t{1} << below(4);
+                if (data.size() < width) break;
+                const uint64_t value = interesting[below(std::size(interesting))];
+                const size_t at = below(data.size() - width + 1);
+                for (size_t i = 0; i < width; ++i) data[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+                break;
+            }
+            case 5: {  // the binary trailer: sizes, counts and offsets
+                if (data.size() < 40 || data.compare(0, 6, "bplist") != 0) break;
+                const size_t at = data.size() - 32 + 6 + below(26);
+                data[at] = chance(50) ? static_cast<char>(random_()) : static_cast<char>(data[at] + (chance(50) ? 1 : -1));
+                break;
+            }
+            case 6: {  // erase a range
+                const size_t at = below(data.size());
+                data.erase(at, 1 + below(std::min<size_t>(64, data.size() - at)));
+                break;
+            }
+            case 7: {  // repeat a range
+                const size_t at = below(data.size());
+                const std::string chunk = data.substr(at, 1 + below(64));
+                data.insert(below(data.size() + 1), chunk);
+                break;
+            }
+            case 8: {  // splice with another seed
+                const std::string& other = corpus[below(corpus.size())];
+                if (other.empty()) break;
+                const size_t from = below(other.size());
+                data = data.substr(0, below(data.size() + 1)) + other.substr(from);
+                break;
+            }
+            case 9:
+                data.resize(below(data.size() + 1));
+                break;
+            case 10: {  // a marker byte's count nibble
+                const size_t at = below(data.size());
+                data[at] = static_cast<char>((data[at] & 0xF0) | below(16));
+                break;
+            }
+        }
+    }
+
+    std::mt19937_64 random_;
+};
+
+// --- targets -------------------------------------------------------------------------------------
+
+struct Target {
+    std::string name;
+    std::vector<std::string> seeds;
+    std::vector<std::string> tokens;
+    // Reads one input; true when it was accepted. Calls fail() when a property breaks.
+    std::function<bool(const std::string&)> read;
+};
+
+const std::vector<std::string> kPropertyListTokens = {
+    "<dict>", "</dict>", "<array>", "</array>", "<key>", "</key>", "<string>", "</string>",
+    "<integer>", "</integer>", "<real>", "</real>", "<date>", "</date>", "<data>", "</data>",
+    "<true/>", "<false/>", "<array/>", "<dict/>", "&#0;", "&#x0;", "&amp;", "&lt;", "&#1114111;",
+    "<!--", "-->", "<![CDATA[", "]]>", "<?xml", "<!DOCTYPE plist>", std::string(1, '\0'),
+    "<integer>-9223372036854775808</integer>", "<integer>18446744073709551616</integer>",
+    "<real>nan</real>", "<date>9999-12-31T23:59:59Z</date>", "<date>0000-00-00T00:00:00Z</date>",
+    "<data>AAAA</data>", "<data>=</data>", "\xff\xfe", "\xf4\x8f\xbc\x80", "\xc0\x80",
+    "bplist00", std::string("\x5f\x10\xff", 3), std::string("\x6f\x13\xff\xff\xff\xff", 6),
+    std::string("\xaf\x13\x7f\xff\xff\xff", 6), std::string("\xdf\x10\xff", 3), std::string("\x33", 1),
+    std::string("\x13\x80\x00\x00\x00\x00\x00\x00\x00", 9),
+};
+
+ScanSnapshot sampleSnapshot(const std::string& scope) {
+    DiskNode root;
+    root.path = scope;
+    root.name = "home";
+    root.isDirectory = true;
+    for (int i = 0; i < 17; ++i) {
+        DiskNode child;
+        child.name = i % 3 == 0 ? "caf\xc3\xa9-" + std::to_string(i) : "bad\xff-" + std::to_string(i);
+        child.path = scope + "/" + child.name;
+        child.bytes = 1000 - i;
+        child.isDirectory = i % 2 == 0;
+        child.category = i % 4 == 0 ? DiskCategory::build : DiskCategory::files;
+        if (i == 0) {
+            DiskNode grandchild;
+            grandchild.name = "deep";
+            grandchild.path = child.path + "/deep";
+            grandchild.bytes = 5;
+            child.children.push_back(makeNode(std::move(grandchild)));
+        }
+        root.bytes += child.bytes;
+        root.children.push_back(makeNode(std::move(child)));
+    }
+    DiskNode other;
+    other.path = scope + "/__other";
+    other.name = "Other";
+    other.bytes = 3;
+    other.isSummary = true;
+    other.excludedPaths = {scope + "/caf\xc3\xa9-0", scope + "/bad\xff-1"};
+    root.children.push_back(makeNode(std::move(other)));
+
+    ScanSnapshot snapshot;
+    snapshot.root = makeNode(std::move(root));
+    snapshot.volume = {100'000, 1'000'000};
+    snapshot.discoveredDirectories = {{scope + "/node_modules", 42}, {scope + "/bad\xff-1", 7}};
+    snapshot.largestFiles = {{scope + "/big.iso", 700'000}};
+    snapshot.visitedFolderCount = 9;
+    snapshot.visitedFileCount = 31;
+    snapshot.unreadableItems = 1;
+    snapshot.unreadablePaths = {scope + "/locked"};
+    snapshot.unreadableReasons = std::map<std::string, std::string>{{scope + "/locked", "Access denied"}};
+    snapshot.finishedAt = Timestamp(std::chrono::microseconds(1'765'432'109'876'543));
+    return snapshot;
+}
+
+std::string asXml(const std::string& binary) {
+    PropertyList::Node root = PropertyList::parse(binary);
+    return root ? PropertyList::toXml(root.get()) : std::string();
+}
+
+Target savedScanTarget() {
+    Target target{"saved-scan", {}, kPropertyListTokens, {}};
+    ScanCache::Archive archive{ScanCache::kArchiveVersion, "/home/fuzz",
+                               ScanCache::RootIdentity{{64769, 1234}, "/home/fuzz", {64769, 1234}},
+                               sampleSnapshot("/home/fuzz")};
+    const std::string binary = ScanCache::encodeArchive(archive);
+    target.seeds = {binary, asXml(binary)};
+    target.read = [](const std::string& bytes) {
+        std::optional<ScanCache::Archive> archive = ScanCache::decodeArchive(bytes);
+        if (!archive) return false;
+        // What was read must be written again, and read back the same.
+        const std::string again = ScanCache::encodeArchive(*archive);
+        std::optional<ScanCache::Archive> back = ScanCache::decodeArchive(again);
+        if (again.empty() || !back) fail("an accepted saved scan does not encode again");
+        if (ScanCache::encodeArchive(*back) != again) fail("a saved scan reads back differently");
+        return true;
+    };
+    return target;
+}
+
+Target digestTarget() {
+    Target target{"digest", {}, kPropertyListTokens, {}};
+    WidgetDigest full;
+    full.scopeName = "Home \xff folder";
+    full.isHomeFolder = true;
+    full.freeBytes = 1;
+    full.totalBytes = 2;
+    full.mappedBytes = 3;
+    full.safeBytes = 4;
+    full.safeCount = 5;
+    full.reviewCount = 6;
+    full.scannedAt = Timestamp(std::chrono::seconds(1'709'647'620));
+    full.unreadableItems = 7;
+    full.needsRefresh = true;
+    full.isSavedMap = false;
+    full.scanState = WidgetScanState::scanning;
+    full.scanStateChangedAt = full.scannedAt;
+    full.hasCompletedScan = true;
+    full.activeScanScopeName = "Projects";
+    full.movedToTrashBytes = 9;
+    WidgetDigest minimal;
+    minimal.scopeName = "Disk";
+    target.seeds = {full.toBinary(), asXml(full.toBinary()), minimal.toBinary(), asXml(minimal.toBinary())};
+    target.read = [](const std::string& bytes) {
+        std::optional<WidgetDigest> digest = WidgetDigest::fromBytes(bytes);
+        if (!digest) return false;
+        std::optional<WidgetDigest> back = WidgetDigest::fromBytes(digest->toBinary());
+        if (!back || !(*back == *digest)) fail("an accepted digest reads back differently");
+        return true;
+    };
+    return target;
+}
+
+Target trackedFoldersTarget() {
+    Target target{"tracked-folders", {}, kPropertyListTokens, {}};
+    const std::string list = AIStorageCustomLocationCoding::encodeList(
+        {{"/home/fuzz/models", AIStorageToolID::other, AIStorageKind::appData},
+         {"/home/fuzz/bad\xff", AIStorageToolID::other, AIStorageKind::appData}});
+    target.seeds = {list, asXml(list)};
+    target.read = [](const std::string& bytes) {
+        std::optional<std::vector<AIStorageCustomLocation>> locations = AIStorageCustomLocationCoding::decodeList(bytes);
+        if (!locations) return false;
+        if (AIStorageCustomLocationCoding::decodeList(AIStorageCustomLocationCoding::encodeList(*locations)) !=
+            locations) {
+            fail("an accepted folder list reads back differently");
+        }
+        return true;
+    };
+    return target;
+}
+
+// The settings file as the application reads it, then every value through the readers of
+// stored paths, path lists and stale marks.
+class QSettingsView final : public SettingsStore {
+public:
+    explicit QSettingsView(QSettings& settings) : settings_(settings) {}
+    QVariant value(const QString& key) const override { return settings_.value(key); }
+    void setValue(const QString&, const QVariant&) override {}
+    void remove(const QString&) override {}
+
+private:
+    QSettings& settings_;
+};
+
+Target settingsTarget(const QString& folder) {
+    Target target{"settings", {}, {}, {}};
+    const QString seedFile = folder + "/seed.conf";
+    {
+        QSettings settings(seedFile, QSettings::IniFormat);
+        settings.setValue("lastScanPath", SettingsPath::value("/home/fuzz"));
+        settings.setValue("lastScanPathBytes", SettingsPath::value("/home/bad\xff"));
+        settings.setValue("recentFolders", SettingsPath::listValue({"/a", "/b\xff", "/c"}));
+        settings.setValue("recentFolder", SettingsPath::listValue({"/only"}));
+        settings.setValue(QString::fromStdString(ScanCache::kStaleKeyPrefix +
+                                                 ScanCache::scopeDigest(ScanCache::scopePath("/home/fuzz"))),
+                          QDateTime::fromMSecsSinceEpoch(1'765'432'109'876, QTimeZone::utc()));
+        settings.setValue("group/flag", true);
+        settings.setValue("tracked", QByteArray::fromStdString(AIStorageCustomLocationCoding::encodeList(
+                                         {{"/m", AIStorageToolID::other, AIStorageKind::appData}})));
+        settings.sync();
+    }
+    QFile file(seedFile);
+    if (file.open(QIODevice::ReadOnly)) target.seeds.push_back(file.readAll().toStdString());
+    target.tokens = {"[General]", "\n", "=", "@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(",
+                     "@Point(", ")", "\\0", "\\x", "\\xff", "\\n", "\"", ",", ";", "%", "%U", "\\\\",
+                     "\\0\\0\\0\\x10", "\\0\\0\\0\\t", "\\0\\0\\0\\f", "\\xff\\xff\\xff\\xff", "\\0\\x7f\\xff\\xff"};
+    auto counter = std::make_shared<uint64_t>(0);
+    target.read = [folder, counter](const std::string& bytes) {
+        // A new name each time: the toolkit keeps parsed files by name and modification time.
+        const QString path = folder + QString("/input-%1.conf").arg(++*counter);
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly)) fail("cannot write the settings input");
+            file.write(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        }
+        bool accepted = false;
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            QSettingsView view(settings);
+            ScanSnapshot snapshot;
+            snapshot.finishedAt = Timestamp(std::chrono::seconds(1'700'000'000));
+            (void)ScanCache::needsRefresh(snapshot, "/home/fuzz",
+                                          ScanCache::Environment{{}, {}, &view});
+            for (const QString& key : settings.allKeys()) {
+                const QVariant value = settings.value(key);
+                if (SettingsPath::path(value)) accepted = true;
+                if (std::optional<std::vector<std::string>> list = SettingsPath::list(value)) {
+                    accepted = true;
+                    if (SettingsPath::list(SettingsPath::listValue(*list)) != list)
+                        fail("a stored path list reads back differently");
+                }
+                if (value.typeId() == QMetaType::QByteArray) {
+                    const QByteArray raw = value.toByteArray();
+                    (void)AIStorageCustomLocationCoding::decodeList(std::string_view(raw.constData(), raw.size()));
+                }
+            }
+        }
+        QFile::remove(path);
+        return accepted;
+    };
+    return target;
+}
+
+#ifdef TAVRIK_FUZZ_REQUEST
+Target requestTarget() {
+    Target target{"request", {}, {}, {}};
+    SingleInstance::Request scan;
+    scan.kind = SingleInstance::Request::Kind::scan;
+    scan.path = "/home/fuzz/bad\xff";
+    target.seeds = {SingleInstance::encode(SingleInstance::Request{}).toStdString(),
+                    SingleInstance::encode(scan).toStdString()};
+    target.tokens = {std::string(1, '\0'), "/", "a", "s", std::string("\x00\x00\x10\x00", 4),
+                     std::string("\x00\x00\x10\x01", 4), std::string("\xff\xff\xff\xff", 4)};
+    target.read = [](const std::string& bytes) {
+        const QByteArray buffer(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        SingleInstance::Request request;
+        if (SingleInstance::decode(buffer, &request) != SingleInstance::Parse::complete) return false;
+        // The server reads in pieces: no shorter prefix of a message may already count as whole.
+        for (qsizetype length = 0; length < buffer.size(); ++length) {
+            SingleInstance::Request partial;
+            if (SingleInstance::decode(buffer.left(length), &partial) == SingleInstance::Parse::complete)
+                fail("a prefix of a message counts as a whole one");
+        }
+        if (SingleInstance::encode(request) != buffer) fail("an accepted request encodes differently");
+        return true;
+    };
+    return target;
+}
+#endif
+
+// --- the loop ------------------------------------------------------------------------------------
+
+struct Figures {
+    uint64_t inputs = 0;
+    uint64_t accepted = 0;
+    int64_t slowestNs = 0;
+    int64_t largestHeap = 0;
+    size_t largestInput = 0;
+};
+
+Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time_point deadline, Mutator& mutator) {
+    Figures figures;
+    std::vector<std::string> corpus = target.seeds;
+    currentTarget = target.name;
+    auto once = [&](const std::string& input) {
+        currentInput = &input;
+        const int64_t baseline = liveBytes.load();
+        peakBytes.store(baseline);
+        const int64_t started = monotonicNs();
+        inputStartedNs.store(started);
+        const bool accepted = target.read(input);
+        const int64_t elapsed = monotonicNs() - started;
+        inputStartedNs.store(0);
+        const int64_t heap = peakBytes.load() - baseline;
+        if (TAVRIK_FUZZ_HEAP && heap > kHeapAllowance + kHeapPerInputByte * static_cast<int64_t>(input.size()))
+            fail("the heap grew by " + std::to_string(heap) + " bytes");
+        figures.inputs++;
+        figures.accepted += accepted ? 1 : 0;
+        figures.slowestNs = std::max(figures.slowestNs, elapsed);
+        figures.largestHeap = std::max(figures.largestHeap, heap);
+        figures.largestInput = std::max(figures.largestInput, input.size());
+        currentInput = nullptr;
+        return accepted;
+    };
+    for (const std::string& seed : target.seeds) {
+        if (!once(seed)) fail("a seed is refused");
+    }
+    while (figures.inputs < iterations && std::chrono::steady_clock::now() < deadline) {
+        std::string input = mutator.mutate(corpus, target.tokens);
+        if (input.size() > (1u << 20)) input.resize(1u << 20);
+        if (once(input) && input.size() < (64u << 10)) {
+            // Accepted inputs reach further into the decoders: keep them, up to a bound.
+            if (corpus.size() < 512) {
+                corpus.push_back(std::move(input));
+            } else {
+                corpus[target.seeds.size() + mutator.below(corpus.size() - target.seeds.size())] = std::move(input);
+            }
+        }
+    }
+    return figures;
+}
+
+void usage() {
+    std::fputs(
+        "usage: fuzz-readers [--seconds N | --iterations N] [--seed S] [--target NAME] [--hang-seconds N]\n"
+        "targets: saved-scan digest tracked-folders settings"
+#ifdef TAVRIK_FUZZ_REQUEST
+        " request"
+#endif
+        "\n",
+        stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 0;
+    uint64_t iterations = 0;
+    uint64_t seed = 1;
+    int hangSeconds = 10;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (option == "--seconds") {
+            seconds = std::atof(value);
+        } else if (option == "--iterations") {
+            iterations = std::strtoull(value, nullptr, 10);
+        } else if (option == "--seed") {
+            seed = std::strtoull(value, nullptr, 10);
+        } else if (option == "--target") {
+            only = value;
+        } else if (option == "--hang-seconds") {
+            hangSeconds = std::atoi(value);
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (seconds <= 0 && iterations == 0) iterations = 10'000;
+    if (iterations == 0) iterations = UINT64_MAX;
+
+    QCoreApplication app(argc, argv);
+    // The toolkit's warnings about the settings inputs are expected by the thousand.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fputs("fuzz-readers: no temporary folder\n", stderr);
+        return 2;
+    }
+    // Nothing of the user's is read or written: settings and data live in the scratch folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + "/data"));
+
+    std::vector<Target> targets = {savedScanTarget(), digestTarget(), trackedFoldersTarget(),
+                                   settingsTarget(scratch.path())};
+#ifdef TAVRIK_FUZZ_REQUEST
+    targets.push_back(requestTarget());
+#endif
+    if (!only.empty()) {
+        std::erase_if(targets, [&](const Target& t) { return t.name != only; });
+        if (targets.empty()) {
+            usage();
+            return 2;
+        }
+    }
+
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, onFatalSignal);
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        while (!finished.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const int64_t started = inputStartedNs.load();
+            if (started != 0 && monotonicNs() - started > int64_t{hangSeconds} * 1'000'000'000) {
+                saveInput("hang");
+                std::_Exit(1);
+            }
+        }
+    });
+
+    // The time is shared out evenly between the targets.
+    const auto share = std::chrono::duration<double>(seconds > 0 ? seconds / targets.size() : 1e9);
+    Mutator mutator(seed);
+    std::printf("%-16s %10s %10s %12s %14s %12s\n", "target", "inputs", "accepted", "slowest ms", "peak heap KiB",
+                "largest in");
+    for (Target& target : targets) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(share);
+        const Figures figures = run(target, iterations, deadline, mutator);
+        std::printf("%-16s %10" PRIu64 " %10" PRIu64 " %12.2f %14" PRId64 " %12zu\n", target.name.c_str(),
+                    figures.inputs, figures.accepted, figures.slowestNs / 1e6, figures.largestHeap / 1024,
+                    figures.largestInput);
+        std::fflush(stdout);
+    }
+    finished.store(true);
+    watchdog.join();
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident set: %ld KiB%s\n", usage.ru_maxrss,
+                TAVRIK_FUZZ_HEAP ? "" : " (heap not tracked under a sanitizer)");
+    return 0;
+}
