@@ -94,6 +94,50 @@ void BM_DecodeArchive(benchmark::State& state) {
     describe(state);
 }
 
+// Saved scans with 100,001 entries at one level: a folder with that many children (refused, as
+// no scan keeps more than a folder's visible children and its "Other"), and a list of that many
+// unreadable paths (read whole). Both must take time linear in the entries.
+std::string wideArchive(bool wideFolder) {
+    Fixture& f = fixture();
+    ScanSnapshot snapshot = f.snapshot;
+    if (wideFolder) {
+        DiskNode root = *snapshot.root;
+        root.children.clear();
+        for (int i = 0; i < 100'001; ++i) {
+            DiskNode child;
+            child.name = "file-" + std::to_string(i);
+            child.path = f.scope + "/" + child.name;
+            child.bytes = 100;
+            root.children.push_back(makeNode(std::move(child)));
+        }
+        snapshot.root = makeNode(std::move(root));
+    } else {
+        for (int i = 0; i < 100'001; ++i) snapshot.unreadablePaths.push_back(f.scope + "/locked-" + std::to_string(i));
+    }
+    return ScanCache::encodeArchive(
+        ScanCache::Archive{ScanCache::kArchiveVersion, f.scope, ScanCache::RootIdentity::read(f.scope), snapshot});
+}
+
+void BM_DecodeWideFolder(benchmark::State& state) {
+    const std::string bytes = wideArchive(true);
+    for (auto _ : state) {
+        auto archive = ScanCache::decodeArchive(bytes);
+        if (archive) state.SkipWithError("a folder of 100,001 children was accepted");
+        benchmark::DoNotOptimize(archive);
+    }
+    state.counters["encoded_bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_DecodeLongList(benchmark::State& state) {
+    const std::string bytes = wideArchive(false);
+    for (auto _ : state) {
+        auto archive = ScanCache::decodeArchive(bytes);
+        if (!archive) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(archive);
+    }
+    state.counters["encoded_bytes"] = static_cast<double>(bytes.size());
+}
+
 // A whole save as the queue runs it: identity checks, the load of the stored scan it must
 // beat, encoding, and the atomic write with fsync.
 void BM_Save(benchmark::State& state) {
@@ -127,6 +171,8 @@ void BM_Load(benchmark::State& state) {
 
 BENCHMARK(BM_EncodeArchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DecodeArchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeWideFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLongList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

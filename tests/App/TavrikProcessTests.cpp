@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include "App/DiskMapModel.h"
+#include "Persistence/ScanCache.h"
 #include "Persistence/WidgetDigestFile.h"
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
 #include "Platform/WidgetCenter.h"
+#include "Support/CraftedPropertyLists.h"
 #include "Support/TempDir.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <csignal>
+#include <fstream>
 
 using tavrik::test::TempDir;
 
@@ -63,6 +70,12 @@ public:
 
 std::vector<std::string> digestLocations(const TempDir& home) {
     return WidgetDigestFile::locations(WidgetDigestFile::groupIdentifier(), home / "data");
+}
+
+void writeAt(const std::string& path, std::string_view bytes) {
+    ASSERT_TRUE(Paths::makeDirectories(Paths::deletingLastComponent(path), 0700));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 const QByteArray kAllStages =
@@ -162,4 +175,62 @@ TEST(TavrikProcess, SettingsFileThatIsNotARegularFileIsRefused) {
     struct stat st;
     ASSERT_EQ(::lstat(settings.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+// Files that once aborted every launch: a widget digest and a saved scan holding a NUL inside a
+// string. Start-up reads both (the digest to mark an interrupted scan stopped, the saved scan
+// to reopen the last map); the application must refuse them, run and quit normally. Start-up
+// also sweeps what saves killed mid-write left beside them.
+TEST(TavrikProcess, CraftedSavedFilesAreRefusedAndLeftoversSweptAtStartUp) {
+    TempDir home;
+    const std::string folder = home.mkdirs("folder");
+    {
+        QSettings settings(QString::fromStdString(home / "config/Tavrik/Tavrik.conf"), QSettings::IniFormat);
+        settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
+        settings.setValue(DiskMapModel::kLastScanPathKey, QString::fromStdString(folder));
+    }
+    const std::string digest = digestLocations(home).front();
+    writeAt(digest, tavrik::test::xmlWithNulInString());
+
+    ScanCache::Environment environment{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
+    const std::string savedScan = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, environment);
+    DiskNode root;
+    root.path = folder;
+    root.name = "folder";
+    root.isDirectory = true;
+    ScanSnapshot snapshot;
+    snapshot.root = makeNode(std::move(root));
+    const std::string binary = ScanCache::encodeArchive(
+        ScanCache::Archive{ScanCache::kArchiveVersion, folder, ScanCache::RootIdentity::read(folder), snapshot});
+    PropertyList::Node parsed = PropertyList::parse(binary);
+    ASSERT_TRUE(parsed);
+    std::string xml = PropertyList::toXml(parsed.get());
+    const size_t name = xml.find("<string>folder</string>");
+    ASSERT_NE(name, std::string::npos);
+    xml.insert(name + std::string_view("<string>fo").size(), 1, '\0');
+    writeAt(savedScan, xml);
+
+    auto leftoverBeside = [](const std::string& file) {
+        const std::string leftover = Paths::appending(Paths::deletingLastComponent(file),
+                                                      "." + Paths::lastComponent(file) + ".k3J9xQ0pLm.tmp");
+        writeAt(leftover, "half written");
+        return leftover;
+    };
+    const std::string leftovers[] = {leftoverBeside(savedScan), leftoverBeside(digest)};
+
+    TavrikProcess tavrik(home);
+    QProcess process;
+    tavrik.start(process, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    // Time for the saved scan to be read in the background before the quit.
+    QTest::qWait(1000);
+    // A process that already ended has no id; a signal to id 0 would reach this test's group.
+    ASSERT_EQ(process.state(), QProcess::Running) << "the application ended on its own";
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(tavrik.terminationLog(), kAllStages);
+    for (const std::string& leftover : leftovers) EXPECT_FALSE(tavrik::test::pathExists(leftover)) << leftover;
 }

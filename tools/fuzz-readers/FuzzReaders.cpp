@@ -10,6 +10,8 @@
 // in the working folder and the process stops with status 1.
 //
 //   fuzz-readers [--seconds N | --iterations N] [--seed S] [--target NAME] [--hang-seconds N]
+//                [--slowest-to FOLDER]   (writes each target's slowest input there)
+//                [--replay FILE]         (runs one saved input through the targets, timed)
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -65,6 +67,10 @@
 namespace {
 std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
+}  // namespace
+
+#if TAVRIK_FUZZ_HEAP
+namespace {
 
 void counted(void* block) {
     if (!block) return;
@@ -79,7 +85,6 @@ void released(void* block) {
 }
 }  // namespace
 
-#if TAVRIK_FUZZ_HEAP
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -505,6 +510,7 @@ struct Figures {
     int64_t slowestNs = 0;
     int64_t largestHeap = 0;
     size_t largestInput = 0;
+    std::string slowestInput;
 };
 
 Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time_point deadline, Mutator& mutator) {
@@ -525,7 +531,10 @@ Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time
             fail("the heap grew by " + std::to_string(heap) + " bytes");
         figures.inputs++;
         figures.accepted += accepted ? 1 : 0;
-        figures.slowestNs = std::max(figures.slowestNs, elapsed);
+        if (elapsed > figures.slowestNs) {
+            figures.slowestNs = elapsed;
+            figures.slowestInput = input;
+        }
         figures.largestHeap = std::max(figures.largestHeap, heap);
         figures.largestInput = std::max(figures.largestInput, input.size());
         currentInput = nullptr;
@@ -552,6 +561,7 @@ Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time
 void usage() {
     std::fputs(
         "usage: fuzz-readers [--seconds N | --iterations N] [--seed S] [--target NAME] [--hang-seconds N]\n"
+        "                    [--slowest-to FOLDER] [--replay FILE]\n"
         "targets: saved-scan digest tracked-folders settings"
 #ifdef TAVRIK_FUZZ_REQUEST
         " request"
@@ -568,6 +578,8 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     int hangSeconds = 10;
     std::string only;
+    std::string slowestFolder;
+    std::string replay;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc) {
@@ -583,6 +595,10 @@ int main(int argc, char** argv) {
             seed = std::strtoull(value, nullptr, 10);
         } else if (option == "--target") {
             only = value;
+        } else if (option == "--replay") {
+            replay = value;
+        } else if (option == "--slowest-to") {
+            slowestFolder = value;
         } else if (option == "--hang-seconds") {
             hangSeconds = std::atoi(value);
         } else {
@@ -618,6 +634,25 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!replay.empty()) {
+        // One saved input through each chosen target, timed: to reproduce a finding.
+        QFile file(QString::fromStdString(replay));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "fuzz-readers: cannot read %s\n", replay.c_str());
+            return 2;
+        }
+        const std::string input = file.readAll().toStdString();
+        for (Target& target : targets) {
+            currentTarget = target.name;
+            currentInput = &input;
+            const int64_t started = monotonicNs();
+            const bool accepted = target.read(input);
+            std::printf("%-16s %s in %.3f ms\n", target.name.c_str(), accepted ? "accepted" : "refused",
+                        (monotonicNs() - started) / 1e6);
+        }
+        return 0;
+    }
+
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, onFatalSignal);
     std::atomic<bool> finished{false};
     std::thread watchdog([&] {
@@ -640,6 +675,11 @@ int main(int argc, char** argv) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(share);
         const Figures figures = run(target, iterations, deadline, mutator);
+        if (!slowestFolder.empty()) {
+            QFile file(QString::fromStdString(slowestFolder + "/fuzz-slowest-" + target.name + ".bin"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(figures.slowestInput.data(), static_cast<qsizetype>(figures.slowestInput.size()));
+        }
         std::printf("%-16s %10" PRIu64 " %10" PRIu64 " %12.2f %14" PRId64 " %12zu\n", target.name.c_str(),
                     figures.inputs, figures.accepted, figures.slowestNs / 1e6, figures.largestHeap / 1024,
                     figures.largestInput);
