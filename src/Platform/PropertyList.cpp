@@ -661,6 +661,8 @@ void forEachItem(plist_t array, const std::function<void(plist_t)>& visit) {
     }
 }
 
+// libplist hands a key out only as a copy, which aborts on a key holding a NUL; `parse` refuses
+// such input, so every key read here is a plain C string.
 void forEachEntry(plist_t dict, const std::function<void(const std::string&, plist_t)>& visit) {
     requireDict(dict);
     plist_dict_iter iterator = nullptr;

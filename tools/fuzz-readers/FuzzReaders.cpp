@@ -268,6 +268,8 @@ struct Target {
     std::vector<std::string> tokens;
     // Reads one input; true when it was accepted. Calls fail() when a property breaks.
     std::function<bool(const std::string&)> read;
+    // The fixed part of the heap one input may take (see kHeapAllowance).
+    int64_t heapAllowance = kHeapAllowance;
 };
 
 const std::vector<std::string> kPropertyListTokens = {
@@ -438,6 +440,12 @@ Target settingsTarget(const QString& folder) {
     target.tokens = {"[General]", "\n", "=", "@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(",
                      "@Point(", ")", "\\0", "\\x", "\\xff", "\\n", "\"", ",", ";", "%", "%U", "\\\\",
                      "\\0\\0\\0\\x10", "\\0\\0\\0\\t", "\\0\\0\\0\\f", "\\xff\\xff\\xff\\xff", "\\0\\x7f\\xff\\xff"};
+    // The toolkit's stream reader reserves room for the element count a stored list declares
+    // (at most 2^24 elements, 512 MiB for a list of values) before it reads any element, and
+    // gives it back when the bytes run out. The reservation is address space that is never
+    // touched (the resident set stays where it was) and a failed one is handled, so it is
+    // allowed here; the application's own readers stay within the ordinary allowance.
+    target.heapAllowance = int64_t{768} << 20;
     auto counter = std::make_shared<uint64_t>(0);
     target.read = [folder, counter](const std::string& bytes) {
         // A new name each time: the toolkit keeps parsed files by name and modification time.
@@ -527,7 +535,7 @@ Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time
         const int64_t elapsed = monotonicNs() - started;
         inputStartedNs.store(0);
         const int64_t heap = peakBytes.load() - baseline;
-        if (TAVRIK_FUZZ_HEAP && heap > kHeapAllowance + kHeapPerInputByte * static_cast<int64_t>(input.size()))
+        if (TAVRIK_FUZZ_HEAP && heap > target.heapAllowance + kHeapPerInputByte * static_cast<int64_t>(input.size()))
             fail("the heap grew by " + std::to_string(heap) + " bytes");
         figures.inputs++;
         figures.accepted += accepted ? 1 : 0;
@@ -642,13 +650,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string input = file.readAll().toStdString();
-        for (Target& target : targets) {
-            currentTarget = target.name;
-            currentInput = &input;
-            const int64_t started = monotonicNs();
-            const bool accepted = target.read(input);
-            std::printf("%-16s %s in %.3f ms\n", target.name.c_str(), accepted ? "accepted" : "refused",
-                        (monotonicNs() - started) / 1e6);
+        // Twice: the second run shows what the first left in caches that last for the process.
+        for (int pass = 1; pass <= 2; ++pass) {
+            for (Target& target : targets) {
+                currentTarget = target.name;
+                currentInput = &input;
+                const int64_t baseline = liveBytes.load();
+                peakBytes.store(baseline);
+                const int64_t started = monotonicNs();
+                const bool accepted = target.read(input);
+                std::printf("%-16s pass %d: %s in %.3f ms, peak heap %" PRId64 " KiB\n", target.name.c_str(), pass,
+                            accepted ? "accepted" : "refused", (monotonicNs() - started) / 1e6,
+                            (peakBytes.load() - baseline) / 1024);
+            }
         }
         return 0;
     }
