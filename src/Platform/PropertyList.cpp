@@ -472,6 +472,12 @@ private:
 
 [[noreturn]] void fail(const char* what) { throw DecodeError(what); }
 
+// libplist's array and dict iterators are plain allocations, given back with free().
+struct FreeDeleter {
+    void operator()(void* iterator) const { std::free(iterator); }
+};
+using OwnedIterator = std::unique_ptr<void, FreeDeleter>;
+
 }  // namespace
 
 std::string escapeBytes(std::string_view bytes) {
@@ -649,10 +655,7 @@ void forEachItem(plist_t array, const std::function<void(plist_t)>& visit) {
     plist_array_iter iterator = nullptr;
     plist_array_new_iter(array, &iterator);
     if (!iterator) return;
-    struct FreeIterator {
-        void* it;
-        ~FreeIterator() { std::free(it); }
-    } guard{iterator};
+    const OwnedIterator owned(iterator);
     while (true) {
         plist_t item = nullptr;
         plist_array_next_item(array, iterator, &item);
@@ -668,10 +671,7 @@ void forEachEntry(plist_t dict, const std::function<void(const std::string&, pli
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(dict, &iterator);
     if (!iterator) return;
-    struct FreeIterator {
-        void* it;
-        ~FreeIterator() { std::free(it); }
-    } guard{iterator};
+    const OwnedIterator owned(iterator);
     while (true) {
         char* key = nullptr;
         plist_t value = nullptr;
