@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "Persistence/CappedFile.h"
@@ -61,7 +62,12 @@ std::optional<Timestamp> markDate(const QVariant& value) {
     if (value.typeId() != QMetaType::QDateTime) return std::nullopt;
     const QDateTime date = value.toDateTime();
     if (!date.isValid()) return std::nullopt;
-    return Timestamp(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
+    // The settings file is outside input: a date beyond what a microsecond count holds (some
+    // 292,000 years either side of 1970) was never a mark, and converting it would overflow.
+    const int64_t millis = date.toMSecsSinceEpoch();
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+    if (millis > kLimit || millis < -kLimit) return std::nullopt;
+    return Timestamp(std::chrono::milliseconds(millis));
 }
 
 // Checks the archive read from a file against the live scope; the stored snapshot when it

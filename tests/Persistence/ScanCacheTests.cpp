@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <condition_variable>
 #include <cstdio>
@@ -485,8 +486,13 @@ TEST_F(ScanCacheTest, AStaleMarkLaterThanTheFinishTimeAsksForARefresh) {
         EXPECT_EQ(needsRefresh(onTheMillisecond, scope_, environment()), stale)
             << (mark - wholeMillisecond).count() << " µs after the finish";
     }
+    // Dates a clock never gives, beyond what a microsecond count holds, are never marks either.
+    const QDateTime farFuture = QDateTime::fromMSecsSinceEpoch(54'222'980'169'600'000, QTimeZone::utc());
+    const QDateTime farPast = QDateTime::fromMSecsSinceEpoch(-54'222'980'169'600'000, QTimeZone::utc());
+    ASSERT_TRUE(farFuture.isValid() && farPast.isValid());
     for (const QVariant& notADate : {QVariant(QStringLiteral("2099-01-01T00:00:00Z")), QVariant(12345),
-                                     QVariant(true), QVariant(QDateTime())}) {
+                                     QVariant(true), QVariant(QDateTime()), QVariant(farFuture),
+                                     QVariant(farPast)}) {
         defaults_.setValue(key, notADate);
         EXPECT_FALSE(needsRefresh(snapshot, scope_, environment()));
     }

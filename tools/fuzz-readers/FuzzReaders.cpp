@@ -4,8 +4,8 @@
 // random (bit flips, interesting integers, inserted tokens, splices, the binary property list
 // trailer) and keeps inputs that decode as new seeds.
 //
-// Every input must come back without a crash, within the hang limit, and without the heap
-// growing past a fixed multiple of the input's size. What a reader accepts must also encode
+// Every input must come back without a crash, within the hang limit, without the heap growing
+// past a fixed multiple of the input's size and with the resident set under its cap. What a reader accepts must also encode
 // again and read back the same. On any failure the input is written to fuzz-failure-<target>.bin
 // in the working folder and the process stops with status 1.
 //
@@ -136,6 +136,15 @@ namespace {
 // than input bytes, so a sound reader stays well below.
 constexpr int64_t kHeapPerInputByte = 1024;
 constexpr int64_t kHeapAllowance = 8 << 20;
+// The whole process's resident set, whatever the target; inputs are at most 1 MiB. Under a
+// sanitizer, whose shadow memory and quarantine take their own share, four times as much.
+constexpr long kResidentCapKiB = TAVRIK_FUZZ_HEAP ? 256 * 1024 : 1024 * 1024;
+
+long residentPeakKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // --- the input in flight, for the crash and hang reports ------------------------------------------
 
@@ -440,12 +449,11 @@ Target settingsTarget(const QString& folder) {
     target.tokens = {"[General]", "\n", "=", "@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(",
                      "@Point(", ")", "\\0", "\\x", "\\xff", "\\n", "\"", ",", ";", "%", "%U", "\\\\",
                      "\\0\\0\\0\\x10", "\\0\\0\\0\\t", "\\0\\0\\0\\f", "\\xff\\xff\\xff\\xff", "\\0\\x7f\\xff\\xff"};
-    // The toolkit's stream reader reserves room for the element count a stored list declares
-    // (at most 2^24 elements, 512 MiB for a list of values) before it reads any element, and
-    // gives it back when the bytes run out. The reservation is address space that is never
-    // touched (the resident set stays where it was) and a failed one is handled, so it is
-    // allowed here; the application's own readers stay within the ordinary allowance.
-    target.heapAllowance = int64_t{768} << 20;
+    // The toolkit's stream reader reserves room for the length a stored value declares before
+    // it reads the bytes (gigabytes from a line of text), and gives it back when the bytes run
+    // out; when the reservation fails it reads on in pieces. The reservation is address space
+    // that is never touched, so for this target only the resident set is held to its cap.
+    target.heapAllowance = INT64_MAX / 2;
     auto counter = std::make_shared<uint64_t>(0);
     target.read = [folder, counter](const std::string& bytes) {
         // A new name each time: the toolkit keeps parsed files by name and modification time.
@@ -537,6 +545,8 @@ Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time
         const int64_t heap = peakBytes.load() - baseline;
         if (TAVRIK_FUZZ_HEAP && heap > target.heapAllowance + kHeapPerInputByte * static_cast<int64_t>(input.size()))
             fail("the heap grew by " + std::to_string(heap) + " bytes");
+        if (residentPeakKiB() > kResidentCapKiB)
+            fail("the resident set reached " + std::to_string(residentPeakKiB()) + " KiB");
         figures.inputs++;
         figures.accepted += accepted ? 1 : 0;
         if (elapsed > figures.slowestNs) {
@@ -702,9 +712,7 @@ int main(int argc, char** argv) {
     finished.store(true);
     watchdog.join();
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident set: %ld KiB%s\n", usage.ru_maxrss,
+    std::printf("peak resident set: %ld KiB%s\n", residentPeakKiB(),
                 TAVRIK_FUZZ_HEAP ? "" : " (heap not tracked under a sanitizer)");
     return 0;
 }
