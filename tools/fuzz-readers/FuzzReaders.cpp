@@ -64,6 +64,14 @@
 #define TAVRIK_FUZZ_HEAP 1
 #endif
 
+#if !TAVRIK_FUZZ_HEAP
+// The toolkit's settings reader asks for the room a stored value declares and reads on in
+// pieces when it is refused; the sanitizer's allocator must refuse it, not end the run.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
