@@ -99,9 +99,8 @@ int main(int argc, char** argv) {
 
     QSettingsStore settings;
     if (const std::string refused = QSettingsStore::refusedFile(); !refused.empty()) {
-        std::fprintf(stderr,
-                     "Tavrik: %s is not a regular file, so settings are kept for this session only.\n",
-                     refused.c_str());
+        std::fprintf(stderr, "Tavrik: %s %s, so settings are kept for this session only.\n", refused.c_str(),
+                     QSettingsStore::refusalReason().c_str());
     }
     TavrikApp::Environment environment;
     environment.settings = &settings;

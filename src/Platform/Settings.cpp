@@ -1,12 +1,17 @@
 #include "Platform/Settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
 
+#include <cerrno>
+
 #include "Platform/Paths.h"
+#include "Platform/SettingsFileCheck.h"
 
 namespace {
 
@@ -14,17 +19,43 @@ namespace {
 // values of this run are kept in memory instead.
 struct Backend {
     std::string refusedFile;
+    std::string refusalReason;
     std::unique_ptr<QSettings> settings;
     std::map<QString, QVariant> memory;
 };
 
+// Why the file at `path` must not be opened; none when it may.
+std::optional<std::string> refusalOf(const std::string& path) {
+    // What cannot be reached cannot be opened either, so it blocks nothing.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    // O_NONBLOCK: a FIFO swapped in after the stat must not block the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;  // unreadable: the toolkit reads nothing either
+    std::string text;
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (regular) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!regular) return "is not a regular file";
+    if (!SettingsFileCheck::holdsOnlyKnownKinds(text)) return "holds a value Tavrik never writes";
+    return std::nullopt;
+}
+
 Backend openBackend() {
     Backend backend;
     const std::string path = QSettingsStore::filePath();
-    if (QSettingsStore::acceptsFile(path)) {
-        backend.settings = std::make_unique<QSettings>(QFile::decodeName(path.c_str()), QSettings::IniFormat);
-    } else {
+    if (std::optional<std::string> refusal = refusalOf(path)) {
         backend.refusedFile = path;
+        backend.refusalReason = std::move(*refusal);
+    } else {
+        backend.settings = std::make_unique<QSettings>(QFile::decodeName(path.c_str()), QSettings::IniFormat);
     }
     return backend;
 }
@@ -88,10 +119,13 @@ std::string QSettingsStore::refusedFile() {
     return shared().refusedFile;
 }
 
+std::string QSettingsStore::refusalReason() {
+    std::lock_guard guard(sharedLock());
+    return shared().refusalReason;
+}
+
 bool QSettingsStore::acceptsFile(const std::string& path) {
-    // What cannot be reached cannot be opened either, so it blocks nothing.
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+    return !refusalOf(path);
 }
 
 QVariant MemorySettingsStore::value(const QString& key) const {

@@ -41,13 +41,17 @@ public:
     // when the process ends normally).
     static void sync();
 
-    // The settings file. One that exists but is not a regular file (links followed) is never
-    // opened: reading a FIFO or a device would block start-up. Settings then live in memory for
-    // this run and are not saved.
+    // The settings file. One that exists but is not a regular file (links followed), or that holds
+    // a value of a kind the application never writes, is never opened: reading a FIFO or a device,
+    // or such a value, would block start-up. Settings then live in memory for this run and are not
+    // saved.
     static std::string filePath();
-    // The settings file when it was refused, else empty.
+    // The settings file when it was refused, else empty, and why ("is not a regular file").
     static std::string refusedFile();
-    // Nothing exists at `path`, or a regular file does.
+    static std::string refusalReason();
+    // Nothing exists at `path`, or a regular file does whose values are all of the kinds the
+    // application writes (see SettingsFileCheck): a crafted value would make the first read of
+    // any setting take minutes.
     static bool acceptsFile(const std::string& path);
 };
 

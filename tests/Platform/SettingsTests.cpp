@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QSettings>
+#include <QTimeZone>
 
 #include "Platform/Settings.h"
 #include "Support/TempDir.h"
@@ -72,6 +74,51 @@ TEST(QSettingsStore, AcceptsOnlyARegularFileOrNothing) {
     };
     for (const auto& [path, accepted] : cases) {
         EXPECT_EQ(QSettingsStore::acceptsFile(path), accepted) << path;
+    }
+}
+
+// Every kind of value the application stores, as the toolkit writes it, passes the check of the
+// file and reads back; a stored stream of any other type, or one whose lengths run past it, is
+// refused before the toolkit parses it (a polygon declaring four billion points made the first
+// read of any setting run for minutes).
+TEST(QSettingsStore, RefusesAFileHoldingAValueOfAKindItNeverWrites) {
+    TempDir dir;
+    const std::string written = dir / "written.conf";
+    {
+        QSettings writer(QFile::decodeName(written.c_str()), QSettings::IniFormat);
+        writer.setValue("flag", true);
+        writer.setValue("count", 7);
+        writer.setValue("path", SettingsPath::value("/home/a,b;c=d\"e\\f"));
+        writer.setValue("bytes", SettingsPath::value("/home/bad\xff\x01"));
+        writer.setValue("unicode", SettingsPath::value("/home/\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9"));
+        writer.setValue("paths", SettingsPath::listValue({"/a", "/b\xff", "/c"}));
+        writer.setValue("text", QString("@Variant(not a value)"));
+        writer.setValue("utc", QDateTime::fromMSecsSinceEpoch(1'765'432'109'876, QTimeZone::utc()));
+        writer.setValue("local", QDateTime::fromMSecsSinceEpoch(44'000));
+        writer.setValue("offset", QDateTime::fromMSecsSinceEpoch(1'765'432'109'876, QTimeZone(3600)));
+        writer.setValue("zone", QDateTime::fromMSecsSinceEpoch(0, QTimeZone("Europe/Kyiv")));
+        writer.setValue("group/inner", QDateTime::fromMSecsSinceEpoch(1, QTimeZone::utc()));
+    }
+    EXPECT_TRUE(QSettingsStore::acceptsFile(written));
+    EXPECT_EQ(QSettings(QFile::decodeName(written.c_str()), QSettings::IniFormat).value("utc").toDateTime(),
+              QDateTime::fromMSecsSinceEpoch(1'765'432'109'876, QTimeZone::utc()));
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"a polygon declaring four billion points", "x=@Variant(\\0\\0\\0V\\0\\xff\\xff\\xff\\xff)"},
+        {"the same inside a date item", "x=@DateTime(\\0\\0\\0V\\0\\xff\\xff\\xff\\xff)"},
+        {"a list declaring two billion values", "x=@Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)"},
+        {"a quoted stream among list items", "x=/a, \"@Variant(\\0\\0\\0\\t\\0\\0\\0\\0\\x1)\""},
+        {"a stream spelled with escapes", "x=\\x40Variant(\\0\\0\\0\\t\\0\\0\\0\\0\\x1)"},
+        {"a date whose zone name runs past the item",
+         "x=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8d]\\x1?\\xf\\x34\\x3\\0\\0\\x10\\0)"},
+        {"a date with bytes after it", "x=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8d]\\x1?\\xf\\x34\\x1\\x1)"},
+        {"a value continued on the next line", "x=@Variant(\\\n\\0)"},
+        {"a date item holding raw UTF-8",
+         "x=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8d]\\x1?\\xf\xc3\xa9\\x1)"},
+    };
+    for (const auto& [name, line] : refused) {
+        const std::string file = dir.writeFile("crafted.conf", std::string("[General]\n") + line + "\n");
+        EXPECT_FALSE(QSettingsStore::acceptsFile(file)) << name;
     }
 }
 

@@ -64,14 +64,6 @@
 #define TAVRIK_FUZZ_HEAP 1
 #endif
 
-#if !TAVRIK_FUZZ_HEAP
-// The toolkit's settings reader asks for the room a stored value declares and reads on in
-// pieces when it is refused; the sanitizer's allocator must refuse it, not end the run.
-extern "C" __attribute__((used)) const char* __asan_default_options() {
-    return "allocator_may_return_null=1";
-}
-#endif
-
 namespace {
 std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
@@ -285,8 +277,6 @@ struct Target {
     std::vector<std::string> tokens;
     // Reads one input; true when it was accepted. Calls fail() when a property breaks.
     std::function<bool(const std::string&)> read;
-    // The fixed part of the heap one input may take (see kHeapAllowance).
-    int64_t heapAllowance = kHeapAllowance;
 };
 
 const std::vector<std::string> kPropertyListTokens = {
@@ -422,8 +412,8 @@ Target trackedFoldersTarget() {
     return target;
 }
 
-// The settings file as the application reads it, then every value through the readers of
-// stored paths, path lists and stale marks.
+// The settings file as the application reads it (checked first, then parsed by the toolkit),
+// then every value through the readers of stored paths, path lists and stale marks.
 class QSettingsView final : public SettingsStore {
 public:
     explicit QSettingsView(QSettings& settings) : settings_(settings) {}
@@ -457,11 +447,6 @@ Target settingsTarget(const QString& folder) {
     target.tokens = {"[General]", "\n", "=", "@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(",
                      "@Point(", ")", "\\0", "\\x", "\\xff", "\\n", "\"", ",", ";", "%", "%U", "\\\\",
                      "\\0\\0\\0\\x10", "\\0\\0\\0\\t", "\\0\\0\\0\\f", "\\xff\\xff\\xff\\xff", "\\0\\x7f\\xff\\xff"};
-    // The toolkit's stream reader reserves room for the length a stored value declares before
-    // it reads the bytes (gigabytes from a line of text), and gives it back when the bytes run
-    // out; when the reservation fails it reads on in pieces. The reservation is address space
-    // that is never touched, so for this target only the resident set is held to its cap.
-    target.heapAllowance = INT64_MAX / 2;
     auto counter = std::make_shared<uint64_t>(0);
     target.read = [folder, counter](const std::string& bytes) {
         // A new name each time: the toolkit keeps parsed files by name and modification time.
@@ -470,6 +455,12 @@ Target settingsTarget(const QString& folder) {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly)) fail("cannot write the settings input");
             file.write(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        }
+        // As the application opens it: a file holding a value of a kind it never writes is not
+        // handed to the toolkit at all.
+        if (!QSettingsStore::acceptsFile(path.toStdString())) {
+            QFile::remove(path);
+            return false;
         }
         bool accepted = false;
         {
@@ -551,7 +542,7 @@ Figures run(Target& target, uint64_t iterations, std::chrono::steady_clock::time
         const int64_t elapsed = monotonicNs() - started;
         inputStartedNs.store(0);
         const int64_t heap = peakBytes.load() - baseline;
-        if (TAVRIK_FUZZ_HEAP && heap > target.heapAllowance + kHeapPerInputByte * static_cast<int64_t>(input.size()))
+        if (TAVRIK_FUZZ_HEAP && heap > kHeapAllowance + kHeapPerInputByte * static_cast<int64_t>(input.size()))
             fail("the heap grew by " + std::to_string(heap) + " bytes");
         if (residentPeakKiB() > kResidentCapKiB)
             fail("the resident set reached " + std::to_string(residentPeakKiB()) + " KiB");
