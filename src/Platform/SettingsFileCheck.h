@@ -3,9 +3,9 @@
 //
 // The toolkit's settings reader turns a stored "@Variant(…)" or "@DateTime(…)" item back into a
 // value from a binary stream of any type, and it parses every item of a section on the first read
-// of any key. A crafted stream of a few hundred bytes then makes it reserve gigabytes or loop for
-// minutes (a polygon that declares four billion points), and start-up would hang on the first
-// setting it reads. The application stores only texts, byte arrays, numbers, booleans, lists of
+// of any key. A crafted stream of a few hundred bytes then makes it reserve gigabytes, or loop for
+// minutes adding points it cannot read (a polygon that declares 825 million of them), and
+// start-up would hang on the first setting it reads. The application stores only texts, byte arrays, numbers, booleans, lists of
 // those and dates, so a file is accepted when every such item is a date in the exact form the
 // toolkit writes one, with every length inside the item.
 

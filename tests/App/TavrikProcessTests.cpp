@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 using tavrik::test::TempDir;
 
@@ -70,6 +71,14 @@ public:
 
 std::vector<std::string> digestLocations(const TempDir& home) {
     return WidgetDigestFile::locations(WidgetDigestFile::groupIdentifier(), home / "data");
+}
+
+// The kind, size and contents of what lies at `path`, without opening a FIFO.
+std::string fileState(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "nothing";
+    if (!S_ISREG(st.st_mode)) return "mode " + std::to_string(st.st_mode);
+    return "file " + tavrik::test::readFile(path);
 }
 
 void writeAt(const std::string& path, std::string_view bytes) {
@@ -154,27 +163,44 @@ TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {
     EXPECT_EQ(after->scanState, WidgetScanState::stopped);
 }
 
-// A FIFO where the settings file belongs would block the first read of the settings forever,
-// with the termination request only ever noted: it is refused, and the run goes on without it.
-TEST(TavrikProcess, SettingsFileThatIsNotARegularFileIsRefused) {
-    TempDir home;
-    const std::string settings = home.mkdirs("config/Tavrik") + "/Tavrik.conf";
-    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
-    TavrikProcess tavrik(home);
-    QProcess process;
-    tavrik.start(process, {"--scan", QString::fromStdString(home.mkdirs("folder"))});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(tavrik.waitUntilListening());
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    const bool finished = process.waitForFinished(15000);
-    if (!finished) process.kill();
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(tavrik.terminationLog(), kAllStages);
-    struct stat st;
-    ASSERT_EQ(::lstat(settings.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+// A settings file the toolkit cannot read safely is refused, and the run goes on without it and
+// leaves the file as it was: a FIFO would block the first read of the settings forever, and a
+// crafted stored value is never handed to the toolkit (which would parse it on the first read of
+// any setting, and write back what it made of it).
+TEST(TavrikProcess, SettingsFileThatIsUnsafeToReadIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> place;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a crafted stored value",
+         [](const std::string& path) {
+             writeAt(path, "[General]\nzembrolDidCompleteOnboarding=true\n"
+                           "x=@Variant(\\0\\0\\0V\\0\\x7f\\xff\\xff\\xff)\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const std::string settings = home.mkdirs("config/Tavrik") + "/Tavrik.conf";
+        c.place(settings);
+        const std::string before = fileState(settings);
+        TavrikProcess tavrik(home);
+        QProcess process;
+        tavrik.start(process, {"--scan", QString::fromStdString(home.mkdirs("folder"))});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(tavrik.waitUntilListening());
+        ASSERT_EQ(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        const bool finished = process.waitForFinished(15000);
+        if (!finished) process.kill();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(tavrik.terminationLog(), kAllStages);
+        EXPECT_EQ(fileState(settings), before) << "left as it was";
+    }
 }
 
 // Files that once aborted every launch: a widget digest and a saved scan holding a NUL inside a

@@ -79,8 +79,8 @@ TEST(QSettingsStore, AcceptsOnlyARegularFileOrNothing) {
 
 // Every kind of value the application stores, as the toolkit writes it, passes the check of the
 // file and reads back; a stored stream of any other type, or one whose lengths run past it, is
-// refused before the toolkit parses it (a polygon declaring four billion points made the first
-// read of any setting run for minutes).
+// refused before the toolkit parses it (a polygon declaring 825 million points made the first
+// read of any setting run for minutes, adding points it could not read).
 TEST(QSettingsStore, RefusesAFileHoldingAValueOfAKindItNeverWrites) {
     TempDir dir;
     const std::string written = dir / "written.conf";
@@ -104,7 +104,7 @@ TEST(QSettingsStore, RefusesAFileHoldingAValueOfAKindItNeverWrites) {
               QDateTime::fromMSecsSinceEpoch(1'765'432'109'876, QTimeZone::utc()));
 
     const std::pair<const char*, const char*> refused[] = {
-        {"a polygon declaring four billion points", "x=@Variant(\\0\\0\\0V\\0\\xff\\xff\\xff\\xff)"},
+        {"a polygon declaring 825 million points", "x=@Variant(\\0\\0\\0V\\0\\x31\\x30\\0\\0)"},
         {"the same inside a date item", "x=@DateTime(\\0\\0\\0V\\0\\xff\\xff\\xff\\xff)"},
         {"a list declaring two billion values", "x=@Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)"},
         {"a quoted stream among list items", "x=/a, \"@Variant(\\0\\0\\0\\t\\0\\0\\0\\0\\x1)\""},
