@@ -1,6 +1,6 @@
 // Mutation loop over the readers of bytes that come from outside the process: saved scans, the
-// widget digest, the tracked-folder list, the settings file and its values, and the
-// single-instance request. Each target starts from valid records of its own, mutates them at
+// widget digest, the tracked-folder list, the activity archive, the settings file and its values,
+// and the single-instance request. Each target starts from valid records of its own, mutates them at
 // random (bit flips, interesting integers, inserted tokens, splices, the binary property list
 // trailer) and keeps inputs that decode as new seeds.
 //
@@ -45,6 +45,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/Settings.h"
 #include "Tools/AIStorage/AIStorageCustomLocation.h"
+#include "Tools/Activity/ActivityArchiveFile.h"
 #ifdef TAVRIK_FUZZ_REQUEST
 #include "Platform/SingleInstance.h"
 #endif
@@ -401,12 +402,50 @@ Target trackedFoldersTarget() {
          {"/home/fuzz/bad\xff", AIStorageToolID::other, AIStorageKind::appData}});
     target.seeds = {list, asXml(list)};
     target.read = [](const std::string& bytes) {
-        std::optional<std::vector<AIStorageCustomLocation>> locations = AIStorageCustomLocationCoding::decodeList(bytes);
-        if (!locations) return false;
-        if (AIStorageCustomLocationCoding::decodeList(AIStorageCustomLocationCoding::encodeList(*locations)) !=
-            locations) {
+        using namespace AIStorageCustomLocationCoding;
+        std::optional<std::vector<AIStorageCustomLocation>> locations = decodeList(bytes);
+        if (locations && decodeList(encodeList(*locations)) != locations)
             fail("an accepted folder list reads back differently");
+        // The stored form keeps what it cannot decode and writes it back unchanged; an element
+        // whose text is not even valid UTF-16 (none that any version writes) cannot be written
+        // again and is dropped.
+        std::optional<AIStorageStoredList> stored = decodeStoredList(bytes);
+        if (stored) {
+            std::optional<AIStorageStoredList> back =
+                decodeStoredList(encodeStoredList(stored->locations, stored->undecodedElements));
+            const auto writable = std::count_if(stored->undecodedElements.begin(), stored->undecodedElements.end(),
+                                                [](const std::string& element) { return !element.empty(); });
+            if (!back || back->locations != stored->locations ||
+                static_cast<std::ptrdiff_t>(back->undecodedElements.size()) != writable) {
+                fail("a stored folder list reads back differently");
+            }
         }
+        return locations.has_value() || stored.has_value();
+    };
+    return target;
+}
+
+Target activityTarget() {
+    Target target{"activity", {}, kPropertyListTokens, {}};
+    auto at = [](int64_t seconds) { return Timestamp(std::chrono::seconds(seconds)); };
+    ActivityArchive archive;
+    archive.snapshots = {{at(1'700'000'000), -40, 9'000, 3}, {at(1'699'900'000), 50, 8'000, 0}};
+    archive.downloads = {{"/home/fuzz/Downloads/caf\xc3\xa9.zip", 4096, at(1'699'999'000), at(1'699'998'000),
+                          0x1234'5678'9abc'def0ULL, 0xfedc'ba98'7654'3210ULL}};
+    archive.activities = {{QUuid::fromString(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8")),
+                           at(1'700'000'100), "Duplicate files", CleanupActivity::Kind::movedToTrash, 1'234, 5}};
+    archive.lastDailyCheckAt = at(1'700'000'000);
+    archive.totalMovedToTrashBytes = 1'234;
+    archive.totalMovedToTrashItems = 5;
+    const std::string binary = ActivityArchiveFile::encode(archive);
+    target.seeds = {binary, asXml(binary)};
+    target.read = [](const std::string& bytes) {
+        std::optional<ActivityArchive> decoded = ActivityArchiveFile::decode(bytes);
+        if (!decoded) return false;
+        const std::string again = ActivityArchiveFile::encode(*decoded);
+        // An accepted archive may be too large to write again; one that is written reads back.
+        if (!again.empty() && ActivityArchiveFile::decode(again) != decoded)
+            fail("an accepted activity archive reads back differently");
         return true;
     };
     return target;
@@ -579,7 +618,7 @@ void usage() {
     std::fputs(
         "usage: fuzz-readers [--seconds N | --iterations N] [--seed S] [--target NAME] [--hang-seconds N]\n"
         "                    [--slowest-to FOLDER] [--replay FILE]\n"
-        "targets: saved-scan digest tracked-folders settings"
+        "targets: saved-scan digest tracked-folders activity settings"
 #ifdef TAVRIK_FUZZ_REQUEST
         " request"
 #endif
@@ -638,7 +677,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + "/data"));
 
-    std::vector<Target> targets = {savedScanTarget(), digestTarget(), trackedFoldersTarget(),
+    std::vector<Target> targets = {savedScanTarget(), digestTarget(), trackedFoldersTarget(), activityTarget(),
                                    settingsTarget(scratch.path())};
 #ifdef TAVRIK_FUZZ_REQUEST
     targets.push_back(requestTarget());

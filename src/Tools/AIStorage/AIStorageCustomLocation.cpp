@@ -69,21 +69,19 @@ std::optional<AIStorageStoredList> decodeStoredList(std::string_view bytes) {
     PropertyList::Node root = PropertyList::parse(bytes);
     if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) return std::nullopt;
     AIStorageStoredList list;
-    const uint32_t count = PropertyList::arraySize(root.get());
-    for (uint32_t index = 0; index < count; ++index) {
-        plist_t element = PropertyList::arrayItem(root.get(), index);
+    PropertyList::forEachItem(root.get(), [&](plist_t element) {
         if (std::optional<AIStorageCustomLocation> location = decode(element)) {
             list.locations.push_back(std::move(*location));
-            continue;
+            return;
         }
         list.undecodedElements.push_back(PropertyList::toBinary(element));
-        if (plist_get_node_type(element) != PLIST_DICT) continue;
+        if (plist_get_node_type(element) != PLIST_DICT) return;
         try {
             list.undecodedPaths.push_back(stringAt(element, "path"));
         } catch (const Failure&) {
             // Nothing to protect: the element names no folder.
         }
-    }
+    });
     return list;
 }
 

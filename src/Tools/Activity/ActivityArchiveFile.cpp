@@ -120,11 +120,9 @@ CleanupActivity decodeActivity(plist_t dict) {
 template <typename Record>
 std::vector<Record> decodeList(plist_t root, const char* key, Record (*decodeOne)(plist_t)) {
     plist_t array = PropertyList::requireKey(root, key);
-    const uint32_t size = PropertyList::arraySize(array);
     std::vector<Record> records;
-    records.reserve(size);
-    for (uint32_t i = 0; i < size; ++i)
-        records.push_back(decodeOne(PropertyList::arrayItem(array, i)));
+    records.reserve(PropertyList::arraySize(array));
+    PropertyList::forEachItem(array, [&](plist_t item) { records.push_back(decodeOne(item)); });
     return records;
 }
 

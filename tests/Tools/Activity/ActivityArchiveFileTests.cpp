@@ -182,6 +182,12 @@ TEST(ActivityArchiveFile, DecodesStrictly) {
         EXPECT_EQ(ActivityArchiveFile::decode(edited(c.change)).has_value(), c.accepted) << c.name;
     }
     EXPECT_EQ(ActivityArchiveFile::decode("not a property list"), std::nullopt);
+    // A NUL inside a string, here a title in the XML form, made the property-list library abort.
+    PropertyList::Node parsed = PropertyList::parse(ActivityArchiveFile::encode(sampleArchive()));
+    std::string xml = PropertyList::toXml(parsed.get());
+    ASSERT_TRUE(ActivityArchiveFile::decode(xml));
+    xml.insert(xml.find("Duplicate files") + 1, 1, '\0');
+    EXPECT_EQ(ActivityArchiveFile::decode(xml), std::nullopt);
     const std::string whole = ActivityArchiveFile::encode(sampleArchive());
     for (size_t length = 0; length < whole.size(); length += 7) {
         EXPECT_EQ(ActivityArchiveFile::decode(whole.substr(0, length)), std::nullopt) << "cut at " << length;
