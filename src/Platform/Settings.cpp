@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
 #include "Platform/SettingsFileCheck.h"
 
@@ -31,19 +32,17 @@ std::optional<std::string> refusalOf(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     if (!S_ISREG(st.st_mode)) return "is not a regular file";
     // O_NONBLOCK: a FIFO swapped in after the stat must not block the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;  // unreadable: the toolkit reads nothing either
+    const OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return std::nullopt;  // unreadable: the toolkit reads nothing either
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "is not a regular file";
     std::string text;
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buffer[65536];
-    while (regular) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (true) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
-    if (!regular) return "is not a regular file";
     if (!SettingsFileCheck::holdsOnlyKnownKinds(text)) return "holds a value Tavrik never writes";
     return std::nullopt;
 }
