@@ -87,6 +87,13 @@ void writeAt(const std::string& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Signals the application only while it runs: a process that already ended has no id, and a
+// signal to id 0 would reach this test's whole process group (ctest with it).
+[[nodiscard]] bool signalRunning(const QProcess& process, int signalNumber) {
+    const auto pid = static_cast<pid_t>(process.processId());
+    return process.state() == QProcess::Running && pid > 0 && ::kill(pid, signalNumber) == 0;
+}
+
 const QByteArray kAllStages =
     "scanCacheFlush\nmarkInterruptedScanStopped\nwidgetDigestFlush\nactivityFlush\n";
 
@@ -107,7 +114,7 @@ TEST(TavrikProcess, TerminationSignalsQuitCleanlyThroughTheHook) {
         tavrik.start(process, {"--scan", QString::fromStdString(folder)});
         ASSERT_TRUE(process.waitForStarted(10000));
         ASSERT_TRUE(tavrik.waitUntilListening()) << "signal " << signalNumber;
-        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
+        ASSERT_TRUE(signalRunning(process, signalNumber));
         ASSERT_TRUE(process.waitForFinished(20000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
         EXPECT_EQ(process.exitCode(), 0) << "signal " << signalNumber;
@@ -131,7 +138,7 @@ TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
     EXPECT_TRUE(tavrik.terminationLog().isEmpty()) << "the second launch never ran the application";
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(signalRunning(first, SIGTERM));
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(tavrik.terminationLog(), kAllStages);
@@ -154,7 +161,7 @@ TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {
     tavrik.start(process, {});
     ASSERT_TRUE(process.waitForStarted(10000));
     ASSERT_TRUE(tavrik.waitUntilListening());
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(signalRunning(process, SIGTERM));
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 0);
 
@@ -192,7 +199,7 @@ TEST(TavrikProcess, SettingsFileThatIsUnsafeToReadIsRefused) {
         ASSERT_TRUE(process.waitForStarted(10000));
         ASSERT_TRUE(tavrik.waitUntilListening());
         ASSERT_EQ(process.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        ASSERT_TRUE(signalRunning(process, SIGTERM));
         const bool finished = process.waitForFinished(15000);
         if (!finished) process.kill();
         ASSERT_TRUE(finished);
@@ -251,9 +258,7 @@ TEST(TavrikProcess, CraftedSavedFilesAreRefusedAndLeftoversSweptAtStartUp) {
     ASSERT_TRUE(tavrik.waitUntilListening());
     // Time for the saved scan to be read in the background before the quit.
     QTest::qWait(1000);
-    // A process that already ended has no id; a signal to id 0 would reach this test's group.
-    ASSERT_EQ(process.state(), QProcess::Running) << "the application ended on its own";
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(signalRunning(process, SIGTERM)) << "the application ended on its own";
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
