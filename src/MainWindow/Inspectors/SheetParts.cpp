@@ -1,0 +1,214 @@
+#include "MainWindow/Inspectors/SheetParts.h"
+
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SymbolCatalog.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace SheetParts {
+
+QString name(std::string_view bytes) { return PlainText::fromBytes(bytes); }
+
+QPushButton* button(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    PlainText::setButtonText(button, title);
+    return button;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* parent) {
+    auto* host = new QWidget(parent);
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* widget : widgets) {
+        if (widget)
+            layout->addWidget(widget, 0, Qt::AlignVCenter);
+        else
+            layout->addStretch(1);
+    }
+    return host;
+}
+
+QWidget* scrolling(QWidget* content, bool horizontal) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(!horizontal);
+    area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    return area;
+}
+
+}  // namespace SheetParts
+
+TextLine::TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour, Qt::TextElideMode elide,
+                   QWidget* parent)
+    : QWidget(parent), text_(PlainText::forLabel(text)), colour_(colour), elide_(elide) {
+    setFont(ViewFonts::font(style));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TextLine::setText(const QString& text) {
+    const QString shown = PlainText::forLabel(text);
+    if (shown == text_)
+        return;
+    text_ = shown;
+    updateGeometry();
+    update();
+}
+
+void TextLine::setColour(const ThemeColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+void TextLine::setKeepsWidth(bool keeps) {
+    keepsWidth_ = keeps;
+    setSizePolicy(keeps ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QString TextLine::shownText() const {
+    if (elide_ == Qt::ElideMiddle)
+        return ViewFonts::elidedMiddle(text_, font(), width());
+    return fontMetrics().elidedText(text_, elide_, width());
+}
+
+QSize TextLine::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()};
+}
+
+QSize TextLine::minimumSizeHint() const {
+    return keepsWidth_ ? sizeHint() : QSize(std::min(sizeHint().width(), 24), fontMetrics().height());
+}
+
+void TextLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(colour_.resolved());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText());
+}
+
+Paragraph::Paragraph(const QString& text, const FontStyle& style, const ThemeColor& colour, QWidget* parent)
+    : QLabel(parent), colour_(colour) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFont(ViewFonts::font(style));
+    setText(PlainText::withVisibleControls(text));
+    applyColour();
+}
+
+void Paragraph::setParagraphText(const QString& text) { setText(PlainText::withVisibleControls(text)); }
+
+void Paragraph::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        if (palette().color(QPalette::WindowText) != colour_.resolved())
+            applyColour();
+    }
+}
+
+void Paragraph::applyColour() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, colour_.resolved());
+    setPalette(palette);
+}
+
+SymbolIcon::SymbolIcon(const QString& name, double points, const ThemeColor& colour, int weight, double box,
+                       QWidget* parent)
+    : QWidget(parent), name_(name), points_(points), colour_(colour), weight_(weight) {
+    const int side = static_cast<int>(std::ceil(box > 0 ? box : points * 1.25));
+    setFixedSize(side, side);
+}
+
+void SymbolIcon::setSymbol(const QString& name) {
+    name_ = name;
+    update();
+}
+
+void SymbolIcon::setColour(const ThemeColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+void SymbolIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = points_ * 1.15;
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    SymbolCatalog::paint(painter, box, name_, colour_.resolved(), weight_);
+}
+
+HoverRow::HoverRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
+
+void HoverRow::setBackground(const ThemeColor& colour, double opacity, double radius) {
+    background_ = colour;
+    opacity_ = opacity;
+    radius_ = radius;
+    update();
+}
+
+void HoverRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    emit entered();
+}
+
+void HoverRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    emit left();
+}
+
+void HoverRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void HoverRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (opacity_ > 0)
+        painter.fillPath(Painting::roundedRect(rect(), radius_), Painting::withOpacity(background_.resolved(), opacity_));
+    if (separator_)
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), Painting::withOpacity(Theme::border().resolved(), 0.5));
+}
+
+SheetFrame::SheetFrame(QSize size, int padding, int spacing, QWidget* parent) : QWidget(parent) {
+    setFixedSize(size);
+    content_ = new QVBoxLayout(this);
+    content_->setContentsMargins(padding, padding, padding, padding);
+    content_->setSpacing(spacing);
+}
+
+void SheetFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::surface().resolved());
+}
+
+Panel::Panel(const ThemeColor& fill, double fillOpacity, double radius, QWidget* parent)
+    : QWidget(parent), fill_(fill), fillOpacity_(fillOpacity), radius_(radius) {}
+
+void Panel::setBorder(const ThemeColor& colour, double opacity) {
+    border_ = colour;
+    borderOpacity_ = opacity;
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = Painting::roundedRect(rect(), radius_);
+    painter.fillPath(shape, Painting::withOpacity(fill_.resolved(), fillOpacity_));
+    if (borderOpacity_ > 0)
+        Painting::strokeInside(painter, shape, 1, Painting::withOpacity(border_.resolved(), borderOpacity_));
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The small widgets the sidebar groups and the inspector sheets are built from: a line of text
+// that shortens itself, a wrapping paragraph, a tinted symbol, a row that reports the pointer,
+// push buttons and the sheet frame. Every text is shown literally (names and paths may hold
+// anything); colours are Theme colours resolved while painting, so they follow the appearance.
+// GUI thread only.
+
+#include "App/Theme.h"
+#include "ViewKit/ViewFonts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string_view>
+
+class QBoxLayout;
+
+namespace SheetParts {
+
+// A name or path from its bytes, ready to place into a text.
+QString name(std::string_view bytes);
+// A fixed text of the application.
+inline QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace SheetParts
+
+// One line of plain text in a font and a Theme colour, shortened with "…" (in the middle or at
+// the end) when the width it gets is too small. Its ideal width is the whole text; `keepsWidth`
+// makes that also its minimum (a size that must never be cut).
+class TextLine : public QWidget {
+    Q_OBJECT
+public:
+    TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour,
+             Qt::TextElideMode elide = Qt::ElideMiddle, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setColour(const ThemeColor& colour);
+    void setKeepsWidth(bool keeps);
+    QString text() const { return text_; }
+    // The text as painted now (shortened or whole).
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    ThemeColor colour_;
+    Qt::TextElideMode elide_;
+    bool keepsWidth_ = false;
+};
+
+// A paragraph of plain text that wraps onto as many lines as it needs.
+class Paragraph : public QLabel {
+    Q_OBJECT
+public:
+    Paragraph(const QString& text, const FontStyle& style, const ThemeColor& colour, QWidget* parent = nullptr);
+    void setParagraphText(const QString& text);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColour();
+    ThemeColor colour_;
+};
+
+// A symbol of the catalog, tinted, centred in a square box.
+class SymbolIcon : public QWidget {
+    Q_OBJECT
+public:
+    SymbolIcon(const QString& name, double points, const ThemeColor& colour, int weight = QFont::Normal,
+               double box = 0, QWidget* parent = nullptr);
+    void setSymbol(const QString& name);
+    void setColour(const ThemeColor& colour);
+    QString symbol() const { return name_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    double points_;
+    ThemeColor colour_;
+    int weight_;
+};
+
+// A row that reports the pointer entering and leaving it and clicks on its free area, and
+// paints a rounded background whose colour and opacity its owner sets.
+class HoverRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HoverRow(QWidget* parent = nullptr);
+    void setBackground(const ThemeColor& colour, double opacity, double radius = 7);
+    void setSeparator(bool shown) { separator_ = shown; }
+    bool isHovered() const { return hovered_; }
+
+signals:
+    void entered();
+    void left();
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    ThemeColor background_ = Theme::accentSoft();
+    double opacity_ = 0;
+    double radius_ = 7;
+    bool separator_ = true;
+    bool hovered_ = false;
+};
+
+// The frame of a sheet: a fixed size on Theme.surface. Content goes into `layout()`.
+class SheetFrame : public QWidget {
+    Q_OBJECT
+public:
+    SheetFrame(QSize size, int padding, int spacing, QWidget* parent = nullptr);
+    QBoxLayout* content() const { return content_; }
+
+signals:
+    // The sheet asks its presenter to close it.
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QBoxLayout* content_;
+};
+
+// A rounded panel in a Theme colour with an optional inside border.
+class Panel : public QWidget {
+    Q_OBJECT
+public:
+    Panel(const ThemeColor& fill, double fillOpacity, double radius, QWidget* parent = nullptr);
+    void setBorder(const ThemeColor& colour, double opacity);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemeColor fill_;
+    double fillOpacity_;
+    double radius_;
+    ThemeColor border_ = Theme::border();
+    double borderOpacity_ = 0;
+};
+
+namespace SheetParts {
+
+// A push button with a fixed title (shown literally).
+QPushButton* button(const QString& title, QWidget* parent = nullptr);
+// Lays `widgets` out in a row; a null entry is a flexible spacer.
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* parent = nullptr);
+// A scroll area without frame whose content is `content`, on a transparent background.
+QWidget* scrolling(QWidget* content, bool horizontal = false);
+
+}  // namespace SheetParts
