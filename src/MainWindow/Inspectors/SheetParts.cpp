@@ -212,3 +212,42 @@ void Panel::paintEvent(QPaintEvent*) {
     if (borderOpacity_ > 0)
         Painting::strokeInside(painter, shape, 1, Painting::withOpacity(border_.resolved(), borderOpacity_));
 }
+
+Pill::Pill(const QString& text, const FontStyle& style, const ThemeColor& ink, const ThemeColor& fill,
+           double fillOpacity, int horizontalPadding, int verticalPadding, QWidget* parent)
+    : QWidget(parent),
+      text_(PlainText::forLabel(text)),
+      ink_(ink),
+      fill_(fill),
+      fillOpacity_(fillOpacity),
+      horizontalPadding_(horizontalPadding),
+      verticalPadding_(verticalPadding) {
+    setFont(ViewFonts::font(style));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setText(const QString& text) {
+    text_ = PlainText::forLabel(text);
+    updateGeometry();
+    update();
+}
+
+void Pill::setColours(const ThemeColor& ink, const ThemeColor& fill) {
+    ink_ = ink;
+    fill_ = fill;
+    update();
+}
+
+QSize Pill::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text_) + 2 * horizontalPadding_ + 1,
+            fontMetrics().height() + 2 * verticalPadding_};
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::capsule(rect()), Painting::withOpacity(fill_.resolved(), fillOpacity_));
+    painter.setPen(ink_.resolved());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}

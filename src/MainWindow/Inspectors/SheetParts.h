@@ -156,6 +156,30 @@ private:
     double borderOpacity_ = 0;
 };
 
+// A short text on a capsule: a tag, a pill of a category or of a share.
+class Pill : public QWidget {
+    Q_OBJECT
+public:
+    Pill(const QString& text, const FontStyle& style, const ThemeColor& ink, const ThemeColor& fill, double fillOpacity,
+         int horizontalPadding, int verticalPadding, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    void setColours(const ThemeColor& ink, const ThemeColor& fill);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    ThemeColor ink_;
+    ThemeColor fill_;
+    double fillOpacity_;
+    int horizontalPadding_;
+    int verticalPadding_;
+};
+
 namespace SheetParts {
 
 // A push button with a fixed title (shown literally).
