@@ -363,7 +363,7 @@ void NodeInspector::updateReadout() {
     if (!readout_)
         return;
     const Rules::Readout readout = Rules::readout(groups_, bar_->hoveredID());
-    readout_->setText(PlainText::fromBytes(readout.text));
+    readout_->setText(readout.category ? name(readout.childName) + text(readout.suffix) : text(readout.text));
     readout_->setColour(readout.category ? Theme::categoryInk(*readout.category) : Theme::secondary());
 }
 

@@ -112,14 +112,20 @@ bool isExplorable(const DiskNode& node) { return node.isDirectory || node.isSumm
 Readout readout(const ChildGroups& groups, const std::optional<std::string>& hoveredChildID) {
     if (hoveredChildID) {
         for (const DiskNodePtr& child : groups.largest) {
-            if (child->id() == *hoveredChildID)
-                return {child->name + " · " + SizeText::string(child->bytes, true), Readout::Tone::child,
-                        child->category};
+            if (child->id() == *hoveredChildID) {
+                Readout readout;
+                readout.childName = child->name;
+                readout.suffix = " · " + SizeText::string(child->bytes, true);
+                readout.text = readout.childName + readout.suffix;
+                readout.tone = Readout::Tone::child;
+                readout.category = child->category;
+                return readout;
+            }
         }
         if (*hoveredChildID == kOtherSegmentID)
-            return {"Other items · " + SizeText::string(groups.otherBytes, true), Readout::Tone::secondary, {}};
+            return {"Other items · " + SizeText::string(groups.otherBytes, true), Readout::Tone::secondary, {}, {}, {}};
     }
-    return {"Hover for details", Readout::Tone::secondary, {}};
+    return {"Hover for details", Readout::Tone::secondary, {}, {}, {}};
 }
 
 std::optional<std::string> afterLeave(const std::optional<std::string>& hovered, const std::string& leavingID) {

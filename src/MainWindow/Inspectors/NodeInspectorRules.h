@@ -59,6 +59,8 @@ struct Readout {
     enum class Tone { child, secondary };
     std::string text;
     Tone tone = Tone::secondary;
+    std::string childName;  // the hovered child's name bytes (text is the name and then `suffix`)
+    std::string suffix;
     std::optional<DiskCategory> category;  // the hovered child's, for its ink
 };
 Readout readout(const ChildGroups& groups, const std::optional<std::string>& hoveredChildID);
