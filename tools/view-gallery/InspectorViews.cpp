@@ -123,13 +123,16 @@ QWidget* sidebar(const Gallery::Context&) {
     return host;
 }
 
+// Pictures after the sheet's entrance has settled.
+const Gallery::Options kSettled{1.0, 16};
+
 }  // namespace
 
 GALLERY_WIDGET("sidebar-sections", sidebar);
 
 GALLERY_WIDGET("node-inspector-folder", [](const Gallery::Context& c) {
     return new NodeInspector(inspectedFolder(), 80'000'000'000, false, fileManager(), environment(c));
-});
+}, kSettled);
 
 GALLERY_WIDGET("node-inspector-summary-scanning", [](const Gallery::Context& c) {
     const std::string root = "/home/pat/Projects";
@@ -137,12 +140,12 @@ GALLERY_WIDGET("node-inspector-summary-scanning", [](const Gallery::Context& c) 
                         {node(root + "/s1", "s1", 100, DiskCategory::build, true)}, true);
     auto* view = new NodeInspector(summary, 300'000'000'000, true, fileManager(), environment(c));
     return view;
-});
+}, kSettled);
 
 GALLERY_WIDGET("node-inspector-file", [](const Gallery::Context& c) {
     return new NodeInspector(node("/home/pat/" + kHostile, kHostile, 4'000'000'000, DiskCategory::models, false), 0,
                              false, fileManager(), environment(c));
-});
+}, kSettled);
 
 GALLERY_WIDGET("scan-issues-sheet", [](const Gallery::Context& c) {
     ScanIssuesView::Inputs inputs;
@@ -154,7 +157,7 @@ GALLERY_WIDGET("scan-issues-sheet", [](const Gallery::Context& c) {
     inputs.photosSkippedCount = 1;
     inputs.action = ScanGapAction::fullDiskAccess;
     return new ScanIssuesView(inputs, fileManager(), environment(c));
-});
+}, kSettled);
 
 GALLERY_WIDGET("recommendation-inspector", [](const Gallery::Context& c) {
     const Recommendation item = reviewItems().front();
@@ -162,12 +165,12 @@ GALLERY_WIDGET("recommendation-inspector", [](const Gallery::Context& c) {
     for (size_t i = 0; i < item.paths.size(); i += 3)
         sizes[item.paths[i]] = static_cast<int64_t>(i) * 70'000'000;
     return new RecommendationInspector(item, sizes, false, [] { return true; }, fileManager(), environment(c));
-});
+}, kSettled);
 
 GALLERY_WIDGET("recommendation-inspector-stale", [](const Gallery::Context& c) {
     return new RecommendationInspector(safeItems()[1], {{kLongFolder, 2'000'000'000}}, true, [] { return true; },
                                        fileManager(), environment(c));
-});
+}, kSettled);
 
 GALLERY_WIDGET("script-preview-overview", [](const Gallery::Context& c) {
     std::vector<Recommendation> items = safeItems();

@@ -13,6 +13,8 @@
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QButtonGroup>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,8 +34,10 @@ namespace {
 // A badge: the symbol on a tinted disc with a faint ring.
 class Badge : public QWidget {
 public:
-    Badge(const QString& symbol, double points, const ThemeColor& colour, double fillOpacity, double ringOpacity)
-        : symbol_(symbol), points_(points), colour_(colour), fillOpacity_(fillOpacity), ringOpacity_(ringOpacity) {
+    Badge(const QString& symbol, double points, const ThemeColor& colour, double fillOpacity, double ringOpacity,
+          const ViewEnvironment& environment)
+        : entrance_(new Entrance(this, Animation::springy(0.34, 0.82), environment)),
+          symbol_(symbol), points_(points), colour_(colour), fillOpacity_(fillOpacity), ringOpacity_(ringOpacity) {
         setFixedSize(58, 58);
         AccessibleItems::setHidden(this);
     }
@@ -42,6 +46,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const double appeared = std::clamp(entrance_->progress(), 0.0, 1.2);
+        const double scale = 0.84 + 0.16 * appeared;
+        painter.setOpacity(std::clamp(0.5 + 0.5 * appeared, 0.0, 1.0));
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-width() / 2.0, -height() / 2.0);
         const QColor colour = colour_.resolved();
         const QPainterPath circle = Painting::ellipse(rect());
         painter.fillPath(circle, Painting::withOpacity(colour, fillOpacity_));
@@ -52,6 +62,7 @@ protected:
     }
 
 private:
+    Entrance* entrance_;
     QString symbol_;
     double points_;
     ThemeColor colour_;
@@ -97,7 +108,7 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     content()->addWidget(SheetParts::row(
-        {new Badge(QStringLiteral("folder.badge.questionmark"), 23, Theme::review(), 0.12, 0.25),
+        {new Badge(QStringLiteral("folder.badge.questionmark"), 23, Theme::review(), 0.12, 0.25, environment),
          titleColumn(new TextLine(QStringLiteral("Map ready with gaps"), {21, QFont::Bold, FontDesign::rounded},
                                   Theme::ink()),
                      new TextLine(text(ScanIssuesRules::countLine(inputs.count)), {12}, Theme::secondary()), 3),
@@ -214,7 +225,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(12);
-    headerLayout->addWidget(new Badge(text(Rules::badgeSymbol(item_.kind)), 22, colour, 0.13, 0.26), 0, Qt::AlignTop);
+    headerLayout->addWidget(new Badge(text(Rules::badgeSymbol(item_.kind)), 22, colour, 0.13, 0.26, environment), 0, Qt::AlignTop);
     headerLayout->addWidget(titleColumn(title, subtitle, 5), 1, Qt::AlignTop);
     headerLayout->addSpacing(8);
     headerLayout->addWidget(trailing, 0, Qt::AlignTop);

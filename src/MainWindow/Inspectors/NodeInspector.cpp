@@ -18,6 +18,7 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using SheetParts::name;
@@ -31,8 +32,9 @@ QString symbolOf(DiskCategory category) { return MapTileRules::categorySymbol(ca
 // The header icon: the category symbol on a gradient disc, with the share ring around it.
 class NodeIcon : public QWidget {
 public:
-    NodeIcon(const DiskNode& node, double fraction, bool showsRing)
-        : category_(node.category),
+    NodeIcon(const DiskNode& node, double fraction, bool showsRing, const ViewEnvironment& environment)
+        : entrance_(new Entrance(this, Animation::springy(0.34, 0.82), environment)),
+          category_(node.category),
           symbol_(text(Rules::headerSymbol(node, symbolOf(node.category).toStdString()))),
           fraction_(fraction),
           showsRing_(showsRing) {
@@ -44,6 +46,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Grows from 0.84 and fades in from 0.5 as the sheet appears; the ring sweeps with it.
+        const double appeared = std::clamp(entrance_->progress(), 0.0, 1.2);
+        const double scale = 0.84 + 0.16 * appeared;
+        painter.setOpacity(std::clamp(0.5 + 0.5 * appeared, 0.0, 1.0));
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-width() / 2.0, -height() / 2.0);
         const QColor fill = Theme::categoryFill(category_).resolved();
         const QColor ink = Theme::categoryInk(category_).resolved();
         const QPointF centre(width() / 2.0, height() / 2.0);
@@ -59,16 +68,18 @@ protected:
             return;
         const QRectF ring(centre.x() - 36.5, centre.y() - 36.5, 73, 73);
         Painting::strokeInside(painter, Painting::ellipse(ring), 3, Painting::withOpacity(ink, 0.12));
-        if (fraction_ <= 0)
+        const double fraction = std::clamp(fraction_ * appeared, 0.0, 1.0);
+        if (fraction <= 0)
             return;
         painter.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
-        if (fraction_ >= 1)
+        if (fraction >= 1)
             painter.drawEllipse(ring);
         else
-            painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(fraction_ * 360 * 16)));
+            painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(fraction * 360 * 16)));
     }
 
 private:
+    Entrance* entrance_;
     DiskCategory category_;
     QString symbol_;
     double fraction_;
@@ -192,6 +203,9 @@ void ChildrenBar::fillOtherMenu(QMenu& menu) {
 void ChildrenBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Wipes in from the leading edge as the sheet appears.
+    if (entrance_)
+        painter.setClipRect(QRectF(0, 0, width() * std::clamp(entrance_->progress(), 0.01, 1.0), height()));
     for (const Segment& segment : segments()) {
         if (segment.rect.width() <= 0)
             continue;
@@ -244,7 +258,7 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     const ThemeColor ink = Theme::categoryInk(n.category);
 
     // Header: icon with ring, name and category, Done.
-    auto* icon = new NodeIcon(n, Rules::ringFraction(n.bytes, viewBytes, true), viewBytes > 0);
+    auto* icon = new NodeIcon(n, Rules::ringFraction(n.bytes, viewBytes, true), viewBytes > 0, environment);
     auto* titles = new QWidget;
     auto* titleLayout = new QVBoxLayout(titles);
     titleLayout->setContentsMargins(0, 0, 0, 0);
@@ -318,6 +332,7 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
         panelLayout->addLayout(readoutRow);
         bar_ = new ChildrenBar;
         bar_->setInputs(groups_, isScanning, reduceMotion);
+        bar_->setEntrance(new Entrance(bar_, Animation::house(0.42), environment));
         panelLayout->addWidget(bar_);
         content()->addWidget(panel);
         connect(bar_, &ChildrenBar::hoveredChanged, this, &NodeInspector::updateReadout);

@@ -44,6 +44,8 @@ public:
     void fillOtherMenu(QMenu& menu);
 
     QSize sizeHint() const override;
+    // The wipe-in of the bar when the sheet appears.
+    void setEntrance(Entrance* entrance) { entrance_ = entrance; }
 
 signals:
     void hoveredChanged();
@@ -65,6 +67,7 @@ private:
     bool reduceMotion_ = false;
     std::optional<std::string> hoveredID_;
     std::optional<std::string> underPointer_;
+    Entrance* entrance_ = nullptr;
 };
 
 class NodeInspector : public SheetFrame {

@@ -1,6 +1,9 @@
 #include "MainWindow/Inspectors/SheetParts.h"
 
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ViewTimeline.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -250,4 +253,27 @@ void Pill::paintEvent(QPaintEvent*) {
     painter.setPen(ink_.resolved());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+Entrance::Entrance(QWidget* widget, const Animation& animation, const ViewEnvironment& environment)
+    : QObject(widget),
+      animation_(animation.unlessReduced(environment.motionPreferences().reduceMotion())),
+      timeline_(environment.viewTimeline()) {
+    driver_ = new AnimationDriver(widget, [this] { return value_.isAnimating(timeline_.now()); });
+    widget->installEventFilter(this);
+    if (animation_.kind == Animation::Kind::none) {
+        value_.jumpTo(1);
+        started_ = true;
+    }
+}
+
+double Entrance::progress() const { return value_.valueAt(timeline_.now()); }
+
+bool Entrance::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && !started_) {
+        started_ = true;
+        value_.setTarget(1, animation_, timeline_.now());
+        driver_->refresh();
+    }
+    return QObject::eventFilter(watched, event);
 }

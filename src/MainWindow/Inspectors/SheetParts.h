@@ -6,6 +6,8 @@
 // GUI thread only.
 
 #include "App/Theme.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ViewEnvironment.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QLabel>
@@ -15,7 +17,9 @@
 #include <functional>
 #include <string_view>
 
+class AnimationDriver;
 class QBoxLayout;
+class ViewTimeline;
 
 namespace SheetParts {
 
@@ -154,6 +158,27 @@ private:
     double radius_;
     ThemeColor border_ = Theme::border();
     double borderOpacity_ = 0;
+};
+
+// The one-time entrance of a painted part when its sheet is first shown: a progress from 0 to 1
+// with the given animation (none under reduce motion). The widget reads `progress()` while
+// painting; frames run only while it moves and the widget is on screen.
+class Entrance : public QObject {
+    Q_OBJECT
+public:
+    Entrance(QWidget* widget, const Animation& animation, const ViewEnvironment& environment);
+    // From 0 to 1; 1 at once under reduce motion.
+    double progress() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Animation animation_;
+    ViewTimeline& timeline_;
+    AnimatedValue value_;
+    AnimationDriver* driver_;
+    bool started_ = false;
 };
 
 // A short text on a capsule: a tag, a pill of a category or of a share.
