@@ -153,7 +153,7 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
     style.highlightOpacity = 0.46;
     style.buttons = {QStringLiteral("Reveal")};
     style.buttonHelp = {QStringLiteral("Show this item or the nearest available folder in Finder")};
-    list_ = new PathListView(style);
+    list_ = new PathListView(style, environment);
     std::vector<PathListView::Row> rows;
     for (const std::string& path : inputs.paths) {
         const auto reason = inputs.reasons.find(path);
@@ -275,7 +275,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     PathListView::Style style;
     style.buttons = {QStringLiteral("Copy"), QStringLiteral("Reveal")};
     style.buttonHelp = {QStringLiteral("Copy this location"), QStringLiteral("Reveal this location in Finder")};
-    list_ = new PathListView(style);
+    list_ = new PathListView(style, environment);
     list_->setEmptyText(QStringLiteral("No matching locations"));
     auto* listPanel = new Panel(Theme::background(), 1, 8);
     listPanel->setBorder(Theme::border(), 0.7);

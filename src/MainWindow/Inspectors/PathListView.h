@@ -1,19 +1,22 @@
 #pragma once
-// A scrolling list of paths painted by one widget: only the rows in view are drawn, so a list of
-// thousands costs what the visible rows cost. Each row shows a symbol, the path on one line
-// (shortened in the middle, the whole path as tool tip), an optional second line and size text,
-// and a few text buttons at its trailing edge. The row under the pointer is highlighted. Rows
-// report their buttons and their context menu through signals. GUI thread only.
+// A scrolling list of paths on the toolkit's painted row list: only the rows in view are drawn,
+// so a list of thousands costs what the visible rows cost. Each row shows a symbol, the path on
+// one line (shortened in the middle, the whole path as tool tip), an optional second line and
+// size text, and a few text buttons at its trailing edge. The row under the pointer is
+// highlighted. Rows report their buttons and their context menu through signals. GUI thread only.
 
 #include "App/Theme.h"
+#include "ViewKit/PaintedRowList.h"
 
-#include <QAbstractScrollArea>
+#include <QStringList>
+#include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class PathListView : public QAbstractScrollArea {
+class PathListView : public QWidget {
     Q_OBJECT
 public:
     struct Row {
@@ -29,16 +32,15 @@ public:
         QStringList buttonHelp;
     };
 
-    explicit PathListView(Style style, QWidget* parent = nullptr);
+    explicit PathListView(Style style, ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~PathListView() override;
 
     void setRows(std::vector<Row> rows);
     // Shown instead of rows when there are none; empty shows nothing.
     void setEmptyText(const QString& text);
-    const std::vector<Row>& rows() const { return rows_; }
-    std::optional<size_t> hoveredRow() const { return hovered_; }
-    // Where a row's button lies, in viewport coordinates (after scrolling).
-    QRectF buttonRect(size_t row, int button) const;
-    QRectF rowRect(size_t row) const;
+    const std::vector<Row>& rows() const;
+    std::optional<size_t> hoveredRow() const;
+    PaintedRowList* list() const { return list_; }
 
 signals:
     void buttonClicked(int row, int button);
@@ -46,19 +48,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
 
 private:
-    std::optional<size_t> rowAt(const QPoint& point) const;
-    void updateScrollRange();
-
-    Style style_;
-    std::vector<Row> rows_;
+    class Delegate;
+    std::unique_ptr<Delegate> delegate_;
+    PaintedRowList* list_;
     QString emptyText_;
-    std::optional<size_t> hovered_;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,14 @@ TEST(ScanIssuesView, ActionClosesThenActsAndCopiesAreExact) {
     EXPECT_EQ(environment.clipboard.texts.back(), "/gone/\xFF");  // the path's own bytes
     view.copyButton()->click();
     EXPECT_EQ(environment.clipboard.texts.back().substr(0, 10), "/gone/a b\n");
-    emit view.pathList()->buttonClicked(0, 0);
+    // "Reveal" at the trailing edge of the first row; the path is gone, so its nearest folder opens.
+    view.show();
+    PaintedRowList* list = view.pathList()->list();
+    const QPoint reveal(list->width() - 25, static_cast<int>(list->rowRect(0).center().y()));
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(60, reveal.y()));
+    EXPECT_TRUE(fileManager.openedFolders.empty());  // the row's body does nothing
+    QTest::mouseMove(list, reveal);
+    QTest::mouseClick(list, Qt::LeftButton, {}, reveal);
     EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
 
     inputs.action = ScanGapAction::none;
