@@ -46,12 +46,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double appeared = std::clamp(entrance_->progress(), 0.0, 1.2);
-        const double scale = 0.84 + 0.16 * appeared;
-        painter.setOpacity(std::clamp(0.5 + 0.5 * appeared, 0.0, 1.0));
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.scale(scale, scale);
-        painter.translate(-width() / 2.0, -height() / 2.0);
+        entrance_->growIn(painter, size());
         const QColor colour = colour_.resolved();
         const QPainterPath circle = Painting::ellipse(rect());
         painter.fillPath(circle, Painting::withOpacity(colour, fillOpacity_));

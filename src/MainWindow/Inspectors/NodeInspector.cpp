@@ -47,12 +47,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         // Grows from 0.84 and fades in from 0.5 as the sheet appears; the ring sweeps with it.
-        const double appeared = std::clamp(entrance_->progress(), 0.0, 1.2);
-        const double scale = 0.84 + 0.16 * appeared;
-        painter.setOpacity(std::clamp(0.5 + 0.5 * appeared, 0.0, 1.0));
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.scale(scale, scale);
-        painter.translate(-width() / 2.0, -height() / 2.0);
+        const double appeared = entrance_->growIn(painter, size());
         const QColor fill = Theme::categoryFill(category_).resolved();
         const QColor ink = Theme::categoryInk(category_).resolved();
         const QPointF centre(width() / 2.0, height() / 2.0);

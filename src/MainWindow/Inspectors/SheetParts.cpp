@@ -9,11 +9,15 @@
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QEnterEvent>
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace SheetParts {
 
@@ -268,6 +272,16 @@ Entrance::Entrance(QWidget* widget, const Animation& animation, const ViewEnviro
 }
 
 double Entrance::progress() const { return value_.valueAt(timeline_.now()); }
+
+double Entrance::growIn(QPainter& painter, const QSizeF& size) const {
+    const double appeared = std::clamp(progress(), 0.0, 1.2);
+    const double scale = 0.84 + 0.16 * appeared;
+    painter.setOpacity(std::clamp(0.5 + 0.5 * appeared, 0.0, 1.0));
+    painter.translate(size.width() / 2, size.height() / 2);
+    painter.scale(scale, scale);
+    painter.translate(-size.width() / 2, -size.height() / 2);
+    return appeared;
+}
 
 bool Entrance::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && !started_) {

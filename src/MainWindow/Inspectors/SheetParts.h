@@ -167,8 +167,11 @@ class Entrance : public QObject {
     Q_OBJECT
 public:
     Entrance(QWidget* widget, const Animation& animation, const ViewEnvironment& environment);
-    // From 0 to 1; 1 at once under reduce motion.
+    // From 0 to 1 (a spring may overshoot a little); 1 at once under reduce motion.
     double progress() const;
+    // An icon's entrance: it grows about its centre from 0.84 and fades in from 0.5. Applies
+    // that to `painter` for a widget of `size` and returns the progress.
+    double growIn(QPainter& painter, const QSizeF& size) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

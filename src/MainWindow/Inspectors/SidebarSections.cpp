@@ -32,6 +32,69 @@ QVBoxLayout* stack(QWidget* host, int spacing) {
 
 QString chevron(bool expanded) { return expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"); }
 
+// What both groups share: rows known by their record's identifier, and the end of a row's
+// hover when the group collapses or the row goes away.
+const std::string& idOf(const Recommendation& item) { return item.id; }
+const std::string& idOf(const LargeFile& file) { return file.path; }
+
+template <typename Record>
+const Record* findRecord(const std::vector<Record>& records, const std::string& id) {
+    for (const Record& record : records) {
+        if (idOf(record) == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+template <typename Record>
+std::vector<std::string> idsOf(const std::vector<Record>& records) {
+    std::vector<std::string> ids;
+    for (const Record& record : records)
+        ids.push_back(idOf(record));
+    return ids;
+}
+
+// The record whose hover ends because its row is no longer shown: it left the list, or the
+// owner collapsed the group.
+template <typename Record>
+std::optional<Record> hoverEndedByNewRows(SidebarRules::RowHover& hover, const std::vector<Record>& before,
+                                          const std::vector<Record>& after, bool isExpanded) {
+    const auto id = hover.rowsChanged(isExpanded ? idsOf(after) : std::vector<std::string>{});
+    if (const Record* ended = id ? findRecord(before, *id) : nullptr)
+        return *ended;
+    return std::nullopt;
+}
+
+// The record whose hover ends because the header collapses the group.
+template <typename Record>
+std::optional<Record> hoverEndedByCollapse(SidebarRules::RowHover& hover, const std::vector<Record>& records,
+                                           bool isExpanded) {
+    if (!isExpanded)
+        return std::nullopt;
+    const auto id = hover.collapse(idsOf(records));
+    if (const Record* ended = id ? findRecord(records, *id) : nullptr)
+        return *ended;
+    return std::nullopt;
+}
+
+template <typename Row>
+void discardRows(std::vector<Row>& rows) {
+    for (Row& row : rows) {
+        row.widget->hide();
+        row.widget->deleteLater();
+    }
+    rows.clear();
+}
+
+template <typename Row>
+const Row* findRow(const std::vector<Row>& rows, const std::string& id) {
+    for (const Row& row : rows) {
+        if (row.id == id)
+            return &row;
+    }
+    return nullptr;
+}
+
 // A row whose context menu offers actions of its owner.
 class MenuRow : public HoverRow {
 public:
@@ -122,27 +185,14 @@ ThemeColor RecommendationSection::groupColour() const {
     return kind_ == RecommendationKind::safe ? Theme::reclaim() : Theme::review();
 }
 
-const Recommendation* RecommendationSection::item(const std::string& id) const {
-    for (const Recommendation& candidate : items_) {
-        if (candidate.id == id)
-            return &candidate;
-    }
-    return nullptr;
-}
+const Recommendation* RecommendationSection::item(const std::string& id) const { return findRecord(items_, id); }
 
 void RecommendationSection::setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
                                       const std::vector<Recommendation>& items,
                                       const std::set<std::string>& selectedIDs, bool isExpanded) {
     // A hovered row that goes away (new list, or the group collapsed by its owner) ends its
     // hover, as when the pointer leaves it.
-    std::vector<std::string> remaining;
-    if (isExpanded) {
-        for (const Recommendation& candidate : items)
-            remaining.push_back(candidate.id);
-    }
-    std::optional<Recommendation> ended;
-    if (auto id = hover_.rowsChanged(remaining); id && item(*id))
-        ended = *item(*id);
+    const std::optional<Recommendation> ended = hoverEndedByNewRows(hover_, items_, items, isExpanded);
 
     const bool sameRows = items.size() == items_.size() &&
                           std::equal(items.begin(), items.end(), items_.begin(), [](const auto& a, const auto& b) {
@@ -164,11 +214,7 @@ void RecommendationSection::setInputs(const QString& title, int64_t bytes, Recom
 }
 
 void RecommendationSection::rebuildRows() {
-    for (Row& row : rows_) {
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
-    rows_.clear();
+    discardRows(rows_);
     if (!isExpanded_)
         return;
     const ThemeColor colour = groupColour();
@@ -279,15 +325,8 @@ void RecommendationSection::rowClicked(const std::string& id) {
 }
 
 void RecommendationSection::toggleExpanded() {
-    if (isExpanded_) {
-        std::vector<std::string> ids;
-        for (const Recommendation& candidate : items_)
-            ids.push_back(candidate.id);
-        if (auto id = hover_.collapse(ids)) {
-            if (const Recommendation* ended = item(*id))
-                emit hoverChanged(*ended, false);
-        }
-    }
+    if (const auto ended = hoverEndedByCollapse(hover_, items_, isExpanded_))
+        emit hoverChanged(*ended, false);
     isExpanded_ = !isExpanded_;
     rebuildRows();
     refreshStates();
@@ -295,19 +334,13 @@ void RecommendationSection::toggleExpanded() {
 }
 
 QCheckBox* RecommendationSection::checkBox(const std::string& id) const {
-    for (const Row& row : rows_) {
-        if (row.id == id)
-            return row.checkBox;
-    }
-    return nullptr;
+    const Row* found = findRow(rows_, id);
+    return found ? found->checkBox : nullptr;
 }
 
 HoverRow* RecommendationSection::row(const std::string& id) const {
-    for (const Row& row : rows_) {
-        if (row.id == id)
-            return row.widget;
-    }
-    return nullptr;
+    const Row* found = findRow(rows_, id);
+    return found ? found->widget : nullptr;
 }
 
 QString RecommendationSection::selectionText() const { return count_->text(); }
@@ -366,23 +399,10 @@ LargeFileSection::LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironm
     layout->addWidget(rows);
 }
 
-const LargeFile* LargeFileSection::file(const std::string& path) const {
-    for (const LargeFile& candidate : files_) {
-        if (candidate.path == path)
-            return &candidate;
-    }
-    return nullptr;
-}
+const LargeFile* LargeFileSection::file(const std::string& path) const { return findRecord(files_, path); }
 
 void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded) {
-    std::vector<std::string> remaining;
-    if (isExpanded) {
-        for (const LargeFile& candidate : files)
-            remaining.push_back(candidate.path);
-    }
-    std::optional<LargeFile> ended;
-    if (auto path = hover_.rowsChanged(remaining); path && file(*path))
-        ended = *file(*path);
+    const std::optional<LargeFile> ended = hoverEndedByNewRows(hover_, files_, files, isExpanded);
     const bool sameRows = files.size() == files_.size() &&
                           std::equal(files.begin(), files.end(), files_.begin(), [](const auto& a, const auto& b) {
                               return a.path == b.path && a.bytes == b.bytes;
@@ -399,11 +419,7 @@ void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPar
 }
 
 void LargeFileSection::rebuildRows() {
-    for (Row& row : rows_) {
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
-    rows_.clear();
+    discardRows(rows_);
     if (!isExpanded_)
         return;
     for (const LargeFile& largeFile : files_) {
@@ -464,8 +480,8 @@ void LargeFileSection::refreshStates() {
         sizes.push_back(candidate.bytes);
     const int64_t largest = SidebarRules::largestSize(sizes);
     for (Row& row : rows_) {
-        const bool hovered = hover_.hovered() == row.path;
-        const LargeFile* rowFile = file(row.path);
+        const bool hovered = hover_.hovered() == row.id;
+        const LargeFile* rowFile = file(row.id);
         row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0);
         row.icon->setColour(hovered ? Theme::accent() : Theme::secondary());
         row.arrow->setColour(hovered ? Theme::accent() : Theme::secondary());
@@ -502,15 +518,8 @@ void LargeFileSection::copyPath(const std::string& path) { environment_.clipboar
 void LargeFileSection::revealFile(const std::string& path) { FinderActions::reveal(path, fileManager_); }
 
 void LargeFileSection::toggleExpanded() {
-    if (isExpanded_) {
-        std::vector<std::string> paths;
-        for (const LargeFile& candidate : files_)
-            paths.push_back(candidate.path);
-        if (auto path = hover_.collapse(paths)) {
-            if (const LargeFile* ended = file(*path))
-                emit hoverChanged(*ended, false);
-        }
-    }
+    if (const auto ended = hoverEndedByCollapse(hover_, files_, isExpanded_))
+        emit hoverChanged(*ended, false);
     isExpanded_ = !isExpanded_;
     rebuildRows();
     refreshStates();
@@ -518,19 +527,13 @@ void LargeFileSection::toggleExpanded() {
 }
 
 HoverRow* LargeFileSection::row(const std::string& path) const {
-    for (const Row& row : rows_) {
-        if (row.path == path)
-            return row.widget;
-    }
-    return nullptr;
+    const Row* found = findRow(rows_, path);
+    return found ? found->widget : nullptr;
 }
 
 QString LargeFileSection::titleText() const { return title_->text(); }
 
 double LargeFileSection::share(const std::string& path) const {
-    for (const Row& row : rows_) {
-        if (row.path == path)
-            return row.bar->share();
-    }
-    return 0;
+    const Row* found = findRow(rows_, path);
+    return found ? found->bar->share() : 0;
 }

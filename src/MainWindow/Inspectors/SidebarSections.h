@@ -136,7 +136,7 @@ signals:
 
 private:
     struct Row {
-        std::string path;
+        std::string id;  // the file's path
         HoverRow* widget;
         SymbolIcon* icon;
         SymbolIcon* arrow;
