@@ -12,6 +12,8 @@
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,6 +86,7 @@ private:
 }  // namespace
 
 ChildrenBar::ChildrenBar(QWidget* parent) : QWidget(parent) {
+    AccessibleItems::install();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(std::ceil(kBarHeight * kLift)));
@@ -96,6 +99,55 @@ void ChildrenBar::setInputs(const Rules::ChildGroups& groups, bool isScanning, b
     isScanning_ = isScanning;
     reduceMotion_ = reduceMotion;
     update();
+    AccessibleItems::notifyChanged(this);
+}
+
+QString ChildrenBar::helpText(const std::string& id) const {
+    if (id == Rules::kOtherSegmentID)
+        return text(Rules::otherSegmentHelp(groups_.otherBytes));
+    for (const DiskNodePtr& child : groups_.largest) {
+        if (child->id() == id)
+            return name(child->name) + text(Rules::childSegmentHelp(*child, isScanning_).substr(child->name.size()));
+    }
+    return {};
+}
+
+std::vector<AccessibleItem> ChildrenBar::accessibleItems() const {
+    std::vector<AccessibleItem> items;
+    for (const Segment& segment : segments()) {
+        AccessibleItem item;
+        item.key = QString::fromStdString(segment.id);
+        item.role = QAccessible::Button;
+        item.rect = segment.rect;
+        if (segment.child) {
+            const bool explorable = Rules::isExplorable(*segment.child);
+            item.label = PlainText::forLabel(name(segment.child->name) + QStringLiteral(", ") +
+                                             text(SizeText::string(segment.child->bytes)));
+            item.hint = !explorable    ? QStringLiteral("Reveal in Finder")
+                        : isScanning_ ? QStringLiteral("Available when scanning finishes")
+                                      : QStringLiteral("Explore inside this folder");
+            item.disabled = explorable && isScanning_;
+        } else {
+            item.label = QStringLiteral("Browse ") + QString::number(groups_.other.size()) +
+                         QStringLiteral(" other items");
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+void ChildrenBar::activateAccessibleItem(const QString& key) { activate(key.toStdString()); }
+
+bool ChildrenBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto id = idAt(help->pos()))
+            QToolTip::showText(help->globalPos(), PlainText::forToolTip(helpText(*id)), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 std::vector<ChildrenBar::Segment> ChildrenBar::segments() const {

@@ -8,6 +8,7 @@
 
 #include "MainWindow/Inspectors/NodeInspectorRules.h"
 #include "MainWindow/Inspectors/SheetParts.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <optional>
@@ -18,7 +19,7 @@ class QMenu;
 
 // The proportional bar of a folder's largest children. Tracks the segment under the pointer,
 // explores or reveals the clicked child, and offers the rest through the Other segment's menu.
-class ChildrenBar : public QWidget {
+class ChildrenBar : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
     static constexpr double kBarHeight = 24;
@@ -44,6 +45,11 @@ public:
     void fillOtherMenu(QMenu& menu);
 
     QSize sizeHint() const override;
+    // Each segment as assistive technology sees it; pressing one does what a click does.
+    std::vector<AccessibleItem> accessibleItems() const override;
+    void activateAccessibleItem(const QString& key) override;
+    // The help text of the segment with `id`.
+    QString helpText(const std::string& id) const;
     // The wipe-in of the bar when the sheet appears.
     void setEntrance(Entrance* entrance) { entrance_ = entrance; }
 
@@ -57,6 +63,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     std::optional<std::string> idAt(const QPointF& point) const;

@@ -91,6 +91,16 @@ TEST(NodeInspector, ScanningBlocksExploringButNotRevealing) {
     EXPECT_EQ(explore.count(), 0);
     inspector.childrenBar()->activate("/r/b.bin");
     EXPECT_EQ(fileManager.openedFolders.size(), 1u);
+
+    ChildrenBar* bar = inspector.childrenBar();
+    EXPECT_EQ(bar->helpText("/r/a"), QStringLiteral("\u2068a\u2069 · 900 B · Explore after scan"));
+    EXPECT_EQ(bar->helpText("/r/b.bin"), QStringLiteral("\u2068b.bin\u2069 · 800 B · Click to reveal in Finder"));
+    const auto items = bar->accessibleItems();
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_TRUE(items[0].disabled);
+    EXPECT_EQ(items[0].hint, QStringLiteral("Available when scanning finishes"));
+    EXPECT_FALSE(items[1].disabled);
+    EXPECT_EQ(items[5].label, QStringLiteral("Browse 2 other items"));
 }
 
 TEST(NodeInspector, SummaryActsOnItsFolderAndFilesHaveNoExplore) {
