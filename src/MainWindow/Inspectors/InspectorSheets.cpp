@@ -95,6 +95,18 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 // --- Scan issues
 
+ScanIssuesView::Inputs ScanIssuesView::Inputs::of(const ScanSnapshot& snapshot, ScanGapAction action) {
+    Inputs inputs;
+    inputs.count = snapshot.unreadableItems;
+    inputs.paths = snapshot.unreadablePaths;
+    if (snapshot.unreadableReasons)
+        inputs.reasons = *snapshot.unreadableReasons;
+    inputs.photosSkippedCount = snapshot.skippedPhotosLibraries;
+    inputs.musicSkippedCount = snapshot.skippedMusicLibraries;
+    inputs.action = action;
+    return inputs;
+}
+
 ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileManager, ViewEnvironment environment,
                                QWidget* parent)
     : SheetFrame(QSize(650, 450), 24, 14, parent), paths_(inputs.paths), fileManager_(fileManager),

@@ -11,6 +11,7 @@
 #include "MainWindow/Inspectors/InspectorSheetRules.h"
 #include "MainWindow/Inspectors/PathListView.h"
 #include "MainWindow/Inspectors/SheetParts.h"
+#include "Scanning/ScanSnapshot.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
         int64_t photosSkippedCount = 0;
         int64_t musicSkippedCount = 0;
         ScanGapAction action = ScanGapAction::none;
+
+        // The gaps of a finished scan, with the follow-up chosen for it.
+        static Inputs of(const ScanSnapshot& snapshot, ScanGapAction action);
     };
     ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileManager, ViewEnvironment environment = {},
                    QWidget* parent = nullptr);

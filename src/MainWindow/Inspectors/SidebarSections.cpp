@@ -16,7 +16,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using SheetParts::name;
 using SheetParts::text;
@@ -211,6 +213,14 @@ void RecommendationSection::setInputs(const QString& title, int64_t bytes, Recom
     refreshStates();
     if (ended)
         emit hoverChanged(*ended, false);
+}
+
+void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, const DiskMapState::Map& map,
+                                      const DiskMapState::Selection& selection, bool isExpanded) {
+    std::vector<Recommendation> items;
+    std::copy_if(map.recommendations.begin(), map.recommendations.end(), std::back_inserter(items),
+                 [kind](const Recommendation& item) { return item.kind == kind; });
+    setInputs(text(::title(kind)), bytes, kind, items, selection.selectedIDs, isExpanded);
 }
 
 void RecommendationSection::rebuildRows() {
@@ -416,6 +426,14 @@ void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPar
     refreshStates();
     if (ended)
         emit hoverChanged(*ended, false);
+}
+
+void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapState::ScanActivity& activity,
+                                 bool isExpanded) {
+    if (map.snapshot)
+        setInputs(map.snapshot->largestFiles, false, isExpanded);
+    else
+        setInputs(activity.scanPreview.largestFiles, true, isExpanded);
 }
 
 void LargeFileSection::rebuildRows() {

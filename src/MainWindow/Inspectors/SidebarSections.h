@@ -7,6 +7,7 @@
 // and the expanded flag back, previews the hovered item on the map and opens the inspector.
 // GUI thread only.
 
+#include "App/DiskMapState.h"
 #include "MainWindow/Inspectors/SidebarRules.h"
 #include "MainWindow/Inspectors/SheetParts.h"
 #include "Scanning/Recommendation.h"
@@ -44,6 +45,10 @@ public:
     void setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
                    const std::vector<Recommendation>& items, const std::set<std::string>& selectedIDs,
                    bool isExpanded);
+    // From the model's slices: the recommendations of `kind` in list order, titled by the kind;
+    // `bytes` is the kind's footprint total.
+    void setInputs(RecommendationKind kind, int64_t bytes, const DiskMapState::Map& map,
+                   const DiskMapState::Selection& selection, bool isExpanded);
 
     const std::optional<std::string>& hoveredID() const { return hover_.hovered(); }
     // For tests and the gallery: the parts the user clicks.
@@ -119,6 +124,9 @@ public:
     LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironment environment = {}, QWidget* parent = nullptr);
 
     void setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded);
+    // From the model's slices: the finished map's largest files, or while no finished map is
+    // shown, those of the running scan's preview (then the list is partial).
+    void setInputs(const DiskMapState::Map& map, const DiskMapState::ScanActivity& activity, bool isExpanded);
 
     const std::optional<std::string>& hoveredPath() const { return hover_.hovered(); }
     QWidget* header() const { return header_; }

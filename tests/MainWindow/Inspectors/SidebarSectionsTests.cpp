@@ -137,6 +137,33 @@ TEST(LargeFileSection, ClickEndsHoverThenRevealsAndTheMenuCopiesThePath) {
     EXPECT_EQ(events.back().substr(0, 18), "/gone/big.mov off ");
 }
 
+TEST(SidebarSections, TakeTheirRowsFromTheModelSlices) {
+    DiskMapState::Map map;
+    map.recommendations = {kSafe[0], kReview[0], kSafe[1]};
+    DiskMapState::Selection selection;
+    selection.selectedIDs = {"downloads", "npm"};
+    RecommendationSection review;
+    review.setInputs(RecommendationKind::review, 5, map, selection, true);
+    EXPECT_NE(review.row("downloads"), nullptr);
+    EXPECT_EQ(review.row("npm"), nullptr);
+    EXPECT_EQ(review.selectionText(), QStringLiteral("1/1 selected"));
+
+    RecordingFileManager fileManager;
+    LargeFileSection files(fileManager);
+    DiskMapState::ScanActivity activity;
+    activity.scanPreview.largestFiles = {{"/live.iso", 300'000'000}};
+    files.setInputs(map, activity, true);
+    EXPECT_EQ(files.titleText(), QStringLiteral("Largest files so far"));
+    EXPECT_NE(files.row("/live.iso"), nullptr);
+    auto snapshot = std::make_shared<ScanSnapshot>();
+    snapshot->largestFiles = {{"/done.iso", 200'000'000}};
+    map.snapshot = snapshot;
+    files.setInputs(map, activity, true);
+    EXPECT_EQ(files.titleText(), QStringLiteral("Largest files"));
+    EXPECT_EQ(files.row("/live.iso"), nullptr);
+    EXPECT_NE(files.row("/done.iso"), nullptr);
+}
+
 TEST(LargeFileSection, CollapsingWhileHoveredReportsOnce) {
     RecordingFileManager fileManager;
     LargeFileSection section(fileManager);
