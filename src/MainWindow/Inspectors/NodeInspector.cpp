@@ -310,7 +310,7 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     auto* titleLayout = new QVBoxLayout(titles);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(7);
-    auto* title = new TextLine(name(n.name), {21, QFont::Bold}, Theme::ink());
+    auto* title = new WrappedLines(name(n.name), {21, QFont::Bold}, Theme::ink(), 2);
     PlainText::setToolTip(title, name(n.name));
     titleLayout->addWidget(title);
     titleLayout->addWidget(new Pill(text(std::string(::title(n.category))), {11, QFont::DemiBold}, ink,
@@ -355,7 +355,7 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     if (n.isSummary) {
         content()->addWidget(new Paragraph(text(Rules::summaryExplanation(isScanning)), {12}, Theme::secondary()));
     } else {
-        auto* path = new TextLine(name(n.path), {12, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
+        auto* path = new WrappedLines(name(n.path), {12, QFont::Normal, FontDesign::monospaced}, Theme::secondary(), 2);
         path->setObjectName(QStringLiteral("path"));
         PlainText::setToolTip(path, name(n.path));
         content()->addWidget(path);

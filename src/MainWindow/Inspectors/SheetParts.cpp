@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -290,4 +291,82 @@ bool Entrance::eventFilter(QObject* watched, QEvent* event) {
         driver_->refresh();
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// Lays `text` out in lines of `width` and returns the lines (drawn when a painter is given).
+int layOut(const QString& text, const QFont& font, double width, QPainter* painter = nullptr) {
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    int lines = 0;
+    const double leading = QFontMetricsF(font).leading();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + leading;
+        ++lines;
+    }
+    layout.endLayout();
+    if (painter)
+        layout.draw(painter, QPointF());
+    return lines;
+}
+
+}  // namespace
+
+WrappedLines::WrappedLines(const QString& text, const FontStyle& style, const ThemeColor& colour, int maxLines,
+                           QWidget* parent)
+    : QWidget(parent), text_(PlainText::withVisibleControls(text)), colour_(colour), maxLines_(maxLines) {
+    setFont(ViewFonts::font(style));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappedLines::lineCount(const QString& text, double width) const { return layOut(text, font(), width); }
+
+QString WrappedLines::fittedText(double width) const {
+    if (width <= 0 || lineCount(text_, width) <= maxLines_)
+        return text_;
+    // Keep as much of both ends as fits, in whole characters.
+    int low = 0;
+    int high = static_cast<int>(text_.size());
+    const auto shortened = [this](int keep) {
+        const int head = (keep + 1) / 2;
+        const int tail = keep / 2;
+        return text_.left(head) + QChar(0x2026) + text_.right(tail);
+    };
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (lineCount(shortened(mid), width) <= maxLines_)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
+}
+
+int WrappedLines::heightForWidth(int width) const {
+    const int lines = std::min(lineCount(text_, width), maxLines_);
+    return static_cast<int>(std::ceil(std::max(1, lines) * QFontMetricsF(font()).lineSpacing()));
+}
+
+QSize WrappedLines::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().lineSpacing()};
+}
+
+QSize WrappedLines::minimumSizeHint() const { return {24, fontMetrics().lineSpacing()}; }
+
+void WrappedLines::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(colour_.resolved());
+    layOut(fittedText(width()), font(), width(), &painter);
 }

@@ -61,6 +61,33 @@ private:
     bool keepsWidth_ = false;
 };
 
+// Plain text that wraps onto at most `maxLines` lines; a longer text keeps its start and its end
+// with "…" in the middle.
+class WrappedLines : public QWidget {
+    Q_OBJECT
+public:
+    WrappedLines(const QString& text, const FontStyle& style, const ThemeColor& colour, int maxLines,
+                 QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    // The text as drawn at `width`: whole, or shortened in the middle.
+    QString fittedText(double width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int lineCount(const QString& text, double width) const;
+
+    QString text_;
+    ThemeColor colour_;
+    int maxLines_;
+};
+
 // A paragraph of plain text that wraps onto as many lines as it needs.
 class Paragraph : public QLabel {
     Q_OBJECT

@@ -156,7 +156,6 @@ RecommendationSection::RecommendationSection(QWidget* parent) : QWidget(parent) 
     header_->setSeparator(false);
     header_->setCursor(Qt::PointingHandCursor);
     ring_ = new SelectionRing;
-    pill_ = nullptr;
     count_ = new TextLine(QString(), {9, QFont::Medium}, Theme::secondary(), Qt::ElideRight);
     count_->setKeepsWidth(true);
     size_ = new TextLine(QString(), {11, QFont::Medium}, Theme::secondary());
@@ -166,15 +165,13 @@ RecommendationSection::RecommendationSection(QWidget* parent) : QWidget(parent) 
     headerLayout->setContentsMargins(0, 4, 0, 4);
     headerLayout->setSpacing(7);
     headerLayout->addWidget(ring_);
-    auto* pill = new Pill(QString(), {11, QFont::DemiBold}, Theme::reclaim(), Theme::reclaim(), 0.13, 9, 4);
-    pill_ = nullptr;
-    headerLayout->addWidget(pill);
+    pill_ = new Pill(QString(), {11, QFont::DemiBold}, Theme::reclaim(), Theme::reclaim(), 0.13, 9, 4);
+    headerLayout->addWidget(pill_);
     headerLayout->addWidget(count_);
     headerLayout->addStretch(1);
     headerLayout->addWidget(size_);
     headerLayout->addWidget(disclosure_);
     header_->setObjectName(QStringLiteral("header"));
-    pill->setObjectName(QStringLiteral("titlePill"));
     connect(header_, &HoverRow::clicked, this, &RecommendationSection::toggleExpanded);
     layout->addWidget(header_);
     auto* rows = new QWidget;
@@ -277,10 +274,8 @@ void RecommendationSection::refreshStates() {
     const int selected = SidebarRules::selectedCount(items_, selectedIDs_);
     const int count = static_cast<int>(items_.size());
     ring_->setRing(SidebarRules::ringFraction(selected, count), colour);
-    if (auto* pill = header_->findChild<Pill*>(QStringLiteral("titlePill"))) {
-        pill->setText(PlainText::fromName(title_));
-        pill->setColours(colour, colour);
-    }
+    pill_->setText(PlainText::fromName(title_));
+    pill_->setColours(colour, colour);
     count_->setText(text(SidebarRules::selectionCountText(selected, count)));
     size_->setText(text(SizeText::string(bytes_)));
     disclosure_->setSymbol(chevron(isExpanded_));

@@ -94,7 +94,7 @@ private:
 
     HoverRow* header_;
     SelectionRing* ring_;
-    TextLine* pill_;
+    Pill* pill_;
     TextLine* count_;
     TextLine* size_;
     SymbolIcon* disclosure_;

@@ -156,3 +156,18 @@ TEST(ScriptPreviewView, StaleMapBlocksOnlyScriptsWithCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WrappedLines, ALongTextKeepsBothEndsWithinItsLines) {
+    const QString name = QStringLiteral("start-") + QString(300, QLatin1Char('x')) + QStringLiteral("-end");
+    WrappedLines lines(name, {21, QFont::Bold}, Theme::ink(), 2);
+    const QString fitted = lines.fittedText(300);
+    EXPECT_TRUE(fitted.startsWith(QStringLiteral("start-")));
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("-end")));
+    EXPECT_TRUE(fitted.contains(QChar(0x2026)));
+    EXPECT_EQ(lines.heightForWidth(300), lines.heightForWidth(100));  // never more than two lines
+    EXPECT_EQ(lines.fittedText(5000), name);
+}
+
+}  // namespace
