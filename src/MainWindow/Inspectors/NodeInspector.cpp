@@ -1,5 +1,6 @@
 #include "MainWindow/Inspectors/NodeInspector.h"
 
+#include "MainWindow/StatusViews/StatusViewPainting.h"
 #include "Map/Treemap/MapTileRules.h"
 #include "Scanning/FinderActions.h"
 #include "Scanning/SizeText.h"
@@ -68,11 +69,7 @@ protected:
         const double fraction = std::clamp(fraction_ * appeared, 0.0, 1.0);
         if (fraction <= 0)
             return;
-        painter.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
-        if (fraction >= 1)
-            painter.drawEllipse(ring);
-        else
-            painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(fraction * 360 * 16)));
+        StatusViewPainting::strokeArc(painter, centre, 36.5, 0, fraction, 3, ink, Qt::RoundCap);
     }
 
 private:

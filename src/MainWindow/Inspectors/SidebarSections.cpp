@@ -1,6 +1,7 @@
 #include "MainWindow/Inspectors/SidebarSections.h"
 
 #include "App/Clipboard.h"
+#include "MainWindow/StatusViews/StatusViewPainting.h"
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
 #include "Scanning/SizeText.h"
@@ -142,12 +143,8 @@ void SelectionRing::paintEvent(QPaintEvent*) {
     painter.drawEllipse(circle);
     if (fraction_ <= 0)
         return;
-    QPen arc(colour_.resolved(), 2, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(arc);
-    if (fraction_ >= 1)
-        painter.drawEllipse(circle);
-    else
-        painter.drawArc(circle, 90 * 16, -static_cast<int>(std::lround(fraction_ * 360 * 16)));
+    StatusViewPainting::strokeArc(painter, circle.center(), circle.width() / 2, 0, std::min(fraction_, 1.0), 2,
+                                  colour_.resolved(), Qt::RoundCap);
 }
 
 RecommendationSection::RecommendationSection(QWidget* parent) : QWidget(parent) {
