@@ -438,6 +438,11 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
         group->addButton(segment);
     }
     overviewSegment_->setChecked(true);
+    // The chosen segment stands out in the accent colours.
+    const QString segmentStyle = QStringLiteral("QPushButton:checked { background: %1; color: %2; font-weight: 600; }")
+                                     .arg(Theme::accentSoft().resolved().name(), Theme::accent().resolved().name());
+    overviewSegment_->setStyleSheet(segmentStyle);
+    fullSegment_->setStyleSheet(segmentStyle);
     auto* picker = SheetParts::row({overviewSegment_, fullSegment_}, 0);
     picker->setFixedWidth(250);
     picker->setAccessibleName(QStringLiteral("Preview"));
