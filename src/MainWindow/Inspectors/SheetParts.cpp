@@ -158,12 +158,26 @@ void SymbolIcon::paintEvent(QPaintEvent*) {
 
 HoverRow::HoverRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
 
-void HoverRow::setBackground(const ThemeColor& colour, double opacity, double radius) {
+void HoverRow::setEnvironment(const ViewEnvironment& environment) {
+    timeline_ = &environment.viewTimeline();
+    reduceMotion_ = environment.motionPreferences().reduceMotion();
+    if (!driver_)
+        driver_ = new AnimationDriver(this, [this] { return timeline_ && opacity_.isAnimating(timeline_->now()); });
+}
+
+void HoverRow::setBackground(const ThemeColor& colour, double opacity, double radius, const Animation& animation) {
     background_ = colour;
-    opacity_ = opacity;
     radius_ = radius;
+    if (timeline_) {
+        opacity_.setTarget(opacity, animation.unlessReduced(reduceMotion_), timeline_->now());
+        driver_->refresh();
+    } else {
+        opacity_.jumpTo(opacity);
+    }
     update();
 }
+
+double HoverRow::tintOpacity() const { return timeline_ ? opacity_.valueAt(timeline_->now()) : opacity_.target(); }
 
 void HoverRow::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
@@ -185,8 +199,8 @@ void HoverRow::mouseReleaseEvent(QMouseEvent* event) {
 void HoverRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (opacity_ > 0)
-        painter.fillPath(Painting::roundedRect(rect(), radius_), Painting::withOpacity(background_.resolved(), opacity_));
+    if (const double opacity = tintOpacity(); opacity > 0)
+        painter.fillPath(Painting::roundedRect(rect(), radius_), Painting::withOpacity(background_.resolved(), opacity));
     if (separator_)
         painter.fillRect(QRectF(0, height() - 1, width(), 1), Painting::withOpacity(Theme::border().resolved(), 0.5));
 }

@@ -129,7 +129,12 @@ class HoverRow : public QWidget {
     Q_OBJECT
 public:
     explicit HoverRow(QWidget* parent = nullptr);
-    void setBackground(const ThemeColor& colour, double opacity, double radius = 7);
+    // Lets tint changes animate, with the environment's clock and reduce-motion setting.
+    void setEnvironment(const ViewEnvironment& environment);
+    // A new tint moves there with `animation` (at once without an environment or under reduce motion).
+    void setBackground(const ThemeColor& colour, double opacity, double radius = 7,
+                       const Animation& animation = Animation::none());
+    double tintOpacity() const;
     void setSeparator(bool shown) { separator_ = shown; }
     bool isHovered() const { return hovered_; }
 
@@ -145,7 +150,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
     ThemeColor background_ = Theme::accentSoft();
-    double opacity_ = 0;
+    AnimatedValue opacity_;
+    ViewTimeline* timeline_ = nullptr;
+    bool reduceMotion_ = false;
+    AnimationDriver* driver_ = nullptr;
     double radius_ = 7;
     bool separator_ = true;
     bool hovered_ = false;

@@ -147,7 +147,8 @@ void SelectionRing::paintEvent(QPaintEvent*) {
                                   colour_.resolved(), Qt::RoundCap);
 }
 
-RecommendationSection::RecommendationSection(QWidget* parent) : QWidget(parent) {
+RecommendationSection::RecommendationSection(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment) {
     auto* layout = stack(this, 0);
     header_ = new HoverRow;
     header_->setSeparator(false);
@@ -225,6 +226,7 @@ void RecommendationSection::rebuildRows() {
     for (const Recommendation& recommendation : items_) {
         const std::string id = recommendation.id;
         auto* widget = new HoverRow;
+        widget->setEnvironment(environment_);
         widget->setFixedHeight(48);
         widget->setCursor(Qt::PointingHandCursor);
         widget->setObjectName(QString::fromStdString(id));
@@ -260,7 +262,7 @@ void RecommendationSection::rebuildRows() {
         connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
         connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
         rowsLayout_->addWidget(widget);
-        rows_.push_back({id, widget, check, arrow});
+        rows_.push_back({id, widget, check, arrow, selectedIDs_.count(id) > 0});
     }
     (void)colour;
 }
@@ -287,7 +289,10 @@ void RecommendationSection::refreshStates() {
             QSignalBlocker blocker(row.checkBox);
             row.checkBox->setChecked(isSelected);
         }
-        row.widget->setBackground(colour, SidebarRules::rowBackgroundOpacity(isSelected, isHovered));
+        // A change of selection tints over 0.18 s, a change of hover over 0.12 s.
+        const Animation tint = Animation::house(isSelected != row.wasSelected ? 0.18 : 0.12);
+        row.wasSelected = isSelected;
+        row.widget->setBackground(colour, SidebarRules::rowBackgroundOpacity(isSelected, isHovered), 7, tint);
         row.chevron->setColour(isHovered ? colour : Theme::secondary());
     }
 }
@@ -435,6 +440,7 @@ void LargeFileSection::rebuildRows() {
     for (const LargeFile& largeFile : files_) {
         const std::string path = largeFile.path;
         auto* widget = new MenuRow;
+        widget->setEnvironment(environment_);
         widget->setFixedHeight(47);
         widget->setCursor(Qt::PointingHandCursor);
         widget->setObjectName(QString::fromStdString(path));
@@ -492,7 +498,7 @@ void LargeFileSection::refreshStates() {
     for (Row& row : rows_) {
         const bool hovered = hover_.hovered() == row.id;
         const LargeFile* rowFile = file(row.id);
-        row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0);
+        row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0, 7, Animation::house(0.14));
         row.icon->setColour(hovered ? Theme::accent() : Theme::secondary());
         row.arrow->setColour(hovered ? Theme::accent() : Theme::secondary());
         row.bar->setShare(rowFile ? SidebarRules::sizeShare(rowFile->bytes, largest) : 0, hovered);

@@ -40,7 +40,7 @@ private:
 class RecommendationSection : public QWidget {
     Q_OBJECT
 public:
-    explicit RecommendationSection(QWidget* parent = nullptr);
+    explicit RecommendationSection(ViewEnvironment environment = {}, QWidget* parent = nullptr);
 
     void setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
                    const std::vector<Recommendation>& items, const std::set<std::string>& selectedIDs,
@@ -74,6 +74,7 @@ private:
         HoverRow* widget;
         QCheckBox* checkBox;
         SymbolIcon* chevron;
+        bool wasSelected = false;
     };
     void rebuildRows();
     void refreshStates();
@@ -84,6 +85,7 @@ private:
     const Recommendation* item(const std::string& id) const;
     ThemeColor groupColour() const;
 
+    ViewEnvironment environment_;
     QString title_;
     int64_t bytes_ = 0;
     RecommendationKind kind_ = RecommendationKind::safe;

@@ -181,3 +181,26 @@ TEST(LargeFileSection, CollapsingWhileHoveredReportsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecommendationSection, RowTintFollowsSelectionAndHoverUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        ViewTestEnvironment environment(reduceMotion);
+        RecommendationSection section(environment.view());
+        section.setInputs(QStringLiteral("Safe to remove"), 2'000'000, RecommendationKind::safe, kSafe, {}, true);
+        section.checkBox("npm")->click();
+        HoverRow* row = section.row("npm");
+        if (reduceMotion)
+            EXPECT_DOUBLE_EQ(row->tintOpacity(), 0.1);
+        else
+            EXPECT_LT(row->tintOpacity(), 0.1);
+        environment.timeline.advance(0.2);
+        EXPECT_NEAR(row->tintOpacity(), 0.1, 1e-9);
+        emit row->entered();
+        environment.timeline.advance(0.2);
+        EXPECT_NEAR(row->tintOpacity(), 0.15, 1e-9);
+    }
+}
+
+}  // namespace
