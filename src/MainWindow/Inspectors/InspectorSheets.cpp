@@ -282,6 +282,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     PathListView::Style style;
     style.buttons = {QStringLiteral("Copy"), QStringLiteral("Reveal")};
     style.buttonHelp = {QStringLiteral("Copy this location"), QStringLiteral("Reveal this location in Finder")};
+    style.copyButton = 0;
     list_ = new PathListView(style, environment);
     list_->setEmptyText(QStringLiteral("No matching locations"));
     auto* listPanel = new Panel(Theme::background(), 1, 8);
@@ -292,12 +293,8 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     listLayout->setContentsMargins(1, 1, 1, 1);
     listLayout->addWidget(list_);
     content()->addWidget(listPanel);
-    connect(list_, &PathListView::buttonClicked, this, [this](int row, int button) {
-        const std::string& path = shown_.at(static_cast<size_t>(row));
-        if (button == 0)
-            environment_.clipboardToUse().setPlainText(path);
-        else
-            FinderActions::reveal(path, fileManager_);
+    connect(list_, &PathListView::buttonClicked, this, [this](int row, int) {
+        FinderActions::reveal(shown_.at(static_cast<size_t>(row)), fileManager_);
     });
 
     // Command box.

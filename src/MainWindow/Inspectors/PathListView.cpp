@@ -1,6 +1,9 @@
 #include "MainWindow/Inspectors/PathListView.h"
 
 #include "MainWindow/Inspectors/SheetParts.h"
+#include "ViewKit/CopyFeedbackButton.h"
+#include "ViewKit/CopyFeedbackState.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -8,6 +11,9 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -23,12 +29,25 @@ class PathListView::Delegate : public PaintedRowDelegate {
 public:
     explicit Delegate(Style style) : style(std::move(style)) {}
 
-    // Where button `button` lies in a row of `size`, in the row's coordinates.
+    // The button's title, or "Copied" while its row's copy confirms.
+    QString label(size_t row, int button) const {
+        if (button == style.copyButton) {
+            const auto found = copies.find(row);
+            if (found != copies.end() && found->second->feedbackProgress() > 0.5)
+                return QString::fromUtf8(CopyFeedbackButton::kCopiedText);
+        }
+        return style.buttons[button];
+    }
+
+    // Where button `button` lies in a row of `size`, in the row's coordinates. A copy button
+    // keeps the width of its longer label, so the row does not shift when it confirms.
     QRectF buttonRect(const QSizeF& size, int button) const {
         const QFontMetricsF metrics(buttonFont());
         double right = size.width() - 10;
         for (int i = static_cast<int>(style.buttons.size()) - 1; i >= 0; --i) {
-            const double width = metrics.horizontalAdvance(style.buttons[i]) + 8;
+            double width = metrics.horizontalAdvance(style.buttons[i]) + 8;
+            if (i == style.copyButton)
+                width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(CopyFeedbackButton::kCopiedText)) + 8);
             const QRectF box(right - width, 0, width, size.height());
             if (i == button)
                 return box;
@@ -54,7 +73,7 @@ public:
         for (int b = 0; b < style.buttons.size(); ++b) {
             const bool hot = state.hoveredRegion == b + 1;
             painter.setPen(hot ? Theme::ink().resolved() : Theme::accent().resolved());
-            painter.drawText(buttonRect(size, b), Qt::AlignCenter, style.buttons[b]);
+            painter.drawText(buttonRect(size, b), Qt::AlignCenter, label(static_cast<size_t>(index), b));
         }
         double right = style.buttons.isEmpty() ? size.width() - 10 : buttonRect(size, 0).left() - 8;
         if (!row.trailing.isEmpty()) {
@@ -107,19 +126,32 @@ public:
         return item;
     }
 
+    bool isAnimating() const override {
+        for (const auto& [row, state] : copies) {
+            if (state->isAnimating())
+                return true;
+        }
+        return false;
+    }
+
     Style style;
     std::vector<Row> rows;
+    std::map<size_t, std::unique_ptr<CopyFeedbackState>> copies;  // rows copied from, by place
 };
 
 PathListView::PathListView(Style style, ViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), delegate_(std::make_unique<Delegate>(std::move(style))) {
+    : QWidget(parent), delegate_(std::make_unique<Delegate>(std::move(style))), environment_(environment) {
     list_ = new PaintedRowList(*delegate_, environment, this);
     list_->setRowHeight(delegate_->style.rowHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
     connect(list_, &PaintedRowList::rowClicked, this, [this](const std::string& id, int region) {
-        if (region > 0)
+        if (region <= 0)
+            return;
+        if (region - 1 == delegate_->style.copyButton)
+            copyRow(static_cast<size_t>(std::stoul(id)));
+        else
             emit buttonClicked(std::stoi(id), region - 1);
     });
     connect(list_, &PaintedRowList::rowContextMenuRequested, this,
@@ -128,7 +160,23 @@ PathListView::PathListView(Style style, ViewEnvironment environment, QWidget* pa
 
 PathListView::~PathListView() = default;
 
+void PathListView::copyRow(size_t row) {
+    if (row >= delegate_->rows.size())
+        return;
+    auto& state = delegate_->copies[row];
+    if (!state) {
+        const std::string id = std::to_string(row);
+        state = std::make_unique<CopyFeedbackState>(environment_.clipboardToUse(), environment_.viewTimeline(), this,
+                                                    [this, id] { list_->rowsChanged({id}); });
+    }
+    state->press(delegate_->rows[row].path, {}, environment_.motionPreferences().reduceMotion());
+    list_->rowsChanged({std::to_string(row)});
+}
+
+QString PathListView::buttonLabel(size_t row, int button) const { return delegate_->label(row, button); }
+
 void PathListView::setRows(std::vector<Row> rows) {
+    delegate_->copies.clear();
     delegate_->rows = std::move(rows);
     // Rows are known by their place: the same path may be listed twice.
     std::vector<std::string> ids;

@@ -30,6 +30,9 @@ public:
         double highlightOpacity = 0.45;
         QStringList buttons;
         QStringList buttonHelp;
+        // The button that copies its row's path itself and then reads "Copied" for two
+        // seconds; -1 for none. Its clicks are not reported.
+        int copyButton = -1;
     };
 
     explicit PathListView(Style style, ViewEnvironment environment = {}, QWidget* parent = nullptr);
@@ -41,6 +44,10 @@ public:
     const std::vector<Row>& rows() const;
     std::optional<size_t> hoveredRow() const;
     PaintedRowList* list() const { return list_; }
+    // The label a row's button shows now ("Copied" after its copy).
+    QString buttonLabel(size_t row, int button) const;
+    // Copies the row's path as the copy button does.
+    void copyRow(size_t row);
 
 signals:
     void buttonClicked(int row, int button);
@@ -53,5 +60,6 @@ private:
     class Delegate;
     std::unique_ptr<Delegate> delegate_;
     PaintedRowList* list_;
+    ViewEnvironment environment_;
     QString emptyText_;
 };

@@ -115,9 +115,15 @@ TEST(RecommendationInspector, FilterNarrowsListCountAndCopy) {
     EXPECT_EQ(inspector.locationsCopyButton()->title(), QStringLiteral("Copy matches"));
     inspector.clearButton()->click();
     EXPECT_TRUE(inspector.filterField()->text().isEmpty());
-    // A row's own copy button copies that path without a guard.
-    emit inspector.locationList()->buttonClicked(1, 0);
-    EXPECT_EQ(environment.clipboard.texts.back(), inspector.locationList()->rows()[1].path);
+    // A row's own copy button copies that path without a guard and confirms for two seconds.
+    PathListView* list = inspector.locationList();
+    list->copyRow(1);
+    EXPECT_EQ(environment.clipboard.texts.back(), list->rows()[1].path);
+    environment.timeline.advance(0.2);  // the label cross-fades
+    EXPECT_EQ(list->buttonLabel(1, 0), QStringLiteral("Copied"));
+    EXPECT_EQ(list->buttonLabel(0, 0), QStringLiteral("Copy"));
+    environment.timeline.advance(2.5);
+    EXPECT_EQ(list->buttonLabel(1, 0), QStringLiteral("Copy"));
 }
 
 TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
