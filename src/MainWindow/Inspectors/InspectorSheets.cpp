@@ -1,0 +1,595 @@
+#include "MainWindow/Inspectors/InspectorSheets.h"
+
+#include "App/Clipboard.h"
+#include "Cleanup/CleanupScript.h"
+#include "Scanning/FinderActions.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/CopyFeedbackButton.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PimmoMascot.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SymbolCatalog.h"
+
+#include <QButtonGroup>
+
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using SheetParts::name;
+using SheetParts::text;
+
+namespace {
+
+// A badge: the symbol on a tinted disc with a faint ring.
+class Badge : public QWidget {
+public:
+    Badge(const QString& symbol, double points, const ThemeColor& colour, double fillOpacity, double ringOpacity,
+          const ViewEnvironment& environment)
+        : entrance_(new Entrance(this, Animation::springy(0.34, 0.82), environment)),
+          symbol_(symbol), points_(points), colour_(colour), fillOpacity_(fillOpacity), ringOpacity_(ringOpacity) {
+        setFixedSize(58, 58);
+        AccessibleItems::setHidden(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        entrance_->growIn(painter, size());
+        const QColor colour = colour_.resolved();
+        const QPainterPath circle = Painting::ellipse(rect());
+        painter.fillPath(circle, Painting::withOpacity(colour, fillOpacity_));
+        Painting::strokeInside(painter, circle, 1, Painting::withOpacity(colour, ringOpacity_));
+        const double side = points_ * 1.2;
+        SymbolCatalog::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), symbol_, colour,
+                             QFont::DemiBold);
+    }
+
+private:
+    Entrance* entrance_;
+    QString symbol_;
+    double points_;
+    ThemeColor colour_;
+    double fillOpacity_;
+    double ringOpacity_;
+};
+
+QWidget* titleColumn(QWidget* first, QWidget* second, int spacing) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    return column;
+}
+
+QPlainTextEdit* monospacedText(double points) {
+    auto* edit = new QPlainTextEdit;
+    edit->setReadOnly(true);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setFont(ViewFonts::font(points, QFont::Normal, FontDesign::monospaced));
+    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Theme::ink().resolved());
+    edit->setPalette(palette);
+    edit->viewport()->setAutoFillBackground(false);
+    return edit;
+}
+
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// --- Scan issues
+
+ScanIssuesView::Inputs ScanIssuesView::Inputs::of(const ScanSnapshot& snapshot, ScanGapAction action) {
+    Inputs inputs;
+    inputs.count = snapshot.unreadableItems;
+    inputs.paths = snapshot.unreadablePaths;
+    if (snapshot.unreadableReasons)
+        inputs.reasons = *snapshot.unreadableReasons;
+    inputs.photosSkippedCount = snapshot.skippedPhotosLibraries;
+    inputs.musicSkippedCount = snapshot.skippedMusicLibraries;
+    inputs.action = action;
+    return inputs;
+}
+
+ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileManager, ViewEnvironment environment,
+                               QWidget* parent)
+    : SheetFrame(QSize(650, 450), 24, 14, parent), paths_(inputs.paths), fileManager_(fileManager),
+      environment_(environment) {
+    auto* done = SheetParts::button(QStringLiteral("Done"));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
+    content()->addWidget(SheetParts::row(
+        {new Badge(QStringLiteral("folder.badge.questionmark"), 23, Theme::review(), 0.12, 0.25, environment),
+         titleColumn(new TextLine(QStringLiteral("Map ready with gaps"), {21, QFont::Bold, FontDesign::rounded},
+                                  Theme::ink()),
+                     new TextLine(text(ScanIssuesRules::countLine(inputs.count)), {12}, Theme::secondary()), 3),
+         nullptr, done},
+        13));
+
+    auto* box = new Panel(Theme::review(), 0.09, 9);
+    auto* boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(11, 11, 11, 11);
+    boxLayout->setSpacing(12);
+    boxLayout->addWidget(new SymbolIcon(QStringLiteral("lock.open"), 15, Theme::review(), QFont::DemiBold));
+    explanation_ = new Paragraph(
+        text(ScanIssuesRules::explanation(inputs.action, inputs.photosSkippedCount, inputs.musicSkippedCount)), {11},
+        Theme::secondary());
+    boxLayout->addWidget(explanation_, 1);
+    boxLayout->addSpacing(6);
+    if (const auto button = ScanIssuesRules::actionButton(inputs.action)) {
+        action_ = SheetParts::button(text(button->title));
+        PlainText::setToolTip(action_, text(button->help));
+        boxLayout->addWidget(action_);
+        connect(action_, &QPushButton::clicked, this, [this] {
+            emit dismissRequested();
+            emit actionRequested();
+        });
+    }
+    content()->addWidget(box);
+
+    auto* pathsTitle = new TextLine(QStringLiteral("Paths"), {12, QFont::DemiBold}, Theme::ink());
+    pathsTitle->setKeepsWidth(true);
+    QWidget* sample = nullptr;
+    if (const auto line = ScanIssuesRules::sampleLine(inputs.paths.size(), inputs.count)) {
+        auto* sampleText = new TextLine(text(*line), {11}, Theme::secondary());
+        sampleText->setKeepsWidth(true);
+        sample = sampleText;
+    }
+    content()->addWidget(sample ? SheetParts::row({pathsTitle, nullptr, sample}, 8)
+                                : SheetParts::row({pathsTitle, nullptr}, 8));
+
+    PathListView::Style style;
+    style.rowHeight = 48;
+    style.symbol = QStringLiteral("folder.badge.questionmark");
+    style.highlightOpacity = 0.46;
+    style.buttons = {QStringLiteral("Reveal")};
+    style.buttonHelp = {QStringLiteral("Show this item or the nearest available folder in Finder")};
+    list_ = new PathListView(style, environment);
+    std::vector<PathListView::Row> rows;
+    for (const std::string& path : inputs.paths) {
+        const auto reason = inputs.reasons.find(path);
+        rows.push_back({path, reason == inputs.reasons.end() ? QString() : fromUtf8(reason->second), {}});
+    }
+    list_->setRows(std::move(rows));
+    auto* listPanel = new Panel(Theme::background(), 1, 8);
+    listPanel->setBorder(Theme::border(), 0.7);
+    auto* listLayout = new QVBoxLayout(listPanel);
+    listLayout->setContentsMargins(1, 1, 1, 1);
+    listLayout->addWidget(list_);
+    content()->addWidget(listPanel, 1);
+    connect(list_, &PathListView::buttonClicked, this,
+            [this](int row, int) { FinderActions::reveal(paths_[static_cast<size_t>(row)], fileManager_); });
+    connect(list_, &PathListView::contextMenuRequested, this, [this](int row, const QPoint& at) {
+        QMenu menu(this);
+        connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
+                [this, row] { copyPath(row); });
+        connect(PlainText::addMenuAction(&menu, QStringLiteral("Reveal in Finder")), &QAction::triggered, this,
+                [this, row] { FinderActions::reveal(paths_[static_cast<size_t>(row)], fileManager_); });
+        menu.exec(at);
+    });
+
+    copy_ = new CopyFeedbackButton(QStringLiteral("Copy shown paths"), fromUtf8(ScanIssuesRules::joinedLines(paths_)),
+                                   {}, environment);
+    auto* note = new TextLine(QStringLiteral("Reveal opens the nearest available folder if an item moved."), {11},
+                              Theme::secondary(), Qt::ElideRight);
+    content()->addWidget(SheetParts::row({note, nullptr, copy_}, 8));
+}
+
+QString ScanIssuesView::explanationText() const { return explanation_->text(); }
+
+void ScanIssuesView::copyPath(int row) {
+    environment_.clipboardToUse().setPlainText(paths_.at(static_cast<size_t>(row)));
+}
+
+// --- Recommendation inspector
+
+RecommendationInspector::RecommendationInspector(Recommendation item, std::map<std::string, int64_t> sizes,
+                                                 bool needsFreshScan, std::function<bool()> canCopyCommand,
+                                                 FileManagerHandOff& fileManager, ViewEnvironment environment,
+                                                 QWidget* parent)
+    : SheetFrame(QSize(650, 575), 24, 10, parent),
+      item_(std::move(item)),
+      sizes_(std::move(sizes)),
+      fileManager_(fileManager),
+      environment_(environment) {
+    namespace Rules = RecommendationInspectorRules;
+    const ThemeColor colour = item_.kind == RecommendationKind::review ? Theme::review() : Theme::reclaim();
+    sorted_ = Rules::sortedLocations(item_.paths, sizes_);
+
+    // Header.
+    auto* title = new TextLine(name(item_.title), {20, QFont::Bold}, Theme::ink());
+    PlainText::setToolTip(title, name(item_.title));
+    auto* subtitle = new Paragraph(name(item_.subtitle), {12}, Theme::secondary());
+    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    auto* done = SheetParts::button(QStringLiteral("Done"));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
+    auto* size = new TextLine(text(SizeText::string(item_.bytes)), {24, QFont::Bold, FontDesign::rounded}, Theme::ink());
+    size->setKeepsWidth(true);
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QVBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(5);
+    trailingLayout->addWidget(done, 0, Qt::AlignRight);
+    trailingLayout->addWidget(size, 0, Qt::AlignRight);
+    auto* header = new QWidget;
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(12);
+    headerLayout->addWidget(new Badge(text(Rules::badgeSymbol(item_.kind)), 22, colour, 0.13, 0.26, environment), 0, Qt::AlignTop);
+    headerLayout->addWidget(titleColumn(title, subtitle, 5), 1, Qt::AlignTop);
+    headerLayout->addSpacing(8);
+    headerLayout->addWidget(trailing, 0, Qt::AlignTop);
+    content()->addWidget(header);
+
+    // Callout.
+    const Rules::Callout calloutText = Rules::callout(item_.kind, needsFreshScan);
+    auto* callout = new Panel(colour, 0.1, 8);
+    callout->setMinimumHeight(34);
+    auto* calloutLayout = new QHBoxLayout(callout);
+    calloutLayout->setContentsMargins(11, 6, 11, 6);
+    calloutLayout->setSpacing(7);
+    calloutLayout->addWidget(new SymbolIcon(text(calloutText.symbol), 11, colour, QFont::Medium));
+    calloutLayout->addWidget(new Paragraph(text(calloutText.text), {11, QFont::Medium}, colour), 1);
+    content()->addWidget(callout);
+
+    // Locations header, filter, list.
+    auto* locations = new TextLine(QStringLiteral("Locations"), {12, QFont::DemiBold}, Theme::ink());
+    locations->setKeepsWidth(true);
+    count_ = new TextLine(QString(), {11}, Theme::secondary());
+    count_->setKeepsWidth(true);
+    content()->addWidget(SheetParts::row({locations, nullptr, count_}, 8));
+    if (Rules::showsFilterField(item_.paths.size())) {
+        auto* field = new Panel(Theme::background(), 1, 7);
+        field->setBorder(Theme::border(), 1);
+        field->setFixedHeight(30);
+        auto* fieldLayout = new QHBoxLayout(field);
+        fieldLayout->setContentsMargins(10, 0, 10, 0);
+        fieldLayout->setSpacing(8);
+        fieldLayout->addWidget(new SymbolIcon(QStringLiteral("magnifyingglass"), 11, Theme::secondary()));
+        filter_ = new QLineEdit;
+        filter_->setFrame(false);
+        filter_->setPlaceholderText(QStringLiteral("Filter locations"));
+        filter_->setFont(ViewFonts::font(12));
+        filter_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        fieldLayout->addWidget(filter_, 1);
+        clear_ = new QToolButton;
+        clear_->setAutoRaise(true);
+        clear_->setIcon(SymbolCatalog::qicon(QStringLiteral("xmark.circle.fill"), Theme::secondary(), Theme::border()));
+        clear_->setAccessibleName(QStringLiteral("Clear location filter"));
+        clear_->setVisible(false);
+        fieldLayout->addWidget(clear_);
+        content()->addWidget(field);
+        connect(filter_, &QLineEdit::textChanged, this, [this] { refreshLocations(); });
+        connect(clear_, &QToolButton::clicked, filter_, &QLineEdit::clear);
+    }
+    PathListView::Style style;
+    style.buttons = {QStringLiteral("Copy"), QStringLiteral("Reveal")};
+    style.buttonHelp = {QStringLiteral("Copy this location"), QStringLiteral("Reveal this location in Finder")};
+    style.copyButton = 0;
+    list_ = new PathListView(style, environment);
+    list_->setEmptyText(QStringLiteral("No matching locations"));
+    auto* listPanel = new Panel(Theme::background(), 1, 8);
+    listPanel->setBorder(Theme::border(), 0.7);
+    listPanel->setMaximumHeight(165);
+    listPanel->setMinimumHeight(std::min<int>(165, 2 + 38 * std::max<int>(1, static_cast<int>(item_.paths.size()))));
+    auto* listLayout = new QVBoxLayout(listPanel);
+    listLayout->setContentsMargins(1, 1, 1, 1);
+    listLayout->addWidget(list_);
+    content()->addWidget(listPanel);
+    connect(list_, &PathListView::buttonClicked, this, [this](int row, int) {
+        FinderActions::reveal(shown_.at(static_cast<size_t>(row)), fileManager_);
+    });
+
+    // Command box.
+    auto* commandBox = new Panel(Theme::background(), 1, 9);
+    commandBox->setBorder(Theme::border(), 1);
+    commandBox->setMaximumHeight(137);
+    auto* commandLayout = new QVBoxLayout(commandBox);
+    commandLayout->setContentsMargins(0, 0, 0, 0);
+    commandLayout->setSpacing(0);
+    auto* commandTitle = new TextLine(text(Rules::commandTitle(item_.kind)), {11, QFont::DemiBold}, Theme::ink());
+    auto* commandHeader = SheetParts::row(
+        {new SymbolIcon(QStringLiteral("terminal.fill"), 11, colour), commandTitle, nullptr,
+         new Pill(text(Rules::commandTag(item_.kind)), {9, QFont::Bold, FontDesign::monospaced}, colour, colour, 0.12,
+                  7, 3)},
+        8);
+    commandHeader->layout()->setContentsMargins(12, 0, 12, 0);
+    commandHeader->setFixedHeight(33);
+    commandLayout->addWidget(commandHeader);
+    auto* rule = new Panel(Theme::border(), 1, 0);
+    rule->setFixedHeight(1);
+    commandLayout->addWidget(rule);
+    command_ = monospacedText(12);
+    command_->setPlainText(fromUtf8(item_.command));
+    command_->document()->setDocumentMargin(12);
+    commandLayout->addWidget(command_, 1);
+    content()->addWidget(commandBox, 1);
+
+    // Footer.
+    copyLocations_ = new CopyFeedbackButton(QString(), QString(), {}, environment);
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(copyLocations_);
+    if (needsFreshScan) {
+        // A stale map never lets the command be copied from here.
+        scanAgain_ = SheetParts::button(QStringLiteral("Scan again"));
+        PlainText::setToolTip(scanAgain_, QStringLiteral("Refresh this map before copying cleanup commands"));
+        connect(scanAgain_, &QPushButton::clicked, this, &RecommendationInspector::rescanRequested);
+        footer->addWidget(scanAgain_);
+    } else {
+        copyCommand_ = new CopyFeedbackButton(QStringLiteral("Copy command"), fromUtf8(item_.command),
+                                              std::move(canCopyCommand), environment);
+        PlainText::setToolTip(copyCommand_,
+                              QStringLiteral("Copies the full command for this recommendation, including all locations"));
+        footer->addWidget(copyCommand_);
+    }
+    footer->addStretch(1);
+    content()->addLayout(footer);
+    refreshLocations();
+}
+
+void RecommendationInspector::setFilter(const QString& filter) {
+    if (filter_)
+        filter_->setText(filter);
+}
+
+void RecommendationInspector::refreshLocations() {
+    namespace Rules = RecommendationInspectorRules;
+    const std::string filter = filter_ ? filter_->text().toStdString() : std::string();
+    const bool active = Rules::hasActiveFilter(filter);
+    shown_ = Rules::filteredLocations(sorted_, filter);
+    if (clear_)
+        clear_->setVisible(!filter.empty());
+    count_->setText(text(Rules::countLine(shown_.size(), item_.paths.size(), active)));
+    std::vector<PathListView::Row> rows;
+    for (const std::string& path : shown_) {
+        const auto size = sizes_.find(path);
+        rows.push_back({path, {}, size == sizes_.end() ? QString() : text(SizeText::string(size->second))});
+    }
+    list_->setRows(std::move(rows));
+    copyLocations_->setTitle(text(Rules::locationsCopyTitle(active)));
+    copyLocations_->setValue(fromUtf8(ScanIssuesRules::joinedLines(shown_)));
+    copyLocations_->setEnabled(!shown_.empty());
+}
+
+QString RecommendationInspector::countText() const { return count_->text(); }
+QString RecommendationInspector::commandText() const { return command_->toPlainText(); }
+
+// --- Script preview
+
+ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool needsFreshScan,
+                                     std::function<bool()> canCopyScript, ViewEnvironment environment, QWidget* parent)
+    : SheetFrame(QSize(720, 580), 24, 16, parent), items_(std::move(items)) {
+    using namespace ScriptPreviewRules;
+    const std::vector<Recommendation> safe = ofKind(items_, RecommendationKind::safe);
+    const std::vector<Recommendation> review = ofKind(items_, RecommendationKind::review);
+    const bool scriptMode = !safe.empty();
+    const ModeTexts texts = modeTexts(scriptMode);
+    // One generation serves both what is shown and what is copied.
+    const std::string script = RecommendationBuilder::script(items_);
+
+    auto* done = SheetParts::button(QStringLiteral("Done"));
+    connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
+    content()->addWidget(SheetParts::row(
+        {new PimmoMascot(58, environment.mascotArtwork()),
+         titleColumn(new TextLine(text(texts.title), {21, QFont::Bold, FontDesign::rounded}, Theme::ink()),
+                     new TextLine(text(texts.subtitle), {12}, Theme::secondary(), Qt::ElideRight), 3),
+         nullptr, done},
+        12));
+
+    // Summary cards.
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(9);
+    const auto card = [](int count, const QString& title, const QString& symbol, const ThemeColor& colour) {
+        auto* panel = new Panel(colour, 0.1, 11);
+        panel->setFixedHeight(54);
+        auto* layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(13, 0, 13, 0);
+        layout->setSpacing(10);
+        layout->addWidget(new SymbolIcon(symbol, 14, colour, QFont::DemiBold, 24));
+        auto* number = new TextLine(QString::number(count), {24, QFont::Bold, FontDesign::rounded, true}, Theme::ink());
+        number->setKeepsWidth(true);
+        layout->addWidget(number);
+        layout->addWidget(new TextLine(title, {11, QFont::Medium}, Theme::secondary(), Qt::ElideRight), 1);
+        return panel;
+    };
+    if (!safe.empty())
+        cards->addWidget(card(static_cast<int>(safe.size()), QStringLiteral("Cleanup items"),
+                              QStringLiteral("terminal.fill"), Theme::reclaim()));
+    if (!review.empty())
+        cards->addWidget(card(static_cast<int>(review.size()), QStringLiteral("Comment-only notes"),
+                              QStringLiteral("text.bubble.fill"), Theme::review()));
+    content()->addLayout(cards);
+
+    if (blocksCopy(scriptMode, needsFreshScan)) {
+        content()->addWidget(SheetParts::row(
+            {new SymbolIcon(QStringLiteral("arrow.clockwise.circle"), 11, Theme::review(), QFont::Medium),
+             new TextLine(QStringLiteral("This map changed. Scan again before copying cleanup commands."),
+                          {11, QFont::Medium}, Theme::review(), Qt::ElideRight),
+             nullptr},
+            6));
+    }
+
+    // Pane picker.
+    overviewSegment_ = SheetParts::button(QStringLiteral("Overview"));
+    fullSegment_ = SheetParts::button(text(texts.fullPaneSegment));
+    auto* group = new QButtonGroup(this);
+    for (QPushButton* segment : {overviewSegment_, fullSegment_}) {
+        segment->setCheckable(true);
+        group->addButton(segment);
+    }
+    overviewSegment_->setChecked(true);
+    // The chosen segment stands out in the accent colours.
+    const QString segmentStyle = QStringLiteral("QPushButton:checked { background: %1; color: %2; font-weight: 600; }")
+                                     .arg(Theme::accentSoft().resolved().name(), Theme::accent().resolved().name());
+    overviewSegment_->setStyleSheet(segmentStyle);
+    fullSegment_->setStyleSheet(segmentStyle);
+    auto* picker = SheetParts::row({overviewSegment_, fullSegment_}, 0);
+    picker->setFixedWidth(250);
+    picker->setAccessibleName(QStringLiteral("Preview"));
+    content()->addWidget(picker);
+    connect(fullSegment_, &QPushButton::toggled, this, &ScriptPreviewView::showFullText);
+
+    // Overview pane.
+    auto* overview = new QWidget;
+    auto* overviewLayout = new QVBoxLayout(overview);
+    overviewLayout->setContentsMargins(2, 2, 2, 2);
+    overviewLayout->setSpacing(12);
+    const auto sectionTitle = [](const QString& title, const QString& subtitle, const ThemeColor& colour) {
+        auto* dot = new Panel(colour, 1, 4);
+        dot->setFixedSize(8, 8);
+        auto* heading = new TextLine(title, {12, QFont::DemiBold}, Theme::ink());
+        heading->setKeepsWidth(true);
+        return SheetParts::row({dot, heading, new TextLine(subtitle, {11}, Theme::secondary(), Qt::ElideRight)}, 8);
+    };
+    const auto itemRow = [](const Recommendation& item) {
+        const bool isSafe = item.kind == RecommendationKind::safe;
+        const ThemeColor colour = isSafe ? Theme::reclaim() : Theme::review();
+        auto* panel = new Panel(Theme::surface(), 1, 10);
+        panel->setBorder(Theme::border(), 0.8);
+        panel->setObjectName(QString::fromStdString(item.id));
+        auto* layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(11, 11, 11, 11);
+        layout->setSpacing(11);
+        auto* tile = new Panel(colour, 0.12, 8);
+        tile->setFixedSize(30, 30);
+        auto* tileLayout = new QHBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->addWidget(new SymbolIcon(isSafe ? QStringLiteral("terminal.fill") : QStringLiteral("text.bubble.fill"),
+                                             12, colour, QFont::DemiBold),
+                              0, Qt::AlignCenter);
+        layout->addWidget(tile);
+        auto* size = new TextLine(text(SizeText::string(item.bytes)), {11, QFont::DemiBold, FontDesign::rounded, true},
+                                  Theme::ink());
+        size->setKeepsWidth(true);
+        auto* title = new TextLine(name(item.title), {12, QFont::DemiBold}, Theme::ink());
+        title->setKeepsWidth(true);
+        auto* column = new QWidget;
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->setSpacing(3);
+        columnLayout->addWidget(SheetParts::row({title, nullptr, size}, 6));
+        columnLayout->addWidget(new TextLine(name(item.subtitle), {11}, Theme::secondary(), Qt::ElideRight));
+        layout->addWidget(column, 1);
+        return panel;
+    };
+    if (!safe.empty()) {
+        overviewLayout->addWidget(sectionTitle(QStringLiteral("Commands in the script"),
+                                               QStringLiteral("These steps can run if you execute the copied script."),
+                                               Theme::reclaim()));
+        for (const Recommendation& item : safe)
+            overviewLayout->addWidget(itemRow(item));
+    }
+    if (!review.empty()) {
+        if (!safe.empty())
+            overviewLayout->addSpacing(8);
+        overviewLayout->addWidget(sectionTitle(QStringLiteral("For your review"),
+                                               QStringLiteral("These entries are comments and cannot run."),
+                                               Theme::review()));
+        for (const Recommendation& item : review)
+            overviewLayout->addWidget(itemRow(item));
+    }
+    overviewLayout->addStretch(1);
+
+    // Full-text pane: the script, coloured line by line.
+    auto* full = new Panel(Theme::background(), 1, 10);
+    full->setBorder(Theme::border(), 1);
+    auto* fullLayout = new QVBoxLayout(full);
+    fullLayout->setContentsMargins(1, 1, 1, 1);
+    fullLayout->setSpacing(0);
+    const auto legendDot = [](const ThemeColor& colour) {
+        auto* dot = new Panel(colour, 1, 3);
+        dot->setFixedSize(6, 6);
+        return dot;
+    };
+    auto* label = new TextLine(text(texts.fullPaneLabel), {11, QFont::DemiBold}, Theme::secondary());
+    label->setKeepsWidth(true);
+    auto* bar = new QWidget;
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(14, 0, 14, 0);
+    barLayout->setSpacing(8);
+    barLayout->addWidget(new SymbolIcon(QStringLiteral("terminal.fill"), 10, Theme::accent(), QFont::Medium));
+    barLayout->addWidget(label);
+    barLayout->addStretch(1);
+    if (texts.legendShowsCommands) {
+        barLayout->addWidget(legendDot(Theme::reclaim()));
+        barLayout->addWidget(new TextLine(QStringLiteral("commands"), {10, QFont::Medium}, Theme::secondary()));
+    }
+    barLayout->addWidget(legendDot(Theme::review()));
+    barLayout->addWidget(new TextLine(QStringLiteral("review comments"), {10, QFont::Medium}, Theme::secondary()));
+    bar->setFixedHeight(36);
+    fullLayout->addWidget(bar);
+    auto* rule = new Panel(Theme::border(), 1, 0);
+    rule->setFixedHeight(1);
+    fullLayout->addWidget(rule);
+    fullText_ = monospacedText(11);
+    fullText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    fullText_->document()->setDocumentMargin(15);
+    QTextCursor cursor(fullText_->document());
+    const std::vector<ScriptLine> lines = colouredLines(script);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QTextCharFormat format;
+        switch (lines[i].tone) {
+            case LineTone::review:
+                format.setForeground(Theme::review().resolved());
+                break;
+            case LineTone::secondary:
+                format.setForeground(Theme::secondary().resolved());
+                break;
+            case LineTone::ink:
+                format.setForeground(Theme::ink().resolved());
+                break;
+        }
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(fromUtf8(lines[i].text), format);
+    }
+    fullLayout->addWidget(fullText_, 1);
+
+    panes_ = new QStackedWidget;
+    panes_->addWidget(SheetParts::scrolling(overview));
+    panes_->addWidget(full);
+    content()->addWidget(panes_, 1);
+
+    // Footer.
+    auto* note = new TextLine(text(texts.footerNote), {11}, Theme::secondary(), Qt::ElideRight);
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(new SymbolIcon(QStringLiteral("checkmark.shield.fill"), 11, Theme::secondary()));
+    footer->addWidget(note, 1);
+    if (blocksCopy(scriptMode, needsFreshScan)) {
+        scanAgain_ = SheetParts::button(QStringLiteral("Scan again"));
+        connect(scanAgain_, &QPushButton::clicked, this, &ScriptPreviewView::rescanRequested);
+        footer->addWidget(scanAgain_);
+    } else {
+        copy_ = new CopyFeedbackButton(text(texts.copyTitle), fromUtf8(script), std::move(canCopyScript), environment);
+        footer->addWidget(copy_);
+    }
+    content()->addLayout(footer);
+}
+
+void ScriptPreviewView::showFullText(bool full) {
+    panes_->setCurrentIndex(full ? 1 : 0);
+    QSignalBlocker blocker(fullSegment_);
+    fullSegment_->setChecked(full);
+    overviewSegment_->setChecked(!full);
+}
+
+bool ScriptPreviewView::isShowingFullText() const { return panes_->currentIndex() == 1; }
+
+QString ScriptPreviewView::shownText() const { return fullText_->toPlainText(); }

@@ -1,0 +1,555 @@
+#include "MainWindow/Inspectors/SidebarSections.h"
+
+#include "App/Clipboard.h"
+#include "MainWindow/StatusViews/StatusViewPainting.h"
+#include "Platform/Paths.h"
+#include "Scanning/FinderActions.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+using SheetParts::name;
+using SheetParts::text;
+
+namespace {
+
+QVBoxLayout* stack(QWidget* host, int spacing) {
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QString chevron(bool expanded) { return expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"); }
+
+// What both groups share: rows known by their record's identifier, and the end of a row's
+// hover when the group collapses or the row goes away.
+const std::string& idOf(const Recommendation& item) { return item.id; }
+const std::string& idOf(const LargeFile& file) { return file.path; }
+
+template <typename Record>
+const Record* findRecord(const std::vector<Record>& records, const std::string& id) {
+    for (const Record& record : records) {
+        if (idOf(record) == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+template <typename Record>
+std::vector<std::string> idsOf(const std::vector<Record>& records) {
+    std::vector<std::string> ids;
+    for (const Record& record : records)
+        ids.push_back(idOf(record));
+    return ids;
+}
+
+// The record whose hover ends because its row is no longer shown: it left the list, or the
+// owner collapsed the group.
+template <typename Record>
+std::optional<Record> hoverEndedByNewRows(SidebarRules::RowHover& hover, const std::vector<Record>& before,
+                                          const std::vector<Record>& after, bool isExpanded) {
+    const auto id = hover.rowsChanged(isExpanded ? idsOf(after) : std::vector<std::string>{});
+    if (const Record* ended = id ? findRecord(before, *id) : nullptr)
+        return *ended;
+    return std::nullopt;
+}
+
+// The record whose hover ends because the header collapses the group.
+template <typename Record>
+std::optional<Record> hoverEndedByCollapse(SidebarRules::RowHover& hover, const std::vector<Record>& records,
+                                           bool isExpanded) {
+    if (!isExpanded)
+        return std::nullopt;
+    const auto id = hover.collapse(idsOf(records));
+    if (const Record* ended = id ? findRecord(records, *id) : nullptr)
+        return *ended;
+    return std::nullopt;
+}
+
+template <typename Row>
+void discardRows(std::vector<Row>& rows) {
+    for (Row& row : rows) {
+        row.widget->hide();
+        row.widget->deleteLater();
+    }
+    rows.clear();
+}
+
+template <typename Row>
+const Row* findRow(const std::vector<Row>& rows, const std::string& id) {
+    for (const Row& row : rows) {
+        if (row.id == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+// A row whose context menu offers actions of its owner.
+class MenuRow : public HoverRow {
+public:
+    std::function<void(QMenu&)> fillMenu;
+    ShareBar* bar = nullptr;
+
+protected:
+    // The share bar lies 7 points in from both sides, 3 points above the bottom edge.
+    void resizeEvent(QResizeEvent* event) override {
+        HoverRow::resizeEvent(event);
+        if (bar)
+            bar->setGeometry(7, height() - 5, std::max(0, width() - 14), 2);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (!fillMenu)
+            return;
+        QMenu menu(this);
+        fillMenu(menu);
+        menu.exec(event->globalPos());
+    }
+};
+
+}  // namespace
+
+SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
+    setFixedSize(17, 17);
+    AccessibleItems::setHidden(this);
+}
+
+void SelectionRing::setRing(double fraction, const ThemeColor& colour) {
+    fraction_ = fraction;
+    colour_ = colour;
+    update();
+}
+
+void SelectionRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPen track(Painting::withOpacity(colour_.resolved(), 0.2), 2, Qt::SolidLine, Qt::FlatCap);
+    painter.setPen(track);
+    painter.drawEllipse(circle);
+    if (fraction_ <= 0)
+        return;
+    StatusViewPainting::strokeArc(painter, circle.center(), circle.width() / 2, 0, std::min(fraction_, 1.0), 2,
+                                  colour_.resolved(), Qt::RoundCap);
+}
+
+RecommendationSection::RecommendationSection(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment) {
+    auto* layout = stack(this, 0);
+    header_ = new HoverRow;
+    header_->setSeparator(false);
+    header_->setCursor(Qt::PointingHandCursor);
+    ring_ = new SelectionRing;
+    count_ = new TextLine(QString(), {9, QFont::Medium}, Theme::secondary(), Qt::ElideRight);
+    count_->setKeepsWidth(true);
+    size_ = new TextLine(QString(), {11, QFont::Medium}, Theme::secondary());
+    size_->setKeepsWidth(true);
+    disclosure_ = new SymbolIcon(chevron(true), 9, Theme::secondary(), QFont::DemiBold, 12);
+    auto* headerLayout = new QHBoxLayout(header_);
+    headerLayout->setContentsMargins(0, 4, 0, 4);
+    headerLayout->setSpacing(7);
+    headerLayout->addWidget(ring_);
+    pill_ = new Pill(QString(), {11, QFont::DemiBold}, Theme::reclaim(), Theme::reclaim(), 0.13, 9, 4);
+    headerLayout->addWidget(pill_);
+    headerLayout->addWidget(count_);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(size_);
+    headerLayout->addWidget(disclosure_);
+    header_->setObjectName(QStringLiteral("header"));
+    connect(header_, &HoverRow::clicked, this, &RecommendationSection::toggleExpanded);
+    layout->addWidget(header_);
+    auto* rows = new QWidget;
+    rowsLayout_ = stack(rows, 0);
+    layout->addWidget(rows);
+    setVisible(false);
+}
+
+ThemeColor RecommendationSection::groupColour() const {
+    return kind_ == RecommendationKind::safe ? Theme::reclaim() : Theme::review();
+}
+
+const Recommendation* RecommendationSection::item(const std::string& id) const { return findRecord(items_, id); }
+
+void RecommendationSection::setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
+                                      const std::vector<Recommendation>& items,
+                                      const std::set<std::string>& selectedIDs, bool isExpanded) {
+    // A hovered row that goes away (new list, or the group collapsed by its owner) ends its
+    // hover, as when the pointer leaves it.
+    const std::optional<Recommendation> ended = hoverEndedByNewRows(hover_, items_, items, isExpanded);
+
+    const bool sameRows = items.size() == items_.size() &&
+                          std::equal(items.begin(), items.end(), items_.begin(), [](const auto& a, const auto& b) {
+                              return a.id == b.id && a.title == b.title && a.subtitle == b.subtitle &&
+                                     a.bytes == b.bytes;
+                          });
+    const bool rebuild = !sameRows || kind != kind_ || isExpanded != isExpanded_;
+    title_ = title;
+    bytes_ = bytes;
+    kind_ = kind;
+    items_ = items;
+    selectedIDs_ = selectedIDs;
+    isExpanded_ = isExpanded;
+    if (rebuild)
+        rebuildRows();
+    refreshStates();
+    if (ended)
+        emit hoverChanged(*ended, false);
+}
+
+void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, const DiskMapState::Map& map,
+                                      const DiskMapState::Selection& selection, bool isExpanded) {
+    std::vector<Recommendation> items;
+    std::copy_if(map.recommendations.begin(), map.recommendations.end(), std::back_inserter(items),
+                 [kind](const Recommendation& item) { return item.kind == kind; });
+    setInputs(text(::title(kind)), bytes, kind, items, selection.selectedIDs, isExpanded);
+}
+
+void RecommendationSection::rebuildRows() {
+    discardRows(rows_);
+    if (!isExpanded_)
+        return;
+    const ThemeColor colour = groupColour();
+    for (const Recommendation& recommendation : items_) {
+        const std::string id = recommendation.id;
+        auto* widget = new HoverRow;
+        widget->setEnvironment(environment_);
+        widget->setFixedHeight(48);
+        widget->setCursor(Qt::PointingHandCursor);
+        widget->setObjectName(QString::fromStdString(id));
+        auto* check = new QCheckBox;
+        check->setAccessibleName(
+            PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
+        auto* texts = new QWidget;
+        auto* textLayout = stack(texts, 2);
+        textLayout->addStretch(1);
+        textLayout->addWidget(new TextLine(name(recommendation.title), {12, QFont::DemiBold}, Theme::ink()));
+        textLayout->addWidget(new TextLine(name(recommendation.subtitle), {10, QFont::Normal, FontDesign::monospaced},
+                                           Theme::secondary()));
+        textLayout->addStretch(1);
+        auto* size = new TextLine(text(SizeText::string(recommendation.bytes)), {12, QFont::DemiBold}, Theme::ink());
+        size->setKeepsWidth(true);
+        auto* arrow = new SymbolIcon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::Bold, 12);
+        auto* layout = new QHBoxLayout(widget);
+        layout->setContentsMargins(7, 0, 7, 0);
+        layout->setSpacing(10);
+        layout->addWidget(check);
+        auto* body = new QHBoxLayout;
+        body->setSpacing(8);
+        body->addWidget(texts, 1);
+        body->addWidget(size);
+        body->addWidget(arrow);
+        layout->addLayout(body, 1);
+        PlainText::setToolTip(widget, QStringLiteral("Inspect ") + name(recommendation.title));
+        widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) +
+                                                      QStringLiteral(", ") + text(SizeText::string(recommendation.bytes))));
+        widget->setAccessibleDescription(text(SidebarRules::inspectAccessibilityHint(kind_)));
+        connect(check, &QCheckBox::toggled, this, [this, id](bool on) { setChecked(id, on); });
+        connect(widget, &HoverRow::entered, this, [this, id] { rowEntered(id); });
+        connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
+        connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
+        rowsLayout_->addWidget(widget);
+        rows_.push_back({id, widget, check, arrow, selectedIDs_.count(id) > 0});
+    }
+    (void)colour;
+}
+
+void RecommendationSection::refreshStates() {
+    setVisible(!items_.empty());
+    const ThemeColor colour = groupColour();
+    const int selected = SidebarRules::selectedCount(items_, selectedIDs_);
+    const int count = static_cast<int>(items_.size());
+    ring_->setRing(SidebarRules::ringFraction(selected, count), colour);
+    pill_->setText(PlainText::fromName(title_));
+    pill_->setColours(colour, colour);
+    count_->setText(text(SidebarRules::selectionCountText(selected, count)));
+    size_->setText(text(SizeText::string(bytes_)));
+    disclosure_->setSymbol(chevron(isExpanded_));
+    header_->setAccessibleName(PlainText::forLabel(
+        text(SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count))));
+    header_->setAccessibleDescription(isExpanded_ ? QStringLiteral("Collapse this group")
+                                                  : QStringLiteral("Expand this group"));
+    for (Row& row : rows_) {
+        const bool isSelected = selectedIDs_.count(row.id) > 0;
+        const bool isHovered = hover_.hovered() == row.id;
+        {
+            QSignalBlocker blocker(row.checkBox);
+            row.checkBox->setChecked(isSelected);
+        }
+        // A change of selection tints over 0.18 s, a change of hover over 0.12 s.
+        const Animation tint = Animation::house(isSelected != row.wasSelected ? 0.18 : 0.12);
+        row.wasSelected = isSelected;
+        row.widget->setBackground(colour, SidebarRules::rowBackgroundOpacity(isSelected, isHovered), 7, tint);
+        row.chevron->setColour(isHovered ? colour : Theme::secondary());
+    }
+}
+
+void RecommendationSection::setChecked(const std::string& id, bool checked) {
+    if (checked)
+        selectedIDs_.insert(id);
+    else
+        selectedIDs_.erase(id);
+    refreshStates();
+    emit selectedIDsChanged(selectedIDs_);
+}
+
+void RecommendationSection::rowEntered(const std::string& id) {
+    hover_.enter(id);
+    refreshStates();
+    if (const Recommendation* entered = item(id))
+        emit hoverChanged(*entered, true);
+}
+
+void RecommendationSection::rowLeft(const std::string& id) {
+    hover_.leave();
+    refreshStates();
+    if (const Recommendation* leftItem = item(id))
+        emit hoverChanged(*leftItem, false);
+}
+
+void RecommendationSection::rowClicked(const std::string& id) {
+    const Recommendation* clicked = item(id);
+    if (!clicked)
+        return;
+    const Recommendation copy = *clicked;
+    emit hoverChanged(copy, false);
+    hover_.leave();
+    refreshStates();
+    emit inspectRequested(copy);
+}
+
+void RecommendationSection::toggleExpanded() {
+    if (const auto ended = hoverEndedByCollapse(hover_, items_, isExpanded_))
+        emit hoverChanged(*ended, false);
+    isExpanded_ = !isExpanded_;
+    rebuildRows();
+    refreshStates();
+    emit expandedChanged(isExpanded_);
+}
+
+QCheckBox* RecommendationSection::checkBox(const std::string& id) const {
+    const Row* found = findRow(rows_, id);
+    return found ? found->checkBox : nullptr;
+}
+
+HoverRow* RecommendationSection::row(const std::string& id) const {
+    const Row* found = findRow(rows_, id);
+    return found ? found->widget : nullptr;
+}
+
+QString RecommendationSection::selectionText() const { return count_->text(); }
+double RecommendationSection::ringFraction() const { return ring_->fraction(); }
+
+ShareBar::ShareBar(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedHeight(2);
+}
+
+void ShareBar::setShare(double share, bool hovered) {
+    share_ = share;
+    hovered_ = hovered;
+    update();
+}
+
+void ShareBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::capsule(rect()), Painting::withOpacity(Theme::border().resolved(), 0.7));
+    const QRectF filled(0, 0, width() * share_, height());
+    if (filled.width() > 0)
+        painter.fillPath(Painting::capsule(filled),
+                         Painting::withOpacity(Theme::accent().resolved(), hovered_ ? 0.85 : 0.5));
+}
+
+LargeFileSection::LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), fileManager_(fileManager), environment_(environment) {
+    auto* layout = stack(this, 0);
+    header_ = new HoverRow;
+    header_->setCursor(Qt::PointingHandCursor);
+    header_->setSeparator(false);
+    header_->setObjectName(QStringLiteral("header"));
+    title_ = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink(), Qt::ElideRight);
+    title_->setKeepsWidth(true);
+    count_ = new TextLine(QString(), {10, QFont::DemiBold}, Theme::accent());
+    count_->setKeepsWidth(true);
+    auto* threshold = new TextLine(QStringLiteral("100 MB and larger"), {10}, Theme::secondary(), Qt::ElideRight);
+    disclosure_ = new SymbolIcon(chevron(true), 9, Theme::secondary(), QFont::DemiBold, 12);
+    auto* headerLayout = new QHBoxLayout(header_);
+    headerLayout->setContentsMargins(0, 17, 0, 7);
+    headerLayout->setSpacing(7);
+    headerLayout->addWidget(title_);
+    headerLayout->addWidget(count_);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(threshold);
+    headerLayout->addWidget(disclosure_);
+    connect(header_, &HoverRow::clicked, this, &LargeFileSection::toggleExpanded);
+    // The line over the header.
+    auto* line = new Panel(Theme::border(), 1, 0);
+    line->setFixedHeight(1);
+    layout->addWidget(line);
+    layout->addWidget(header_);
+    auto* rows = new QWidget;
+    rowsLayout_ = stack(rows, 0);
+    layout->addWidget(rows);
+}
+
+const LargeFile* LargeFileSection::file(const std::string& path) const { return findRecord(files_, path); }
+
+void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded) {
+    const std::optional<LargeFile> ended = hoverEndedByNewRows(hover_, files_, files, isExpanded);
+    const bool sameRows = files.size() == files_.size() &&
+                          std::equal(files.begin(), files.end(), files_.begin(), [](const auto& a, const auto& b) {
+                              return a.path == b.path && a.bytes == b.bytes;
+                          });
+    const bool rebuild = !sameRows || isExpanded != isExpanded_;
+    files_ = files;
+    isPartial_ = isPartial;
+    isExpanded_ = isExpanded;
+    if (rebuild)
+        rebuildRows();
+    refreshStates();
+    if (ended)
+        emit hoverChanged(*ended, false);
+}
+
+void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapState::ScanActivity& activity,
+                                 bool isExpanded) {
+    if (map.snapshot)
+        setInputs(map.snapshot->largestFiles, false, isExpanded);
+    else
+        setInputs(activity.scanPreview.largestFiles, true, isExpanded);
+}
+
+void LargeFileSection::rebuildRows() {
+    discardRows(rows_);
+    if (!isExpanded_)
+        return;
+    for (const LargeFile& largeFile : files_) {
+        const std::string path = largeFile.path;
+        auto* widget = new MenuRow;
+        widget->setEnvironment(environment_);
+        widget->setFixedHeight(47);
+        widget->setCursor(Qt::PointingHandCursor);
+        widget->setObjectName(QString::fromStdString(path));
+        auto* icon = new SymbolIcon(text(SidebarRules::fileKindSymbol(path)), 12, Theme::secondary(), QFont::Normal, 22);
+        auto* texts = new QWidget;
+        auto* textLayout = stack(texts, 2);
+        textLayout->addStretch(1);
+        textLayout->addWidget(
+            new TextLine(name(Paths::lastComponent(path)), {12, QFont::Medium}, Theme::ink(), Qt::ElideRight));
+        textLayout->addWidget(
+            new TextLine(name(path), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary()));
+        textLayout->addStretch(1);
+        auto* size = new TextLine(text(SizeText::string(largeFile.bytes)), {11, QFont::DemiBold}, Theme::ink());
+        size->setKeepsWidth(true);
+        auto* arrow = new SymbolIcon(QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary(), QFont::Normal, 14);
+        auto* layout = new QHBoxLayout(widget);
+        layout->setContentsMargins(7, 0, 7, 0);
+        layout->setSpacing(9);
+        layout->addWidget(icon);
+        layout->addWidget(texts, 1);
+        layout->addSpacing(5);
+        layout->addWidget(size);
+        layout->addWidget(arrow);
+        auto* bar = new ShareBar(widget);
+        widget->bar = bar;
+        PlainText::setToolTip(widget, QStringLiteral("Reveal ") + name(path) +
+                                          QStringLiteral(" in Finder; if it moved, open the nearest available folder"));
+        widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Reveal ") + name(Paths::lastComponent(path)) +
+                                                      QStringLiteral(", ") + text(SizeText::string(largeFile.bytes)) +
+                                                      QStringLiteral(", in Finder")));
+        widget->fillMenu = [this, path](QMenu& menu) {
+            connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
+                    [this, path] { copyPath(path); });
+            connect(PlainText::addMenuAction(&menu, QStringLiteral("Reveal in Finder")), &QAction::triggered, this,
+                    [this, path] { revealFile(path); });
+        };
+        connect(widget, &HoverRow::entered, this, [this, path] { rowEntered(path); });
+        connect(widget, &HoverRow::left, this, [this, path] { rowLeft(path); });
+        connect(widget, &HoverRow::clicked, this, [this, path] { rowClicked(path); });
+        rowsLayout_->addWidget(widget);
+        rows_.push_back({path, widget, icon, arrow, bar});
+    }
+}
+
+void LargeFileSection::refreshStates() {
+    title_->setText(text(SidebarRules::largeFilesTitle(isPartial_)));
+    count_->setText(QString::number(files_.size()));
+    disclosure_->setSymbol(chevron(isExpanded_));
+    header_->setAccessibleName(
+        text(SidebarRules::largeFilesAccessibilityLabel(static_cast<int>(files_.size()), isExpanded_)));
+    std::vector<int64_t> sizes;
+    for (const LargeFile& candidate : files_)
+        sizes.push_back(candidate.bytes);
+    const int64_t largest = SidebarRules::largestSize(sizes);
+    for (Row& row : rows_) {
+        const bool hovered = hover_.hovered() == row.id;
+        const LargeFile* rowFile = file(row.id);
+        row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0, 7, Animation::house(0.14));
+        row.icon->setColour(hovered ? Theme::accent() : Theme::secondary());
+        row.arrow->setColour(hovered ? Theme::accent() : Theme::secondary());
+        row.bar->setShare(rowFile ? SidebarRules::sizeShare(rowFile->bytes, largest) : 0, hovered);
+    }
+}
+
+void LargeFileSection::rowEntered(const std::string& path) {
+    hover_.enter(path);
+    refreshStates();
+    if (const LargeFile* entered = file(path))
+        emit hoverChanged(*entered, true);
+}
+
+void LargeFileSection::rowLeft(const std::string& path) {
+    hover_.leave();
+    refreshStates();
+    if (const LargeFile* leftFile = file(path))
+        emit hoverChanged(*leftFile, false);
+}
+
+void LargeFileSection::rowClicked(const std::string& path) {
+    const LargeFile* clicked = file(path);
+    if (!clicked)
+        return;
+    emit hoverChanged(*clicked, false);
+    hover_.leave();
+    refreshStates();
+    FinderActions::reveal(path, fileManager_);
+}
+
+void LargeFileSection::copyPath(const std::string& path) { environment_.clipboardToUse().setPlainText(path); }
+
+void LargeFileSection::revealFile(const std::string& path) { FinderActions::reveal(path, fileManager_); }
+
+void LargeFileSection::toggleExpanded() {
+    if (const auto ended = hoverEndedByCollapse(hover_, files_, isExpanded_))
+        emit hoverChanged(*ended, false);
+    isExpanded_ = !isExpanded_;
+    rebuildRows();
+    refreshStates();
+    emit expandedChanged(isExpanded_);
+}
+
+HoverRow* LargeFileSection::row(const std::string& path) const {
+    const Row* found = findRow(rows_, path);
+    return found ? found->widget : nullptr;
+}
+
+QString LargeFileSection::titleText() const { return title_->text(); }
+
+double LargeFileSection::share(const std::string& path) const {
+    const Row* found = findRow(rows_, path);
+    return found ? found->bar->share() : 0;
+}

@@ -1,0 +1,175 @@
+#pragma once
+// Two collapsible groups of the recommendations sidebar. The recommendation group lists one
+// kind of recommendation with check boxes bound to the window's shared selection and a header
+// ring of how many are selected; the largest-files group lists the scan's largest files with a
+// share bar each and reveals a file on click. Both take their inputs by const reference, hold
+// only the row under the pointer, and report through signals: the owner writes the selection
+// and the expanded flag back, previews the hovered item on the map and opens the inspector.
+// GUI thread only.
+
+#include "App/DiskMapState.h"
+#include "MainWindow/Inspectors/SidebarRules.h"
+#include "MainWindow/Inspectors/SheetParts.h"
+#include "Scanning/Recommendation.h"
+#include "Scanning/ScanSnapshot.h"
+#include "ViewKit/ViewEnvironment.h"
+
+#include <set>
+#include <vector>
+
+class FileManagerHandOff;
+class QCheckBox;
+class QVBoxLayout;
+
+// The header's selection ring: a faint track and the selected fraction from the top, clockwise.
+class SelectionRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit SelectionRing(QWidget* parent = nullptr);
+    void setRing(double fraction, const ThemeColor& colour);
+    double fraction() const { return fraction_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_ = 0;
+    ThemeColor colour_ = Theme::reclaim();
+};
+
+class RecommendationSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecommendationSection(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+
+    void setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
+                   const std::vector<Recommendation>& items, const std::set<std::string>& selectedIDs,
+                   bool isExpanded);
+    // From the model's slices: the recommendations of `kind` in list order, titled by the kind;
+    // `bytes` is the kind's footprint total.
+    void setInputs(RecommendationKind kind, int64_t bytes, const DiskMapState::Map& map,
+                   const DiskMapState::Selection& selection, bool isExpanded);
+
+    const std::optional<std::string>& hoveredID() const { return hover_.hovered(); }
+    // For tests and the gallery: the parts the user clicks.
+    QWidget* header() const { return header_; }
+    QCheckBox* checkBox(const std::string& id) const;
+    HoverRow* row(const std::string& id) const;
+    QString selectionText() const;
+    double ringFraction() const;
+
+    // The header was clicked: ends a hover on one of the rows, then flips the expanded flag.
+    void toggleExpanded();
+
+signals:
+    // The whole selection with this group's one change applied; ids of other groups untouched.
+    void selectedIDsChanged(const std::set<std::string>& selectedIDs);
+    void expandedChanged(bool isExpanded);
+    void inspectRequested(const Recommendation& item);
+    void hoverChanged(const Recommendation& item, bool isHovering);
+
+private:
+    struct Row {
+        std::string id;
+        HoverRow* widget;
+        QCheckBox* checkBox;
+        SymbolIcon* chevron;
+        bool wasSelected = false;
+    };
+    void rebuildRows();
+    void refreshStates();
+    void setChecked(const std::string& id, bool checked);
+    void rowEntered(const std::string& id);
+    void rowLeft(const std::string& id);
+    void rowClicked(const std::string& id);
+    const Recommendation* item(const std::string& id) const;
+    ThemeColor groupColour() const;
+
+    ViewEnvironment environment_;
+    QString title_;
+    int64_t bytes_ = 0;
+    RecommendationKind kind_ = RecommendationKind::safe;
+    std::vector<Recommendation> items_;
+    std::set<std::string> selectedIDs_;
+    bool isExpanded_ = true;
+    SidebarRules::RowHover hover_;
+
+    HoverRow* header_;
+    SelectionRing* ring_;
+    Pill* pill_;
+    TextLine* count_;
+    TextLine* size_;
+    SymbolIcon* disclosure_;
+    QVBoxLayout* rowsLayout_;
+    std::vector<Row> rows_;
+};
+
+// A thin bar under a row that compares its size with the largest of the list.
+class ShareBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShareBar(QWidget* parent = nullptr);
+    void setShare(double share, bool hovered);
+    double share() const { return share_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double share_ = 0;
+    bool hovered_ = false;
+};
+
+class LargeFileSection : public QWidget {
+    Q_OBJECT
+public:
+    LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironment environment = {}, QWidget* parent = nullptr);
+
+    void setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded);
+    // From the model's slices: the finished map's largest files, or while no finished map is
+    // shown, those of the running scan's preview (then the list is partial).
+    void setInputs(const DiskMapState::Map& map, const DiskMapState::ScanActivity& activity, bool isExpanded);
+
+    const std::optional<std::string>& hoveredPath() const { return hover_.hovered(); }
+    QWidget* header() const { return header_; }
+    HoverRow* row(const std::string& path) const;
+    QString titleText() const;
+    double share(const std::string& path) const;
+    void toggleExpanded();
+    // The row menu's two actions.
+    void copyPath(const std::string& path);
+    void revealFile(const std::string& path);
+
+signals:
+    void expandedChanged(bool isExpanded);
+    void hoverChanged(const LargeFile& file, bool isHovering);
+
+private:
+    struct Row {
+        std::string id;  // the file's path
+        HoverRow* widget;
+        SymbolIcon* icon;
+        SymbolIcon* arrow;
+        ShareBar* bar;
+    };
+    void rebuildRows();
+    void refreshStates();
+    void rowEntered(const std::string& path);
+    void rowLeft(const std::string& path);
+    void rowClicked(const std::string& path);
+    const LargeFile* file(const std::string& path) const;
+
+    FileManagerHandOff& fileManager_;
+    ViewEnvironment environment_;
+    std::vector<LargeFile> files_;
+    bool isPartial_ = false;
+    bool isExpanded_ = true;
+    SidebarRules::RowHover hover_;
+
+    HoverRow* header_;
+    TextLine* title_;
+    TextLine* count_;
+    SymbolIcon* disclosure_;
+    QVBoxLayout* rowsLayout_;
+    std::vector<Row> rows_;
+};

@@ -1,0 +1,77 @@
+#include "Cleanup/CleanupSheets.h"
+
+#include "Platform/FileManagerHandOff.h"
+#include "ViewKit/ViewTestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Recommendation safeItem(const std::string& id) {
+    Recommendation item;
+    item.id = id;
+    item.title = id;
+    item.bytes = 1'000'000;
+    item.kind = RecommendationKind::safe;
+    item.paths = {"/home/pat/" + id};
+    return item;
+}
+
+TEST(CleanupConfirmationView, CleanAsksOncePerPressAndCancelOnlyCloses) {
+    ViewTestEnvironment environment;
+    CleanupConfirmationView view({safeItem("npm"), safeItem("next")}, 1'500'000, 1, environment.view());
+    EXPECT_EQ(view.size(), QSize(600, 590));
+    QSignalSpy clean(&view, &CleanupConfirmationView::cleanRequested);
+    QSignalSpy dismiss(&view, &SheetFrame::dismissRequested);
+    view.cleanButton()->click();
+    EXPECT_EQ(clean.count(), 1);
+    EXPECT_EQ(dismiss.count(), 0);  // closing is the presenter's part
+    view.cancelButton()->click();
+    EXPECT_EQ(clean.count(), 1);
+    EXPECT_EQ(dismiss.count(), 1);
+
+    CleanupConfirmationView empty({}, 0, 0, environment.view());
+    EXPECT_FALSE(empty.cleanButton()->isEnabled());
+}
+
+TEST(CleanupResultView, ScanAgainClosesFirstAndTheFooterFollowsTheMap) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    CleanupReport report;
+    CleanupItemResult partial;
+    partial.id = "next";
+    partial.title = "Next.js";
+    partial.movedFolders = 1;
+    partial.failedFolders = {{"/gone/site/.next", "Busy"}};
+    report.results = {partial};
+    CleanupResultView view(report, fileManager, environment.view());
+    std::vector<std::string> events;
+    QObject::connect(&view, &SheetFrame::dismissRequested, [&] { events.push_back("dismiss"); });
+    QObject::connect(&view, &CleanupResultView::scanAgainRequested, [&] { events.push_back("scan"); });
+
+    EXPECT_FALSE(view.scanAgainButton()->isHidden());
+    view.scanAgainButton()->click();
+    EXPECT_EQ(events, (std::vector<std::string>{"dismiss", "scan"}));
+
+    view.setMapState(true, false);
+    EXPECT_TRUE(view.scanAgainButton()->isHidden());
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Tavrik is refreshing the disk map.")));
+    view.setMapState(false, true);
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("The disk map has been refreshed.")));
+
+    // The failed folder's reveal button opens the nearest existing folder of a path that is gone.
+    auto buttons = view.findChildren<QToolButton*>();
+    QToolButton* reveal = nullptr;
+    for (QToolButton* button : buttons) {
+        if (button->accessibleName().contains(QStringLiteral("/gone/site/.next")))
+            reveal = button;
+    }
+    ASSERT_NE(reveal, nullptr);
+    reveal->click();
+    EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
+}
+
+}  // namespace

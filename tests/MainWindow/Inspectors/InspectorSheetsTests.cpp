@@ -1,0 +1,179 @@
+#include "MainWindow/Inspectors/InspectorSheets.h"
+
+#include "Cleanup/CleanupScript.h"
+#include "Platform/FileManagerHandOff.h"
+#include "ViewKit/CopyFeedbackButton.h"
+#include "ViewKit/ViewTestEnvironment.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Recommendation item(const std::string& id, RecommendationKind kind, std::vector<std::string> paths) {
+    Recommendation r;
+    r.id = id;
+    r.title = id + " <b>&amp;</b>";
+    r.kind = kind;
+    r.bytes = 1'000;
+    r.paths = std::move(paths);
+    r.command = "echo '" + id + "'\nls -la";
+    return r;
+}
+
+TEST(ScanIssuesView, ActionClosesThenActsAndCopiesAreExact) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    ScanIssuesView::Inputs inputs;
+    inputs.count = 57;
+    inputs.paths = {"/gone/a b", "/gone/\xFF"};
+    inputs.action = ScanGapAction::scanAgain;
+    ScanIssuesView view(inputs, fileManager, environment.view());
+    std::vector<std::string> events;
+    QObject::connect(&view, &SheetFrame::dismissRequested, [&] { events.push_back("dismiss"); });
+    QObject::connect(&view, &ScanIssuesView::actionRequested, [&] { events.push_back("action"); });
+    ASSERT_NE(view.actionButton(), nullptr);
+    EXPECT_EQ(view.actionButton()->text(), QStringLiteral("Scan again"));
+    view.actionButton()->click();
+    EXPECT_EQ(events, (std::vector<std::string>{"dismiss", "action"}));
+
+    view.copyPath(1);
+    EXPECT_EQ(environment.clipboard.texts.back(), "/gone/\xFF");  // the path's own bytes
+    view.copyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts.back().substr(0, 10), "/gone/a b\n");
+    // "Reveal" at the trailing edge of the first row; the path is gone, so its nearest folder opens.
+    view.show();
+    PaintedRowList* list = view.pathList()->list();
+    const QPoint reveal(list->width() - 25, static_cast<int>(list->rowRect(0).center().y()));
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(60, reveal.y()));
+    EXPECT_TRUE(fileManager.openedFolders.empty());  // the row's body does nothing
+    QTest::mouseMove(list, reveal);
+    QTest::mouseClick(list, Qt::LeftButton, {}, reveal);
+    EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
+
+    inputs.action = ScanGapAction::none;
+    ScanIssuesView none(inputs, fileManager, environment.view());
+    EXPECT_EQ(none.actionButton(), nullptr);
+}
+
+TEST(RecommendationInspector, StaleMapTurnsCopyCommandIntoScanAgain) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    int asked = 0;
+    RecommendationInspector stale(item("next", RecommendationKind::safe, {"/b", "/a"}), {}, true,
+                                  [&] { return ++asked, true; }, fileManager, environment.view());
+    EXPECT_EQ(stale.commandCopyButton(), nullptr);
+    ASSERT_NE(stale.scanAgainButton(), nullptr);
+    QSignalSpy rescan(&stale, &RecommendationInspector::rescanRequested);
+    QSignalSpy dismiss(&stale, &SheetFrame::dismissRequested);
+    stale.scanAgainButton()->click();
+    EXPECT_EQ(rescan.count(), 1);
+    EXPECT_EQ(dismiss.count(), 0);
+    // Locations can still be copied, in the listed order.
+    stale.locationsCopyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{"/a\n/b"});
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(RecommendationInspector, CommandCopyGoesThroughTheGuard) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    bool allow = false;
+    const Recommendation recommendation = item("npm", RecommendationKind::safe, {"/x"});
+    RecommendationInspector inspector(recommendation, {}, false, [&] { return allow; }, fileManager, environment.view());
+    EXPECT_EQ(inspector.commandText().toStdString(), recommendation.command);
+    inspector.commandCopyButton()->click();
+    EXPECT_TRUE(environment.clipboard.texts.empty());
+    allow = true;
+    inspector.commandCopyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{recommendation.command});
+}
+
+TEST(RecommendationInspector, FilterNarrowsListCountAndCopy) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    const std::vector<std::string> paths{"/srv/Café", "/srv/cafe-2", "/opt/x", "/opt/y", "/opt/z", "/opt/w"};
+    RecommendationInspector inspector(item("downloads", RecommendationKind::review, paths), {{"/opt/z", 5}}, false,
+                                      {}, fileManager, environment.view());
+    ASSERT_NE(inspector.filterField(), nullptr);
+    EXPECT_EQ(inspector.locationList()->rows().front().path, "/opt/z");
+    inspector.setFilter(QStringLiteral("   "));
+    EXPECT_EQ(inspector.countText(), QStringLiteral("6 locations"));
+    EXPECT_FALSE(inspector.clearButton()->isHidden());
+    EXPECT_EQ(inspector.locationsCopyButton()->title(), QStringLiteral("Copy locations"));
+    inspector.setFilter(QStringLiteral(" CAFE "));
+    EXPECT_EQ(inspector.countText(), QStringLiteral("2 of 6 locations"));
+    inspector.locationsCopyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{"/srv/Café\n/srv/cafe-2"});
+    inspector.setFilter(QStringLiteral("nothing"));
+    EXPECT_FALSE(inspector.locationsCopyButton()->isEnabled());
+    EXPECT_EQ(inspector.locationsCopyButton()->title(), QStringLiteral("Copy matches"));
+    inspector.clearButton()->click();
+    EXPECT_TRUE(inspector.filterField()->text().isEmpty());
+    // A row's own copy button copies that path without a guard and confirms for two seconds.
+    PathListView* list = inspector.locationList();
+    list->copyRow(1);
+    EXPECT_EQ(environment.clipboard.texts.back(), list->rows()[1].path);
+    environment.timeline.advance(0.2);  // the label cross-fades
+    EXPECT_EQ(list->buttonLabel(1, 0), QStringLiteral("Copied"));
+    EXPECT_EQ(list->buttonLabel(0, 0), QStringLiteral("Copy"));
+    environment.timeline.advance(2.5);
+    EXPECT_EQ(list->buttonLabel(1, 0), QStringLiteral("Copy"));
+}
+
+TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
+    ViewTestEnvironment environment;
+    const std::vector<Recommendation> items{item("downloads", RecommendationKind::review, {"/d"}),
+                                            item("npm", RecommendationKind::safe, {"/n"})};
+    int asked = 0;
+    ScriptPreviewView view(items, false, [&] { return ++asked, true; }, environment.view());
+    view.showFullText(true);
+    EXPECT_TRUE(view.isShowingFullText());
+    ASSERT_NE(view.copyButton(), nullptr);
+    EXPECT_EQ(view.copyButton()->title(), QStringLiteral("Copy exact script"));
+    view.copyButton()->click();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(environment.clipboard.texts.size(), 1u);
+    EXPECT_EQ(environment.clipboard.texts.front(), view.shownText().toStdString());
+    EXPECT_EQ(environment.clipboard.texts.front(), RecommendationBuilder::script(items));
+}
+
+TEST(ScriptPreviewView, StaleMapBlocksOnlyScriptsWithCommands) {
+    ViewTestEnvironment environment;
+    ScriptPreviewView script({item("npm", RecommendationKind::safe, {"/n"})}, true, [] { return true; },
+                             environment.view());
+    EXPECT_EQ(script.copyButton(), nullptr);
+    QSignalSpy rescan(&script, &ScriptPreviewView::rescanRequested);
+    QSignalSpy dismiss(&script, &SheetFrame::dismissRequested);
+    script.scanAgainButton()->click();
+    EXPECT_EQ(rescan.count(), 1);
+    EXPECT_EQ(dismiss.count(), 0);
+
+    ScriptPreviewView notes({item("downloads", RecommendationKind::review, {"/d"})}, true, [] { return true; },
+                            environment.view());
+    EXPECT_EQ(notes.scanAgainButton(), nullptr);
+    EXPECT_EQ(notes.copyButton()->title(), QStringLiteral("Copy review notes"));
+    EXPECT_EQ(notes.fullTextSegment()->text(), QStringLiteral("Full text"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WrappedLines, ALongTextKeepsBothEndsWithinItsLines) {
+    const QString name = QStringLiteral("start-") + QString(300, QLatin1Char('x')) + QStringLiteral("-end");
+    WrappedLines lines(name, {21, QFont::Bold}, Theme::ink(), 2);
+    const QString fitted = lines.fittedText(300);
+    EXPECT_TRUE(fitted.startsWith(QStringLiteral("start-")));
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("-end")));
+    EXPECT_TRUE(fitted.contains(QChar(0x2026)));
+    EXPECT_EQ(lines.heightForWidth(300), lines.heightForWidth(100));  // never more than two lines
+    EXPECT_EQ(lines.fittedText(5000), name);
+}
+
+}  // namespace

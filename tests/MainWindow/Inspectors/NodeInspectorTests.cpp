@@ -1,0 +1,124 @@
+#include "MainWindow/Inspectors/NodeInspector.h"
+
+#include "Platform/FileManagerHandOff.h"
+#include "ViewKit/CopyFeedbackButton.h"
+#include "ViewKit/ViewTestEnvironment.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DiskNodePtr node(const std::string& path, int64_t bytes, bool directory, bool summary = false,
+                 std::vector<DiskNodePtr> children = {}) {
+    DiskNode n;
+    n.path = path;
+    n.name = path.substr(path.rfind('/') + 1);
+    n.bytes = bytes;
+    n.isDirectory = directory;
+    n.isSummary = summary;
+    n.children = std::move(children);
+    return makeNode(std::move(n));
+}
+
+DiskNodePtr folder() {
+    return node("/r", 3000, true, false,
+                {node("/r/a", 900, true), node("/r/b.bin", 800, false), node("/r/c", 500, true),
+                 node("/r/c", 300, false, true), node("/r/d", 200, true), node("/r/e", 100, true),
+                 node("/r/f.log", 50, false), node("/r/zero", 0, true)});
+}
+
+TEST(NodeInspector, ChildrenBarFillsTheInnerWidthOfTheSheet) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    NodeInspector inspector(folder(), 10'000, false, fileManager, environment.view());
+    inspector.show();
+    EXPECT_EQ(inspector.size(), QSize(480, 364));
+    ChildrenBar* bar = inspector.childrenBar();
+    ASSERT_EQ(bar->width(), 408);
+    const auto segments = bar->segments();
+    ASSERT_EQ(segments.size(), 6u);  // five children and Other
+    EXPECT_EQ(segments.back().id, "#other");
+    EXPECT_EQ(segments.back().rect.right(), 408.0);
+    EXPECT_EQ(segments[3].id, "/r/c#summary");  // a summary is its own segment beside its folder
+}
+
+TEST(NodeInspector, HoverReadoutKeepsTheSegmentEnteredLast) {
+    RecordingFileManager fileManager;
+    NodeInspector inspector(folder(), 10'000, false, fileManager);
+    ChildrenBar* bar = inspector.childrenBar();
+    EXPECT_EQ(inspector.readoutText(), QStringLiteral("Hover for details"));
+    bar->segmentEntered("/r/a");
+    bar->segmentEntered("/r/c");
+    bar->segmentLeft("/r/a");  // late leave of the neighbour
+    EXPECT_EQ(bar->hoveredID(), "/r/c");
+    EXPECT_TRUE(inspector.readoutText().contains(QStringLiteral("500 B")));
+    bar->segmentLeft("/r/c");
+    bar->segmentEntered("#other");
+    EXPECT_EQ(inspector.readoutText(), QStringLiteral("Other items · 150 B"));
+    bar->segmentLeft("#other");
+    EXPECT_EQ(inspector.readoutText(), QStringLiteral("Hover for details"));
+}
+
+TEST(NodeInspector, FoldersExploreAndCloseFilesRevealAndStay) {
+    RecordingFileManager fileManager;
+    NodeInspector inspector(folder(), 10'000, false, fileManager);
+    std::vector<std::string> events;
+    QObject::connect(&inspector, &NodeInspector::exploreRequested,
+                     [&](const DiskNodePtr& n) { events.push_back("explore " + n->id()); });
+    QObject::connect(&inspector, &SheetFrame::dismissRequested, [&] { events.push_back("dismiss"); });
+    inspector.childrenBar()->activate("/r/c#summary");
+    inspector.childrenBar()->activate("/r/b.bin");
+    QMenu menu;
+    inspector.childrenBar()->fillOtherMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 2);  // the folder e, then the file f.log
+    menu.actions().at(1)->trigger();
+    menu.actions().at(0)->trigger();
+    inspector.exploreButton()->click();
+    EXPECT_EQ(events, (std::vector<std::string>{"explore /r/c#summary", "dismiss", "explore /r/e", "dismiss",
+                                                "explore /r", "dismiss"}));
+    EXPECT_EQ(fileManager.openedFolders, (std::vector<std::string>{"/", "/"}));  // gone: nearest folder
+}
+
+TEST(NodeInspector, ScanningBlocksExploringButNotRevealing) {
+    RecordingFileManager fileManager;
+    NodeInspector inspector(folder(), 10'000, true, fileManager);
+    QSignalSpy explore(&inspector, &NodeInspector::exploreRequested);
+    EXPECT_FALSE(inspector.exploreButton()->isEnabled());
+    inspector.childrenBar()->activate("/r/a");
+    EXPECT_EQ(explore.count(), 0);
+    inspector.childrenBar()->activate("/r/b.bin");
+    EXPECT_EQ(fileManager.openedFolders.size(), 1u);
+
+    ChildrenBar* bar = inspector.childrenBar();
+    EXPECT_EQ(bar->helpText("/r/a"), QStringLiteral("\u2068a\u2069 · 900 B · Explore after scan"));
+    EXPECT_EQ(bar->helpText("/r/b.bin"), QStringLiteral("\u2068b.bin\u2069 · 800 B · Click to reveal in Finder"));
+    const auto items = bar->accessibleItems();
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_TRUE(items[0].disabled);
+    EXPECT_EQ(items[0].hint, QStringLiteral("Available when scanning finishes"));
+    EXPECT_FALSE(items[1].disabled);
+    EXPECT_EQ(items[5].label, QStringLiteral("Browse 2 other items"));
+}
+
+TEST(NodeInspector, SummaryActsOnItsFolderAndFilesHaveNoExplore) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    NodeInspector summary(node("/tmp/__other", 10, false, true), 0, false, fileManager, environment.view());
+    EXPECT_EQ(summary.copyButton()->title(), QStringLiteral("Copy parent path"));
+    EXPECT_EQ(summary.exploreButton()->text(), QStringLiteral("Explore grouped items"));
+    EXPECT_EQ(summary.size(), QSize(480, 300));
+    summary.copyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{"/tmp"});
+    summary.revealButton()->click();
+    EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/tmp"});
+
+    NodeInspector file(node("/tmp/file.txt", 10, false), 100, false, fileManager, environment.view());
+    EXPECT_EQ(file.exploreButton(), nullptr);
+    EXPECT_EQ(file.childrenBar(), nullptr);
+    EXPECT_EQ(file.revealButton()->text(), QStringLiteral("Reveal in Finder"));
+}
+
+}  // namespace
