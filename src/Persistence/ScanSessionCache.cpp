@@ -8,14 +8,14 @@
 
 namespace {
 
-// Where the application itself writes: its data folders, its settings folder and the Trash.
-// Both the spelling and the resolved form, because event paths are built on resolved roots.
+// Where the application itself writes: its data folders and its settings folder. The Trash is
+// not one of them: what it holds is measured by a scan, so changes in it count. Both the spelling and the resolved form, because event paths are built on resolved roots.
 std::vector<std::string> ownWriteLocations() {
     const std::string data = Paths::applicationSupportDirectory();
     const std::string config = Paths::configDirectory();
     std::vector<std::string> folders;
     for (const std::string& folder : {Paths::appending(data, "Tavrik"), Paths::appending(data, "Zembrol"),
-                                      Paths::appending(config, "Tavrik"), Paths::appending(data, "Trash")}) {
+                                      Paths::appending(config, "Tavrik")}) {
         folders.push_back(folder);
         std::string resolved = Paths::resolvingSymlinks(folder);
         if (resolved != folder) folders.push_back(std::move(resolved));

@@ -7,8 +7,8 @@
 // cleanups and map; tests and tools make their own.
 //
 // A cache holds at most one current ScanSessionWatcher. It watches the root with an inotify
-// stream; changes made by the application in its own folders (its data and settings folders
-// and the Trash) are ignored, so the cleanup paths must report theirs. When no watcher can be
+// stream; changes made by the application in its own folders (its data and settings folders)
+// are ignored, so the cleanup paths must report theirs. The Trash is watched like any folder. When no watcher can be
 // made (the watches ran out, say) nothing is reused and nothing breaks.
 //
 // Thread-safe: every member may be called from any thread; each runs under the cache's lock for

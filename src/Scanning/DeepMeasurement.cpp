@@ -77,9 +77,8 @@ private:
 
     void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info) {
         if (environment_.cancelled()) return;
-        if (!environment_.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return;
         const FileKey identity = FileKey::of(info);
-        if (!state_.visitedDirectories.insert(identity).second) return;
+        if (!ScanWalk::claimFolder(identity, environment_, state_)) return;
         const size_t parentLength = path_.size();
         if (path_.empty() || path_.back() != '/') path_ += '/';
         path_ += entry.name;

@@ -81,7 +81,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
             break;
         }
     }
-    result.folders = static_cast<int64_t>(walk.visitedDirectories.size());
+    result.folders = walk.visitedFolderCount;
     result.files = walk.visitedFileCount;
     result.discovered = std::move(walk.discoveredDirectories);
     result.largest = largest.files();
@@ -156,7 +156,7 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, const WalkEnvironment& env
     snapshot.volume = setup.volume;
     snapshot.discoveredDirectories = std::move(walk.discoveredDirectories);
     snapshot.largestFiles = largest.files();
-    snapshot.visitedFolderCount = static_cast<int64_t>(walk.visitedDirectories.size());
+    snapshot.visitedFolderCount = walk.visitedFolderCount;
     snapshot.visitedFileCount = walk.visitedFileCount;
     snapshot.unreadableItems = walk.issues.count;
     snapshot.unreadablePaths = std::move(walk.issues.paths);
@@ -204,7 +204,9 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
         setup.partial = partial;
 
         HardLinkCollector hardLinks;
-        const WalkEnvironment environment = WalkEnvironment::forScan(path, cancellation, hardLinks, services);
+        SharedFileKeySet visitedFolders;
+        const WalkEnvironment environment =
+            WalkEnvironment::forScan(path, cancellation, hardLinks, visitedFolders, services);
         const FullDiskAccessState fullDiskAccess =
             services.fullDiskAccess ? services.fullDiskAccess() : FullDiskAccess::check();
         const int access =
@@ -266,6 +268,9 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
 
         std::optional<ScanSnapshot> snapshot;
         if (parallel) {
+            // The root counts as visited before any worker starts, so a child bound to it (or
+            // holding a bind mount of it) never walks it again.
+            visitedFolders.claim(FileKey::of(rootInfo));
             snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress,
                                           services.walkChosen);
             ::close(rootFd);

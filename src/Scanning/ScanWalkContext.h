@@ -4,7 +4,7 @@
 // folder, never a second stat), and how a file is measured and counted.
 //
 // A `WalkEnvironment` is built once per job and only read while walks run; the objects it
-// points to (cancellation, hard-link collector) are thread-safe. A `WalkState` belongs to one
+// points to (cancellation, visited folders, hard-link collector) are thread-safe. A `WalkState` belongs to one
 // walk and is used by one thread at a time.
 
 #include <fcntl.h>
@@ -40,6 +40,8 @@ using PartialNodeCallback = std::function<void(const DiskNodePtr&)>;
 struct WalkEnvironment {
     const ScanCancellation* cancellation = nullptr;
     HardLinkCollector* hardLinks = nullptr;
+    // Every folder entered by any walk of the job: a tree never counts a folder twice.
+    SharedFileKeySet* visitedFolders = nullptr;
     // Devices whose folders and files are measured; none measures all.
     std::optional<std::vector<uint64_t>> allowedDevices;
     bool startupDiskScan = false;
@@ -47,17 +49,17 @@ struct WalkEnvironment {
     bool scanMusicLibraries = true;
     std::string home;                              // the user's home folder, standardised
     std::vector<std::string> recommendationPaths;  // DiskScanner::recommendationPaths(home)
-    std::string userTrash;                         // the data folder's "Trash", skipped by every walk
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
 
-    // An environment for `home` (default: the user's) with the user's trash folder; the caller
-    // fills in the rest.
-    static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks);
+    // An environment for the user's home folder; the caller fills in the rest.
+    static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
+                                SharedFileKeySet& visitedFolders);
     // The same with the rules of a scan of `scanRoot`: its allowed devices, the startup-disk
     // rules when it is "/", the media library access, clock and clone source of `services`.
     static WalkEnvironment forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
-                                   HardLinkCollector& hardLinks, const DiskScanner::ScanServices& services);
+                                   HardLinkCollector& hardLinks, SharedFileKeySet& visitedFolders,
+                                   const DiskScanner::ScanServices& services);
 
     bool cancelled() const { return cancellation->isCancelled(); }
     bool isDeviceAllowed(uint64_t device) const {
@@ -92,7 +94,7 @@ struct WalkState {
     ScanProgressThrottle throttle;
     ScanProgressCallback progress;
     LargestFileCollector* largestFiles = nullptr;
-    FileKeySet visitedDirectories;
+    int64_t visitedFolderCount = 0;  // folders this walk entered
     int64_t visitedFileCount = 0;
     std::map<std::string, int64_t> discoveredDirectories;
     ScanIssueCollector issues;
@@ -139,7 +141,7 @@ enum class EntryKind { skipped, folder, file };
 // Reads and classifies one listed entry of the open folder `folderFd` (path `folderPath`) into
 // `info`: startup aliases (on a startup-disk scan) and symbolic links are skipped silently; a
 // failed fstatat is recorded with its errno reason; a library package that may not be read is
-// recorded as skipped; trash folders are skipped silently.
+// recorded as skipped. Trash folders are measured like any other folder.
 EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
                    struct stat& info, const WalkEnvironment& environment, WalkState& state);
 
@@ -167,6 +169,8 @@ int openFolder(const FolderTarget& target);
 // when the walk goes on; the folder then counts as visited.
 std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
                                    WalkState& state);
+// Claims a folder of an allowed device that no walk of the job entered yet, for this walk.
+bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, WalkState& state);
 // Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
 // after recording why the folder could not be read.
 int listFolder(const FolderTarget& folder, WalkState& state);

@@ -282,10 +282,20 @@ TEST_F(ScanSessionCacheTest, TheApplicationsOwnFoldersDoNotCountAsChanges) {
     dir.writeFile("root/share/Tavrik/Scans/saved.plist", 10);
     dir.writeFile("root/share/Zembrol/Gist.plist", 10);
     dir.writeFile("root/config/Tavrik/Tavrik.conf", 10);
-    dir.writeFile("root/share/Trash/files/moved", 10);
     EXPECT_TRUE(reused(root));
 
     dir.writeFile("root/share/other/file", 10);
+    EXPECT_FALSE(reused(root));
+}
+
+// A scan measures the Trash, so something moved there is a change like any other.
+TEST_F(ScanSessionCacheTest, ChangesInTheTrashCount) {
+    dir.mkdirs("root/share/Trash/files");
+    ScopedEnv data("XDG_DATA_HOME", dir / "root/share");
+    scanAndStore(root);
+    EXPECT_TRUE(reused(root));
+
+    dir.writeFile("root/share/Trash/files/moved", 10);
     EXPECT_FALSE(reused(root));
 }
 
