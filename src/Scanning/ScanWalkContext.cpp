@@ -158,6 +158,20 @@ bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, Wa
     return true;
 }
 
+int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment) {
+    if (!environment.watches) return ScanFolderWatches::kUnwatched;
+    if (folder.parentWatch == FolderTarget::kWatchedRoot) return environment.watches->root();
+    return watchFolder(folder.parentWatch, folder.name, folder.path,
+                       folder.parentFd == AT_FDCWD ? -1 : folder.parentFd, environment);
+}
+
+int watchFolder(int parentWatch, std::string_view name, const std::string& path, int parentFd,
+                const WalkEnvironment& environment) {
+    if (!environment.watches || parentWatch == ScanFolderWatches::kUnwatched)
+        return ScanFolderWatches::kUnwatched;
+    return environment.watches->watch(parentWatch, name, path, parentFd);
+}
+
 int listFolder(const FolderTarget& folder, WalkState& state) {
     const int fd = openFolder(folder);
     if (fd < 0) {

@@ -27,6 +27,7 @@
 #include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
+#include "Scanning/ScanSession.h"
 
 namespace DiskScanner {
 struct ScanServices;
@@ -49,6 +50,8 @@ struct WalkEnvironment {
     bool scanMusicLibraries = true;
     std::string home;                              // the user's home folder, standardised
     std::vector<std::string> recommendationPaths;  // DiskScanner::recommendationPaths(home)
+    // The session watcher's tree, built by this walk; none when it needs no watches.
+    ScanFolderWatches* watches = nullptr;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
 
@@ -79,6 +82,7 @@ struct WalkEnvironment {
 // One folder open on the deep measurement's stack (DeepMeasurement.cpp).
 struct DeepFrame {
     int fd = -1;
+    int watch = ScanFolderWatches::kUnwatched;  // this folder's watch handle
     FileKey identity;
     size_t listingStart = 0;  // this folder's entries in the walk's listing
     size_t listingEnd = 0;
@@ -112,10 +116,14 @@ struct WalkState {
 // in a listing is opened relative to its parent's descriptor with O_NOFOLLOW, and its lstat
 // record, read by the listing, is reused instead of a second stat.
 struct FolderTarget {
+    // `parentWatch` of the scan root itself, which the session watched before the walk.
+    static constexpr int kWatchedRoot = -2;
+
     std::string path;
     int parentFd = AT_FDCWD;
     std::string_view name;              // the entry name under parentFd
     const struct stat* info = nullptr;  // the entry's lstat; none for a start folder
+    int parentWatch = ScanFolderWatches::kUnwatched;  // the parent's watch handle
 
     static FolderTarget start(std::string path) {
         FolderTarget target;
@@ -174,5 +182,12 @@ bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, Wa
 // Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
 // after recording why the folder could not be read.
 int listFolder(const FolderTarget& folder, WalkState& state);
+// Watches an admitted folder for the session, before it is listed; returns its watch handle
+// (kUnwatched when the walk builds no watches or the parent is not watched).
+int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment);
+// The same for a folder `name` (path `path`) met by the deep measurement below the open
+// folder `parentFd` whose handle is `parentWatch`.
+int watchFolder(int parentWatch, std::string_view name, const std::string& path, int parentFd,
+                const WalkEnvironment& environment);
 
 }  // namespace ScanWalk

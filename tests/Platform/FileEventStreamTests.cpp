@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "Platform/FileEventStream.h"
 #include "Support/TempDir.h"
@@ -267,6 +268,118 @@ TEST(FileEventStream, QueueOverflowCountsAsChange) {
     EXPECT_EQ(counted.flushed(), 1);
     EXPECT_FALSE(counted.stream->isComplete());
     EXPECT_EQ(counted.flushed(), 1);
+}
+
+// Under a steady stream of changes a flush still returns: it covers what was queued when it
+// was called, not what keeps arriving, and the reader thread never keeps it waiting long. Here
+// a folder of many folders moves in and out of the tree, which costs the stream far more than
+// the writer (every move in is watched folder by folder).
+TEST(FileEventStream, AFlushEndsWhileChangesKeepComing) {
+    TempDir dir;
+    dir.mkdirs("root");
+    for (int index = 0; index < 200; ++index)
+        dir.mkdirs("outside/big/sub" + std::to_string(index));
+    std::atomic<int> changes{0};
+    auto stream = FileEventStream::start(over(dir / "root"), [&] { ++changes; });
+    ASSERT_TRUE(stream);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> writing{true};
+    std::atomic<int> moves{0};
+    std::thread writer([&] {
+        const std::string outside = dir / "outside/big";
+        const std::string inside = dir / "root/big";
+        // Gives up after a while, so a flush that never ends shows as a failure, not a hang.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop.load() && std::chrono::steady_clock::now() < giveUp) {
+            ::rename(outside.c_str(), inside.c_str());
+            ::rename(inside.c_str(), outside.c_str());
+            ++moves;
+        }
+        writing = false;
+    });
+    while (moves.load() < 100) {
+        std::this_thread::yield();
+    }
+    for (int round = 0; round < 3; ++round) {
+        stream->flush();
+    }
+    EXPECT_TRUE(writing.load()) << "the flushes only ended when the writer stopped";
+    EXPECT_GE(changes.load(), 1);
+    stop = true;
+    writer.join();
+}
+
+TEST(FileEventStream, AFlushThatCannotKeepUpMarksTheStreamIncomplete) {
+    TempDir dir;
+    dir.mkdirs("root");
+    auto options = over(dir / "root");
+    options.flushDeadline = std::chrono::milliseconds(0);
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    EXPECT_EQ(counted.flushed(), 0);  // nothing queued: nothing to give up on
+    EXPECT_TRUE(counted.stream->isComplete());
+    dir.writeFile("root/file", 1);
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_FALSE(counted.stream->isComplete());
+}
+
+// A walker that builds the tree itself: each folder is watched as it is met, even one whose
+// path is too long to name; when the watches run out every watch is given back at once.
+TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
+    TempDir dir;
+    dir.mkdirs("root/a");
+    auto options = over(dir / "root");
+    options.buildTree = false;
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    const size_t rootAndAbove = counted.stream->watchCount();
+    const int root = counted.stream->rootHandle();
+    ASSERT_NE(root, FileEventStream::kUnwatched);
+    EXPECT_EQ(counted.stream->rootHandle(1), FileEventStream::kUnwatched);
+    dir.writeFile("root/a/unseen", 1);  // "a" is not watched yet
+    EXPECT_EQ(counted.flushed(), 0);
+
+    // A chain of folders far longer than a path may be, walked through descriptors.
+    const std::string name(200, 'n');
+    const int a = counted.stream->watchFolder(root, "a", dir / "root/a", -1);
+    ASSERT_NE(a, FileEventStream::kUnwatched);
+    std::vector<int> fds = {::open((dir / "root/a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    std::string path = dir / "root/a";
+    int parent = a;
+    for (int level = 0; level < 30; ++level) {
+        ASSERT_EQ(::mkdirat(fds.back(), name.c_str(), 0755), 0);
+        path += "/" + name;
+        parent = counted.stream->watchFolder(parent, name, path, fds.back());
+        ASSERT_NE(parent, FileEventStream::kUnwatched) << level;
+        fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    EXPECT_TRUE(counted.stream->finishTree(true));
+    EXPECT_TRUE(counted.stream->isComplete());
+    EXPECT_EQ(counted.stream->watchCount(), rootAndAbove + 31);
+    EXPECT_EQ(counted.flushed(), 1);  // the chain's own folders being made
+    const int bottom = ::openat(fds.back(), "file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(bottom, 0);
+    ::close(bottom);
+    EXPECT_EQ(counted.flushed(), 1);
+    // Taken apart from the bottom: the paths are too long for the temporary folder's removal.
+    ::unlinkat(fds.back(), "file", 0);
+    for (size_t level = fds.size() - 1; level > 0; --level) {
+        ::close(fds[level]);
+        ::unlinkat(fds[level - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fds[0]);
+
+    auto tight = over(dir / "root");
+    tight.buildTree = false;
+    tight.watchLimit = rootAndAbove;
+    Counted limited(tight);
+    ASSERT_TRUE(limited.stream);
+    EXPECT_EQ(limited.stream->watchFolder(limited.stream->rootHandle(), "a", dir / "root/a", -1),
+              FileEventStream::kUnwatched);
+    EXPECT_TRUE(limited.stream->ranOut());
+    EXPECT_EQ(limited.stream->watchCount(), 0u);
+    EXPECT_FALSE(limited.stream->finishTree(true));
+    EXPECT_FALSE(limited.stream->isComplete());
 }
 
 TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {
