@@ -37,12 +37,15 @@ ScanSnapshot snapshotOf(const std::string& rootPath, int64_t unreadable = 0, int
     return snapshot;
 }
 
-// Walks `folder` as a scan does, watching each folder before reading it.
+// Walks `folder` as a scan does, watching each folder before reading it; a folder that went
+// away meanwhile is passed over.
 void walkWatching(ScanFolderWatches& watches, int handle, const std::string& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.is_directory() || entry.is_symlink()) continue;
-        const std::string path = entry.path().string();
-        const std::string name = entry.path().filename().string();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!entry->is_directory(error) || entry->is_symlink(error)) continue;
+        const std::string path = entry->path().string();
+        const std::string name = entry->path().filename().string();
         walkWatching(watches, watches.watch(handle, name, path, -1), path);
     }
 }
