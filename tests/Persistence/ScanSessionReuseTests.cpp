@@ -173,6 +173,23 @@ TEST_F(ScanSessionReuseTest, TheScansWalkWatchesEveryFolderItMeasures) {
     }
 }
 
+// Past the watch limit the scan still measures everything, then runs without a watcher: it
+// reports no generation, holds no watch and keeps nothing for reuse.
+TEST_F(ScanSessionReuseTest, AScanWhoseWatchesRunOutEndsWithoutAWatcher) {
+    const size_t above = static_cast<size_t>(std::count(root.begin(), root.end(), '/'));
+    ScanRecord whole = scan(root);
+    ASSERT_TRUE(whole.outcome);
+    session.releaseCurrent();
+
+    session.setWatchLimit(above + 2);  // the root and one folder below it
+    ScanRecord limited = scan(root);
+    ASSERT_TRUE(limited.outcome);
+    EXPECT_EQ(limited.outcome->snapshot.root->bytes, whole.outcome->snapshot.root->bytes);
+    EXPECT_FALSE(limited.outcome->sessionGeneration);
+    EXPECT_FALSE(session.currentWatcher());
+    EXPECT_TRUE(scan(root).walk);
+}
+
 TEST_F(ScanSessionReuseTest, ACleanupReportedInsideTheFolderMakesTheNextScanWalk) {
     ASSERT_TRUE(scan(root).outcome);
     session.invalidateCurrent({dir / "root/d"});
