@@ -271,36 +271,36 @@ TEST(FileEventStream, QueueOverflowCountsAsChange) {
 }
 
 // Under a steady stream of changes a flush still returns: it covers what was queued when it
-// was called, not what keeps arriving, and the reader thread never keeps it waiting long. Here
-// a folder of many folders moves in and out of the tree, which costs the stream far more than
-// the writer (every move in is watched folder by folder).
+// was called, not what keeps arriving, and the reader thread, busy with the stream (here with
+// a slow owner), never keeps it waiting for long.
 TEST(FileEventStream, AFlushEndsWhileChangesKeepComing) {
     TempDir dir;
     dir.mkdirs("root");
-    for (int index = 0; index < 200; ++index)
-        dir.mkdirs("outside/big/sub" + std::to_string(index));
     std::atomic<int> changes{0};
-    auto stream = FileEventStream::start(over(dir / "root"), [&] { ++changes; });
+    auto stream = FileEventStream::start(over(dir / "root"), [&] {
+        ++changes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
     ASSERT_TRUE(stream);
     std::atomic<bool> stop{false};
     std::atomic<bool> writing{true};
-    std::atomic<int> moves{0};
+    std::atomic<int> written{0};
     std::thread writer([&] {
-        const std::string outside = dir / "outside/big";
-        const std::string inside = dir / "root/big";
+        const std::string file = dir / "root/churn";
         // Gives up after a while, so a flush that never ends shows as a failure, not a hang.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!stop.load() && std::chrono::steady_clock::now() < giveUp) {
-            ::rename(outside.c_str(), inside.c_str());
-            ::rename(inside.c_str(), outside.c_str());
-            ++moves;
+            const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+            ::unlink(file.c_str());
+            ++written;
         }
         writing = false;
     });
-    while (moves.load() < 100) {
+    while (written.load() < 1000) {
         std::this_thread::yield();
     }
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         stream->flush();
     }
     EXPECT_TRUE(writing.load()) << "the flushes only ended when the writer stopped";
