@@ -178,10 +178,18 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
         entry->second.tree = true;
         attach(wd, parent, std::string(name));
     }
+    entry->second.reached = true;
     return wd;
 }
 
 bool FileEventStream::finishTree(bool complete) {
+    const auto lock = lockAheadOfReader();
+    // A further root the walk never came to (the home folder's volume below a folder the scan
+    // passes over) has no tree below it.
+    for (const auto& [wd, watch] : watches_) {
+        if (watch.tree && watch.parent < 0 && !watch.reached && watch.name != options_.roots.front())
+            complete = false;
+    }
     if (!complete) complete_ = false;
     return !ranOut_.load();
 }

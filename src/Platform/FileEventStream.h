@@ -101,6 +101,7 @@ private:
         std::unordered_map<std::string, int> children;
         std::vector<std::string> guardedNames;  // entries leading down to a root (folders above it)
         bool tree = false;                      // a folder of a watched tree
+        bool reached = false;                   // a root the walker came to (watchFolder)
     };
     struct PendingDir {
         std::string path;

@@ -380,6 +380,21 @@ TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
     EXPECT_EQ(limited.stream->watchCount(), 0u);
     EXPECT_FALSE(limited.stream->finishTree(true));
     EXPECT_FALSE(limited.stream->isComplete());
+
+    // A second root (another volume's mount point) must be met by the walk too.
+    for (const bool walkedThere : {true, false}) {
+        auto twoRoots = over(dir / "root");
+        twoRoots.roots.push_back(dir / "root/a");
+        twoRoots.buildTree = false;
+        Counted both(twoRoots);
+        ASSERT_TRUE(both.stream);
+        if (walkedThere) {
+            EXPECT_EQ(both.stream->watchFolder(both.stream->rootHandle(), "a", dir / "root/a", -1),
+                      both.stream->rootHandle(1));
+        }
+        EXPECT_TRUE(both.stream->finishTree(true));
+        EXPECT_EQ(both.stream->isComplete(), walkedThere);
+    }
 }
 
 TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {
