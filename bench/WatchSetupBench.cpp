@@ -1,6 +1,7 @@
-// What watching a scan root costs: the time to build the watch tree of a folder (the first
-// prepare of a scan), the watches it takes, the memory it holds in the process and in the
-// kernel, and the cost of the unchanged path (a second prepare that reuses the snapshot).
+// What watching a scan root costs: a scan that builds the watch tree on its walk against the
+// same scan without a session (the watches' share of the one pass), the watches it takes, the
+// memory they hold in the process and in the kernel, and the cost of the unchanged path (a
+// second prepare that reuses the snapshot).
 //
 //   WatchSetupBench FOLDER [ROUNDS]
 //
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "Persistence/ScanSessionCache.h"
+#include "Scanning/DiskScanner.h"
 #include "Platform/Paths.h"
 
 namespace {
@@ -58,49 +60,52 @@ int main(int argc, char** argv) {
     }());
 
     ScanSessionCache cache;
+    static ScanCancellation never;
+    auto scanOnce = [&](ScanSession* session) {
+        DiskScanner::ScanServices services;
+        services.session = session;
+        services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+        return DiskScanner::scan(root, never, nullptr, nullptr, services);
+    };
     for (int round = 1; round <= rounds; ++round) {
+        auto start = Clock::now();
+        if (!scanOnce(nullptr)) return 1;
+        const double bare = millisecondsSince(start);
+
         const long rssBefore = kibibytes("/proc/self/status", "VmRSS");
         const long slabBefore = kibibytes("/proc/meminfo", "Slab");
         const double cpuStart = cpuMilliseconds();
-        auto start = Clock::now();
-        auto first = cache.prepare(root, 0);
+        start = Clock::now();
+        auto watched = scanOnce(&cache);
         const double setup = millisecondsSince(start);
         const double setupCpu = cpuMilliseconds() - cpuStart;
-        if (!first.ticket) {
+        const auto watcher = cache.currentWatcher();
+        if (!watched || !watched->sessionGeneration || !watcher) {
             std::printf("round %d: no watcher (watches ran out?) after %.1f ms\n", round, setup);
             return 1;
         }
         const long rssAfter = kibibytes("/proc/self/status", "VmRSS");
         const long slabAfter = kibibytes("/proc/meminfo", "Slab");
-        const size_t watches = first.ticket->watcher->watchCount();
+        const size_t watches = watcher->watchCount();
 
-        ScanSnapshot snapshot;
-        DiskNode node;
-        node.path = root;
-        node.name = root;
-        node.isDirectory = true;
-        snapshot.root = makeNode(std::move(node));
-        cache.offer(*first.ticket, snapshot);
         start = Clock::now();
-        auto again = cache.prepare(root, 0);
+        auto again = scanOnce(&cache);
         const double unchanged = millisecondsSince(start);
-        const bool reused = again.reusable.has_value();
+        const bool reused = again && again->snapshot.root == watched->snapshot.root;
         start = Clock::now();
         auto generation = cache.flushedGeneration(root);
         const double flushed = millisecondsSince(start);
 
-        first = {};
-        again = {};
         start = Clock::now();
         cache.releaseCurrent();
         const double release = millisecondsSince(start);
-
+        std::printf("round %d: scan without watching %.1f ms; ", round, bare);
         std::printf(
-            "round %d: setup %.1f ms (cpu %.1f ms), %zu watches, process memory +%ld KiB (%.0f B/watch), "
+            "scan with watching %.1f ms (cpu %.1f ms), %zu watches, process memory +%ld KiB (%.0f B/watch, the map included), "
             "kernel slab +%ld KiB "
-            "(%.0f B/watch); unchanged prepare %.3f ms (reused: %s), flushed generation %.3f ms (%s); "
+            "(%.0f B/watch); unchanged scan %.3f ms (reused: %s), flushed generation %.3f ms (%s); "
             "release %.1f ms\n",
-            round, setup, setupCpu, watches, rssAfter - rssBefore,
+            setup, setupCpu, watches, rssAfter - rssBefore,
             1024.0 * double(rssAfter - rssBefore) / double(watches), slabAfter - slabBefore,
             1024.0 * double(slabAfter - slabBefore) / double(watches), unchanged, reused ? "yes" : "no",
             flushed, generation ? "value" : "none", release);

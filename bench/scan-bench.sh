@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Scan benchmark: builds the synthetic tree (500,000 files by default) in a temporary folder
 # outside the repository, then times, side by side and with a warm cache, the scanner entry
-# (scan-dump --quiet, four workers), the bare four-worker metadata walk (walk-floor.c) and,
-# when installed, gdu -m 4 -n -p. Prints the median wall time and peak memory of each and the
-# ratios the scanner is held to: at most 1.25x the floor, no slower than gdu, at most 64 MiB.
+# (scan-dump --quiet, four workers, watching every folder for the session as it walks), the
+# four-worker metadata walk that hands out the root's children as the scanner does and adds one
+# inotify watch per folder (walk-floor.c -t 4 -m tavrik -w) and, when installed, gdu -m 4 -n
+# -p. Prints the median wall time and peak memory of each and the ratios the scanner is held
+# to: at most 1.25x the floor, no slower than gdu, at most 64 MiB.
 #
 #   bench/scan-bench.sh [--files N] [--runs R] [--tree DIR] [--keep]
 #
@@ -54,8 +56,10 @@ fi
 have_gdu=0
 if command -v gdu >/dev/null 2>&1; then have_gdu=1; else echo "gdu is not installed (apt-get install gdu); skipping it"; fi
 
+floor=("$work/walk-floor" "$tree" -t 4 -m tavrik -w)
+
 # Warm the cache once with every tool.
-"$work/walk-floor" "$tree" >/dev/null
+"${floor[@]}" >/dev/null
 "$scan_dump" --quiet "$tree" >/dev/null
 [ "$have_gdu" = 1 ] && gdu -m 4 -n -p "$tree" >/dev/null
 
@@ -65,13 +69,13 @@ measure() {  # label command... ; appends "label seconds kib" to the results fil
 }
 : > "$work/results"
 for run in $(seq "$runs"); do
-  measure floor "$work/walk-floor" "$tree"
+  measure floor "${floor[@]}"
   measure tavrik "$scan_dump" --quiet "$tree"
   [ "$have_gdu" = 1 ] && measure gdu gdu -m 4 -n -p "$tree"
 done
 
 echo "tree: $("$scan_dump" --quiet "$tree")"
-echo "floor: $("$work/walk-floor" "$tree")"
+echo "floor: $("${floor[@]}")"
 python3 - "$work/results" <<'PY'
 import statistics, sys
 rows = {}

@@ -59,11 +59,16 @@ bool DiskMapModel::validateCleanupItems(const std::vector<Recommendation>& items
     }
 
     // Changes elsewhere under the folder make the map stale; only the folders themselves
-    // decide whether the cleanup may go ahead.
+    // decide whether the cleanup may go ahead. What the watcher has not read yet is checked in
+    // the background.
     if (map_->mappedSessionGeneration) {
         const std::optional<uint64_t> current =
-            services_.flushedGeneration(DiskScanner::sessionPath(map_->selectedURL));
-        if (current != map_->mappedSessionGeneration) markMapStale();
+            services_.currentGeneration(DiskScanner::sessionPath(map_->selectedURL));
+        if (current != map_->mappedSessionGeneration) {
+            markMapStale();
+        } else {
+            refreshMapFreshness();
+        }
     }
 
     for (const Recommendation& item : safe) {

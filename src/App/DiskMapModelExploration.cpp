@@ -39,8 +39,9 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
     if (refuses(DiskMapJobRules::Work::exploration)) return;
 
     const std::string scanRoot = map_->selectedURL;
+    // What the watcher's reader has seen so far; the job reads the flushed generation itself.
     const std::optional<uint64_t> generation =
-        services_.flushedGeneration(DiskScanner::sessionPath(scanRoot));
+        services_.currentGeneration(DiskScanner::sessionPath(scanRoot));
     if (map_->mappedSessionGeneration && generation != map_->mappedSessionGeneration) markMapStale();
 
     notices_.edit().scanError = std::nullopt;
@@ -79,6 +80,9 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
 // Runs on a background thread and reads only what it was given.
 void DiskMapModel::runExploration(const Job::Run& job, const DiskMapModelServices& services,
                                   ExplorationRun run) {
+    // The measurement counts as unchanged only when nothing changed from before it started
+    // until after it ended, both read with the watcher's queue flushed.
+    run.startGeneration = services.flushedGeneration(DiskScanner::sessionPath(run.scanRoot));
     auto progress = [job](const std::string& folder, int64_t folders, int64_t files) {
         job.post([folder, folders, files](DiskMapModel& model) {
             model.applyExplorationProgress(folder, folders, files);

@@ -18,9 +18,8 @@ namespace {
 
 // The folder as the scanner prepared the session with it; the watcher knows no other spelling.
 std::optional<uint64_t> generationOf(
-    const std::function<std::optional<uint64_t>(const std::string&)>& flushedGeneration,
-    const std::string& folder) {
-    return flushedGeneration(DiskScanner::sessionPath(folder));
+    const std::function<std::optional<uint64_t>(const std::string&)>& reading, const std::string& folder) {
+    return reading(DiskScanner::sessionPath(folder));
 }
 
 // `path` is `folder`, lies inside it or contains it, by whole components.
@@ -60,8 +59,13 @@ void DiskMapModel::applyFreshness(uint64_t mappedGeneration, const std::string& 
 
 void DiskMapModel::checkMapFreshnessBeforeExport() {
     if (!isEligibleForFreshnessCheck()) return;
-    const std::optional<uint64_t> flushed = generationOf(services_.flushedGeneration, map_->selectedURL);
-    if (flushed && *flushed == *map_->mappedSessionGeneration) return;
+    // The main thread never waits for the watcher's queue: what its reader has seen decides
+    // now, and a flushed check follows in the background.
+    const std::optional<uint64_t> current = generationOf(services_.currentGeneration, map_->selectedURL);
+    if (current && *current == *map_->mappedSessionGeneration) {
+        refreshMapFreshness();
+        return;
+    }
     markMapStale();
 }
 

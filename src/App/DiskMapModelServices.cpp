@@ -52,6 +52,9 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.flushedGeneration = [](const std::string& path) {
         return ScanSessionCache::shared().flushedGeneration(path);
     };
+    services.currentGeneration = [](const std::string& path) {
+        return ScanSessionCache::shared().currentGeneration(path);
+    };
     services.invalidateSession = [](const std::vector<std::string>& affectedPaths) {
         ScanSessionCache::shared().invalidateCurrent(affectedPaths);
     };

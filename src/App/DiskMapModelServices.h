@@ -59,9 +59,14 @@ struct DiskMapModelServices {
     // The daily check's scan of the startup disk: the same scanner, but without the scan session
     // cache, so that it never takes the watcher away from the folder on screen.
     ScanEntry dailyScan;
-    // The scan session generation of a folder as the scanner prepared it (see
-    // DiskScanner::sessionPath); none when no watcher covers it or it changed.
+    // Off the main thread only: the scan session generation of a folder as the scanner
+    // prepared it (see DiskScanner::sessionPath) once the watcher's queued events are read;
+    // none when no watcher covers it or it changed. Reading the queue can take a while under a
+    // flood of changes.
     std::function<std::optional<uint64_t>(const std::string& sessionPath)> flushedGeneration;
+    // Any thread: the same as far as the watcher's own reader has got, without waiting for it;
+    // the main thread's reading, followed by a flushed check in the background.
+    std::function<std::optional<uint64_t>(const std::string& sessionPath)> currentGeneration;
     // Any thread: measure a folder (`DiskScanner::scanSubtree`) or what lies behind an "Other"
     // summary (`DiskScanner::scanRemainder`) again, under the rules of a scan of `scanRoot`.
     std::function<JobOutcome<DiskScanner::ExplorationResult>(

@@ -2,20 +2,52 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 
 #include "Platform/Paths.h"
 
+// The watches a scan adds to a new watcher while it walks the root. A tree left unfinished (a
+// cancelled scan) makes the watcher incomplete, so it is never served; a tree whose watches ran
+// out drops the watcher at once. Lives no longer than the scan, well within the cache's life.
+class ScanTreeWatches final : public ScanFolderWatches {
+public:
+    ScanTreeWatches(ScanSessionCache& cache, std::shared_ptr<ScanSessionWatcher> watcher)
+        : cache_(cache), watcher_(std::move(watcher)), root_(watcher_->rootWatch()) {}
+    ~ScanTreeWatches() override { finish(false); }
+
+    int root() const override { return root_; }
+    int watch(int parent, std::string_view name, const std::string& path, int parentFd) override {
+        return watcher_->watchFolder(parent, name, path, parentFd);
+    }
+    bool finish(bool complete) override {
+        std::call_once(finished_, [&] {
+            kept_ = watcher_->finishTree(complete);
+            if (!kept_) cache_.release(watcher_);
+        });
+        return kept_;
+    }
+
+private:
+    ScanSessionCache& cache_;
+    const std::shared_ptr<ScanSessionWatcher> watcher_;
+    const int root_;
+    std::once_flag finished_;
+    bool kept_ = false;
+};
+
 namespace {
 
-// Where the application itself writes: its data folders, its settings folder and the Trash.
-// Both the spelling and the resolved form, because event paths are built on resolved roots.
+// Where the application itself writes: its data folders and its settings folder. The Trash is
+// not one of them: what it holds is measured by a scan, so changes in it count. Both the spelling and the resolved form, because event paths are built on resolved roots.
 std::vector<std::string> ownWriteLocations() {
     const std::string data = Paths::applicationSupportDirectory();
     const std::string config = Paths::configDirectory();
     std::vector<std::string> folders;
     for (const std::string& folder : {Paths::appending(data, "Tavrik"), Paths::appending(data, "Zembrol"),
-                                      Paths::appending(config, "Tavrik"), Paths::appending(data, "Trash")}) {
+                                      Paths::appending(config, "Tavrik")}) {
         folders.push_back(folder);
         std::string resolved = Paths::resolvingSymlinks(folder);
         if (resolved != folder) folders.push_back(std::move(resolved));
@@ -44,27 +76,41 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
         additionalVolumePath(path, watchedPath, Paths::resolvingSymlinks(Paths::homeDirectory()));
 
     std::shared_ptr<ScanSessionWatcher> released;  // dropped after the lock, its stream stops then
-    std::unique_lock guard(lock_);
-    auto& watcher = current_;
-    if (!watcher || !watcher->serves(path, watchedPath, additional)) {
-        ScanSessionWatcher::Settings settings;
-        settings.watchLimit = watchLimit_.load();
-        // Walking the tree for its watches takes long on a big root: never under the lock.
-        guard.unlock();
-        settings.ignoredFolders = ownWriteLocations();
-        auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);
-        guard.lock();
-        if (watcher && watcher->serves(path, watchedPath, additional)) {
-            released = std::move(fresh);  // another prepare of the same root won the race
-        } else {
-            released = std::exchange(watcher, std::move(fresh));
+    std::shared_ptr<ScanSessionWatcher> chosen;
+    bool made = false;
+    {
+        std::unique_lock guard(lock_);
+        auto& watcher = current_;
+        if (!watcher || !watcher->serves(path, watchedPath, additional)) {
+            ScanSessionWatcher::Settings settings;
+            settings.watchLimit = watchLimit_.load();
+            settings.treeFromScan = true;
+            // Watching the root and the folders above it touches the disk: never under the lock.
+            guard.unlock();
+            settings.ignoredFolders = ownWriteLocations();
+            auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);
+            guard.lock();
+            if (watcher && watcher->serves(path, watchedPath, additional)) {
+                released = std::move(fresh);  // another prepare of the same root won the race
+            } else {
+                released = std::exchange(watcher, std::move(fresh));
+                made = watcher != nullptr;
+            }
         }
+        chosen = watcher;
     }
-    if (!watcher) return {};
-    auto chosen = watcher;
+    if (!chosen) return {};
+    Prepared prepared;
+    if (made) {
+        prepared.watches = std::make_shared<ScanTreeWatches>(*this, chosen);
+        prepared.ticket = ScanSessionTicket{chosen, chosen->generation(), access};
+        return prepared;
+    }
     chosen->flush();
     auto [snapshot, generation] = chosen->reuse(access, path);
-    return {ScanSessionTicket{std::move(chosen), generation, access}, std::move(snapshot)};
+    prepared.reusable = std::move(snapshot);
+    prepared.ticket = ScanSessionTicket{std::move(chosen), generation, access};
+    return prepared;
 }
 
 void ScanSessionCache::offer(const ScanSessionTicket& ticket, const ScanSnapshot& snapshot) {
@@ -72,8 +118,11 @@ void ScanSessionCache::offer(const ScanSessionTicket& ticket, const ScanSnapshot
     // Only a snapshot that measured everything it could is worth handing back; media libraries
     // skipped for want of permission are part of what the access value stands for.
     if (snapshot.unreadableItems != snapshot.skippedPhotosLibraries + snapshot.skippedMusicLibraries) return;
-    std::lock_guard guard(lock_);
-    if (current_ != ticket.watcher) return;
+    {
+        std::lock_guard guard(lock_);
+        if (current_ != ticket.watcher) return;
+    }
+    // A watcher replaced meanwhile may still keep the snapshot: nothing reads it any more.
     ticket.watcher->flush();
     ticket.watcher->store(snapshot, ticket.access, ticket.generation);
 }
@@ -84,6 +133,7 @@ ScanSession::Prepared ScanSessionCache::prepareScan(const std::string& path, int
     ScanSession::Prepared session;
     session.generation = prepared.ticket->generation;
     session.reusable = std::move(prepared.reusable);
+    session.watches = std::move(prepared.watches);
     session.offer = [this, ticket = std::move(*prepared.ticket)](const ScanSnapshot& snapshot) {
         offer(ticket, snapshot);
     };
@@ -112,13 +162,30 @@ void ScanSessionCache::invalidateCurrent(const std::vector<std::string>& affecte
     }
 }
 
-std::optional<uint64_t> ScanSessionCache::flushedGeneration(const std::string& path) {
+std::shared_ptr<ScanSessionWatcher> ScanSessionCache::watcherFor(const std::string& path) {
     std::lock_guard guard(lock_);
-    const auto& watcher = current_;
-    if (!watcher || Paths::standardized(watcher->path()) != Paths::standardized(path)) return std::nullopt;
+    if (!current_ || Paths::standardized(current_->path()) != Paths::standardized(path)) return nullptr;
+    return current_;
+}
+
+std::optional<uint64_t> ScanSessionCache::flushedGeneration(const std::string& path) {
+    const std::shared_ptr<ScanSessionWatcher> watcher = watcherFor(path);
+    if (!watcher) return std::nullopt;
     watcher->flush();
     if (!watcher->rootIsUnchanged()) return std::nullopt;
     return watcher->generation();
+}
+
+std::optional<uint64_t> ScanSessionCache::currentGeneration(const std::string& path) {
+    const std::shared_ptr<ScanSessionWatcher> watcher = watcherFor(path);
+    if (!watcher || !watcher->rootIsUnchanged()) return std::nullopt;
+    return watcher->generation();
+}
+
+void ScanSessionCache::release(const std::shared_ptr<ScanSessionWatcher>& watcher) {
+    std::shared_ptr<ScanSessionWatcher> released;
+    std::lock_guard guard(lock_);
+    if (current_ == watcher) released = std::exchange(current_, nullptr);
 }
 
 std::shared_ptr<ScanSessionWatcher> ScanSessionCache::currentWatcher() {
@@ -134,6 +201,20 @@ void ScanSessionCache::releaseCurrent() {
 
 void ScanSessionCache::setWatchLimit(std::size_t limit) {
     watchLimit_.store(limit);
+}
+
+std::size_t ScanSessionCache::defaultWatchLimit(const std::string& maxUserWatches) {
+    std::istringstream in(maxUserWatches);
+    long long budget = 0;
+    if (!(in >> budget) || budget <= 0) return 0;
+    return std::max<std::size_t>(static_cast<std::size_t>(budget / 4), 1);
+}
+
+std::size_t ScanSessionCache::defaultWatchLimit() {
+    std::ifstream file("/proc/sys/fs/inotify/max_user_watches");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return defaultWatchLimit(text.str());
 }
 
 std::optional<std::string> ScanSessionCache::additionalVolumePath(const std::string& path,

@@ -7,12 +7,16 @@
 // cleanups and map; tests and tools make their own.
 //
 // A cache holds at most one current ScanSessionWatcher. It watches the root with an inotify
-// stream; changes made by the application in its own folders (its data and settings folders
-// and the Trash) are ignored, so the cleanup paths must report theirs. When no watcher can be
-// made (the watches ran out, say) nothing is reused and nothing breaks.
+// stream; changes made by the application in its own folders (its data and settings folders)
+// are ignored, so the cleanup paths must report theirs. The Trash is watched like any folder.
+// A new watcher's tree of watches is built by the scan that follows, folder by folder as it
+// walks (so the tree is read once). A watcher may use at most a quarter of the user's inotify
+// watches, leaving the rest to other programs; when no watcher can be made or its watches run
+// out, nothing is reused and nothing breaks.
 //
 // Thread-safe: every member may be called from any thread; each runs under the cache's lock for
-// its short bookkeeping. A new watcher's tree of watches is built without holding the lock.
+// its short bookkeeping only. Flushing a watcher's events is never done under the lock, and
+// never on the main thread (`currentGeneration` is the main thread's unflushed reading).
 
 #include <atomic>
 #include <cstddef>
@@ -48,11 +52,14 @@ public:
     struct Prepared {
         std::optional<ScanSessionTicket> ticket;
         std::optional<ScanSnapshot> reusable;
+        // Set for a new watcher: the scan walking the root adds its watches here.
+        std::shared_ptr<ScanFolderWatches> watches;
     };
     // Keeps or replaces the current watcher for `path` (symbolic links resolved for watching),
     // flushes its events, and returns a ticket with the current generation and, when nothing
     // changed since it was stored under the same `access` and its root is `path`, the kept
-    // snapshot. Neither when no watcher can be made.
+    // snapshot. Neither when no watcher can be made. A new watcher watches only the root until
+    // the caller's walk builds its tree through `watches`.
     Prepared prepare(const std::string& path, int access);
 
     // Stores a finished snapshot for reuse when the ticket's watcher is still the current one and
@@ -69,16 +76,25 @@ public:
     void invalidateCurrent(const std::vector<std::string>& affectedPaths);
 
     // The current watcher's generation after a synchronous flush, when `path` is the watched
-    // root (standardized texts) and the root is unchanged; none otherwise.
+    // root (standardized texts) and the root is unchanged; none otherwise. Background threads
+    // only.
     std::optional<uint64_t> flushedGeneration(const std::string& path);
+    // The same without the flush: what the watcher's reader has processed so far. For the
+    // main thread, which must never wait on a stream of events.
+    std::optional<uint64_t> currentGeneration(const std::string& path);
 
     // The current watcher, or none.
     std::shared_ptr<ScanSessionWatcher> currentWatcher();
     // Drops the current watcher; its stream stops once no ticket holds it.
     void releaseCurrent();
-    // The most inotify watches a watcher made from now on may use; 0 (the default) leaves only
-    // the kernel's limit.
+    // The most inotify watches a watcher made from now on may use; 0 leaves only the kernel's
+    // limit. The default is `defaultWatchLimit()`.
     void setWatchLimit(std::size_t limit);
+    std::size_t watchLimit() const { return watchLimit_.load(); }
+    // A quarter of the user's inotify watches (fs.inotify.max_user_watches, given as the text
+    // of its file, or read from it); 0 when it cannot be read.
+    static std::size_t defaultWatchLimit();
+    static std::size_t defaultWatchLimit(const std::string& maxUserWatches);
 
     // The second path watched for the startup disk: none unless `path` is "/" and `home` lies
     // on another device than `watchedPath`; then the mount point of the home folder's file
@@ -88,7 +104,13 @@ public:
                                                            const std::string& home);
 
 private:
+    friend class ScanTreeWatches;
+    // Drops `watcher` when it is still the current one.
+    void release(const std::shared_ptr<ScanSessionWatcher>& watcher);
+    // The current watcher when `path` is its root (standardized texts).
+    std::shared_ptr<ScanSessionWatcher> watcherFor(const std::string& path);
+
     std::mutex lock_;
     std::shared_ptr<ScanSessionWatcher> current_;  // guarded by lock_
-    std::atomic<std::size_t> watchLimit_{0};
+    std::atomic<std::size_t> watchLimit_{defaultWatchLimit()};
 };

@@ -52,6 +52,8 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     }
     options.ignoredFolders = settings.ignoredFolders;
     options.watchLimit = settings.watchLimit;
+    options.buildTree = !settings.treeFromScan;
+    watcher->treeBuilt_ = !settings.treeFromScan;
     // The stream is stopped before the rest of the watcher goes, so the raw pointer never dangles.
     watcher->stream_ =
         FileEventStream::start(std::move(options), [raw = watcher.get()] { raw->noteChange(); });
@@ -86,11 +88,25 @@ bool ScanSessionWatcher::rootIsUnchanged() const {
 bool ScanSessionWatcher::serves(const std::string& path, const std::string& watchedPath,
                                 const std::optional<std::string>& additionalPath) const {
     return path_ == path && watchedPath_ == watchedPath && additionalWatchedPath_ == additionalPath &&
-           identitiesUnchanged() && stream_ && stream_->isComplete();
+           treeBuilt_.load() && identitiesUnchanged() && stream_ && stream_->isComplete();
 }
 
 void ScanSessionWatcher::flush() {
     if (stream_) stream_->flush();
+}
+
+int ScanSessionWatcher::rootWatch() const {
+    return stream_ ? stream_->rootHandle() : FileEventStream::kUnwatched;
+}
+
+int ScanSessionWatcher::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
+    return stream_ ? stream_->watchFolder(parent, name, path, parentFd) : FileEventStream::kUnwatched;
+}
+
+bool ScanSessionWatcher::finishTree(bool complete) {
+    const bool kept = stream_ && stream_->finishTree(complete);
+    treeBuilt_ = true;
+    return kept;
 }
 
 uint64_t ScanSessionWatcher::generation() const {

@@ -9,12 +9,14 @@
 // never held while the stream is flushed, so the stream's handler can always take it. Lock
 // order: the cache's lock, then the stream's processing, then the watcher's lock.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,9 @@ public:
     struct Settings {
         std::size_t watchLimit = 0;               // 0: only the kernel's limit
         std::vector<std::string> ignoredFolders;  // the application's own write locations
+        // True: only the roots are watched when made; the scan that walks the tree next adds
+        // the folders below (watchFolder, then finishTree).
+        bool treeFromScan = false;
     };
 
     // Watches `watchedPath` (and the additional path) recursively. None when a path cannot be
@@ -46,14 +51,22 @@ public:
     // `path` still resolves to `watchedPath`. Reads the file system on every call.
     bool rootIsUnchanged() const;
     // True when this watcher can go on serving a prepare of `path` that resolved to
-    // `watchedPath` and `additionalPath`: same texts, same identities, and a stream that has
-    // lost no events.
+    // `watchedPath` and `additionalPath`: same texts, same identities, a finished tree of
+    // watches and a stream that has lost no events.
     bool serves(const std::string& path, const std::string& watchedPath,
                 const std::optional<std::string>& additionalPath) const;
 
-    // Processes every file-system event that happened before the call. Never call it while
-    // holding the watcher's lock.
+    // Processes the file-system events queued when it is called (a stream that cannot keep up
+    // counts as changed). Never call it while holding the watcher's lock, nor on the main
+    // thread.
     void flush();
+
+    // The tree built by a scan (Settings::treeFromScan): the root's watch handle, each folder's
+    // watch as the scan meets it, and the end of the walk. `finishTree` returns false when the
+    // watches ran out: the watcher then watches nothing and must be dropped.
+    int rootWatch() const;
+    int watchFolder(int parent, std::string_view name, const std::string& path, int parentFd);
+    bool finishTree(bool complete);
 
     uint64_t generation() const;
     // The kept snapshot when it was made with `access` and its root is `scanPath` (standardized
@@ -92,4 +105,5 @@ private:
     uint64_t generation_ = 0;                  // guarded by lock_; wraps
     std::optional<Kept> cached_;               // guarded by lock_
     std::unique_ptr<FileEventStream> stream_;  // set once in make(), stopped first on release
+    std::atomic<bool> treeBuilt_{true};
 };

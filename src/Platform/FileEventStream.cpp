@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <climits>
 #include <cstring>
 
 #include "Platform/Paths.h"
@@ -29,6 +31,8 @@ constexpr uint32_t kGuardMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
                                 IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
 
 constexpr size_t kReadBufferSize = 64 * 1024;
+// Room for the largest single event: a read shorter than the next event fails.
+constexpr size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 constexpr size_t kListingBufferSize = 32 * 1024;
 // Threads that build the first watch tree; folders that appear later are walked by one.
 constexpr unsigned kSetupWorkers = 4;
@@ -70,7 +74,8 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
             // A root that is missing, not a folder, excluded or on a device not allowed ends up
             // unwatched.
             bool rootWatched = false;
-            if (!stream->watchTree(root, -1, root, &rootWatched, kSetupWorkers) || !rootWatched) {
+            const unsigned workers = stream->options_.buildTree ? kSetupWorkers : 0;
+            if (!stream->watchTree(root, -1, root, &rootWatched, workers) || !rootWatched) {
                 return nullptr;
             }
         }
@@ -105,9 +110,100 @@ FileEventStream::~FileEventStream() {
     ::close(wakeFd_);
 }
 
+std::unique_lock<std::mutex> FileEventStream::lockAheadOfReader() const {
+    ++waiting_;
+    std::unique_lock lock(processing_);
+    --waiting_;
+    return lock;
+}
+
 void FileEventStream::flush() {
+    const auto lock = lockAheadOfReader();
+    // Only what is queued now: under a steady stream of changes, reading until the queue is
+    // empty would never end.
+    int queued = 0;
+    if (::ioctl(inotifyFd_, FIONREAD, &queued) != 0) queued = 0;
+    drainLocked(static_cast<size_t>(std::max(queued, 0)), true);
+}
+
+int FileEventStream::rootHandle(std::size_t index) const {
+    if (index >= options_.roots.size()) return kUnwatched;
     std::lock_guard lock(processing_);
-    drainLocked(true);
+    for (const auto& [wd, watch] : watches_) {
+        if (watch.parent < 0 && watch.tree && watch.name == options_.roots[index]) return wd;
+    }
+    return kUnwatched;
+}
+
+int FileEventStream::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
+    if (parent < 0 || ranOut_.load()) return kUnwatched;
+    if (skipped(path)) return kUnwatched;
+    int wd = ::inotify_add_watch(inotifyFd_, path.c_str(), kTreeMask);
+    if (wd < 0 && errno == ENAMETOOLONG && parentFd >= 0) {
+        // The walker holds the parent open: name the folder through that descriptor.
+        std::string viaParent = "/proc/self/fd/" + std::to_string(parentFd) + "/";
+        viaParent += name;
+        wd = ::inotify_add_watch(inotifyFd_, viaParent.c_str(), kTreeMask);
+    }
+    const int error = wd < 0 ? errno : 0;
+    const auto lock = lockAheadOfReader();
+    if (wd < 0) {
+        if (watchesRanOut(error)) {
+            giveUpWatchesLocked();
+        } else if (error != ENOENT && error != EACCES && error != ENOTDIR) {
+            complete_ = false;  // a folder the walker reads that no watch covers
+        }
+        return kUnwatched;
+    }
+    if (ranOut_.load()) {
+        ::inotify_rm_watch(inotifyFd_, wd);
+        return kUnwatched;
+    }
+    auto parentWatch = watches_.find(parent);
+    auto [entry, inserted] = watches_.try_emplace(wd);
+    if (parentWatch == watches_.end()) {
+        // The parent went away meanwhile (its removal counted as a change).
+        if (inserted) {
+            ::inotify_rm_watch(inotifyFd_, wd);
+            watches_.erase(entry);
+        }
+        return kUnwatched;
+    }
+    if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
+        giveUpWatchesLocked();
+        return kUnwatched;
+    }
+    // A folder reached a second time (a root met again below another root) keeps its place.
+    if (inserted || !entry->second.tree) {
+        entry->second.tree = true;
+        attach(wd, parent, std::string(name));
+    }
+    entry->second.reached = true;
+    return wd;
+}
+
+bool FileEventStream::finishTree(bool complete) {
+    const auto lock = lockAheadOfReader();
+    // A further root the walk never came to (the home folder's volume below a folder the scan
+    // passes over) has no tree below it.
+    for (const auto& [wd, watch] : watches_) {
+        if (watch.tree && watch.parent < 0 && !watch.reached && watch.name != options_.roots.front())
+            complete = false;
+    }
+    if (!complete) complete_ = false;
+    return !ranOut_.load();
+}
+
+// The watches ran out while the tree was being built: a partial tree is of no use, and every
+// watch it holds is one that other programs of the user cannot have.
+void FileEventStream::giveUpWatchesLocked() {
+    if (ranOut_.exchange(true)) return;
+    complete_ = false;
+    for (const auto& [wd, watch] : watches_) {
+        ::inotify_rm_watch(inotifyFd_, wd);
+    }
+    watches_.clear();
+    movedAway_.clear();
 }
 
 std::size_t FileEventStream::watchCount() const {
@@ -135,7 +231,8 @@ bool FileEventStream::deviceAllowed(uint64_t device) const {
 // entry made meanwhile is either listed or reported. False only when the watches ran out;
 // folders that vanish or cannot be read are left out (a scan cannot measure them either).
 // `watched`, when given, tells whether `path` itself ended up watched. Up to `workers`
-// threads share the walk (the caller's thread is one of them).
+// threads share the walk (the caller's thread is one of them); with none, only `path` itself
+// is watched and nothing below it is listed.
 bool FileEventStream::watchTree(const std::string& path, int parent, const std::string& name, bool* watched,
                                 unsigned workers) {
     struct stat st;
@@ -186,7 +283,7 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
                 }
             }
             lock.unlock();
-            if (list) listFolders(dir.path, wd, buffer, found);
+            if (list && workers > 0) listFolders(dir.path, wd, buffer, found);
 
             lock.lock();
             --walk.busy;
@@ -200,7 +297,7 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
     };
 
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < workers; ++i) {
+    for (unsigned i = 1; i < std::max(workers, 1u); ++i) {
         helpers.emplace_back(work);
     }
     work();
@@ -333,23 +430,38 @@ void FileEventStream::run() {
         }
         if (descriptors[1].revents != 0) return;
         if (descriptors[0].revents & POLLIN) {
+            // One bounded batch at a time, and a flush or a walker waiting for the lock goes
+            // first: under a flood of events the reader would otherwise take it back at once.
+            while (waiting_.load() > 0) {
+                std::this_thread::yield();
+            }
             std::lock_guard lock(processing_);
-            drainLocked(false);
+            drainLocked(kReadBufferSize, false);
         } else if (descriptors[0].revents != 0) {
             return;  // the descriptor failed; flushes still drain it
         }
     }
 }
 
-void FileEventStream::drainLocked(bool flushing) {
-    // Folders seen leaving a watched folder in this batch, by rename cookie; the ones that did
-    // not arrive elsewhere in a watched folder by the end of the batch left the trees.
-    std::unordered_map<uint32_t, int> movedAway;
+void FileEventStream::drainLocked(size_t budget, bool flushing) {
+    const auto deadline = std::chrono::steady_clock::now() + options_.flushDeadline;
     bool changed = false;
-    while (true) {
-        ssize_t count = ::read(inotifyFd_, readBuffer_.data(), readBuffer_.size());
+    bool emptied = false;
+    size_t done = 0;
+    while (done < budget) {
+        if (flushing && std::chrono::steady_clock::now() >= deadline) {
+            // The rest stays queued for the reader; this flush cannot vouch for it.
+            complete_ = false;
+            break;
+        }
+        const size_t want = std::clamp(budget - done, kLargestEvent, readBuffer_.size());
+        ssize_t count = ::read(inotifyFd_, readBuffer_.data(), want);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;  // EAGAIN: everything queued so far has been read
+        if (count <= 0) {  // EAGAIN: everything queued so far has been read
+            emptied = true;
+            break;
+        }
+        done += static_cast<size_t>(count);
         size_t offset = 0;
         while (offset + sizeof(struct inotify_event) <= static_cast<size_t>(count)) {
             struct inotify_event header;
@@ -358,11 +470,21 @@ void FileEventStream::drainLocked(bool flushing) {
             std::string name =
                 header.len ? std::string(nameStart, ::strnlen(nameStart, header.len)) : std::string();
             offset += sizeof header + header.len;
-            if (handle(header.wd, header.mask, header.cookie, name, movedAway)) changed = true;
+            if (handle(header.wd, header.mask, header.cookie, name, movedAway_)) changed = true;
         }
     }
-    for (const auto& [cookie, wd] : movedAway) {
-        unwatchSubtree(wd);
+    if (!emptied) {
+        int queued = 0;
+        emptied = ::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0;
+    }
+    // Folders seen leaving a watched folder, by rename cookie: the ones that did not arrive
+    // elsewhere in a watched folder by the time the queue is empty left the trees. (The two
+    // halves of a rename are queued together, so they are never split by more than a batch.)
+    if (emptied) {
+        for (const auto& [cookie, wd] : movedAway_) {
+            unwatchSubtree(wd);
+        }
+        movedAway_.clear();
     }
     if (flushing && !complete_.load()) changed = true;
     if (changed && onChange_) onChange_();

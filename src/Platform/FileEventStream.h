@@ -9,22 +9,33 @@
 // folders (the application's own write locations) are not relevant and those folders are
 // never watched; excluded folders and folders on other devices are never entered.
 //
-// When the kernel dropped events (queue overflow) or a new folder could not be watched, the
-// stream is no longer complete: from then on every flush reports a change, and the owner
-// should build a new stream.
+// The tree of watches is either built by the stream when it starts, or by its owner while the
+// owner walks the tree anyway (a scan): then only the roots are watched at the start, the
+// walker adds each folder with `watchFolder` right before it reads the folder's entries, and
+// ends with `finishTree`.
 //
-// Threads: a reader thread processes events as they arrive; `flush()` may be called from
-// any thread except from inside the handler, and processes on the caller's thread. Event
-// processing (and so every handler call) is serialised by one mutex. The handler never runs
-// after the destructor has returned.
+// When the kernel dropped events (queue overflow), a new folder could not be watched, the
+// walker did not cover the whole tree or a flush could not keep up, the stream is no longer
+// complete: from then on every flush reports a change, and the owner should build a new
+// stream. When the watches run out while the walker builds the tree, the stream gives every
+// watch back at once (so other programs of the user keep theirs) and is of no further use.
+//
+// Threads: a reader thread processes events as they arrive, a bounded batch at a time;
+// `flush()` may be called from any thread except from inside the handler, and processes on
+// the caller's thread only what was queued when it was called. Event processing (and so every
+// handler call) is serialised by one mutex, never held for more than one bounded batch.
+// `watchFolder` may be called by several walking threads at once. The handler never runs after
+// the destructor has returned.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +53,10 @@ public:
         std::vector<std::string> excludedFolders = {"/proc", "/sys", "/dev", "/run"};
         // Most watches the stream may hold; 0 leaves only the kernel's limit.
         std::size_t watchLimit = 0;
+        // False: only the roots are watched at the start; the owner adds the folders below.
+        bool buildTree = true;
+        // How long one flush may take before it gives up and marks the stream incomplete.
+        std::chrono::milliseconds flushDeadline{1000};
         // False: no reader thread, events are processed only by `flush()` (tests).
         bool backgroundDelivery = true;
     };
@@ -56,12 +71,28 @@ public:
     FileEventStream(const FileEventStream&) = delete;
     FileEventStream& operator=(const FileEventStream&) = delete;
 
-    // Processes every event that happened before the call, calling the handler when any of
-    // them is relevant (or unconditionally once the stream is no longer complete).
+    // Processes the events queued when it is called, calling the handler when any of them is
+    // relevant (or unconditionally once the stream is no longer complete). A flush that cannot
+    // keep up with its deadline marks the stream incomplete instead of reading on.
     void flush();
+
+    // The handle of a root folder (in the order of `Options::roots`), for `watchFolder`.
+    int rootHandle(std::size_t index = 0) const;
+    // Watches the folder `name` inside the watched folder `parent` (a handle from `rootHandle`
+    // or an earlier call) whose path is `path`; the walker calls it before reading the folder's
+    // entries. `parentFd`, an open descriptor of the parent (or -1), reaches a folder whose path
+    // is too long to name. Returns the folder's handle, or kUnwatched when it is not watched:
+    // below an unwatched folder, ignored or excluded, gone or unreadable (then the walker cannot
+    // read it either), or the watches ran out.
+    static constexpr int kUnwatched = -1;
+    int watchFolder(int parent, std::string_view name, const std::string& path, int parentFd);
+    // The walker is done; `complete` when it walked the whole tree. Returns false when the
+    // watches ran out on the way: the stream then holds no watch.
+    bool finishTree(bool complete);
 
     std::size_t watchCount() const;
     bool isComplete() const { return complete_.load(); }
+    bool ranOut() const { return ranOut_.load(); }
 
 private:
     struct Watch {
@@ -70,6 +101,7 @@ private:
         std::unordered_map<std::string, int> children;
         std::vector<std::string> guardedNames;  // entries leading down to a root (folders above it)
         bool tree = false;                      // a folder of a watched tree
+        bool reached = false;                   // a root the walker came to (watchFolder)
     };
     struct PendingDir {
         std::string path;
@@ -92,8 +124,13 @@ private:
     void forget(int wd);
     void unwatchSubtree(int wd);
 
+    void giveUpWatchesLocked();
+    // Takes the processing lock, asking the reader thread to let the caller go first.
+    std::unique_lock<std::mutex> lockAheadOfReader() const;
     void run();
-    void drainLocked(bool flushing);
+    // Reads and applies events until `budget` bytes were read or the queue is empty. A flush
+    // passes a deadline too; a flush that meets it stops and marks the stream incomplete.
+    void drainLocked(std::size_t budget, bool flushing);
     bool handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name,
                 std::unordered_map<uint32_t, int>& movedAway);
 
@@ -105,6 +142,9 @@ private:
     std::unordered_map<int, Watch> watches_;  // guarded by processing_
     std::vector<char> readBuffer_;            // guarded by processing_
     mutable std::mutex processing_;
+    mutable std::atomic<int> waiting_{0};  // callers waiting for processing_ besides the reader
+    std::unordered_map<uint32_t, int> movedAway_;  // guarded by processing_
     std::atomic<bool> complete_{true};
+    std::atomic<bool> ranOut_{false};
     std::thread reader_;
 };

@@ -36,13 +36,14 @@ public:
         const std::optional<FileKey> identity = ScanWalk::admitFolder(start_, environment_, state_);
         if (!identity) return node(0, false);
         if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(start_.path));
+        const int watch = ScanWalk::watchFolder(start_, environment_);
 
         base_ = state_.listing.end();
         const int fd = ScanWalk::listFolder(start_, state_);
         if (fd < 0) return node(0, false);
         path_ = start_.path;
         frames_.clear();
-        frames_.push_back(DeepFrame{fd, *identity, base_, state_.listing.end(), base_, 0, path_.size()});
+        frames_.push_back(DeepFrame{fd, watch, *identity, base_, state_.listing.end(), base_, 0, path_.size()});
         return loop();
     }
 
@@ -77,16 +78,16 @@ private:
 
     void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info) {
         if (environment_.cancelled()) return;
-        if (!environment_.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return;
         const FileKey identity = FileKey::of(info);
-        if (!state_.visitedDirectories.insert(identity).second) return;
+        if (!ScanWalk::claimFolder(identity, environment_, state_)) return;
         const size_t parentLength = path_.size();
         if (path_.empty() || path_.back() != '/') path_ += '/';
         path_ += entry.name;
         if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(path_));
 
-        const int fd =
-            ::openat(frames_.back().fd, entry.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const DeepFrame& parent = frames_.back();
+        const int watch = ScanWalk::watchFolder(parent.watch, entry.name, path_, parent.fd, environment_);
+        const int fd = ::openat(parent.fd, entry.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             state_.issues.record(path_, issueReason(errno));
             path_.resize(parentLength);
@@ -100,7 +101,7 @@ private:
             return;
         }
         frames_.push_back(
-            DeepFrame{fd, identity, listingStart, state_.listing.end(), listingStart, 0, path_.size()});
+            DeepFrame{fd, watch, identity, listingStart, state_.listing.end(), listingStart, 0, path_.size()});
         if (frames_.size() > kOpenFrameWindow) {
             DeepFrame& oldest = frames_[frames_.size() - kOpenFrameWindow - 1];
             if (oldest.fd >= 0) {

@@ -103,6 +103,7 @@ private:
     DiskNodePtr run() {
         if (!ScanWalk::admitFolder(folder_, environment_, state_)) return emptyNode();
         if (state_.throttle.progressDue()) state_.reportProgress(displayText());
+        watch_ = ScanWalk::watchFolder(folder_, environment_);
 
         const size_t listingStart = state_.listing.end();
         const int fd = ScanWalk::listFolder(folder_, state_);
@@ -165,6 +166,7 @@ private:
         child.parentFd = fd;
         child.name = entry.name;
         child.info = &info;
+        child.parentWatch = watch_;
         static const std::set<std::string> kNoExclusions;
         DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
         total_ += node->bytes;
@@ -287,6 +289,7 @@ private:
     WalkState& state_;
     const std::string name_;
     const DiskCategory category_;
+    int watch_ = ScanFolderWatches::kUnwatched;
     int64_t total_ = 0;
     int64_t hidden_ = 0;
     std::vector<DiskNodePtr> visible_;

@@ -60,6 +60,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
             folder.parentFd = rootFd;
             folder.name = entry.name;
             folder.info = &info;
+            if (environment.watches) folder.parentWatch = environment.watches->root();
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
                 state.storeActive(index, node, largest.files());
             };
@@ -81,7 +82,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
             break;
         }
     }
-    result.folders = static_cast<int64_t>(walk.visitedDirectories.size());
+    result.folders = walk.visitedFolderCount;
     result.files = walk.visitedFileCount;
     result.discovered = std::move(walk.discoveredDirectories);
     result.largest = largest.files();
@@ -148,15 +149,16 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, const WalkEnvironment& env
         if (setup.partial) setup.partial(node, setup.volume, largest.files());
     };
     static const std::set<std::string> kNoExclusions;
-    DiskNodePtr root =
-        scanDirectory(FolderTarget::start(setup.scanPath), 0, kNoExclusions, environment, walk, partial);
+    FolderTarget start = FolderTarget::start(setup.scanPath);
+    start.parentWatch = FolderTarget::kWatchedRoot;
+    DiskNodePtr root = scanDirectory(start, 0, kNoExclusions, environment, walk, partial);
 
     ScanSnapshot snapshot;
     snapshot.root = std::move(root);
     snapshot.volume = setup.volume;
     snapshot.discoveredDirectories = std::move(walk.discoveredDirectories);
     snapshot.largestFiles = largest.files();
-    snapshot.visitedFolderCount = static_cast<int64_t>(walk.visitedDirectories.size());
+    snapshot.visitedFolderCount = walk.visitedFolderCount;
     snapshot.visitedFileCount = walk.visitedFileCount;
     snapshot.unreadableItems = walk.issues.count;
     snapshot.unreadablePaths = std::move(walk.issues.paths);
@@ -204,7 +206,9 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
         setup.partial = partial;
 
         HardLinkCollector hardLinks;
-        const WalkEnvironment environment = WalkEnvironment::forScan(path, cancellation, hardLinks, services);
+        SharedFileKeySet visitedFolders;
+        WalkEnvironment environment =
+            WalkEnvironment::forScan(path, cancellation, hardLinks, visitedFolders, services);
         const FullDiskAccessState fullDiskAccess =
             services.fullDiskAccess ? services.fullDiskAccess() : FullDiskAccess::check();
         const int access =
@@ -212,7 +216,17 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
 
         ScanSession::Prepared prepared;
         if (services.session) prepared = services.session->prepareScan(sessionPath(path), access);
-        const std::optional<uint64_t> generation = prepared.generation;
+        std::optional<uint64_t> generation = prepared.generation;
+        environment.watches = prepared.watches.get();
+        // Ends the watcher's tree once the walk is over; a watcher whose watches ran out is
+        // dropped, and the scan then reports no generation, as when no watcher could be made.
+        const auto finishWatches = [&] {
+            if (prepared.watches && !prepared.watches->finish(!cancellation.isCancelled())) {
+                generation.reset();
+                prepared.offer = nullptr;
+            }
+            prepared.watches.reset();
+        };
         const auto offer = [&prepared](const ScanSnapshot& snapshot) {
             if (prepared.offer) prepared.offer(snapshot);
         };
@@ -266,9 +280,13 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
 
         std::optional<ScanSnapshot> snapshot;
         if (parallel) {
+            // The root counts as visited before any worker starts, so a child bound to it (or
+            // holding a bind mount of it) never walks it again.
+            visitedFolders.claim(FileKey::of(rootInfo));
             snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress,
                                           services.walkChosen);
             ::close(rootFd);
+            finishWatches();
             if (!snapshot) return cancelled();
             if (!cancellation.isCancelled()) offer(*snapshot);
             if (cancellation.isCancelled()) return cancelled();
@@ -277,6 +295,7 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             if (services.walkChosen) services.walkChosen(0);
             if (cancellation.isCancelled()) return cancelled();
             snapshot = scanSequentially(setup, environment, progress);
+            finishWatches();
             if (cancellation.isCancelled()) return cancelled();
             offer(*snapshot);
         }

@@ -49,7 +49,7 @@ bool hasPriorityOrder(const std::string& folder, const std::string& home);
 struct ScanOutcome {
     ScanSnapshot snapshot;
     // The session watcher's generation when the scan started; none when the session cache
-    // issued no ticket.
+    // issued no ticket, or the watcher's watches ran out while the scan built them.
     std::optional<uint64_t> sessionGeneration;
 };
 
@@ -79,7 +79,9 @@ struct ScanServices {
 // `partial` first with an empty root, then at most every 0.4 s (on the sequential walk from
 // the scanning thread, on a parallel scan from its "com.tavrik.scan-partials" queue, one call
 // at a time). Every partial delivery has finished when the call returns. Callbacks must not
-// call back into the scanner.
+// call back into the scanner. Every folder is measured once, however often bind mounts make it
+// appear (the root included), and the Trash folders like any other. When the session hands the
+// scan a watcher still to be built, the walk watches each folder right before reading it.
 JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& cancellation,
                              const ProgressCallback& progress, const PartialCallback& partial,
                              const ScanServices& services = {});

@@ -22,7 +22,9 @@ JobOutcome<ExplorationWalk> exploreFolder(const std::string& folder, const std::
                                           const std::string& scanRoot, const ScanCancellation& cancellation,
                                           const ProgressCallback& progress, const ScanServices& services) {
     HardLinkCollector hardLinks;
-    const WalkEnvironment environment = WalkEnvironment::forScan(scanRoot, cancellation, hardLinks, services);
+    SharedFileKeySet visitedFolders;
+    const WalkEnvironment environment =
+        WalkEnvironment::forScan(scanRoot, cancellation, hardLinks, visitedFolders, services);
 
     WalkState state(false, progress, *environment.clock);
     const PartialNodeCallback ignorePartials;

@@ -28,7 +28,7 @@ void FileKeySet::grow() {
     }
 }
 
-bool HardLinkCollector::claim(const FileKey& key) {
+bool SharedFileKeySet::claim(const FileKey& key) {
     std::lock_guard guard(lock_);
     return seen_.insert(key).second;
 }

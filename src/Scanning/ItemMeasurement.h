@@ -4,8 +4,9 @@
 // files, the allocated size charged to a file, and the folders recorded as discovered
 // directories for the recommendation builder.
 //
-// `HardLinkCollector` is shared by every worker of a scan and locks for one insert at a
-// time. Everything else here belongs to one walk (one thread) at a time.
+// `SharedFileKeySet` (the folders visited and the hard links counted) is shared by every worker
+// of a scan and locks for one insert at a time. Everything else here belongs to one walk (one
+// thread) at a time.
 
 #include <sys/stat.h>
 
@@ -41,16 +42,21 @@ private:
     size_t size_ = 0;
 };
 
-// Device and inode of every multiply linked file already counted in one scan.
-class HardLinkCollector {
+// A set of file keys that every worker of one scan claims from: the folders visited (a folder
+// reached again through a bind mount or by another worker is walked once) and the multiply
+// linked files counted.
+class SharedFileKeySet {
 public:
-    // True when the file was not counted yet (it is now); false for a further link.
+    // True when the key was not claimed yet (it is now); false when it was.
     bool claim(const FileKey& key);
 
 private:
     std::mutex lock_;
     FileKeySet seen_;
 };
+
+// Device and inode of every multiply linked file already counted in one scan.
+using HardLinkCollector = SharedFileKeySet;
 
 // Up to the 20 largest files of at least 100,000,000 bytes, ordered by bytes descending and
 // then path ascending.

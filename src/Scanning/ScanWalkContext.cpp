@@ -8,23 +8,23 @@
 #include <cstdlib>
 
 #include "Platform/Paths.h"
-#include "Platform/TrashFolders.h"
 #include "Scanning/DiskScanner.h"
 
-WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks) {
+WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
+                                      SharedFileKeySet& visitedFolders) {
     WalkEnvironment environment;
     environment.cancellation = &cancellation;
     environment.hardLinks = &hardLinks;
+    environment.visitedFolders = &visitedFolders;
     environment.home = Paths::homeDirectory();
     environment.recommendationPaths = DiskScanner::recommendationPaths(environment.home);
-    environment.userTrash = TrashFolders::userTrash();
     return environment;
 }
 
 WalkEnvironment WalkEnvironment::forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
-                                         HardLinkCollector& hardLinks,
+                                         HardLinkCollector& hardLinks, SharedFileKeySet& visitedFolders,
                                          const DiskScanner::ScanServices& services) {
-    WalkEnvironment environment = make(cancellation, hardLinks);
+    WalkEnvironment environment = make(cancellation, hardLinks, visitedFolders);
     environment.allowedDevices = DiskScanner::allowedDevices(scanRoot);
     environment.startupDiskScan = Paths::standardized(scanRoot) == "/";
     const MediaLibraryAccess& media =
@@ -47,7 +47,7 @@ WalkState::WalkState(bool publishPartials, ScanProgressCallback progressCallback
     : throttle(publishPartials, clock), progress(std::move(progressCallback)), largestFiles(largest) {}
 
 void WalkState::reportProgress(const std::string& text) {
-    if (progress) progress(text, static_cast<int64_t>(visitedDirectories.size()), visitedFileCount);
+    if (progress) progress(text, visitedFolderCount, visitedFileCount);
 }
 
 namespace ScanWalk {
@@ -104,10 +104,7 @@ EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryL
                                      environment.scanMusicLibraries, state.issues)) {
         return EntryKind::skipped;
     }
-    if (!isFolder) return EntryKind::file;
-    if (TrashFolders::isTrashFolder(folderFd, folderPath, entry.name, environment.userTrash))
-        return EntryKind::skipped;
-    return EntryKind::folder;
+    return isFolder ? EntryKind::folder : EntryKind::file;
 }
 
 MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
@@ -150,9 +147,29 @@ std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnviron
         return std::nullopt;
     }
     const FileKey identity = FileKey::of(info);
-    if (!environment.isDeviceAllowed(identity.device)) return std::nullopt;
-    if (!state.visitedDirectories.insert(identity).second) return std::nullopt;
+    if (!claimFolder(identity, environment, state)) return std::nullopt;
     return identity;
+}
+
+bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, WalkState& state) {
+    if (!environment.isDeviceAllowed(identity.device)) return false;
+    if (!environment.visitedFolders->claim(identity)) return false;
+    ++state.visitedFolderCount;
+    return true;
+}
+
+int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment) {
+    if (!environment.watches) return ScanFolderWatches::kUnwatched;
+    if (folder.parentWatch == FolderTarget::kWatchedRoot) return environment.watches->root();
+    return watchFolder(folder.parentWatch, folder.name, folder.path,
+                       folder.parentFd == AT_FDCWD ? -1 : folder.parentFd, environment);
+}
+
+int watchFolder(int parentWatch, std::string_view name, const std::string& path, int parentFd,
+                const WalkEnvironment& environment) {
+    if (!environment.watches || parentWatch == ScanFolderWatches::kUnwatched)
+        return ScanFolderWatches::kUnwatched;
+    return environment.watches->watch(parentWatch, name, path, parentFd);
 }
 
 int listFolder(const FolderTarget& folder, WalkState& state) {

@@ -4,7 +4,7 @@
 // folder, never a second stat), and how a file is measured and counted.
 //
 // A `WalkEnvironment` is built once per job and only read while walks run; the objects it
-// points to (cancellation, hard-link collector) are thread-safe. A `WalkState` belongs to one
+// points to (cancellation, visited folders, hard-link collector) are thread-safe. A `WalkState` belongs to one
 // walk and is used by one thread at a time.
 
 #include <fcntl.h>
@@ -27,6 +27,7 @@
 #include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
+#include "Scanning/ScanSession.h"
 
 namespace DiskScanner {
 struct ScanServices;
@@ -40,6 +41,8 @@ using PartialNodeCallback = std::function<void(const DiskNodePtr&)>;
 struct WalkEnvironment {
     const ScanCancellation* cancellation = nullptr;
     HardLinkCollector* hardLinks = nullptr;
+    // Every folder entered by any walk of the job: a tree never counts a folder twice.
+    SharedFileKeySet* visitedFolders = nullptr;
     // Devices whose folders and files are measured; none measures all.
     std::optional<std::vector<uint64_t>> allowedDevices;
     bool startupDiskScan = false;
@@ -47,17 +50,19 @@ struct WalkEnvironment {
     bool scanMusicLibraries = true;
     std::string home;                              // the user's home folder, standardised
     std::vector<std::string> recommendationPaths;  // DiskScanner::recommendationPaths(home)
-    std::string userTrash;                         // the data folder's "Trash", skipped by every walk
+    // The session watcher's tree, built by this walk; none when it needs no watches.
+    ScanFolderWatches* watches = nullptr;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
 
-    // An environment for `home` (default: the user's) with the user's trash folder; the caller
-    // fills in the rest.
-    static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks);
+    // An environment for the user's home folder; the caller fills in the rest.
+    static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
+                                SharedFileKeySet& visitedFolders);
     // The same with the rules of a scan of `scanRoot`: its allowed devices, the startup-disk
     // rules when it is "/", the media library access, clock and clone source of `services`.
     static WalkEnvironment forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
-                                   HardLinkCollector& hardLinks, const DiskScanner::ScanServices& services);
+                                   HardLinkCollector& hardLinks, SharedFileKeySet& visitedFolders,
+                                   const DiskScanner::ScanServices& services);
 
     bool cancelled() const { return cancellation->isCancelled(); }
     bool isDeviceAllowed(uint64_t device) const {
@@ -77,6 +82,7 @@ struct WalkEnvironment {
 // One folder open on the deep measurement's stack (DeepMeasurement.cpp).
 struct DeepFrame {
     int fd = -1;
+    int watch = ScanFolderWatches::kUnwatched;  // this folder's watch handle
     FileKey identity;
     size_t listingStart = 0;  // this folder's entries in the walk's listing
     size_t listingEnd = 0;
@@ -92,7 +98,7 @@ struct WalkState {
     ScanProgressThrottle throttle;
     ScanProgressCallback progress;
     LargestFileCollector* largestFiles = nullptr;
-    FileKeySet visitedDirectories;
+    int64_t visitedFolderCount = 0;  // folders this walk entered
     int64_t visitedFileCount = 0;
     std::map<std::string, int64_t> discoveredDirectories;
     ScanIssueCollector issues;
@@ -110,10 +116,14 @@ struct WalkState {
 // in a listing is opened relative to its parent's descriptor with O_NOFOLLOW, and its lstat
 // record, read by the listing, is reused instead of a second stat.
 struct FolderTarget {
+    // `parentWatch` of the scan root itself, which the session watched before the walk.
+    static constexpr int kWatchedRoot = -2;
+
     std::string path;
     int parentFd = AT_FDCWD;
     std::string_view name;              // the entry name under parentFd
     const struct stat* info = nullptr;  // the entry's lstat; none for a start folder
+    int parentWatch = ScanFolderWatches::kUnwatched;  // the parent's watch handle
 
     static FolderTarget start(std::string path) {
         FolderTarget target;
@@ -139,7 +149,7 @@ enum class EntryKind { skipped, folder, file };
 // Reads and classifies one listed entry of the open folder `folderFd` (path `folderPath`) into
 // `info`: startup aliases (on a startup-disk scan) and symbolic links are skipped silently; a
 // failed fstatat is recorded with its errno reason; a library package that may not be read is
-// recorded as skipped; trash folders are skipped silently.
+// recorded as skipped. Trash folders are measured like any other folder.
 EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
                    struct stat& info, const WalkEnvironment& environment, WalkState& state);
 
@@ -167,8 +177,17 @@ int openFolder(const FolderTarget& target);
 // when the walk goes on; the folder then counts as visited.
 std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
                                    WalkState& state);
+// Claims a folder of an allowed device that no walk of the job entered yet, for this walk.
+bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, WalkState& state);
 // Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
 // after recording why the folder could not be read.
 int listFolder(const FolderTarget& folder, WalkState& state);
+// Watches an admitted folder for the session, before it is listed; returns its watch handle
+// (kUnwatched when the walk builds no watches or the parent is not watched).
+int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment);
+// The same for a folder `name` (path `path`) met by the deep measurement below the open
+// folder `parentFd` whose handle is `parentWatch`.
+int watchFolder(int parentWatch, std::string_view name, const std::string& path, int parentFd,
+                const WalkEnvironment& environment);
 
 }  // namespace ScanWalk

@@ -283,6 +283,7 @@ protected:
             gate->open();
         jobs.joinAll();
         digestStore->finishPendingWrites();
+        EXPECT_EQ(mainThreadFlushes.load(), 0) << "the main thread waited for the session watcher's queue";
     }
 
     // A gate that the fixture opens before it ends.
@@ -345,7 +346,12 @@ protected:
             return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
+            if (std::this_thread::get_id() == mainThread) ++mainThreadFlushes;
             return flushedGeneration ? flushedGeneration(path) : sessionCache.flushedGeneration(path);
+        };
+        // The stand-ins answer at once, so they serve both readings.
+        s.currentGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
+            return flushedGeneration ? flushedGeneration(path) : sessionCache.currentGeneration(path);
         };
         s.invalidateSession = [this](const std::vector<std::string>& paths) {
             invalidated.insert(invalidated.end(), paths.begin(), paths.end());
@@ -487,6 +493,9 @@ protected:
     DiskMapModelServices::ScanEntry dailyScanStandIn;
     std::atomic<int> dailyScans{0};
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
+    // Flushes of the watcher asked for on the main thread, which must never wait for one.
+    std::atomic<int> mainThreadFlushes{0};
+    const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> invalidated;  // by the model itself (main thread)
     std::function<void(const std::vector<std::string>&)> onInvalidate;
     // In front of both exploration measurements when set: the measured path, the token and the

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -34,6 +35,34 @@ ScanSnapshot snapshotOf(const std::string& rootPath, int64_t unreadable = 0, int
     snapshot.skippedPhotosLibraries = photos;
     snapshot.skippedMusicLibraries = music;
     return snapshot;
+}
+
+// Walks `folder` as a scan does, watching each folder before reading it; a folder that went
+// away meanwhile is passed over.
+void walkWatching(ScanFolderWatches& watches, int handle, const std::string& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!entry->is_directory(error) || entry->is_symlink(error)) continue;
+        const std::string path = entry->path().string();
+        const std::string name = entry->path().filename().string();
+        walkWatching(watches, watches.watch(handle, name, path, -1), path);
+    }
+}
+
+// A prepare followed by the walk of a scan: a new watcher gets its tree. `kept`, when given,
+// tells whether the watcher survived the walk (its watches did not run out).
+ScanSessionCache::Prepared prepareWalked(ScanSessionCache& cache, const std::string& path, int access,
+                                         bool* kept = nullptr) {
+    ScanSessionCache::Prepared prepared = cache.prepare(path, access);
+    bool survived = true;
+    if (prepared.watches) {
+        walkWatching(*prepared.watches, prepared.watches->root(), path);
+        survived = prepared.watches->finish(true);
+        prepared.watches.reset();
+    }
+    if (kept) *kept = survived;
+    return prepared;
 }
 
 void touch(const std::string& path) {
@@ -69,14 +98,14 @@ protected:
     }
     // One finished scan of `path`: prepare, then offer the snapshot. Returns the ticket.
     ScanSessionTicket scanAndStore(const std::string& path, int access = 7) {
-        auto prepared = cache.prepare(path, access);
+        auto prepared = prepareWalked(cache, path, access);
         EXPECT_TRUE(prepared.ticket);
         if (!prepared.ticket) return {};
         cache.offer(*prepared.ticket, snapshotOf(path));
         return *prepared.ticket;
     }
     bool reused(const std::string& path, int access = 7) {
-        return cache.prepare(path, access).reusable.has_value();
+        return prepareWalked(cache, path, access).reusable.has_value();
     }
 
     TempDir dir;
@@ -87,7 +116,7 @@ protected:
 }  // namespace
 
 TEST_F(ScanSessionCacheTest, AnUnchangedRootHandsTheSnapshotBack) {
-    auto first = cache.prepare(root, 7);
+    auto first = prepareWalked(cache, root, 7);
     ASSERT_TRUE(first.ticket);
     EXPECT_FALSE(first.reusable);
     EXPECT_EQ(first.ticket->access, 7);
@@ -96,7 +125,7 @@ TEST_F(ScanSessionCacheTest, AnUnchangedRootHandsTheSnapshotBack) {
     // A scan reads the tree; reading is not a change.
     ASSERT_EQ(::access((dir / "root/a/b/c/file").c_str(), R_OK), 0);
     for (int round = 0; round < 2; ++round) {
-        auto again = cache.prepare(root, 7);
+        auto again = prepareWalked(cache, root, 7);
         ASSERT_TRUE(again.reusable) << round;
         EXPECT_EQ(again.reusable->root->path, root);
         EXPECT_EQ(again.reusable->visitedFolderCount, 5);
@@ -141,7 +170,7 @@ TEST_F(ScanSessionCacheTest, AFolderMadeAfterTheScanIsWatchedToo) {
 }
 
 TEST_F(ScanSessionCacheTest, AChangeWhileScanningStoresNothing) {
-    auto prepared = cache.prepare(root, 7);
+    auto prepared = prepareWalked(cache, root, 7);
     ASSERT_TRUE(prepared.ticket);
     dir.writeFile("root/a/during", 1);
     cache.offer(*prepared.ticket, snapshotOf(root));
@@ -150,7 +179,7 @@ TEST_F(ScanSessionCacheTest, AChangeWhileScanningStoresNothing) {
 
 TEST_F(ScanSessionCacheTest, AnotherAccessValueIsNotReused) {
     auto ticket = scanAndStore(root, 1);
-    auto other = cache.prepare(root, 2);
+    auto other = prepareWalked(cache, root, 2);
     EXPECT_FALSE(other.reusable);
     // The same watcher and its generation stay in place; the kept snapshot is not dropped.
     EXPECT_EQ(other.ticket->watcher, ticket.watcher);
@@ -167,7 +196,7 @@ TEST_F(ScanSessionCacheTest, OnlySnapshotsWithNothingUnmeasuredButMediaLibraries
         {0, 0, 0, true}, {1, 0, 0, false}, {1, 1, 0, true}, {2, 1, 1, true}, {2, 0, 1, false}};
     for (const auto& c : cases) {
         cache.releaseCurrent();
-        auto prepared = cache.prepare(root, 7);
+        auto prepared = prepareWalked(cache, root, 7);
         ASSERT_TRUE(prepared.ticket);
         cache.offer(*prepared.ticket, snapshotOf(root, c.unreadable, c.photos, c.music));
         EXPECT_EQ(reused(root), c.stored)
@@ -178,7 +207,7 @@ TEST_F(ScanSessionCacheTest, OnlySnapshotsWithNothingUnmeasuredButMediaLibraries
 TEST_F(ScanSessionCacheTest, ASnapshotIsReusedOnlyUnderTheSpellingItWasMadeFor) {
     dir.symlink(root, "link");
     // A scan through the link prepared the resolved root but measured under the link's path.
-    auto prepared = cache.prepare(root, 7);
+    auto prepared = prepareWalked(cache, root, 7);
     cache.offer(*prepared.ticket, snapshotOf(dir / "link"));
     EXPECT_FALSE(reused(root));
 
@@ -252,7 +281,7 @@ TEST_F(ScanSessionCacheTest, AMovedOrReplacedRootIsNoLongerServed) {
     EXPECT_FALSE(cache.flushedGeneration(root));
 
     dir.mkdirs("root");  // the same path, another folder
-    auto prepared = cache.prepare(root, 7);
+    auto prepared = prepareWalked(cache, root, 7);
     ASSERT_TRUE(prepared.ticket);
     EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
     EXPECT_EQ(prepared.ticket->generation, 0u);
@@ -261,13 +290,13 @@ TEST_F(ScanSessionCacheTest, AMovedOrReplacedRootIsNoLongerServed) {
 
 TEST_F(ScanSessionCacheTest, ATicketOfAReplacedWatcherStoresNothing) {
     dir.mkdirs("second");
-    auto first = cache.prepare(root, 7);
+    auto first = prepareWalked(cache, root, 7);
     ASSERT_TRUE(first.ticket);
-    ASSERT_TRUE(cache.prepare(dir / "second", 7).ticket);
+    ASSERT_TRUE(prepareWalked(cache, dir / "second", 7).ticket);
     EXPECT_FALSE(cache.flushedGeneration(root));
 
     cache.offer(*first.ticket, snapshotOf(root));
-    auto again = cache.prepare(root, 7);
+    auto again = prepareWalked(cache, root, 7);
     EXPECT_NE(again.ticket->watcher, first.ticket->watcher);
     EXPECT_FALSE(again.reusable);
 }
@@ -282,16 +311,26 @@ TEST_F(ScanSessionCacheTest, TheApplicationsOwnFoldersDoNotCountAsChanges) {
     dir.writeFile("root/share/Tavrik/Scans/saved.plist", 10);
     dir.writeFile("root/share/Zembrol/Gist.plist", 10);
     dir.writeFile("root/config/Tavrik/Tavrik.conf", 10);
-    dir.writeFile("root/share/Trash/files/moved", 10);
     EXPECT_TRUE(reused(root));
 
     dir.writeFile("root/share/other/file", 10);
     EXPECT_FALSE(reused(root));
 }
 
+// A scan measures the Trash, so something moved there is a change like any other.
+TEST_F(ScanSessionCacheTest, ChangesInTheTrashCount) {
+    dir.mkdirs("root/share/Trash/files");
+    ScopedEnv data("XDG_DATA_HOME", dir / "root/share");
+    scanAndStore(root);
+    EXPECT_TRUE(reused(root));
+
+    dir.writeFile("root/share/Trash/files/moved", 10);
+    EXPECT_FALSE(reused(root));
+}
+
 TEST_F(ScanSessionCacheTest, WithTooFewWatchesThereIsNoWatcherAndNoReuse) {
     cache.setWatchLimit(2);
-    auto prepared = cache.prepare(root, 7);
+    auto prepared = prepareWalked(cache, root, 7);
     EXPECT_FALSE(prepared.ticket);
     EXPECT_FALSE(prepared.reusable);
     EXPECT_FALSE(cache.currentWatcher());
@@ -313,13 +352,60 @@ TEST_F(ScanSessionCacheTest, AWatcherThatLostEventsIsReplacedAtTheNextPrepare) {
     ticket = scanAndStore(root);
     dir.mkdirs("root/one-too-many");  // cannot be watched: the watcher now misses changes
     EXPECT_FALSE(reused(root));
-    auto prepared = cache.prepare(root, 7);
-    EXPECT_FALSE(prepared.ticket);  // the replacement needs one watch more than allowed
+    // The replacement needs one watch more than allowed: its scan ends without a watcher.
+    bool kept = true;
+    auto prepared = prepareWalked(cache, root, 7, &kept);
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(cache.currentWatcher());
+    EXPECT_FALSE(cache.flushedGeneration(root));
+    EXPECT_EQ(prepared.ticket->watcher->watchCount(), 0u);  // every watch given back at once
 
     cache.setWatchLimit(0);
-    prepared = cache.prepare(root, 7);
+    prepared = prepareWalked(cache, root, 7);
     ASSERT_TRUE(prepared.ticket);
     EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
+}
+
+// The scan that follows a prepare reads the tree; the prepare itself reads none of it. A walk
+// that never finished leaves a watcher that is never served.
+TEST_F(ScanSessionCacheTest, ANewWatcherGetsItsTreeFromTheScansWalk) {
+    auto prepared = cache.prepare(root, 7);
+    ASSERT_TRUE(prepared.ticket && prepared.watches);
+    const size_t rootAndAbove = prepared.ticket->watcher->watchCount();
+    walkWatching(*prepared.watches, prepared.watches->root(), root);
+    EXPECT_EQ(prepared.ticket->watcher->watchCount(), rootAndAbove + 3);  // a, a/b, a/b/c
+    EXPECT_TRUE(prepared.watches->finish(true));
+    prepared.watches.reset();
+
+    // Served from now on, and a folder already watched by the walk needs no second watch.
+    auto again = cache.prepare(root, 7);
+    EXPECT_EQ(again.ticket->watcher, prepared.ticket->watcher);
+    EXPECT_FALSE(again.watches);
+
+    cache.releaseCurrent();
+    auto abandoned = cache.prepare(root, 7);
+    ASSERT_TRUE(abandoned.watches);
+    abandoned.watches.reset();  // a cancelled scan: some folders were never watched
+    auto replaced = cache.prepare(root, 7);
+    ASSERT_TRUE(replaced.ticket);
+    EXPECT_NE(replaced.ticket->watcher, abandoned.ticket->watcher);
+    EXPECT_TRUE(replaced.watches);
+}
+
+// A watcher leaves three quarters of the user's inotify watches to other programs.
+TEST(ScanSessionCacheLimits, AWatcherTakesAtMostAQuarterOfTheUsersWatches) {
+    const std::pair<std::string, size_t> cases[] = {
+        {"8192\n", 2048}, {"1048576", 262144}, {"3", 1}, {"0", 0}, {"-5", 0}, {"", 0}, {"many", 0},
+    };
+    for (const auto& [text, limit] : cases) {
+        EXPECT_EQ(ScanSessionCache::defaultWatchLimit(text), limit) << text;
+    }
+    const std::string budget = tavrik::test::readFile("/proc/sys/fs/inotify/max_user_watches");
+    ScanSessionCache cache;
+    EXPECT_EQ(cache.watchLimit(), ScanSessionCache::defaultWatchLimit(budget));
+    if (!budget.empty()) {
+        EXPECT_GT(cache.watchLimit(), 0u);
+    }
 }
 
 TEST(ScanSessionCacheVolumes, OnlyTheStartupDiskWithHomeElsewhereHasASecondPath) {
@@ -352,7 +438,7 @@ TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFini
         threads.emplace_back([&, t] {
             for (int i = 0; i < 60; ++i) {
                 const std::string& path = roots[(i / 20 + t) % 2];
-                auto prepared = cache.prepare(path, t % 2);
+                auto prepared = prepareWalked(cache, path, t % 2);
                 if (prepared.ticket) cache.offer(*prepared.ticket, snapshotOf(path));
             }
         });
@@ -399,9 +485,9 @@ TEST(ScanSessionCacheStress, ConcurrentPreparesOffersInvalidationsAndFlushesFini
 
     // Still consistent: a quiet root is reused after one more store.
     cache.releaseCurrent();
-    auto prepared = cache.prepare(roots[0], 1);
+    auto prepared = prepareWalked(cache, roots[0], 1);
     ASSERT_TRUE(prepared.ticket);
     cache.offer(*prepared.ticket, snapshotOf(roots[0]));
-    EXPECT_TRUE(cache.prepare(roots[0], 1).reusable);
+    EXPECT_TRUE(prepareWalked(cache, roots[0], 1).reusable);
     cache.releaseCurrent();
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -129,6 +130,64 @@ TEST_F(ScanSessionReuseTest, AChangeBelowTheFolderMakesTheNextScanWalk) {
     ASSERT_TRUE(third.outcome);
     EXPECT_FALSE(third.walk);
     EXPECT_EQ(third.outcome->snapshot.root, second.outcome->snapshot.root);
+}
+
+// The scan's one walk watches every folder it enters, whichever walk enters it (the parallel
+// root, the mapped levels, the deep measurement below them, the Trash), so a change anywhere
+// makes the next scan walk again.
+TEST_F(ScanSessionReuseTest, TheScansWalkWatchesEveryFolderItMeasures) {
+    const std::string deep = "root/a/b/c/d/e/f/g/h";
+    dir.writeFile(deep + "/file", 100);
+    dir.writeFile("root/data/Trash/files/old", 100);
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_DATA_HOME", (dir / "root/data").c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string change;
+    };
+    const Case cases[] = {
+        {"deep measurement", deep + "/new"},
+        {"mapped level", "root/a/b/new"},
+        {"trash", "root/data/Trash/files/new"},
+        {"root", "root/new"},
+    };
+    for (const Case& c : cases) {
+        session.releaseCurrent();
+        ScanRecord first = scan(root);
+        ASSERT_TRUE(first.outcome && first.outcome->sessionGeneration) << c.name;
+        // One watch per folder measured, plus one for each folder above the root.
+        const size_t above = static_cast<size_t>(std::count(root.begin(), root.end(), '/'));
+        EXPECT_EQ(session.currentWatcher()->watchCount(),
+                  static_cast<size_t>(first.outcome->snapshot.visitedFolderCount) + above)
+            << c.name;
+        ASSERT_FALSE(scan(root).walk) << c.name;
+        dir.writeFile(c.change, 1);
+        EXPECT_TRUE(scan(root).walk) << c.name;
+        ::unlink((dir / c.change).c_str());
+    }
+    if (previous) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+// Past the watch limit the scan still measures everything, then runs without a watcher: it
+// reports no generation, holds no watch and keeps nothing for reuse.
+TEST_F(ScanSessionReuseTest, AScanWhoseWatchesRunOutEndsWithoutAWatcher) {
+    const size_t above = static_cast<size_t>(std::count(root.begin(), root.end(), '/'));
+    ScanRecord whole = scan(root);
+    ASSERT_TRUE(whole.outcome);
+    session.releaseCurrent();
+
+    session.setWatchLimit(above + 2);  // the root and one folder below it
+    ScanRecord limited = scan(root);
+    ASSERT_TRUE(limited.outcome);
+    EXPECT_EQ(limited.outcome->snapshot.root->bytes, whole.outcome->snapshot.root->bytes);
+    EXPECT_FALSE(limited.outcome->sessionGeneration);
+    EXPECT_FALSE(session.currentWatcher());
+    EXPECT_TRUE(scan(root).walk);
 }
 
 TEST_F(ScanSessionReuseTest, ACleanupReportedInsideTheFolderMakesTheNextScanWalk) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "Platform/FileEventStream.h"
 #include "Support/TempDir.h"
@@ -267,6 +268,133 @@ TEST(FileEventStream, QueueOverflowCountsAsChange) {
     EXPECT_EQ(counted.flushed(), 1);
     EXPECT_FALSE(counted.stream->isComplete());
     EXPECT_EQ(counted.flushed(), 1);
+}
+
+// Under a steady stream of changes a flush still returns: it covers what was queued when it
+// was called, not what keeps arriving, and the reader thread, busy with the stream (here with
+// a slow owner), never keeps it waiting for long.
+TEST(FileEventStream, AFlushEndsWhileChangesKeepComing) {
+    TempDir dir;
+    dir.mkdirs("root");
+    std::atomic<int> changes{0};
+    auto stream = FileEventStream::start(over(dir / "root"), [&] {
+        ++changes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    ASSERT_TRUE(stream);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> writing{true};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        const std::string file = dir / "root/churn";
+        // Gives up after a while, so a flush that never ends shows as a failure, not a hang.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop.load() && std::chrono::steady_clock::now() < giveUp) {
+            const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+            ::unlink(file.c_str());
+            ++written;
+        }
+        writing = false;
+    });
+    while (written.load() < 1000) {
+        std::this_thread::yield();
+    }
+    for (int round = 0; round < 5; ++round) {
+        stream->flush();
+    }
+    EXPECT_TRUE(writing.load()) << "the flushes only ended when the writer stopped";
+    EXPECT_GE(changes.load(), 1);
+    stop = true;
+    writer.join();
+}
+
+TEST(FileEventStream, AFlushThatCannotKeepUpMarksTheStreamIncomplete) {
+    TempDir dir;
+    dir.mkdirs("root");
+    auto options = over(dir / "root");
+    options.flushDeadline = std::chrono::milliseconds(0);
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    EXPECT_EQ(counted.flushed(), 0);  // nothing queued: nothing to give up on
+    EXPECT_TRUE(counted.stream->isComplete());
+    dir.writeFile("root/file", 1);
+    EXPECT_EQ(counted.flushed(), 1);
+    EXPECT_FALSE(counted.stream->isComplete());
+}
+
+// A walker that builds the tree itself: each folder is watched as it is met, even one whose
+// path is too long to name; when the watches run out every watch is given back at once.
+TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
+    TempDir dir;
+    dir.mkdirs("root/a");
+    auto options = over(dir / "root");
+    options.buildTree = false;
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    const size_t rootAndAbove = counted.stream->watchCount();
+    const int root = counted.stream->rootHandle();
+    ASSERT_NE(root, FileEventStream::kUnwatched);
+    EXPECT_EQ(counted.stream->rootHandle(1), FileEventStream::kUnwatched);
+    dir.writeFile("root/a/unseen", 1);  // "a" is not watched yet
+    EXPECT_EQ(counted.flushed(), 0);
+
+    // A chain of folders far longer than a path may be, walked through descriptors.
+    const std::string name(200, 'n');
+    const int a = counted.stream->watchFolder(root, "a", dir / "root/a", -1);
+    ASSERT_NE(a, FileEventStream::kUnwatched);
+    std::vector<int> fds = {::open((dir / "root/a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    std::string path = dir / "root/a";
+    int parent = a;
+    for (int level = 0; level < 30; ++level) {
+        ASSERT_EQ(::mkdirat(fds.back(), name.c_str(), 0755), 0);
+        path += "/" + name;
+        parent = counted.stream->watchFolder(parent, name, path, fds.back());
+        ASSERT_NE(parent, FileEventStream::kUnwatched) << level;
+        fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    EXPECT_TRUE(counted.stream->finishTree(true));
+    EXPECT_TRUE(counted.stream->isComplete());
+    EXPECT_EQ(counted.stream->watchCount(), rootAndAbove + 31);
+    EXPECT_EQ(counted.flushed(), 1);  // the chain's own folders being made
+    const int bottom = ::openat(fds.back(), "file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(bottom, 0);
+    ::close(bottom);
+    EXPECT_EQ(counted.flushed(), 1);
+    // Taken apart from the bottom: the paths are too long for the temporary folder's removal.
+    ::unlinkat(fds.back(), "file", 0);
+    for (size_t level = fds.size() - 1; level > 0; --level) {
+        ::close(fds[level]);
+        ::unlinkat(fds[level - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fds[0]);
+
+    auto tight = over(dir / "root");
+    tight.buildTree = false;
+    tight.watchLimit = rootAndAbove;
+    Counted limited(tight);
+    ASSERT_TRUE(limited.stream);
+    EXPECT_EQ(limited.stream->watchFolder(limited.stream->rootHandle(), "a", dir / "root/a", -1),
+              FileEventStream::kUnwatched);
+    EXPECT_TRUE(limited.stream->ranOut());
+    EXPECT_EQ(limited.stream->watchCount(), 0u);
+    EXPECT_FALSE(limited.stream->finishTree(true));
+    EXPECT_FALSE(limited.stream->isComplete());
+
+    // A second root (another volume's mount point) must be met by the walk too.
+    for (const bool walkedThere : {true, false}) {
+        auto twoRoots = over(dir / "root");
+        twoRoots.roots.push_back(dir / "root/a");
+        twoRoots.buildTree = false;
+        Counted both(twoRoots);
+        ASSERT_TRUE(both.stream);
+        if (walkedThere) {
+            EXPECT_EQ(both.stream->watchFolder(both.stream->rootHandle(), "a", dir / "root/a", -1),
+                      both.stream->rootHandle(1));
+        }
+        EXPECT_TRUE(both.stream->finishTree(true));
+        EXPECT_EQ(both.stream->isComplete(), walkedThere);
+    }
 }
 
 TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {

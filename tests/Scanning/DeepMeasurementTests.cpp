@@ -79,7 +79,7 @@ TEST(DeepMeasurement, CountsRegularFilesOnceAndIgnoresEverythingElse) {
     EXPECT_FALSE(node->isPartial);
     EXPECT_EQ(node->name, "root");
     EXPECT_EQ(harness.state.visitedFileCount, 6);  // a, big, link, sparse, empty, musiclibrary file
-    EXPECT_EQ(harness.state.visitedDirectories.size(), 3u);
+    EXPECT_EQ(harness.state.visitedFolderCount, 3);
     EXPECT_EQ(harness.state.issues.count, 0);
     ASSERT_EQ(harness.largest.files().size(), 1u);
     EXPECT_GE(harness.largest.files()[0].bytes, 100'000'000);
@@ -93,7 +93,7 @@ TEST(DeepMeasurement, TenThousandLevelsWithoutRecursion) {
     DiskNodePtr node = measure(harness, root);
     EXPECT_GT(node->bytes, 0);
     EXPECT_EQ(node->bytes % 4096, 0);
-    EXPECT_EQ(harness.state.visitedDirectories.size(), 10'001u);
+    EXPECT_EQ(harness.state.visitedFolderCount, 10'001);
     EXPECT_EQ(harness.state.visitedFileCount, 1);
     EXPECT_EQ(harness.state.issues.count, 0);
 }
@@ -128,11 +128,9 @@ TEST(DeepMeasurement, SkipsWithoutRecordOrWithSkippedLibraries) {
     TempDir dir;
     dir.writeFile("root/keep", 10'000);
     dir.writeFile("root/Pics.photoslibrary/photo", 10'000);
-    dir.writeFile("root/data/Trash/files/old", 10'000);
 
     WalkHarness harness(dir / "home");
     harness.environment.scanPhotosLibraries = false;
-    harness.environment.userTrash = dir / "root/data/Trash";
     DiskNodePtr node = measure(harness, dir / "root");
     EXPECT_EQ(node->bytes, allocatedBytesOf(dir / "root/keep"));
     EXPECT_EQ(harness.state.issues.count, 1);
@@ -146,7 +144,7 @@ TEST(DeepMeasurement, SkipsWithoutRecordOrWithSkippedLibraries) {
     other.environment.allowedDevices = std::vector<uint64_t>{static_cast<uint64_t>(info.st_dev) + 1};
     EXPECT_EQ(measure(other, dir / "root")->bytes, 0);
     EXPECT_EQ(other.state.issues.count, 0);
-    EXPECT_EQ(other.state.visitedDirectories.size(), 0u);
+    EXPECT_EQ(other.state.visitedFolderCount, 0);
 }
 
 TEST(DeepMeasurement, UnlistableSubfolderIsOneIssueAndOneVisitedFolder) {
@@ -162,7 +160,7 @@ TEST(DeepMeasurement, UnlistableSubfolderIsOneIssueAndOneVisitedFolder) {
         if (node->bytes != okBytes) return 1;
         if (harness.state.issues.count != 1) return 2;
         if (harness.state.issues.reasons.at(root + "/locked") != ScanIssueReason::accessDenied) return 3;
-        if (harness.state.visitedDirectories.size() != 2) return 4;
+        if (harness.state.visitedFolderCount != 2) return 4;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -189,6 +187,9 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
     }
     EXPECT_EQ(partials.back()->bytes, node->bytes);
 
+    // Each further walk is a job of its own, with its own visited folders.
+    SharedFileKeySet secondJob;
+    harness.environment.visitedFolders = &secondJob;
     WalkState cancelling(true, nullptr, ticking);
     std::vector<DiskNodePtr> afterCancel;
     PartialNodeCallback cancelOnFirst = [&](const DiskNodePtr& partialNode) {
@@ -205,8 +206,10 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
     std::vector<DiskNodePtr> none;
     PartialNodeCallback record = [&](const DiskNodePtr& partialNode) { none.push_back(partialNode); };
     ScanCancellation fresh;
+    SharedFileKeySet thirdJob;
     WalkEnvironment environment = harness.environment;
     environment.cancellation = &fresh;
+    environment.visitedFolders = &thirdJob;
     DiskScanner::scanDeepDirectory(FolderTarget::start(dir / "root"), environment, quiet, record);
     EXPECT_TRUE(none.empty());
 }

@@ -117,7 +117,7 @@ TEST(DirectoryWalk, MapsFiveLevelsOpaqueFoldersAreLeavesAndLinksAreSkipped) {
     EXPECT_EQ(child(*root, "pipe"), nullptr);
     EXPECT_EQ(harness.state.visitedFileCount, 4);
     // root, 1..7, app, node_modules, pkg, seen, empty-folder
-    EXPECT_EQ(harness.state.visitedDirectories.size(), 13u);
+    EXPECT_EQ(harness.state.visitedFolderCount, 13);
     EXPECT_EQ(harness.state.issues.count, 0);
 }
 
@@ -178,7 +178,7 @@ TEST(DirectoryWalk, UnlistableFolderIsOneIssueAndOneVisitedFolder) {
             WalkHarness harness(dir / "home");
             DiskNodePtr node = walk(harness, root);
             if (node->bytes != okBytes || node->children.size() != 1) return 1;
-            if (harness.state.issues.count != 1 || harness.state.visitedDirectories.size() != 2) return 2;
+            if (harness.state.issues.count != 1 || harness.state.visitedFolderCount != 2) return 2;
             return harness.state.issues.reasons.at(root + "/locked") == ScanIssueReason::accessDenied ? 0 : 3;
         }),
         0);

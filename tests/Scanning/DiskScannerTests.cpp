@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -274,6 +276,87 @@ TEST(DiskScanner, LinkedRootKeepsItsPathAndSkipsRootLinksAndPipes) {
     ASSERT_TRUE(DiskScanner::allowedDevices(dir / "alias"));
     EXPECT_EQ(DiskScanner::allowedDevices(dir / "alias")->size(), 1u);
     EXPECT_FALSE(DiskScanner::allowedDevices(dir / "missing"));
+}
+
+// The user's Trash and the volume Trash folders hold real space: a scan measures them like any
+// folder, on every walk (the parallel root, a mapped level, the deep measurement).
+TEST(DiskScanner, TrashFoldersAreMeasured) {
+    TempDir dir;
+    dir.writeFile("home/keep", 9000);
+    dir.writeFile("home/data/Trash/files/old", 20'000);
+    dir.writeFile("home/data/Trash/info/old.trashinfo", 100);
+    dir.writeFile("home/deep/a/b/c/d/e/data/Trash/files/x", 30'000);
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", (dir / "home/data").c_str(), 1);
+    Recorder recorder;
+    auto outcome = scanWith(dir / "home", recorder);
+    if (saved) {
+        ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->snapshot.root->bytes, tavrik::test::countTree(dir / "home").bytes);
+    EXPECT_EQ(outcome->snapshot.visitedFileCount, 4);
+
+    dir.writeFile("volume-content/keep", 9000);
+    dir.writeFile("volume-content/.Trash/1000/files/a", 20'000);
+    dir.writeFile("volume-content/.Trash-1000/files/b", 30'000);
+    const std::string volume = dir.mkdirs("volume");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount("tavrik-test", volume.c_str(), "tmpfs", 0, nullptr) != 0) return 10;
+        if (std::system(("cp -a " + dir / "volume-content/." + " " + volume).c_str()) != 0) return 11;
+        Recorder inside;
+        auto scanned = scanWith(volume, inside);
+        if (!scanned) return 12;
+        if (scanned->snapshot.visitedFileCount != 3) return 13;
+        if (scanned->snapshot.root->bytes != tavrik::test::countTree(volume).bytes) return 14;
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// A folder reached twice through bind mounts is measured once, however the walks meet it: a
+// sibling bound twice under different root children, the root bound inside itself, a folder
+// bound below its own parent level.
+TEST(DiskScanner, BindMountsNeverCountAFolderTwice) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> binds;  // source, target below the root
+    };
+    const std::vector<Case> cases = {
+        {"sibling bound twice", {{"shared", "one"}, {"shared", "two"}}},
+        {"root bound inside a child", {{"", "other/loop"}}},
+        {"root bound at the top", {{"", "again"}}},
+        {"folder bound deep inside another", {{"shared", "other/x/y/z/w/v/u/inner"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.writeFile("root/shared/a", 40'000);
+        dir.writeFile("root/shared/deep/b", 50'000);
+        dir.writeFile("root/other/c", 9000);
+        const std::string root = dir / "root";
+        const tavrik::test::IndependentCount once = tavrik::test::countTree(root);
+        for (const auto& [source, target] : c.binds)
+            dir.mkdirs("root/" + target);
+        const int status = tavrik::test::runWithPrivateMounts([&] {
+            for (const auto& [source, target] : c.binds) {
+                const std::string from = source.empty() ? root : root + "/" + source;
+                if (::mount(from.c_str(), (root + "/" + target).c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    return 10;
+            }
+            Recorder recorder;
+            auto outcome = scanWith(root, recorder);
+            if (!outcome) return 11;
+            if (outcome->snapshot.root->bytes != once.bytes) return 12;
+            if (outcome->snapshot.visitedFileCount != once.files) return 13;
+            return 0;
+        });
+        if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_EQ(status, 0) << c.name;
+    }
 }
 
 TEST(DiskScanner, AccessKeys) {

@@ -120,7 +120,7 @@ private:
 // One walk with its own job-wide pieces, for calling the walks directly.
 struct WalkHarness {
     explicit WalkHarness(const std::string& home, bool publishPartials = false)
-        : environment(WalkEnvironment::make(cancellation, hardLinks)),
+        : environment(WalkEnvironment::make(cancellation, hardLinks, visitedFolders)),
           state(publishPartials, nullptr, clock, &largest) {
         environment.home = home;
         environment.recommendationPaths = DiskScanner::recommendationPaths(home);
@@ -138,6 +138,7 @@ struct WalkHarness {
 
     ScanCancellation cancellation;
     HardLinkCollector hardLinks;
+    SharedFileKeySet visitedFolders;
     FakeClock clock;
     LargestFileCollector largest;
     WalkEnvironment environment;
