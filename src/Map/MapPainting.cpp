@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +32,33 @@ double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& 
         start = end;
     }
     return x - baselineLeft.x();
+}
+
+void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
+                     double radius, const QPointF& offset) {
+    if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
+    const double sigma = radius / 2;
+    const int rings = std::max(2, static_cast<int>(std::ceil(radius * 1.5)));
+    const QRectF moved = rect.translated(offset);
+    for (int i = 0; i < rings; ++i) {
+        const double d = i + 1;
+        const double weight = 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
+        fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
+                        Painting::withOpacity(colour, weight));
+    }
+}
+
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width, const QBrush& brush) {
+    if (width <= 0 || rect.isEmpty()) return;
+    QPainterPath band = Painting::roundedRect(rect, cornerRadius);
+    const QRectF inner = rect.adjusted(width, width, -width, -width);
+    if (inner.width() > 0 && inner.height() > 0)
+        band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)));
+    band.setFillRule(Qt::OddEvenFill);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(band, brush);
+    painter.restore();
 }
 
 void paintScanIndicator(QPainter& painter, const QRectF& square, double turn) {

@@ -21,6 +21,17 @@ double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& 
                             const QPointF& baselineLeft, double width, const QColor& plain,
                             const QColor& matched);
 
+// A soft shadow around the rounded rectangle `rect` of corner `cornerRadius`, moved by `offset`:
+// thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the
+// outside is drawn (the shape itself covers its inside), so it costs its outline, not its area,
+// and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
+void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
+                     double radius, const QPointF& offset = {});
+
+// The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
+// two outlines (even-odd), which costs far less than stroking the outline.
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width, const QBrush& brush);
+
 // A ring of the square's side with the orbiting dot at `turn` (fractions of a turn from twelve
 // o'clock, clockwise).
 void paintScanIndicator(QPainter& painter, const QRectF& square, double turn = 0.125);

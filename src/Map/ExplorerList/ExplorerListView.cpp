@@ -482,7 +482,7 @@ void ExplorerListView::paintEvent(QPaintEvent*) {
     paintHeader(painter);
     if (rows_.empty()) paintEmptyState(painter);
     painter.restore();
-    Painting::strokeInside(painter, card, 1, Painting::withOpacity(Theme::border(), 0.75));
+    Painting::strokeInside(painter, card, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
 }
 
 void ExplorerListView::paintHeader(QPainter& painter) {
@@ -504,7 +504,7 @@ void ExplorerListView::paintHeader(QPainter& painter) {
     if (const std::optional<QRectF> pill = scanPillRect(); pill && pill->width() > 30) {
         const QPainterPath shape = Painting::capsule(*pill);
         painter.fillPath(shape, Painting::withOpacity(Theme::accentSoft(), 0.8));
-        Painting::strokeInside(painter, shape, 1, Painting::withOpacity(Theme::accent(), 0.25));
+        Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(Theme::accent(), 0.25), 1));
         MapPainting::paintScanIndicator(painter, QRectF(pill->left() + 10, pill->center().y() - 6, 12, 12));
         const QFont font = pillFont();
         const QFontMetricsF metrics(font);

@@ -156,6 +156,7 @@ void TreemapView::relayout(bool animate) {
     const std::vector<MapTile> old = animate && !reduceMotion_ ? pass_.tiles : std::vector<MapTile>{};
 
     pass_ = TreemapPass::compute(inputs_, QSizeF(size()));
+    ++revision_;
     indexByID_.clear();
     indexByID_.reserve(pass_.tiles.size());
     for (size_t i = 0; i < pass_.tiles.size(); ++i)
@@ -214,6 +215,7 @@ void TreemapView::relayout(bool animate) {
 void TreemapView::setReduceMotion(bool reduce) {
     if (reduce == reduceMotion_) return;
     reduceMotion_ = reduce;
+    ++revision_;
     if (!reduce) return;
     for (auto& [id, state] : states_) {
         state.tiltX.jumpTo(0);
@@ -525,18 +527,31 @@ void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double at = now();
-    for (const Departing& gone : departing_) {
-        const double presence = gone.presence.valueAt(at);
-        if (presence > 0) paintTile(painter, gone.tile, gone.rect, presence);
+    // While tiles move between cells or fade, everything is drawn as it stands this frame.
+    if (frameProgress_.isAnimating(at) || !departing_.empty()) {
+        for (const Departing& gone : departing_) {
+            const double presence = gone.presence.valueAt(at);
+            if (presence > 0) paintTile(painter, gone.tile, gone.rect, presence);
+        }
+        paintTiles(painter, 0, pass_.tiles.size(), false);
+    } else {
+        paintResting(painter);
     }
-    for (const MapTile& tile : pass_.tiles) {
+    if (pass_.overlay == TreemapOverlay::searchNotice) paintSearchNotice(painter);
+    if (pass_.overlay == TreemapOverlay::cleanupHint) paintCleanupHint(painter);
+}
+
+void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const {
+    const double at = now();
+    for (size_t i = first; i < last; ++i) {
+        const MapTile& tile = pass_.tiles[i];
         const std::string id = tile.id();
         const QRectF rect = drawnRect(id);
         if (rect.width() <= 0 || rect.height() <= 0) continue;
         double presence = 1;
         if (const auto m = motions_.find(id); m != motions_.end())
             presence = std::clamp(m->second.presence.valueAt(at), 0.0, 1.0);
-        paintTile(painter, tile, rect, presence);
+        paintTile(painter, tile, rect, presence, rest);
         if (const std::optional<QRectF> button = exploreButtonRect(tile)) {
             painter.save();
             painter.setOpacity(presence);
@@ -544,16 +559,96 @@ void TreemapView::paintEvent(QPaintEvent*) {
             painter.restore();
         }
     }
-    if (pass_.overlay == TreemapOverlay::searchNotice) paintSearchNotice(painter);
-    if (pass_.overlay == TreemapOverlay::cleanupHint) paintCleanupHint(painter);
 }
 
-void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect,
-                            double presence) const {
+bool TreemapView::isLive(const MapTile& tile) const {
+    const std::string id = tile.id();
+    if (press_ && press_->id == id) return true;
+    const TileState* state = tileState(id);
+    if (!state) return false;
+    const double at = now();
+    return state->hovering || state->hover.valueAt(at) > 0 || state->hover.isAnimating(at) ||
+           state->tiltX.valueAt(at) != 0 || state->tiltY.valueAt(at) != 0 || state->tiltX.isAnimating(at) ||
+           state->tiltY.isAnimating(at);
+}
+
+size_t TreemapView::subtreeEnd(size_t index) const {
+    const int level = pass_.tiles[index].level;
+    size_t end = index + 1;
+    while (end < pass_.tiles.size() && pass_.tiles[end].level > level)
+        ++end;
+    return end;
+}
+
+void TreemapView::paintResting(QPainter& painter) {
+    const double ratio = devicePixelRatioF();
+    const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
+    if (layer_.isNull() || !(key == layerKey_)) {
+        layer_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(ratio);
+        layer_.fill(Qt::transparent);
+        QPainter layerPainter(&layer_);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        paintTiles(layerPainter, 0, pass_.tiles.size(), true);
+        layerKey_ = key;
+    }
+    // The tiles that look other than at rest, outermost first: their places are cleared (down to
+    // what their enclosing tiles show there) and they are drawn live with what lies inside them.
+    std::vector<size_t> live;
+    for (size_t i = 0; i < pass_.tiles.size();) {
+        if (isLive(pass_.tiles[i])) {
+            live.push_back(i);
+            i = subtreeEnd(i);
+        } else {
+            ++i;
+        }
+    }
+    if (live.empty()) {
+        painter.drawImage(QPointF(0, 0), layer_);
+        return;
+    }
+    QImage frame = layer_.copy();
+    {
+        QPainter framePainter(&frame);
+        framePainter.setRenderHint(QPainter::Antialiasing);
+        for (const size_t index : live) {
+            const MapTile& tile = pass_.tiles[index];
+            const QPainterPath place =
+                Painting::roundedRect(drawnRect(tile.id()), tile.level == 0 ? 9.0 : 6.0);
+            framePainter.save();
+            framePainter.setClipPath(place);
+            framePainter.setCompositionMode(QPainter::CompositionMode_Clear);
+            framePainter.fillRect(place.boundingRect().adjusted(-1, -1, 1, 1), Qt::transparent);
+            framePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // The enclosing tiles, at rest, show through the cleared place.
+            int level = tile.level;
+            std::vector<size_t> ancestors;
+            for (size_t j = index; j-- > 0 && level > 0;) {
+                if (pass_.tiles[j].level == level - 1) {
+                    ancestors.push_back(j);
+                    --level;
+                }
+            }
+            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+                const MapTile& ancestor = pass_.tiles[*it];
+                paintTile(framePainter, ancestor, drawnRect(ancestor.id()), 1, true);
+            }
+            framePainter.restore();
+        }
+        for (const size_t index : live)
+            paintTiles(framePainter, index, subtreeEnd(index), false);
+    }
+    painter.drawImage(QPointF(0, 0), frame);
+}
+
+void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
+                            bool rest) const {
     const DiskNode& node = *tile.node;
     const std::string id = tile.id();
-    const MapTileLook tileLook = look(tile);
-    const TileState* state = tileState(id);
+    const TileState* state = rest ? nullptr : tileState(id);
+    const MapTileLook tileLook =
+        MapTileRules::look(tile, inputs_.emphasis, pass_.query, pass_.flags(tile, inputs_), inputs_.isScanning,
+                           state && state->hovering);
     const double at = now();
     const double hover = state ? std::clamp(state->hover.valueAt(at), 0.0, 1.0) : 0.0;
     const QColor spotlight = inputs_.emphasis.spotlightColor;
@@ -568,7 +663,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     QTransform transform;
     const QPointF centre = rect.center();
     transform.translate(centre.x(), centre.y());
-    if (isPressed(id, false)) {
+    if (!rest && isPressed(id, false)) {
         const double amount = pressAmount();
         const MapPressLook press = MapTileRules::pressLook(false, true, reduceMotion_);
         const double scale = 1 + (press.scale - 1) * amount;
@@ -588,8 +683,9 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
     // Body and its shadow.
     if (tileLook.shadow.color != MapColor::clear)
-        Painting::drawShadow(painter, shape, MapPaintColors::resolve(tileLook.shadow, category, spotlight),
-                             tileLook.shadowRadius, tileLook.shadowOffset);
+        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
+                                     MapPaintColors::resolve(tileLook.shadow, category, spotlight),
+                                     tileLook.shadowRadius, tileLook.shadowOffset);
     QLinearGradient body(rect.topLeft(), rect.bottomRight());
     body.setColorAt(0, Painting::withOpacity(fill, tileLook.bodyOpacityFrom));
     body.setColorAt(1, Painting::withOpacity(fill, tileLook.bodyOpacityTo));
@@ -620,14 +716,19 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         painter.fillPath(shape, glow);
     }
     // Inner edge, inset by a point, then the outer edge with its glow.
-    Painting::strokeInside(painter, Painting::roundedRect(rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius),
-                           1, Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
+    MapPainting::fillRoundedEdge(painter, rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1,
+                                 Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
     if (tileLook.glowOpacity > 0)
-        Painting::drawShadow(painter, Painting::insideBand(shape, tileLook.outerEdge.width),
-                             Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
-    QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
-    edge.setCapStyle(Qt::FlatCap);
-    Painting::strokeInside(painter, shape, edge);
+        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
+                                     Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
+    if (tileLook.outerEdge.dashOn > 0) {
+        QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
+        edge.setCapStyle(Qt::FlatCap);
+        Painting::strokeInside(painter, shape, edge);
+    } else {
+        MapPainting::fillRoundedEdge(painter, rect, tileLook.cornerRadius, tileLook.outerEdge.width,
+                                     MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
+    }
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {
@@ -682,7 +783,7 @@ void TreemapView::paintExploreButton(QPainter& painter, const MapTile& tile, con
     }
     const QPainterPath disc = Painting::ellipse(rect);
     painter.fillPath(disc, QColor(Theme::categoryFill(category)));
-    Painting::strokeInside(painter, disc, 1, Painting::withOpacity(Theme::categoryInk(category), 0.3));
+    Painting::strokeInside(painter, disc, QPen(Painting::withOpacity(Theme::categoryInk(category), 0.3), 1));
     const double glyph = 10;
     SymbolCatalog::paint(painter,
                          QRectF(rect.center().x() - glyph / 2, rect.center().y() - glyph / 2, glyph, glyph),
@@ -696,7 +797,7 @@ void TreemapView::paintSearchNotice(QPainter& painter) const {
     const QPainterPath box = Painting::roundedRect(layout.box, 12);
     Painting::drawShadow(painter, box, Painting::withOpacity(Theme::accent(), 0.1), 8, QPointF(0, 3));
     painter.fillPath(box, Painting::withOpacity(Theme::surface(), 0.96));
-    Painting::strokeInside(painter, box, 1, QColor(Theme::border()));
+    Painting::strokeInside(painter, box, QPen(QColor(Theme::border()), 1));
     if (notice.showsScanIndicator)
         MapPainting::paintScanIndicator(painter, layout.symbol);
     else
@@ -728,7 +829,7 @@ void TreemapView::paintCleanupHint(QPainter& painter) const {
     const QRectF rect = cleanupHintRect(QSizeF(size()));
     const QPainterPath capsule = Painting::capsule(rect);
     painter.fillPath(capsule, Painting::withOpacity(Theme::surface(), 0.94));
-    Painting::strokeInside(painter, capsule, 1, QColor(Theme::border()));
+    Painting::strokeInside(painter, capsule, QPen(QColor(Theme::border()), 1));
     const QFont font = hintFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);

@@ -26,6 +26,7 @@
 #include "ViewKit/NodeMenu.h"
 #include "ViewKit/ViewEnvironment.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -141,7 +142,16 @@ private:
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
-    void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence) const;
+    // `rest`: as the tile looks with no hover, tilt or press (for the resting picture).
+    void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
+                   bool rest = false) const;
+    // Every tile (with its explore button) from `first` up to, not including, `last`.
+    void paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const;
+    // Whether a tile looks other than at rest now: hovered, fading its hover, tilted or pressed.
+    bool isLive(const MapTile& tile) const;
+    // The index after the last tile nested (at any depth) in tile `index`.
+    size_t subtreeEnd(size_t index) const;
+    void paintResting(QPainter& painter);
     void paintExploreButton(QPainter& painter, const MapTile& tile, const QRectF& rect) const;
     void paintSearchNotice(QPainter& painter) const;
     void paintCleanupHint(QPainter& painter) const;
@@ -166,6 +176,20 @@ private:
     bool pressInside_ = false;
     AnimatedValue pressed_;
     std::optional<QPointF> pointer_;
+
+    // The tiles at rest, kept as one picture and drawn anew only when what they show changes
+    // (inputs, size, pixel ratio, appearance, reduce motion). A paint then costs a copy of it,
+    // with the tiles that look other than at rest drawn live over their cleared places.
+    struct LayerKey {
+        QSize size;
+        double ratio = 0;
+        quint64 revision = 0;
+        int appearance = 0;
+        bool operator==(const LayerKey&) const = default;
+    };
+    QImage layer_;
+    LayerKey layerKey_;
+    quint64 revision_ = 0;
 
     AnimationDriver* driver_ = nullptr;
 };
