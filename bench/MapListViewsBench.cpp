@@ -1,7 +1,8 @@
 // The treemap and the explorer list at the sizes the goals are set for, on the offscreen
 // platform, with motion reduced so every paint shows the views at rest:
 // - one full paint of the treemap at 1400 × 850 of the root of a 500,000-file scan (three levels
-//   of tiles) (goal ≤ 16 ms);
+//   of tiles) (goal ≤ 16 ms), cold (new inputs: the resting tiles drawn anew) and warm;
+// - a pointer move across the treemap (hover, tilt and the repaint it causes);
 // - a resize: the new layout and the paint that follows (goal ≤ 20 ms);
 // - one scroll frame of the explorer list over a folder of 100,000 rows: the scroll and the
 //   paint of the rows it shows (goal ≤ 4 ms).
@@ -55,16 +56,36 @@ struct Treemap {
 };
 
 void BM_TreemapPaint(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
     Treemap treemap;
     QImage image(treemap.view.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        // Cold: new inputs, so the resting tiles are laid out and drawn anew.
+        if (cold) treemap.view.setInputs(treemap.view.inputs());
         image.fill(Qt::transparent);
         treemap.view.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["tiles"] = static_cast<double>(treemap.view.pass().tiles.size());
 }
-BENCHMARK(BM_TreemapPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreemapPaint)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A pointer moving across the map: hit test, hover and tilt bookkeeping and the repaint.
+void BM_TreemapPointerMove(benchmark::State& state) {
+    Treemap treemap;
+    QImage image(treemap.view.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<QPointF> points;
+    for (int i = 0; i < 500; ++i)
+        points.emplace_back(10 + i * 2.7, 20 + (i * 37) % 800);
+    size_t next = 0;
+    for (auto _ : state) {
+        treemap.view.pointerAt(points[next]);
+        next = (next + 1) % points.size();
+        treemap.view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_TreemapPointerMove)->Unit(benchmark::kMillisecond);
 
 void BM_TreemapResize(benchmark::State& state) {
     Treemap treemap;
