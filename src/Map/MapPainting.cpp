@@ -48,7 +48,8 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     }
 }
 
-void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width, const QBrush& brush) {
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
+                     const QBrush& brush) {
     if (width <= 0 || rect.isEmpty()) return;
     QPainterPath band = Painting::roundedRect(rect, cornerRadius);
     const QRectF inner = rect.adjusted(width, width, -width, -width);
@@ -59,6 +60,10 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(band, brush);
     painter.restore();
+}
+
+double scanIndicatorTurn(double now, bool reduceMotion) {
+    return reduceMotion ? 0.125 : std::fmod(now / 1.2, 1.0);
 }
 
 void paintScanIndicator(QPainter& painter, const QRectF& square, double turn) {

@@ -30,7 +30,12 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
 
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
 // two outlines (even-odd), which costs far less than stroking the outline.
-void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width, const QBrush& brush);
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
+                     const QBrush& brush);
+
+// Where the scan indicator's dot stands at `now` (seconds): one turn every 1.2 seconds, or at
+// rest under reduce motion.
+double scanIndicatorTurn(double now, bool reduceMotion);
 
 // A ring of the square's side with the orbiting dot at `turn` (fractions of a turn from twelve
 // o'clock, clockwise).

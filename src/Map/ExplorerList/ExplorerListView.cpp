@@ -233,7 +233,10 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     mascot_ = new PimmoMascot(72, environment.mascotArtwork(), this);
     clearSearch_ = new QPushButton(QStringLiteral("Clear search"), this);
     clearSearch_->setCursor(Qt::PointingHandCursor);
-    driver_ = new AnimationDriver(this, [this] { return sortSelection_.isAnimating(now()); });
+    // The sort selection slides; the scan indicators of the pill and the empty state turn while a
+    // scan runs.
+    driver_ = new AnimationDriver(
+        this, [this] { return sortSelection_.isAnimating(now()) || (inputs_.isScanning && !reduceMotion_); });
     connect(clearSearch_, &QPushButton::clicked, this, &ExplorerListView::clearSearchRequested);
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) {
@@ -247,6 +250,8 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     connect(list_, &PaintedRowList::rowContextMenuRequested, this,
             [this](const std::string& id, const QPoint& global) { showMenu(id, global); });
     setMinimumSize(260, 160);
+    setAccessibleName(QStringLiteral("Explorer list"));
+    AccessibleItems::install();
     recomputeRows(Animation::none());
 }
 
@@ -286,6 +291,7 @@ void ExplorerListView::setInputs(const ExplorerListInputs& inputs) {
     }
     layoutChildren();
     update();
+    driver_->refresh();
 }
 
 void ExplorerListView::setSortByName(bool byName) {
@@ -295,6 +301,7 @@ void ExplorerListView::setSortByName(bool byName) {
     const bool searching = !searchQuery(inputs_.searchText).isEmpty();
     recomputeRows(searching ? Animation::none() : motion(kRowMoves));
     list_->scrollToOffset(0, motion(kSortScroll));
+    AccessibleItems::notifyChanged(this);
     driver_->refresh();
     update();
 }
@@ -374,6 +381,24 @@ void ExplorerListView::hoverRow(int index) {
 
 bool ExplorerListView::isTicking() const {
     return driver_->isTicking() || list_->isTicking();
+}
+
+std::vector<AccessibleItem> ExplorerListView::accessibleItems() const {
+    std::vector<AccessibleItem> items;
+    for (const bool byName : {false, true}) {
+        AccessibleItem item;
+        item.key = sortTitle(byName);
+        item.role = QAccessible::Button;
+        item.rect = sortButtonRect(byName);
+        item.label = byName ? QStringLiteral("Sort by name") : QStringLiteral("Sort by largest first");
+        item.selected = byName == sortByName_;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void ExplorerListView::activateAccessibleItem(const QString& key) {
+    setSortByName(key == sortTitle(true));
 }
 
 QRectF ExplorerListView::sortButtonRect(bool byName) const {
@@ -505,7 +530,8 @@ void ExplorerListView::paintHeader(QPainter& painter) {
         const QPainterPath shape = Painting::capsule(*pill);
         painter.fillPath(shape, Painting::withOpacity(Theme::accentSoft(), 0.8));
         Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(Theme::accent(), 0.25), 1));
-        MapPainting::paintScanIndicator(painter, QRectF(pill->left() + 10, pill->center().y() - 6, 12, 12));
+        MapPainting::paintScanIndicator(painter, QRectF(pill->left() + 10, pill->center().y() - 6, 12, 12),
+                                        MapPainting::scanIndicatorTurn(now(), reduceMotion_));
         const QFont font = pillFont();
         const QFontMetricsF metrics(font);
         painter.setFont(font);
@@ -560,7 +586,8 @@ void ExplorerListView::paintEmptyState(QPainter& painter) {
         const double stack =
             pictureHeight + 9 + titleMetrics.height() + 9 + 2 * detailMetrics.height() + buttonHeight;
         top = kHeaderHeight + std::max(20.0, (height() - kHeaderHeight - stack) / 2);
-        MapPainting::paintScanIndicator(painter, QRectF(width() / 2.0 - 17, top + 17, 34, 34));
+        MapPainting::paintScanIndicator(painter, QRectF(width() / 2.0 - 17, top + 17, 34, 34),
+                                        MapPainting::scanIndicatorTurn(now(), reduceMotion_));
     }
     double y = top + pictureHeight + 9;
     painter.setFont(titleFont);

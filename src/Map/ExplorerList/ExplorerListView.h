@@ -18,6 +18,7 @@
 // GUI thread only.
 
 #include "Map/ExplorerList/ExplorerListRules.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/NodeMenu.h"
 #include "ViewKit/ViewEnvironment.h"
@@ -34,7 +35,7 @@ class PaintedRowList;
 class PimmoMascot;
 class QPushButton;
 
-class ExplorerListView : public QWidget {
+class ExplorerListView : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
     static constexpr double kHeaderHeight = 52;
@@ -70,6 +71,10 @@ public:
     // Puts the pointer on row `index` of the list (as a mouse move would), for pictures and tests.
     void hoverRow(int index);
     bool isTicking() const;
+
+    // The two sort buttons, as assistive technology sees them.
+    std::vector<AccessibleItem> accessibleItems() const override;
+    void activateAccessibleItem(const QString& key) override;
 
 signals:
     void openRequested(const DiskNodePtr& node);

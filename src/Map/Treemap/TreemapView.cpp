@@ -503,6 +503,10 @@ void TreemapView::activateAccessibleItem(const QString& key) {
 
 bool TreemapView::isAnimating() const {
     const double at = now();
+    // The scan indicator of the search notice turns while it shows.
+    if (!reduceMotion_ && pass_.overlay == TreemapOverlay::searchNotice &&
+        TreemapRules::searchNotice(inputs_).showsScanIndicator)
+        return true;
     if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at) || !departing_.empty()) {
         if (departing_.empty() || frameProgress_.isAnimating(at)) return true;
         // Departing tiles are dropped once faded.
@@ -647,8 +651,8 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     const std::string id = tile.id();
     const TileState* state = rest ? nullptr : tileState(id);
     const MapTileLook tileLook =
-        MapTileRules::look(tile, inputs_.emphasis, pass_.query, pass_.flags(tile, inputs_), inputs_.isScanning,
-                           state && state->hovering);
+        MapTileRules::look(tile, inputs_.emphasis, pass_.query, pass_.flags(tile, inputs_),
+                           inputs_.isScanning, state && state->hovering);
     const double at = now();
     const double hover = state ? std::clamp(state->hover.valueAt(at), 0.0, 1.0) : 0.0;
     const QColor spotlight = inputs_.emphasis.spotlightColor;
@@ -799,7 +803,8 @@ void TreemapView::paintSearchNotice(QPainter& painter) const {
     painter.fillPath(box, Painting::withOpacity(Theme::surface(), 0.96));
     Painting::strokeInside(painter, box, QPen(QColor(Theme::border()), 1));
     if (notice.showsScanIndicator)
-        MapPainting::paintScanIndicator(painter, layout.symbol);
+        MapPainting::paintScanIndicator(painter, layout.symbol,
+                                        MapPainting::scanIndicatorTurn(now(), reduceMotion_));
     else
         SymbolCatalog::paint(painter, layout.symbol.adjusted(3, 3, -3, -3),
                              QStringLiteral("sparkle.magnifyingglass"), Theme::accent(), QFont::Medium);
