@@ -101,30 +101,12 @@ void BM_TreemapResize(benchmark::State& state) {
 }
 BENCHMARK(BM_TreemapResize)->Unit(benchmark::kMillisecond);
 
-DiskNodePtr folderOfRows(int count) {
-    DiskNode folder;
-    folder.path = "/home/bench/many";
-    folder.name = "many";
-    folder.isDirectory = true;
-    for (int i = 0; i < count; ++i) {
-        DiskNode child;
-        child.name = "file-" + std::to_string(i) + (i % 3 == 0 ? " with a longer name.bin" : ".dat");
-        child.path = folder.path + "/" + child.name;
-        child.bytes = 4096 + static_cast<int64_t>(8'000'000'000.0 / (1 + i));
-        child.category = static_cast<DiskCategory>(i % 7);
-        child.isDirectory = i % 5 == 0;
-        folder.bytes += child.bytes;
-        folder.children.push_back(makeNode(std::move(child)));
-    }
-    return makeNode(std::move(folder));
-}
-
 void BM_ExplorerListScroll(benchmark::State& state) {
     Surroundings surroundings;
     ExplorerListView view(surroundings.environment());
     view.resize(700, 850);
     ExplorerListInputs inputs;
-    inputs.root = folderOfRows(100'000);
+    inputs.root = buildWideFolder("/home/bench/many", 100'000);
     inputs.emphasis.inspectedNodeID = inputs.root->children[10]->id();
     view.setInputs(inputs);
     view.show();

@@ -3,6 +3,7 @@
 // in cleanup mode (waiting for a selection and with one), and the list's empty states.
 
 #include "Gallery.h"
+#include "GalleryNodes.h"
 
 #include "App/Theme.h"
 #include "Map/ExplorerList/ExplorerListView.h"
@@ -21,17 +22,7 @@ namespace {
 constexpr int64_t kGB = 1'000'000'000;
 constexpr int64_t kMB = 1'000'000;
 
-DiskNodePtr node(const std::string& path, int64_t bytes, DiskCategory category, bool folder,
-                 std::vector<DiskNodePtr> children = {}) {
-    DiskNode n;
-    n.path = path;
-    n.name = Paths::lastComponent(path);
-    n.bytes = bytes;
-    n.category = category;
-    n.isDirectory = folder;
-    n.children = std::move(children);
-    return makeNode(std::move(n));
-}
+using Gallery::node;
 
 DiskNodePtr files(const std::string& folder, DiskCategory category,
                   std::vector<std::pair<std::string, int64_t>> list) {
