@@ -38,7 +38,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
                      double radius, const QPointF& offset) {
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
     const double sigma = radius / 2;
-    const int rings = std::max(2, static_cast<int>(std::ceil(radius * 1.5)));
+    const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
     const QRectF moved = rect.translated(offset);
     for (int i = 0; i < rings; ++i) {
         const double d = i + 1;
@@ -48,17 +48,26 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     }
 }
 
-void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
-                     const QBrush& brush) {
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width, const QBrush& brush) {
     if (width <= 0 || rect.isEmpty()) return;
-    QPainterPath band = Painting::roundedRect(rect, cornerRadius);
-    const QRectF inner = rect.adjusted(width, width, -width, -width);
-    if (inner.width() > 0 && inner.height() > 0)
-        band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)));
-    band.setFillRule(Qt::OddEvenFill);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(band, brush);
+    if (width <= 1) {
+        // A hairline is drawn along the band's middle by the rasterizer's line drawing, which costs
+        // a fraction of a fill.
+        painter.setPen(QPen(brush, width));
+        painter.setBrush(Qt::NoBrush);
+        const double half = width / 2;
+        painter.drawPath(
+            Painting::roundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, cornerRadius - half)));
+    } else {
+        QPainterPath band = Painting::roundedRect(rect, cornerRadius);
+        const QRectF inner = rect.adjusted(width, width, -width, -width);
+        if (inner.width() > 0 && inner.height() > 0)
+            band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)));
+        band.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(band, brush);
+    }
     painter.restore();
 }
 
