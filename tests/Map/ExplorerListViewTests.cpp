@@ -5,6 +5,10 @@
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -213,4 +217,36 @@ TEST(ExplorerListView, EmptyStatesWordTheReasonAndOfferClearSearchDuringASearch)
         }
         EXPECT_EQ(h.view.scanPillRect().has_value(), c.scanning);
     }
+}
+
+TEST(ExplorerListView, RowMenuInspectsAndExploresAndStaysUsefulWhileScanning) {
+    ListHarness h(manyRows(5));
+    std::vector<std::string> inspected;
+    QObject::connect(&h.view, &ExplorerListView::inspectRequested,
+                     [&](const DiskNodePtr& node) { inspected.push_back(node->name); });
+    const auto choose = [&](int index, const QString& title) {
+        const QPoint at = h.list().rowRect(index).center().toPoint();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, h.list().mapToGlobal(at));
+        QApplication::sendEvent(&h.list(), &event);
+        QMenu* menu = h.list().findChildren<QMenu*>().constLast();
+        ASSERT_NE(menu, nullptr);
+        bool found = false;
+        for (QAction* action : menu->actions()) {
+            if (action->text() != title) continue;
+            found = true;
+            if (action->isEnabled()) action->trigger();
+        }
+        EXPECT_TRUE(found) << title.toStdString();
+        menu->close();
+        delete menu;
+    };
+    choose(0, QStringLiteral("Explore inside"));
+    choose(1, QStringLiteral("Copy path"));
+    h.set([](ExplorerListInputs& in) { in.isScanning = true; });
+    choose(0, QStringLiteral("Explore inside"));  // disabled during a scan
+    choose(0, QStringLiteral("Inspect"));
+    EXPECT_EQ(h.explored, Names{"d0"});
+    EXPECT_EQ(inspected, Names{"d0"});
+    EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{"/r/f999"});
+    EXPECT_EQ(h.view.menuItems(1).size(), 3u);  // a file: no "Explore inside"
 }

@@ -4,7 +4,11 @@
 #include "Map/Treemap/TreemapView.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 
 #include <functional>
@@ -250,4 +254,31 @@ TEST(TreemapView, PaintsTilesWithinTheirCells) {
     // tile, shows at most a trace of shadow.
     EXPECT_GT(qAlpha(image.pixel(cell.center().toPoint())), 200);
     EXPECT_LT(qAlpha(image.pixel(QPointF(cell.right() - 0.5, cell.top() + 0.5).toPoint())), 60);
+}
+
+TEST(TreemapView, ContextMenuInspectsExploresAndCopiesTheRemaindersParent) {
+    TreemapHarness h(mixedFolder());
+    std::vector<std::string> inspected;
+    QObject::connect(&h.view, &TreemapView::inspectRequested,
+                     [&](const DiskNodePtr& node) { inspected.push_back(node->name); });
+    // Opens the menu over `id` and chooses the item titled `title`.
+    const auto choose = [&](const std::string& id, const QString& title) {
+        const QPoint at = h.bodyPoint(id);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, h.view.mapToGlobal(at));
+        QApplication::sendEvent(&h.view, &event);
+        QMenu* menu = h.view.findChildren<QMenu*>().constLast();
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title) action->trigger();
+        }
+        menu->close();
+        delete menu;
+    };
+    choose("/r/a/x", QStringLiteral("Inspect"));
+    choose(summaryID(h), QStringLiteral("Explore inside"));
+    choose(summaryID(h), QStringLiteral("Copy parent path"));
+    EXPECT_EQ(inspected, Names{"x"});
+    EXPECT_EQ(h.explored, Names{"Other"});
+    EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{"/r"});
+    EXPECT_TRUE(h.selected.empty());
 }
