@@ -35,6 +35,7 @@ const Animation kSortSelection = Animation::house(0.22);
 const Animation kSortScroll = Animation::easeOut(0.2);
 const Animation kInspectionScroll = Animation::easeOut(0.25);
 const Animation kRowMoves = Animation::house(0.24);
+const Animation kRowHover = Animation::house(0.12);
 
 constexpr double kRowPadding = 14;
 constexpr double kChevronWidth = 28;
@@ -111,6 +112,12 @@ public:
         return item;
     }
 
+    bool isAnimating() const override {
+        const double at = view_.now();
+        return std::any_of(view_.rowHover_.begin(), view_.rowHover_.end(),
+                           [at](const auto& entry) { return entry.second.isAnimating(at); });
+    }
+
     void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState& state) override;
 
 private:
@@ -120,7 +127,12 @@ private:
 void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const QRectF& rect,
                                              const PaintedRowState& state) {
     const DiskNode& n = node(index);
-    const ExplorerRowLook row = view_.rowLook(index);
+    // The hover tint, its bar and the chevron's disc fade in and out with the hover.
+    const std::string id = n.id();
+    const double tint = view_.inputs_.isScanning ? 0.0 : view_.hoverTint(id);
+    ExplorerRowLook row = tint > 0 ? ExplorerListRules::rowLook(n, view_.inputs_, id) : view_.rowLook(index);
+    if (tint > 0 && !row.inspected && !row.spotlit) row.background.opacity *= tint;
+    if (tint > 0) row.chevronFill.opacity *= tint;
     const QColor spotlight = view_.inputs_.emphasis.spotlightColor;
     const DiskCategory category = n.category;
     const QColor ink = Theme::categoryInk(category);
@@ -136,7 +148,7 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
             QPen(MapPaintColors::resolve(row.border->paint, category, spotlight), row.border->width));
     if (row.showsHoverBar)
         painter.fillPath(Painting::capsule(QRectF(rect.left() + 7, rect.center().y() - 14, 3, 28)),
-                         Painting::withOpacity(ink, 0.8));
+                         Painting::withOpacity(ink, 0.8 * tint));
     painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1),
                      Painting::withOpacity(Theme::border(), 0.5));
 
@@ -273,7 +285,9 @@ void ExplorerListView::setInputs(const ExplorerListInputs& inputs) {
     const bool newRoot = first || inputs_.root->path != before.root->path;
     const bool scanStarted = inputs_.isScanning && !before.isScanning;
     if (scanStarted) {
+        // The hover goes at once.
         hoveredID_.reset();
+        rowHover_.clear();
         list_->clearHover();
     }
     const bool searching = !searchQuery(inputs_.searchText).isEmpty();
@@ -328,6 +342,11 @@ ExplorerRowLook ExplorerListView::rowLook(int index) const {
     return ExplorerListRules::rowLook(*rows_[static_cast<size_t>(index)], inputs_, hoveredID_);
 }
 
+double ExplorerListView::hoverTint(const std::string& id) const {
+    const auto found = rowHover_.find(id);
+    return found == rowHover_.end() ? 0.0 : std::clamp(found->second.valueAt(now()), 0.0, 1.0);
+}
+
 const DiskNodePtr* ExplorerListView::nodeWithID(const std::string& id) const {
     const int index = list_->indexOf(id);
     if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
@@ -348,6 +367,13 @@ void ExplorerListView::rowHovered(const std::string& id, bool hovering) {
     else
         hoveredID_.reset();
     if (hoveredID_) changed.push_back(*hoveredID_);
+    const double at = now();
+    std::erase_if(rowHover_, [at](const auto& entry) {
+        return !entry.second.isAnimating(at) && entry.second.target() == 0;
+    });
+    for (auto& [rowID, tint] : rowHover_)
+        tint.setTarget(hoveredID_ == rowID ? 1 : 0, motion(kRowHover), at);
+    if (hoveredID_) rowHover_[*hoveredID_].setTarget(1, motion(kRowHover), at);
     list_->rowsChanged(changed);
 }
 

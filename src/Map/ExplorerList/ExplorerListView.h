@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AnimationDriver;
@@ -60,6 +61,8 @@ public:
     bool showsEmptyState() const { return rows_.empty(); }
     const std::optional<std::string>& hoveredID() const { return hoveredID_; }
     ExplorerRowLook rowLook(int index) const;
+    // How far row `id`'s hover tint has faded in, 0 to 1.
+    double hoverTint(const std::string& id) const;
     // The sort button's rectangle (Name when `byName`), in the view's coordinates.
     QRectF sortButtonRect(bool byName) const;
     std::optional<QRectF> scanPillRect() const;
@@ -114,6 +117,8 @@ private:
     std::vector<DiskNodePtr> rows_;
     bool sortByName_ = false;
     std::optional<std::string> hoveredID_;
+    // The rows' hover tints, fading in and out by row.
+    std::unordered_map<std::string, AnimatedValue> rowHover_;
     // The sort selection's place: 0 under Largest, 1 under Name.
     AnimatedValue sortSelection_;
 
