@@ -1,6 +1,5 @@
 #include "Map/MapPainting.h"
 
-#include "App/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "ViewKit/Painting.h"
 
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace MapPainting {
 
@@ -48,7 +46,8 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     }
 }
 
-void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width, const QBrush& brush) {
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
+                     const QBrush& brush) {
     if (width <= 0 || rect.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -58,8 +57,8 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         painter.setPen(QPen(brush, width));
         painter.setBrush(Qt::NoBrush);
         const double half = width / 2;
-        painter.drawPath(
-            Painting::roundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, cornerRadius - half)));
+        painter.drawPath(Painting::roundedRect(rect.adjusted(half, half, -half, -half),
+                                               std::max(0.0, cornerRadius - half)));
     } else {
         QPainterPath band = Painting::roundedRect(rect, cornerRadius);
         const QRectF inner = rect.adjusted(width, width, -width, -width);
@@ -68,27 +67,6 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         band.setFillRule(Qt::OddEvenFill);
         painter.fillPath(band, brush);
     }
-    painter.restore();
-}
-
-double scanIndicatorTurn(double now, bool reduceMotion) {
-    return reduceMotion ? 0.125 : std::fmod(now / 1.2, 1.0);
-}
-
-void paintScanIndicator(QPainter& painter, const QRectF& square, double turn) {
-    const double side = std::min(square.width(), square.height());
-    const QPointF centre = square.center();
-    const double radius = side / 2 - side * 0.12;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Painting::withOpacity(Theme::accent(), 0.25), std::max(1.5, side * 0.08)));
-    painter.drawEllipse(centre, radius, radius);
-    const double angle = turn * 2 * std::numbers::pi;
-    const QPointF dot(centre.x() + radius * std::sin(angle), centre.y() - radius * std::cos(angle));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(Theme::accent()));
-    painter.drawEllipse(dot, side * 0.12, side * 0.12);
     painter.restore();
 }
 

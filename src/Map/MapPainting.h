@@ -1,6 +1,6 @@
 #pragma once
-// Drawing the treemap and the explorer list share: a highlighted name on one line, and the
-// small scan indicator (a ring with a dot) shown where a scan is still looking. GUI thread only.
+// Drawing the treemap and the explorer list share: a highlighted name on one line, soft shadows
+// and thin edges of rounded rectangles. GUI thread only.
 
 #include "Map/SearchHighlightedName.h"
 
@@ -32,13 +32,5 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
 // two outlines (even-odd), which costs far less than stroking the outline.
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
                      const QBrush& brush);
-
-// Where the scan indicator's dot stands at `now` (seconds): one turn every 1.2 seconds, or at
-// rest under reduce motion.
-double scanIndicatorTurn(double now, bool reduceMotion);
-
-// A ring of the square's side with the orbiting dot at `turn` (fractions of a turn from twelve
-// o'clock, clockwise).
-void paintScanIndicator(QPainter& painter, const QRectF& square, double turn = 0.125);
 
 }  // namespace MapPainting

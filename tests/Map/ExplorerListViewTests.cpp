@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MainWindow/StatusViews/ScanProgressViews.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/MapFixtures.h"
 #include "ViewKit/PaintedRowList.h"
@@ -216,6 +217,7 @@ TEST(ExplorerListView, EmptyStatesWordTheReasonAndOfferClearSearchDuringASearch)
             EXPECT_EQ(h.clears, 1);
         }
         EXPECT_EQ(h.view.scanPillRect().has_value(), c.scanning);
+        EXPECT_EQ(h.view.scanIndicator()->isVisible(), c.scanning);
     }
 }
 

@@ -1,12 +1,11 @@
 #include "Map/ExplorerList/ExplorerListView.h"
 
 #include "App/Theme.h"
+#include "MainWindow/StatusViews/ScanProgressViews.h"
 #include "Map/MapPaintColors.h"
 #include "Map/MapPainting.h"
 #include "Map/MapTexts.h"
 #include "Map/SearchHighlightedName.h"
-#include "Platform/DisplayText.h"
-#include "Platform/Paths.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
@@ -19,13 +18,10 @@
 #include "ViewKit/ViewTimeline.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -62,10 +58,6 @@ QString sortSymbol(bool byName) {
 // the selected weight, so the buttons keep their place when the selection moves.
 double sortButtonWidth(bool byName) {
     return 9 + 10 + 5 + QFontMetricsF(sortFont(true)).horizontalAdvance(sortTitle(byName)) + 9;
-}
-
-QFont pillFont() {
-    return ViewFonts::font(10, QFont::Medium);
 }
 
 }  // namespace
@@ -243,12 +235,11 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     list_->setRowHeight(kRowHeight);
     list_->setContentMargins(QMarginsF(0, 1, 0, 0));
     mascot_ = new PimmoMascot(72, environment.mascotArtwork(), this);
+    indicator_ = new ScanOrbitIndicator(34, environment, this);
+    pill_ = new ScanActivityPill(true, environment, this);
     clearSearch_ = new QPushButton(QStringLiteral("Clear search"), this);
     clearSearch_->setCursor(Qt::PointingHandCursor);
-    // The sort selection slides; the scan indicators of the pill and the empty state turn while a
-    // scan runs.
-    driver_ = new AnimationDriver(
-        this, [this] { return sortSelection_.isAnimating(now()) || (inputs_.isScanning && !reduceMotion_); });
+    driver_ = new AnimationDriver(this, [this] { return sortSelection_.isAnimating(now()); });
     connect(clearSearch_, &QPushButton::clicked, this, &ExplorerListView::clearSearchRequested);
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) {
@@ -436,31 +427,9 @@ QRectF ExplorerListView::sortButtonRect(bool byName) const {
     return byName ? QRectF(left + largest + 2, top, name, 25) : QRectF(left, top, largest, 25);
 }
 
-QString ExplorerListView::scanPillText() const {
-    const QString folder = inputs_.currentFolder
-                               ? DisplayText::fromBytes(Paths::lastComponent(*inputs_.currentFolder))
-                               : QStringLiteral("folders");
-    const QLocale locale;
-    return QStringLiteral("Scanning ") + PlainText::forLabel(folder) + QStringLiteral(" · ") +
-           locale.toString(static_cast<qlonglong>(inputs_.visitedFolderCount)) +
-           QStringLiteral(" folders · ") + locale.toString(static_cast<qlonglong>(inputs_.visitedFileCount)) +
-           QStringLiteral(" files");
-}
-
 std::optional<QRectF> ExplorerListView::scanPillRect() const {
-    if (!inputs_.isScanning) return std::nullopt;
-    const QFontMetricsF metrics(pillFont());
-    const ExplorerListHeader head = header();
-    const double titleWidth =
-        std::max(QFontMetricsF(ViewFonts::font(12, QFont::DemiBold)).horizontalAdvance(head.title),
-                 QFontMetricsF(ViewFonts::font(10)).horizontalAdvance(head.countLine));
-    const double left = kRowPadding + titleWidth + 10;
-    const double room = sortButtonRect(false).left() - 3 - 8 - left;
-    const double width =
-        std::min({kPillMaximumWidth, 10 + 12 + 6 + metrics.horizontalAdvance(scanPillText()) + 10,
-                  std::max(0.0, room)});
-    const double height = metrics.height() + 10;
-    return QRectF(left, (kHeaderHeight - height) / 2, width, height);
+    if (!pill_->isVisible()) return std::nullopt;
+    return QRectF(pill_->geometry());
 }
 
 void ExplorerListView::layoutChildren() {
@@ -471,6 +440,21 @@ void ExplorerListView::layoutChildren() {
     list_->setVisible(!empty);
     const ExplorerEmptyState state = emptyState();
     mascot_->setVisible(empty && !state.showsScanIndicator);
+    indicator_->setVisible(empty && state.showsScanIndicator);
+    pill_->setVisible(inputs_.isScanning);
+    if (inputs_.isScanning) {
+        pill_->setProgress(inputs_.currentFolder, inputs_.visitedFolderCount, inputs_.visitedFileCount);
+        const ExplorerListHeader head = header();
+        const double titleWidth =
+            std::max(QFontMetricsF(ViewFonts::font(12, QFont::DemiBold)).horizontalAdvance(head.title),
+                     QFontMetricsF(ViewFonts::font(10)).horizontalAdvance(head.countLine));
+        const double left = kRowPadding + titleWidth + 10;
+        const double room = sortButtonRect(false).left() - 3 - 8 - left;
+        const QSize hint = pill_->sizeHint();
+        const double pillWidth = std::clamp(room, 0.0, std::min<double>(hint.width(), kPillMaximumWidth));
+        pill_->setGeometry(
+            QRectF(left, (kHeaderHeight - hint.height()) / 2, pillWidth, hint.height()).toAlignedRect());
+    }
     // A bordered button tinted in the accent, in the current appearance.
     const QColor accent = Theme::accent();
     clearSearch_->setStyleSheet(
@@ -489,6 +473,10 @@ void ExplorerListView::layoutChildren() {
                          2 * QFontMetricsF(ViewFonts::font(11)).height() + buttonHeight;
     const double top = body.top() + std::max(20.0, (body.height() - stack) / 2);
     mascot_->setGeometry(QRectF(width() / 2.0 - 36, top, 72, 72).toAlignedRect());
+    const QSize indicator = indicator_->sizeHint();
+    indicator_->setGeometry(QRectF(width() / 2.0 - indicator.width() / 2.0,
+                                   top + 34 - indicator.height() / 2.0, indicator.width(), indicator.height())
+                                .toAlignedRect());
     const QSize hint = clearSearch_->sizeHint();
     clearSearch_->setGeometry(
         QRectF(width() / 2.0 - hint.width() / 2.0, top + stack - hint.height(), hint.width(), hint.height())
@@ -505,22 +493,6 @@ void ExplorerListView::mousePressEvent(QMouseEvent* event) {
     for (const bool byName : {false, true}) {
         if (sortButtonRect(byName).contains(event->position())) setSortByName(byName);
     }
-}
-
-bool ExplorerListView::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const std::optional<QRectF> pill = scanPillRect();
-        if (pill && pill->contains(help->pos())) {
-            const QString text = inputs_.currentFolder ? DisplayText::fromBytes(*inputs_.currentFolder)
-                                                       : QStringLiteral("Scanning folders");
-            QToolTip::showText(help->globalPos(), PlainText::forToolTip(text), this);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void ExplorerListView::paintEvent(QPaintEvent*) {
@@ -551,22 +523,6 @@ void ExplorerListView::paintHeader(QPainter& painter) {
     painter.setPen(QColor(Theme::secondary()));
     painter.drawText(QPointF(kRowPadding, top + titleMetrics.height() + 2 + countMetrics.ascent()),
                      head.countLine);
-
-    if (const std::optional<QRectF> pill = scanPillRect(); pill && pill->width() > 30) {
-        const QPainterPath shape = Painting::capsule(*pill);
-        painter.fillPath(shape, Painting::withOpacity(Theme::accentSoft(), 0.8));
-        Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(Theme::accent(), 0.25), 1));
-        MapPainting::paintScanIndicator(painter, QRectF(pill->left() + 10, pill->center().y() - 6, 12, 12),
-                                        MapPainting::scanIndicatorTurn(now(), reduceMotion_));
-        const QFont font = pillFont();
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        painter.setPen(QColor(Theme::ink()));
-        const double textLeft = pill->left() + 10 + 12 + 6;
-        painter.drawText(QPointF(textLeft, pill->center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                         metrics.elidedText(scanPillText(), Qt::ElideMiddle,
-                                            std::max(0.0, pill->right() - 10 - textLeft)));
-    }
 
     // The sort control: the track, the selection sliding between the buttons, the two labels.
     const QRectF largest = sortButtonRect(false);
@@ -606,15 +562,7 @@ void ExplorerListView::paintEmptyState(QPainter& painter) {
     const QRectF detailBounds = detailMetrics.boundingRect(QRectF(0, 0, body.width(), 1000),
                                                            Qt::AlignHCenter | Qt::TextWordWrap, state.detail);
     const double pictureHeight = state.showsScanIndicator ? 68 : 72;
-    double top = mascot_->isVisible() ? mascot_->geometry().top() : 0;
-    if (state.showsScanIndicator) {
-        const double buttonHeight = state.showsClearSearch ? 5 + 9 + clearSearch_->sizeHint().height() : 0;
-        const double stack =
-            pictureHeight + 9 + titleMetrics.height() + 9 + 2 * detailMetrics.height() + buttonHeight;
-        top = kHeaderHeight + std::max(20.0, (height() - kHeaderHeight - stack) / 2);
-        MapPainting::paintScanIndicator(painter, QRectF(width() / 2.0 - 17, top + 17, 34, 34),
-                                        MapPainting::scanIndicatorTurn(now(), reduceMotion_));
-    }
+    double top = mascot_->geometry().top();
     double y = top + pictureHeight + 9;
     painter.setFont(titleFont);
     painter.setPen(QColor(Theme::ink()));

@@ -35,6 +35,8 @@ class AnimationDriver;
 class PaintedRowList;
 class PimmoMascot;
 class QPushButton;
+class ScanActivityPill;
+class ScanOrbitIndicator;
 
 class ExplorerListView : public QWidget, public AccessibleItemSource {
     Q_OBJECT
@@ -65,7 +67,10 @@ public:
     double hoverTint(const std::string& id) const;
     // The sort button's rectangle (Name when `byName`), in the view's coordinates.
     QRectF sortButtonRect(bool byName) const;
+    // The compact scan pill while a scan runs.
     std::optional<QRectF> scanPillRect() const;
+    // The empty state's scan indicator, shown in place of the mascot while a scan runs.
+    ScanOrbitIndicator* scanIndicator() const { return indicator_; }
     // The row's context menu items.
     std::vector<NodeMenuItem> menuItems(int index) const;
 
@@ -89,7 +94,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     class RowDelegate;
@@ -105,7 +109,6 @@ private:
     const DiskNodePtr* nodeWithID(const std::string& id) const;
     void paintHeader(QPainter& painter);
     void paintEmptyState(QPainter& painter);
-    QString scanPillText() const;
 
     ViewEnvironment environment_;
     ViewTimeline& timeline_;
@@ -125,6 +128,8 @@ private:
     std::unique_ptr<RowDelegate> delegate_;
     PaintedRowList* list_ = nullptr;
     PimmoMascot* mascot_ = nullptr;
+    ScanOrbitIndicator* indicator_ = nullptr;
+    ScanActivityPill* pill_ = nullptr;
     QPushButton* clearSearch_ = nullptr;
     AnimationDriver* driver_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Map/Treemap/TreemapView.h"
 
 #include "App/Theme.h"
+#include "MainWindow/StatusViews/ScanProgressViews.h"
 #include "Map/MapPaintColors.h"
 #include "Map/MapPainting.h"
 #include "Map/MapTexts.h"
@@ -110,6 +111,9 @@ TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
       reduceMotion_(environment.motionPreferences().reduceMotion()) {
     inputs_.root = std::make_shared<const DiskNode>();
     driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
+    indicator_ = new ScanOrbitIndicator(25, environment, this);
+    indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    indicator_->hide();
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) { setReduceMotion(reduce); });
     setMouseTracking(true);
@@ -118,6 +122,18 @@ TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
 }
 
 TreemapView::~TreemapView() = default;
+
+void TreemapView::placeScanIndicator() {
+    const bool shows = pass_.overlay == TreemapOverlay::searchNotice &&
+                       TreemapRules::searchNotice(inputs_).showsScanIndicator;
+    indicator_->setVisible(shows);
+    if (!shows) return;
+    const QRectF symbol = noticeLayout(TreemapRules::searchNotice(inputs_), QSizeF(size())).symbol;
+    const QSize hint = indicator_->sizeHint();
+    indicator_->setGeometry(QRectF(symbol.center().x() - hint.width() / 2.0,
+                                   symbol.center().y() - hint.height() / 2.0, hint.width(), hint.height())
+                                .toAlignedRect());
+}
 
 double TreemapView::now() const {
     return timeline_.now();
@@ -206,6 +222,7 @@ void TreemapView::relayout(bool animate) {
         }
     }
     if (hoveredID_ && indexByID_.count(*hoveredID_) == 0) hoveredID_.reset();
+    placeScanIndicator();
     if (pointer_) pointerAt(*pointer_);
     AccessibleItems::notifyChanged(this);
     update();
@@ -503,10 +520,6 @@ void TreemapView::activateAccessibleItem(const QString& key) {
 
 bool TreemapView::isAnimating() const {
     const double at = now();
-    // The scan indicator of the search notice turns while it shows.
-    if (!reduceMotion_ && pass_.overlay == TreemapOverlay::searchNotice &&
-        TreemapRules::searchNotice(inputs_).showsScanIndicator)
-        return true;
     if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at) || !departing_.empty()) {
         if (departing_.empty() || frameProgress_.isAnimating(at)) return true;
         // Departing tiles are dropped once faded.
@@ -802,10 +815,8 @@ void TreemapView::paintSearchNotice(QPainter& painter) const {
     Painting::drawShadow(painter, box, Painting::withOpacity(Theme::accent(), 0.1), 8, QPointF(0, 3));
     painter.fillPath(box, Painting::withOpacity(Theme::surface(), 0.96));
     Painting::strokeInside(painter, box, QPen(QColor(Theme::border()), 1));
-    if (notice.showsScanIndicator)
-        MapPainting::paintScanIndicator(painter, layout.symbol,
-                                        MapPainting::scanIndicatorTurn(now(), reduceMotion_));
-    else
+    // The scan indicator is a child widget placed over the symbol's frame.
+    if (!notice.showsScanIndicator)
         SymbolCatalog::paint(painter, layout.symbol.adjusted(3, 3, -3, -3),
                              QStringLiteral("sparkle.magnifyingglass"), Theme::accent(), QFont::Medium);
     painter.setFont(noticeTitleFont());

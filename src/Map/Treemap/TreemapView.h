@@ -35,6 +35,7 @@
 #include <vector>
 
 class AnimationDriver;
+class ScanOrbitIndicator;
 
 class TreemapView : public QWidget, public AccessibleItemSource {
     Q_OBJECT
@@ -80,6 +81,8 @@ public:
     // The overlay's rectangle (search notice or cleanup hint) and the notice's list button.
     std::optional<QRectF> overlayRect() const;
     std::optional<QRectF> listButtonRect() const;
+    // The search notice's scan indicator (shown while a scan runs and nothing matches yet).
+    const ScanOrbitIndicator* scanIndicator() const { return indicator_; }
 
     // The context menu's items for the tile with this identifier.
     std::vector<NodeMenuItem> menuItems(const std::string& id) const;
@@ -139,6 +142,7 @@ private:
     void setHoveredTile(const MapTile* tile);
     void updateTilt(const MapTile* tile, const std::optional<QPointF>& point);
     void refreshAnimation();
+    void placeScanIndicator();
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
@@ -192,4 +196,5 @@ private:
     quint64 revision_ = 0;
 
     AnimationDriver* driver_ = nullptr;
+    ScanOrbitIndicator* indicator_ = nullptr;
 };
