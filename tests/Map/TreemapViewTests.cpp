@@ -173,6 +173,15 @@ TEST(TreemapView, PointerTiltsLargeTopTilesAndHoverReportsPauseWhileScanning) {
     EXPECT_EQ(h.view.tileState("/r/big")->tiltX.target(), 0);
 }
 
+TEST(TreemapView, AHoveredTileThatLeavesTheMapIsReportedLeftFirst) {
+    TreemapHarness h(folder("/r", {file("/r/big", 100)}), {400, 200});
+    h.view.pointerAt(h.view.drawnRect("/r/big").topLeft() + QPointF(10, 10));
+    h.hovers.clear();
+    h.set([](TreemapInputs& in) { in.root = folder("/r", {file("/r/other", 100)}); });
+    EXPECT_EQ(h.hovers, (std::vector<std::pair<std::string, bool>>{{"big", false}, {"other", true}}));
+    EXPECT_EQ(h.view.tileState("/r/big"), nullptr);
+}
+
 TEST(TreemapView, SmallTilesAndReducedMotionNeverTilt) {
     // A cell of exactly 180 points in width.
     TreemapHarness small(folder("/r", {file("/r/f", 100)}), {180, 200});

@@ -171,6 +171,10 @@ void TreemapView::relayout(bool animate) {
     }
     const std::vector<MapTile> old = animate && !reduceMotion_ ? pass_.tiles : std::vector<MapTile>{};
 
+    DiskNodePtr hoveredNode;
+    if (hoveredID_) {
+        if (const MapTile* hovered = tile(*hoveredID_)) hoveredNode = hovered->node;
+    }
     pass_ = TreemapPass::compute(inputs_, QSizeF(size()));
     ++revision_;
     indexByID_.clear();
@@ -221,7 +225,11 @@ void TreemapView::relayout(bool animate) {
             state.tiltY.setTarget(0, motion(kTilt), at);
         }
     }
-    if (hoveredID_ && indexByID_.count(*hoveredID_) == 0) hoveredID_.reset();
+    if (hoveredID_ && indexByID_.count(*hoveredID_) == 0) {
+        // The hovered tile left the map: the pointer is no longer on it.
+        hoveredID_.reset();
+        if (hoveredNode) emit hoverReported(hoveredNode, false);
+    }
     placeScanIndicator();
     if (pointer_) pointerAt(*pointer_);
     AccessibleItems::notifyChanged(this);
