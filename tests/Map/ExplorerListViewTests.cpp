@@ -252,3 +252,14 @@ TEST(ExplorerListView, RowMenuInspectsAndExploresAndStaysUsefulWhileScanning) {
     EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{"/r/f999"});
     EXPECT_EQ(h.view.menuItems(1).size(), 3u);  // a file: no "Explore inside"
 }
+
+TEST(ExplorerListView, AnInspectionFadesInUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        ListHarness h(manyRows(5), reduce);
+        h.set([](ExplorerListInputs& in) { in.emphasis.inspectedNodeID = "/r/f999"; });
+        EXPECT_EQ(h.list().isAnimating(), !reduce) << reduce;
+        EXPECT_TRUE(h.view.rowLook(1).inspected);
+        h.settle();
+        EXPECT_FALSE(h.list().isAnimating());
+    }
+}

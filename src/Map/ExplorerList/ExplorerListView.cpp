@@ -32,6 +32,10 @@ const Animation kSortScroll = Animation::easeOut(0.2);
 const Animation kInspectionScroll = Animation::easeOut(0.25);
 const Animation kRowMoves = Animation::house(0.24);
 const Animation kRowHover = Animation::house(0.12);
+const Animation kRowDimming = Animation::house(0.14);
+const Animation kRowSpotlight = Animation::house(0.16);
+const Animation kRowInspection = Animation::springy(0.3, 0.84);
+const Animation kShareBar = Animation::easeOut(0.24);
 
 constexpr double kRowPadding = 14;
 constexpr double kChevronWidth = 28;
@@ -107,7 +111,12 @@ public:
     bool isAnimating() const override {
         const double at = view_.now();
         return std::any_of(view_.rowHover_.begin(), view_.rowHover_.end(),
-                           [at](const auto& entry) { return entry.second.isAnimating(at); });
+                           [at](const auto& entry) { return entry.second.isAnimating(at); }) ||
+               std::any_of(view_.rowMotions_.begin(), view_.rowMotions_.end(), [at](const auto& entry) {
+                   const RowMotion& m = entry.second;
+                   return m.share.isAnimating(at) || m.foreground.isAnimating(at) ||
+                          m.marking.isAnimating(at);
+               });
     }
 
     void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState& state) override;
@@ -125,6 +134,16 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     ExplorerRowLook row = tint > 0 ? ExplorerListRules::rowLook(n, view_.inputs_, id) : view_.rowLook(index);
     if (tint > 0 && !row.inspected && !row.spotlit) row.background.opacity *= tint;
     if (tint > 0) row.chevronFill.opacity *= tint;
+    // The share bar grows, the texts dim, and an inspection or spotlight fades over from the
+    // row's former marking.
+    double marking = 1;
+    const auto motion = view_.rowMotions_.find(id);
+    if (motion != view_.rowMotions_.end()) {
+        const double at = view_.now();
+        row.share = std::clamp(motion->second.share.valueAt(at), 0.0, 1.0);
+        row.foregroundOpacity = std::clamp(motion->second.foreground.valueAt(at), 0.0, 1.0);
+        marking = std::clamp(motion->second.marking.valueAt(at), 0.0, 1.0);
+    }
     const QColor spotlight = view_.inputs_.emphasis.spotlightColor;
     const DiskCategory category = n.category;
     const QColor ink = Theme::categoryInk(category);
@@ -132,12 +151,21 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
 
     // Background, border, hover bar and the hairline under the row.
     const QPainterPath background = Painting::roundedRect(rect.adjusted(6, 0, -6, 0), 8);
-    if (row.background.color != MapColor::clear)
-        painter.fillPath(background, MapPaintColors::resolve(row.background, category, spotlight));
-    if (row.border)
-        Painting::strokeInside(
-            painter, background,
-            QPen(MapPaintColors::resolve(row.border->paint, category, spotlight), row.border->width));
+    const auto paintMarking = [&](const MapPaint& fillPaint, const std::optional<MapStroke>& border,
+                                  double opacity) {
+        if (opacity <= 0) return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        if (fillPaint.color != MapColor::clear)
+            painter.fillPath(background, MapPaintColors::resolve(fillPaint, category, spotlight));
+        if (border)
+            Painting::strokeInside(
+                painter, background,
+                QPen(MapPaintColors::resolve(border->paint, category, spotlight), border->width));
+        painter.restore();
+    };
+    if (marking < 1) paintMarking(motion->second.fromBackground, motion->second.fromBorder, 1 - marking);
+    paintMarking(row.background, row.border, marking);
     if (row.showsHoverBar)
         painter.fillPath(Painting::capsule(QRectF(rect.left() + 7, rect.center().y() - 14, 3, 28)),
                          Painting::withOpacity(ink, 0.8 * tint));
@@ -283,6 +311,7 @@ void ExplorerListView::setInputs(const ExplorerListInputs& inputs) {
     }
     const bool searching = !searchQuery(inputs_.searchText).isEmpty();
     recomputeRows(newRoot || searching ? Animation::none() : motion(kRowMoves));
+    updateRowMotions(newRoot);
     if (newRoot) {
         // A new folder is a new list: it starts at its top.
         list_->scrollToOffset(0, Animation::none());
@@ -305,6 +334,7 @@ void ExplorerListView::setSortByName(bool byName) {
     sortSelection_.setTarget(byName ? 1 : 0, motion(kSortSelection), now());
     const bool searching = !searchQuery(inputs_.searchText).isEmpty();
     recomputeRows(searching ? Animation::none() : motion(kRowMoves));
+    updateRowMotions(false);
     list_->scrollToOffset(0, motion(kSortScroll));
     AccessibleItems::notifyChanged(this);
     driver_->refresh();
@@ -331,6 +361,51 @@ ExplorerEmptyState ExplorerListView::emptyState() const {
 
 ExplorerRowLook ExplorerListView::rowLook(int index) const {
     return ExplorerListRules::rowLook(*rows_[static_cast<size_t>(index)], inputs_, hoveredID_);
+}
+
+void ExplorerListView::updateRowMotions(bool newRoot) {
+    const double at = now();
+    std::unordered_map<std::string, RowMotion> next;
+    // Only rows on screen (and a few around) move: a list of 100,000 rows costs its visible ones.
+    const int first = std::max(0, static_cast<int>(list_->currentScrollOffset() / kRowHeight) - 2);
+    const int last =
+        std::min(static_cast<int>(rows_.size()), first + static_cast<int>(list_->height() / kRowHeight) + 5);
+    next.reserve(static_cast<size_t>(std::max(0, last - first)));
+    for (int index = first; index < last; ++index) {
+        const DiskNodePtr& node = rows_[static_cast<size_t>(index)];
+        // The look without hover: hover has a fade of its own.
+        const ExplorerRowLook look = ExplorerListRules::rowLook(*node, inputs_, std::nullopt);
+        std::string id = node->id();
+        const auto found = newRoot ? rowMotions_.end() : rowMotions_.find(id);
+        if (found == rowMotions_.end()) {
+            RowMotion fresh;
+            fresh.share.jumpTo(look.share);
+            fresh.foreground.jumpTo(look.foregroundOpacity);
+            fresh.inspected = look.inspected;
+            fresh.spotlit = look.spotlit;
+            fresh.background = look.background;
+            fresh.border = look.border;
+            next.emplace(std::move(id), std::move(fresh));
+            continue;
+        }
+        RowMotion m = std::move(found->second);
+        m.share.setTarget(look.share, motion(kShareBar), at);
+        m.foreground.setTarget(look.foregroundOpacity, motion(kRowDimming), at);
+        const bool inspectionChanged = m.inspected != look.inspected;
+        if ((inspectionChanged || m.spotlit != look.spotlit) && !reduceMotion_) {
+            m.fromBackground = m.background;
+            m.fromBorder = m.border;
+            m.marking.jumpTo(0);
+            m.marking.setTarget(1, inspectionChanged ? kRowInspection : kRowSpotlight, at);
+        }
+        m.inspected = look.inspected;
+        m.spotlit = look.spotlit;
+        m.background = look.background;
+        m.border = look.border;
+        next.emplace(std::move(id), std::move(m));
+    }
+    rowMotions_ = std::move(next);
+    list_->rowsChanged();
 }
 
 double ExplorerListView::hoverTint(const std::string& id) const {

@@ -122,6 +122,21 @@ private:
     std::optional<std::string> hoveredID_;
     // The rows' hover tints, fading in and out by row.
     std::unordered_map<std::string, AnimatedValue> rowHover_;
+    // Per row: the share bar's fill, the dimming of its texts, and the fade from its last
+    // inspected or spotlit marking.
+    struct RowMotion {
+        AnimatedValue share;
+        AnimatedValue foreground = AnimatedValue(1);
+        bool inspected = false;
+        bool spotlit = false;
+        MapPaint background;
+        std::optional<MapStroke> border;
+        MapPaint fromBackground;
+        std::optional<MapStroke> fromBorder;
+        AnimatedValue marking = AnimatedValue(1);
+    };
+    std::unordered_map<std::string, RowMotion> rowMotions_;
+    void updateRowMotions(bool newRoot);
     // The sort selection's place: 0 under Largest, 1 under Name.
     AnimatedValue sortSelection_;
 
