@@ -528,12 +528,10 @@ void TreemapView::activateAccessibleItem(const QString& key) {
 
 bool TreemapView::isAnimating() const {
     const double at = now();
-    if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at) || !departing_.empty()) {
-        if (departing_.empty() || frameProgress_.isAnimating(at)) return true;
-        // Departing tiles are dropped once faded.
-        return std::any_of(departing_.begin(), departing_.end(),
-                           [at](const Departing& d) { return d.presence.isAnimating(at); });
-    }
+    if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at)) return true;
+    if (std::any_of(departing_.begin(), departing_.end(),
+                    [at](const Departing& d) { return d.presence.isAnimating(at); }))
+        return true;
     return std::any_of(states_.begin(), states_.end(), [at](const auto& entry) {
         const TileState& s = entry.second;
         return s.hover.isAnimating(at) || s.tiltX.isAnimating(at) || s.tiltY.isAnimating(at);
@@ -552,6 +550,8 @@ void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double at = now();
+    // Tiles that have faded out are gone for good.
+    std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
     // While tiles move between cells or fade, everything is drawn as it stands this frame.
     if (frameProgress_.isAnimating(at) || !departing_.empty()) {
         for (const Departing& gone : departing_) {
