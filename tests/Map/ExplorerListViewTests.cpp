@@ -169,13 +169,20 @@ TEST(ExplorerListView, InspectingAListedRowFromElsewhereCentresIt) {
     EXPECT_EQ(h.list().scrollOffset(), 0);
 }
 
-TEST(ExplorerListView, ANewFolderStartsAtTheTop) {
+TEST(ExplorerListView, ANewFolderStartsAtTheTopAndFadesIn) {
     ListHarness h(manyRows(40));
     h.scrollDown();
     DiskNodePtr other = manyRows(40);
     other = folder("/s", std::vector<DiskNodePtr>(other->children));
     h.set([&](ExplorerListInputs& in) { in.root = other; });
     EXPECT_EQ(h.list().currentScrollOffset(), 0);
+    EXPECT_LT(h.view.listEntry(), 0.5);  // and fades in
+    h.settle();
+    EXPECT_EQ(h.view.listEntry(), 1);
+
+    ListHarness reduced(manyRows(40), true);
+    reduced.set([&](ExplorerListInputs& in) { in.root = other; });
+    EXPECT_EQ(reduced.view.listEntry(), 1);
 }
 
 TEST(ExplorerListView, EmptyStatesWordTheReasonAndOfferClearSearchDuringASearch) {

@@ -24,6 +24,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,6 +37,28 @@ const Animation kRowDimming = Animation::house(0.14);
 const Animation kRowSpotlight = Animation::house(0.16);
 const Animation kRowInspection = Animation::springy(0.3, 0.84);
 const Animation kShareBar = Animation::easeOut(0.24);
+const Animation kListEntry = Animation::house(0.22);
+
+// The card's surface laid over the list and fading away, so that a new folder's list fades in.
+// Takes no pointer events.
+class ListVeil final : public QWidget {
+public:
+    ListVeil(std::function<double()> opacity, QWidget* parent)
+        : QWidget(parent), opacity_(std::move(opacity)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double opacity = opacity_();
+        if (opacity <= 0) return;
+        QPainter painter(this);
+        painter.fillRect(rect(), Painting::withOpacity(Theme::surface(), opacity));
+    }
+
+private:
+    std::function<double()> opacity_;
+};
 
 constexpr double kRowPadding = 14;
 constexpr double kChevronWidth = 28;
@@ -267,7 +290,15 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     pill_ = new ScanActivityPill(true, environment, this);
     clearSearch_ = new QPushButton(QStringLiteral("Clear search"), this);
     clearSearch_->setCursor(Qt::PointingHandCursor);
-    driver_ = new AnimationDriver(this, [this] { return sortSelection_.isAnimating(now()); });
+    veil_ = new ListVeil([this] { return 1 - listEntry(); }, this);
+    veil_->hide();
+    driver_ = new AnimationDriver(this, [this] {
+        const double at = now();
+        const bool entering = listEntry_.isAnimating(at);
+        if (!entering) veil_->hide();
+        veil_->update();
+        return sortSelection_.isAnimating(at) || entering;
+    });
     connect(clearSearch_, &QPushButton::clicked, this, &ExplorerListView::clearSearchRequested);
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) {
@@ -313,8 +344,14 @@ void ExplorerListView::setInputs(const ExplorerListInputs& inputs) {
     recomputeRows(newRoot || searching ? Animation::none() : motion(kRowMoves));
     updateRowMotions(newRoot);
     if (newRoot) {
-        // A new folder is a new list: it starts at its top.
+        // A new folder is a new list: it starts at its top and fades in.
         list_->scrollToOffset(0, Animation::none());
+        if (!first && !reduceMotion_) {
+            listEntry_.jumpTo(0);
+            listEntry_.setTarget(1, kListEntry, now());
+            veil_->show();
+            veil_->raise();
+        }
     } else if (searchQuery(inputs_.searchText) != searchQuery(before.searchText)) {
         list_->scrollToOffset(0, Animation::none());
     }
@@ -406,6 +443,10 @@ void ExplorerListView::updateRowMotions(bool newRoot) {
     }
     rowMotions_ = std::move(next);
     list_->rowsChanged();
+}
+
+double ExplorerListView::listEntry() const {
+    return std::clamp(listEntry_.valueAt(now()), 0.0, 1.0);
 }
 
 double ExplorerListView::hoverTint(const std::string& id) const {
@@ -511,6 +552,7 @@ void ExplorerListView::layoutChildren() {
     const QRect body = QRect(1, static_cast<int>(kHeaderHeight), width() - 2,
                              height() - static_cast<int>(kHeaderHeight) - 1);
     list_->setGeometry(body);
+    veil_->setGeometry(body);
     const bool empty = rows_.empty();
     list_->setVisible(!empty);
     const ExplorerEmptyState state = emptyState();

@@ -75,6 +75,8 @@ public:
     std::vector<NodeMenuItem> menuItems(int index) const;
 
     PaintedRowList* listWidget() const { return list_; }
+    // How far a new folder's list has faded in, 0 to 1.
+    double listEntry() const;
     QPushButton* clearSearchButton() const { return clearSearch_; }
     // Puts the pointer on row `index` of the list (as a mouse move would), for pictures and tests.
     void hoverRow(int index);
@@ -139,6 +141,8 @@ private:
     void updateRowMotions(bool newRoot);
     // The sort selection's place: 0 under Largest, 1 under Name.
     AnimatedValue sortSelection_;
+    // A new folder's list fades in: 0 when it appears, 1 when it shows fully.
+    AnimatedValue listEntry_ = AnimatedValue(1);
 
     std::unique_ptr<RowDelegate> delegate_;
     PaintedRowList* list_ = nullptr;
@@ -146,5 +150,7 @@ private:
     ScanOrbitIndicator* indicator_ = nullptr;
     ScanActivityPill* pill_ = nullptr;
     QPushButton* clearSearch_ = nullptr;
+    // Over the list while a new folder's list fades in: the card's surface, fading away.
+    QWidget* veil_ = nullptr;
     AnimationDriver* driver_ = nullptr;
 };
