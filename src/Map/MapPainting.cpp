@@ -63,7 +63,9 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         QPainterPath band = Painting::roundedRect(rect, cornerRadius);
         const QRectF inner = rect.adjusted(width, width, -width, -width);
         if (inner.width() > 0 && inner.height() > 0)
-            band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)));
+            band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)).toReversed());
+        // The inner outline runs the other way round, so the band stays a band under either fill
+        // rule (a perspective transform, as for a leaning tile, does not keep the even-odd rule).
         band.setFillRule(Qt::OddEvenFill);
         painter.fillPath(band, brush);
     }

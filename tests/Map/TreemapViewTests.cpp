@@ -291,3 +291,21 @@ TEST(TreemapView, ContextMenuInspectsExploresAndCopiesTheRemaindersParent) {
     EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{"/r"});
     EXPECT_TRUE(h.selected.empty());
 }
+
+TEST(TreemapView, ALeaningTileKeepsItsBodyLightAndItsEdgeAThinBand) {
+    TreemapHarness h(folder("/r", {file("/r/big", 100)}), {400, 200});
+    const auto render = [&] {
+        QImage image(h.view.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        h.view.render(&image);
+        return image;
+    };
+    const QPoint middle = h.view.drawnRect("/r/big").center().toPoint();
+    const QColor atRest = render().pixelColor(middle);
+    h.view.pointerAt(h.view.drawnRect("/r/big").topLeft() + QPointF(30, 20));
+    h.settle();
+    ASSERT_NE(h.view.tilt("/r/big"), QPointF());
+    const QColor leaning = render().pixelColor(middle);
+    // The hover brightens the body a little; it never fills it with the edge's ink.
+    EXPECT_LT(std::abs(leaning.lightness() - atRest.lightness()), 30);
+}

@@ -214,6 +214,10 @@ ExplorerListInputs listEmpty() {
 GALLERY_WIDGET(
     "treemap", [](const Gallery::Context& c) { return treemap(c, treemapInputs(), QPointF(200, 200)); },
     kSettled);
+// A large top-level tile leaning toward the pointer, with its highlight.
+GALLERY_WIDGET(
+    "treemap-tilted",
+    [](const Gallery::Context& c) { return treemap(c, treemapInputs(), QPointF(400, 380)); }, kSettled);
 GALLERY_WIDGET(
     "treemap-inspected", [](const Gallery::Context& c) { return treemap(c, treemapInspected()); }, kSettled);
 GALLERY_WIDGET(

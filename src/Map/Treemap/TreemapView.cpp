@@ -702,15 +702,15 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
     }
     transform.translate(-centre.x(), -centre.y());
-    painter.setTransform(transform, true);
     painter.setOpacity(painter.opacity() * opacity);
-
-    const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
-    // Body and its shadow.
+    // The shadow stays on the ground while the tile leans.
     if (tileLook.shadow.color != MapColor::clear)
         MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
                                      MapPaintColors::resolve(tileLook.shadow, category, spotlight),
                                      tileLook.shadowRadius, tileLook.shadowOffset);
+    painter.setTransform(transform, true);
+
+    const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
     QLinearGradient body(rect.topLeft(), rect.bottomRight());
     body.setColorAt(0, Painting::withOpacity(fill, tileLook.bodyOpacityFrom));
     body.setColorAt(1, Painting::withOpacity(fill, tileLook.bodyOpacityTo));
