@@ -15,6 +15,7 @@
 
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Platform/Settings.h"
+#include "SyntheticScanTree.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/ViewFonts.h"
@@ -22,30 +23,12 @@
 
 namespace {
 
-DiskNodePtr folderOf(int count) {
-    DiskNode folder;
-    folder.path = "/home/me/wide";
-    folder.name = "wide";
-    folder.isDirectory = true;
-    for (int i = 0; i < count; ++i) {
-        DiskNode child;
-        child.name = "item-" + std::to_string(i) + (i % 3 == 0 ? " with a longer name.bin" : "");
-        child.path = folder.path + "/" + child.name;
-        child.bytes = 4096 + static_cast<int64_t>(8'000'000'000.0 / (1 + i));
-        child.category = static_cast<DiskCategory>(i % 7);
-        child.isDirectory = i % 2 == 0;
-        folder.bytes += child.bytes;
-        folder.children.push_back(makeNode(std::move(child)));
-    }
-    return makeNode(std::move(folder));
-}
-
 struct Card {
     Card()
         : motion(settings, nullptr, true),
           view(ViewEnvironment{&motion, &timeline, nullptr, nullptr, nullptr}) {
         view.resize(1400, 850);
-        inputs.root = folderOf(400);
+        inputs.root = buildWideFolder("/home/me/wide", 400);
         inputs.canGoBack = true;
         inputs.emphasis.inspectedNodeID = inputs.root->children[3]->id();
         view.setInputs(inputs);

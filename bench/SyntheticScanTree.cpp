@@ -70,3 +70,21 @@ SyntheticScanTree buildSyntheticScanTree(const std::string& rootPath) {
     tree.root = buildFolder(rootPath, Paths::lastComponent(rootPath), 0, tree);
     return tree;
 }
+
+DiskNodePtr buildWideFolder(const std::string& path, int count) {
+    DiskNode folder;
+    folder.path = path;
+    folder.name = Paths::lastComponent(path);
+    folder.isDirectory = true;
+    for (int i = 0; i < count; ++i) {
+        DiskNode child;
+        child.name = "item-" + std::to_string(i) + (i % 3 == 0 ? " with a longer name.bin" : "");
+        child.path = folder.path + "/" + child.name;
+        child.bytes = 4096 + static_cast<int64_t>(8'000'000'000.0 / (1 + i));
+        child.category = static_cast<DiskCategory>(i % 7);
+        child.isDirectory = i % 2 == 0;
+        folder.bytes += child.bytes;
+        folder.children.push_back(makeNode(std::move(child)));
+    }
+    return makeNode(std::move(folder));
+}

@@ -23,3 +23,7 @@ struct SyntheticScanTree {
 };
 
 SyntheticScanTree buildSyntheticScanTree(const std::string& rootPath);
+
+// A folder of `count` children of falling sizes (every other one a folder, every third with a
+// longer name, the categories in turn), for the map views' benchmarks.
+DiskNodePtr buildWideFolder(const std::string& path, int count);

@@ -3,6 +3,7 @@
 // and with one), while scanning, and a small ring without labels.
 
 #include "Gallery.h"
+#include "GalleryNodes.h"
 
 #include "App/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
@@ -19,17 +20,7 @@ namespace {
 
 constexpr int64_t kGB = 1'000'000'000;
 
-DiskNodePtr node(const std::string& path, int64_t bytes, DiskCategory category, bool folder,
-                 std::vector<DiskNodePtr> children = {}) {
-    DiskNode n;
-    n.path = path;
-    n.name = Paths::lastComponent(path);
-    n.bytes = bytes;
-    n.category = category;
-    n.isDirectory = folder;
-    n.children = std::move(children);
-    return makeNode(std::move(n));
-}
+using Gallery::node;
 
 // A home folder as a scan shows it: a few big folders, some files and the grouped remainder.
 DiskNodePtr homeFolder() {

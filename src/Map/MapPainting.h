@@ -1,0 +1,36 @@
+#pragma once
+// Drawing the treemap and the explorer list share: a highlighted name on one line, soft shadows
+// and thin edges of rounded rectangles. GUI thread only.
+
+#include "Map/SearchHighlightedName.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+
+#include <vector>
+
+class QPainter;
+
+namespace MapPainting {
+
+// The runs on one line of `width` from `baselineLeft` (shortened in the middle when they do not
+// fit): plain runs in `plain`, matched runs in `matched`. Returns the width drawn.
+double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
+                            const QPointF& baselineLeft, double width, const QColor& plain,
+                            const QColor& matched);
+
+// A soft shadow around the rounded rectangle `rect` of corner `cornerRadius`, moved by `offset`:
+// thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the
+// outside is drawn (the shape itself covers its inside), so it costs its outline, not its area,
+// and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
+void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
+                     double radius, const QPointF& offset = {});
+
+// The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
+// two outlines (even-odd), which costs far less than stroking the outline.
+void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
+                     const QBrush& brush);
+
+}  // namespace MapPainting

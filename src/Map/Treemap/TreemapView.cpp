@@ -1,0 +1,863 @@
+#include "Map/Treemap/TreemapView.h"
+
+#include "App/Theme.h"
+#include "MainWindow/StatusViews/ScanProgressViews.h"
+#include "Map/MapPaintColors.h"
+#include "Map/MapPainting.h"
+#include "Map/MapTexts.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/NodeContextMenu.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QToolTip>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const Animation kFrames = Animation::house(0.28);
+const Animation kTileHover = Animation::house(0.12);
+const Animation kTilt = Animation::springy(0.26, 0.84);
+const Animation kTilePress = Animation::house(0.1);
+const Animation kExplorePress = Animation::house(0.12);
+
+// The hit shape of every tile: a rounded rectangle of this radius over its drawn rectangle.
+constexpr double kHitRadius = 6;
+
+QRectF lerp(const QRectF& from, const QRectF& to, double t) {
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+            mix(from.height(), to.height())};
+}
+
+QFont noticeTitleFont() {
+    return ViewFonts::font(12, QFont::DemiBold);
+}
+QFont noticeDetailFont() {
+    return ViewFonts::font(11, QFont::Normal);
+}
+QFont listButtonFont() {
+    return ViewFonts::font(11, QFont::DemiBold);
+}
+QFont hintFont() {
+    return ViewFonts::font(12, QFont::Medium);
+}
+
+const QString& listButtonTitle() {
+    static const QString title = QStringLiteral("See results in List");
+    return title;
+}
+
+// The search notice's parts, laid out around the view's centre.
+struct NoticeLayout {
+    QRectF box;
+    QRectF symbol;
+    QPointF titleBaseline;
+    QRectF button;
+    QPointF detailBaseline;
+};
+
+NoticeLayout noticeLayout(const TreemapSearchNotice& notice, const QSizeF& size) {
+    const QFontMetricsF title(noticeTitleFont());
+    const QFontMetricsF detail(noticeDetailFont());
+    const QFontMetricsF button(listButtonFont());
+    const double buttonWidth = 10 + 11 + 5 + button.horizontalAdvance(listButtonTitle()) + 10;
+    const double lowerWidth = notice.showsListButton ? buttonWidth : detail.horizontalAdvance(notice.detail);
+    const double lowerHeight = notice.showsListButton ? 27 : detail.height();
+    const double contentWidth = std::max({25.0, title.horizontalAdvance(notice.title), lowerWidth});
+    const double contentHeight = 25 + 7 + title.height() + 7 + lowerHeight;
+    NoticeLayout layout;
+    layout.box = QRectF(size.width() / 2 - contentWidth / 2 - 14, size.height() / 2 - contentHeight / 2 - 14,
+                        contentWidth + 28, contentHeight + 28);
+    const double centreX = layout.box.center().x();
+    double y = layout.box.top() + 14;
+    layout.symbol = QRectF(centreX - 12.5, y, 25, 25);
+    y += 25 + 7;
+    layout.titleBaseline = QPointF(centreX - title.horizontalAdvance(notice.title) / 2, y + title.ascent());
+    y += title.height() + 7;
+    layout.button = QRectF(centreX - buttonWidth / 2, y, buttonWidth, 27);
+    layout.detailBaseline = QPointF(centreX - lowerWidth / 2, y + detail.ascent());
+    return layout;
+}
+
+QRectF cleanupHintRect(const QSizeF& size) {
+    const QFontMetricsF metrics(hintFont());
+    const double width = metrics.horizontalAdvance(TreemapRules::cleanupHint()) + 24;
+    const double height = metrics.height() + 16;
+    return {size.width() / 2 - width / 2, size.height() / 2 - height / 2, width, height};
+}
+
+}  // namespace
+
+TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      environment_(environment),
+      timeline_(environment.viewTimeline()),
+      reduceMotion_(environment.motionPreferences().reduceMotion()) {
+    inputs_.root = std::make_shared<const DiskNode>();
+    driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
+    indicator_ = new ScanOrbitIndicator(25, environment, this);
+    indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    indicator_->hide();
+    connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
+            [this](bool reduce) { setReduceMotion(reduce); });
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Treemap"));
+    AccessibleItems::install();
+}
+
+TreemapView::~TreemapView() = default;
+
+void TreemapView::placeScanIndicator() {
+    const bool shows = pass_.overlay == TreemapOverlay::searchNotice &&
+                       TreemapRules::searchNotice(inputs_).showsScanIndicator;
+    indicator_->setVisible(shows);
+    if (!shows) return;
+    const QRectF symbol = noticeLayout(TreemapRules::searchNotice(inputs_), QSizeF(size())).symbol;
+    const QSize hint = indicator_->sizeHint();
+    indicator_->setGeometry(QRectF(symbol.center().x() - hint.width() / 2.0,
+                                   symbol.center().y() - hint.height() / 2.0, hint.width(), hint.height())
+                                .toAlignedRect());
+}
+
+double TreemapView::now() const {
+    return timeline_.now();
+}
+
+void TreemapView::setInputs(const TreemapInputs& inputs) {
+    const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
+    const int64_t bytesBefore = inputs_.root->bytes;
+    inputs_ = inputs;
+    if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
+    if (scanStarted) {
+        // A scan clears every tile's hover and tilt at once, without reports.
+        for (auto& [id, state] : states_) {
+            state.hovering = false;
+            state.hover.setTarget(0, motion(kTileHover), now());
+            state.tiltX.setTarget(0, motion(kTilt), now());
+            state.tiltY.setTarget(0, motion(kTilt), now());
+        }
+        hoveredID_.reset();
+    }
+    relayout(inputs_.root->bytes != bytesBefore);
+}
+
+void TreemapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout(false);
+}
+
+void TreemapView::relayout(bool animate) {
+    const double at = now();
+    std::unordered_map<std::string, QRectF> before;
+    if (animate && !reduceMotion_) {
+        for (const MapTile& tile : pass_.tiles)
+            before.emplace(tile.id(), drawnRect(tile.id()));
+    }
+    const std::vector<MapTile> old = animate && !reduceMotion_ ? pass_.tiles : std::vector<MapTile>{};
+
+    DiskNodePtr hoveredNode;
+    if (hoveredID_) {
+        if (const MapTile* hovered = tile(*hoveredID_)) hoveredNode = hovered->node;
+    }
+    pass_ = TreemapPass::compute(inputs_, QSizeF(size()));
+    ++revision_;
+    indexByID_.clear();
+    indexByID_.reserve(pass_.tiles.size());
+    for (size_t i = 0; i < pass_.tiles.size(); ++i)
+        indexByID_.emplace(pass_.tiles[i].id(), i);
+
+    if (animate && !reduceMotion_) {
+        motions_.clear();
+        for (const MapTile& tile : pass_.tiles) {
+            const std::string id = tile.id();
+            const auto found = before.find(id);
+            Motion m;
+            if (found != before.end()) {
+                m.from = found->second;
+            } else {
+                m.from = TreemapRules::drawnRect(tile.frame);
+                m.presence.jumpTo(0);
+                m.presence.setTarget(1, kFrames, at);
+            }
+            motions_.emplace(id, std::move(m));
+        }
+        std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
+        for (const MapTile& tile : old) {
+            const std::string id = tile.id();
+            if (indexByID_.count(id) != 0) continue;
+            Departing gone{tile, before[id], AnimatedValue(1)};
+            gone.presence.setTarget(0, kFrames, at);
+            departing_.push_back(std::move(gone));
+        }
+        frameProgress_.jumpTo(0);
+        frameProgress_.setTarget(1, kFrames, at);
+    } else if (!animate) {
+        // A resize or a change that keeps the root's bytes: tiles stand in their cells at once.
+        motions_.clear();
+        frameProgress_.jumpTo(1);
+    } else {
+        motions_.clear();
+        departing_.clear();
+        frameProgress_.jumpTo(1);
+    }
+
+    // A tile that left the map forgets its state; a dimmed tile comes back upright.
+    std::erase_if(states_, [this](const auto& entry) { return indexByID_.count(entry.first) == 0; });
+    for (auto& [id, state] : states_) {
+        if (look(pass_.tiles[indexByID_.at(id)]).dimmed) {
+            state.tiltX.setTarget(0, motion(kTilt), at);
+            state.tiltY.setTarget(0, motion(kTilt), at);
+        }
+    }
+    if (hoveredID_ && indexByID_.count(*hoveredID_) == 0) {
+        // The hovered tile left the map: the pointer is no longer on it.
+        hoveredID_.reset();
+        if (hoveredNode) emit hoverReported(hoveredNode, false);
+    }
+    placeScanIndicator();
+    if (pointer_) pointerAt(*pointer_);
+    AccessibleItems::notifyChanged(this);
+    update();
+    refreshAnimation();
+}
+
+void TreemapView::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    ++revision_;
+    if (!reduce) return;
+    for (auto& [id, state] : states_) {
+        state.tiltX.jumpTo(0);
+        state.tiltY.jumpTo(0);
+        state.hover.jumpTo(state.hover.target());
+    }
+    motions_.clear();
+    departing_.clear();
+    frameProgress_.jumpTo(1);
+    pressed_.jumpTo(pressed_.target());
+    update();
+}
+
+const MapTile* TreemapView::tile(const std::string& id) const {
+    const auto found = indexByID_.find(id);
+    return found == indexByID_.end() ? nullptr : &pass_.tiles[found->second];
+}
+
+const TreemapView::TileState* TreemapView::tileState(const std::string& id) const {
+    const auto found = states_.find(id);
+    return found == states_.end() ? nullptr : &found->second;
+}
+
+QPointF TreemapView::tilt(const std::string& id) const {
+    const TileState* state = tileState(id);
+    if (!state) return {};
+    return {state->tiltX.valueAt(now()), state->tiltY.valueAt(now())};
+}
+
+MapTileLook TreemapView::look(const MapTile& tile) const {
+    const TileState* state = tileState(tile.id());
+    return MapTileRules::look(tile, inputs_.emphasis, pass_.query, pass_.flags(tile, inputs_),
+                              inputs_.isScanning, state && state->hovering);
+}
+
+QRectF TreemapView::drawnRect(const std::string& id) const {
+    const MapTile* found = tile(id);
+    if (!found) return {};
+    const QRectF target = TreemapRules::drawnRect(found->frame);
+    const auto motion = motions_.find(id);
+    if (motion == motions_.end()) return target;
+    const double progress = frameProgress_.valueAt(now());
+    return progress >= 1 ? target : lerp(motion->second.from, target, progress);
+}
+
+std::optional<QRectF> TreemapView::exploreButtonRect(const MapTile& tile) const {
+    const DiskNode& node = *tile.node;
+    if (!MapTexts::isExplorable(node) || !(tile.frame.width() > 130) || !(tile.frame.height() > 65) ||
+        inputs_.isScanning)
+        return std::nullopt;
+    const TreemapRules::ExploreButton button = TreemapRules::exploreButton(tile.level);
+    const QRectF drawn = drawnRect(tile.id());
+    return QRectF(drawn.right() - button.inset - button.side, drawn.top() + button.inset, button.side,
+                  button.side);
+}
+
+std::optional<QRectF> TreemapView::overlayRect() const {
+    if (pass_.overlay == TreemapOverlay::searchNotice)
+        return noticeLayout(TreemapRules::searchNotice(inputs_), QSizeF(size())).box;
+    if (pass_.overlay == TreemapOverlay::cleanupHint) return cleanupHintRect(QSizeF(size()));
+    return std::nullopt;
+}
+
+std::optional<QRectF> TreemapView::listButtonRect() const {
+    if (pass_.overlay != TreemapOverlay::searchNotice) return std::nullopt;
+    const TreemapSearchNotice notice = TreemapRules::searchNotice(inputs_);
+    if (!notice.showsListButton) return std::nullopt;
+    return noticeLayout(notice, QSizeF(size())).button;
+}
+
+TreemapView::Hit TreemapView::hitAt(const QPointF& point) const {
+    Hit hit;
+    if (pass_.overlay == TreemapOverlay::searchNotice && overlayRect()->contains(point)) {
+        const std::optional<QRectF> button = listButtonRect();
+        hit.listButton = button && button->contains(point);
+        return hit;
+    }
+    for (auto it = pass_.tiles.rbegin(); it != pass_.tiles.rend(); ++it) {
+        if (const std::optional<QRectF> button = exploreButtonRect(*it);
+            button && Painting::circle(button->center(), button->width() / 2).contains(point)) {
+            hit.tile = &*it;
+            hit.explore = true;
+            return hit;
+        }
+        if (Painting::roundedRect(drawnRect(it->id()), kHitRadius).contains(point)) {
+            hit.tile = &*it;
+            return hit;
+        }
+    }
+    return hit;
+}
+
+void TreemapView::pointerAt(const QPointF& point) {
+    pointer_ = point;
+    const Hit hit = hitAt(point);
+    if (press_) {
+        const bool same = hit.listButton
+                              ? press_->listButton
+                              : hit.tile && hit.tile->id() == press_->id && hit.explore == press_->explore;
+        if (same != pressInside_) {
+            pressInside_ = same;
+            pressed_.setTarget(same ? 1 : 0, motion(press_->explore ? kExplorePress : kTilePress), now());
+            update();
+            refreshAnimation();
+        }
+    }
+    setCursor(hit.tile || hit.listButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (inputs_.isScanning) return;
+    setHoveredTile(hit.tile);
+    if (hit.tile) updateTilt(hit.tile, point - drawnRect(hit.tile->id()).topLeft());
+}
+
+void TreemapView::pointerGone() {
+    pointer_.reset();
+    if (inputs_.isScanning) return;
+    setHoveredTile(nullptr);
+}
+
+void TreemapView::setHoveredTile(const MapTile* tile) {
+    const std::optional<std::string> id = tile ? std::optional<std::string>(tile->id()) : std::nullopt;
+    if (id == hoveredID_) return;
+    const double at = now();
+    if (hoveredID_) {
+        const std::string oldID = *hoveredID_;
+        hoveredID_.reset();
+        TileState& state = states_[oldID];
+        state.hovering = false;
+        state.hover.setTarget(0, motion(kTileHover), at);
+        if (const MapTile* old = this->tile(oldID)) {
+            updateTilt(old, std::nullopt);
+            emit hoverReported(old->node, false);
+        }
+    }
+    if (tile) {
+        hoveredID_ = id;
+        TileState& state = states_[*id];
+        state.hovering = true;
+        state.hover.setTarget(1, motion(kTileHover), at);
+        emit hoverReported(tile->node, true);
+    }
+    update();
+    refreshAnimation();
+}
+
+void TreemapView::updateTilt(const MapTile* tile, const std::optional<QPointF>& point) {
+    const std::optional<MapTileTilt> tilt =
+        MapTileRules::pointerTilt(*tile, look(*tile).dimmed, inputs_.isScanning, reduceMotion_, point);
+    if (!tilt) return;
+    TileState& state = states_[tile->id()];
+    const double at = now();
+    state.tiltX.setTarget(tilt->x, motion(kTilt), at);
+    state.tiltY.setTarget(tilt->y, motion(kTilt), at);
+    state.highlightCenter = tilt->highlightCenter;
+    update();
+    refreshAnimation();
+}
+
+std::vector<NodeMenuItem> TreemapView::menuItems(const std::string& id) const {
+    const MapTile* found = tile(id);
+    if (!found) return {};
+    return NodeMenu::items(*found->node, {inputs_.isScanning, false});
+}
+
+QString TreemapView::toolTipAt(const QPointF& point) const {
+    const Hit hit = hitAt(point);
+    if (!hit.tile) return {};
+    if (hit.explore) return TreemapRules::exploreToolTip(*hit.tile->node);
+    return look(*hit.tile).toolTip;
+}
+
+bool TreemapView::isPressed(const std::string& id, bool explore) const {
+    return press_ && press_->id == id && press_->explore == explore && !press_->listButton;
+}
+
+double TreemapView::pressAmount() const {
+    return std::clamp(pressed_.valueAt(now()), 0.0, 1.0);
+}
+
+void TreemapView::mouseMoveEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+}
+
+void TreemapView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pointerGone();
+}
+
+void TreemapView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    pointerGone();
+}
+
+void TreemapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const Hit hit = hitAt(event->position());
+    press_.reset();
+    if (hit.listButton) {
+        press_ = Press{{}, false, true};
+    } else if (hit.tile) {
+        // A folder or remainder tile takes no click while a scan runs.
+        if (!hit.explore && inputs_.isScanning && MapTexts::isExplorable(*hit.tile->node)) return;
+        press_ = Press{hit.tile->id(), hit.explore, false};
+    }
+    if (!press_) return;
+    pressInside_ = true;
+    pressed_.setTarget(1, motion(press_->explore ? kExplorePress : kTilePress), now());
+    update();
+    refreshAnimation();
+}
+
+void TreemapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !press_) return;
+    pointerAt(event->position());
+    const Press press = *press_;
+    const bool inside = pressInside_;
+    press_.reset();
+    pressInside_ = false;
+    pressed_.setTarget(0, motion(press.explore ? kExplorePress : kTilePress), now());
+    update();
+    refreshAnimation();
+    if (!inside) return;
+    if (press.listButton) {
+        emit showListRequested();
+        return;
+    }
+    const MapTile* pressed = tile(press.id);
+    if (!pressed) return;
+    const DiskNodePtr node = pressed->node;
+    if (press.explore) {
+        if (exploreButtonRect(*pressed)) emit exploreRequested(node);
+    } else if (!(inputs_.isScanning && MapTexts::isExplorable(*node))) {
+        emit selectRequested(node);
+    }
+}
+
+void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
+    const Hit hit = hitAt(event->pos());
+    if (!hit.tile) return;
+    const DiskNodePtr node = hit.tile->node;
+    NodeMenuServices services;
+    services.clipboard = &environment_.clipboardToUse();
+    services.fileManager = &environment_.fileManagerToUse();
+    services.inspect = [this, node](const DiskNode&) { emit inspectRequested(node); };
+    services.explore = [this, node](const DiskNode&) { emit exploreRequested(node); };
+    QMenu* menu = NodeContextMenu::create(this, node, {inputs_.isScanning, false}, std::move(services));
+    menu->popup(event->globalPos());
+}
+
+bool TreemapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), PlainText::forToolTip(text), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+std::vector<AccessibleItem> TreemapView::accessibleItems() const {
+    std::vector<AccessibleItem> items;
+    items.reserve(pass_.tiles.size());
+    for (const MapTile& tile : pass_.tiles) {
+        const MapTileLook tileLook = look(tile);
+        AccessibleItem item;
+        item.key = QString::fromStdString(tile.id());
+        item.role = QAccessible::Button;
+        item.rect = drawnRect(tile.id());
+        item.label = tileLook.accessibilityLabel;
+        item.hint = tileLook.accessibilityHint;
+        item.selected = pass_.flags(tile, inputs_).isInspected;
+        item.disabled = inputs_.isScanning && MapTexts::isExplorable(*tile.node);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void TreemapView::activateAccessibleItem(const QString& key) {
+    const MapTile* found = tile(key.toStdString());
+    if (!found) return;
+    if (!(inputs_.isScanning && MapTexts::isExplorable(*found->node))) emit selectRequested(found->node);
+}
+
+bool TreemapView::isAnimating() const {
+    const double at = now();
+    if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at)) return true;
+    if (std::any_of(departing_.begin(), departing_.end(),
+                    [at](const Departing& d) { return d.presence.isAnimating(at); }))
+        return true;
+    return std::any_of(states_.begin(), states_.end(), [at](const auto& entry) {
+        const TileState& s = entry.second;
+        return s.hover.isAnimating(at) || s.tiltX.isAnimating(at) || s.tiltY.isAnimating(at);
+    });
+}
+
+bool TreemapView::isTicking() const {
+    return driver_->isTicking();
+}
+
+void TreemapView::refreshAnimation() {
+    driver_->refresh();
+}
+
+void TreemapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double at = now();
+    // Tiles that have faded out are gone for good.
+    std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
+    // While tiles move between cells or fade, everything is drawn as it stands this frame.
+    if (frameProgress_.isAnimating(at) || !departing_.empty()) {
+        for (const Departing& gone : departing_) {
+            const double presence = gone.presence.valueAt(at);
+            if (presence > 0) paintTile(painter, gone.tile, gone.rect, presence);
+        }
+        paintTiles(painter, 0, pass_.tiles.size(), false);
+    } else {
+        paintResting(painter);
+    }
+    if (pass_.overlay == TreemapOverlay::searchNotice) paintSearchNotice(painter);
+    if (pass_.overlay == TreemapOverlay::cleanupHint) paintCleanupHint(painter);
+}
+
+void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const {
+    const double at = now();
+    for (size_t i = first; i < last; ++i) {
+        const MapTile& tile = pass_.tiles[i];
+        const std::string id = tile.id();
+        const QRectF rect = drawnRect(id);
+        if (rect.width() <= 0 || rect.height() <= 0) continue;
+        double presence = 1;
+        if (const auto m = motions_.find(id); m != motions_.end())
+            presence = std::clamp(m->second.presence.valueAt(at), 0.0, 1.0);
+        paintTile(painter, tile, rect, presence, rest);
+        if (const std::optional<QRectF> button = exploreButtonRect(tile)) {
+            painter.save();
+            painter.setOpacity(presence);
+            paintExploreButton(painter, tile, *button);
+            painter.restore();
+        }
+    }
+}
+
+bool TreemapView::isLive(const MapTile& tile) const {
+    const std::string id = tile.id();
+    if (press_ && press_->id == id) return true;
+    const TileState* state = tileState(id);
+    if (!state) return false;
+    const double at = now();
+    return state->hovering || state->hover.valueAt(at) > 0 || state->hover.isAnimating(at) ||
+           state->tiltX.valueAt(at) != 0 || state->tiltY.valueAt(at) != 0 || state->tiltX.isAnimating(at) ||
+           state->tiltY.isAnimating(at);
+}
+
+size_t TreemapView::subtreeEnd(size_t index) const {
+    const int level = pass_.tiles[index].level;
+    size_t end = index + 1;
+    while (end < pass_.tiles.size() && pass_.tiles[end].level > level)
+        ++end;
+    return end;
+}
+
+void TreemapView::paintResting(QPainter& painter) {
+    const double ratio = devicePixelRatioF();
+    const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
+    if (layer_.isNull() || !(key == layerKey_)) {
+        layer_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(ratio);
+        layer_.fill(Qt::transparent);
+        QPainter layerPainter(&layer_);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        paintTiles(layerPainter, 0, pass_.tiles.size(), true);
+        layerKey_ = key;
+    }
+    // The tiles that look other than at rest, outermost first: their places are cleared (down to
+    // what their enclosing tiles show there) and they are drawn live with what lies inside them.
+    std::vector<size_t> live;
+    for (size_t i = 0; i < pass_.tiles.size();) {
+        if (isLive(pass_.tiles[i])) {
+            live.push_back(i);
+            i = subtreeEnd(i);
+        } else {
+            ++i;
+        }
+    }
+    if (live.empty()) {
+        painter.drawImage(QPointF(0, 0), layer_);
+        return;
+    }
+    QImage frame = layer_.copy();
+    {
+        QPainter framePainter(&frame);
+        framePainter.setRenderHint(QPainter::Antialiasing);
+        for (const size_t index : live) {
+            const MapTile& tile = pass_.tiles[index];
+            const QPainterPath place =
+                Painting::roundedRect(drawnRect(tile.id()), tile.level == 0 ? 9.0 : 6.0);
+            framePainter.save();
+            framePainter.setClipPath(place);
+            framePainter.setCompositionMode(QPainter::CompositionMode_Clear);
+            framePainter.fillRect(place.boundingRect().adjusted(-1, -1, 1, 1), Qt::transparent);
+            framePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // The enclosing tiles, at rest, show through the cleared place.
+            int level = tile.level;
+            std::vector<size_t> ancestors;
+            for (size_t j = index; j-- > 0 && level > 0;) {
+                if (pass_.tiles[j].level == level - 1) {
+                    ancestors.push_back(j);
+                    --level;
+                }
+            }
+            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+                const MapTile& ancestor = pass_.tiles[*it];
+                paintTile(framePainter, ancestor, drawnRect(ancestor.id()), 1, true);
+            }
+            framePainter.restore();
+        }
+        for (const size_t index : live)
+            paintTiles(framePainter, index, subtreeEnd(index), false);
+    }
+    painter.drawImage(QPointF(0, 0), frame);
+}
+
+void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
+                            bool rest) const {
+    const DiskNode& node = *tile.node;
+    const std::string id = tile.id();
+    const TileState* state = rest ? nullptr : tileState(id);
+    const MapTileLook tileLook =
+        MapTileRules::look(tile, inputs_.emphasis, pass_.query, pass_.flags(tile, inputs_),
+                           inputs_.isScanning, state && state->hovering);
+    const double at = now();
+    const double hover = state ? std::clamp(state->hover.valueAt(at), 0.0, 1.0) : 0.0;
+    const QColor spotlight = inputs_.emphasis.spotlightColor;
+    const DiskCategory category = tileLook.colorCategory;
+    const QColor fill = Theme::categoryFill(category);
+    const QColor ink = Theme::categoryInk(category);
+    const double w = tile.frame.width();
+    const double h = tile.frame.height();
+
+    painter.save();
+    double opacity = presence;
+    QTransform transform;
+    const QPointF centre = rect.center();
+    transform.translate(centre.x(), centre.y());
+    if (!rest && isPressed(id, false)) {
+        const double amount = pressAmount();
+        const MapPressLook press = MapTileRules::pressLook(false, true, reduceMotion_);
+        const double scale = 1 + (press.scale - 1) * amount;
+        transform.scale(scale, scale);
+        opacity *= 1 + (press.opacity - 1) * amount;
+    }
+    if (state) {
+        const double tiltX = state->tiltX.valueAt(at);
+        const double tiltY = state->tiltY.valueAt(at);
+        if (tiltX != 0) transform.rotate(tiltX, Qt::XAxis);
+        if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
+    }
+    transform.translate(-centre.x(), -centre.y());
+    painter.setOpacity(painter.opacity() * opacity);
+    // The shadow stays on the ground while the tile leans.
+    if (tileLook.shadow.color != MapColor::clear)
+        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
+                                     MapPaintColors::resolve(tileLook.shadow, category, spotlight),
+                                     tileLook.shadowRadius, tileLook.shadowOffset);
+    painter.setTransform(transform, true);
+
+    const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
+    QLinearGradient body(rect.topLeft(), rect.bottomRight());
+    body.setColorAt(0, Painting::withOpacity(fill, tileLook.bodyOpacityFrom));
+    body.setColorAt(1, Painting::withOpacity(fill, tileLook.bodyOpacityTo));
+    painter.fillPath(shape, body);
+
+    if (tileLook.safeMarked) {
+        painter.save();
+        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.setPen(QPen(Painting::withOpacity(ink, 0.16), 1));
+        painter.translate(rect.topLeft());
+        const std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.restore();
+    }
+    if (tileLook.liveHover || hover > 0) {
+        const double wash = 0.13 * (tileLook.liveHover ? hover : 0);
+        if (wash > 0) painter.fillPath(shape, Painting::withOpacity(Qt::white, wash));
+    }
+    if (tileLook.spotlightWashOpacity > 0)
+        painter.fillPath(shape, Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity));
+    if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
+        const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
+                        rect.top() + state->highlightCenter.y() * rect.height());
+        QRadialGradient glow(c, 0.68 * std::max(w, h));
+        glow.setColorAt(0, Painting::withOpacity(Qt::white, 0.27 * hover));
+        glow.setColorAt(0.5, Painting::withOpacity(Qt::white, 0.07 * hover));
+        glow.setColorAt(1, Qt::transparent);
+        painter.fillPath(shape, glow);
+    }
+    // Inner edge, inset by a point, then the outer edge with its glow.
+    MapPainting::fillRoundedEdge(painter, rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1,
+                                 Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
+    if (tileLook.glowOpacity > 0)
+        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
+                                     Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
+    if (tileLook.outerEdge.dashOn > 0) {
+        QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
+        edge.setCapStyle(Qt::FlatCap);
+        Painting::strokeInside(painter, shape, edge);
+    } else {
+        MapPainting::fillRoundedEdge(painter, rect, tileLook.cornerRadius, tileLook.outerEdge.width,
+                                     MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
+    }
+
+    const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
+    if (tileLook.showsName) {
+        const QFont font = ViewFonts::font(tileLook.namePointSize, QFont::DemiBold);
+        const QFontMetricsF metrics(font);
+        double x = rect.left() + 10;
+        double width = tileLook.nameWidth;
+        const double top = rect.top() + 8;
+        if (!tileLook.symbol.isEmpty()) {
+            const double side = tileLook.symbolPointSize;
+            SymbolCatalog::paint(painter, QRectF(x, top + (metrics.height() - side) / 2, side, side),
+                                 tileLook.symbol, text, node.isSummary ? QFont::Normal : QFont::DemiBold);
+            x += side + 5;
+            width -= side + 5;
+        }
+        MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(node.name, pass_.query), font,
+                                          QPointF(x, top + metrics.ascent()), std::max(0.0, width), text,
+                                          Theme::accent());
+    }
+    if (tileLook.size == MapTileSize::large) {
+        const ViewFonts::FittedText fitted = ViewFonts::fitted(
+            tileLook.sizeText, ViewFonts::font(tileLook.largeSizePointSize, QFont::Bold, FontDesign::rounded),
+            std::max(0.0, rect.width() - 20), 0.65);
+        const QFontMetricsF metrics(fitted.font);
+        painter.setFont(fitted.font);
+        painter.setPen(text);
+        painter.drawText(QPointF(rect.left() + 10, rect.bottom() - 10 - metrics.descent()), fitted.text);
+    } else if (tileLook.size == MapTileSize::badge) {
+        const QFont font = ViewFonts::font(11, QFont::Medium);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(Painting::withOpacity(ink, 0.75));
+        const double width = metrics.horizontalAdvance(tileLook.sizeText);
+        painter.drawText(
+            QPointF(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent()),
+            tileLook.sizeText);
+    }
+    painter.restore();
+}
+
+void TreemapView::paintExploreButton(QPainter& painter, const MapTile& tile, const QRectF& rect) const {
+    const DiskCategory category = tile.node->category;
+    painter.save();
+    if (isPressed(tile.id(), true)) {
+        const double amount = pressAmount();
+        const MapPressLook press = MapTileRules::pressLook(true, true, reduceMotion_);
+        const double scale = 1 + (press.scale - 1) * amount;
+        painter.translate(rect.center());
+        painter.scale(scale, scale);
+        painter.translate(-rect.center());
+        painter.setOpacity(painter.opacity() * (1 + (press.opacity - 1) * amount));
+    }
+    const QPainterPath disc = Painting::ellipse(rect);
+    painter.fillPath(disc, QColor(Theme::categoryFill(category)));
+    Painting::strokeInside(painter, disc, QPen(Painting::withOpacity(Theme::categoryInk(category), 0.3), 1));
+    const double glyph = 10;
+    SymbolCatalog::paint(painter,
+                         QRectF(rect.center().x() - glyph / 2, rect.center().y() - glyph / 2, glyph, glyph),
+                         QStringLiteral("arrow.right"), Theme::categoryInk(category), QFont::Bold);
+    painter.restore();
+}
+
+void TreemapView::paintSearchNotice(QPainter& painter) const {
+    const TreemapSearchNotice notice = TreemapRules::searchNotice(inputs_);
+    const NoticeLayout layout = noticeLayout(notice, QSizeF(size()));
+    const QPainterPath box = Painting::roundedRect(layout.box, 12);
+    Painting::drawShadow(painter, box, Painting::withOpacity(Theme::accent(), 0.1), 8, QPointF(0, 3));
+    painter.fillPath(box, Painting::withOpacity(Theme::surface(), 0.96));
+    Painting::strokeInside(painter, box, QPen(QColor(Theme::border()), 1));
+    // The scan indicator is a child widget placed over the symbol's frame.
+    if (!notice.showsScanIndicator)
+        SymbolCatalog::paint(painter, layout.symbol.adjusted(3, 3, -3, -3),
+                             QStringLiteral("sparkle.magnifyingglass"), Theme::accent(), QFont::Medium);
+    painter.setFont(noticeTitleFont());
+    painter.setPen(QColor(Theme::ink()));
+    painter.drawText(layout.titleBaseline, notice.title);
+    if (notice.showsListButton) {
+        const QRectF button = layout.button;
+        painter.fillPath(Painting::capsule(button), QColor(Theme::accentSoft()));
+        const QFont font = listButtonFont();
+        const QFontMetricsF metrics(font);
+        SymbolCatalog::paint(painter, QRectF(button.left() + 10, button.center().y() - 5.5, 11, 11),
+                             QStringLiteral("list.bullet"), Theme::accent(), QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(QColor(Theme::accent()));
+        painter.drawText(QPointF(button.left() + 10 + 11 + 5,
+                                 button.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                         listButtonTitle());
+    } else {
+        painter.setFont(noticeDetailFont());
+        painter.setPen(QColor(Theme::secondary()));
+        painter.drawText(layout.detailBaseline, notice.detail);
+    }
+}
+
+void TreemapView::paintCleanupHint(QPainter& painter) const {
+    const QRectF rect = cleanupHintRect(QSizeF(size()));
+    const QPainterPath capsule = Painting::capsule(rect);
+    painter.fillPath(capsule, Painting::withOpacity(Theme::surface(), 0.94));
+    Painting::strokeInside(painter, capsule, QPen(QColor(Theme::border()), 1));
+    const QFont font = hintFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(QColor(Theme::ink()));
+    painter.drawText(QPointF(rect.left() + 12, rect.top() + 8 + metrics.ascent()),
+                     TreemapRules::cleanupHint());
+}

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "MainWindow/StatusViews/ScanProgressViews.h"
+#include "Map/ExplorerList/ExplorerListView.h"
+#include "Map/MapFixtures.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/ViewTestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tavrik::test;
+
+namespace {
+
+// /r with `count` files of falling sizes and names in reverse order, so the list scrolls and the
+// two sort orders differ; "d0" is a folder.
+DiskNodePtr manyRows(int count) {
+    std::vector<DiskNodePtr> children;
+    children.push_back(folder("/r/d0", {file("/r/d0/inner", 5000)}));
+    for (int i = 1; i < count; ++i)
+        children.push_back(file("/r/f" + std::to_string(1000 - i), 1000 - i));
+    return folder("/r", std::move(children));
+}
+
+struct ListHarness {
+    explicit ListHarness(DiskNodePtr root, bool reduceMotion = false)
+        : environment(reduceMotion), view(environment.view()) {
+        view.resize(600, 500);
+        inputs.root = std::move(root);
+        view.setInputs(inputs);
+        view.show();
+        settle();
+        QObject::connect(&view, &ExplorerListView::openRequested,
+                         [this](const DiskNodePtr& node) { opened.push_back(node->name); });
+        QObject::connect(&view, &ExplorerListView::exploreRequested,
+                         [this](const DiskNodePtr& node) { explored.push_back(node->name); });
+        QObject::connect(&view, &ExplorerListView::clearSearchRequested, [this] { ++clears; });
+    }
+
+    void settle() { environment.timeline.advance(2); }
+    void set(const std::function<void(ExplorerListInputs&)>& change) {
+        change(inputs);
+        view.setInputs(inputs);
+    }
+    PaintedRowList& list() const { return *view.listWidget(); }
+    void scrollDown() {
+        list().scrollToOffset(800, Animation::none());
+        ASSERT_EQ(list().currentScrollOffset(), 800);
+    }
+    // A click on row `index`: its body, or its chevron.
+    void clickRow(int index, bool chevron = false) {
+        const QRectF row = list().rowRect(index);
+        const QPointF point = chevron ? QPointF(row.right() - 14 - 14, row.center().y())
+                                      : QPointF(row.left() + 40, row.center().y());
+        list().pointerAt(point);
+        QTest::mouseClick(&list(), Qt::LeftButton, {}, point.toPoint());
+    }
+
+    ViewTestEnvironment environment;
+    ExplorerListView view;
+    ExplorerListInputs inputs;
+    std::vector<std::string> opened, explored;
+    int clears = 0;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(ExplorerListView, RowClicksOpenAndExploreAndScanningBlocksFolders) {
+    ListHarness h(manyRows(5));
+    ASSERT_EQ(h.view.rows()[0]->name, "d0");
+    h.clickRow(0);
+    h.clickRow(0, true);
+    h.clickRow(1);
+    EXPECT_EQ(h.opened, (Names{"d0", "f999"}));
+    EXPECT_EQ(h.explored, Names{"d0"});
+
+    // While scanning a folder's row neither opens nor explores; a file's row still opens.
+    h.opened.clear();
+    h.explored.clear();
+    h.set([](ExplorerListInputs& in) { in.isScanning = true; });
+    h.clickRow(0);
+    h.clickRow(0, true);
+    h.clickRow(1);
+    EXPECT_EQ(h.opened, Names{"f999"});
+    EXPECT_TRUE(h.explored.empty());
+    EXPECT_EQ(h.view.rowLook(0).chevronToolTip, QStringLiteral("Finish or stop the scan to explore"));
+}
+
+TEST(ExplorerListView, AScanStartingClearsTheHoverAndPointingThenDoesNothing) {
+    ListHarness h(manyRows(5));
+    h.view.hoverRow(1);
+    EXPECT_EQ(h.view.hoveredID(), "/r/f999");
+    EXPECT_TRUE(h.view.rowLook(1).hovered);
+    h.set([](ExplorerListInputs& in) { in.isScanning = true; });
+    EXPECT_FALSE(h.view.hoveredID());
+    h.view.hoverRow(2);
+    EXPECT_FALSE(h.view.hoveredID());
+}
+
+TEST(ExplorerListView, ChangingTheSortScrollsToTheTopAndTheSelectedButtonDoesNothing) {
+    ListHarness h(manyRows(40));
+    h.scrollDown();
+    // A press on the selected button ("Largest") changes nothing.
+    QTest::mouseClick(&h.view, Qt::LeftButton, {}, h.view.sortButtonRect(false).center().toPoint());
+    EXPECT_FALSE(h.view.sortByName());
+    EXPECT_EQ(h.list().scrollOffset(), 800);
+
+    QTest::mouseClick(&h.view, Qt::LeftButton, {}, h.view.sortButtonRect(true).center().toPoint());
+    EXPECT_TRUE(h.view.sortByName());
+    EXPECT_EQ(h.list().scrollOffset(), 0);
+    EXPECT_GT(h.list().currentScrollOffset(), 0);  // on its way up
+    h.settle();
+    EXPECT_EQ(h.list().currentScrollOffset(), 0);
+    EXPECT_EQ(h.view.rows().front()->name, "d0");
+    EXPECT_EQ(h.view.rows()[1]->name, "f961");
+}
+
+TEST(ExplorerListView, AQueryChangeJumpsToTheTopAndASpaceAtEitherEndDoesNothing) {
+    ListHarness h(manyRows(40));
+    h.scrollDown();
+    h.set([](ExplorerListInputs& in) {
+        in.searchText = QStringLiteral("f9");
+        for (const DiskNodePtr& child : in.root->children)
+            if (child->name.rfind("f9", 0) == 0) in.searchResults.push_back(child);
+    });
+    EXPECT_EQ(h.list().currentScrollOffset(), 0);  // at once, no animation
+    EXPECT_EQ(h.view.header().title, QStringLiteral("Matches in view"));
+
+    h.scrollDown();
+    h.set([](ExplorerListInputs& in) { in.searchText = QStringLiteral(" f9 "); });
+    EXPECT_EQ(h.list().currentScrollOffset(), 800);
+    h.set([](ExplorerListInputs& in) {
+        in.searchText.clear();
+        in.searchResults.clear();
+    });
+    EXPECT_EQ(h.list().currentScrollOffset(), 0);
+}
+
+TEST(ExplorerListView, InspectingAListedRowFromElsewhereCentresIt) {
+    ListHarness h(manyRows(40));
+    const auto centreOf = [&](int index) { return h.list().rowRect(index).center().y(); };
+
+    // Not listed (a deeper node): no scroll.
+    h.set([](ExplorerListInputs& in) { in.emphasis.inspectedNodeID = "/r/d0/inner"; });
+    EXPECT_EQ(h.list().scrollOffset(), 0);
+
+    h.set([](ExplorerListInputs& in) { in.emphasis.inspectedNodeID = "/r/f975"; });
+    h.settle();
+    const int index = h.list().indexOf("/r/f975");
+    EXPECT_NEAR(centreOf(index), h.list().height() / 2.0, 1);
+
+    // The row under the pointer does not scroll when it becomes the inspected one.
+    h.list().scrollToOffset(0, Animation::none());
+    h.view.hoverRow(3);
+    const std::string hovered = *h.view.hoveredID();
+    h.set([&](ExplorerListInputs& in) { in.emphasis.inspectedNodeID = hovered; });
+    EXPECT_EQ(h.list().scrollOffset(), 0);
+}
+
+TEST(ExplorerListView, ANewFolderStartsAtTheTopAndFadesIn) {
+    ListHarness h(manyRows(40));
+    h.scrollDown();
+    DiskNodePtr other = manyRows(40);
+    other = folder("/s", std::vector<DiskNodePtr>(other->children));
+    h.set([&](ExplorerListInputs& in) { in.root = other; });
+    EXPECT_EQ(h.list().currentScrollOffset(), 0);
+    EXPECT_LT(h.view.listEntry(), 0.5);  // and fades in
+    h.settle();
+    EXPECT_EQ(h.view.listEntry(), 1);
+
+    ListHarness reduced(manyRows(40), true);
+    reduced.set([&](ExplorerListInputs& in) { in.root = other; });
+    EXPECT_EQ(reduced.view.listEntry(), 1);
+}
+
+TEST(ExplorerListView, EmptyStatesWordTheReasonAndOfferClearSearchDuringASearch) {
+    const struct {
+        bool scanning;
+        const char* search;
+        bool partial;
+        const char* title;
+        const char* detail;
+    } cases[] = {
+        {true, "x", false, "Still looking for matches",
+         "More matching names may appear as the scan continues."},
+        {true, " ", false, "Measuring this folder", "Contents appear as they are measured."},
+        {false, "x", true, "No matches in measured areas", "Scan again for complete results."},
+        {false, "x", false, "No matching items", "Try another name or clear the search in this folder."},
+        {false, "", true, "Scan stopped before contents appeared", "Scan again for complete results."},
+        {false, "", false, "Nothing to show here", "Explore another folder to keep looking."},
+    };
+    for (const auto& c : cases) {
+        DiskNode root;
+        root.path = "/r";
+        root.isDirectory = true;
+        root.isPartial = c.partial;
+        root.children = {file("/r/empty", 0)};
+        ListHarness h(makeNode(std::move(root)));
+        h.set([&](ExplorerListInputs& in) {
+            in.isScanning = c.scanning;
+            in.searchText = QString::fromUtf8(c.search);
+        });
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(h.view.showsEmptyState());
+        EXPECT_FALSE(h.list().isVisible());
+        EXPECT_EQ(h.view.emptyState().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(h.view.emptyState().detail, QString::fromUtf8(c.detail));
+        const bool searching = QString::fromUtf8(c.search).trimmed().size() > 0;
+        EXPECT_EQ(h.view.clearSearchButton()->isVisible(), searching);
+        if (searching) {
+            QTest::mouseClick(h.view.clearSearchButton(), Qt::LeftButton);
+            EXPECT_EQ(h.clears, 1);
+        }
+        EXPECT_EQ(h.view.scanPillRect().has_value(), c.scanning);
+        EXPECT_EQ(h.view.scanIndicator()->isVisible(), c.scanning);
+    }
+}
+
+TEST(ExplorerListView, RowMenuInspectsAndExploresAndStaysUsefulWhileScanning) {
+    ListHarness h(manyRows(5));
+    std::vector<std::string> inspected;
+    QObject::connect(&h.view, &ExplorerListView::inspectRequested,
+                     [&](const DiskNodePtr& node) { inspected.push_back(node->name); });
+    const auto choose = [&](int index, const QString& title) {
+        const QPoint at = h.list().rowRect(index).center().toPoint();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, h.list().mapToGlobal(at));
+        QApplication::sendEvent(&h.list(), &event);
+        QMenu* menu = h.list().findChildren<QMenu*>().constLast();
+        ASSERT_NE(menu, nullptr);
+        bool found = false;
+        for (QAction* action : menu->actions()) {
+            if (action->text() != title) continue;
+            found = true;
+            if (action->isEnabled()) action->trigger();
+        }
+        EXPECT_TRUE(found) << title.toStdString();
+        menu->close();
+        delete menu;
+    };
+    choose(0, QStringLiteral("Explore inside"));
+    choose(1, QStringLiteral("Copy path"));
+    h.set([](ExplorerListInputs& in) { in.isScanning = true; });
+    choose(0, QStringLiteral("Explore inside"));  // disabled during a scan
+    choose(0, QStringLiteral("Inspect"));
+    EXPECT_EQ(h.explored, Names{"d0"});
+    EXPECT_EQ(inspected, Names{"d0"});
+    EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{"/r/f999"});
+    EXPECT_EQ(h.view.menuItems(1).size(), 3u);  // a file: no "Explore inside"
+}
+
+TEST(ExplorerListView, AnInspectionFadesInUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        ListHarness h(manyRows(5), reduce);
+        h.set([](ExplorerListInputs& in) { in.emphasis.inspectedNodeID = "/r/f999"; });
+        EXPECT_EQ(h.list().isAnimating(), !reduce) << reduce;
+        EXPECT_TRUE(h.view.rowLook(1).inspected);
+        h.settle();
+        EXPECT_FALSE(h.list().isAnimating());
+    }
+}
