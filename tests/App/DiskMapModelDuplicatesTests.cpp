@@ -3,7 +3,7 @@
 // with the result pruned afterwards. Engines are stand-ins except in the last test.
 
 #include "DiskMapModelTestSupport.h"
-#include "Tools/Duplicates/DuplicateScanner.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
 
 using namespace tavrik::test;
 
@@ -23,12 +23,7 @@ protected:
     }
 
     static DuplicateGroup groupOf(std::vector<DuplicateFile> files, char digestByte) {
-        DuplicateGroup group;
-        group.bytesPerFile = files.empty() ? 0 : files.front().bytes;
-        group.digest = std::string(32, digestByte);
-        group.id = DuplicateGroup::idFor(group.bytesPerFile, group.digest);
-        group.files = std::move(files);
-        return group;
+        return duplicates::test::groupOf(std::move(files), digestByte);
     }
 
     DuplicateScanResult resultOf(std::vector<DuplicateGroup> groups) const {

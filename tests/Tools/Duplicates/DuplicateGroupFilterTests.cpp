@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Tools/Duplicates/DuplicateGroupFilter.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
 
 namespace {
 
 using namespace DuplicateGroupFilter;
 
-DuplicateGroup groupOf(int64_t bytes, std::vector<std::string> paths, char digestByte) {
-    DuplicateGroup group;
-    group.bytesPerFile = bytes;
-    group.digest = std::string(32, digestByte);
-    group.id = DuplicateGroup::idFor(bytes, group.digest);
-    for (std::string& path : paths) group.files.push_back(DuplicateFile{.path = std::move(path), .bytes = bytes});
-    return group;
-}
+using duplicates::test::groupOf;
 
 std::shared_ptr<const DuplicateScanResult> resultOf(std::vector<DuplicateGroup> groups) {
     auto result = std::make_shared<DuplicateScanResult>();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Tools/Duplicates/DuplicateSelection.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
 
 namespace {
 
@@ -15,14 +16,7 @@ DuplicateFile copyAt(std::string path, int64_t created = 0) {
     return DuplicateFile{.path = std::move(path), .bytes = 2'000'000, .createdSeconds = created};
 }
 
-DuplicateGroup groupOf(std::vector<DuplicateFile> files) {
-    DuplicateGroup group;
-    group.bytesPerFile = 2'000'000;
-    group.digest = std::string(32, 'd');
-    group.id = DuplicateGroup::idFor(group.bytesPerFile, group.digest);
-    group.files = std::move(files);
-    return group;
-}
+DuplicateGroup groupOf(std::vector<DuplicateFile> files) { return duplicates::test::groupOf(std::move(files), 'd'); }
 
 std::string deepPath(int components) {
     std::string path = kHome;  // "/", "home", "t"
