@@ -311,6 +311,36 @@ TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
     EXPECT_EQ(m.duplicates().duplicateTrashReport, std::nullopt);
 }
 
+TEST_F(DuplicatesDiskMapModel, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhile) {
+    const DuplicateGroup group = groupOf({copyAt("a"), copyAt("b"), copyAt("c")}, 'a');
+    DiskMapModel& m = makeModel();
+    publish(m, resultOf({group}));
+    m.smartSelectDuplicates();
+    ASSERT_EQ(selected().size(), 2u);
+    const std::shared_ptr<Gate> gate = makeGate();
+    moveDuplicatesStandIn = [gate](const DuplicateScanResult&, const std::set<std::string>& paths,
+                                   const DuplicateTrashExecutor::Progress&) {
+        gate->wait();
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
+        report.logicalBytesMoved = 4'000'000;
+        return report;
+    };
+    m.moveSelectedDuplicatesToTrash();
+    // Another tool moved files while the copies were moving.
+    m.invalidateDuplicateResultsAfterExternalChanges();
+    EXPECT_EQ(m.duplicates().duplicateResult, nullptr);
+    gate->open();
+    settle();
+    ASSERT_TRUE(m.duplicates().duplicateResult);
+    EXPECT_TRUE(m.duplicates().duplicateResult->groups.empty()) << "one copy left: the group leaves";
+    EXPECT_EQ(m.duplicates().duplicateResult->extraBytes, 0);
+    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
+    EXPECT_FALSE(m.duplicates().duplicateNeedsRefresh);
+    EXPECT_FALSE(m.duplicates().isMovingDuplicates);
+}
+
 TEST_F(DuplicatesDiskMapModel, AMoveOfNothingRunsNothing) {
     DiskMapModel& m = makeModel();
     bool ran = false;
