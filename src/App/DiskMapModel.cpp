@@ -222,8 +222,3 @@ void DiskMapModel::dismissCleanupReport() {
     const Step step = transaction_.open();
     cleanup_.edit().cleanupReport = std::nullopt;
 }
-
-void DiskMapModel::setDuplicateScopeOverride(std::optional<std::string> folder) {
-    const Step step = transaction_.open();
-    duplicates_.edit().duplicateScopeOverride = std::move(folder);
-}

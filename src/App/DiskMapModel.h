@@ -126,7 +126,6 @@ public:
     void setSelectedIDs(std::set<std::string> ids);
     void setScanError(std::optional<QString> message);
     void setLocationNotice(std::optional<QString> notice);
-    void setDuplicateScopeOverride(std::optional<std::string> folder);
     // The cleanup result sheet closed: the report goes.
     void dismissCleanupReport();
 
@@ -211,6 +210,50 @@ public:
     static constexpr const char* kSavedMapReportStatus =
         "Saved map from an earlier scan; scan again for current sizes.";
     static constexpr const char* kCompleteReportStatus = "Scan complete.";
+
+    // --- Duplicate finder (DiskMapModelDuplicates.cpp)
+
+    static constexpr const char* kDuplicateMoveFailed =
+        "Some copies changed or could not be moved. Scan again to review those groups.";
+    static constexpr const char* kDuplicateActivityTitle = "Duplicate files";
+
+    // The folder a search covers: the chosen folder when there is one, else the mapped folder,
+    // except that a map of the startup disk searches the home folder.
+    std::string duplicateScope() const;
+    // Searches `duplicateScope()` in the background from an empty result and selection. Nothing
+    // happens while a search, a move of copies, a cleanup or a scan runs.
+    void findDuplicates();
+    // The duplicate window's scope choice (none: the mapped folder): stops a running search and
+    // forgets the result, its message and the selection, which belong to the old scope. Nothing
+    // happens while copies are moved.
+    void chooseDuplicateScope(std::optional<std::string> folder);
+
+    // The selection of copies. Each is one step and does nothing while copies are moved; the
+    // operations that take a group act on the result's current group of the same id and the
+    // same copies, so a window showing an outdated group changes nothing through it.
+    // Smart selection of every group replaces the whole selection.
+    void smartSelectDuplicates();
+    // Chooses again within the listed groups that are still current; other groups keep theirs.
+    void smartSelectDuplicates(const std::vector<DuplicateGroup>& groups);
+    void smartSelectDuplicates(const DuplicateGroup& group);
+    void clearDuplicateSelection(const DuplicateGroup& group);
+    // Empties the whole selection.
+    void clearDuplicateSelection();
+    // Selects or deselects a copy that may be moved; a selection by hand never takes the last
+    // unselected copy of a group.
+    void toggleDuplicate(const DuplicateFile& file, const DuplicateGroup& group);
+    // Keeps `file` (which may be one that must stay) and selects every other movable copy.
+    void keepDuplicate(const DuplicateFile& file, const DuplicateGroup& group);
+    // The bytes of the selected copies of the result (0 without one).
+    int64_t selectedDuplicateBytes() const;
+
+    // Moves the selected copies of the result to the Trash in the background, then publishes the
+    // result without the moved copies (groups with a copy that was not moved leave it whole), the
+    // report and, when some copy was not moved, kDuplicateMoveFailed. Nothing happens without a
+    // result or a selection, or while a move, a scan, a cleanup or a search runs.
+    void moveSelectedDuplicatesToTrash();
+    // The duplicate window closed the report of the last move.
+    void dismissDuplicateTrashReport();
 
     // --- Cleanup (DiskMapModelCleanup.cpp)
 
@@ -360,6 +403,14 @@ private:
     // Stops the duplicate search and forgets its result, selection and scope: they belong to
     // the map being replaced.
     void clearDuplicateSearch();
+    void applyDuplicateProgress(DuplicateScanPhase phase, int64_t count, int64_t total);
+    void completeDuplicateSearch(const JobOutcome<DuplicateScanResult>& outcome);
+    void applyDuplicateTrashProgress(int64_t done, int64_t total);
+    void completeDuplicateMove(const DuplicateTrashReport& report, const DuplicateScanResult& result);
+    // The group of the result with the id and the very copies of `group`; none otherwise.
+    const DuplicateGroup* currentDuplicateGroup(const DuplicateGroup& group) const;
+    // The selection with every copy of `group` deselected and `chosen` selected.
+    std::set<std::string> reselecting(const DuplicateGroup& group, const std::set<std::string>& chosen) const;
 
     DiskMapModelServices services_;
 
@@ -383,6 +434,7 @@ private:
     Job scanJob_{hop_};
     Job dailyCheckJob_{hop_};
     Job duplicateSearchJob_{hop_};
+    Job duplicateMoveJob_{hop_};  // never cancelled: a move always completes
     Job explorationJob_{hop_};
     Job cleanupJob_{hop_};
     Job restoreJob_{hop_};

@@ -58,6 +58,14 @@ DiskMapModelServices DiskMapModelServices::standard() {
     services.invalidateSession = [](const std::vector<std::string>& affectedPaths) {
         ScanSessionCache::shared().invalidateCurrent(affectedPaths);
     };
+    services.findDuplicates = [](const std::string& folder, const ScanCancellation& cancellation,
+                                 const DuplicateScanProgress& progress) {
+        return DuplicateScanner::scan(folder, cancellation, progress);
+    };
+    services.moveDuplicatesToTrash = [](const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
+                                        const DuplicateTrashExecutor::Progress& progress) {
+        return DuplicateTrashExecutor::run(result, selectedPaths, progress);
+    };
     services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
     if (QCoreApplication::instance()) {
         for (const QString& argument : QCoreApplication::arguments()) {

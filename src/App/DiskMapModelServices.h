@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@
 #include "Scanning/FullDiskAccess.h"
 #include "Tools/Activity/ActivityTracker.h"
 #include "Tools/Activity/TrackedDownload.h"
+#include "Tools/Duplicates/DuplicateScanner.h"
+#include "Tools/Duplicates/DuplicateTrashExecutor.h"
 
 class ToolFileMoves;
 
@@ -77,6 +80,15 @@ struct DiskMapModelServices {
         const DiskNode& summary, const std::string& scanRoot, const ScanCancellation& cancellation,
         const DiskScanner::ProgressCallback& progress)>
         measureRemainder;
+    // Any thread: the duplicate search of a folder (`DuplicateScanner::scan`) and the verified move
+    // of selected copies to the Trash (`DuplicateTrashExecutor::run`, which tells the scan
+    // session cache itself).
+    std::function<JobOutcome<DuplicateScanResult>(const std::string& folder, const ScanCancellation& cancellation,
+                                                  const DuplicateScanProgress& progress)>
+        findDuplicates;
+    std::function<DuplicateTrashReport(const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
+                                       const DuplicateTrashExecutor::Progress& progress)>
+        moveDuplicatesToTrash;
     // Tells the scan session cache about files the application itself wrote (main thread).
     std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
     // Runs a job off the main thread and returns at once.

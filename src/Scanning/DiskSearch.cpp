@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -17,15 +18,6 @@
 
 namespace DiskSearch {
 namespace {
-
-// One user-perceived character of the text: its UTF-16 range in the text and the range of its
-// folded form in the folded text. A cluster made only of non-spacing marks folds to nothing.
-struct Cluster {
-    int32_t textStart = 0;
-    int32_t textEnd = 0;
-    int32_t foldedStart = 0;
-    int32_t foldedEnd = 0;
-};
 
 uint32_t caseFoldOptions() {
     const QLocale::Language language = QLocale().language();
@@ -79,54 +71,111 @@ icu::BreakIterator* clusterIterator() {
 
 }  // namespace
 
-std::vector<TextRange> matchRanges(const QString& text, const QString& query) {
+FoldedQuery FoldedQuery::of(const QString& query) {
+    FoldedQuery result;
     const QString trimmed = query.trimmed();
-    if (trimmed.isEmpty() || text.isEmpty()) return {};
     constexpr qsizetype kLongest = std::numeric_limits<int32_t>::max() / 8;
-    if (text.size() > kLongest || trimmed.size() > kLongest) return {};
+    if (trimmed.isEmpty() || trimmed.size() > kLongest) return result;
+    icu::UnicodeString folded;
+    if (!appendFolded(aliasOf(trimmed), caseFoldOptions(), folded)) return result;
+    result.folded_.assign(folded.getBuffer(), static_cast<size_t>(folded.length()));
+    return result;
+}
+
+FoldedText FoldedText::of(const QString& text) {
+    FoldedText result;
+    constexpr qsizetype kLongest = std::numeric_limits<int32_t>::max() / 8;
+    if (text.isEmpty() || text.size() > kLongest) return result;
+    icu::BreakIterator* breaks = clusterIterator();
+    if (breaks == nullptr) return result;
 
     const uint32_t options = caseFoldOptions();
-    icu::UnicodeString foldedQuery;
-    if (!appendFolded(aliasOf(trimmed), options, foldedQuery) || foldedQuery.isEmpty()) return {};
-
-    icu::BreakIterator* breaks = clusterIterator();
-    if (breaks == nullptr) return {};
     const icu::UnicodeString source = aliasOf(text);
     breaks->setText(source);
     icu::UnicodeString folded;
-    std::vector<Cluster> clusters;
+    bool oneToOne = true;
     int32_t start = breaks->first();
     for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
         Cluster cluster{start, end, folded.length(), 0};
-        if (!appendFolded(source.tempSubString(start, end - start), options, folded)) return {};
+        if (!appendFolded(source.tempSubString(start, end - start), options, folded)) return result;
         cluster.foldedEnd = folded.length();
-        clusters.push_back(cluster);
+        oneToOne = oneToOne && end - start == 1 && cluster.foldedEnd - cluster.foldedStart == 1;
+        result.clusters_.push_back(cluster);
+    }
+    if (oneToOne) result.clusters_ = {};
+    result.folded_.assign(folded.getBuffer(), static_cast<size_t>(folded.length()));
+    result.valid_ = true;
+    return result;
+}
+
+bool FoldedText::startsCluster(int32_t offset) const {
+    if (clusters_.empty()) return true;
+    auto at = std::lower_bound(clusters_.begin(), clusters_.end(), offset,
+                               [](const Cluster& cluster, int32_t value) { return cluster.foldedStart < value; });
+    // Clusters that fold to nothing share their start with the next one.
+    for (; at != clusters_.end() && at->foldedStart == offset; ++at) {
+        if (at->foldedEnd != at->foldedStart) return true;
+    }
+    return false;
+}
+
+bool FoldedText::endsCluster(int32_t offset) const {
+    if (clusters_.empty()) return true;
+    const auto at = std::lower_bound(clusters_.begin(), clusters_.end(), offset,
+                                     [](const Cluster& cluster, int32_t value) { return cluster.foldedEnd < value; });
+    return at != clusters_.end() && at->foldedEnd == offset;
+}
+
+bool FoldedText::contains(const FoldedQuery& query) const {
+    if (!valid_ || query.isEmpty()) return false;
+    for (size_t at = folded_.find(query.folded_); at != std::u16string::npos; at = folded_.find(query.folded_, at + 1)) {
+        const auto start = static_cast<int32_t>(at);
+        if (startsCluster(start) && endsCluster(start + static_cast<int32_t>(query.folded_.size()))) return true;
+    }
+    return false;
+}
+
+std::vector<TextRange> FoldedText::matchRanges(const FoldedQuery& query) const {
+    if (!valid_ || query.isEmpty()) return {};
+    if (clusters_.empty()) {
+        // Offsets in the folded text are offsets in the text.
+        std::vector<TextRange> ranges;
+        const size_t length = query.folded_.size();
+        for (size_t at = folded_.find(query.folded_); at != std::u16string::npos; at = folded_.find(query.folded_, at + length))
+            ranges.push_back({static_cast<qsizetype>(at), static_cast<qsizetype>(length)});
+        return ranges;
     }
 
     // A match starts at the folded start of a cluster that folds to something and ends exactly at
     // the folded end of a cluster; the next search starts after the last matched cluster.
     std::vector<TextRange> ranges;
-    const int32_t queryLength = foldedQuery.length();
+    const auto queryLength = static_cast<int32_t>(query.folded_.size());
     size_t first = 0;
-    while (first < clusters.size()) {
-        const Cluster& head = clusters[first];
+    while (first < clusters_.size()) {
+        const Cluster& head = clusters_[first];
         if (head.foldedStart == head.foldedEnd ||
-            folded.compare(head.foldedStart, queryLength, foldedQuery) != 0) {
+            folded_.compare(static_cast<size_t>(head.foldedStart), static_cast<size_t>(queryLength), query.folded_) != 0) {
             ++first;
             continue;
         }
         const int32_t matchEnd = head.foldedStart + queryLength;
         size_t last = first;
-        while (last < clusters.size() && clusters[last].foldedEnd < matchEnd)
+        while (last < clusters_.size() && clusters_[last].foldedEnd < matchEnd)
             ++last;
-        if (last == clusters.size() || clusters[last].foldedEnd != matchEnd) {
+        if (last == clusters_.size() || clusters_[last].foldedEnd != matchEnd) {
             ++first;
             continue;
         }
-        ranges.push_back({head.textStart, clusters[last].textEnd - head.textStart});
+        ranges.push_back({head.textStart, clusters_[last].textEnd - head.textStart});
         first = last + 1;
     }
     return ranges;
+}
+
+std::vector<TextRange> matchRanges(const QString& text, const QString& query) {
+    const FoldedQuery folded = FoldedQuery::of(query);
+    if (folded.isEmpty() || text.isEmpty()) return {};
+    return FoldedText::of(text).matchRanges(folded);
 }
 
 std::vector<TextRange> matchRanges(std::string_view nameBytes, const QString& query) {

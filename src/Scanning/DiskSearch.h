@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,49 @@ struct TextRange {
 };
 
 namespace DiskSearch {
+
+// A search text in the folded form matches compare: trimmed, then folded as `matchRanges`
+// describes. Empty when nothing is left to search for.
+class FoldedQuery {
+public:
+    static FoldedQuery of(const QString& query);
+    bool isEmpty() const { return folded_.empty(); }
+
+private:
+    friend class FoldedText;
+    std::u16string folded_;
+};
+
+// A text folded once, to be searched for many queries without folding it again (the duplicate
+// finder's filter keeps one per path for as long as its result lasts). `matchRanges(query)` and
+// `contains(query)` answer exactly as the free `matchRanges` over the text would. Immutable.
+class FoldedText {
+public:
+    static FoldedText of(const QString& text);
+
+    std::vector<TextRange> matchRanges(const FoldedQuery& query) const;
+    // Whether `matchRanges(query)` is not empty, without listing the ranges.
+    bool contains(const FoldedQuery& query) const;
+
+private:
+    // One user-perceived character of the text: its UTF-16 range in the text and the range of its
+    // folded form in the folded text. A cluster made only of non-spacing marks folds to nothing.
+    struct Cluster {
+        int32_t textStart = 0;
+        int32_t textEnd = 0;
+        int32_t foldedStart = 0;
+        int32_t foldedEnd = 0;
+    };
+    // Whether a match may start or end at this folded offset (a cluster edge).
+    bool startsCluster(int32_t offset) const;
+    bool endsCluster(int32_t offset) const;
+
+    std::u16string folded_;
+    // Empty when every cluster is one code unit folding to one code unit (plain ASCII names, the
+    // common case): offsets in the text and the folded text are then the same.
+    std::vector<Cluster> clusters_;
+    bool valid_ = false;
+};
 
 // Every occurrence of `query` in `text`, non-overlapping, left to right, as UTF-16 offsets into
 // `text`. Whitespace and newlines around the query are ignored; a query that is empty after

@@ -508,7 +508,7 @@ TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
     const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     tracker.checking = true;
-    m.setDuplicateScopeOverride(temp / "elsewhere");
+    m.chooseDuplicateScope(temp / "elsewhere");
 
     m.scan(folder);
     EXPECT_FALSE(tracker.checking);

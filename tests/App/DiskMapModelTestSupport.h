@@ -377,6 +377,30 @@ protected:
             if (measureStandIn) return measureStandIn(summary.path, cancellation, progress);
             return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress);
         };
+        s.findDuplicates = [this](const std::string& folder, const ScanCancellation& cancellation,
+                                  const DuplicateScanProgress& progress) {
+            {
+                std::lock_guard lock(scanMutex);
+                duplicateSearches.push_back(folder);
+            }
+            if (findDuplicatesStandIn) return findDuplicatesStandIn(folder, cancellation, progress);
+            DuplicateScanServices searchServices;
+            searchServices.home = home;
+            searchServices.userTrash = temp / "data/Trash";
+            return DuplicateScanner::scan(folder, cancellation, progress, searchServices);
+        };
+        s.moveDuplicatesToTrash = [this](const DuplicateScanResult& result, const std::set<std::string>& paths,
+                                         const DuplicateTrashExecutor::Progress& progress) {
+            if (moveDuplicatesStandIn) return moveDuplicatesStandIn(result, paths, progress);
+            DuplicateTrashServices moveServices = DuplicateTrashServices::system();
+            moveServices.home = home;
+            moveServices.userTrash = temp / "data/Trash";
+            moveServices.trash = trash;
+            moveServices.invalidateScanSession = [this](const std::vector<std::string>& affected) {
+                sessionCache.invalidateCurrent(affected);
+            };
+            return DuplicateTrashExecutor::run(result, paths, progress, moveServices);
+        };
         s.runInBackground = jobs.runner();
         s.arguments = arguments;
         s.workingDirectory = temp.path();
@@ -503,6 +527,11 @@ protected:
     std::function<JobOutcome<DiskScanner::ExplorationResult>(const std::string&, const ScanCancellation&,
                                                              const DiskScanner::ProgressCallback&)>
         measureStandIn;
+    // In front of the duplicate search and the move of copies when set; the real engines (with
+    // the fixture's home, trash folder and Trash) otherwise.
+    decltype(DiskMapModelServices::findDuplicates) findDuplicatesStandIn;
+    decltype(DiskMapModelServices::moveDuplicatesToTrash) moveDuplicatesStandIn;
+    std::vector<std::string> duplicateSearches;  // folders searched (guarded by scanMutex)
     std::atomic<int> downloadsCollected{0};
     std::atomic<std::chrono::microseconds> digestClockOffset{std::chrono::microseconds(0)};
     std::atomic<std::chrono::microseconds> clockOffset{std::chrono::microseconds(0)};  // the model's clock

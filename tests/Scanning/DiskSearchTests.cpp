@@ -36,6 +36,11 @@ void expectCases(std::initializer_list<SearchCase> cases) {
         const std::vector<TextRange> found = DiskSearch::matchRanges(c.text, c.query);
         EXPECT_EQ(found, c.expected) << "text \"" << c.text.toStdString() << "\" query \""
                                      << c.query.toStdString() << "\" found " << describe(found);
+        // A text folded once answers every query as the free function does.
+        const DiskSearch::FoldedText folded = DiskSearch::FoldedText::of(c.text);
+        const DiskSearch::FoldedQuery query = DiskSearch::FoldedQuery::of(c.query);
+        EXPECT_EQ(folded.matchRanges(query), c.expected) << c.text.toStdString() << " / " << c.query.toStdString();
+        EXPECT_EQ(folded.contains(query), !c.expected.empty()) << c.text.toStdString() << " / " << c.query.toStdString();
     }
 }
 

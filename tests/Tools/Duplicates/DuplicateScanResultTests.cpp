@@ -3,17 +3,11 @@
 #include <limits>
 
 #include "Tools/Duplicates/DuplicateScanResult.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
 
 namespace {
 
-DuplicateGroup groupOf(int64_t bytes, std::vector<std::string> paths, char digestByte) {
-    DuplicateGroup group;
-    group.bytesPerFile = bytes;
-    group.digest = std::string(32, digestByte);
-    group.id = DuplicateGroup::idFor(bytes, group.digest);
-    for (std::string& path : paths) group.files.push_back(DuplicateFile{.path = std::move(path), .bytes = bytes});
-    return group;
-}
+using duplicates::test::groupOf;
 
 }  // namespace
 

@@ -14,6 +14,25 @@
 
 namespace duplicates::test {
 
+// A group of `files` whose digest is 32 times `digestByte`, its size that of the first copy.
+inline DuplicateGroup groupOf(std::vector<DuplicateFile> files, char digestByte) {
+    DuplicateGroup group;
+    group.bytesPerFile = files.empty() ? 0 : files.front().bytes;
+    group.digest = std::string(32, digestByte);
+    group.id = DuplicateGroup::idFor(group.bytesPerFile, group.digest);
+    group.files = std::move(files);
+    return group;
+}
+// A group of copies of `bytes` bytes at `paths`.
+inline DuplicateGroup groupOf(int64_t bytes, const std::vector<std::string>& paths, char digestByte) {
+    std::vector<DuplicateFile> files;
+    for (const std::string& path : paths) files.push_back(DuplicateFile{.path = path, .bytes = bytes});
+    DuplicateGroup group = groupOf(std::move(files), digestByte);
+    group.bytesPerFile = bytes;
+    group.id = DuplicateGroup::idFor(bytes, group.digest);
+    return group;
+}
+
 // Writes `size` bytes made from `seed` at `relative` under `dir` (parents created); returns the path.
 std::string writeSeeded(const tavrik::test::TempDir& dir, const std::string& relative, size_t size,
                         unsigned seed = 1);

@@ -1,0 +1,124 @@
+#include "Tools/Duplicates/DuplicateSelection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "Platform/NameCollation.h"
+
+namespace DuplicateSelection {
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool isPackageComponent(const std::string& component) {
+    const std::string extension = lowered(Paths::extension(component));
+    if (extension.empty()) return false;
+    const auto& packages = packageExtensions();
+    return std::find(packages.begin(), packages.end(), extension) != packages.end();
+}
+
+// The file manager's name order; one collator per thread, as the collator asks.
+int collate(std::string_view a, std::string_view b) {
+    thread_local const NameCollation::Collator collator;
+    return collator.compare(a, b);
+}
+
+}  // namespace
+
+const std::array<std::string_view, 18>& protectedRoots() {
+    static constexpr std::array<std::string_view, 18> roots = {
+        "/System", "/Library", "/Applications", "/private", "/usr", "/bin",  "/sbin", "/dev", "/boot",
+        "/etc",    "/lib",     "/lib64",        "/opt",     "/proc", "/run", "/srv",  "/sys", "/var",
+    };
+    return roots;
+}
+
+const std::array<std::string_view, 10>& packageExtensions() {
+    static constexpr std::array<std::string_view, 10> extensions = {
+        "app",          "bundle",    "framework",    "photoslibrary", "photolibrary",
+        "aplibrary",    "musiclibrary", "tvlibrary", "ituneslibrary", "sparsebundle",
+    };
+    return extensions;
+}
+
+std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, const std::string& scope,
+                                                 const std::string& home) {
+    const std::string path = Paths::standardizedFilePath(file.path);
+    const std::string scopePath = Paths::standardizedFilePath(scope);
+    const std::string base = scopePath == "/" ? home : scopePath;
+
+    for (std::string_view root : protectedRoots()) {
+        if (path == root || (startsWith(path, root) && path.size() > root.size() && path[root.size()] == '/'))
+            return kSystemLocation;
+    }
+    if (!startsWith(path, base + "/")) return kOutsideScope;
+    if (startsWith(path, home + "/Library/")) return kUserLibrary;
+    const std::vector<std::string> components = Paths::components(path);
+    if (std::any_of(components.begin(), components.end(), isPackageComponent)) return kInsidePackage;
+    if (std::find(components.begin(), components.end(), "Library") != components.end()) return kInsideLibrary;
+    if (std::any_of(components.begin(), components.end(),
+                    [](const std::string& component) { return component.starts_with('.'); })) {
+        return kHidden;
+    }
+    return std::nullopt;
+}
+
+int64_t keepScore(const DuplicateFile& file, const std::string& scope, const std::string& home) {
+    if (finderOnlyReason(file, scope, home)) return 1000;
+    const std::string& path = file.path;
+    int64_t score = 100;
+    for (std::string_view folder : {"/Documents/", "/Pictures/", "/Movies/", "/Music/"}) {
+        if (startsWith(path, home + std::string(folder))) {
+            score = 180;
+            break;
+        }
+    }
+    if (startsWith(path, home + "/Desktop/")) score += 45;
+    if (startsWith(path, home + "/Downloads/")) score -= 40;
+    const std::string name = lowered(Paths::lastComponent(path));
+    if (name.find("copy") != std::string::npos || name.find("duplicate") != std::string::npos ||
+        name.find(" (1)") != std::string::npos) {
+        score -= 30;
+    }
+    score -= std::min<int64_t>(static_cast<int64_t>(Paths::components(path).size()), 20);
+    return score;
+}
+
+std::set<std::string> smartSelect(const DuplicateGroup& group, const std::string& scope, const std::string& home) {
+    if (group.files.empty()) return {};
+    const DuplicateFile* keeper = &group.files.front();
+    for (size_t index = 1; index < group.files.size(); ++index) {
+        const DuplicateFile& candidate = group.files[index];
+        const int64_t candidateScore = keepScore(candidate, scope, home);
+        const int64_t keeperScore = keepScore(*keeper, scope, home);
+        bool better = candidateScore > keeperScore;
+        if (candidateScore == keeperScore) {
+            better = candidate.createdSeconds < keeper->createdSeconds ||
+                     (candidate.createdSeconds == keeper->createdSeconds && collate(candidate.path, keeper->path) < 0);
+        }
+        if (better) keeper = &candidate;
+    }
+    return selectExtras(group, *keeper, scope, home);
+}
+
+std::set<std::string> selectExtras(const DuplicateGroup& group, const DuplicateFile& keeping,
+                                   const std::string& scope, const std::string& home) {
+    const bool inGroup = std::any_of(group.files.begin(), group.files.end(),
+                                     [&](const DuplicateFile& file) { return file.path == keeping.path; });
+    if (!inGroup) return {};
+    std::set<std::string> selected;
+    for (const DuplicateFile& file : group.files) {
+        if (file.path != keeping.path && !finderOnlyReason(file, scope, home)) selected.insert(file.path);
+    }
+    return selected;
+}
+
+}  // namespace DuplicateSelection

@@ -1,0 +1,391 @@
+// The duplicate finder's side of the model: the folder a search covers, the search's progress,
+// failure and stop, the choice of copies under the current-group rule, and the move of copies
+// with the result pruned afterwards. Engines are stand-ins except in the last test.
+
+#include "DiskMapModelTestSupport.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+using Paths = std::set<std::string>;
+
+class DuplicatesDiskMapModel : public DiskMapModelTest {
+protected:
+    DuplicateFile copyAt(const std::string& relative, int64_t bytes = 2'000'000) const {
+        return DuplicateFile{.path = home + "/" + relative, .bytes = bytes, .inode = nextInode()};
+    }
+
+    static uint64_t nextInode() {
+        static uint64_t inode = 100;
+        return ++inode;
+    }
+
+    static DuplicateGroup groupOf(std::vector<DuplicateFile> files, char digestByte) {
+        return duplicates::test::groupOf(std::move(files), digestByte);
+    }
+
+    DuplicateScanResult resultOf(std::vector<DuplicateGroup> groups) const {
+        DuplicateScanResult result;
+        result.revision = QUuid::createUuid();
+        result.scope = home;
+        result.filesVisited = 50;
+        result.unreadableFiles = 1;
+        result.groups = std::move(groups);
+        sortDuplicateGroups(result.groups);
+        result.deriveTotals();
+        return result;
+    }
+
+    // Publishes `result` as the outcome of a search.
+    void publish(DiskMapModel& m, const DuplicateScanResult& result) {
+        findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+            return JobOutcome<DuplicateScanResult>(result);
+        };
+        m.findDuplicates();
+        settle();
+        ASSERT_TRUE(m.duplicates().duplicateResult);
+    }
+
+    // Searches from now on wait at the returned gate after handing out their progress operation.
+    std::shared_ptr<Gate> holdSearchesAtGate(JobOutcome<DuplicateScanResult> outcome = JobOutcome<DuplicateScanResult>::cancelled()) {
+        std::shared_ptr<Gate> gate = makeGate();
+        findDuplicatesStandIn = [this, gate, outcome](const std::string&, const ScanCancellation&,
+                                                     const DuplicateScanProgress& progress) {
+            {
+                std::lock_guard lock(scanMutex);
+                heldProgress = progress;
+            }
+            gate->wait();
+            return outcome;
+        };
+        return gate;
+    }
+
+    DuplicateScanProgress progressOfHeldSearch() {
+        EXPECT_TRUE(eventually([&] {
+            std::lock_guard lock(scanMutex);
+            return static_cast<bool>(heldProgress);
+        }));
+        std::lock_guard lock(scanMutex);
+        return std::exchange(heldProgress, nullptr);
+    }
+
+    const Paths& selected() const { return model->selection().selectedDuplicatePaths; }
+
+    DuplicateScanProgress heldProgress;
+};
+
+TEST_F(DuplicatesDiskMapModel, ScopeIsTheHomeFolderForAMapOfTheStartupDiskUnlessChosen) {
+    DiskMapModel& m = makeModel();
+    ASSERT_EQ(m.map().selectedURL, "/");
+    EXPECT_EQ(m.duplicateScope(), home);
+    findDuplicatesStandIn = [](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+        return JobOutcome<DuplicateScanResult>::cancelled();
+    };
+    m.findDuplicates();
+    settle();
+
+    m.chooseDuplicateScope("/");
+    EXPECT_EQ(m.duplicateScope(), "/");
+    m.findDuplicates();
+    settle();
+    std::lock_guard lock(scanMutex);
+    EXPECT_EQ(duplicateSearches, (std::vector<std::string>{home, "/"}));
+}
+
+TEST_F(DuplicatesDiskMapModel, ProgressNeverGoesBack) {
+    using Report = std::tuple<DuplicateScanPhase, int64_t, int64_t>;
+    using enum DuplicateScanPhase;
+    struct Case {
+        Report first;
+        Report second;
+        Report shown;
+    };
+    const std::vector<Case> cases = {
+        {{sampling, 5, 10}, {collecting, 900, 0}, {sampling, 5, 10}},
+        {{sampling, 5, 10}, {sampling, 3, 10}, {sampling, 5, 10}},
+        {{sampling, 5, 10}, {sampling, 5, 12}, {sampling, 5, 12}},
+        {{sampling, 5, 10}, {verifying, 0, 4}, {verifying, 0, 4}},
+    };
+    DiskMapModel& m = makeModel();
+    for (const Case& c : cases) {
+        const std::shared_ptr<Gate> gate = holdSearchesAtGate();
+        m.findDuplicates();
+        EXPECT_EQ(m.duplicates().duplicatePhase, collecting);
+        const DuplicateScanProgress progress = progressOfHeldSearch();
+        std::apply(progress, c.first);
+        std::apply(progress, c.second);
+        QCoreApplication::processEvents();
+        const DiskMapState::Duplicates& d = m.duplicates();
+        EXPECT_EQ(Report(*d.duplicatePhase, d.duplicateProgress, d.duplicateProgressTotal), c.shown);
+
+        // A stopped search's late reports are dropped.
+        m.cancelDuplicateScan();
+        progress(verifying, 99, 99);
+        gate->open();
+        settle();
+        EXPECT_EQ(m.duplicates().duplicatePhase, std::nullopt);
+    }
+}
+
+TEST_F(DuplicatesDiskMapModel, AFailedSearchSaysSoAStoppedOneDoesNot) {
+    DiskMapModel& m = makeModel();
+    findDuplicatesStandIn = [](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+        return JobOutcome<DuplicateScanResult>::failed("gone");
+    };
+    m.findDuplicates();
+    EXPECT_TRUE(m.duplicates().isFindingDuplicates);
+    EXPECT_EQ(activityBegins, 1);
+    settle();
+    EXPECT_EQ(m.duplicates().duplicateScanError,
+              text("Tavrik couldn’t read this folder. Check access or choose another location."));
+    EXPECT_FALSE(m.duplicates().isFindingDuplicates);
+    EXPECT_EQ(m.duplicates().duplicatePhase, std::nullopt);
+    EXPECT_EQ(activityEnds, 1);
+
+    // A new search clears the message; stopping it leaves neither a message nor a result, also
+    // when the stopped search hands back a result later.
+    const std::shared_ptr<Gate> gate = holdSearchesAtGate(resultOf({groupOf({copyAt("a"), copyAt("b")}, 'a')}));
+    m.findDuplicates();
+    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
+    m.cancelDuplicateScan();
+    gate->open();
+    settle();
+    EXPECT_FALSE(m.duplicates().isFindingDuplicates);
+    EXPECT_EQ(m.duplicates().duplicatePhase, std::nullopt);
+    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
+    EXPECT_EQ(m.duplicates().duplicateResult, nullptr);
+}
+
+TEST_F(DuplicatesDiskMapModel, TogglingNeverSelectsEveryCopyNorAFinderOnlyOne) {
+    const DuplicateGroup pair = groupOf({copyAt("A.bin"), copyAt("B.bin")}, 'p');
+    const DuplicateGroup triple = groupOf({copyAt("x/1.bin", 3'000'000), copyAt("x/2.bin", 3'000'000), copyAt("x/3.bin", 3'000'000)}, 't');
+    const DuplicateGroup hidden = groupOf({copyAt("h.bin", 4'000'000), copyAt(".cache/h.bin", 4'000'000)}, 'h');
+    DiskMapModel& m = makeModel();
+    publish(m, resultOf({pair, triple, hidden}));
+    ChangeRecord<Paths> changes(m, &DiskMapModel::selectionChanged, [&] { return selected(); });
+
+    const DuplicateFile& a = pair.files[0];
+    const DuplicateFile& b = pair.files[1];
+    m.toggleDuplicate(a, pair);
+    EXPECT_EQ(selected(), Paths{a.path});
+    m.toggleDuplicate(b, pair);
+    EXPECT_EQ(selected(), Paths{a.path}) << "the last unselected copy stays";
+    m.toggleDuplicate(a, pair);
+    EXPECT_EQ(selected(), Paths{});
+
+    for (const DuplicateFile& copy : triple.files) m.toggleDuplicate(copy, triple);
+    EXPECT_EQ(selected(), (Paths{triple.files[0].path, triple.files[1].path}));
+    EXPECT_EQ(m.selectedDuplicateBytes(), 6'000'000);
+
+    m.toggleDuplicate(hidden.files[1], hidden);
+    EXPECT_FALSE(selected().contains(hidden.files[1].path)) << "a Finder-only copy is never selected";
+    // Keeping the Finder-only copy selects the movable one.
+    m.keepDuplicate(hidden.files[1], hidden);
+    EXPECT_TRUE(selected().contains(hidden.files[0].path));
+    // A copy that is not the group's (a changed record) is not toggled.
+    DuplicateFile changed = triple.files[2];
+    changed.modifiedSeconds = 1;
+    m.toggleDuplicate(changed, triple);
+    EXPECT_FALSE(selected().contains(changed.path));
+    // Each operation that changed anything is one change of the published selection.
+    EXPECT_EQ(changes.count(), 5);
+}
+
+TEST_F(DuplicatesDiskMapModel, SelectionThroughAnOutdatedGroupChangesNothing) {
+    const DuplicateGroup group = groupOf({copyAt("Downloads/a.bin"), copyAt("Documents/a.bin"), copyAt("c.bin")}, 'g');
+    const DuplicateGroup other = groupOf({copyAt("o1.bin", 5'000'000), copyAt("Documents/o2.bin", 5'000'000)}, 'o');
+    DiskMapModel& m = makeModel();
+    publish(m, resultOf({group, other}));
+
+    m.smartSelectDuplicates();
+    const Paths smart{group.files[0].path, group.files[2].path, other.files[0].path};
+    EXPECT_EQ(selected(), smart);
+    EXPECT_EQ(m.selectedDuplicateBytes(), 2 * 2'000'000 + 5'000'000);
+
+    // The window still shows the group as it was before the copy's record changed.
+    DuplicateGroup outdated = group;
+    outdated.files[1].inode += 1000;
+    const std::vector<std::function<void()>> operations = {
+        [&] { m.toggleDuplicate(outdated.files[0], outdated); },
+        [&] { m.keepDuplicate(outdated.files[0], outdated); },
+        [&] { m.clearDuplicateSelection(outdated); },
+        [&] { m.smartSelectDuplicates(outdated); },
+        [&] { m.smartSelectDuplicates(std::vector<DuplicateGroup>{outdated}); },
+        [&] { m.smartSelectDuplicates(std::vector<DuplicateGroup>{}); },
+    };
+    for (size_t i = 0; i < operations.size(); ++i) {
+        operations[i]();
+        EXPECT_EQ(selected(), smart) << "operation " << i;
+    }
+
+    // Current groups: keeping one copy, clearing one group, choosing again within listed groups.
+    m.keepDuplicate(group.files[2], group);
+    EXPECT_EQ(selected(), (Paths{group.files[0].path, group.files[1].path, other.files[0].path}));
+    m.clearDuplicateSelection(group);
+    EXPECT_EQ(selected(), Paths{other.files[0].path});
+    m.smartSelectDuplicates(std::vector<DuplicateGroup>{group, outdated});
+    EXPECT_EQ(selected(), smart);
+    m.clearDuplicateSelection();
+    EXPECT_EQ(selected(), Paths{});
+    m.smartSelectDuplicates(other);
+    EXPECT_EQ(selected(), Paths{other.files[0].path});
+}
+
+TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
+    const DuplicateGroup a = groupOf({copyAt("a1"), copyAt("a2"), copyAt("a3")}, 'a');
+    const DuplicateGroup b = groupOf({copyAt("b1", 3'000'000), copyAt("b2", 3'000'000), copyAt("b3", 3'000'000)}, 'b');
+    const DuplicateGroup c = groupOf({copyAt("c1", 7'000'000), copyAt("c2", 7'000'000)}, 'c');
+    DiskMapModel& m = makeModel();
+    const DuplicateScanResult before = resultOf({a, b, c});
+    publish(m, before);
+    m.toggleDuplicate(a.files[1], a);
+    m.toggleDuplicate(a.files[2], a);
+    m.toggleDuplicate(b.files[0], b);
+    m.toggleDuplicate(c.files[1], c);
+    ASSERT_EQ(selected().size(), 4u);
+    tracker.checking = true;
+
+    const std::shared_ptr<Gate> gate = makeGate();
+    std::set<std::string> handedOver;
+    moveDuplicatesStandIn = [&, gate](const DuplicateScanResult& result, const std::set<std::string>& paths,
+                                      const DuplicateTrashExecutor::Progress& progress) {
+        EXPECT_EQ(result.revision, before.revision);
+        handedOver = paths;
+        gate->wait();
+        progress(3, 4);
+        progress(1, 4);  // a late hop of an earlier report
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        report.outcomes = {{a.files[1].path, true, "Moved to Trash"},
+                           {a.files[2].path, true, "Moved to Trash"},
+                           {b.files[0].path, true, "Moved to Trash"},
+                           {c.files[1].path, false, "This file changed or can no longer be read. Scan again."}};
+        report.logicalBytesMoved = 2 * 2'000'000 + 3'000'000;
+        return report;
+    };
+    ChangeRecord<int64_t> progressRecord(m, &DiskMapModel::duplicatesChanged,
+                                         [&] { return m.duplicates().duplicateTrashProgress; });
+
+    m.moveSelectedDuplicatesToTrash();
+    EXPECT_TRUE(m.duplicates().isMovingDuplicates);
+    EXPECT_FALSE(tracker.checking) << "the daily check stops";
+    EXPECT_EQ(m.duplicates().duplicateTrashTotal, 4);
+    // While the move runs, every selection operation and a second move refuse.
+    m.clearDuplicateSelection();
+    m.smartSelectDuplicates();
+    EXPECT_EQ(selected().size(), 4u);
+    m.findDuplicates();
+    EXPECT_FALSE(m.duplicates().isFindingDuplicates);
+
+    gate->open();
+    settle();
+    EXPECT_EQ(handedOver.size(), 4u);
+    EXPECT_EQ(progressRecord.values, (std::vector<int64_t>{3}));
+    const DiskMapState::Duplicates& d = m.duplicates();
+    EXPECT_FALSE(d.isMovingDuplicates);
+    ASSERT_TRUE(d.duplicateResult);
+    EXPECT_NE(d.duplicateResult->revision, before.revision);
+    ASSERT_EQ(d.duplicateResult->groups.size(), 1u) << "A empties, C had a copy not moved";
+    EXPECT_EQ(d.duplicateResult->groups[0].id, b.id);
+    EXPECT_EQ(d.duplicateResult->groups[0].files, (std::vector<DuplicateFile>{b.files[1], b.files[2]}));
+    EXPECT_EQ(d.duplicateResult->extraBytes, 3'000'000);
+    EXPECT_EQ(d.duplicateResult->fileBytesByPath.size(), 2u);
+    EXPECT_EQ(d.duplicateResult->filesVisited, 50);
+    EXPECT_EQ(d.duplicateResult->unreadableFiles, 1);
+    EXPECT_EQ(d.duplicateScanError,
+              text("Some copies changed or could not be moved. Scan again to review those groups."));
+    EXPECT_TRUE(d.duplicateNeedsRefresh);
+    EXPECT_TRUE(selected().empty());
+    ASSERT_TRUE(d.duplicateTrashReport);
+    EXPECT_EQ(d.duplicateTrashReport->movedCount(), 3);
+    ASSERT_EQ(tracker.trashRecords.size(), 1u);
+    EXPECT_EQ(tracker.trashRecords[0].title, "Duplicate files");
+    EXPECT_EQ(tracker.trashRecords[0].bytes, 7'000'000);
+    EXPECT_EQ(tracker.trashRecords[0].count, 3);
+    EXPECT_EQ(activityBegins, activityEnds);
+
+    m.dismissDuplicateTrashReport();
+    EXPECT_EQ(m.duplicates().duplicateTrashReport, std::nullopt);
+}
+
+TEST_F(DuplicatesDiskMapModel, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhile) {
+    const DuplicateGroup group = groupOf({copyAt("a"), copyAt("b"), copyAt("c")}, 'a');
+    DiskMapModel& m = makeModel();
+    publish(m, resultOf({group}));
+    m.smartSelectDuplicates();
+    ASSERT_EQ(selected().size(), 2u);
+    const std::shared_ptr<Gate> gate = makeGate();
+    moveDuplicatesStandIn = [gate](const DuplicateScanResult&, const std::set<std::string>& paths,
+                                   const DuplicateTrashExecutor::Progress&) {
+        gate->wait();
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
+        report.logicalBytesMoved = 4'000'000;
+        return report;
+    };
+    m.moveSelectedDuplicatesToTrash();
+    // Another tool moved files while the copies were moving.
+    m.invalidateDuplicateResultsAfterExternalChanges();
+    EXPECT_EQ(m.duplicates().duplicateResult, nullptr);
+    gate->open();
+    settle();
+    ASSERT_TRUE(m.duplicates().duplicateResult);
+    EXPECT_TRUE(m.duplicates().duplicateResult->groups.empty()) << "one copy left: the group leaves";
+    EXPECT_EQ(m.duplicates().duplicateResult->extraBytes, 0);
+    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
+    EXPECT_FALSE(m.duplicates().duplicateNeedsRefresh);
+    EXPECT_FALSE(m.duplicates().isMovingDuplicates);
+}
+
+TEST_F(DuplicatesDiskMapModel, AMoveOfNothingRunsNothing) {
+    DiskMapModel& m = makeModel();
+    bool ran = false;
+    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>&,
+                                const DuplicateTrashExecutor::Progress&) {
+        ran = true;
+        return DuplicateTrashReport{};
+    };
+    m.moveSelectedDuplicatesToTrash();  // no result
+    publish(m, resultOf({groupOf({copyAt("a"), copyAt("b")}, 'a')}));
+    m.moveSelectedDuplicatesToTrash();  // no selection
+    settle();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(m.duplicates().isMovingDuplicates);
+}
+
+TEST_F(DuplicatesDiskMapModel, SearchesSelectsAndMovesWithTheRealEngines) {
+    const std::string folder = temp.mkdirs("home/Photos");
+    for (const char* name : {"Photos/a.jpg", "Photos/b.jpg", "Photos/c copy.jpg"}) {
+        std::string contents(1'100'000, 'x');
+        contents[0] = 'y';
+        temp.writeFile(std::string("home/") + name, contents);
+    }
+    temp.writeFile("home/Photos/other.bin", 1'100'000);
+    DiskMapModel& m = makeModel();
+    m.chooseDuplicateScope(folder);
+    m.findDuplicates();
+    ASSERT_TRUE(eventually([&] { return !m.duplicates().isFindingDuplicates; }));
+    ASSERT_TRUE(m.duplicates().duplicateResult);
+    ASSERT_EQ(m.duplicates().duplicateResult->groups.size(), 1u);
+    EXPECT_EQ(m.duplicates().duplicateResult->groups[0].files.size(), 3u);
+
+    m.smartSelectDuplicates();
+    EXPECT_EQ(selected(), (Paths{folder + "/b.jpg", folder + "/c copy.jpg"}));
+    EXPECT_EQ(m.selectedDuplicateBytes(), 2'200'000);
+    m.moveSelectedDuplicatesToTrash();
+    ASSERT_TRUE(eventually([&] { return !m.duplicates().isMovingDuplicates; }));
+    EXPECT_EQ(trash->moved(), (std::vector<std::string>{folder + "/b.jpg", folder + "/c copy.jpg"}));
+    EXPECT_TRUE(pathExists(folder + "/a.jpg"));
+    EXPECT_TRUE(m.duplicates().duplicateResult->groups.empty());
+    EXPECT_EQ(m.duplicates().duplicateResult->extraBytes, 0);
+    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
+    EXPECT_FALSE(m.duplicates().duplicateNeedsRefresh);
+    ASSERT_TRUE(m.duplicates().duplicateTrashReport);
+    EXPECT_EQ(m.duplicates().duplicateTrashReport->logicalBytesMoved, 2'200'000);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The verified move of duplicate copies, on scanned fixtures, with the real Trash. GLib reads
+// $HOME and $XDG_DATA_HOME once per process, so both point at this process's temporary folder
+// before the first GIO call.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "Platform/GioTrash.h"
+#include "Support/SwapThenTrash.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
+#include "Tools/Duplicates/DuplicateTrashExecutor.h"
+
+namespace {
+
+using duplicates::test::flipByte;
+using duplicates::test::searched;
+using duplicates::test::touchOld;
+using duplicates::test::writeSeeded;
+using tavrik::test::pathExists;
+using tavrik::test::TempDir;
+namespace Executor = DuplicateTrashExecutor;
+
+constexpr size_t kSize = 1'200'000;
+
+// The real Trash, remembering what it was asked to move.
+class RecordingGioTrash final : public Trash {
+public:
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(path);
+        }
+        return real_.moveToTrash(path);
+    }
+    bool holds(const std::string& path) const override { return real_.holds(path); }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> asked_;
+    GioTrash real_;
+};
+
+class RefusingTrash final : public Trash {
+public:
+    std::optional<std::string> moveToTrash(const std::string&) override { return std::string("Unable to trash file: boom"); }
+    bool holds(const std::string&) const override { return false; }
+};
+
+// Copies of one content below a search folder of their own in the isolated home, searched.
+struct Fixture {
+    std::string scope;
+    DuplicateScanResult result;
+
+    std::string operator/(const std::string& relative) const { return scope + "/" + relative; }
+};
+
+Fixture searchedFixture(const std::string& name, const std::vector<std::string>& copies) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    Fixture fixture;
+    fixture.scope = base.mkdirs("home/" + name);
+    for (const std::string& copy : copies) writeSeeded(base, "home/" + name + "/" + copy, kSize);
+    fixture.result = searched(fixture.scope);
+    EXPECT_EQ(fixture.result.groups.size(), 1u) << name;
+    return fixture;
+}
+
+// A run's services over `trash`, counting the full reads of every path and recording the
+// session notices.
+struct Harness {
+    std::shared_ptr<Trash> trash = std::make_shared<RecordingGioTrash>();
+    std::map<std::string, int> reads;
+    std::vector<std::vector<std::string>> told;
+    std::function<void(const DuplicateFile&)> keeperVerified;
+
+    DuplicateTrashServices services() {
+        DuplicateTrashServices services = DuplicateTrashServices::system();
+        services.trash = trash;
+        services.invalidateScanSession = [this](const std::vector<std::string>& paths) { told.push_back(paths); };
+        const auto real = services.fullDigest;
+        services.fullDigest = [this, real](const DuplicateFile& file) {
+            ++reads[file.path];
+            return real(file);
+        };
+        services.keeperVerified = keeperVerified;
+        return services;
+    }
+
+    DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::string>& selected,
+                             std::vector<std::pair<int64_t, int64_t>>* progress = nullptr) {
+        return Executor::run(
+            result, selected,
+            [progress](int64_t done, int64_t total) {
+                if (progress) progress->emplace_back(done, total);
+            },
+            services());
+    }
+};
+
+std::vector<std::pair<std::string, std::string>> detailsOf(const DuplicateTrashReport& report) {
+    std::vector<std::pair<std::string, std::string>> details;
+    for (const DuplicateTrashOutcome& outcome : report.outcomes) details.emplace_back(outcome.path, outcome.detail);
+    return details;
+}
+
+TEST(DuplicateTrashExecutor, MovesVerifiedCopiesAndReadsTheKeeperOnce) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const Fixture f = searchedFixture("happy", {"a.bin", "b.bin", "c.bin"});
+    Harness harness;
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    const DuplicateTrashReport report = harness.run(f.result, {f / "b.bin", f / "c.bin", "/nowhere/x.bin"}, &progress);
+
+    EXPECT_FALSE(report.id.isNull());
+    EXPECT_EQ(detailsOf(report), (std::vector<std::pair<std::string, std::string>>{
+                                     {f / "b.bin", "Moved to Trash"}, {f / "c.bin", "Moved to Trash"}}));
+    EXPECT_EQ(report.movedCount(), 2);
+    EXPECT_EQ(report.movedPaths(), (std::set<std::string>{f / "b.bin", f / "c.bin"}));
+    EXPECT_EQ(report.logicalBytesMoved, 2 * static_cast<int64_t>(kSize));
+    EXPECT_TRUE(pathExists(f / "a.bin"));
+    EXPECT_FALSE(pathExists(f / "b.bin"));
+    EXPECT_TRUE(pathExists(base / "data/Trash/files/b.bin"));
+    EXPECT_TRUE(pathExists(base / "data/Trash/files/c.bin"));
+    EXPECT_EQ(progress, (std::vector<std::pair<int64_t, int64_t>>{{1, 2}, {2, 2}}));
+    // The kept copy is read in full once; the second copy only re-checks its metadata.
+    EXPECT_EQ(harness.reads, (std::map<std::string, int>{{f / "a.bin", 1}, {f / "b.bin", 1}, {f / "c.bin", 1}}));
+    // Every selected path, found or not, is told once.
+    EXPECT_EQ(harness.told,
+              (std::vector<std::vector<std::string>>{{"/nowhere/x.bin", f / "b.bin", f / "c.bin"}}));
+}
+
+TEST(DuplicateTrashExecutor, RefusesEveryCopyThatIsNotProven) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> copies;
+        std::vector<std::string> selected;
+        std::function<void(const Fixture&, Harness&)> change;
+        std::vector<std::string> details;  // per selected copy, in group order
+    };
+    const std::vector<Case> cases = {
+        {"allselected", {"a.bin", "b.bin"}, {"a.bin", "b.bin"}, {}, {std::string(Executor::kKeepOne), std::string(Executor::kKeepOne)}},
+        {"hidden", {"a.bin", ".cache/a.bin"}, {".cache/a.bin"}, {}, {std::string(Executor::kOutsideSafeScope)}},
+        {"edited", {"a.bin", "b.bin"}, {"b.bin"},
+         [](const Fixture& f, Harness&) { flipByte(f / "b.bin", 10); },
+         {std::string(Executor::kChangedOrUnreadable)}},
+        {"deleted", {"a.bin", "b.bin"}, {"b.bin"},
+         [](const Fixture& f, Harness&) { ::unlink((f / "b.bin").c_str()); },
+         {std::string(Executor::kChangedOrUnreadable)}},
+        {"keptedited", {"a.bin", "b.bin", "c.bin", "d.bin"}, {"c.bin", "d.bin"},
+         [](const Fixture& f, Harness&) {
+             flipByte(f / "a.bin", 10);
+             ::unlink((f / "b.bin").c_str());
+         },
+         {std::string(Executor::kNoVerifiedCopy), std::string(Executor::kNoVerifiedCopy)}},
+        {"parentlink", {"keep/a.bin", "sub/a.bin"}, {"sub/a.bin"},
+         [](const Fixture& f, Harness&) {
+             ASSERT_EQ(::rename((f / "sub").c_str(), (f / "real").c_str()), 0);
+             ASSERT_EQ(::symlink((f / "real").c_str(), (f / "sub").c_str()), 0);
+         },
+         {std::string(Executor::kPointsElsewhere)}},
+        {"touched", {"a.bin", "b.bin"}, {"b.bin"},
+         [](const Fixture&, Harness& harness) {
+             harness.keeperVerified = [](const DuplicateFile& copy) { touchOld(copy.path); };
+         },
+         {std::string(Executor::kChangedWhileChecked)}},
+        {"swapped", {"a.bin", "b.bin"}, {"b.bin"},
+         [](const Fixture& f, Harness& harness) {
+             harness.trash = std::make_shared<tavrik::test::SwapThenTrash>(f / "a.bin");
+         },
+         {std::string(Executor::kChangedWhileChecked)}},
+        {"refused", {"a.bin", "b.bin"}, {"b.bin"},
+         [](const Fixture&, Harness& harness) { harness.trash = std::make_shared<RefusingTrash>(); },
+         {"Unable to trash file: boom"}},
+    };
+    for (const Case& c : cases) {
+        const Fixture f = searchedFixture("refusal-" + c.name, c.copies);
+        Harness harness;
+        if (c.change) c.change(f, harness);
+        std::set<std::string> selected;
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (size_t i = 0; i < c.selected.size(); ++i) {
+            selected.insert(f / c.selected[i]);
+            expected.emplace_back(f / c.selected[i], c.details[i]);
+        }
+        const DuplicateTrashReport report = harness.run(f.result, selected);
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<std::string, std::string>> details = detailsOf(report);
+        std::sort(details.begin(), details.end());
+        EXPECT_EQ(details, expected) << c.name;
+        EXPECT_EQ(report.movedCount(), 0) << c.name;
+        EXPECT_EQ(report.logicalBytesMoved, 0) << c.name;
+        EXPECT_TRUE(report.movedPaths().empty()) << c.name;
+        // Refused before the Trash was asked, unless the Trash itself refused or was raced.
+        if (auto recording = std::dynamic_pointer_cast<RecordingGioTrash>(harness.trash)) {
+            EXPECT_TRUE(recording->asked().empty()) << c.name;
+        }
+        EXPECT_EQ(harness.told.size(), 1u) << c.name;
+    }
+}
+
+TEST(DuplicateTrashExecutor, NeverKeepsACopyInATrashFolder) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const Fixture f = searchedFixture("keeperintrash", {"a.bin", "b.bin"});
+    // The unselected copy is moved into the user's trash folder behind the search's back.
+    DuplicateScanResult result = f.result;
+    const std::string trashed = base.mkdirs("data/Trash/files") + "/keeper-a.bin";
+    ASSERT_EQ(::rename((f / "a.bin").c_str(), trashed.c_str()), 0);
+    for (DuplicateFile& file : result.groups[0].files) {
+        if (file.path == f / "a.bin")
+            file = DuplicateScanner::fileFrom(trashed, *FileTreeEntryMetadata::read(AT_FDCWD, trashed.c_str()));
+    }
+    Harness harness;
+    const DuplicateTrashReport report = harness.run(result, {f / "b.bin"});
+    EXPECT_EQ(detailsOf(report), (std::vector<std::pair<std::string, std::string>>{
+                                     {f / "b.bin", std::string(Executor::kNoVerifiedCopy)}}));
+    EXPECT_TRUE(pathExists(f / "b.bin"));
+    EXPECT_EQ(harness.reads.count(trashed), 0u);
+}
+
+TEST(DuplicateTrashExecutor, EmptySelectionCallsNothing) {
+    const Fixture f = searchedFixture("empty", {"a.bin", "b.bin"});
+    Harness harness;
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    const DuplicateTrashReport report = harness.run(f.result, {}, &progress);
+    EXPECT_TRUE(report.outcomes.empty());
+    EXPECT_EQ(report.movedCount(), 0);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(harness.told.empty());
+    EXPECT_TRUE(harness.reads.empty());
+    EXPECT_TRUE(std::static_pointer_cast<RecordingGioTrash>(harness.trash)->asked().empty());
+}
+
+}  // namespace
