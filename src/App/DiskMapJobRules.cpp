@@ -36,7 +36,17 @@ std::optional<Refusal> refusal(Work work, const Busy& busy) {
             if (busy.scanning) return silently;
             return std::nullopt;
         case Work::cleanup:
-            if (busy.cleaning || busy.movingDuplicates || busy.scanning) return silently;
+            // The user confirmed this cleanup: a refusal says why nothing happens.
+            if (busy.cleaning) {
+                return Refusal{QStringLiteral("Finish the selected cleanup before starting another one.")};
+            }
+            if (busy.movingDuplicates) {
+                return Refusal{
+                    QStringLiteral("Finish moving duplicate files to Trash before cleaning selected items.")};
+            }
+            if (busy.scanning) {
+                return Refusal{QStringLiteral("Wait for the scan to finish before cleaning selected items.")};
+            }
             return std::nullopt;
         case Work::duplicateSearch:
             if (busy.findingDuplicates || busy.movingDuplicates || busy.cleaning || busy.scanning)

@@ -273,10 +273,14 @@ public:
     // clipboard; whether the clipboard took it.
     bool copyScript();
     // Cleans the selected safe items in the background, publishes the report, records the
-    // moves with the activity tracker and scans the mapped folder again. Does nothing while a
-    // cleanup, a move of copies or a scan runs, with a saved map or no map on screen, with no
-    // safe item selected or when validation fails.
+    // moves with the activity tracker and scans the mapped folder again. Does nothing with no
+    // safe item selected; refuses, with its reason in `scanError`, while a cleanup, a move of
+    // copies or a scan runs, with a saved map or no map on screen, or when validation fails.
     void cleanSelectedSafeItems();
+    // Cleans the safe items of `confirmed` (what the user confirmed, not a later read of the
+    // selection) as above. A refusal with a safe item to clean publishes its reason in
+    // `scanError`: a busy model, a saved map or no map, or a location that changed.
+    void cleanSafeItems(const std::vector<Recommendation>& confirmed);
 
 signals:
     void mapChanged();

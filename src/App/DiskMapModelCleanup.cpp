@@ -90,10 +90,16 @@ bool DiskMapModel::copyScript() {
 }
 
 void DiskMapModel::cleanSelectedSafeItems() {
+    cleanSafeItems(selectedRecommendations());
+}
+
+void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) {
     const Step step = transaction_.open();
-    if (refuses(DiskMapJobRules::Work::cleanup) || map_->isShowingCachedScan || !map_->snapshot) return;
-    std::vector<Recommendation> items = safeItems(selectedRecommendations());
+    std::vector<Recommendation> items = safeItems(confirmed);
     if (items.empty()) return;
+    // Each refusal leaves its reason: the user confirmed this cleanup and expects an answer.
+    if (refuses(DiskMapJobRules::Work::cleanup)) return;
+    // Without a finished scan on screen (a saved map, or none) validation asks for a scan.
     if (!validateCleanupItems(items, QString::fromUtf8(kCleaningSelectedItems))) return;
 
     stopBefore(DiskMapJobRules::Work::cleanup);

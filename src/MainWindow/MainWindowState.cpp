@@ -548,6 +548,110 @@ std::optional<std::string> MainWindowState::takeRecommendationJumpTarget() {
     return target;
 }
 
+void MainWindowState::performRecommendationJump(QObject* panel,
+                                                 std::function<void(const std::string& anchor)> scrollTo) {
+    const std::optional<std::string> target = takeRecommendationJumpTarget();
+    if (!target) return;
+    services_.after(0, panel, [this, name = *target, scrollTo = std::move(scrollTo)] {
+        scrollTo(RecommendationPanelRules::requestedAnchor(name, model_.map().scanGeneration));
+    });
+}
+
+std::string MainWindowState::openSectionForJump(RecommendationPanelRules::Section section) {
+    using RecommendationPanelRules::Section;
+    setSectionsExpanded(section == Section::safe ? std::optional(true) : std::nullopt,
+                        section == Section::review ? std::optional(true) : std::nullopt,
+                        section == Section::largestFiles ? std::optional(true) : std::nullopt);
+    return RecommendationPanelRules::sectionAnchor(section, model_.map().scanGeneration);
+}
+
+// --- Sidebar footer and header actions
+
+RecommendationPanelRules::FooterInputs MainWindowState::footerInputs() {
+    const RecommendationTotalsCache::Totals& totals = recommendationTotals();
+    RecommendationPanelRules::FooterInputs in;
+    in.selectedSafeBytes = totals.selectedSafeBytes;
+    in.selectedSafeCount = totals.selectedSafeCount;
+    in.selectedReviewCount = totals.selectedReviewCount;
+    in.hasSafeItems = !safeIDs().empty();
+    in.allSafeSelected = allSafeSelected();
+    in.hasSelection = !model_.selection().selectedIDs.empty();
+    in.isScanning = model_.scanActivity().isScanning;
+    in.isCleaning = model_.cleanup().isCleaning;
+    in.isMovingDuplicates = model_.duplicates().isMovingDuplicates;
+    in.isShowingCachedScan = model_.map().isShowingCachedScan;
+    in.hasSnapshot = model_.map().snapshot != nullptr;
+    in.copied = feedback_->copied;
+    in.cleanupCurrentTitle = model_.cleanup().cleanupCurrentTitle.toStdString();
+    in.cleanupProgress = model_.cleanup().cleanupProgress;
+    in.cleanupTotal = model_.cleanup().cleanupTotal;
+    return in;
+}
+
+RecommendationPanelRules::PreviewButton MainWindowState::previewButton() {
+    const RecommendationTotalsCache::Totals& totals = recommendationTotals();
+    return RecommendationPanelRules::previewButton(totals.selectedSafeCount, totals.selectedReviewCount,
+                                                   model_.map().isShowingCachedScan,
+                                                   !model_.selection().selectedIDs.empty(),
+                                                   model_.duplicates().isMovingDuplicates);
+}
+
+void MainWindowState::toggleSafeSelection() {
+    std::set<std::string> selected = model_.selection().selectedIDs;
+    const std::set<std::string> safe = safeIDs();
+    if (allSafeSelected()) {
+        for (const std::string& id : safe) selected.erase(id);
+    } else {
+        selected.insert(safe.begin(), safe.end());
+    }
+    model_.setSelectedIDs(std::move(selected));
+}
+
+void MainWindowState::clearSelection() {
+    model_.setSelectedIDs({});
+}
+
+void MainWindowState::copySelectedScript() {
+    if (RecommendationPanelRules::footer(footerInputs()).copyRescansFirst) {
+        rescanKeepingSelection();
+        return;
+    }
+    if (model_.copyScript()) noteScriptCopied();
+}
+
+void MainWindowState::requestCleanup() {
+    if (model_.map().isShowingCachedScan) {
+        rescanKeepingSelection();
+        return;
+    }
+    setShowingCleanupConfirmation(true);
+}
+
+void MainWindowState::pressPreview() {
+    if (previewButton().rescanFirst) {
+        rescanKeepingSelection();
+        return;
+    }
+    setShowingScriptPreview(true);
+}
+
+void MainWindowState::rescanKeepingSelection() {
+    model_.scan(model_.map().selectedURL, model_.selectedRecommendations());
+}
+
+void MainWindowState::scanAgain() {
+    model_.scan(model_.map().selectedURL, std::nullopt);
+}
+
+void MainWindowState::openTool(TavrikTool tool) {
+    for (const RecommendationPanelRules::ToolEntry& entry : RecommendationPanelRules::toolTiles(
+             model_.scanActivity().isScanning)) {
+        if (entry.tool == tool && !entry.enabled) return;
+    }
+    const Step step = transaction_.open();
+    sheets_.edit().activeTool = tool;
+}
+
 // --- What the views write
 
 void MainWindowState::setCleanupMode(bool cleanupMode) {
@@ -755,22 +859,22 @@ bool MainWindowState::canCopyCleanupCommands(const std::vector<Recommendation>& 
 
 void MainWindowState::rescanFromRecommendationInspector() {
     dismissRecommendationInspector();
-    model_.scan(model_.map().selectedURL, model_.selectedRecommendations());
+    rescanKeepingSelection();
 }
 
 void MainWindowState::rescanFromScriptPreview() {
     setShowingScriptPreview(false);
-    model_.scan(model_.map().selectedURL, model_.selectedRecommendations());
+    rescanKeepingSelection();
 }
 
-void MainWindowState::confirmCleanup() {
+void MainWindowState::confirmCleanup(const std::vector<Recommendation>& confirmed) {
     setShowingCleanupConfirmation(false);
-    model_.cleanSelectedSafeItems();
+    model_.cleanSafeItems(confirmed);
 }
 
 void MainWindowState::scanAgainAfterCleanup() {
     dismissCleanupResult();
-    model_.scan(model_.map().selectedURL, std::nullopt);
+    scanAgain();
 }
 
 void MainWindowState::dismissCleanupResult() {

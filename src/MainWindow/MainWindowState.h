@@ -40,6 +40,7 @@
 #include "App/RecommendationTotalsCache.h"
 #include "App/TavrikTool.h"
 #include "MainWindow/MainWindowRules.h"
+#include "MainWindow/RecommendationPanelRules.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
 #include "Scanning/Recommendation.h"
@@ -206,6 +207,32 @@ public:
     void jumpToRecommendation(const std::string& section);
     // The sidebar takes the jump target when it scrolls.
     std::optional<std::string> takeRecommendationJumpTarget();
+    // The sidebar is put on screen, or the jump target changed: a pending request is taken at
+    // once and `scrollTo` runs on a later turn of the main loop (after the panel and the opened
+    // section are laid out) with the anchor of the scan generation current then. Nothing
+    // without a request; nothing when `panel` is gone by then.
+    void performRecommendationJump(QObject* panel, std::function<void(const std::string& anchor)> scrollTo);
+    // A jump menu item: opens the section and returns the anchor to scroll to now.
+    std::string openSectionForJump(RecommendationPanelRules::Section section);
+
+    // --- Sidebar footer and header actions
+    // What the footer and the preview button are drawn from.
+    RecommendationPanelRules::FooterInputs footerInputs();
+    RecommendationPanelRules::PreviewButton previewButton();
+    // "Select safe" selects every safe item, "Clear safe" deselects them; review choices stay.
+    void toggleSafeSelection();
+    void clearSelection();
+    // Copy: on a saved map with safe items selected, a fresh scan keeping what still matches;
+    // otherwise the model copies (a refusal leaves its message) and "Copied" shows.
+    void copySelectedScript();
+    // Clean: on a saved map, a fresh scan keeping what still matches; otherwise the confirmation.
+    void requestCleanup();
+    // The preview button: a fresh scan first in the same case as Copy, else the script preview.
+    void pressPreview();
+    // The empty card's "Scan again": the folder mapped now, no kept selection.
+    void scanAgain();
+    // A storage tool tile or menu item. The duplicate finder waits for a running scan.
+    void openTool(TavrikTool tool);
 
     // --- What the views write
     void setCleanupMode(bool cleanupMode);
@@ -280,8 +307,9 @@ public:
     // the mapped folder is scanned keeping the selection that still matches.
     void rescanFromRecommendationInspector();
     void rescanFromScriptPreview();
-    // The cleanup confirmation's "Clean selected items".
-    void confirmCleanup();
+    // The cleanup confirmation's "Clean selected items" with the items it showed: the sheet
+    // closes and exactly those are cleaned (a refusal leaves the model's message).
+    void confirmCleanup(const std::vector<Recommendation>& confirmed);
     // The cleanup result's "Scan again": the result goes, then a scan without a kept selection.
     void scanAgainAfterCleanup();
     void dismissCleanupResult();
@@ -320,6 +348,8 @@ private:
     void followChanges();
 
     void resetForNewScanGeneration();
+    // A fresh scan of the mapped folder that keeps the selected items whose locations still match.
+    void rescanKeepingSelection();
     void scanRunningChanged(bool isScanning);
     void invalidateAfterToolReport(FileMovingTool* reporter);
     void toolStartedMoving();

@@ -231,14 +231,18 @@ TEST_F(CleanupDiskMapModel, ASavedMapOrABusyModelRefusesTheCleanup) {
     m.setScanError(std::nullopt);
     m.cleanSelectedSafeItems();
     EXPECT_FALSE(m.cleanup().isCleaning);
-    EXPECT_EQ(m.notices().scanError, std::nullopt) << "a refused start publishes nothing";
+    // The user confirmed this cleanup: the refusal says why nothing happened.
+    EXPECT_EQ(m.notices().scanError, text("Scan again before cleaning selected items."));
+    m.setScanError(std::nullopt);
 
     // A busy model refuses by the job rules (DiskMapJobRulesTests): while a scan runs, say.
+    const std::vector<Recommendation> confirmed = m.selectedRecommendations();
     const auto gate = holdScansAtGate();
     m.scan(folder);
-    m.setSelectedIDs({"next"});
-    m.cleanSelectedSafeItems();
+    m.cleanSafeItems(confirmed);
     EXPECT_FALSE(m.cleanup().isCleaning);
+    EXPECT_EQ(m.notices().scanError, text("Wait for the scan to finish before cleaning selected items."));
+    m.setScanError(std::nullopt);
     gate->open();
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     scanStandIn = nullptr;
@@ -250,6 +254,30 @@ TEST_F(CleanupDiskMapModel, ASavedMapOrABusyModelRefusesTheCleanup) {
     settle();
     EXPECT_TRUE(trash->moved().empty());
     EXPECT_EQ(m.notices().scanError, std::nullopt);
+}
+
+// The confirmation hands over the items it showed: those are cleaned, whatever the selection
+// says by the time the user confirms.
+TEST_F(CleanupDiskMapModel, TheConfirmedItemsAreCleanedNotTheSelectionReadAgain) {
+    const std::string folder = makeProjectTree();
+    const std::string next = folder + "/app/.next";
+    DiskMapModel& m = makeCleanupModel();
+    scanAndWait(m, folder);
+    const std::vector<Recommendation> confirmed = m.selectedRecommendations();
+    ASSERT_EQ(confirmed.size(), 1u);
+
+    m.setSelectedIDs({});
+    m.cleanSafeItems(confirmed);
+    EXPECT_TRUE(m.cleanup().isCleaning);
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport.has_value(); }));
+    EXPECT_EQ(trash->moved(), std::vector<std::string>{next});
+
+    // A second confirmation of the same, now gone, location is refused with its reason.
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && !m.cleanup().isCleaning; }));
+    m.cleanSafeItems(confirmed);
+    EXPECT_FALSE(m.cleanup().isCleaning);
+    EXPECT_EQ(m.notices().scanError, text("A cleanup location changed. Scan again before cleaning selected items."));
+    EXPECT_EQ(trash->moved().size(), 1u);
 }
 
 }  // namespace

@@ -479,7 +479,7 @@ TEST_F(MainWindowLifecycleTests, ConfirmingTheCleanupClosesTheConfirmationThenCl
     QObject::connect(model.get(), &DiskMapModel::cleanupChanged, &w, [&] {
         if (model->cleanup().isCleaning) confirmationAtStart.push_back(w.sheets().showingCleanupConfirmation);
     });
-    w.confirmCleanup();
+    w.confirmCleanup(w.cleanupConfirmationArguments().items);
     EXPECT_EQ(confirmationAtStart, std::vector<bool>{false});
     ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
     EXPECT_FALSE(std::filesystem::exists(root + "/app/.next"));
