@@ -1,0 +1,189 @@
+#pragma once
+// The recommendations sidebar: header (title, jump menu, storage tools menu when compact,
+// preview button), status block with the storage tool tiles, the scrolling list of sections,
+// the review note and the selection footer, on one card 390 points wide. The panel draws its
+// inputs and reports every user action through signals; the main window's binding applies them
+// to its state and the model (RecommendationPanelBinding).
+//
+// The scrolling list is replaced, and so starts at the top, whenever the scan generation
+// changes. Each section carries the anchor of its generation ("safe-12"); `scrollToAnchor`
+// brings one to the top of the list. The two recommendation groups and the largest-files group
+// are slots: the panel is given factories for them, and the stand-ins below are used until the
+// real groups are handed in. GUI thread only.
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "App/TavrikTool.h"
+#include "MainWindow/RecommendationPanelRules.h"
+#include "Scanning/Recommendation.h"
+#include "Scanning/ScanSnapshot.h"
+#include "ViewKit/ViewEnvironment.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// A group of one kind of recommendation with its check boxes and its expanded flag.
+class RecommendationGroupSlot : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
+                           const std::vector<Recommendation>& items, const std::set<std::string>& selectedIDs,
+                           bool isExpanded) = 0;
+signals:
+    // The whole selection with this group's one change applied.
+    void selectedIDsChanged(const std::set<std::string>& selectedIDs);
+    void expandedChanged(bool isExpanded);
+    void inspectRequested(const Recommendation& item);
+    void hoverChanged(const Recommendation& item, bool isHovering);
+};
+
+// The largest files of the map (or, while scanning, found so far).
+class LargestFilesSlot : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded) = 0;
+signals:
+    void expandedChanged(bool isExpanded);
+    void hoverChanged(const LargeFile& file, bool isHovering);
+};
+
+struct RecommendationPanelSections {
+    std::function<RecommendationGroupSlot*(QWidget* parent)> recommendationGroup;
+    std::function<LargestFilesSlot*(QWidget* parent)> largestFiles;
+    // Plain groups: a header that folds the group and one check box (or line) per item.
+    static RecommendationPanelSections standIns();
+};
+
+struct RecommendationPanelInputs {
+    bool compact = false;
+    int64_t scanGeneration = 0;
+    std::vector<Recommendation> safe;
+    std::vector<Recommendation> review;
+    std::set<std::string> selectedIDs;
+    int64_t safeBytes = 0;
+    int64_t reviewBytes = 0;
+    std::vector<LargeFile> largestFiles;  // the map's, else the running scan's
+    bool largestFilesPartial = false;
+    bool safeExpanded = true;
+    bool reviewExpanded = true;
+    bool largestFilesExpanded = true;
+    bool isShowingCachedScan = false;
+    bool mapNeedsRefresh = false;
+    RecommendationPanelRules::StatusCardInputs card;
+    RecommendationPanelRules::FooterInputs footer;
+    RecommendationPanelRules::PreviewButton preview;
+};
+
+class RecommendationPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecommendationPanel(RecommendationPanelSections sections = RecommendationPanelSections::standIns(),
+                                 ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~RecommendationPanel() override;
+
+    void setInputs(const RecommendationPanelInputs& inputs);
+    const RecommendationPanelInputs& inputs() const { return inputs_; }
+
+    // Scrolls the list so that the section with `anchor` is at its top; whether it exists.
+    bool scrollToAnchor(const std::string& anchor);
+
+    // For tests and the gallery.
+    QScrollArea* list() const { return list_; }
+    QWidget* anchorWidget(const std::string& anchor) const;
+    QToolButton* jumpButton() const { return jumpButton_; }
+    QMenu* jumpMenu() const { return jumpMenu_; }
+    QToolButton* toolsButton() const { return toolsButton_; }
+    QAbstractButton* previewButton() const { return preview_; }
+    std::vector<QAbstractButton*> toolTiles() const { return tiles_; }
+    QLabel* statusLabel() const { return status_; }
+    QLabel* reviewNote() const { return reviewNote_; }
+    QWidget* statusCard() const { return card_; }
+    QPushButton* selectSafeButton() const { return selectSafe_; }
+    QPushButton* clearAllButton() const { return clearAll_; }
+    QPushButton* copyButton() const { return copy_; }
+    QPushButton* cleanButton() const { return clean_; }
+    QPushButton* cardScanAgainButton() const { return cardScanAgain_; }
+    QString footprintText() const;
+    QString safeChipText() const;
+    QString reviewChipText() const;
+
+signals:
+    // The panel was put on screen: a jump requested while it was hidden can be made now.
+    void shownOnScreen();
+    void sectionJumpChosen(RecommendationPanelRules::Section section);
+    void toolChosen(TavrikTool tool);
+    void previewPressed();
+    void selectSafePressed();
+    void clearAllPressed();
+    void copyPressed();
+    void cleanPressed();
+    void scanAgainPressed();
+    void selectedIDsChanged(const std::set<std::string>& selectedIDs);
+    void sectionExpandedChanged(RecommendationPanelRules::Section section, bool isExpanded);
+    void inspectRequested(const Recommendation& item);
+    void recommendationHovered(const Recommendation& item, bool isHovering);
+    void largeFileHovered(const LargeFile& file, bool isHovering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildFooter();
+    void rebuildList();
+    void refreshList();
+    void refreshHeader();
+    void refreshFooter();
+
+    RecommendationPanelSections sections_;
+    ViewEnvironment environment_;
+    RecommendationPanelInputs inputs_;
+    std::optional<int64_t> listGeneration_;
+
+    QVBoxLayout* layout_;
+    QToolButton* jumpButton_ = nullptr;
+    QMenu* jumpMenu_ = nullptr;
+    QToolButton* toolsButton_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QAbstractButton* preview_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* status_ = nullptr;
+    QWidget* tileRow_ = nullptr;
+    std::vector<QAbstractButton*> tiles_;
+    QScrollArea* list_ = nullptr;
+    RecommendationGroupSlot* safeGroup_ = nullptr;
+    RecommendationGroupSlot* reviewGroup_ = nullptr;
+    LargestFilesSlot* filesGroup_ = nullptr;
+    QWidget* card_ = nullptr;
+    QWidget* cardMascots_ = nullptr;
+    QWidget* scanningMascot_ = nullptr;
+    QWidget* restingMascot_ = nullptr;
+    QLabel* cardTitle_ = nullptr;
+    QLabel* cardSubtitle_ = nullptr;
+    QPushButton* cardScanAgain_ = nullptr;
+    QLabel* reviewNote_ = nullptr;
+    QLabel* footprint_ = nullptr;
+    QWidget* footprintBlock_ = nullptr;
+    QWidget* safeChip_ = nullptr;
+    QWidget* reviewChip_ = nullptr;
+    QPushButton* selectSafe_ = nullptr;
+    QPushButton* clearAll_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QPushButton* clean_ = nullptr;
+};

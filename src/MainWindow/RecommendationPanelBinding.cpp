@@ -1,0 +1,209 @@
+#include "MainWindow/RecommendationPanelBinding.h"
+
+#include <QPointer>
+
+#include "App/DiskMapModel.h"
+#include "App/PlaceholderView.h"
+#include "App/SheetHost.h"
+#include "MainWindow/MainWindowRules.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/PlainText.h"
+
+using RecommendationPanelRules::Section;
+
+namespace {
+
+QString toolTitle(TavrikTool tool) {
+    for (const RecommendationPanelRules::ToolEntry& entry : RecommendationPanelRules::toolsMenu(false)) {
+        if (entry.tool == tool) return QString::fromStdString(entry.title);
+    }
+    return {};
+}
+
+}  // namespace
+
+SidebarSheetFactories SidebarSheetFactories::standIns() {
+    SidebarSheetFactories factories;
+    factories.confirmation = [](const MainWindowState::CleanupConfirmationArguments& arguments,
+                                std::function<void()> confirm, std::function<void()> cancel) -> QWidget* {
+        QString text = QString::fromStdString(SizeText::string(arguments.measuredBytes)) +
+                       QStringLiteral(" in these locations moves to the Trash:");
+        for (const Recommendation& item : arguments.items) {
+            text += QStringLiteral("\n") + QString::fromStdString(item.title);
+            for (const std::string& path : item.paths) text += QStringLiteral("\n    ") + PlainText::fromBytes(path);
+        }
+        auto* view = new PlaceholderView(QStringLiteral("Clean selected items?"), text);
+        view->addButton(QStringLiteral("Cancel"), std::move(cancel));
+        view->addButton(QStringLiteral("Clean selected items"), std::move(confirm));
+        return view;
+    };
+    factories.result = [](const CleanupReport& report, std::function<void()> scanAgain,
+                          std::function<void()> done) -> QWidget* {
+        QString text;
+        for (const CleanupItemResult& result : report.results) {
+            if (!text.isEmpty()) text += QStringLiteral("\n");
+            text += QString::fromStdString(result.title) + QStringLiteral(": ") + QString::fromStdString(result.detail);
+            for (const std::string& path : result.movedPaths) text += QStringLiteral("\n    ") + PlainText::fromBytes(path);
+        }
+        auto* view = new PlaceholderView(QStringLiteral("Cleanup finished"), text);
+        view->addButton(QStringLiteral("Scan again"), std::move(scanAgain));
+        view->addButton(QStringLiteral("Done"), std::move(done));
+        return view;
+    };
+    factories.tool = [](TavrikTool tool, std::function<void()> close) -> QWidget* {
+        auto* view = new PlaceholderView(toolTitle(tool), QStringLiteral("This tool opens here in a coming version."));
+        view->addButton(QStringLiteral("Close"), std::move(close));
+        return view;
+    };
+    return factories;
+}
+
+RecommendationPanelBinding::RecommendationPanelBinding(MainWindowState& state, DiskMapModel& model,
+                                                       RecommendationPanel& panel, SheetHost* sheets,
+                                                       SidebarSheetFactories factories, QObject* parent)
+    : QObject(parent), state_(state), model_(model), panel_(panel), sheets_(sheets), factories_(std::move(factories)) {
+    connect(&model_, &DiskMapModel::stateChanged, this, [this] {
+        refresh();
+        followSheets();
+    });
+    connect(&state_, &MainWindowState::stateChanged, this, [this] {
+        refresh();
+        followLayout();
+        followSheets();
+    });
+    connectPanel();
+    refresh();
+    panel_.setVisible(state_.layout().recommendationsVisible);
+    lastJumpTarget_ = state_.layout().recommendationJumpTarget;
+    followSheets();
+}
+
+void RecommendationPanelBinding::setAllottedHeight(double height) {
+    const bool compact = MainWindowRules::usesCompactSidebar(height);
+    panel_.setFixedHeight(static_cast<int>(height));
+    if (compact == compact_) return;
+    compact_ = compact;
+    refresh();
+}
+
+RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& state, const DiskMapModel& model,
+                                                             bool compact) {
+    const DiskMapState::Map& map = model.map();
+    const MainWindowSlices::Layout& layout = state.layout();
+    RecommendationPanelInputs in;
+    in.compact = compact;
+    in.scanGeneration = map.scanGeneration;
+    in.safe = state.safe();
+    in.review = state.review();
+    in.selectedIDs = model.selection().selectedIDs;
+    const RecommendationTotalsCache::Totals& totals = state.recommendationTotals();
+    in.safeBytes = totals.safeBytes;
+    in.reviewBytes = totals.reviewBytes;
+    in.largestFiles = map.snapshot ? map.snapshot->largestFiles : model.scanActivity().scanPreview.largestFiles;
+    in.largestFilesPartial = map.snapshot == nullptr;
+    in.safeExpanded = layout.safeRecommendationsExpanded;
+    in.reviewExpanded = layout.reviewRecommendationsExpanded;
+    in.largestFilesExpanded = layout.largestFilesExpanded;
+    in.isShowingCachedScan = map.isShowingCachedScan;
+    in.mapNeedsRefresh = map.mapNeedsRefresh;
+    in.card.isScanning = model.scanActivity().isScanning;
+    in.card.hasRecommendations = !map.recommendations.empty();
+    in.card.wasScanStopped = model.scanActivity().wasScanStopped;
+    in.card.mapNeedsRefresh = map.mapNeedsRefresh;
+    in.card.hasSnapshot = map.snapshot != nullptr;
+    in.footer = state.footerInputs();
+    in.preview = state.previewButton();
+    return in;
+}
+
+void RecommendationPanelBinding::refresh() {
+    panel_.setInputs(inputs(state_, model_, compact_));
+}
+
+void RecommendationPanelBinding::followLayout() {
+    const MainWindowSlices::Layout& layout = state_.layout();
+    // Showing the panel makes its on-screen trigger take a pending jump.
+    if (panel_.isHidden() == layout.recommendationsVisible) panel_.setVisible(layout.recommendationsVisible);
+    if (layout.recommendationJumpTarget != lastJumpTarget_) {
+        lastJumpTarget_ = layout.recommendationJumpTarget;
+        if (panel_.isVisible()) performJump();
+    }
+}
+
+void RecommendationPanelBinding::performJump() {
+    QPointer<RecommendationPanel> panel(&panel_);
+    state_.performRecommendationJump(&panel_, [panel](const std::string& anchor) {
+        if (panel) panel->scrollToAnchor(anchor);
+    });
+    lastJumpTarget_ = state_.layout().recommendationJumpTarget;
+}
+
+void RecommendationPanelBinding::connectPanel() {
+    RecommendationPanel* panel = &panel_;
+    connect(panel, &RecommendationPanel::shownOnScreen, this, &RecommendationPanelBinding::performJump);
+    connect(panel, &RecommendationPanel::sectionJumpChosen, this, [this](Section section) {
+        const std::string anchor = state_.openSectionForJump(section);
+        panel_.scrollToAnchor(anchor);
+    });
+    connect(panel, &RecommendationPanel::toolChosen, this, [this](TavrikTool tool) { state_.openTool(tool); });
+    connect(panel, &RecommendationPanel::previewPressed, this, [this] { state_.pressPreview(); });
+    connect(panel, &RecommendationPanel::selectSafePressed, this, [this] { state_.toggleSafeSelection(); });
+    connect(panel, &RecommendationPanel::clearAllPressed, this, [this] { state_.clearSelection(); });
+    connect(panel, &RecommendationPanel::copyPressed, this, [this] { state_.copySelectedScript(); });
+    connect(panel, &RecommendationPanel::cleanPressed, this, [this] { state_.requestCleanup(); });
+    connect(panel, &RecommendationPanel::scanAgainPressed, this, [this] { state_.scanAgain(); });
+    connect(panel, &RecommendationPanel::selectedIDsChanged, this,
+            [this](const std::set<std::string>& ids) { model_.setSelectedIDs(ids); });
+    connect(panel, &RecommendationPanel::sectionExpandedChanged, this, [this](Section section, bool expanded) {
+        state_.setSectionsExpanded(section == Section::safe ? std::optional(expanded) : std::nullopt,
+                                   section == Section::review ? std::optional(expanded) : std::nullopt,
+                                   section == Section::largestFiles ? std::optional(expanded) : std::nullopt);
+    });
+    connect(panel, &RecommendationPanel::inspectRequested, this,
+            [this](const Recommendation& item) { state_.inspectRecommendation(item); });
+    connect(panel, &RecommendationPanel::recommendationHovered, this,
+            [this](const Recommendation& item, bool hovering) { state_.previewRecommendation(item, hovering); });
+    connect(panel, &RecommendationPanel::largeFileHovered, this,
+            [this](const LargeFile& file, bool hovering) { state_.previewLargeFile(file, hovering); });
+}
+
+void RecommendationPanelBinding::followSheets() {
+    if (!sheets_) return;
+    const QString confirmation = QString::fromUtf8(kConfirmationSheet);
+    const bool confirming = state_.sheets().showingCleanupConfirmation;
+    if (confirming && !sheets_->isPresented(confirmation)) {
+        // The sheet keeps the items it shows; confirming cleans exactly those.
+        const MainWindowState::CleanupConfirmationArguments arguments = state_.cleanupConfirmationArguments();
+        QWidget* content = factories_.confirmation(
+            arguments, [this, items = arguments.items] { state_.confirmCleanup(items); },
+            [this] { state_.setShowingCleanupConfirmation(false); });
+        sheets_->present(confirmation, content, [this] { state_.setShowingCleanupConfirmation(false); });
+    } else if (!confirming && sheets_->isPresented(confirmation)) {
+        sheets_->dismiss(confirmation);
+    }
+
+    const QString result = QString::fromUtf8(kResultSheet);
+    const std::optional<CleanupReport>& report = model_.cleanup().cleanupReport;
+    const std::optional<QUuid> reportID = report ? std::optional(report->id) : std::nullopt;
+    if (reportID != presentedReport_) {
+        if (sheets_->isPresented(result)) sheets_->dismiss(result);
+        presentedReport_ = reportID;
+        if (report) {
+            QWidget* content = factories_.result(
+                *report, [this] { state_.scanAgainAfterCleanup(); }, [this] { state_.dismissCleanupResult(); });
+            sheets_->present(result, content, [this] { state_.dismissCleanupResult(); });
+        }
+    }
+
+    const QString tool = QString::fromUtf8(kToolSheet);
+    const std::optional<TavrikTool> active = state_.sheets().activeTool;
+    if (active != presentedTool_) {
+        if (sheets_->isPresented(tool)) sheets_->dismiss(tool);
+        presentedTool_ = active;
+        if (active) {
+            state_.toolAppeared(*active);
+            QWidget* content = factories_.tool(*active, [this] { state_.toolSheetDismissed(); });
+            sheets_->present(tool, content, [this] { state_.toolSheetDismissed(); });
+        }
+    }
+}
