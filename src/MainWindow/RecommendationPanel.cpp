@@ -623,6 +623,7 @@ void RecommendationPanel::rebuildList() {
     } else {
         layout_->insertWidget(4, list, 1);
     }
+    list->show();  // at once, not on the layout's next turn
     list_ = list;
 }
 

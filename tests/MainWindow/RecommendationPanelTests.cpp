@@ -1,0 +1,227 @@
+// The recommendations sidebar on screen (offscreen platform), bound to the main window's state
+// over a real disk map model: the jump handshake with a hidden and a shown panel, the list
+// recreated per scan generation, the footer's buttons and their enabled states, and the
+// cleanup confirmation with a refusal that leaves its reason.
+
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "App/SheetHost.h"
+#include "MainWindow/MainWindowStateTestSupport.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/RecommendationPanelBinding.h"
+
+using namespace tavrik::test;
+
+namespace {
+
+QPushButton* buttonTitled(QWidget* root, const QString& title) {
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->text() == title) return button;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class RecommendationPanelTests : public MainWindowStateTest {
+protected:
+    ~RecommendationPanelTests() override {
+        binding.reset();
+        window_.reset();
+    }
+
+    // The window with the sidebar bound to the state; `height` is the row the sidebar gets.
+    RecommendationPanel& showPanel(double height = 300) {
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        panel = new RecommendationPanel;
+        layout->addWidget(panel);
+        sheets = new SheetHost(window_.get());
+        binding = std::make_unique<RecommendationPanelBinding>(*window, *model, *panel, sheets);
+        binding->setAllottedHeight(height);
+        window_->show();
+        return *panel;
+    }
+
+    std::string anchor(const char* name) const { return name + std::string("-") + std::to_string(model->map().scanGeneration); }
+    int scrolled() const { return panel->list()->verticalScrollBar()->value(); }
+    // Where the list stands with `name`'s section at its top (or as far as it goes).
+    int scrolledTo(const char* name) const {
+        return std::min(panel->anchorWidget(anchor(name))->y(), panel->list()->verticalScrollBar()->maximum());
+    }
+
+    std::unique_ptr<QWidget> window_;
+    RecommendationPanel* panel = nullptr;
+    SheetHost* sheets = nullptr;
+    std::unique_ptr<RecommendationPanelBinding> binding;
+};
+
+TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsShownAndAgainForTheSameSection) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    w.setRecommendationsVisible(false);
+    w.setSectionsExpanded(true, false, true);
+    RecommendationPanel& p = showPanel();
+    ASSERT_TRUE(p.isHidden());
+
+    w.jumpToRecommendation("review");
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(w.layout().recommendationJumpTarget, std::nullopt) << "the shown panel took the request";
+    EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
+    EXPECT_EQ(scrolled(), 0) << "the scroll waits for the layout";
+    clock.run(0);
+    ASSERT_GT(scrolledTo("review"), 0);
+    EXPECT_EQ(scrolled(), scrolledTo("review"));
+
+    // Back at the top, the same request again: the visible panel scrolls without being rebuilt.
+    QScrollArea* list = p.list();
+    p.list()->verticalScrollBar()->setValue(0);
+    w.jumpToRecommendation("review");
+    clock.run(0);
+    EXPECT_EQ(p.list(), list);
+    EXPECT_EQ(scrolled(), scrolledTo("review"));
+
+    // The jump menu scrolls at once and opens a folded section; it lists only what exists.
+    w.setSectionsExpanded(std::nullopt, false, std::nullopt);
+    p.list()->verticalScrollBar()->setValue(0);
+    const QList<QAction*> items = p.jumpMenu()->actions();
+    ASSERT_EQ(items.size(), 2) << "no file reaches the largest-files size";
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Safe to remove \u00B7 1"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Review first \u00B7 1"));
+    items[1]->trigger();
+    EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
+    EXPECT_EQ(scrolled(), scrolledTo("review"));
+    EXPECT_GT(scrolled(), 0);
+}
+
+TEST_F(RecommendationPanelTests, ANewScanGenerationReplacesTheListAtTheTopWithAnchorsOfItsOwn) {
+    mapProjects();
+    makeWindow();
+    RecommendationPanel& p = showPanel();
+    const std::string oldReview = anchor("review");
+    ASSERT_TRUE(p.scrollToAnchor(oldReview));
+    ASSERT_GT(scrolled(), 0);
+    QScrollArea* before = p.list();
+
+    mapFolder(temp / "Projects");
+    EXPECT_NE(p.list(), before);
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(p.anchorWidget(oldReview), nullptr);
+    EXPECT_NE(p.anchorWidget(anchor("review")), nullptr);
+}
+
+TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKeepsReviewChoices) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    const std::string safeID = w.safe().front().id;
+    const std::string reviewID = w.review().front().id;
+    EXPECT_FALSE(p.toolsButton()->isVisible()) << "the regular panel has tiles instead";
+    EXPECT_TRUE(p.toolTiles().front()->isVisible());
+
+    struct Case {
+        std::set<std::string> selected;
+        QString copy;
+        bool copyEnabled, cleanEnabled, clearAllEnabled, reviewNote;
+        QString safeChip;
+    };
+    for (const Case& c : {Case{{}, "Copy script", false, false, false, false, "0 safe items"},
+                          Case{{reviewID}, "Copy notes", true, false, true, true, "0 safe items"},
+                          Case{{safeID}, "Copy script", true, true, true, false, "1 safe item"}}) {
+        model->setSelectedIDs(c.selected);
+        EXPECT_EQ(p.copyButton()->text(), c.copy);
+        EXPECT_EQ(p.copyButton()->isEnabled(), c.copyEnabled) << c.copy.toStdString();
+        EXPECT_EQ(p.cleanButton()->isEnabled(), c.cleanEnabled) << c.selected.size();
+        EXPECT_EQ(p.clearAllButton()->isEnabled(), c.clearAllEnabled);
+        EXPECT_EQ(p.reviewNote()->isVisible(), c.reviewNote);
+        EXPECT_EQ(p.safeChipText(), c.safeChip);
+    }
+
+    model->setSelectedIDs({reviewID});
+    p.selectSafeButton()->click();
+    EXPECT_EQ(model->selection().selectedIDs, (std::set<std::string>{safeID, reviewID}));
+    EXPECT_EQ(p.selectSafeButton()->text(), QStringLiteral("Clear safe"));
+    p.selectSafeButton()->click();
+    EXPECT_EQ(model->selection().selectedIDs, std::set<std::string>{reviewID});
+    p.clearAllButton()->click();
+    EXPECT_TRUE(model->selection().selectedIDs.empty());
+
+    // Copy puts the script on the clipboard and reads "Copied" until the feedback ends.
+    model->setSelectedIDs({safeID});
+    p.copyButton()->click();
+    EXPECT_EQ(clipboard->texts.size(), 1u);
+    EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copied"));
+    clock.run(MainWindowState::kCopyFeedbackMilliseconds);
+    EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copy script"));
+
+    // While a scan runs the cleanup, the duplicate finder tile and the list wait; the card says so.
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(temp / "Projects");
+    EXPECT_FALSE(p.cleanButton()->isEnabled());
+    EXPECT_FALSE(p.toolTiles().front()->isEnabled());
+    EXPECT_TRUE(p.toolTiles().back()->isEnabled());
+    EXPECT_TRUE(p.statusCard()->isVisible());
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    EXPECT_TRUE(p.toolTiles().front()->isEnabled());
+}
+
+TEST_F(RecommendationPanelTests, CompactBelow390PointsWithTheToolsInTheHeader) {
+    mapProjects();
+    makeWindow();
+    RecommendationPanel& p = showPanel(389.5);
+    EXPECT_TRUE(p.toolsButton()->isVisible());
+    EXPECT_FALSE(p.toolTiles().front()->isVisible());
+    EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("Select items to clean or review."));
+    binding->setAllottedHeight(390);
+    EXPECT_FALSE(p.toolsButton()->isVisible());
+    EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("Measured during the scan; actual savings may be lower."));
+    EXPECT_EQ(p.width(), 390);
+}
+
+TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonOnceTheSheetCloses) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    model->setSelectedIDs({w.safe().front().id});
+
+    p.cleanButton()->click();
+    const QString key = QString::fromUtf8(RecommendationPanelBinding::kConfirmationSheet);
+    ASSERT_TRUE(sheets->isPresented(key));
+    QPushButton* confirm = buttonTitled(sheets->sheet(key), QStringLiteral("Clean selected items"));
+    ASSERT_NE(confirm, nullptr);
+
+    // A scan started behind the sheet: the cleanup is refused, and says why.
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(temp / "Projects");
+    confirm->click();
+    EXPECT_FALSE(sheets->isPresented(key));
+    EXPECT_FALSE(model->cleanup().isCleaning);
+    EXPECT_EQ(model->notices().scanError,
+              QStringLiteral("Wait for the scan to finish before cleaning selected items."));
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    EXPECT_TRUE(trash->moved().empty());
+
+    // Cancel closes the sheet and cleans nothing.
+    scanStandIn = nullptr;
+    mapFolder(temp / "Projects");
+    ASSERT_EQ(w.safe().size(), 1u);
+    model->setSelectedIDs({w.safe().front().id});
+    p.cleanButton()->click();
+    ASSERT_TRUE(sheets->isPresented(key));
+    QPushButton* cancel = buttonTitled(sheets->sheet(key), QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
+    EXPECT_FALSE(sheets->isPresented(key));
+    settle();
+    EXPECT_TRUE(trash->moved().empty());
+}
