@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "App/Theme.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/Painting.h"
@@ -244,23 +246,39 @@ protected:
 
 // --- Stand-in groups, until the real sidebar groups are handed in
 
+// A group's frame: a header button that folds the group, over a column of rows.
+std::pair<QPushButton*, QVBoxLayout*> foldingFrame(QWidget* group, int top, int bottom) {
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, top, 0, bottom);
+    layout->setSpacing(2);
+    auto* header = new QPushButton;
+    header->setFlat(true);
+    header->setFont(ViewFonts::font(12, QFont::DemiBold));
+    header->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+    header->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(header);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(6, 0, 0, 0);
+    rows->setSpacing(2);
+    layout->addLayout(rows);
+    return {header, rows};
+}
+
+// The header's chevron follows the flag; the rows go, to be added again when expanded.
+void showFolding(QPushButton* header, QVBoxLayout* rows, bool expanded) {
+    header->setIcon(SymbolCatalog::qicon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                         Theme::secondary(), Theme::secondary()));
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
 class StandInRecommendationGroup final : public RecommendationGroupSlot {
 public:
     explicit StandInRecommendationGroup(QWidget* parent) : RecommendationGroupSlot(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 6, 0, 8);
-        layout->setSpacing(4);
-        header_ = new QPushButton;
-        header_->setFlat(true);
-        header_->setFont(ViewFonts::font(12, QFont::DemiBold));
-        header_->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
-        header_->setCursor(Qt::PointingHandCursor);
+        std::tie(header_, rows_) = foldingFrame(this, 6, 8);
         connect(header_, &QPushButton::clicked, this, [this] { emit expandedChanged(!expanded_); });
-        layout->addWidget(header_);
-        rows_ = new QVBoxLayout;
-        rows_->setContentsMargins(6, 0, 0, 0);
-        rows_->setSpacing(2);
-        layout->addLayout(rows_);
     }
 
     void setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
@@ -270,14 +288,8 @@ public:
         selected_ = selectedIDs;
         setVisible(!items.empty());
         PlainText::setButtonText(header_, title + QStringLiteral(" \u00B7 ") + qs(SizeText::string(bytes)));
-        header_->setIcon(SymbolCatalog::qicon(isExpanded ? QStringLiteral("chevron.down")
-                                                         : QStringLiteral("chevron.right"),
-                                              Theme::secondary(), Theme::secondary()));
+        showFolding(header_, rows_, isExpanded);
         setTextColour(header_, kind == RecommendationKind::safe ? QColor(Theme::reclaim()) : QColor(Theme::review()));
-        while (QLayoutItem* item = rows_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
         if (!isExpanded) return;
         for (const Recommendation& item : items) {
             auto* box = new QCheckBox;
@@ -309,33 +321,15 @@ private:
 class StandInLargestFiles final : public LargestFilesSlot {
 public:
     explicit StandInLargestFiles(QWidget* parent) : LargestFilesSlot(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 10, 0, 4);
-        layout->setSpacing(2);
-        header_ = new QPushButton;
-        header_->setFlat(true);
-        header_->setFont(ViewFonts::font(12, QFont::DemiBold));
-        header_->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
-        header_->setCursor(Qt::PointingHandCursor);
+        std::tie(header_, rows_) = foldingFrame(this, 10, 4);
         connect(header_, &QPushButton::clicked, this, [this] { emit expandedChanged(!expanded_); });
-        layout->addWidget(header_);
-        rows_ = new QVBoxLayout;
-        rows_->setContentsMargins(6, 0, 0, 0);
-        rows_->setSpacing(2);
-        layout->addLayout(rows_);
     }
 
     void setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded) override {
         expanded_ = isExpanded;
         PlainText::setButtonText(header_, isPartial ? QStringLiteral("Largest files so far")
                                                     : QStringLiteral("Largest files"));
-        header_->setIcon(SymbolCatalog::qicon(isExpanded ? QStringLiteral("chevron.down")
-                                                         : QStringLiteral("chevron.right"),
-                                              Theme::secondary(), Theme::secondary()));
-        while (QLayoutItem* item = rows_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        showFolding(header_, rows_, isExpanded);
         if (!isExpanded) return;
         for (const LargeFile& file : files) {
             QLabel* row = textLabel(11, QFont::Normal);

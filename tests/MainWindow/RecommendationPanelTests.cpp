@@ -14,21 +14,11 @@
 
 #include "App/SheetHost.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
+#include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"
 #include "MainWindow/RecommendationPanelBinding.h"
 
 using namespace tavrik::test;
-
-namespace {
-
-QPushButton* buttonTitled(QWidget* root, const QString& title) {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->text() == title) return button;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 class RecommendationPanelTests : public MainWindowStateTest {
 protected:

@@ -14,6 +14,7 @@
 
 #include "App/SheetHost.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
+#include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"
 #include "MainWindow/RecommendationPanelBinding.h"
 #include "Platform/GioTrash.h"
@@ -22,12 +23,6 @@ using namespace tavrik::test;
 
 namespace {
 
-QPushButton* buttonTitled(QWidget* root, const QString& title) {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->text() == title) return button;
-    }
-    return nullptr;
-}
 
 QString textsOf(QWidget* root) {
     QString all;
