@@ -135,7 +135,10 @@ protected:
         const double icon = 11;
         const double gap = 5;
         const double room = std::max(0.0, width() - 6 - icon - gap);
-        const ViewFonts::FittedText title = ViewFonts::fitted(text(), font(), room, 0.85);
+        ViewFonts::FittedText title = ViewFonts::fitted(text(), font(), room, 0.85);
+        // At the smallest size a title that still does not fit is cut at its end.
+        if (title.text != text())
+            title.text = QFontMetricsF(title.font).elidedText(text(), Qt::ElideRight, room);
         const double textWidth = std::min(room, QFontMetricsF(title.font).horizontalAdvance(title.text));
         const double left = (width() - (icon + gap + textWidth)) / 2;
         SymbolCatalog::paint(painter, QRectF(left, (height() - icon) / 2, icon, icon), symbol_, Theme::accent(),
