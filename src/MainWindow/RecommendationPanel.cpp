@@ -12,11 +12,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <tuple>
 
 #include "App/Theme.h"
 #include "Scanning/SizeText.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ViewTimeline.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -394,6 +398,7 @@ RecommendationPanel::RecommendationPanel(RecommendationPanelSections sections, V
     layout_->addWidget(reviewNote_);
 
     layout_->addWidget(buildFooter());
+    scrollDriver_ = new AnimationDriver(this, [this] { return stepScroll(); });
     setInputs(inputs_);
 }
 
@@ -544,6 +549,8 @@ void RecommendationPanel::refreshHeader() {
 
 void RecommendationPanel::rebuildList() {
     listGeneration_ = inputs_.scanGeneration;
+    listScroll_.jumpTo(0);
+    scrolling_ = false;
     auto* list = new QScrollArea;
     list->setFrameShape(QFrame::NoFrame);
     list->setWidgetResizable(true);
@@ -671,8 +678,24 @@ bool RecommendationPanel::scrollToAnchor(const std::string& anchor) {
     QWidget* target = anchorWidget(anchor);
     if (!target || !list_) return false;
     if (QWidget* content = list_->widget()) content->layout()->activate();
-    list_->verticalScrollBar()->setValue(target->y());
+    QScrollBar* bar = list_->verticalScrollBar();
+    const double now = environment_.viewTimeline().now();
+    listScroll_.jumpTo(bar->value());
+    listScroll_.setTarget(std::min(target->y(), bar->maximum()),
+                          Animation::easeOut(0.22).unlessReduced(environment_.motionPreferences().reduceMotion()), now);
+    scrolling_ = true;
+    if (!stepScroll()) return true;
+    scrollDriver_->refresh();
     return true;
+}
+
+bool RecommendationPanel::stepScroll() {
+    // Only a jump moves the list; otherwise it stays where the user put it.
+    if (!list_ || !scrolling_) return false;
+    const double now = environment_.viewTimeline().now();
+    list_->verticalScrollBar()->setValue(static_cast<int>(std::lround(listScroll_.valueAt(now))));
+    scrolling_ = listScroll_.isAnimating(now);
+    return scrolling_;
 }
 
 QWidget* RecommendationPanel::anchorWidget(const std::string& anchor) const {

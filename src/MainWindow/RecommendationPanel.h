@@ -26,8 +26,10 @@
 #include "MainWindow/RecommendationPanelRules.h"
 #include "Scanning/Recommendation.h"
 #include "Scanning/ScanSnapshot.h"
+#include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
 
+class AnimationDriver;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -99,8 +101,11 @@ public:
     void setInputs(const RecommendationPanelInputs& inputs);
     const RecommendationPanelInputs& inputs() const { return inputs_; }
 
-    // Scrolls the list so that the section with `anchor` is at its top; whether it exists.
+    // Scrolls the list so that the section with `anchor` is at its top (easing out over 0.22 s,
+    // at once under reduce motion); whether it exists.
     bool scrollToAnchor(const std::string& anchor);
+    // A jump is still easing the list to its section.
+    bool isScrolling() const { return scrolling_; }
 
     // For tests and the gallery.
     QScrollArea* list() const { return list_; }
@@ -150,11 +155,15 @@ private:
     void refreshList();
     void refreshHeader();
     void refreshFooter();
+    bool stepScroll();
 
     RecommendationPanelSections sections_;
     ViewEnvironment environment_;
     RecommendationPanelInputs inputs_;
     std::optional<int64_t> listGeneration_;
+    AnimatedValue listScroll_;
+    bool scrolling_ = false;
+    AnimationDriver* scrollDriver_ = nullptr;
 
     QVBoxLayout* layout_;
     QToolButton* jumpButton_ = nullptr;

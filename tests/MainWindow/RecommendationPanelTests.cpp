@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "App/SheetHost.h"
@@ -42,6 +43,10 @@ protected:
 
     std::string anchor(const char* name) const { return name + std::string("-") + std::to_string(model->map().scanGeneration); }
     int scrolled() const { return panel->list()->verticalScrollBar()->value(); }
+    // The list eases to `name`'s section and stops there.
+    bool settlesAt(const char* name) const {
+        return QTest::qWaitFor([&] { return scrolled() == scrolledTo(name) && !panel->isScrolling(); }, 3000);
+    }
     // Where the list stands with `name`'s section at its top (or as far as it goes).
     int scrolledTo(const char* name) const {
         return std::min(panel->anchorWidget(anchor(name))->y(), panel->list()->verticalScrollBar()->maximum());
@@ -68,7 +73,7 @@ TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsSh
     EXPECT_EQ(scrolled(), 0) << "the scroll waits for the layout";
     clock.run(0);
     ASSERT_GT(scrolledTo("review"), 0);
-    EXPECT_EQ(scrolled(), scrolledTo("review"));
+    EXPECT_TRUE(settlesAt("review"));
 
     // Back at the top, the same request again: the visible panel scrolls without being rebuilt.
     QScrollArea* list = p.list();
@@ -76,7 +81,7 @@ TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsSh
     w.jumpToRecommendation("review");
     clock.run(0);
     EXPECT_EQ(p.list(), list);
-    EXPECT_EQ(scrolled(), scrolledTo("review"));
+    EXPECT_TRUE(settlesAt("review"));
 
     // The jump menu scrolls at once and opens a folded section; it lists only what exists.
     w.setSectionsExpanded(std::nullopt, false, std::nullopt);
@@ -87,7 +92,7 @@ TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsSh
     EXPECT_EQ(items[1]->text(), QStringLiteral("Review first \u00B7 1"));
     items[1]->trigger();
     EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
-    EXPECT_EQ(scrolled(), scrolledTo("review"));
+    EXPECT_TRUE(settlesAt("review"));
     EXPECT_GT(scrolled(), 0);
 }
 
@@ -97,6 +102,7 @@ TEST_F(RecommendationPanelTests, ANewScanGenerationReplacesTheListAtTheTopWithAn
     RecommendationPanel& p = showPanel();
     const std::string oldReview = anchor("review");
     ASSERT_TRUE(p.scrollToAnchor(oldReview));
+    ASSERT_TRUE(settlesAt("review"));
     ASSERT_GT(scrolled(), 0);
     QScrollArea* before = p.list();
 
