@@ -1,6 +1,5 @@
 #include "MainWindow/RecommendationPanel.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <tuple>
 
 #include "App/Theme.h"
+#include "MainWindow/Inspectors/SidebarSections.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
@@ -251,118 +250,64 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(Theme::border())); }
 };
 
-// --- Stand-in groups, until the real sidebar groups are handed in
+// --- The sidebar groups in their slots
 
-// A group's frame: a header button that folds the group, over a column of rows.
-std::pair<QPushButton*, QVBoxLayout*> foldingFrame(QWidget* group, int top, int bottom) {
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, top, 0, bottom);
-    layout->setSpacing(2);
-    auto* header = new QPushButton;
-    header->setFlat(true);
-    header->setFont(ViewFonts::font(12, QFont::DemiBold));
-    header->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
-    header->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(header);
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(6, 0, 0, 0);
-    rows->setSpacing(2);
-    layout->addLayout(rows);
-    return {header, rows};
-}
-
-// The header's chevron follows the flag; the rows go, to be added again when expanded.
-void showFolding(QPushButton* header, QVBoxLayout* rows, bool expanded) {
-    header->setIcon(SymbolCatalog::qicon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                         Theme::secondary(), Theme::secondary()));
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
-class StandInRecommendationGroup final : public RecommendationGroupSlot {
+class RecommendationGroup final : public RecommendationGroupSlot {
 public:
-    explicit StandInRecommendationGroup(QWidget* parent) : RecommendationGroupSlot(parent) {
-        std::tie(header_, rows_) = foldingFrame(this, 6, 8);
-        connect(header_, &QPushButton::clicked, this, [this] { emit expandedChanged(!expanded_); });
+    RecommendationGroup(ViewEnvironment environment, QWidget* parent)
+        : RecommendationGroupSlot(parent), section_(new RecommendationSection(environment)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(section_);
+        connect(section_, &RecommendationSection::selectedIDsChanged, this,
+                &RecommendationGroupSlot::selectedIDsChanged);
+        connect(section_, &RecommendationSection::expandedChanged, this, &RecommendationGroupSlot::expandedChanged);
+        connect(section_, &RecommendationSection::inspectRequested, this, &RecommendationGroupSlot::inspectRequested);
+        connect(section_, &RecommendationSection::hoverChanged, this, &RecommendationGroupSlot::hoverChanged);
     }
-
     void setInputs(const QString& title, int64_t bytes, RecommendationKind kind,
                    const std::vector<Recommendation>& items, const std::set<std::string>& selectedIDs,
                    bool isExpanded) override {
-        expanded_ = isExpanded;
-        selected_ = selectedIDs;
+        section_->setInputs(title, bytes, kind, items, selectedIDs, isExpanded);
+        // An empty group draws nothing and takes no room.
         setVisible(!items.empty());
-        PlainText::setButtonText(header_, title + QStringLiteral(" \u00B7 ") + qs(SizeText::string(bytes)));
-        showFolding(header_, rows_, isExpanded);
-        setTextColour(header_, kind == RecommendationKind::safe ? QColor(Theme::reclaim()) : QColor(Theme::review()));
-        if (!isExpanded) return;
-        for (const Recommendation& item : items) {
-            auto* box = new QCheckBox;
-            PlainText::setButtonText(box, qs(item.title) + QStringLiteral(" \u00B7 ") + qs(SizeText::string(item.bytes)));
-            PlainText::setToolTip(box, qs(item.subtitle));
-            box->setFont(ViewFonts::font(11));
-            box->setChecked(selectedIDs.count(item.id) > 0);
-            box->setProperty("recommendationID", qs(item.id));
-            connect(box, &QCheckBox::toggled, this, [this, id = item.id](bool checked) {
-                std::set<std::string> next = selected_;
-                if (checked) {
-                    next.insert(id);
-                } else {
-                    next.erase(id);
-                }
-                emit selectedIDsChanged(next);
-            });
-            rows_->addWidget(box);
-        }
     }
 
 private:
-    QPushButton* header_;
-    QVBoxLayout* rows_;
-    bool expanded_ = true;
-    std::set<std::string> selected_;
+    RecommendationSection* section_;
 };
 
-class StandInLargestFiles final : public LargestFilesSlot {
+class LargestFilesGroup final : public LargestFilesSlot {
 public:
-    explicit StandInLargestFiles(QWidget* parent) : LargestFilesSlot(parent) {
-        std::tie(header_, rows_) = foldingFrame(this, 10, 4);
-        connect(header_, &QPushButton::clicked, this, [this] { emit expandedChanged(!expanded_); });
+    LargestFilesGroup(ViewEnvironment environment, QWidget* parent)
+        : LargestFilesSlot(parent), section_(new LargeFileSection(environment.fileManagerToUse(), environment)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(section_);
+        connect(section_, &LargeFileSection::expandedChanged, this, &LargestFilesSlot::expandedChanged);
+        connect(section_, &LargeFileSection::hoverChanged, this, &LargestFilesSlot::hoverChanged);
     }
-
     void setInputs(const std::vector<LargeFile>& files, bool isPartial, bool isExpanded) override {
-        expanded_ = isExpanded;
-        PlainText::setButtonText(header_, isPartial ? QStringLiteral("Largest files so far")
-                                                    : QStringLiteral("Largest files"));
-        showFolding(header_, rows_, isExpanded);
-        if (!isExpanded) return;
-        for (const LargeFile& file : files) {
-            QLabel* row = textLabel(11, QFont::Normal);
-            const QString name = PlainText::fromBytes(file.path.substr(file.path.find_last_of('/') + 1));
-            PlainText::setLabelText(row, name + QStringLiteral(" \u00B7 ") + qs(SizeText::string(file.bytes)));
-            PlainText::setToolTip(row, PlainText::fromBytes(file.path));
-            rows_->addWidget(row);
-        }
+        section_->setInputs(files, isPartial, isExpanded);
     }
 
 private:
-    QPushButton* header_;
-    QVBoxLayout* rows_;
-    bool expanded_ = true;
+    LargeFileSection* section_;
 };
 
 }  // namespace
 
-RecommendationPanelSections RecommendationPanelSections::standIns() {
-    return {[](QWidget* parent) -> RecommendationGroupSlot* { return new StandInRecommendationGroup(parent); },
-            [](QWidget* parent) -> LargestFilesSlot* { return new StandInLargestFiles(parent); }};
+RecommendationPanelSections RecommendationPanelSections::standard(ViewEnvironment environment) {
+    return {[environment](QWidget* parent) -> RecommendationGroupSlot* {
+                return new RecommendationGroup(environment, parent);
+            },
+            [environment](QWidget* parent) -> LargestFilesSlot* { return new LargestFilesGroup(environment, parent); }};
 }
 
 RecommendationPanel::RecommendationPanel(RecommendationPanelSections sections, ViewEnvironment environment,
                                          QWidget* parent)
     : QWidget(parent), sections_(std::move(sections)), environment_(environment) {
+    if (!sections_.recommendationGroup || !sections_.largestFiles) sections_ = RecommendationPanelSections::standard(environment_);
     setFixedWidth(static_cast<int>(RecommendationPanelRules::kPanelWidth));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(18, 18, 18, 18);
@@ -678,14 +623,13 @@ bool RecommendationPanel::scrollToAnchor(const std::string& anchor) {
     QWidget* target = anchorWidget(anchor);
     if (!target || !list_) return false;
     if (QWidget* content = list_->widget()) content->layout()->activate();
-    QScrollBar* bar = list_->verticalScrollBar();
     const double now = environment_.viewTimeline().now();
-    listScroll_.jumpTo(bar->value());
-    listScroll_.setTarget(std::min(target->y(), bar->maximum()),
-                          Animation::easeOut(0.22).unlessReduced(environment_.motionPreferences().reduceMotion()), now);
+    scrollAnchor_ = target;
+    scrollAnimation_ = Animation::easeOut(0.22).unlessReduced(environment_.motionPreferences().reduceMotion());
+    listScroll_.jumpTo(list_->verticalScrollBar()->value());
+    listScroll_.setTarget(target->y(), scrollAnimation_, now);
     scrolling_ = true;
-    if (!stepScroll()) return true;
-    scrollDriver_->refresh();
+    if (stepScroll()) scrollDriver_->refresh();
     return true;
 }
 
@@ -693,6 +637,10 @@ bool RecommendationPanel::stepScroll() {
     // Only a jump moves the list; otherwise it stays where the user put it.
     if (!list_ || !scrolling_) return false;
     const double now = environment_.viewTimeline().now();
+    // The section may still move while the list lays out (a group just opened): follow it.
+    if (scrollAnchor_ && scrollAnchor_->y() != static_cast<int>(std::lround(listScroll_.target())))
+        listScroll_.setTarget(scrollAnchor_->y(), scrollAnimation_, now);
+    // The scroll bar keeps the value within the list's current range.
     list_->verticalScrollBar()->setValue(static_cast<int>(std::lround(listScroll_.valueAt(now))));
     scrolling_ = listScroll_.isAnimating(now);
     return scrolling_;

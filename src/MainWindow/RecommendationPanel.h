@@ -8,8 +8,8 @@
 // The scrolling list is replaced, and so starts at the top, whenever the scan generation
 // changes. Each section carries the anchor of its generation ("safe-12"); `scrollToAnchor`
 // brings one to the top of the list. The two recommendation groups and the largest-files group
-// are slots: the panel is given factories for them, and the stand-ins below are used until the
-// real groups are handed in. GUI thread only.
+// sit in slots built by factories: the sidebar groups by default, others in tests. GUI thread
+// only.
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -67,8 +67,8 @@ signals:
 struct RecommendationPanelSections {
     std::function<RecommendationGroupSlot*(QWidget* parent)> recommendationGroup;
     std::function<LargestFilesSlot*(QWidget* parent)> largestFiles;
-    // Plain groups: a header that folds the group and one check box (or line) per item.
-    static RecommendationPanelSections standIns();
+    // The sidebar's recommendation and largest-files groups.
+    static RecommendationPanelSections standard(ViewEnvironment environment);
 };
 
 struct RecommendationPanelInputs {
@@ -94,8 +94,9 @@ struct RecommendationPanelInputs {
 class RecommendationPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit RecommendationPanel(RecommendationPanelSections sections = RecommendationPanelSections::standIns(),
-                                 ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    // Empty factories: the standard groups.
+    explicit RecommendationPanel(RecommendationPanelSections sections = {}, ViewEnvironment environment = {},
+                                 QWidget* parent = nullptr);
     ~RecommendationPanel() override;
 
     void setInputs(const RecommendationPanelInputs& inputs);
@@ -162,6 +163,8 @@ private:
     RecommendationPanelInputs inputs_;
     std::optional<int64_t> listGeneration_;
     AnimatedValue listScroll_;
+    Animation scrollAnimation_;
+    QPointer<QWidget> scrollAnchor_;
     bool scrolling_ = false;
     AnimationDriver* scrollDriver_ = nullptr;
 

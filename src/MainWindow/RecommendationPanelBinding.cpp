@@ -5,9 +5,8 @@
 #include "App/DiskMapModel.h"
 #include "App/PlaceholderView.h"
 #include "App/SheetHost.h"
+#include "Cleanup/CleanupSheets.h"
 #include "MainWindow/MainWindowRules.h"
-#include "Scanning/SizeText.h"
-#include "ViewKit/PlainText.h"
 
 using RecommendationPanelRules::Section;
 
@@ -22,46 +21,10 @@ QString toolTitle(TavrikTool tool) {
 
 }  // namespace
 
-SidebarSheetFactories SidebarSheetFactories::standIns() {
-    SidebarSheetFactories factories;
-    factories.confirmation = [](const MainWindowState::CleanupConfirmationArguments& arguments,
-                                std::function<void()> confirm, std::function<void()> cancel) -> QWidget* {
-        QString text = QString::fromStdString(SizeText::string(arguments.measuredBytes)) +
-                       QStringLiteral(" in these locations moves to the Trash:");
-        for (const Recommendation& item : arguments.items) {
-            text += QStringLiteral("\n") + QString::fromStdString(item.title);
-            for (const std::string& path : item.paths) text += QStringLiteral("\n    ") + PlainText::fromBytes(path);
-        }
-        auto* view = new PlaceholderView(QStringLiteral("Clean selected items?"), text);
-        view->addButton(QStringLiteral("Cancel"), std::move(cancel));
-        view->addButton(QStringLiteral("Clean selected items"), std::move(confirm));
-        return view;
-    };
-    factories.result = [](const CleanupReport& report, std::function<void()> scanAgain,
-                          std::function<void()> done) -> QWidget* {
-        QString text;
-        for (const CleanupItemResult& result : report.results) {
-            if (!text.isEmpty()) text += QStringLiteral("\n");
-            text += QString::fromStdString(result.title) + QStringLiteral(": ") + QString::fromStdString(result.detail);
-            for (const std::string& path : result.movedPaths) text += QStringLiteral("\n    ") + PlainText::fromBytes(path);
-        }
-        auto* view = new PlaceholderView(QStringLiteral("Cleanup finished"), text);
-        view->addButton(QStringLiteral("Scan again"), std::move(scanAgain));
-        view->addButton(QStringLiteral("Done"), std::move(done));
-        return view;
-    };
-    factories.tool = [](TavrikTool tool, std::function<void()> close) -> QWidget* {
-        auto* view = new PlaceholderView(toolTitle(tool), QStringLiteral("This tool opens here in a coming version."));
-        view->addButton(QStringLiteral("Close"), std::move(close));
-        return view;
-    };
-    return factories;
-}
-
 RecommendationPanelBinding::RecommendationPanelBinding(MainWindowState& state, DiskMapModel& model,
                                                        RecommendationPanel& panel, SheetHost* sheets,
-                                                       SidebarSheetFactories factories, QObject* parent)
-    : QObject(parent), state_(state), model_(model), panel_(panel), sheets_(sheets), factories_(std::move(factories)) {
+                                                       ViewEnvironment environment, QObject* parent)
+    : QObject(parent), state_(state), model_(model), panel_(panel), sheets_(sheets), environment_(environment) {
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
         refresh();
         followSheets();
@@ -174,9 +137,11 @@ void RecommendationPanelBinding::followSheets() {
     if (confirming && !sheets_->isPresented(confirmation)) {
         // The sheet keeps the items it shows; confirming cleans exactly those.
         const MainWindowState::CleanupConfirmationArguments arguments = state_.cleanupConfirmationArguments();
-        QWidget* content = factories_.confirmation(
-            arguments, [this, items = arguments.items] { state_.confirmCleanup(items); },
-            [this] { state_.setShowingCleanupConfirmation(false); });
+        auto* content = new CleanupConfirmationView(arguments.items, arguments.measuredBytes,
+                                                    static_cast<int>(arguments.reviewCount), environment_);
+        connect(content, &CleanupConfirmationView::cleanRequested, this,
+                [this, items = arguments.items] { state_.confirmCleanup(items); });
+        connect(content, &SheetFrame::dismissRequested, this, [this] { state_.setShowingCleanupConfirmation(false); });
         sheets_->present(confirmation, content, [this] { state_.setShowingCleanupConfirmation(false); });
     } else if (!confirming && sheets_->isPresented(confirmation)) {
         sheets_->dismiss(confirmation);
@@ -189,10 +154,17 @@ void RecommendationPanelBinding::followSheets() {
         if (sheets_->isPresented(result)) sheets_->dismiss(result);
         presentedReport_ = reportID;
         if (report) {
-            QWidget* content = factories_.result(
-                *report, [this] { state_.scanAgainAfterCleanup(); }, [this] { state_.dismissCleanupResult(); });
+            auto* content = new CleanupResultView(*report, environment_.fileManagerToUse(), environment_);
+            // "Scan again" asks to close first, then to scan.
+            connect(content, &SheetFrame::dismissRequested, this, [this] { state_.dismissCleanupResult(); });
+            connect(content, &CleanupResultView::scanAgainRequested, this, [this] { state_.scanAgainAfterCleanup(); });
+            resultView_ = content;
             sheets_->present(result, content, [this] { state_.dismissCleanupResult(); });
         }
+    }
+    if (resultView_) {
+        const MainWindowState::CleanupResultArguments map = state_.cleanupResultArguments();
+        resultView_->setMapState(map.isRefreshingMap, map.hasUpdatedMap);
     }
 
     const QString tool = QString::fromUtf8(kToolSheet);
@@ -202,7 +174,9 @@ void RecommendationPanelBinding::followSheets() {
         presentedTool_ = active;
         if (active) {
             state_.toolAppeared(*active);
-            QWidget* content = factories_.tool(*active, [this] { state_.toolSheetDismissed(); });
+            auto* content = new PlaceholderView(toolTitle(*active),
+                                                QStringLiteral("This tool opens here in a coming version."));
+            content->addButton(QStringLiteral("Close"), [this] { state_.toolSheetDismissed(); });
             sheets_->present(tool, content, [this] { state_.toolSheetDismissed(); });
         }
     }

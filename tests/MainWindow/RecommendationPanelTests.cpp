@@ -44,8 +44,10 @@ protected:
     std::string anchor(const char* name) const { return name + std::string("-") + std::to_string(model->map().scanGeneration); }
     int scrolled() const { return panel->list()->verticalScrollBar()->value(); }
     // The list eases to `name`'s section and stops there.
-    bool settlesAt(const char* name) const {
-        return QTest::qWaitFor([&] { return scrolled() == scrolledTo(name) && !panel->isScrolling(); }, 3000);
+    ::testing::AssertionResult settlesAt(const char* name) const {
+        if (QTest::qWaitFor([&] { return scrolled() == scrolledTo(name) && !panel->isScrolling(); }, 3000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "at " << scrolled() << ", section at " << scrolledTo(name);
     }
     // Where the list stands with `name`'s section at its top (or as far as it goes).
     int scrolledTo(const char* name) const {

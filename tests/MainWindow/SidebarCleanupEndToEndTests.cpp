@@ -1,18 +1,19 @@
 // The sidebar's cleanup from end to end on a fixture home: the real scanner maps a home with a
 // Next.js build folder and an npm cache, the user selects both, presses Clean and confirms;
 // the build folder lands in the real Trash (of a temporary home) with its info file, the npm
-// cache is cleared by npm's own command (a stand-in npm), the result sheet lists both and the
-// map is scanned again. GLib reads $HOME and $XDG_DATA_HOME once per process, so this runs in a
+// cache is cleared by npm's own command (a stand-in npm), the result sheet has a card for each
+// and the map is scanned again. GLib reads $HOME and $XDG_DATA_HOME once per process, so this runs in a
 // process of its own.
 
 #include <sys/stat.h>
 
 #include <QDialog>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "App/SheetHost.h"
+#include "Cleanup/CleanupSheets.h"
+#include "MainWindow/Inspectors/SheetParts.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
 #include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"
@@ -20,17 +21,6 @@
 #include "Platform/GioTrash.h"
 
 using namespace tavrik::test;
-
-namespace {
-
-
-QString textsOf(QWidget* root) {
-    QString all;
-    for (QLabel* label : root->findChildren<QLabel*>()) all += label->text() + QStringLiteral("\n");
-    return all;
-}
-
-}  // namespace
 
 class SidebarCleanupEndToEnd : public MainWindowStateTest {};
 
@@ -98,13 +88,17 @@ TEST_F(SidebarCleanupEndToEnd, SelectCleanConfirmMovesToTheTrashListsTheResultsA
     EXPECT_NE(info.find("DeletionDate="), std::string::npos) << info;
     EXPECT_FALSE(pathExists(userHome + "/.npm/_cacache"));
 
-    // The result sheet lists both items.
+    // The result sheet has a card for each item, with its title.
     const QString result = QString::fromUtf8(RecommendationPanelBinding::kResultSheet);
     ASSERT_TRUE(eventually([&] { return sheets->isPresented(result); }));
-    const QString listed = textsOf(sheets->sheet(result));
-    for (const CleanupItemResult& item : report.results)
-        EXPECT_TRUE(listed.contains(QString::fromStdString(item.title))) << listed.toStdString();
-    EXPECT_TRUE(listed.contains(QString::fromStdString(next))) << listed.toStdString();
+    QDialog* resultSheet = sheets->sheet(result);
+    for (const CleanupItemResult& item : report.results) {
+        QWidget* card = resultSheet->findChild<QWidget*>(QString::fromStdString(item.id));
+        ASSERT_NE(card, nullptr) << item.id;
+        bool titled = false;
+        for (TextLine* line : card->findChildren<TextLine*>()) titled |= line->text().contains(QString::fromStdString(item.title));
+        EXPECT_TRUE(titled) << item.title;
+    }
 
     // The map is scanned again and has nothing left to clean there.
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning && !model->cleanup().isCleaning; }));
@@ -113,6 +107,10 @@ TEST_F(SidebarCleanupEndToEnd, SelectCleanConfirmMovesToTheTrashListsTheResultsA
     EXPECT_FALSE(panel->cleanButton()->isEnabled());
     EXPECT_EQ(panel->safeChipText(), QStringLiteral("0 safe items"));
 
-    buttonTitled(sheets->sheet(result), QStringLiteral("Done"))->click();
+    // The footer followed the rescan; Done closes the sheet and the report goes.
+    ASSERT_NE(resultSheet->findChild<CleanupResultView*>(), nullptr);
+    EXPECT_FALSE(resultSheet->findChild<CleanupResultView*>()->statusText().isEmpty());
+    buttonTitled(resultSheet, QStringLiteral("Done"))->click();
+    EXPECT_FALSE(sheets->isPresented(result));
     EXPECT_FALSE(model->cleanup().cleanupReport.has_value());
 }

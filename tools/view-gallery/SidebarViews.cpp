@@ -87,7 +87,7 @@ RecommendationPanelInputs compact() {
 QWidget* panel(const Gallery::Context& context, const RecommendationPanelInputs& inputs, int height) {
     ViewEnvironment environment;
     environment.timeline = context.timeline;
-    auto* view = new RecommendationPanel(RecommendationPanelSections::standIns(), environment);
+    auto* view = new RecommendationPanel({}, environment);
     view->setInputs(inputs);
     view->setFixedHeight(height);
     return view;
