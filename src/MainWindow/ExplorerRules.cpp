@@ -129,13 +129,6 @@ std::optional<ExplorationOverlay> explorationOverlay(const std::optional<std::st
     return overlay;
 }
 
-DiskNodePtr hoverAfter(const DiskNodePtr& current, const DiskNodePtr& node, bool entered, bool isScanning) {
-    if (isScanning || !node) return current;
-    if (entered) return node;
-    if (current && current->id() == node->id()) return nullptr;
-    return current;
-}
-
 // --- Canvas placeholders
 
 ScanningPlaceholderTexts scanningPlaceholder(const std::optional<std::string>& folder, int64_t folders,

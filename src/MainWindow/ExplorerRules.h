@@ -130,10 +130,6 @@ std::optional<ExplorationOverlay> explorationOverlay(const std::optional<std::st
                                                      const std::optional<std::string>& exploringFolder,
                                                      int64_t folders, int64_t files);
 
-// A map view reports the pointer entering or leaving a node: the node now under the pointer.
-// While a scan runs nothing changes; a late exit of another node leaves the current one.
-DiskNodePtr hoverAfter(const DiskNodePtr& current, const DiskNodePtr& node, bool entered, bool isScanning);
-
 // --- Canvas placeholders
 
 struct ScanningPlaceholderTexts {

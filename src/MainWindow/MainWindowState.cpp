@@ -654,6 +654,66 @@ void MainWindowState::openTool(TavrikTool tool) {
 
 // --- What the views write
 
+void MainWindowState::inspectNode(const DiskNodePtr& node) {
+    if (!node) return;
+    const Step step = transaction_.open();
+    sheets_.edit().inspectedNode = node;
+}
+
+void MainWindowState::chooseMode(ExplorerRules::ModeAction action) {
+    const Step step = transaction_.open();
+    switch (action) {
+    case ExplorerRules::ModeAction::category:
+        layout_.edit().cleanupMode = false;
+        break;
+    case ExplorerRules::ModeAction::cleanup: {
+        layout_.edit().cleanupMode = true;
+        MainWindowSlices::Explorer& explorer = explorer_.edit();
+        explorer.selectedCategory = std::nullopt;
+        explorer.hoveredCategory = std::nullopt;
+        break;
+    }
+    case ExplorerRules::ModeAction::map:
+        setLayoutFlags(false, false);
+        break;
+    case ExplorerRules::ModeAction::list:
+        setLayoutFlags(true, false);
+        break;
+    case ExplorerRules::ModeAction::orbit:
+        setLayoutFlags(false, true);
+        break;
+    }
+}
+
+void MainWindowState::toggleRecommendations() {
+    const Step step = transaction_.open();
+    const bool visible = layout_->recommendationsVisible;
+    if (visible) {
+        MainWindowSlices::Explorer& explorer = explorer_.edit();
+        explorer.hoveredRecommendation = std::nullopt;
+        explorer.hoveredLargeFile = std::nullopt;
+    }
+    setRecommendationsVisible(!visible);
+}
+
+void MainWindowState::hoverLegendRow(DiskCategory category, bool entering, int64_t bytes) {
+    const ExplorerRules::LegendHover hover =
+        ExplorerRules::legendHover(category, entering, layout_->cleanupMode, explorer_->explorerSearch, bytes,
+                                   explorer_->hoveredCategory);
+    if (!hover.changes) return;
+    const Step step = transaction_.open();
+    if (hover.clearsMapHover) mapHover_.clear();
+    explorer_.edit().hoveredCategory = hover.hoveredCategory;
+}
+
+void MainWindowState::hoverSearchMatch(const std::string& id, bool entering) {
+    if (entering) {
+        setHoveredSearchNodeID(id);
+    } else if (explorer_->hoveredSearchNodeID == id) {
+        setHoveredSearchNodeID(std::nullopt);
+    }
+}
+
 void MainWindowState::setCleanupMode(bool cleanupMode) {
     const Step step = transaction_.open();
     layout_.edit().cleanupMode = cleanupMode;

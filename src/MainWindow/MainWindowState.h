@@ -39,6 +39,7 @@
 #include "App/ModelTransaction.h"
 #include "App/RecommendationTotalsCache.h"
 #include "App/TavrikTool.h"
+#include "MainWindow/ExplorerRules.h"
 #include "MainWindow/MainWindowRules.h"
 #include "MainWindow/RecommendationPanelRules.h"
 #include "Scanning/DiskCategory.h"
@@ -199,6 +200,20 @@ public:
     // Re-enters the nearest folder left by going back, as it was measured. Stops a running
     // exploration.
     void navigateForward();
+
+    // Inspect, whatever the node is.
+    void inspectNode(const DiskNodePtr& node);
+
+    // --- Explorer header and categories (each one step)
+    // A segment of the colouring or layout switch: Cleanup also drops the category focus and
+    // preview; the layout segments write both stored flags.
+    void chooseMode(ExplorerRules::ModeAction action);
+    // The sidebar toggle: hiding the sidebar first drops its hovers (they drive the spotlight).
+    void toggleRecommendations();
+    // The pointer entering or leaving a legend row whose category holds `bytes` in view.
+    void hoverLegendRow(DiskCategory category, bool entering, int64_t bytes);
+    // The pointer entering or leaving a match chip; a late exit leaves the next chip's hover.
+    void hoverSearchMatch(const std::string& id, bool entering);
 
     // --- Sidebar
     void previewRecommendation(const Recommendation& item, bool hovering);

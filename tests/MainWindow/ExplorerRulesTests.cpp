@@ -108,17 +108,6 @@ TEST(ExplorerCanvas, SpotlightToneFollowsTheHoveredRecommendationsKind) {
     EXPECT_EQ(spotlightTone(review), SpotlightTone::review);
 }
 
-TEST(ExplorerCanvas, LateExitOfAnotherNodeKeepsTheHoverAndScanningIgnoresIt) {
-    const DiskNodePtr a = node("/r/a", 1, true);
-    const DiskNodePtr b = node("/r/b", 1, true);
-    const DiskNodePtr aGrouped = node("/r/a", 1, false, true);
-    EXPECT_EQ(hoverAfter(nullptr, a, true, false), a);
-    EXPECT_EQ(hoverAfter(b, a, false, false), b);            // A left after B was entered
-    EXPECT_EQ(hoverAfter(a, a, false, false), nullptr);
-    EXPECT_EQ(hoverAfter(a, aGrouped, false, false), a);     // same path, other identity
-    EXPECT_EQ(hoverAfter(nullptr, a, true, true), nullptr);  // scanning
-}
-
 TEST(ExplorerCanvas, ExplorationOverlayNamesTheNodeOrItsLastComponent) {
     EXPECT_FALSE(explorationOverlay(std::nullopt, std::string("x"), std::nullopt, 1, 2));
     const auto named = explorationOverlay(std::string("/r/Other#summary"), std::string("Other items"),

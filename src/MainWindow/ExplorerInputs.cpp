@@ -1,0 +1,76 @@
+#include "MainWindow/ExplorerInputs.h"
+
+#include "App/DiskMapModel.h"
+#include "MainWindow/MainWindowState.h"
+
+namespace ExplorerInputs {
+
+ExplorerRules::CanvasFacts canvasFacts(MainWindowState& state, const DiskMapModel& model) {
+    ExplorerRules::CanvasFacts facts;
+    facts.root = state.displayedRoot();
+    facts.opaqueKind = state.opaqueFolderKind();
+    facts.isScanning = model.scanActivity().isScanning;
+    facts.hasSnapshot = model.map().snapshot != nullptr;
+    facts.listMode = state.layout().listMode;
+    facts.orbitMode = state.layout().orbitMode;
+    return facts;
+}
+
+ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapModel& model,
+                                         const std::vector<DiskNodePtr>& searchResults) {
+    const auto& explorer = state.explorer();
+    const auto& progress = model.scanActivity().scanProgress;
+    ExplorerRules::CanvasSource source;
+    source.root = state.displayedRoot();
+    source.isScanning = model.scanActivity().isScanning;
+    source.cleanupMode = state.layout().cleanupMode;
+    source.selectedCategory = explorer.selectedCategory;
+    source.hoveredCategory = explorer.hoveredCategory;
+    source.safePaths = state.recommendationTotals().selectedSafePaths;
+    source.spotlightPaths = state.spotlightPaths();
+    source.hoveredRecommendation = explorer.hoveredRecommendation;
+    source.inspectedNode = state.sheets().inspectedNode;
+    source.explorerSearch = explorer.explorerSearch;
+    source.hoveredSearchNodeID = explorer.hoveredSearchNodeID;
+    source.searchResults = &searchResults;
+    source.canGoBack = !explorer.focusTrail.empty();
+    source.progressFolder = progress.folder;
+    source.progressFolders = progress.folders;
+    source.progressFiles = progress.files;
+    return source;
+}
+
+ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapModel& model,
+                                       const ExplorerRules::CategoryBytes& categoryBytes) {
+    const auto& explorer = state.explorer();
+    const auto& activity = model.scanActivity();
+    const auto& map = model.map();
+    const auto& totals = state.recommendationTotals();
+    ExplorerRules::StatusFacts facts;
+    facts.displayedRoot = state.displayedRoot();
+    facts.isScanning = activity.isScanning;
+    facts.wasScanStopped = activity.wasScanStopped;
+    facts.isShowingCachedScan = map.isShowingCachedScan;
+    facts.listMode = state.layout().listMode;
+    facts.cleanupMode = state.layout().cleanupMode;
+    if (map.snapshot) {
+        facts.hasSnapshot = true;
+        facts.snapshotFolders = map.snapshot->visitedFolderCount;
+        facts.snapshotFiles = map.snapshot->visitedFileCount;
+        facts.snapshotFinishedAt = map.snapshot->finishedAt;
+    }
+    facts.previewHasRoot = activity.scanPreview.root != nullptr;
+    facts.progressFolders = activity.scanProgress.folders;
+    facts.progressFiles = activity.scanProgress.files;
+    facts.hoveredRecommendation = explorer.hoveredRecommendation;
+    facts.hoveredLargeFile = explorer.hoveredLargeFile;
+    facts.selectedSafeCount = totals.selectedSafeCount;
+    facts.visibleSelectedSafeCount = state.visibleSelectedSafeCount();
+    facts.selectedSafeBytes = totals.selectedSafeBytes;
+    facts.selectedCategory = explorer.selectedCategory;
+    facts.hoveredCategory = explorer.hoveredCategory;
+    facts.categoryBytes = &categoryBytes;
+    return facts;
+}
+
+}  // namespace ExplorerInputs

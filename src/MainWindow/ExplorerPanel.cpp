@@ -1,0 +1,863 @@
+#include "MainWindow/ExplorerPanel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "App/DiskMapModel.h"
+#include "App/Theme.h"
+#include "MainWindow/ExplorerInputs.h"
+#include "MainWindow/ExplorerPanelParts.h"
+#include "MainWindow/MainWindowState.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Platform/DisplayText.h"
+#include "Platform/Paths.h"
+#include "Scanning/FinderActions.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PimmoMascot.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ScanningPimmo.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+
+using ExplorerParts::Button;
+using ExplorerRules::CanvasState;
+
+namespace {
+
+QColor colour(const ThemeColor& c, double opacity = 1) { return Painting::withOpacity(c, opacity); }
+
+QLabel* label(const QString& text, const QFont& font, const ThemeColor& tint, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setFont(font);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, tint);
+    l->setPalette(palette);
+    return l;
+}
+
+QColor spotlight(ExplorerRules::SpotlightTone tone) {
+    switch (tone) {
+    case ExplorerRules::SpotlightTone::review: return Theme::review();
+    case ExplorerRules::SpotlightTone::reclaim: return Theme::reclaim();
+    case ExplorerRules::SpotlightTone::accent: break;
+    }
+    return Theme::accent();
+}
+
+// The orbit glyph of the Orbit segment: a ring with a dot near its top, or near its bottom when
+// the segment is selected.
+void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected) {
+    const QColor tint = selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
+    const QPointF centre = box.center();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(tint, 1.15));
+    painter.drawEllipse(centre, 6 - 0.575, 6 - 0.575);
+    const double angle = (selected ? 165.0 : 0.0) * M_PI / 180.0;
+    const QPointF dot(centre.x() + 6 * std::sin(angle), centre.y() - 6 * std::cos(angle));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(dot, 1.75, 1.75);
+}
+
+void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment) {
+    const QRectF box(button.rect());
+    if (segment.selected) {
+        const QPainterPath shape = Painting::roundedRect(box.adjusted(0, 0, 0, -1), 6);
+        Painting::drawShadow(painter, shape.translated(0, 1), colour(Theme::accent(), 0.12), 2);
+        painter.fillPath(shape, QColor(Theme::surface()));
+    }
+    const QColor tint = segment.selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
+    const QFont titleFont = ViewFonts::font(11, segment.selected ? QFont::DemiBold : QFont::Medium);
+    const QFont badgeFont = ViewFonts::font(9, QFont::Bold, FontDesign::rounded, true);
+    const QFontMetricsF metrics(titleFont);
+    const bool glyph = segment.orbitGlyph || segment.symbol;
+    const QString badge = QString::number(segment.badge);
+    const double badgeWidth = segment.badge > 0 ? std::max(15.0, QFontMetricsF(badgeFont).horizontalAdvance(badge) + 6) : 0;
+    double width = metrics.horizontalAdvance(segment.title) + (glyph ? 14 + 4 : 0) + (badgeWidth > 0 ? 4 + badgeWidth : 0);
+    double x = box.center().x() - width / 2;
+    const double middle = box.center().y() - 0.5;
+    if (segment.orbitGlyph) {
+        paintOrbitGlyph(painter, QRectF(x, middle - 7, 14, 14), segment.selected);
+        x += 18;
+    } else if (segment.symbol) {
+        SymbolCatalog::paint(painter, QRectF(x + 1, middle - 6, 12, 12), QString::fromLatin1(segment.symbol), tint,
+                             QFont::Medium);
+        x += 18;
+    }
+    painter.setFont(titleFont);
+    painter.setPen(tint);
+    painter.drawText(QPointF(x, middle + (metrics.ascent() - metrics.descent()) / 2), segment.title);
+    x += metrics.horizontalAdvance(segment.title) + 4;
+    if (segment.badge > 0) {
+        const QRectF circle(x, middle - 7.5, badgeWidth, 15);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour(Theme::reclaim(), 0.12));
+        painter.drawPath(Painting::capsule(circle));
+        painter.setFont(badgeFont);
+        painter.setPen(QColor(Theme::reclaim()));
+        painter.drawText(circle, Qt::AlignCenter, badge);
+    }
+}
+
+// A frame of 3 points around a row of segments, on the window background.
+class SwitchFrame : public QWidget {
+public:
+    explicit SwitchFrame(QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(3, 3, 3, 3);
+        row->setSpacing(2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Painting::roundedRect(QRectF(rect()), 8), QColor(Theme::background()));
+    }
+};
+
+// The search field: a rounded frame whose fill shows focus and whose border also marks a query.
+class SearchFrame : public QWidget {
+public:
+    SearchFrame(QWidget* parent, std::function<bool()> focused, std::function<bool()> active)
+        : QWidget(parent), focused_(std::move(focused)), active_(std::move(active)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 8);
+        const bool focused = focused_();
+        painter.fillPath(shape, focused ? colour(Theme::accentSoft(), 0.36) : QColor(Theme::background()));
+        Painting::strokeInside(painter, shape, 1,
+                               focused || active_() ? colour(Theme::accent(), 0.55) : colour(Theme::border(), 0.75));
+    }
+
+private:
+    std::function<bool()> focused_;
+    std::function<bool()> active_;
+};
+
+// A capsule or rounded label drawn behind its text.
+class Capsule : public QLabel {
+public:
+    Capsule(QWidget* parent, std::function<void(QPainter&, const QRectF&)> background)
+        : QLabel(parent), background_(std::move(background)) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        background_(painter, QRectF(rect()));
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    std::function<void(QPainter&, const QRectF&)> background_;
+};
+
+// A page of the canvas that centres its content.
+QWidget* centredPage(QWidget* parent, QVBoxLayout*& column) {
+    auto* page = new QWidget(parent);
+    column = new QVBoxLayout(page);
+    column->setSpacing(11);
+    column->addStretch(1);
+    return page;
+}
+
+QPushButton* prominentButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    PlainText::setButtonText(button, text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                         " padding: 5px 14px; font-weight: 600; }")
+                              .arg(QColor(Theme::accent()).name()));
+    return button;
+}
+
+// The card that stands in for the map of a folder measured as one block.
+class OpaqueCard : public QWidget {
+public:
+    OpaqueCard(QWidget* parent, std::function<void()> reveal) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(15);
+        column->addStretch(1);
+        emblem_ = new QWidget(this);
+        emblem_->setFixedSize(104, 104);
+        emblem_->installEventFilter(this);
+        column->addWidget(emblem_, 0, Qt::AlignHCenter);
+        title_ = label({}, ViewFonts::font(20, QFont::Bold, FontDesign::rounded), Theme::ink(), this);
+        size_ = label({}, ViewFonts::font(32, QFont::Bold, FontDesign::rounded, true), Theme::accent(), this);
+        explanation_ = label({}, ViewFonts::font(12), Theme::secondary(), this);
+        explanation_->setWordWrap(true);
+        explanation_->setAlignment(Qt::AlignHCenter);
+        explanation_->setMaximumWidth(330);
+        for (QLabel* l : {title_, size_, explanation_})
+            column->addWidget(l, 0, Qt::AlignHCenter);
+        auto* button = new QPushButton(QStringLiteral("Reveal in Finder"), this);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, std::move(reveal));
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+    void setFolder(const DiskNode& node, OpaqueFolderKind kind) {
+        const MainWindowRules::OpaqueFolderCard card = MainWindowRules::opaqueFolderCard(kind);
+        symbol_ = QString::fromLatin1(card.symbol);
+        title_->setText(QString::fromUtf8(card.title));
+        size_->setText(QString::fromStdString(SizeText::string(node.bytes, false)));
+        explanation_->setText(QString::fromUtf8(card.explanation));
+        emblem_->update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == emblem_ && event->type() == QEvent::Paint) {
+            QPainter painter(emblem_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF box(emblem_->rect());
+            const QPainterPath circle = Painting::ellipse(box);
+            painter.fillPath(circle, colour(Theme::accentSoft(), 0.55));
+            Painting::strokeInside(painter, circle, 1, colour(Theme::accent(), 0.24));
+            SymbolCatalog::paint(painter, box.adjusted(31, 31, -31, -31), symbol_, Theme::accent(), QFont::Light);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 12);
+        painter.fillPath(shape, QColor(Theme::surface()));
+        Painting::strokeInside(painter, shape, 1, colour(Theme::border(), 0.75));
+    }
+
+private:
+    QWidget* emblem_;
+    QLabel* title_;
+    QLabel* size_;
+    QLabel* explanation_;
+    QString symbol_;
+};
+
+}  // namespace
+
+ExplorerPanel::ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEnvironment environment,
+                             QWidget* parent)
+    : QWidget(parent), state_(state), model_(model), environment_(environment) {
+    column_ = new QVBoxLayout(this);
+    column_->setSpacing(0);
+    buildHeader(column_);
+    buildSearch(column_);
+    buildNavigation(column_);
+    buildCanvas(column_);
+    buildCategories(column_);
+    applyMargins();
+
+    connect(&state_, &MainWindowState::stateChanged, this, &ExplorerPanel::rebuild);
+    connect(&model_, &DiskMapModel::stateChanged, this, &ExplorerPanel::rebuild);
+    connect(&Theme::instance(), &Theme::appearanceChanged, this, [this] { update(); });
+    rebuild();
+}
+
+ExplorerPanel::~ExplorerPanel() = default;
+
+void ExplorerPanel::applyMargins() {
+    const int padding = compactLegend_ ? 12 : 18;
+    column_->setContentsMargins(padding, padding, padding, padding);
+    if (canvasSpacer_) canvasSpacer_->setFixedHeight(compactLegend_ ? 8 : 14);
+}
+
+void ExplorerPanel::setCompactLegend(bool compact) {
+    if (compact == compactLegend_) return;
+    compactLegend_ = compact;
+    applyMargins();
+    rebuild();
+}
+
+// --- Header
+
+void ExplorerPanel::buildHeader(QVBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(label(QStringLiteral("Explorer"), ViewFonts::font(17, QFont::Bold), Theme::ink(), this));
+    subtitle_ = new ExplorerParts::ElidedLabel(ViewFonts::font(12), this);
+    titles->addWidget(subtitle_);
+    row->addLayout(titles, 1);
+    row->addSpacing(12);
+
+    const auto makeSwitch = [&](int count, std::vector<Button*>& buttons) {
+        auto* frame = new SwitchFrame(this);
+        for (int i = 0; i < count; ++i) {
+            auto* button = new Button({}, frame);
+            button->setFixedHeight(25);
+            frame->layout()->addWidget(button);
+            buttons.push_back(button);
+        }
+        row->addWidget(frame, 0, Qt::AlignTop);
+    };
+    makeSwitch(2, colouring_);
+    makeSwitch(3, layoutButtons_);
+    const std::array<ExplorerRules::ModeAction, 5> actions{ExplorerRules::ModeAction::category,
+                                                           ExplorerRules::ModeAction::cleanup,
+                                                           ExplorerRules::ModeAction::map, ExplorerRules::ModeAction::list,
+                                                           ExplorerRules::ModeAction::orbit};
+    const std::array<Qt::Key, 5> keys{Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5};
+    for (size_t i = 0; i < 5; ++i) {
+        Button* button = i < 2 ? colouring_[i] : layoutButtons_[i - 2];
+        button->setShortcut(QKeySequence(Qt::CTRL | keys[i]));
+        const ExplorerRules::ModeAction action = actions[i];
+        connect(button, &QAbstractButton::clicked, this, [this, action] { state_.chooseMode(action); });
+    }
+
+    sidebarToggle_ = new Button({}, this);
+    sidebarToggle_->setFixedHeight(28);
+    sidebarToggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+    connect(sidebarToggle_, &QAbstractButton::clicked, this, [this] { state_.toggleRecommendations(); });
+    row->addWidget(sidebarToggle_, 0, Qt::AlignTop);
+    column->addLayout(row);
+    column->addSpacing(12);
+}
+
+void ExplorerPanel::updateHeader() {
+    const auto& layout = state_.layout();
+    subtitle_->setText(ExplorerRules::headerSubtitle(model_.map().selectedURL));
+    const auto colouring =
+        ExplorerRules::colouringSegments(layout.cleanupMode, state_.recommendationTotals().selectedSafeCount);
+    const auto layouts = ExplorerRules::layoutSegments(layout.listMode, layout.orbitMode);
+    for (size_t i = 0; i < 5; ++i) {
+        Button* button = i < 2 ? colouring_[i] : layoutButtons_[i - 2];
+        const ExplorerRules::ModeSegment segment = i < 2 ? colouring[i] : layouts[i - 2];
+        button->setFixedWidth(static_cast<int>(segment.width));
+        button->setAccessibleName(segment.accessibilityLabel);
+        button->setCheckable(true);
+        button->setChecked(segment.selected);
+        button->setToolTip(segment.help.value_or(QString()));
+        button->setPainter([segment](QPainter& painter, const Button& self) { paintSegment(painter, self, segment); });
+    }
+    const ExplorerRules::SidebarToggle toggle = ExplorerRules::sidebarToggle(layout.recommendationsVisible);
+    sidebarToggle_->setToolTip(toggle.help);
+    sidebarToggle_->setAccessibleName(toggle.accessibilityLabel);
+    sidebarToggle_->setAccessibleDescription(toggle.accessibilityValue);
+    const QFont textFont = ViewFonts::font(10, QFont::DemiBold);
+    const double textWidth = toggle.showsMapFocusText
+                                 ? QFontMetricsF(textFont).horizontalAdvance(QStringLiteral("Map focus")) + 5
+                                 : 0;
+    const double padding = toggle.showsMapFocusText ? 10 : 8;
+    sidebarToggle_->setFixedWidth(static_cast<int>(std::ceil(2 * padding + 14 + textWidth)));
+    sidebarToggle_->setPainter([toggle, padding, textFont](QPainter& painter, const Button& self) {
+        const QRectF box(self.rect());
+        const QPainterPath shape = Painting::roundedRect(box, 8);
+        const bool hidden = toggle.showsMapFocusText;
+        painter.fillPath(shape, hidden ? colour(Theme::accentSoft(), 0.65) : QColor(Theme::background()));
+        Painting::strokeInside(painter, shape, 1,
+                               hidden ? colour(Theme::accent(), 0.28) : colour(Theme::border(), 0.7));
+        const QColor tint = hidden ? QColor(Theme::accent()) : QColor(Theme::secondary());
+        SymbolCatalog::paint(painter, QRectF(padding, box.center().y() - 7, 14, 14), QStringLiteral("sidebar.right"),
+                             tint, QFont::Medium);
+        if (hidden) {
+            painter.setFont(textFont);
+            painter.setPen(tint);
+            painter.drawText(QRectF(padding + 19, 0, box.width() - padding - 19, box.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Map focus"));
+        }
+    });
+}
+
+// --- Search
+
+void ExplorerPanel::buildSearch(QVBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* title = new Button(
+        [](QPainter& painter, const Button& self) {
+            const QFont font = ViewFonts::font(11, QFont::DemiBold);
+            SymbolCatalog::paint(painter, QRectF(0, self.height() / 2.0 - 6, 12, 12),
+                                 QStringLiteral("sparkle.magnifyingglass"), Theme::accent(), QFont::DemiBold);
+            painter.setFont(font);
+            painter.setPen(QColor(Theme::accent()));
+            painter.drawText(QRectF(16, 0, self.width() - 16, self.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("Find in view"));
+        },
+        this);
+    title->setCursor(Qt::ArrowCursor);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setFixedSize(static_cast<int>(std::ceil(
+                            18 + QFontMetricsF(ViewFonts::font(11, QFont::DemiBold)).horizontalAdvance(QStringLiteral("Find in view")))),
+                        28);
+    row->addWidget(title);
+
+    searchFrame_ = new SearchFrame(
+        this, [this] { return state_.explorer().searchFocused; },
+        [this] { return ExplorerRules::searchActive(state_.explorer().explorerSearch); });
+    searchFrame_->setFixedSize(250, 28);
+    searchFrame_->setToolTip(QStringLiteral("Search measured names in this view; press Return to inspect the largest match"));
+    auto* field = new QHBoxLayout(searchFrame_);
+    field->setContentsMargins(10, 0, 10, 0);
+    field->setSpacing(7);
+    auto* glass = new QLabel(searchFrame_);
+    glass->setPixmap(SymbolCatalog::icon(QStringLiteral("magnifyingglass"), 11, Theme::secondary(), QFont::Medium));
+    field->addWidget(glass);
+    search_ = new QLineEdit(searchFrame_);
+    search_->setFrame(false);
+    search_->setPlaceholderText(QStringLiteral("Folder or file name"));
+    search_->setFont(ViewFonts::font(11));
+    search_->setAccessibleName(QStringLiteral("Find a folder or file in the current view"));
+    search_->setAccessibleDescription(QStringLiteral("Press Return to inspect the largest match"));
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    search_->installEventFilter(this);
+    field->addWidget(search_, 1);
+    clearSearch_ = new Button(
+        [](QPainter& painter, const Button& self) {
+            SymbolCatalog::paint(painter, QRectF(self.rect()).adjusted(1, 1, -1, -1), QStringLiteral("xmark.circle.fill"),
+                                 Theme::secondary());
+        },
+        searchFrame_);
+    clearSearch_->setFixedSize(14, 14);
+    clearSearch_->setAccessibleName(QStringLiteral("Clear search"));
+    connect(clearSearch_, &QAbstractButton::clicked, this, [this] { state_.setExplorerSearch(QString()); });
+    field->addWidget(clearSearch_);
+    row->addWidget(searchFrame_);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setExplorerSearch(text); });
+    connect(search_, &QLineEdit::returnPressed, this, &ExplorerPanel::submitSearch);
+    row->addStretch(1);
+
+    matchCount_ = new Capsule(this, [](QPainter& painter, const QRectF& box) {
+        const QPainterPath shape = Painting::capsule(box);
+        painter.fillPath(shape, colour(Theme::accentSoft(), 0.55));
+        Painting::strokeInside(painter, shape, 1, colour(Theme::accent(), 0.2));
+    });
+    matchCount_->setFont(ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded));
+    QPalette palette = matchCount_->palette();
+    palette.setColor(QPalette::WindowText, Theme::accent());
+    matchCount_->setPalette(palette);
+    matchCount_->setFixedHeight(22);
+    matchCount_->setToolTip(QStringLiteral("Names found in the measured part of this view"));
+    row->addWidget(matchCount_);
+
+    auto* focus = new Button(
+        [](QPainter& painter, const Button& self) {
+            const QPainterPath shape = Painting::roundedRect(QRectF(self.rect()), 5);
+            painter.fillPath(shape, QColor(Theme::background()));
+            Painting::strokeInside(painter, shape, 1, QColor(Theme::border()));
+            painter.setFont(ViewFonts::font(10, QFont::Medium, FontDesign::monospaced));
+            painter.setPen(QColor(Theme::secondary()));
+            painter.drawText(QRectF(self.rect()), Qt::AlignCenter, QStringLiteral("Ctrl F"));
+        },
+        this);
+    focus->setFixedSize(
+        static_cast<int>(std::ceil(14 + QFontMetricsF(ViewFonts::font(10, QFont::Medium, FontDesign::monospaced))
+                                            .horizontalAdvance(QStringLiteral("Ctrl F")))),
+        22);
+    focus->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    focus->setAccessibleName(QStringLiteral("Focus explorer search"));
+    focus->setToolTip(QStringLiteral("Find in the current view (Ctrl+F)"));
+    connect(focus, &QAbstractButton::clicked, this, [this] {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        state_.setSearchFocused(true);
+    });
+    row->addWidget(focus);
+    column->addLayout(row);
+    column->addSpacing(12);
+
+    matches_ = new ExplorerParts::MatchesRow(this);
+    matches_->onOpen = [this](const DiskNodePtr& node) { state_.openNode(node); };
+    matches_->onHover = [this](const std::string& id, bool entering) { state_.hoverSearchMatch(id, entering); };
+    column->addWidget(matches_);
+    matchesSpacer_ = new QWidget(this);
+    matchesSpacer_->setFixedHeight(10);
+    column->addWidget(matchesSpacer_);
+}
+
+bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            state_.setExplorerSearch(QString());
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn) state_.setSearchFocused(true);
+        if (event->type() == QEvent::FocusOut) state_.setSearchFocused(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExplorerPanel::submitSearch() {
+    if (submittable_.empty()) return;
+    const DiskNodePtr largest = submittable_.front();
+    search_->clearFocus();
+    state_.setSearchFocused(false);
+    state_.openNode(largest);
+}
+
+void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
+    const auto& explorer = state_.explorer();
+    if (search_->text() != explorer.explorerSearch) search_->setText(explorer.explorerSearch);
+    clearSearch_->setVisible(!explorer.explorerSearch.isEmpty());
+    const bool active = ExplorerRules::searchActive(explorer.explorerSearch);
+    submittable_ = results;
+    matchCount_->setVisible(active);
+    if (active) {
+        matchCount_->setText(ExplorerRules::matchCountText(static_cast<int64_t>(results.size())));
+        matchCount_->setFixedWidth(matchCount_->fontMetrics().horizontalAdvance(matchCount_->text()) + 18);
+    }
+    searchFrame_->update();
+    const bool shown = active && !state_.layout().listMode;
+    matches_->setMatches(results, explorer.explorerSearch, shown);
+    matchesSpacer_->setVisible(shown);
+}
+
+QString ExplorerPanel::matchCountText() const { return matchCount_->isHidden() ? QString() : matchCount_->text(); }
+const ExplorerRules::MatchLine& ExplorerPanel::matchLine() const { return matches_->line(); }
+QWidget* ExplorerPanel::matchesRow() const { return matches_; }
+
+// --- Navigation
+
+void ExplorerPanel::buildNavigation(QVBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(5);
+    const auto arrow = [this](const char* symbol) {
+        const QString name = QString::fromLatin1(symbol);
+        auto* button = new Button(
+            [name](QPainter& painter, const Button& self) {
+                const QRectF box(self.rect());
+                painter.fillPath(Painting::roundedRect(box, 5), QColor(Theme::background()));
+                SymbolCatalog::paint(painter, box.adjusted(6, 6, -6, -6), name,
+                                     self.hovered() && self.isEnabled() ? QColor(Theme::ink()) : QColor(Theme::secondary()),
+                                     QFont::DemiBold);
+            },
+            this);
+        button->setFixedSize(22, 22);
+        return button;
+    };
+    back_ = arrow("chevron.left");
+    back_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    back_->setAccessibleName(QStringLiteral("Back to parent folder"));
+    back_->setToolTip(QStringLiteral("Back to parent folder (Ctrl+[)"));
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        if (const auto position = ExplorerRules::backPosition(static_cast<int>(state_.explorer().focusTrail.size())))
+            state_.navigateToFolder(*position);
+    });
+    forward_ = arrow("chevron.right");
+    forward_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    forward_->setAccessibleName(QStringLiteral("Forward to next folder"));
+    forward_->setToolTip(QStringLiteral("Forward to next folder (Ctrl+])"));
+    connect(forward_, &QAbstractButton::clicked, this, [this] { state_.navigateForward(); });
+    row->addWidget(back_);
+    row->addWidget(forward_);
+    trail_ = new ExplorerParts::Trail(this);
+    trail_->onGoTo = [this](int position) { state_.navigateToFolder(position); };
+    row->addWidget(trail_, 1);
+    row->addSpacing(8);
+    statusSlot_ = new QWidget(this);
+    auto* slot = new QHBoxLayout(statusSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    statusText_ = label({}, ViewFonts::font(12, QFont::Medium), Theme::secondary(), statusSlot_);
+    slot->addWidget(statusText_);
+    row->addWidget(statusSlot_);
+    column->addLayout(row);
+    column->addSpacing(9);
+}
+
+void ExplorerPanel::setStatusView(QWidget* view) {
+    delete statusView_;
+    statusView_ = view;
+    statusText_->setVisible(view == nullptr);
+    if (view) statusSlot_->layout()->addWidget(view);
+}
+
+void ExplorerPanel::updateNavigation(const ExplorerRules::CategoryBytes& bytes) {
+    const auto& explorer = state_.explorer();
+    back_->setEnabled(!explorer.focusTrail.empty());
+    forward_->setEnabled(!explorer.forwardTrail.empty());
+    trail_->setTrail(explorer.focusTrail, QString::fromStdString(state_.scanRootLabel()),
+                     DisplayText::fromBytes(model_.map().selectedURL));
+    statusInputs_ = ExplorerRules::statusInputs(ExplorerInputs::statusFacts(state_, model_, bytes), QLocale());
+    // Until the status line's own widget is set, its default state: what is mapped and the counts.
+    QString text = statusInputs_.mappedText;
+    if (statusInputs_.detailText) text += QStringLiteral("   ") + *statusInputs_.detailText;
+    statusText_->setText(text);
+    statusText_->setToolTip(statusInputs_.detailHelp.value_or(QString()));
+}
+
+QWidget* ExplorerPanel::backButton() const { return back_; }
+QWidget* ExplorerPanel::forwardButton() const { return forward_; }
+
+// --- Canvas
+
+void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
+    canvas_ = new ExplorerParts::CanvasPages(this);
+    canvas_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    canvas_->setMinimumHeight(160);
+
+    canvas_->setPage(CanvasState::opaqueFolder, new OpaqueCard(canvas_, [this] {
+                         if (const DiskNodePtr root = state_.displayedRoot())
+                             FinderActions::reveal(root->path, environment_.fileManagerToUse());
+                     }));
+    canvas_->setPage(CanvasState::list, new QWidget(canvas_));
+    orbit_ = new OrbitMapView(environment_, canvas_);
+    canvas_->setPage(CanvasState::orbit, orbit_);
+    canvas_->setPage(CanvasState::treemap, new QWidget(canvas_));
+    connect(orbit_, &OrbitMapView::openRequested, this, [this](const DiskNodePtr& node) { state_.openNode(node); });
+    connect(orbit_, &OrbitMapView::inspectRequested, this, [this](const DiskNodePtr& node) { state_.inspectNode(node); });
+    connect(orbit_, &OrbitMapView::exploreRequested, this, [this](const DiskNodePtr& node) { state_.explore(node); });
+    connect(orbit_, &OrbitMapView::backRequested, this, [this] {
+        if (const auto position = ExplorerRules::backPosition(static_cast<int>(state_.explorer().focusTrail.size())))
+            state_.navigateToFolder(*position);
+    });
+    connect(orbit_, &OrbitMapView::hoverReported, this, [this](const DiskNodePtr& node, bool hovering) {
+        state_.mapHover().hover(node, hovering, model_.scanActivity().isScanning);
+    });
+
+    // Scanning placeholder.
+    QVBoxLayout* scanning = nullptr;
+    QWidget* scanningPage = centredPage(canvas_, scanning);
+    scanning->addWidget(new ScanningPimmo(100, environment_, scanningPage), 0, Qt::AlignHCenter);
+    auto* measuring = new ExplorerParts::ElidedLabel(ViewFonts::font(13), scanningPage);
+    measuring->setObjectName(QStringLiteral("measuring"));
+    scanning->addWidget(measuring, 0, Qt::AlignHCenter);
+    for (const char* name : {"folders", "files"}) {
+        QLabel* count = label({}, ViewFonts::font(11, QFont::Medium, FontDesign::standard, true), Theme::secondary(),
+                              scanningPage);
+        count->setObjectName(QString::fromLatin1(name));
+        scanning->addWidget(count, 0, Qt::AlignHCenter);
+    }
+    QLabel* hint = label({}, ViewFonts::font(11), Theme::secondary(), scanningPage);
+    hint->setObjectName(QStringLiteral("hint"));
+    scanning->addWidget(hint, 0, Qt::AlignHCenter);
+    scanning->addStretch(1);
+    canvas_->setPage(CanvasState::scanning, scanningPage);
+
+    // No map yet.
+    QVBoxLayout* noMap = nullptr;
+    QWidget* noMapPage = centredPage(canvas_, noMap);
+    auto* mascot = new PimmoMascot(116, environment_.mascotArtwork(), noMapPage);
+    noMap->addWidget(mascot, 0, Qt::AlignHCenter);
+    noMap->addSpacing(3);
+    QLabel* noMapTitle = label({}, ViewFonts::font(17, QFont::DemiBold), Theme::ink(), noMapPage);
+    noMapTitle->setObjectName(QStringLiteral("title"));
+    noMap->addWidget(noMapTitle, 0, Qt::AlignHCenter);
+    QLabel* noMapSubtitle = label({}, ViewFonts::font(12), Theme::secondary(), noMapPage);
+    noMapSubtitle->setObjectName(QStringLiteral("subtitle"));
+    noMap->addWidget(noMapSubtitle, 0, Qt::AlignHCenter);
+    noMap->addSpacing(5);
+    QPushButton* noMapButton = prominentButton(QStringLiteral("Choose Folder"), noMapPage);
+    noMapButton->setObjectName(QStringLiteral("action"));
+    connect(noMapButton, &QPushButton::clicked, this, [this] {
+        // Read when pressed: a stopped scan is scanned again, else a folder is chosen.
+        if (model_.scanActivity().wasScanStopped)
+            model_.scan(model_.map().selectedURL);
+        else
+            model_.chooseFolder();
+    });
+    noMap->addWidget(noMapButton, 0, Qt::AlignHCenter);
+    noMap->addStretch(1);
+    canvas_->setPage(CanvasState::noMap, noMapPage);
+
+    // A map whose folder has nothing to draw.
+    QVBoxLayout* empty = nullptr;
+    QWidget* emptyPage = centredPage(canvas_, empty);
+    empty->addWidget(label(QStringLiteral("Nothing to map"), ViewFonts::font(15, QFont::DemiBold), Theme::ink(), emptyPage),
+                     0, Qt::AlignHCenter);
+    QLabel* message = label({}, ViewFonts::font(12), Theme::secondary(), emptyPage);
+    message->setObjectName(QStringLiteral("message"));
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignHCenter);
+    empty->addWidget(message, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    auto* choose = new QPushButton(QStringLiteral("Choose another folder"), emptyPage);
+    auto* retry = new QPushButton(QStringLiteral("Scan again"), emptyPage);
+    connect(choose, &QPushButton::clicked, this, [this] { model_.chooseFolder(); });
+    connect(retry, &QPushButton::clicked, this, [this] { model_.scan(model_.map().selectedURL); });
+    buttons->addStretch(1);
+    buttons->addWidget(choose);
+    buttons->addWidget(retry);
+    buttons->addStretch(1);
+    empty->addLayout(buttons);
+    empty->addStretch(1);
+    canvas_->setPage(CanvasState::emptyMap, emptyPage);
+
+    column->addWidget(canvas_, 1);
+    canvasSpacer_ = new QWidget(this);
+    column->addWidget(canvasSpacer_);
+}
+
+void ExplorerPanel::setListView(QWidget* view) { canvas_->setPage(CanvasState::list, view); }
+void ExplorerPanel::setTreemapView(QWidget* view) { canvas_->setPage(CanvasState::treemap, view); }
+QWidget* ExplorerPanel::currentCanvasPage() const { return canvas_->currentWidget(); }
+
+void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
+    const ExplorerRules::CanvasFacts facts = ExplorerInputs::canvasFacts(state_, model_);
+    canvasState_ = ExplorerRules::canvasState(facts);
+    switch (canvasState_) {
+    case CanvasState::opaqueFolder:
+        static_cast<OpaqueCard*>(canvas_->page(canvasState_))->setFolder(*facts.root, *facts.opaqueKind);
+        break;
+    case CanvasState::orbit: {
+        const ExplorerRules::OrbitArguments arguments =
+            ExplorerRules::orbitArguments(ExplorerInputs::canvasSource(state_, model_, results));
+        OrbitMapInputs inputs;
+        inputs.root = arguments.common.root;
+        inputs.isScanning = arguments.common.isScanning;
+        inputs.emphasis.cleanupMode = arguments.common.cleanupMode;
+        inputs.emphasis.safePaths = arguments.common.safePaths;
+        inputs.emphasis.spotlightPaths = arguments.common.spotlightPaths;
+        inputs.emphasis.spotlightColor = spotlight(arguments.common.spotlightTone);
+        inputs.emphasis.selectedCategory = arguments.common.categoryFocus;
+        inputs.emphasis.inspectedNodeID = arguments.common.inspectedNodeID;
+        inputs.searchText = arguments.common.searchText;
+        inputs.matchingPaths = arguments.matchingPaths;
+        inputs.focusedMatchPath = arguments.focusedMatchPath;
+        inputs.canGoBack = arguments.canGoBack;
+        orbit_->setInputs(inputs);
+        break;
+    }
+    case CanvasState::scanning: {
+        const auto& progress = model_.scanActivity().scanProgress;
+        const ExplorerRules::ScanningPlaceholderTexts texts = ExplorerRules::scanningPlaceholder(
+            progress.folder, progress.folders, progress.files, Paths::standardized(model_.map().selectedURL) == "/",
+            QLocale());
+        QWidget* page = canvas_->page(canvasState_);
+        page->findChild<ExplorerParts::ElidedLabel*>(QStringLiteral("measuring"))->setText(texts.measuring);
+        page->findChild<QLabel*>(QStringLiteral("folders"))->setText(texts.folders);
+        page->findChild<QLabel*>(QStringLiteral("files"))->setText(texts.files);
+        page->findChild<QLabel*>(QStringLiteral("hint"))->setText(texts.hint);
+        break;
+    }
+    case CanvasState::noMap: {
+        const ExplorerRules::NoMapTexts texts = ExplorerRules::noMapPanel(model_.scanActivity().wasScanStopped);
+        QWidget* page = canvas_->page(canvasState_);
+        page->findChild<QLabel*>(QStringLiteral("title"))->setText(texts.title);
+        page->findChild<QLabel*>(QStringLiteral("subtitle"))->setText(texts.subtitle);
+        page->findChild<QPushButton*>(QStringLiteral("action"))->setText(texts.button);
+        break;
+    }
+    case CanvasState::emptyMap:
+        PlainText::setLabelText(canvas_->page(canvasState_)->findChild<QLabel*>(QStringLiteral("message")),
+                                ExplorerRules::emptyMapMessage(model_.notices().scanError));
+        break;
+    case CanvasState::list:
+    case CanvasState::treemap:
+        break;
+    }
+    canvas_->show(canvasState_);
+}
+
+// --- Categories
+
+void ExplorerPanel::buildCategories(QVBoxLayout* column) {
+    legend_ = new ExplorerParts::CategoryLegend(this);
+    legend_->onClick = [this](DiskCategory category) {
+        state_.setSelectedCategory(ExplorerRules::legendClick(category, state_.explorer().selectedCategory));
+    };
+    legend_->onHover = [this](DiskCategory category, bool entering, int64_t bytes) {
+        state_.hoverLegendRow(category, entering, bytes);
+    };
+    column->addWidget(legend_);
+
+    strip_ = new QWidget(this);
+    strip_->setFixedHeight(28);
+    auto* row = new QHBoxLayout(strip_);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(10);
+    row->addWidget(label(QStringLiteral("Categories"), ViewFonts::font(10, QFont::DemiBold), Theme::secondary(), strip_));
+    stripMenu_ = new QToolButton(strip_);
+    stripMenu_->setPopupMode(QToolButton::InstantPopup);
+    stripMenu_->setAutoRaise(true);
+    stripMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    stripMenu_->setFont(ViewFonts::font(10, QFont::Medium));
+    stripMenu_->setMenu(new QMenu(stripMenu_));
+    row->addWidget(stripMenu_);
+    row->addStretch(1);
+    stripTotal_ = label({}, ViewFonts::font(10, QFont::Medium, FontDesign::standard, true), Theme::secondary(), strip_);
+    row->addWidget(stripTotal_);
+    column->addWidget(strip_);
+}
+
+void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, int64_t rootBytes) {
+    const auto& explorer = state_.explorer();
+    const bool cleanupMode = state_.layout().cleanupMode;
+    legend_->setVisible(!compactLegend_);
+    strip_->setVisible(compactLegend_);
+    if (!compactLegend_) {
+        legend_->setRows(ExplorerRules::legendRows(bytes, rootBytes, explorer.selectedCategory, explorer.hoveredCategory,
+                                                   cleanupMode, environment_.motionPreferences().reduceMotion()));
+        return;
+    }
+    const ExplorerRules::Strip strip = ExplorerRules::strip(bytes, rootBytes, explorer.selectedCategory, cleanupMode);
+    stripMenu_->setText(strip.label);
+    stripMenu_->setEnabled(strip.menuEnabled);
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    {
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(explorer.selectedCategory ? QColor(Theme::categoryFill(*explorer.selectedCategory))
+                                                   : QColor(Theme::accent()));
+        painter.drawEllipse(QRectF(4, 4, 8, 8));
+    }
+    stripMenu_->setIcon(QIcon(dot));
+    QMenu* menu = stripMenu_->menu();
+    menu->clear();
+    for (size_t i = 0; i < strip.items.size(); ++i) {
+        const ExplorerRules::StripMenuItem& item = strip.items[i];
+        QAction* action = PlainText::addMenuAction(menu, item.title);
+        action->setEnabled(item.enabled);
+        const std::optional<DiskCategory> category = item.category;
+        connect(action, &QAction::triggered, this, [this, category] { state_.setSelectedCategory(category); });
+        if (i == 0) menu->addSeparator();
+    }
+    stripTotal_->setText(strip.total);
+}
+
+// --- Rebuild and painting
+
+void ExplorerPanel::rebuild() {
+    if (rebuilding_) return;
+    rebuilding_ = true;
+    // Computed once per rebuild and handed to every section.
+    const std::vector<DiskNodePtr> results = state_.searchResults();
+    const ExplorerRules::CategoryBytes bytes = state_.displayedCategoryBytes();
+    const DiskNodePtr root = state_.displayedRoot();
+    updateHeader();
+    updateSearch(results);
+    updateNavigation(bytes);
+    updateCanvas(results);
+    updateCategories(bytes, root ? root->bytes : 0);
+    rebuilding_ = false;
+}
+
+void ExplorerPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath card = Painting::roundedRect(QRectF(rect()), 13);
+    painter.fillPath(card, QColor(Theme::surface()));
+    Painting::strokeInside(painter, card, 1, colour(Theme::border(), 0.75));
+    if (compactLegend_ && strip_->isVisible()) {
+        const QRectF box = QRectF(strip_->geometry());
+        const QPainterPath shape = Painting::roundedRect(box, 9);
+        painter.fillPath(shape, QColor(Theme::surface()));
+        Painting::strokeInside(painter, shape, 1, colour(Theme::border(), 0.75));
+    }
+}

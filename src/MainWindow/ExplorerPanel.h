@@ -1,0 +1,132 @@
+#pragma once
+// The explorer card of the main window: the header with the colouring and layout switches and
+// the sidebar toggle, the search row, the one-line list of matches, the folder navigation row
+// (Back, Forward, the trail and the status line), the map canvas and the category legend (or
+// the one-line category strip while the window is short).
+//
+// The panel reads the main window state and the disk map model and rebuilds itself from them
+// whenever either announces a step; every decision comes from ExplorerRules, and every action
+// goes back to MainWindowState (or the model for scanning). It keeps only what the widgets need
+// between rebuilds. The list and treemap layouts take their views through `setListView` and
+// `setTreemapView`; until a view is set, their canvas page stays empty. The status line's
+// widget is likewise set from outside (`setStatusView`); the panel computes its inputs.
+//
+// Names and paths are shown as plain text: middle-elided in chips, crumbs and the subtitle,
+// with "&" doubled in menus. GUI thread only.
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "MainWindow/ExplorerRules.h"
+#include "ViewKit/ViewEnvironment.h"
+
+class DiskMapModel;
+class MainWindowState;
+class OrbitMapView;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
+namespace ExplorerParts {
+class Button;
+class CategoryLegend;
+class ElidedLabel;
+class MatchesRow;
+class Trail;
+class CanvasPages;
+}  // namespace ExplorerParts
+
+class ExplorerPanel : public QWidget {
+    Q_OBJECT
+public:
+    ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEnvironment environment = {},
+                  QWidget* parent = nullptr);
+    ~ExplorerPanel() override;
+
+    // Below 750 points of content height the legend becomes the one-line strip.
+    void setCompactLegend(bool compact);
+    bool compactLegend() const { return compactLegend_; }
+
+    // The views the canvas shows in the List and Map layouts; the panel owns them from then on.
+    void setListView(QWidget* view);
+    void setTreemapView(QWidget* view);
+    // The status line widget at the end of the navigation row; the panel owns it.
+    void setStatusView(QWidget* view);
+
+    // Reads everything again and brings every section up to date. Called on every announced
+    // step of the state and the model; public for tests and benchmarks.
+    void rebuild();
+
+    // What the panel shows now, for tests, benchmarks and the main window.
+    ExplorerRules::CanvasState canvasState() const { return canvasState_; }
+    QWidget* currentCanvasPage() const;
+    const ExplorerRules::MatchLine& matchLine() const;
+    const ExplorerRules::StatusInputs& statusInputs() const { return statusInputs_; }
+    QString matchCountText() const;
+    OrbitMapView* orbitView() const { return orbit_; }
+    QLineEdit* searchField() const { return search_; }
+    QWidget* matchesRow() const;
+    QWidget* backButton() const;
+    QWidget* forwardButton() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader(class QVBoxLayout* column);
+    void buildSearch(QVBoxLayout* column);
+    void buildNavigation(QVBoxLayout* column);
+    void buildCanvas(QVBoxLayout* column);
+    void buildCategories(QVBoxLayout* column);
+    void updateHeader();
+    void updateSearch(const std::vector<DiskNodePtr>& results);
+    void updateNavigation(const ExplorerRules::CategoryBytes& bytes);
+    void updateCanvas(const std::vector<DiskNodePtr>& results);
+    void updateCategories(const ExplorerRules::CategoryBytes& bytes, int64_t rootBytes);
+    void submitSearch();
+    void applyMargins();
+
+    MainWindowState& state_;
+    DiskMapModel& model_;
+    ViewEnvironment environment_;
+    bool compactLegend_ = false;
+    bool rebuilding_ = false;
+
+    class QVBoxLayout* column_ = nullptr;
+    ExplorerParts::ElidedLabel* subtitle_ = nullptr;
+    std::vector<ExplorerParts::Button*> colouring_;
+    std::vector<ExplorerParts::Button*> layoutButtons_;
+    ExplorerParts::Button* sidebarToggle_ = nullptr;
+
+    QLineEdit* search_ = nullptr;
+    QWidget* searchFrame_ = nullptr;
+    ExplorerParts::Button* clearSearch_ = nullptr;
+    QLabel* matchCount_ = nullptr;
+    ExplorerParts::MatchesRow* matches_ = nullptr;
+    QWidget* matchesSpacer_ = nullptr;
+    std::vector<DiskNodePtr> submittable_;  // the results the row was last built with
+
+    ExplorerParts::Button* back_ = nullptr;
+    ExplorerParts::Button* forward_ = nullptr;
+    ExplorerParts::Trail* trail_ = nullptr;
+    QWidget* statusSlot_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QWidget* statusView_ = nullptr;
+    ExplorerRules::StatusInputs statusInputs_;
+
+    ExplorerParts::CanvasPages* canvas_ = nullptr;
+    OrbitMapView* orbit_ = nullptr;
+    ExplorerRules::CanvasState canvasState_ = ExplorerRules::CanvasState::noMap;
+    QWidget* canvasSpacer_ = nullptr;
+
+    ExplorerParts::CategoryLegend* legend_ = nullptr;
+    QWidget* strip_ = nullptr;
+    QLabel* stripTotal_ = nullptr;
+    QToolButton* stripMenu_ = nullptr;
+};

@@ -1,0 +1,608 @@
+#include "MainWindow/ExplorerPanelParts.h"
+
+#include <QAction>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/Theme.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/SearchHighlightedName.h"
+#include "Platform/DisplayText.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+
+namespace ExplorerParts {
+
+namespace {
+
+QColor colour(const ThemeColor& c, double opacity = 1) { return Painting::withOpacity(c, opacity); }
+
+QString compactSize(int64_t bytes) { return QString::fromStdString(SizeText::string(bytes, true)); }
+
+constexpr double kChipNameWidth = 90;
+constexpr int kChipHeight = 24;
+constexpr int kRowSpacing = 7;
+
+QFont captionFont() {
+    QFont font = ViewFonts::font(9, QFont::Bold, FontDesign::rounded);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    return font;
+}
+QFont chipFont() { return ViewFonts::font(10, QFont::Medium); }
+
+// Draws `runs` on one line from `origin` (baseline left), marks in the accent colour.
+void drawHighlighted(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font, double width,
+                     QPointF origin, const QColor& plain) {
+    const auto [text, marks] = OrbitMapView::highlightedLine(runs, font, width);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && marks[static_cast<size_t>(end)] == marks[static_cast<size_t>(start)])
+            ++end;
+        const QString part = text.mid(start, end - start);
+        painter.setPen(marks[static_cast<size_t>(start)] ? QColor(Theme::accent()) : plain);
+        painter.drawText(origin, part);
+        origin.rx() += metrics.horizontalAdvance(part);
+        start = end;
+    }
+}
+
+}  // namespace
+
+// --- Button
+
+Button::Button(Painter painter, QWidget* parent) : QAbstractButton(parent), painter_(std::move(painter)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Button::setPainter(Painter painter) {
+    painter_ = std::move(painter);
+    update();
+}
+
+void Button::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.4);
+    if (painter_) painter_(painter, *this);
+}
+
+void Button::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    update();
+    if (onHover) onHover(true);
+}
+
+void Button::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    update();
+    if (onHover) onHover(false);
+}
+
+// --- ElidedLabel
+
+ElidedLabel::ElidedLabel(const QFont& font, QWidget* parent) : QWidget(parent) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    colour_ = [] { return QColor(Theme::secondary()); };
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(PlainText::forLabel(text));
+    updateGeometry();
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(PlainText::forLabel(text_)))) + 1,
+                 static_cast<int>(std::ceil(metrics.height())));
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(20, sizeHint().height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(colour_());
+    const QString shown = ViewFonts::elidedMiddle(PlainText::forLabel(text_), font(), width());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+// --- MatchesRow
+
+MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kChipHeight);
+    more_ = new QToolButton(this);
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setAutoRaise(true);
+    more_->setFont(chipFont());
+    more_->setToolTip(QStringLiteral("More matching names"));
+    more_->setMenu(new QMenu(more_));
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    compact_ = new QToolButton(this);
+    compact_->setPopupMode(QToolButton::InstantPopup);
+    compact_->setAutoRaise(true);
+    compact_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    compact_->setFont(ViewFonts::font(10, QFont::DemiBold));
+    compact_->setToolTip(QStringLiteral("Show matching files and folders"));
+    compact_->setMenu(new QMenu(compact_));
+    compact_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    more_->hide();
+    compact_->hide();
+}
+
+double MatchesRow::chipWidth(const DiskNode& node) const {
+    const QFontMetricsF metrics(chipFont());
+    const double name = std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::fromBytes(node.name)));
+    const double size = metrics.horizontalAdvance(compactSize(node.bytes));
+    return std::ceil(9 + 10 + 5 + name + 5 + size + 9);
+}
+
+double MatchesRow::rowWidth(int chips) const {
+    const int n = static_cast<int>(results_.size());
+    double width = QFontMetricsF(captionFont()).horizontalAdvance(QStringLiteral("MATCHES"));
+    const int shown = std::min(n, chips);
+    for (int i = 0; i < shown; ++i)
+        width += kRowSpacing + chipWidth(*results_[static_cast<size_t>(i)]);
+    if (n > chips)
+        width += kRowSpacing + QFontMetricsF(chipFont()).horizontalAdvance(ExplorerRules::moreLabel(n - chips)) + 12;
+    return width;
+}
+
+void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QString& query, bool visible) {
+    shown_ = visible;
+    const bool same = results == results_ && query == query_;
+    results_ = results;
+    query_ = query;
+    if (!same) {
+        for (Button* chip : chips_)
+            chip->deleteLater();
+        chips_.clear();
+        const size_t count = std::min<size_t>(3, results_.size());
+        for (size_t i = 0; i < count; ++i) {
+            const DiskNodePtr node = results_[i];
+            auto* chip = new Button(
+                [node, query = query_.trimmed()](QPainter& painter, const Button& button) {
+                    const QRectF box = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(colour(Theme::accentSoft(), 0.55));
+                    painter.drawPath(Painting::capsule(box));
+                    double x = 9;
+                    const double middle = box.center().y();
+                    SymbolCatalog::paint(painter, QRectF(x, middle - 5, 10, 10),
+                                         QString::fromLatin1(ExplorerRules::matchSymbol(node->category)),
+                                         Theme::ink());
+                    x += 15;
+                    const QFont font = chipFont();
+                    const QFontMetricsF metrics(font);
+                    const double baseline = middle + (metrics.ascent() - metrics.descent()) / 2;
+                    const auto runs = SearchHighlightedName::runs(std::string_view(node->name), query);
+                    const double nameWidth =
+                        std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::fromBytes(node->name)));
+                    drawHighlighted(painter, runs, font, nameWidth, QPointF(x, baseline), Theme::ink());
+                    x += nameWidth + 5;
+                    painter.setPen(QColor(Theme::secondary()));
+                    painter.drawText(QPointF(x, baseline), compactSize(node->bytes));
+                },
+                this);
+            chip->setFixedSize(static_cast<int>(chipWidth(*node)), kChipHeight);
+            PlainText::setToolTip(chip, ExplorerRules::matchChipHelp(*node));
+            chip->setAccessibleName(PlainText::forLabel(DisplayText::fromBytes(node->name)));
+            connect(chip, &QAbstractButton::clicked, this, [this, node] {
+                if (onOpen) onOpen(node);
+            });
+            chip->onHover = [this, id = node->id()](bool entering) {
+                if (onHover) onHover(id, entering);
+            };
+            chips_.push_back(chip);
+        }
+    }
+    setVisible(visible);
+    arrange();
+    update();
+}
+
+void MatchesRow::fillMenu(QMenu* menu, int first, int end, int refine, bool withHelp) {
+    menu->clear();
+    menu->setToolTipsVisible(withHelp);
+    for (int i = first; i < end; ++i) {
+        const DiskNodePtr node = results_[static_cast<size_t>(i)];
+        QAction* action = PlainText::addMenuAction(menu, ExplorerRules::matchMenuTitle(*node));
+        if (withHelp) action->setToolTip(PlainText::forToolTip(DisplayText::fromBytes(node->path)));
+        connect(action, &QAction::triggered, this, [this, node] {
+            if (onOpen) onOpen(node);
+        });
+    }
+    if (refine > 0) {
+        menu->addSeparator();
+        QAction* text = menu->addAction(ExplorerRules::refineText(refine));
+        text->setEnabled(false);
+    }
+}
+
+void MatchesRow::arrange() {
+    const int n = static_cast<int>(results_.size());
+    const std::array<double, 3> widths{rowWidth(3), rowWidth(2), rowWidth(1)};
+    line_ = ExplorerRules::matchLine(n, shown_, false, widths, width());
+    if (!shown_) line_ = {};
+    for (Button* chip : chips_)
+        chip->hide();
+    more_->hide();
+    compact_->hide();
+    if (line_.kind == ExplorerRules::MatchLineKind::row) {
+        double x = QFontMetricsF(captionFont()).horizontalAdvance(QStringLiteral("MATCHES")) + kRowSpacing;
+        for (int i = 0; i < line_.chips; ++i) {
+            Button* chip = chips_[static_cast<size_t>(i)];
+            chip->move(static_cast<int>(x), 0);
+            chip->show();
+            x += chip->width() + kRowSpacing;
+        }
+        if (line_.moreCount > 0) {
+            more_->setText(ExplorerRules::moreLabel(line_.moreCount));
+            more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0 4px; } "
+                                                "QToolButton::menu-indicator { image: none; width: 0; }")
+                                     .arg(QColor(Theme::accent()).name()));
+            fillMenu(more_->menu(), line_.menuFirst, line_.menuEnd, line_.refineCount, false);
+            more_->adjustSize();
+            more_->setFixedHeight(kChipHeight);
+            more_->move(static_cast<int>(x), 0);
+            more_->show();
+        }
+    } else if (line_.kind == ExplorerRules::MatchLineKind::compactMenu) {
+        compact_->setText(ExplorerRules::compactMenuLabel(n));
+        compact_->setAccessibleName(ExplorerRules::compactMenuAccessibility(n));
+        compact_->setIcon(SymbolCatalog::qicon(QStringLiteral("sparkle.magnifyingglass"), Theme::accent(),
+                                               Theme::secondary()));
+        compact_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; } "
+                                               "QToolButton::menu-indicator { image: none; width: 0; }")
+                                    .arg(QColor(Theme::accent()).name()));
+        fillMenu(compact_->menu(), line_.menuFirst, line_.menuEnd, line_.refineCount, true);
+        compact_->adjustSize();
+        compact_->setFixedHeight(kChipHeight);
+        compact_->move(0, 0);
+        compact_->show();
+    }
+}
+
+QSize MatchesRow::sizeHint() const { return QSize(static_cast<int>(rowWidth(3)), kChipHeight); }
+QSize MatchesRow::minimumSizeHint() const { return QSize(0, kChipHeight); }
+
+void MatchesRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void MatchesRow::paintEvent(QPaintEvent*) {
+    if (line_.kind == ExplorerRules::MatchLineKind::hidden || line_.kind == ExplorerRules::MatchLineKind::compactMenu)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont caption = captionFont();
+    painter.setFont(caption);
+    painter.setPen(QColor(Theme::secondary()));
+    const QFontMetricsF metrics(caption);
+    const double baseline = height() / 2.0 + (metrics.ascent() - metrics.descent()) / 2;
+    painter.drawText(QPointF(0, baseline), QStringLiteral("MATCHES"));
+    if (line_.kind == ExplorerRules::MatchLineKind::noMatches) {
+        const QFont font = ViewFonts::font(11);
+        painter.setFont(font);
+        const QFontMetricsF m(font);
+        painter.drawText(QPointF(metrics.horizontalAdvance(QStringLiteral("MATCHES")) + kRowSpacing,
+                                 height() / 2.0 + (m.ascent() - m.descent()) / 2),
+                         QStringLiteral("No names found in this view"));
+    }
+}
+
+// --- Trail
+
+namespace {
+
+// The dot and text of a crumb, in a capsule.
+void paintCrumb(QPainter& painter, const QRectF& box, const QString& text, std::optional<DiskCategory> category,
+                bool current, double padding, bool hovered) {
+    if (current) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(category ? colour(Theme::categoryFill(*category), 0.48) : colour(Theme::accentSoft(), 0.48));
+        painter.drawPath(Painting::capsule(box));
+    } else if (hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour(Theme::background()));
+        painter.drawPath(Painting::capsule(box));
+    }
+    const double dot = current ? 9 : 7;
+    const QPointF centre(box.left() + padding + dot / 2, box.center().y());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(category ? QColor(Theme::categoryFill(*category)) : QColor(Theme::accent()));
+    painter.drawEllipse(centre, dot / 2, dot / 2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(category ? colour(Theme::categoryInk(*category), 0.42) : colour(Theme::accent(), 0.42), 1));
+    painter.drawEllipse(centre, dot / 2 - 0.5, dot / 2 - 0.5);
+    const QFont font = ViewFonts::font(11, current ? QFont::DemiBold : QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(current ? QColor(Theme::ink()) : QColor(Theme::secondary()));
+    const double left = box.left() + padding + dot + 5;
+    const QRectF textBox(left, box.top(), box.right() - padding - left, box.height());
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     ViewFonts::elidedMiddle(PlainText::forLabel(text), font, textBox.width()));
+}
+
+int crumbWidth(const QString& text, bool current, double padding) {
+    const QFont font = ViewFonts::font(11, current ? QFont::DemiBold : QFont::Medium);
+    const double dot = current ? 9 : 7;
+    return static_cast<int>(std::ceil(2 * padding + dot + 5 + QFontMetricsF(font).horizontalAdvance(
+                                                                    PlainText::forLabel(text)))) + 1;
+}
+
+QWidget* separator(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(SymbolCatalog::icon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::DemiBold));
+    label->setFixedSize(10, 22);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+Trail::Trail(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(22);
+}
+
+void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& rootLabel, const QString& rootPath) {
+    if (folders == shown_ && rootLabel == rootLabel_ && rootPath == rootPath_ && !crumbs_.empty()) return;
+    shown_ = folders;
+    rootLabel_ = rootLabel;
+    rootPath_ = rootPath;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (QWidget* crumb : crumbs_)
+        crumb->deleteLater();
+    crumbs_.clear();
+    while (row->count() > 0)
+        delete row->takeAt(0);
+    earlier_ = nullptr;
+
+    const int n = static_cast<int>(folders.size());
+    const ExplorerRules::Trail plan = ExplorerRules::trail(n);
+    const auto add = [&](QWidget* widget, int stretch = 0) {
+        row->addWidget(widget, stretch);
+        crumbs_.push_back(widget);
+    };
+    const auto crumb = [&](const QString& text, std::optional<DiskCategory> category, bool current,
+                           const QString& help, int position) {
+        const double padding = current ? 8 : 4;
+        auto* button = new Button(
+            [text, category, current, padding](QPainter& painter, const Button& self) {
+                paintCrumb(painter, QRectF(self.rect()), text, category, current, padding,
+                           !current && self.hovered());
+            },
+            this);
+        button->setMaximumWidth(crumbWidth(text, current, padding));
+        button->setMinimumWidth(std::min(60, crumbWidth(text, current, padding)));
+        button->setFixedHeight(22);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        PlainText::setToolTip(button, help);
+        button->setAccessibleName(PlainText::forLabel(text));
+        if (current) {
+            button->setCursor(Qt::ArrowCursor);
+        } else {
+            connect(button, &QAbstractButton::clicked, this, [this, position] {
+                if (onGoTo) onGoTo(position);
+            });
+        }
+        add(button, 1);
+    };
+
+    crumb(rootLabel, std::nullopt, plan.rootIsCurrent, rootPath, 0);
+    if (!plan.earlierFolders.empty()) {
+        add(separator(this));
+        earlier_ = new QToolButton(this);
+        earlier_->setAutoRaise(true);
+        earlier_->setPopupMode(QToolButton::InstantPopup);
+        earlier_->setIcon(SymbolCatalog::qicon(QStringLiteral("ellipsis"), Theme::secondary(), Theme::secondary()));
+        earlier_->setFixedSize(20, 20);
+        earlier_->setToolTip(QStringLiteral("Earlier folders"));
+        earlier_->setAccessibleName(QStringLiteral("Earlier folders"));
+        earlier_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        auto* menu = new QMenu(earlier_);
+        for (int i : plan.earlierFolders) {
+            const DiskNodePtr& folder = folders[static_cast<size_t>(i)];
+            QAction* action = PlainText::addMenuAction(menu, DisplayText::fromBytes(folder->path));
+            connect(action, &QAction::triggered, this, [this, i] {
+                if (onGoTo) onGoTo(i + 1);
+            });
+        }
+        earlier_->setMenu(menu);
+        add(earlier_);
+    }
+    for (int i : plan.visibleFolders) {
+        const DiskNodePtr& folder = folders[static_cast<size_t>(i)];
+        add(separator(this));
+        crumb(DisplayText::fromBytes(folder->name), folder->category, i == n - 1,
+              DisplayText::fromBytes(folder->path), i + 1);
+    }
+}
+
+// --- CanvasPages
+
+CanvasPages::CanvasPages(QWidget* parent) : QStackedWidget(parent) {}
+
+QWidget* CanvasPages::page(ExplorerRules::CanvasState state) const { return pages_[static_cast<size_t>(state)]; }
+
+void CanvasPages::setPage(ExplorerRules::CanvasState state, QWidget* page) {
+    QWidget*& slot = pages_[static_cast<size_t>(state)];
+    const bool wasCurrent = slot && currentWidget() == slot;
+    if (slot) {
+        removeWidget(slot);
+        slot->deleteLater();
+    }
+    slot = page;
+    addWidget(page);
+    if (wasCurrent) setCurrentWidget(page);
+}
+
+void CanvasPages::show(ExplorerRules::CanvasState state) {
+    QWidget* target = page(state);
+    if (target && currentWidget() != target) setCurrentWidget(target);
+}
+
+// --- CategoryLegend
+
+namespace {
+constexpr double kMinColumn = 145;
+constexpr double kMaxColumn = 190;
+constexpr double kGap = 5;
+constexpr double kRowHeight = 28;
+}  // namespace
+
+CategoryLegend::CategoryLegend(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
+    rows_ = std::move(rows);
+    updateGeometry();
+    update();
+}
+
+int CategoryLegend::columns(int width) const {
+    // Adaptive columns: as many as fit at their narrowest, at most one per row.
+    const int count = std::max(1, static_cast<int>((width + kGap) / (kMinColumn + kGap)));
+    return std::min<int>(count, std::max<int>(1, static_cast<int>(rows_.size())));
+}
+
+int CategoryLegend::heightForWidth(int width) const {
+    const int perRow = columns(width);
+    const int lines = (static_cast<int>(rows_.size()) + perRow - 1) / perRow;
+    return static_cast<int>(lines * kRowHeight + std::max(0, lines - 1) * kGap);
+}
+
+QSize CategoryLegend::sizeHint() const { return QSize(static_cast<int>(4 * (kMaxColumn + kGap)), heightForWidth(700)); }
+QSize CategoryLegend::minimumSizeHint() const { return QSize(static_cast<int>(kMinColumn), heightForWidth(300)); }
+
+QRectF CategoryLegend::rowRect(size_t index) const {
+    const int perRow = columns(width());
+    const double columnWidth = std::min(kMaxColumn, (width() - (perRow - 1) * kGap) / perRow);
+    const int line = static_cast<int>(index) / perRow;
+    const int column = static_cast<int>(index) % perRow;
+    return QRectF(column * (columnWidth + kGap), line * (kRowHeight + kGap), columnWidth, kRowHeight);
+}
+
+std::optional<size_t> CategoryLegend::rowAt(const QPoint& point) const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rowRect(i).contains(point)) return i;
+    return std::nullopt;
+}
+
+void CategoryLegend::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont titleFont = ViewFonts::font(10);
+    const QFont sizeFont = ViewFonts::font(9, QFont::DemiBold, FontDesign::rounded, true);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const ExplorerRules::LegendRow& row = rows_[i];
+        const QRectF box = rowRect(i);
+        painter.setOpacity(row.opacity);
+        const QPainterPath shape = Painting::roundedRect(box, 6);
+        if (row.fillOpacity > 0) painter.fillPath(shape, colour(Theme::categoryFill(row.category), row.fillOpacity));
+        if (row.borderOpacity > 0)
+            Painting::strokeInside(painter, shape, 1, colour(Theme::categoryInk(row.category), row.borderOpacity));
+        // Swatch with its open ring.
+        const QPointF centre(box.left() + 8 + 9, box.center().y());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(Theme::categoryFill(row.category)));
+        painter.drawEllipse(centre, 5.5, 5.5);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colour(Theme::categoryInk(row.category), 0.35), 1));
+        painter.drawEllipse(centre, 5, 5);
+        if (row.ringOpacity > 0) {
+            QPen ring(colour(Theme::categoryInk(row.category), row.ringOpacity), 1.3);
+            ring.setCapStyle(Qt::RoundCap);
+            painter.setPen(ring);
+            const QRectF ringBox(centre.x() - 8.5, centre.y() - 8.5, 17, 17);
+            // The trimmed part 0.08 to 0.72 of the outline, turned by the row's rotation.
+            const double start = -(0.08 * 360 + row.ringRotation);
+            painter.drawArc(ringBox, static_cast<int>(start * 16), static_cast<int>(-0.64 * 360 * 16));
+        }
+        // Size at the trailing edge, title in what is left.
+        painter.setFont(sizeFont);
+        const QFontMetricsF sizeMetrics(sizeFont);
+        const double sizeWidth = sizeMetrics.horizontalAdvance(row.sizeText);
+        painter.setPen(row.sizeInInk ? QColor(Theme::categoryInk(row.category)) : QColor(Theme::secondary()));
+        const QRectF content = box.adjusted(8, 0, -8, -2);
+        painter.drawText(QRectF(content.right() - sizeWidth, content.top(), sizeWidth, content.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
+        const double titleLeft = content.left() + 18 + 6;
+        const double titleWidth = content.right() - sizeWidth - 2 - titleLeft;
+        const ViewFonts::FittedText fitted = ViewFonts::fitted(row.title, titleFont, titleWidth, 0.75);
+        painter.setFont(fitted.font);
+        painter.setPen(QColor(Theme::secondary()));
+        painter.drawText(QRectF(titleLeft, content.top(), titleWidth, content.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, fitted.text);
+        // Share bar along the bottom.
+        const ExplorerRules::ShareBar bar = ExplorerRules::shareBar(box.width(), row.share);
+        const QRectF track(box.left() + 8, box.bottom() - 3, bar.track, 2);
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(Painting::capsule(track), colour(Theme::border(), 0.75));
+        if (bar.fill > 0)
+            painter.fillPath(Painting::capsule(QRectF(track.left(), track.top(), bar.fill, 2)),
+                             colour(Theme::categoryInk(row.category), row.barOpacity));
+    }
+}
+
+void CategoryLegend::hoverRow(std::optional<size_t> row) {
+    if (row == pointerRow_) return;
+    const std::optional<size_t> left = pointerRow_;
+    pointerRow_ = row;
+    if (left && onHover) onHover(rows_[*left].category, false, rows_[*left].bytes);
+    if (row && onHover) onHover(rows_[*row].category, true, rows_[*row].bytes);
+    setCursor(row && rows_[*row].enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void CategoryLegend::mouseMoveEvent(QMouseEvent* event) { hoverRow(rowAt(event->position().toPoint())); }
+
+void CategoryLegend::mouseReleaseEvent(QMouseEvent* event) {
+    const std::optional<size_t> row = rowAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && row && rows_[*row].enabled && onClick) onClick(rows_[*row].category);
+}
+
+void CategoryLegend::leaveEvent(QEvent*) { hoverRow(std::nullopt); }
+
+bool CategoryLegend::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<size_t> row = rowAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), PlainText::forToolTip(rows_[*row].toolTip), this,
+                               rowRect(*row).toRect());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace ExplorerParts
