@@ -77,6 +77,16 @@ void Button::setPainter(Painter painter) {
     update();
 }
 
+bool Button::event(QEvent* event) {
+    // A shortcut acts at once, as the menu command it stands for would, rather than after the
+    // pressed look of an animated click; a disabled button gets no shortcut at all.
+    if (event->type() == QEvent::Shortcut) {
+        click();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void Button::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

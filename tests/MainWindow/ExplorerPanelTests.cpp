@@ -1,0 +1,190 @@
+// The explorer panel on the offscreen platform, driven by a real window state and disk map
+// model: the canvas page follows the state, the shortcuts act only while their action is
+// enabled, a keystroke in the search field updates the matches before the event loop runs again,
+// and the trail and menus show names as plain text.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "MainWindow/ExplorerPanel.h"
+#include "MainWindow/ExplorerPanelParts.h"
+#include "MainWindowStateTestSupport.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+
+using namespace tavrik::test;
+using ExplorerRules::CanvasState;
+
+namespace {
+
+class ExplorerPanelTest : public MainWindowStateTest {
+protected:
+    ~ExplorerPanelTest() override { panel.reset(); }
+
+    ExplorerPanel& makePanel() {
+        if (!window) makeWindow();
+        panel = std::make_unique<ExplorerPanel>(*window, *model);
+        panel->resize(1000, 760);
+        panel->show();
+        panel->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        return *panel;
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(panel.get(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    // Enters the child folder at `path` of the shown folder and waits until it is shown.
+    void enter(const std::string& path) {
+        const DiskNodePtr child = childAt(path);
+        ASSERT_TRUE(child) << path;
+        window->openNode(child);
+        ASSERT_TRUE(eventually([&] {
+            settle();
+            return window->displayedRoot() && window->displayedRoot()->path == path;
+        })) << path;
+    }
+
+    std::unique_ptr<ExplorerPanel> panel;
+};
+
+}  // namespace
+
+TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
+    makeModel();
+    ExplorerPanel& p = makePanel();
+    EXPECT_EQ(p.canvasState(), CanvasState::noMap);
+
+    const std::shared_ptr<Gate> gate = holdScansAtGate();
+    model->scan(temp.mkdirs("Elsewhere"));
+    EXPECT_EQ(p.canvasState(), CanvasState::scanning);
+    gate->open();
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return !model->scanActivity().isScanning;
+    }));
+    scanStandIn = nullptr;
+    mapProjects();
+    EXPECT_EQ(p.canvasState(), CanvasState::orbit);
+    EXPECT_EQ(p.currentCanvasPage(), p.orbitView());
+    EXPECT_EQ(p.orbitView()->inputs().root, window->displayedRoot());
+
+    struct Case {
+        int key;
+        CanvasState state;
+    };
+    for (const Case& c : {Case{Qt::Key_3, CanvasState::treemap}, Case{Qt::Key_4, CanvasState::list},
+                          Case{Qt::Key_5, CanvasState::orbit}}) {
+        press(c.key);
+        EXPECT_EQ(p.canvasState(), c.state) << c.key;
+    }
+    auto* listView = new QWidget;
+    p.setListView(listView);
+    press(Qt::Key_4);
+    EXPECT_EQ(p.currentCanvasPage(), listView);
+}
+
+TEST_F(ExplorerPanelTest, BackAndForwardShortcutsActOnlyWhileTheirButtonsAreEnabled) {
+    const std::string root = mapProjects();
+    ExplorerPanel& p = makePanel();
+    EXPECT_FALSE(p.backButton()->isEnabled());
+    EXPECT_FALSE(p.forwardButton()->isEnabled());
+    press(Qt::Key_BracketLeft);
+    press(Qt::Key_BracketRight);
+    EXPECT_TRUE(window->explorer().focusTrail.empty());
+    EXPECT_EQ(window->explorer().folderNavigationDirection, FolderNavigationDirection::inward);
+
+    enter(root + "/app");
+    EXPECT_TRUE(p.backButton()->isEnabled());
+    EXPECT_FALSE(p.forwardButton()->isEnabled());
+    press(Qt::Key_BracketRight);  // nothing to re-enter
+    EXPECT_EQ(window->explorer().focusTrail.size(), 1u);
+
+    press(Qt::Key_BracketLeft);
+    EXPECT_TRUE(window->explorer().focusTrail.empty());
+    EXPECT_TRUE(p.forwardButton()->isEnabled());
+    press(Qt::Key_BracketRight);
+    ASSERT_EQ(window->explorer().focusTrail.size(), 1u);
+    EXPECT_EQ(window->explorer().focusTrail.back()->path, root + "/app");
+}
+
+TEST_F(ExplorerPanelTest, ModeShortcutsWriteTheStateAndCleanupDropsTheCategoryFocus) {
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    window->setSelectedCategory(DiskCategory::build);
+    window->setHoveredCategory(DiskCategory::files);
+    press(Qt::Key_2);
+    EXPECT_TRUE(window->layout().cleanupMode);
+    EXPECT_FALSE(window->explorer().selectedCategory);
+    EXPECT_FALSE(window->explorer().hoveredCategory);
+    press(Qt::Key_1);
+    EXPECT_FALSE(window->layout().cleanupMode);
+    EXPECT_FALSE(window->explorer().selectedCategory);  // not restored
+
+    const bool visible = window->layout().recommendationsVisible;
+    press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_NE(window->layout().recommendationsVisible, visible);
+    (void)p;
+}
+
+TEST_F(ExplorerPanelTest, AKeystrokeUpdatesTheMatchesAtOnceAndReturnOpensTheLargest) {
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    QLineEdit* field = p.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "readme");  // no event-loop turn in between: the panel is up to date
+    EXPECT_EQ(window->explorer().explorerSearch, "readme");
+    ASSERT_EQ(window->searchResults().size(), 1u);
+    EXPECT_EQ(p.matchCountText(), "1 match");
+    EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::row);
+    EXPECT_EQ(p.matchLine().chips, 1);
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(window->sheets().inspectedNode);
+    EXPECT_EQ(window->sheets().inspectedNode->name, "readme.txt");
+    EXPECT_EQ(window->explorer().explorerSearch, "readme");  // a file leaves the query
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(window->explorer().explorerSearch, "");
+    EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::hidden);
+    EXPECT_EQ(p.matchCountText(), "");
+
+    QTest::keyClicks(field, "zzz");
+    EXPECT_EQ(p.matchCountText(), "0 matches");
+    EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::noMatches);
+    press(Qt::Key_4);  // the list shows matches itself
+    EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::hidden);
+    EXPECT_FALSE(p.matchesRow()->isVisible());
+}
+
+TEST_F(ExplorerPanelTest, ANarrowPanelOffersTheMatchesInOneMenuWithNamesAsPlainText) {
+    const std::string root = temp.mkdirs("Names");
+    for (int i = 0; i < 20; ++i)
+        temp.writeFile("Names/R&D report " + std::to_string(i) + ".txt", 100'000 + i * 4096);
+    makeModel();
+    settle();
+    mapFolder(root);
+    ExplorerPanel& p = makePanel();
+    window->setExplorerSearch(QStringLiteral("report"));
+    // The scanner may group the smallest files; every mapped one matches.
+    const int n = static_cast<int>(window->searchResults().size());
+    ASSERT_GT(n, 15);
+    p.matchesRow()->resize(200, 24);  // narrower than one chip and its More menu
+    ASSERT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::compactMenu);
+    auto* menuButton = p.matchesRow()->findChildren<QToolButton*>().at(1);
+    const QList<QAction*> actions = menuButton->menu()->actions();
+    ASSERT_EQ(actions.size(), 17);  // 15 matches, a divider, the refine line
+    EXPECT_TRUE(actions.front()->text().startsWith(QStringLiteral("R&&D report 19.txt")));
+    EXPECT_EQ(actions.back()->text(), ExplorerRules::refineText(n - 15));
+    EXPECT_FALSE(actions.back()->isEnabled());
+
+    p.matchesRow()->resize(1400, 24);
+    EXPECT_EQ(p.matchLine().chips, 3);
+    EXPECT_EQ(p.matchLine().moreCount, n - 3);
+}
