@@ -787,7 +787,15 @@ void ExplorerPanel::buildCategories(QVBoxLayout* column) {
     stripMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     stripMenu_->setFont(ViewFonts::font(10, QFont::Medium));
     stripMenu_->setMenu(new QMenu(stripMenu_));
+    stripMenu_->setLayoutDirection(Qt::LeftToRight);
+    stripMenu_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding-right: 12px; } "
+                                             "QToolButton::menu-indicator { image: none; width: 0; }"));
     row->addWidget(stripMenu_);
+    // The pull-down's chevron sits over the end of the button, so a click on it opens the menu.
+    auto* chevron = new QLabel(stripMenu_);
+    chevron->setPixmap(SymbolCatalog::icon(QStringLiteral("chevron.down"), 8, Theme::secondary(), QFont::DemiBold));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chevron->setObjectName(QStringLiteral("chevron"));
     row->addStretch(1);
     stripTotal_ = label({}, ViewFonts::font(10, QFont::Medium, FontDesign::standard, true), Theme::secondary(), strip_);
     row->addWidget(stripTotal_);
@@ -829,6 +837,9 @@ void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, 
         if (i == 0) menu->addSeparator();
     }
     stripTotal_->setText(strip.total);
+    stripMenu_->adjustSize();
+    if (auto* chevron = stripMenu_->findChild<QLabel*>(QStringLiteral("chevron")))
+        chevron->setGeometry(stripMenu_->sizeHint().width() - 11, (stripMenu_->sizeHint().height() - 8) / 2, 8, 8);
 }
 
 // --- Rebuild and painting

@@ -185,8 +185,10 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
     results_ = results;
     query_ = query;
     if (!same) {
-        for (Button* chip : chips_)
-            chip->deleteLater();
+        for (Button* chip : chips_) {
+            chip->hide();
+            chip->deleteLater();  // a chip may be the sender of the click that led here
+        }
         chips_.clear();
         const size_t count = std::min<size_t>(3, results_.size());
         for (size_t i = 0; i < count; ++i) {
@@ -387,8 +389,10 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
     rootLabel_ = rootLabel;
     rootPath_ = rootPath;
     auto* row = static_cast<QHBoxLayout*>(layout());
-    for (QWidget* crumb : crumbs_)
-        crumb->deleteLater();
+    for (QWidget* crumb : crumbs_) {
+        crumb->hide();
+        crumb->deleteLater();  // a crumb may be the sender of the click that led here
+    }
     crumbs_.clear();
     while (row->count() > 0)
         delete row->takeAt(0);
@@ -410,6 +414,7 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
             },
             this);
         button->setMaximumWidth(crumbWidth(text, current, padding));
+        button->setSizeHint(QSize(crumbWidth(text, current, padding), 22));
         button->setMinimumWidth(std::min(60, crumbWidth(text, current, padding)));
         button->setFixedHeight(22);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -422,7 +427,7 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
                 if (onGoTo) onGoTo(position);
             });
         }
-        add(button, 1);
+        add(button);
     };
 
     crumb(rootLabel, std::nullopt, plan.rootIsCurrent, rootPath, 0);
@@ -453,6 +458,7 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
         crumb(DisplayText::fromBytes(folder->name), folder->category, i == n - 1,
               DisplayText::fromBytes(folder->path), i + 1);
     }
+    row->addStretch(1);
 }
 
 // --- CanvasPages

@@ -28,6 +28,12 @@ public:
     explicit Button(Painter painter, QWidget* parent = nullptr);
     void setPainter(Painter painter);
     bool hovered() const { return underMouse(); }
+    // The size the layout offers first; the minimum stays whatever is set.
+    void setSizeHint(QSize hint) {
+        hint_ = hint;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return hint_.isValid() ? hint_ : QAbstractButton::sizeHint(); }
     std::function<void(bool)> onHover;
 
 protected:
@@ -38,6 +44,7 @@ protected:
 
 private:
     Painter painter_;
+    QSize hint_;
 };
 
 // A label whose text is shortened in the middle to the width it is given.

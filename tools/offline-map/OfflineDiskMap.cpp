@@ -1,0 +1,90 @@
+#include "OfflineDiskMap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "App/DiskMapModel.h"
+#include "MainWindow/MainWindowState.h"
+#include "Persistence/WidgetDigestStore.h"
+#include "Platform/WidgetCenter.h"
+#include "Tools/Activity/ActivityTracker.h"
+
+namespace {
+
+class QuietTracker final : public ActivityTracker {
+public:
+    bool isChecking() const override { return false; }
+    void setChecking(bool) override {}
+    bool isDailyCheckDue() const override { return false; }
+    int64_t totalMovedToTrashBytes() const override { return 0; }
+    void recordScan(const ScanSnapshot&, CollectedDownloads, Timestamp) override {}
+    void replaceDownloads(CollectedDownloads) override {}
+    void recordTrash(const std::string&, int64_t, int64_t) override {}
+    void recordToolCleanup(const std::string&, int64_t) override {}
+};
+
+class QuietWidgetCenter final : public WidgetCenter {
+public:
+    void reloadTimelines(std::string_view) override {}
+};
+
+}  // namespace
+
+OfflineDiskMap::OfflineDiskMap() : tracker_(std::make_unique<QuietTracker>()) {
+    folder_ = QDir(temporary_.path()).canonicalPath().toStdString();
+    const std::string data = folder_ + "-data";
+    digest_ = std::make_unique<WidgetDigestStore>(WidgetDigestStore::Environment{
+        [data] { return std::vector<std::string>{data + "/Gist.plist"}; }, nowTimestamp, folder_,
+        std::make_shared<QuietWidgetCenter>()});
+
+    DiskMapModelServices services;
+    services.settings = &settings_;
+    services.widgetDigest = digest_.get();
+    services.mapStores.save = [](const ScanSnapshot&, const std::string&) {};
+    services.mapStores.markStale = [](const std::string&) {};
+    services.mapStores.load = [](const std::string&) { return std::optional<ScanSnapshot>(); };
+    services.mapStores.needsRefresh = [](const ScanSnapshot&, const std::string&) { return false; };
+    services.activityTracker = tracker_.get();
+    services.collectDownloads = [](Timestamp) { return std::vector<TrackedDownload>(); };
+    services.now = nowTimestamp;
+    services.fullDiskAccess = [] { return FullDiskAccessState::verified; };
+    services.scan = [next = next_](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                                   const DiskScanner::PartialCallback&) {
+        ScanSnapshot snapshot;
+        snapshot.root = *next;
+        snapshot.volume = VolumeSpace{180'000'000'000, 500'000'000'000};
+        snapshot.visitedFolderCount = 48'211;
+        snapshot.visitedFileCount = 512'904;
+        snapshot.finishedAt = nowTimestamp();
+        return JobOutcome(DiskScanner::ScanOutcome{snapshot, std::nullopt});
+    };
+    services.dailyScan = services.scan;
+    services.flushedGeneration = [](const std::string&) { return std::optional<uint64_t>(); };
+    services.invalidateSession = [](const std::vector<std::string>&) {};
+    services.runInBackground = [](std::function<void()> job) { job(); };
+    services.workingDirectory = folder_;
+    services.homeDirectory = folder_;
+    services.beginActivity = [](const QString&) { return std::make_shared<int>(0); };
+    services.endActivity = [](const BackgroundWorkActivity::ActivityToken&) {};
+    model_ = std::make_unique<DiskMapModel>(std::move(services));
+
+    MainWindowState::Services window = MainWindowState::Services::standard(&settings_);
+    window.homeDirectory = folder_;
+    window.readVolume = [](const std::string&) { return std::optional<VolumeSpace>(); };
+    window.runInBackground = [](std::function<void()> job) { job(); };
+    state_ = std::make_unique<MainWindowState>(*model_, navigation_, std::move(window));
+    state_->appear();
+}
+
+OfflineDiskMap::~OfflineDiskMap() {
+    state_.reset();
+    model_.reset();
+    digest_->finishPendingWrites();
+}
+
+void OfflineDiskMap::show(const DiskNodePtr& root) {
+    *next_ = root;
+    model_->scan(folder_);
+    for (int turn = 0; turn < 200 && (model_->scanActivity().isScanning || !model_->map().snapshot); ++turn)
+        QCoreApplication::processEvents();
+}

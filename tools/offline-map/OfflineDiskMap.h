@@ -1,0 +1,46 @@
+#pragma once
+// A disk map model and main window state that show a tree made in memory, for the view gallery
+// and the benchmarks: nothing is read from or written to the user's files. The mapped folder is
+// a fresh empty temporary folder (the model checks that a scanned folder exists); `show` makes
+// the model "scan" it and receive the given tree, whose root must carry `folder()` as its path.
+// Settings live in memory, the widget digest in the temporary folder, and no activity is
+// recorded. GUI thread only.
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "App/ToolNavigation.h"
+#include "Platform/Settings.h"
+#include "Scanning/DiskNode.h"
+
+class DiskMapModel;
+class MainWindowState;
+class WidgetDigestStore;
+class ActivityTracker;
+
+class OfflineDiskMap {
+public:
+    OfflineDiskMap();
+    ~OfflineDiskMap();
+
+    const std::string& folder() const { return folder_; }
+    // Maps `root` as the finished scan of `folder()` and waits for the model to show it.
+    void show(const DiskNodePtr& root);
+
+    DiskMapModel& model() { return *model_; }
+    MainWindowState& state() { return *state_; }
+    MemorySettingsStore& settings() { return settings_; }
+
+private:
+    QTemporaryDir temporary_;
+    std::string folder_;
+    MemorySettingsStore settings_;
+    ToolNavigation navigation_;
+    std::unique_ptr<ActivityTracker> tracker_;
+    std::unique_ptr<WidgetDigestStore> digest_;
+    std::shared_ptr<DiskNodePtr> next_ = std::make_shared<DiskNodePtr>();
+    std::unique_ptr<DiskMapModel> model_;
+    std::unique_ptr<MainWindowState> state_;
+};
