@@ -19,8 +19,9 @@ const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(const DiskNo
     if (cachedQuery_ == query) return matches_;
 
     matches_.clear();
+    const DiskSearch::NameMatcher matcher(query);
     for (const DiskNodePtr& node : visibleNodes_) {
-        if (!DiskSearch::matchRanges(node->name, query).empty()) matches_.push_back(node);
+        if (matcher.matches(node->name)) matches_.push_back(node);
     }
     DiskNodeOrder::sortBySize(matches_);
     cachedQuery_ = query;

@@ -503,8 +503,8 @@ bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ExplorerPanel::submitSearch() {
-    if (submittable_.empty()) return;
-    const DiskNodePtr largest = submittable_.front();
+    if (!largestMatch_) return;
+    const DiskNodePtr largest = largestMatch_;
     search_->clearFocus();
     state_.setSearchFocused(false);
     state_.openNode(largest);
@@ -515,7 +515,7 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
     if (search_->text() != explorer.explorerSearch) search_->setText(explorer.explorerSearch);
     clearSearch_->setVisible(!explorer.explorerSearch.isEmpty());
     const bool active = ExplorerRules::searchActive(explorer.explorerSearch);
-    submittable_ = results;
+    largestMatch_ = results.empty() ? nullptr : results.front();
     matchCount_->setVisible(active);
     if (active) {
         matchCount_->setText(ExplorerRules::matchCountText(static_cast<int64_t>(results.size())));
@@ -714,22 +714,22 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
         static_cast<OpaqueCard*>(canvas_->page(canvasState_))->setFolder(*facts.root, *facts.opaqueKind);
         break;
     case CanvasState::orbit: {
-        const ExplorerRules::OrbitArguments arguments =
+        ExplorerRules::OrbitArguments arguments =
             ExplorerRules::orbitArguments(ExplorerInputs::canvasSource(state_, model_, results));
         OrbitMapInputs inputs;
         inputs.root = arguments.common.root;
         inputs.isScanning = arguments.common.isScanning;
         inputs.emphasis.cleanupMode = arguments.common.cleanupMode;
-        inputs.emphasis.safePaths = arguments.common.safePaths;
-        inputs.emphasis.spotlightPaths = arguments.common.spotlightPaths;
+        inputs.emphasis.safePaths = std::move(arguments.common.safePaths);
+        inputs.emphasis.spotlightPaths = std::move(arguments.common.spotlightPaths);
         inputs.emphasis.spotlightColor = spotlight(arguments.common.spotlightTone);
         inputs.emphasis.selectedCategory = arguments.common.categoryFocus;
         inputs.emphasis.inspectedNodeID = arguments.common.inspectedNodeID;
         inputs.searchText = arguments.common.searchText;
-        inputs.matchingPaths = arguments.matchingPaths;
+        inputs.matchingPaths = std::move(arguments.matchingPaths);
         inputs.focusedMatchPath = arguments.focusedMatchPath;
         inputs.canGoBack = arguments.canGoBack;
-        orbit_->setInputs(inputs);
+        orbit_->setInputs(std::move(inputs));
         break;
     }
     case CanvasState::scanning: {
@@ -848,7 +848,8 @@ void ExplorerPanel::rebuild() {
     if (rebuilding_) return;
     rebuilding_ = true;
     // Computed once per rebuild and handed to every section.
-    const std::vector<DiskNodePtr> results = state_.searchResults();
+    // The state's own list, unchanged until the next search: no section keeps a copy of all of it.
+    const std::vector<DiskNodePtr>& results = state_.searchResults();
     const ExplorerRules::CategoryBytes bytes = state_.displayedCategoryBytes();
     const DiskNodePtr root = state_.displayedRoot();
     updateHeader();

@@ -110,7 +110,7 @@ private:
     QLabel* matchCount_ = nullptr;
     ExplorerParts::MatchesRow* matches_ = nullptr;
     QWidget* matchesSpacer_ = nullptr;
-    std::vector<DiskNodePtr> submittable_;  // the results the row was last built with
+    DiskNodePtr largestMatch_;  // of the results the row was last built with; Return opens it
 
     ExplorerParts::Button* back_ = nullptr;
     ExplorerParts::Button* forward_ = nullptr;

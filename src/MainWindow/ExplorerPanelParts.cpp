@@ -169,7 +169,7 @@ double MatchesRow::chipWidth(const DiskNode& node) const {
 }
 
 double MatchesRow::rowWidth(int chips) const {
-    const int n = static_cast<int>(results_.size());
+    const int n = count_;
     double width = QFontMetricsF(captionFont()).horizontalAdvance(QStringLiteral("MATCHES"));
     const int shown = std::min(n, chips);
     for (int i = 0; i < shown; ++i)
@@ -181,8 +181,11 @@ double MatchesRow::rowWidth(int chips) const {
 
 void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QString& query, bool visible) {
     shown_ = visible;
-    const bool same = results == results_ && query == query_;
-    results_ = results;
+    const int count = static_cast<int>(results.size());
+    const auto reachable = results.begin() + std::min(count, ExplorerRules::kReachableMatches);
+    const bool same = count == count_ && query == query_ && std::equal(results.begin(), reachable, results_.begin(), results_.end());
+    if (!same) results_.assign(results.begin(), reachable);
+    count_ = count;
     query_ = query;
     if (!same) {
         for (Button* chip : chips_) {
@@ -190,8 +193,8 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
             chip->deleteLater();  // a chip may be the sender of the click that led here
         }
         chips_.clear();
-        const size_t count = std::min<size_t>(3, results_.size());
-        for (size_t i = 0; i < count; ++i) {
+        const size_t chipCount = std::min<size_t>(3, results_.size());
+        for (size_t i = 0; i < chipCount; ++i) {
             const DiskNodePtr node = results_[i];
             auto* chip = new Button(
                 [node, query = query_.trimmed()](QPainter& painter, const Button& button) {
@@ -253,7 +256,7 @@ void MatchesRow::fillMenu(QMenu* menu, int first, int end, int refine, bool with
 }
 
 void MatchesRow::arrange() {
-    const int n = static_cast<int>(results_.size());
+    const int n = count_;
     const std::array<double, 3> widths{rowWidth(3), rowWidth(2), rowWidth(1)};
     line_ = ExplorerRules::matchLine(n, shown_, false, widths, width());
     if (!shown_) line_ = {};

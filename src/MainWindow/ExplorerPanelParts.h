@@ -89,7 +89,9 @@ private:
     void fillMenu(QMenu* menu, int first, int end, int refine, bool withHelp);
     double chipWidth(const DiskNode& node) const;
 
+    // The results a chip or menu can reach (at most 15), and how many there are in all.
     std::vector<DiskNodePtr> results_;
+    int count_ = 0;
     QString query_;
     bool shown_ = false;
     ExplorerRules::MatchLine line_;

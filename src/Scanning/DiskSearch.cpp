@@ -195,4 +195,32 @@ std::vector<DiskNodePtr> visibleNodes(const DiskNode& node) {
     return result;
 }
 
+namespace {
+
+bool printableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+}  // namespace
+
+NameMatcher::NameMatcher(const QString& query) : folded_(FoldedQuery::of(query)) {
+    const QString trimmed = query.trimmed();
+    if (folded_.isEmpty() || caseFoldOptions() != U_FOLD_CASE_DEFAULT) return;
+    std::string ascii;
+    for (const QChar c : trimmed) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return;
+        ascii.push_back(lower(static_cast<char>(c.unicode())));
+    }
+    asciiQuery_ = std::move(ascii);
+}
+
+bool NameMatcher::matches(std::string_view nameBytes) const {
+    if (folded_.isEmpty()) return false;
+    if (!asciiQuery_.empty() && std::all_of(nameBytes.begin(), nameBytes.end(), printableAscii)) {
+        const auto found = std::search(nameBytes.begin(), nameBytes.end(), asciiQuery_.begin(), asciiQuery_.end(),
+                                       [](char a, char b) { return lower(a) == b; });
+        return found != nameBytes.end();
+    }
+    return FoldedText::of(DisplayText::fromBytes(nameBytes)).contains(folded_);
+}
+
 }  // namespace DiskSearch

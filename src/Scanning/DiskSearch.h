@@ -83,6 +83,20 @@ std::vector<TextRange> matchRanges(const QString& text, const QString& query);
 // text the views draw.
 std::vector<TextRange> matchRanges(std::string_view nameBytes, const QString& query);
 
+// A query prepared once for testing many names: whether a name holds it, exactly when
+// `matchRanges` would find a range. A name and a query made only of printable ASCII are compared
+// directly, letter case aside (outside the Turkic case rules, where "I" is not "i"); every other
+// name is folded and searched for the query folded once.
+class NameMatcher {
+public:
+    explicit NameMatcher(const QString& query);
+    bool matches(std::string_view nameBytes) const;
+
+private:
+    FoldedQuery folded_;
+    std::string asciiQuery_;  // lower case; empty when the direct comparison does not apply
+};
+
 // The nodes below `node` (never `node` itself) that a view maps, depth first with the last child
 // of each folder first. A node of 0 or fewer bytes is left out together with everything below it;
 // a summary node is listed but nothing below it is visited.

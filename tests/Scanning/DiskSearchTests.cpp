@@ -120,6 +120,30 @@ TEST(DiskSearchMatchRanges, TurkishLocaleFoldsDottedAndDotlessI) {
     QLocale::setDefault(previous);
 }
 
+// The prepared matcher answers exactly as the ranges do, on its direct path for plain ASCII and
+// through the ranges for everything else, in both case-folding regimes.
+TEST(DiskSearchNameMatcher, AgreesWithTheRangesWhateverTheNameAndQuery) {
+    const std::vector<std::string> names = {
+        "Build-Output.LOG", "build output", "caf\xC3\xA9 menu", "Cafe\xCC\x81", "Stra\xC3\x9F" "e",
+        "ISPARTA", "isparta", "line\r\nbreak", "bad\xFF" "byte", "", "tab\there",
+    };
+    const std::vector<QString> queries = {
+        u"output"_s, u" OUT "_s, u"cafe"_s, u"café"_s, u"ss"_s, u"ısparta"_s, u"isparta"_s,
+        u"\r"_s, u"   "_s, u"e"_s, u"\uFFFD"_s, u"tab\th"_s,
+    };
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Turkish, QLocale::Turkey)}) {
+        QLocale::setDefault(locale);
+        for (const QString& query : queries) {
+            const DiskSearch::NameMatcher matcher(query);
+            for (const std::string& name : names)
+                EXPECT_EQ(matcher.matches(name), !DiskSearch::matchRanges(name, query).empty())
+                    << locale.name().toStdString() << " " << name << " / " << query.toStdString();
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 namespace {
 
 DiskNodePtr node(std::string path, int64_t bytes, std::vector<DiskNodePtr> children = {},

@@ -80,8 +80,12 @@ PaintedRowList* OrbitMapView::listWidget() const {
 }
 
 void OrbitMapView::setInputs(const OrbitMapInputs& inputs) {
+    setInputs(OrbitMapInputs(inputs));
+}
+
+void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
-    inputs_ = inputs;
+    inputs_ = std::move(inputs);
     ++layerRevision_;
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     const std::string rootID = inputs_.root->id();

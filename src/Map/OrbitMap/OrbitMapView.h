@@ -44,6 +44,8 @@ public:
     // The transient state is kept while the root's identifier stays; a new folder restarts the
     // opening sweep (hover and ring selection stay, a stale hover simply matches no slice).
     void setInputs(const OrbitMapInputs& inputs);
+    // The same without copying the inputs (a search can hand over many matching paths).
+    void setInputs(OrbitMapInputs&& inputs);
     const OrbitMapInputs& inputs() const { return inputs_; }
 
     // What the view shows now, for the main window, tests and benchmarks.
