@@ -18,6 +18,9 @@
 #include "MainWindow/ExplorerInputs.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindow/MainWindowState.h"
+#include "MainWindow/StatusViews/ExplorerStatusLine.h"
+#include "MainWindow/StatusViews/MapNotices.h"
+#include "MainWindow/StatusViews/ScanProgressViews.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
@@ -491,6 +494,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
 }
 
 bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_ && event->type() == QEvent::Resize) placeOverlays();
     if (watched == search_) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             state_.setExplorerSearch(QString());
@@ -569,21 +573,14 @@ void ExplorerPanel::buildNavigation(QVBoxLayout* column) {
     trail_->onGoTo = [this](int position) { state_.navigateToFolder(position); };
     row->addWidget(trail_, 1);
     row->addSpacing(8);
-    statusSlot_ = new QWidget(this);
-    auto* slot = new QHBoxLayout(statusSlot_);
-    slot->setContentsMargins(0, 0, 0, 0);
-    statusText_ = label({}, ViewFonts::font(12, QFont::Medium), Theme::secondary(), statusSlot_);
-    slot->addWidget(statusText_);
-    row->addWidget(statusSlot_);
+    statusLine_ = new ExplorerStatusLine(environment_, this);
+    statusLine_->setHoverState(&state_.mapHover());
+    connect(statusLine_, &ExplorerStatusLine::showScanRootRequested, this, [this] { state_.navigateToFolder(0); });
+    connect(statusLine_, &ExplorerStatusLine::clearCategoryRequested, this,
+            [this] { state_.setSelectedCategory(std::nullopt); });
+    row->addWidget(statusLine_);
     column->addLayout(row);
     column->addSpacing(9);
-}
-
-void ExplorerPanel::setStatusView(QWidget* view) {
-    delete statusView_;
-    statusView_ = view;
-    statusText_->setVisible(view == nullptr);
-    if (view) statusSlot_->layout()->addWidget(view);
 }
 
 void ExplorerPanel::updateNavigation(const ExplorerRules::CategoryBytes& bytes) {
@@ -593,11 +590,7 @@ void ExplorerPanel::updateNavigation(const ExplorerRules::CategoryBytes& bytes) 
     trail_->setTrail(explorer.focusTrail, QString::fromStdString(state_.scanRootLabel()),
                      DisplayText::fromBytes(model_.map().selectedURL));
     statusInputs_ = ExplorerRules::statusInputs(ExplorerInputs::statusFacts(state_, model_, bytes), QLocale());
-    // Until the status line's own widget is set, its default state: what is mapped and the counts.
-    QString text = statusInputs_.mappedText;
-    if (statusInputs_.detailText) text += QStringLiteral("   ") + *statusInputs_.detailText;
-    statusText_->setText(text);
-    statusText_->setToolTip(statusInputs_.detailHelp.value_or(QString()));
+    statusLine_->setInputs(statusInputs_);
 }
 
 QWidget* ExplorerPanel::backButton() const { return back_; }
@@ -609,6 +602,7 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     canvas_ = new ExplorerParts::CanvasPages(this);
     canvas_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     canvas_->setMinimumHeight(160);
+    canvas_->installEventFilter(this);
 
     canvas_->setPage(CanvasState::opaqueFolder, new OpaqueCard(canvas_, [this] {
                          if (const DiskNodePtr root = state_.displayedRoot())
@@ -674,28 +668,13 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     noMap->addStretch(1);
     canvas_->setPage(CanvasState::noMap, noMapPage);
 
-    // A map whose folder has nothing to draw.
-    QVBoxLayout* empty = nullptr;
-    QWidget* emptyPage = centredPage(canvas_, empty);
-    empty->addWidget(label(QStringLiteral("Nothing to map"), ViewFonts::font(15, QFont::DemiBold), Theme::ink(), emptyPage),
-                     0, Qt::AlignHCenter);
-    QLabel* message = label({}, ViewFonts::font(12), Theme::secondary(), emptyPage);
-    message->setObjectName(QStringLiteral("message"));
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignHCenter);
-    empty->addWidget(message, 0, Qt::AlignHCenter);
-    auto* buttons = new QHBoxLayout;
-    auto* choose = new QPushButton(QStringLiteral("Choose another folder"), emptyPage);
-    auto* retry = new QPushButton(QStringLiteral("Scan again"), emptyPage);
-    connect(choose, &QPushButton::clicked, this, [this] { model_.chooseFolder(); });
-    connect(retry, &QPushButton::clicked, this, [this] { model_.scan(model_.map().selectedURL); });
-    buttons->addStretch(1);
-    buttons->addWidget(choose);
-    buttons->addWidget(retry);
-    buttons->addStretch(1);
-    empty->addLayout(buttons);
-    empty->addStretch(1);
-    canvas_->setPage(CanvasState::emptyMap, emptyPage);
+    // Over the map layouts: the measurement of a folder being entered, and (over the treemap) the
+    // running scan; neither takes the pointer.
+    exploration_ = new ExplorationProgressOverlay(environment_, canvas_);
+    exploration_->hide();
+    activityPill_ = new ScanActivityPill(false, environment_, canvas_);
+    activityPill_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    activityPill_->hide();
 
     column->addWidget(canvas_, 1);
     canvasSpacer_ = new QWidget(this);
@@ -752,16 +731,59 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
         page->findChild<QPushButton*>(QStringLiteral("action"))->setText(texts.button);
         break;
     }
-    case CanvasState::emptyMap:
-        PlainText::setLabelText(canvas_->page(canvasState_)->findChild<QLabel*>(QStringLiteral("message")),
-                                ExplorerRules::emptyMapMessage(model_.notices().scanError));
+    case CanvasState::emptyMap: {
+        const QString message = ExplorerRules::emptyMapMessage(model_.notices().scanError);
+        if (emptyMessage_ != message || !canvas_->page(canvasState_)) {
+            emptyMessage_ = message;
+            auto* empty = new EmptyMapView(message, environment_, canvas_);
+            connect(empty, &EmptyMapView::chooseRequested, this, [this] { model_.chooseFolder(); });
+            connect(empty, &EmptyMapView::retryRequested, this, [this] { model_.scan(model_.map().selectedURL); });
+            canvas_->setPage(canvasState_, empty);
+        }
         break;
+    }
     case CanvasState::list:
     case CanvasState::treemap:
         break;
     }
     canvas_->show(canvasState_);
+
+    const bool drawsMap = canvasState_ == CanvasState::list || canvasState_ == CanvasState::orbit ||
+                          canvasState_ == CanvasState::treemap;
+    const auto& exploration = model_.exploration();
+    const std::optional<ExplorerRules::ExplorationOverlay> overlay =
+        ExplorerRules::explorationOverlay(exploration.exploringPath, exploration.exploringName,
+                                          exploration.exploringFolder, exploration.exploredFolderCount,
+                                          exploration.exploredFileCount);
+    if (drawsMap && overlay) {
+        std::optional<QString> folder;
+        if (overlay->currentFolder) folder = DisplayText::fromBytes(*overlay->currentFolder);
+        exploration_->setProgress(overlay->name, folder, overlay->visitedFolderCount, overlay->visitedFileCount);
+    }
+    exploration_->setVisible(drawsMap && overlay.has_value());
+    const bool pill = canvasState_ == CanvasState::treemap && model_.scanActivity().isScanning;
+    if (pill) {
+        const auto& progress = model_.scanActivity().scanProgress;
+        activityPill_->setProgress(progress.folder, progress.folders, progress.files);
+    }
+    activityPill_->setVisible(pill);
+    placeOverlays();
 }
+
+void ExplorerPanel::placeOverlays() {
+    if (exploration_->isVisible()) {
+        const QSize size = exploration_->sizeHint().boundedTo(canvas_->size());
+        exploration_->setGeometry(QRect(QPoint((canvas_->width() - size.width()) / 2, (canvas_->height() - size.height()) / 2), size));
+        exploration_->raise();
+    }
+    if (activityPill_->isVisible()) {
+        const QSize size = activityPill_->sizeHint().boundedTo(canvas_->size() - QSize(20, 20));
+        activityPill_->setGeometry(QRect(QPoint(canvas_->width() - 10 - size.width(), 10), size));
+        activityPill_->raise();
+    }
+}
+
+
 
 // --- Categories
 

@@ -8,8 +8,7 @@
 // whenever either announces a step; every decision comes from ExplorerRules, and every action
 // goes back to MainWindowState (or the model for scanning). It keeps only what the widgets need
 // between rebuilds. The list and treemap layouts take their views through `setListView` and
-// `setTreemapView`; until a view is set, their canvas page stays empty. The status line's
-// widget is likewise set from outside (`setStatusView`); the panel computes its inputs.
+// `setTreemapView`; until a view is set, their canvas page stays empty.
 //
 // Names and paths are shown as plain text: middle-elided in chips, crumbs and the subtitle,
 // with "&" doubled in menus. GUI thread only.
@@ -25,6 +24,9 @@
 #include "ViewKit/ViewEnvironment.h"
 
 class DiskMapModel;
+class ExplorationProgressOverlay;
+class ExplorerStatusLine;
+class ScanActivityPill;
 class MainWindowState;
 class OrbitMapView;
 class QLabel;
@@ -55,8 +57,6 @@ public:
     // The views the canvas shows in the List and Map layouts; the panel owns them from then on.
     void setListView(QWidget* view);
     void setTreemapView(QWidget* view);
-    // The status line widget at the end of the navigation row; the panel owns it.
-    void setStatusView(QWidget* view);
 
     // Reads everything again and brings every section up to date. Called on every announced
     // step of the state and the model; public for tests and benchmarks.
@@ -66,7 +66,8 @@ public:
     ExplorerRules::CanvasState canvasState() const { return canvasState_; }
     QWidget* currentCanvasPage() const;
     const ExplorerRules::MatchLine& matchLine() const;
-    const ExplorerRules::StatusInputs& statusInputs() const { return statusInputs_; }
+    const ExplorerStatusInputs& statusInputs() const { return statusInputs_; }
+    ExplorerStatusLine* statusLine() const { return statusLine_; }
     QString matchCountText() const;
     OrbitMapView* orbitView() const { return orbit_; }
     QLineEdit* searchField() const { return search_; }
@@ -91,6 +92,7 @@ private:
     void updateCategories(const ExplorerRules::CategoryBytes& bytes, int64_t rootBytes);
     void submitSearch();
     void applyMargins();
+    void placeOverlays();
 
     MainWindowState& state_;
     DiskMapModel& model_;
@@ -115,14 +117,15 @@ private:
     ExplorerParts::Button* back_ = nullptr;
     ExplorerParts::Button* forward_ = nullptr;
     ExplorerParts::Trail* trail_ = nullptr;
-    QWidget* statusSlot_ = nullptr;
-    QLabel* statusText_ = nullptr;
-    QWidget* statusView_ = nullptr;
-    ExplorerRules::StatusInputs statusInputs_;
+    ExplorerStatusLine* statusLine_ = nullptr;
+    ExplorerStatusInputs statusInputs_;
 
     ExplorerParts::CanvasPages* canvas_ = nullptr;
     OrbitMapView* orbit_ = nullptr;
     ExplorerRules::CanvasState canvasState_ = ExplorerRules::CanvasState::noMap;
+    std::optional<QString> emptyMessage_;  // of the empty-map page as it was made
+    ExplorationProgressOverlay* exploration_ = nullptr;
+    ScanActivityPill* activityPill_ = nullptr;
     QWidget* canvasSpacer_ = nullptr;
 
     ExplorerParts::CategoryLegend* legend_ = nullptr;

@@ -248,14 +248,14 @@ std::optional<int> backPosition(int n) {
 
 // --- Status line
 
-StatusInputs statusInputs(const StatusFacts& facts, const QLocale& locale) {
-    StatusInputs in;
+ExplorerStatusInputs statusInputs(const StatusFacts& facts, const QLocale& locale) {
+    ExplorerStatusInputs in;
     in.showHover = !facts.isScanning && !facts.listMode;
     in.spotlightRecommendation = facts.hoveredRecommendation;
     in.spotlightLargeFile = facts.hoveredLargeFile;
     in.showCleanup = facts.cleanupMode && facts.hasSnapshot;
-    in.selectedCleanupCount = facts.selectedSafeCount;
-    in.visibleCleanupCount = facts.visibleSelectedSafeCount;
+    in.selectedCleanupCount = static_cast<int>(facts.selectedSafeCount);
+    in.visibleCleanupCount = static_cast<int>(facts.visibleSelectedSafeCount);
     in.selectedCleanupBytes = facts.selectedSafeBytes;
     in.selectedCategory = categoryFocus(facts.cleanupMode, facts.hoveredCategory, facts.selectedCategory);
     in.categoryIsPreview = facts.hoveredCategory.has_value();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindow/StatusViews/ExplorerStatusRules.h"
 #include "Platform/Timestamp.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
@@ -220,23 +221,8 @@ struct StatusFacts {
     std::optional<DiskCategory> hoveredCategory;
     const CategoryBytes* categoryBytes = nullptr;
 };
-struct StatusInputs {
-    bool showHover = false;
-    std::optional<Recommendation> spotlightRecommendation;
-    std::optional<LargeFile> spotlightLargeFile;
-    bool showCleanup = false;
-    int64_t selectedCleanupCount = 0;
-    int64_t visibleCleanupCount = 0;
-    int64_t selectedCleanupBytes = 0;
-    std::optional<DiskCategory> selectedCategory;
-    bool categoryIsPreview = false;
-    int64_t focusedCategoryBytes = 0;
-    int64_t viewBytes = 0;
-    QString mappedText;
-    std::optional<QString> detailText;
-    std::optional<QString> detailHelp;
-};
-StatusInputs statusInputs(const StatusFacts& facts, const QLocale& locale);
+// The status line's inputs; the line itself chooses what to show from them.
+ExplorerStatusInputs statusInputs(const StatusFacts& facts, const QLocale& locale);
 
 // --- Categories
 

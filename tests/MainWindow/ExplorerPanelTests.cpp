@@ -99,7 +99,11 @@ TEST_F(ExplorerPanelTest, BackAndForwardShortcutsActOnlyWhileTheirButtonsAreEnab
     EXPECT_TRUE(window->explorer().focusTrail.empty());
     EXPECT_EQ(window->explorer().folderNavigationDirection, FolderNavigationDirection::inward);
 
+    const QString mappedAtRoot = p.statusInputs().mappedText;
     enter(root + "/app");
+    // The status line's size follows the folder entered.
+    EXPECT_NE(p.statusInputs().mappedText, mappedAtRoot);
+    EXPECT_TRUE(p.statusInputs().mappedText.endsWith(QStringLiteral(" mapped")));
     EXPECT_TRUE(p.backButton()->isEnabled());
     EXPECT_FALSE(p.forwardButton()->isEnabled());
     press(Qt::Key_BracketRight);  // nothing to re-enter

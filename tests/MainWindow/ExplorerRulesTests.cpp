@@ -264,7 +264,7 @@ TEST(ExplorerStatus, MappedTextCountsAndHelpFollowTheMapsOrigin) {
         if (c.snapshot) f.snapshotFinishedAt = Timestamp{std::chrono::microseconds(1'700'000'000'000'000)};
         f.progressFolders = 7;
         f.progressFiles = 8;
-        const StatusInputs in = statusInputs(f, english);
+        const ExplorerStatusInputs in = statusInputs(f, english);
         EXPECT_EQ(in.mappedText, c.mapped) << c.what;
         EXPECT_EQ(in.detailText, c.detail) << c.what;
         EXPECT_EQ(in.detailHelp.has_value(), c.snapshot) << c.what;
@@ -273,7 +273,7 @@ TEST(ExplorerStatus, MappedTextCountsAndHelpFollowTheMapsOrigin) {
         }
         EXPECT_EQ(in.viewBytes, 2'500'000'000);
     }
-    const StatusInputs nothing = statusInputs({}, english);
+    const ExplorerStatusInputs nothing = statusInputs({}, english);
     EXPECT_EQ(nothing.mappedText, "");
     EXPECT_EQ(nothing.viewBytes, 0);
 }
@@ -304,7 +304,7 @@ TEST(ExplorerStatus, CategoryAndHoverInputs) {
         f.hoveredCategory = c.hovered;
         f.categoryBytes = &bytes;
         f.hasSnapshot = true;
-        const StatusInputs in = statusInputs(f, QLocale::c());
+        const ExplorerStatusInputs in = statusInputs(f, QLocale::c());
         EXPECT_EQ(in.selectedCategory, c.focus);
         EXPECT_EQ(in.categoryIsPreview, c.preview);
         EXPECT_EQ(in.focusedCategoryBytes, c.focusBytes);
