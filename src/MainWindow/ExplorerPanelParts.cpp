@@ -44,24 +44,6 @@ QFont captionFont() {
 }
 QFont chipFont() { return ViewFonts::font(10, QFont::Medium); }
 
-// Draws `runs` on one line from `origin` (baseline left), marks in the accent colour.
-void drawHighlighted(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font, double width,
-                     QPointF origin, const QColor& plain) {
-    const auto [text, marks] = OrbitMapView::highlightedLine(runs, font, width);
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && marks[static_cast<size_t>(end)] == marks[static_cast<size_t>(start)])
-            ++end;
-        const QString part = text.mid(start, end - start);
-        painter.setPen(marks[static_cast<size_t>(start)] ? QColor(Theme::accent()) : plain);
-        painter.drawText(origin, part);
-        origin.rx() += metrics.horizontalAdvance(part);
-        start = end;
-    }
-}
-
 }  // namespace
 
 // --- Button
@@ -214,7 +196,7 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
                     const auto runs = SearchHighlightedName::runs(std::string_view(node->name), query);
                     const double nameWidth =
                         std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::fromBytes(node->name)));
-                    drawHighlighted(painter, runs, font, nameWidth, QPointF(x, baseline), Theme::ink());
+                    OrbitMapView::paintHighlightedLine(painter, runs, font, nameWidth, QPointF(x, baseline), Theme::ink());
                     x += nameWidth + 5;
                     painter.setPen(QColor(Theme::secondary()));
                     painter.drawText(QPointF(x, baseline), compactSize(node->bytes));

@@ -2,6 +2,7 @@
 // entered, Cleanup colouring, the compact strip of a short window, and the no-map panel.
 
 #include "Gallery.h"
+#include "GalleryNodes.h"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -20,19 +21,13 @@ namespace {
 
 constexpr int64_t kGB = 1'000'000'000;
 
+// A node as the gallery builds them; a folder given 0 bytes holds the sum of its children.
 DiskNodePtr node(const std::string& path, int64_t bytes, DiskCategory category, bool folder,
                  std::vector<DiskNodePtr> children = {}) {
-    DiskNode n;
-    n.path = path;
-    n.name = Paths::lastComponent(path);
-    n.bytes = bytes;
-    n.category = category;
-    n.isDirectory = folder;
-    n.children = std::move(children);
-    if (n.bytes == 0)
-        for (const DiskNodePtr& child : n.children)
-            n.bytes += child->bytes;
-    return makeNode(std::move(n));
+    if (bytes == 0)
+        for (const DiskNodePtr& child : children)
+            bytes += child->bytes;
+    return Gallery::node(path, bytes, category, folder, std::move(children));
 }
 
 // A home folder with a deep project, as a finished scan shows it.

@@ -34,6 +34,7 @@
 
 class AnimationDriver;
 class PaintedRowList;
+class QPainter;
 
 class OrbitMapView : public QWidget {
     Q_OBJECT
@@ -83,6 +84,10 @@ public:
     // not fit) and, per character, whether it belongs to a match. The ellipsis is never marked.
     static std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs,
                                                                  const QFont& font, double width);
+    // Draws that line with its baseline starting at `origin`: matches in the accent colour, the
+    // rest in `plain`. The explorer's match chips draw names the same way.
+    static void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
+                                     double width, QPointF origin, const QColor& plain);
 
 signals:
     void openRequested(const DiskNodePtr& node);

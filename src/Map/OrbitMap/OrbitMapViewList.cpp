@@ -166,21 +166,10 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QFontMetricsF detailMetrics(detailFont);
     const double width = std::max(0.0, right - left);
     const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
-    painter.setFont(nameFont);
     const std::vector<HighlightRun> runs =
         SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
-    const auto [text, matched] = OrbitMapView::highlightedLine(runs, nameFont, width);
-    double x = left;
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && matched[static_cast<size_t>(end)] == matched[static_cast<size_t>(start)])
-            ++end;
-        const QString part = text.mid(start, end - start);
-        painter.setPen(matched[static_cast<size_t>(start)] ? QColor(Theme::accent()) : foreground);
-        painter.drawText(QPointF(x, top + nameMetrics.ascent()), part);
-        x += nameMetrics.horizontalAdvance(part);
-        start = end;
-    }
+    OrbitMapView::paintHighlightedLine(painter, runs, nameFont, width, QPointF(left, top + nameMetrics.ascent()),
+                                       foreground);
     painter.setFont(detailFont);
     painter.setPen(QColor(Theme::secondary()));
     painter.drawText(QPointF(left, top + nameMetrics.height() + 2 + detailMetrics.ascent()),
@@ -289,6 +278,23 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
         painter.setPen(QColor(Theme::secondary()));
         painter.drawText(note_, Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("No measured names match this search."));
+    }
+}
+
+void OrbitMapView::paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
+                                        double width, QPointF origin, const QColor& plain) {
+    const auto [text, matched] = highlightedLine(runs, font, width);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && matched[static_cast<size_t>(end)] == matched[static_cast<size_t>(start)])
+            ++end;
+        const QString part = text.mid(start, end - start);
+        painter.setPen(matched[static_cast<size_t>(start)] ? QColor(Theme::accent()) : plain);
+        painter.drawText(origin, part);
+        origin.rx() += metrics.horizontalAdvance(part);
+        start = end;
     }
 }
 
