@@ -494,7 +494,10 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
 }
 
 bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvas_ && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == canvas_ && event->type() == QEvent::Resize) {
+        placeOverlays();
+        transition_->setGeometry(canvas_->rect());
+    }
     if (watched == search_) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             state_.setExplorerSearch(QString());
@@ -675,6 +678,7 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     activityPill_ = new ScanActivityPill(false, environment_, canvas_);
     activityPill_->setAttribute(Qt::WA_TransparentForMouseEvents);
     activityPill_->hide();
+    transition_ = new ExplorerParts::FolderTransition(canvas_, environment_);
 
     column->addWidget(canvas_, 1);
     canvasSpacer_ = new QWidget(this);
@@ -687,6 +691,17 @@ QWidget* ExplorerPanel::currentCanvasPage() const { return canvas_->currentWidge
 
 void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
     const ExplorerRules::CanvasFacts facts = ExplorerInputs::canvasFacts(state_, model_);
+    // A new folder, or a switch to or from the List layout, runs the folder transition: the
+    // picture of what leaves is taken before the canvas changes.
+    std::optional<std::string> path;
+    if (facts.root) path = facts.root->path;
+    const bool transition = everShown_ && (path != shownPath_ || facts.listMode != shownList_) && canvas_->isVisible();
+    QPixmap leaving;
+    const bool animate = transition && !environment_.motionPreferences().reduceMotion();
+    if (animate && canvas_->currentWidget()) leaving = canvas_->currentWidget()->grab();
+    shownPath_ = path;
+    shownList_ = facts.listMode;
+    everShown_ = true;
     canvasState_ = ExplorerRules::canvasState(facts);
     switch (canvasState_) {
     case CanvasState::opaqueFolder:
@@ -747,6 +762,11 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
         break;
     }
     canvas_->show(canvasState_);
+    if (transition) {
+        const MainWindowRules::FolderTransition rule = MainWindowRules::folderTransition(
+            state_.explorer().folderNavigationDirection, environment_.motionPreferences().reduceMotion());
+        transition_->start(leaving, canvas_->currentWidget(), rule.insertionOffset, animate && !rule.fadeOnly);
+    }
 
     const bool drawsMap = canvasState_ == CanvasState::list || canvasState_ == CanvasState::orbit ||
                           canvasState_ == CanvasState::treemap;

@@ -41,6 +41,7 @@ class ElidedLabel;
 class MatchesRow;
 class Trail;
 class CanvasPages;
+class FolderTransition;
 }  // namespace ExplorerParts
 
 class ExplorerPanel : public QWidget {
@@ -126,6 +127,11 @@ private:
     std::optional<QString> emptyMessage_;  // of the empty-map page as it was made
     ExplorationProgressOverlay* exploration_ = nullptr;
     ScanActivityPill* activityPill_ = nullptr;
+    ExplorerParts::FolderTransition* transition_ = nullptr;
+    // What the folder transition follows: the shown folder's path and the List layout.
+    std::optional<std::string> shownPath_;
+    bool shownList_ = false;
+    bool everShown_ = false;
     QWidget* canvasSpacer_ = nullptr;
 
     ExplorerParts::CategoryLegend* legend_ = nullptr;

@@ -19,6 +19,8 @@
 #include "Map/SearchHighlightedName.h"
 #include "Platform/DisplayText.h"
 #include "Scanning/SizeText.h"
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/ViewTimeline.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -467,6 +469,55 @@ void CanvasPages::setPage(ExplorerRules::CanvasState state, QWidget* page) {
 void CanvasPages::show(ExplorerRules::CanvasState state) {
     QWidget* target = page(state);
     if (target && currentWidget() != target) setCurrentWidget(target);
+}
+
+// --- FolderTransition
+
+FolderTransition::FolderTransition(QWidget* canvas, ViewEnvironment environment)
+    : QWidget(canvas), environment_(environment) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("folderTransition"));
+    driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
+    hide();
+}
+
+bool FolderTransition::isAnimating() const {
+    return progress_.isAnimating(environment_.viewTimeline().now());
+}
+
+void FolderTransition::start(const QPixmap& leaving, QWidget* arriving, double insertionOffset, bool animate) {
+    finish();
+    if (!animate || leaving.isNull()) return;
+    leaving_ = leaving;
+    arriving_ = arriving;
+    offset_ = insertionOffset;
+    progress_.jumpTo(0);
+    progress_.setTarget(1, Animation::house(0.22), environment_.viewTimeline().now());
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    if (arriving_) arriving_->move(static_cast<int>(offset_), arriving_->y());
+    driver_->refresh();
+}
+
+void FolderTransition::finish() {
+    if (arriving_) arriving_->move(0, arriving_->y());
+    arriving_ = nullptr;
+    leaving_ = QPixmap();
+    hide();
+}
+
+void FolderTransition::paintEvent(QPaintEvent*) {
+    const double progress = progress_.valueAt(environment_.viewTimeline().now());
+    if (progress >= 1) {
+        // Out of the paint: moving the page repaints it.
+        QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (arriving_) arriving_->move(static_cast<int>(std::lround(offset_ * (1 - progress))), arriving_->y());
+    QPainter painter(this);
+    painter.setOpacity(1 - progress);
+    painter.drawPixmap(0, 0, leaving_);
 }
 
 // --- CategoryLegend

@@ -4,6 +4,8 @@
 // decided and reports actions through callbacks. GUI thread only.
 
 #include <QAbstractButton>
+#include <QPixmap>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -13,7 +15,10 @@
 #include <vector>
 
 #include "MainWindow/ExplorerRules.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ViewEnvironment.h"
 
+class AnimationDriver;
 class QMenu;
 class QToolButton;
 class QLabel;
@@ -128,6 +133,29 @@ public:
 
 private:
     std::array<QWidget*, 7> pages_{};
+};
+
+// The change of the shown folder (or to and from the List layout) over the canvas: the old
+// picture fades out on top while the new page slides in from 24 points to the right (entering)
+// or the left (going back). Under reduce motion nothing moves: the new page is there at once.
+class FolderTransition : public QWidget {
+public:
+    FolderTransition(QWidget* canvas, ViewEnvironment environment);
+    void start(const QPixmap& leaving, QWidget* arriving, double insertionOffset, bool animate);
+    bool isAnimating() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void finish();
+
+    ViewEnvironment environment_;
+    QPixmap leaving_;
+    QPointer<QWidget> arriving_;
+    double offset_ = 0;
+    AnimatedValue progress_ = AnimatedValue(1);
+    ::AnimationDriver* driver_ = nullptr;
 };
 
 // The legend grid: one painted row per category in columns 145 to 190 points wide.

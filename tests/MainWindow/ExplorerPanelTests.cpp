@@ -14,6 +14,7 @@
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
+#include "ViewKit/ViewTestEnvironment.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 
 using namespace tavrik::test;
@@ -27,7 +28,7 @@ protected:
 
     ExplorerPanel& makePanel() {
         if (!window) makeWindow();
-        panel = std::make_unique<ExplorerPanel>(*window, *model);
+        panel = std::make_unique<ExplorerPanel>(*window, *model, views.view());
         panel->resize(1000, 760);
         panel->show();
         panel->activateWindow();
@@ -50,6 +51,7 @@ protected:
         })) << path;
     }
 
+    ViewTestEnvironment views;  // reduce motion off, a manual clock
     std::unique_ptr<ExplorerPanel> panel;
 };
 
@@ -191,4 +193,28 @@ TEST_F(ExplorerPanelTest, ANarrowPanelOffersTheMatchesInOneMenuWithNamesAsPlainT
     p.matchesRow()->resize(1400, 24);
     EXPECT_EQ(p.matchLine().chips, 3);
     EXPECT_EQ(p.matchLine().moreCount, n - 3);
+}
+
+TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbitToMapDoesNot) {
+    const std::string root = mapProjects();
+    ExplorerPanel& p = makePanel();
+    auto* transition = p.findChild<QWidget*>(QStringLiteral("folderTransition"));
+    ASSERT_TRUE(transition);
+    const auto runs = [&] {
+        const bool running = transition->isVisible();
+        transition->hide();  // as at the end of its run
+        return running;
+    };
+    EXPECT_FALSE(runs());
+    press(Qt::Key_3);  // Orbit to Map: replaced at once
+    EXPECT_FALSE(runs());
+    press(Qt::Key_4);  // to the List
+    EXPECT_TRUE(runs());
+    press(Qt::Key_5);
+    EXPECT_TRUE(runs());
+    enter(root + "/app");
+    EXPECT_TRUE(runs());
+    views.motion.setAppSetting(true);  // reduce motion: the new page is there at once
+    press(Qt::Key_4);
+    EXPECT_FALSE(runs());
 }
