@@ -76,13 +76,15 @@ struct Scene {
     bool map = true;
     std::function<void(MainWindowState&, OfflineDiskMap&)> setUp;
     bool compact = false;
+    bool emptyFolder = false;
 };
 
 // Owns the offline map and the panel; the panel goes first.
 class Holder : public QWidget {
 public:
     Holder(const Gallery::Context& context, const Scene& scene) {
-        if (scene.map) map_.show(homeFolder(map_.folder()));
+        if (scene.map)
+            map_.show(scene.emptyFolder ? node(map_.folder(), 0, DiskCategory::files, true) : homeFolder(map_.folder()));
         ViewEnvironment environment;
         environment.timeline = context.timeline;
         auto* column = new QVBoxLayout(this);
@@ -177,3 +179,6 @@ GALLERY_WIDGET(
 GALLERY_WIDGET(
     "explorer-no-map",
     [](const Gallery::Context& c) { return make(c, Scene{{900, 700}, false, {}, false}); }, kSettled);
+GALLERY_WIDGET(
+    "explorer-empty-folder",
+    [](const Gallery::Context& c) { return make(c, Scene{{900, 700}, true, {}, false, true}); }, kSettled);
