@@ -36,6 +36,12 @@ QColor colour(const ThemeColor& c, double opacity = 1) { return Painting::withOp
 QString compactSize(int64_t bytes) { return QString::fromStdString(SizeText::string(bytes, true)); }
 
 constexpr double kChipNameWidth = 90;
+// Menu items show a path or name at most this wide, shortened in the middle.
+constexpr double kMenuTextWidth = 480;
+
+QString menuText(const QString& text, const QMenu* menu) {
+    return ViewFonts::elidedMiddle(text, menu->font(), kMenuTextWidth);
+}
 constexpr int kChipHeight = 24;
 constexpr int kRowSpacing = 7;
 
@@ -226,7 +232,7 @@ void MatchesRow::fillMenu(QMenu* menu, int first, int end, int refine, bool with
     menu->setToolTipsVisible(withHelp);
     for (int i = first; i < end; ++i) {
         const DiskNodePtr node = results_[static_cast<size_t>(i)];
-        QAction* action = PlainText::addMenuAction(menu, ExplorerRules::matchMenuTitle(*node));
+        QAction* action = PlainText::addMenuAction(menu, menuText(ExplorerRules::matchMenuTitle(*node), menu));
         if (withHelp) action->setToolTip(PlainText::forToolTip(DisplayText::fromBytes(node->path)));
         connect(action, &QAction::triggered, this, [this, node] {
             if (onOpen) onOpen(node);
@@ -363,6 +369,7 @@ QWidget* separator(QWidget* parent) {
 }  // namespace
 
 Trail::Trail(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("trail"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
@@ -429,9 +436,11 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
         earlier_->setAccessibleName(QStringLiteral("Earlier folders"));
         earlier_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         auto* menu = new QMenu(earlier_);
+        menu->setToolTipsVisible(true);
         for (int i : plan.earlierFolders) {
             const DiskNodePtr& folder = folders[static_cast<size_t>(i)];
-            QAction* action = PlainText::addMenuAction(menu, DisplayText::fromBytes(folder->path));
+            QAction* action = PlainText::addMenuAction(menu, menuText(DisplayText::fromBytes(folder->path), menu));
+            action->setToolTip(PlainText::forToolTip(DisplayText::fromBytes(folder->path)));
             connect(action, &QAction::triggered, this, [this, i] {
                 if (onGoTo) onGoTo(i + 1);
             });

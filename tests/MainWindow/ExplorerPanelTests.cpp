@@ -218,3 +218,34 @@ TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbi
     press(Qt::Key_4);
     EXPECT_FALSE(runs());
 }
+
+TEST_F(ExplorerPanelTest, FiveFoldersDeepTheTrailKeepsTheLastTwoAndTheMenuTheRestNearestTheRootFirst) {
+    const std::string root = temp.mkdirs("Deep");
+    temp.writeFile("Deep/a & b/c/d/e/f/data.bin", 300'000);
+    makeModel();
+    settle();
+    mapFolder(root);
+    ExplorerPanel& p = makePanel();
+    std::string path = root;
+    for (const char* name : {"a & b", "c", "d", "e", "f"}) {
+        path += std::string("/") + name;
+        enter(path);
+    }
+    auto* trail = p.findChild<QWidget*>(QStringLiteral("trail"));
+    ASSERT_TRUE(trail);
+    QToolButton* earlier = nullptr;
+    for (QToolButton* button : trail->findChildren<QToolButton*>())
+        if (button->isVisible() && button->accessibleName() == "Earlier folders") earlier = button;
+    ASSERT_TRUE(earlier);
+    const QList<QAction*> items = earlier->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QString::fromStdString(root + "/a && b"));
+    EXPECT_EQ(items[2]->text(), QString::fromStdString(root + "/a && b/c/d"));
+
+    items[0]->trigger();
+    ASSERT_EQ(window->explorer().focusTrail.size(), 1u);
+    EXPECT_EQ(window->explorer().forwardTrail.size(), 4u);
+    EXPECT_EQ(window->explorer().folderNavigationDirection, FolderNavigationDirection::outward);
+    press(Qt::Key_BracketRight);
+    EXPECT_EQ(window->explorer().focusTrail.back()->name, "c");
+}
