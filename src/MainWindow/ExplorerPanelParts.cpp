@@ -539,6 +539,8 @@ constexpr double kRowHeight = 28;
 }  // namespace
 
 CategoryLegend::CategoryLegend(QWidget* parent) : QWidget(parent) {
+    AccessibleItems::install();
+    setObjectName(QStringLiteral("legend"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -547,6 +549,29 @@ void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
     rows_ = std::move(rows);
     updateGeometry();
     update();
+    AccessibleItems::notifyChanged(this);
+}
+
+std::vector<AccessibleItem> CategoryLegend::accessibleItems() const {
+    std::vector<AccessibleItem> items;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const ExplorerRules::LegendRow& row = rows_[i];
+        AccessibleItem item;
+        item.key = row.title;
+        item.role = QAccessible::Button;
+        item.rect = rowRect(i);
+        item.label = row.accessibilityLabel;
+        item.hint = row.accessibilityHint;
+        item.selected = row.selected;
+        item.disabled = !row.enabled;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void CategoryLegend::activateAccessibleItem(const QString& key) {
+    for (const ExplorerRules::LegendRow& row : rows_)
+        if (row.title == key && row.enabled && onClick) onClick(row.category);
 }
 
 int CategoryLegend::columns(int width) const {

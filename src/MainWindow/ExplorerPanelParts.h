@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MainWindow/ExplorerRules.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
 
@@ -159,7 +160,7 @@ private:
 };
 
 // The legend grid: one painted row per category in columns 145 to 190 points wide.
-class CategoryLegend : public QWidget {
+class CategoryLegend : public QWidget, public AccessibleItemSource {
 public:
     explicit CategoryLegend(QWidget* parent = nullptr);
     void setRows(std::vector<ExplorerRules::LegendRow> rows);
@@ -172,6 +173,11 @@ public:
     // The row at `point`, if any.
     std::optional<size_t> rowAt(const QPoint& point) const;
     QRectF rowRect(size_t index) const;
+
+    // Each row is a button to assistive technology: the title with its size and share, its hint,
+    // selected while it is the focus, dimmed while it cannot be used.
+    std::vector<AccessibleItem> accessibleItems() const override;
+    void activateAccessibleItem(const QString& key) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -249,3 +249,28 @@ TEST_F(ExplorerPanelTest, FiveFoldersDeepTheTrailKeepsTheLastTwoAndTheMenuTheRes
     press(Qt::Key_BracketRight);
     EXPECT_EQ(window->explorer().focusTrail.back()->name, "c");
 }
+
+TEST_F(ExplorerPanelTest, LegendRowsAreButtonsToAssistiveTechnologyAndPressingTogglesTheFocus) {
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    auto* legend = dynamic_cast<AccessibleItemSource*>(p.findChild<QWidget*>(QStringLiteral("legend")));
+    ASSERT_TRUE(legend);
+    std::vector<AccessibleItem> items = legend->accessibleItems();
+    ASSERT_EQ(items.size(), 7u);
+    const auto usable = std::find_if(items.begin(), items.end(), [](const AccessibleItem& i) { return !i.disabled; });
+    ASSERT_NE(usable, items.end());
+    const QString key = usable->key;
+    EXPECT_TRUE(usable->label.endsWith(" of this view"));
+    legend->activateAccessibleItem(key);
+    ASSERT_TRUE(window->explorer().selectedCategory);
+    items = legend->accessibleItems();
+    const auto selected = std::find_if(items.begin(), items.end(), [&](const AccessibleItem& i) { return i.key == key; });
+    EXPECT_TRUE(selected->selected);
+    EXPECT_EQ(selected->hint, "Show all categories");
+    legend->activateAccessibleItem(key);
+    EXPECT_FALSE(window->explorer().selectedCategory);
+
+    press(Qt::Key_2);  // Cleanup colouring: no row can be used
+    for (const AccessibleItem& item : legend->accessibleItems())
+        EXPECT_TRUE(item.disabled);
+}
