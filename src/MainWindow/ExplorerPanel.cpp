@@ -21,7 +21,9 @@
 #include "MainWindow/StatusViews/ExplorerStatusLine.h"
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/ScanProgressViews.h"
+#include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
@@ -611,20 +613,36 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
                          if (const DiskNodePtr root = state_.displayedRoot())
                              FinderActions::reveal(root->path, environment_.fileManagerToUse());
                      }));
-    canvas_->setPage(CanvasState::list, new QWidget(canvas_));
+    list_ = new ExplorerListView(environment_, canvas_);
+    canvas_->setPage(CanvasState::list, list_);
     orbit_ = new OrbitMapView(environment_, canvas_);
     canvas_->setPage(CanvasState::orbit, orbit_);
-    canvas_->setPage(CanvasState::treemap, new QWidget(canvas_));
-    connect(orbit_, &OrbitMapView::openRequested, this, [this](const DiskNodePtr& node) { state_.openNode(node); });
-    connect(orbit_, &OrbitMapView::inspectRequested, this, [this](const DiskNodePtr& node) { state_.inspectNode(node); });
-    connect(orbit_, &OrbitMapView::exploreRequested, this, [this](const DiskNodePtr& node) { state_.explore(node); });
+    treemap_ = new TreemapView(environment_, canvas_);
+    canvas_->setPage(CanvasState::treemap, treemap_);
+    // Every map view's actions, as the canvas answers them.
+    const auto open = [this](const DiskNodePtr& node) { state_.openNode(node); };
+    const auto inspect = [this](const DiskNodePtr& node) { state_.inspectNode(node); };
+    const auto explore = [this](const DiskNodePtr& node) { state_.explore(node); };
+    const auto hover = [this](const DiskNodePtr& node, bool hovering) {
+        state_.mapHover().hover(node, hovering, model_.scanActivity().isScanning);
+    };
+    connect(list_, &ExplorerListView::openRequested, this, open);
+    connect(list_, &ExplorerListView::inspectRequested, this, inspect);
+    connect(list_, &ExplorerListView::exploreRequested, this, explore);
+    connect(list_, &ExplorerListView::clearSearchRequested, this, [this] { state_.setExplorerSearch(QString()); });
+    connect(treemap_, &TreemapView::selectRequested, this, open);
+    connect(treemap_, &TreemapView::inspectRequested, this, inspect);
+    connect(treemap_, &TreemapView::exploreRequested, this, explore);
+    connect(treemap_, &TreemapView::showListRequested, this, [this] { state_.showResultsInList(); });
+    connect(treemap_, &TreemapView::hoverReported, this, hover);
+    connect(orbit_, &OrbitMapView::openRequested, this, open);
+    connect(orbit_, &OrbitMapView::inspectRequested, this, inspect);
+    connect(orbit_, &OrbitMapView::exploreRequested, this, explore);
     connect(orbit_, &OrbitMapView::backRequested, this, [this] {
         if (const auto position = ExplorerRules::backPosition(static_cast<int>(state_.explorer().focusTrail.size())))
             state_.navigateToFolder(*position);
     });
-    connect(orbit_, &OrbitMapView::hoverReported, this, [this](const DiskNodePtr& node, bool hovering) {
-        state_.mapHover().hover(node, hovering, model_.scanActivity().isScanning);
-    });
+    connect(orbit_, &OrbitMapView::hoverReported, this, hover);
 
     // Scanning placeholder.
     QVBoxLayout* scanning = nullptr;
@@ -685,9 +703,23 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     column->addWidget(canvasSpacer_);
 }
 
-void ExplorerPanel::setListView(QWidget* view) { canvas_->setPage(CanvasState::list, view); }
-void ExplorerPanel::setTreemapView(QWidget* view) { canvas_->setPage(CanvasState::treemap, view); }
 QWidget* ExplorerPanel::currentCanvasPage() const { return canvas_->currentWidget(); }
+
+namespace {
+
+// What every map view dims and marks by, from the canvas's common arguments.
+MapEmphasis emphasisOf(ExplorerRules::MapViewCommon& common) {
+    MapEmphasis emphasis;
+    emphasis.cleanupMode = common.cleanupMode;
+    emphasis.safePaths = std::move(common.safePaths);
+    emphasis.spotlightPaths = std::move(common.spotlightPaths);
+    emphasis.spotlightColor = spotlight(common.spotlightTone);
+    emphasis.selectedCategory = common.categoryFocus;
+    emphasis.inspectedNodeID = common.inspectedNodeID;
+    return emphasis;
+}
+
+}  // namespace
 
 void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
     const ExplorerRules::CanvasFacts facts = ExplorerInputs::canvasFacts(state_, model_);
@@ -713,12 +745,7 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
         OrbitMapInputs inputs;
         inputs.root = arguments.common.root;
         inputs.isScanning = arguments.common.isScanning;
-        inputs.emphasis.cleanupMode = arguments.common.cleanupMode;
-        inputs.emphasis.safePaths = std::move(arguments.common.safePaths);
-        inputs.emphasis.spotlightPaths = std::move(arguments.common.spotlightPaths);
-        inputs.emphasis.spotlightColor = spotlight(arguments.common.spotlightTone);
-        inputs.emphasis.selectedCategory = arguments.common.categoryFocus;
-        inputs.emphasis.inspectedNodeID = arguments.common.inspectedNodeID;
+        inputs.emphasis = emphasisOf(arguments.common);
         inputs.searchText = arguments.common.searchText;
         inputs.matchingPaths = std::move(arguments.matchingPaths);
         inputs.focusedMatchPath = arguments.focusedMatchPath;
@@ -757,9 +784,34 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
         }
         break;
     }
-    case CanvasState::list:
-    case CanvasState::treemap:
+    case CanvasState::list: {
+        ExplorerRules::ListArguments arguments =
+            ExplorerRules::listArguments(ExplorerInputs::canvasSource(state_, model_, results));
+        ExplorerListInputs inputs;
+        inputs.root = arguments.common.root;
+        inputs.isScanning = arguments.common.isScanning;
+        inputs.currentFolder = arguments.currentFolder;
+        inputs.visitedFolderCount = arguments.visitedFolderCount;
+        inputs.visitedFileCount = arguments.visitedFileCount;
+        inputs.emphasis = emphasisOf(arguments.common);
+        inputs.searchText = arguments.common.searchText;
+        inputs.searchResults = std::move(arguments.searchResults);
+        list_->setInputs(inputs);
         break;
+    }
+    case CanvasState::treemap: {
+        ExplorerRules::TreemapArguments arguments =
+            ExplorerRules::treemapArguments(ExplorerInputs::canvasSource(state_, model_, results));
+        TreemapInputs inputs;
+        inputs.root = arguments.common.root;
+        inputs.emphasis = emphasisOf(arguments.common);
+        inputs.searchText = arguments.common.searchText;
+        inputs.matchingIDs = std::move(arguments.matchingIDs);
+        inputs.focusedMatchID = arguments.focusedMatchID;
+        inputs.isScanning = arguments.common.isScanning;
+        treemap_->setInputs(inputs);
+        break;
+    }
     }
     canvas_->show(canvasState_);
     if (transition) {

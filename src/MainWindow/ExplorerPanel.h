@@ -7,8 +7,7 @@
 // The panel reads the main window state and the disk map model and rebuilds itself from them
 // whenever either announces a step; every decision comes from ExplorerRules, and every action
 // goes back to MainWindowState (or the model for scanning). It keeps only what the widgets need
-// between rebuilds. The list and treemap layouts take their views through `setListView` and
-// `setTreemapView`; until a view is set, their canvas page stays empty.
+// between rebuilds.
 //
 // Names and paths are shown as plain text: middle-elided in chips, crumbs and the subtitle,
 // with "&" doubled in menus. GUI thread only.
@@ -28,7 +27,9 @@ class ExplorationProgressOverlay;
 class ExplorerStatusLine;
 class ScanActivityPill;
 class MainWindowState;
+class ExplorerListView;
 class OrbitMapView;
+class TreemapView;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -55,9 +56,6 @@ public:
     void setCompactLegend(bool compact);
     bool compactLegend() const { return compactLegend_; }
 
-    // The views the canvas shows in the List and Map layouts; the panel owns them from then on.
-    void setListView(QWidget* view);
-    void setTreemapView(QWidget* view);
 
     // Reads everything again and brings every section up to date. Called on every announced
     // step of the state and the model; public for tests and benchmarks.
@@ -71,6 +69,8 @@ public:
     ExplorerStatusLine* statusLine() const { return statusLine_; }
     QString matchCountText() const;
     OrbitMapView* orbitView() const { return orbit_; }
+    TreemapView* treemapView() const { return treemap_; }
+    ExplorerListView* listView() const { return list_; }
     QLineEdit* searchField() const { return search_; }
     QWidget* matchesRow() const;
     QWidget* backButton() const;
@@ -123,6 +123,8 @@ private:
 
     ExplorerParts::CanvasPages* canvas_ = nullptr;
     OrbitMapView* orbit_ = nullptr;
+    TreemapView* treemap_ = nullptr;
+    ExplorerListView* list_ = nullptr;
     ExplorerRules::CanvasState canvasState_ = ExplorerRules::CanvasState::noMap;
     std::optional<QString> emptyMessage_;  // of the empty-map page as it was made
     ExplorationProgressOverlay* exploration_ = nullptr;

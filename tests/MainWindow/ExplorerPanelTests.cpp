@@ -15,7 +15,9 @@
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
+#include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
 
 using namespace tavrik::test;
 using ExplorerRules::CanvasState;
@@ -85,10 +87,16 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
         press(c.key);
         EXPECT_EQ(p.canvasState(), c.state) << c.key;
     }
-    auto* listView = new QWidget;
-    p.setListView(listView);
     press(Qt::Key_4);
-    EXPECT_EQ(p.currentCanvasPage(), listView);
+    EXPECT_EQ(p.currentCanvasPage(), static_cast<QWidget*>(p.listView()));
+    press(Qt::Key_3);
+    EXPECT_EQ(p.currentCanvasPage(), static_cast<QWidget*>(p.treemapView()));
+    EXPECT_EQ(p.treemapView()->inputs().root, window->displayedRoot());
+    emit p.treemapView()->showListRequested();  // "See results in List"
+    EXPECT_EQ(p.canvasState(), CanvasState::list);
+    press(Qt::Key_5);
+    emit p.orbitView()->backRequested();  // at the scan root: nothing to leave
+    EXPECT_TRUE(window->explorer().forwardTrail.empty());
 }
 
 TEST_F(ExplorerPanelTest, BackAndForwardShortcutsActOnlyWhileTheirButtonsAreEnabled) {

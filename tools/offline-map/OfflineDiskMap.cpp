@@ -60,6 +60,7 @@ OfflineDiskMap::OfflineDiskMap() : tracker_(std::make_unique<QuietTracker>()) {
     };
     services.dailyScan = services.scan;
     services.flushedGeneration = [](const std::string&) { return std::optional<uint64_t>(); };
+    services.currentGeneration = services.flushedGeneration;
     services.invalidateSession = [](const std::vector<std::string>&) {};
     services.runInBackground = [](std::function<void()> job) { job(); };
     services.workingDirectory = folder_;
