@@ -17,6 +17,7 @@
 #include "App/Theme.h"
 #include "MainWindow/ExplorerInputs.h"
 #include "MainWindow/ExplorerPanelParts.h"
+#include "MainWindow/Inspectors/SheetParts.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/StatusViews/ExplorerStatusLine.h"
 #include "MainWindow/StatusViews/MapNotices.h"
@@ -307,7 +308,7 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     titles->addWidget(label(QStringLiteral("Explorer"), ViewFonts::font(17, QFont::Bold), Theme::ink(), this));
-    subtitle_ = new ExplorerParts::ElidedLabel(ViewFonts::font(12), this);
+    subtitle_ = new TextLine({}, FontStyle{12}, Theme::secondary(), Qt::ElideMiddle, this);
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);
     row->addSpacing(12);
@@ -648,7 +649,7 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     QVBoxLayout* scanning = nullptr;
     QWidget* scanningPage = centredPage(canvas_, scanning);
     scanning->addWidget(new ScanningPimmo(100, environment_, scanningPage), 0, Qt::AlignHCenter);
-    auto* measuring = new ExplorerParts::ElidedLabel(ViewFonts::font(13), scanningPage);
+    auto* measuring = new TextLine({}, FontStyle{13}, Theme::secondary(), Qt::ElideMiddle, scanningPage);
     measuring->setObjectName(QStringLiteral("measuring"));
     scanning->addWidget(measuring, 0, Qt::AlignHCenter);
     for (const char* name : {"folders", "files"}) {
@@ -759,7 +760,7 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
             progress.folder, progress.folders, progress.files, Paths::standardized(model_.map().selectedURL) == "/",
             QLocale());
         QWidget* page = canvas_->page(canvasState_);
-        page->findChild<ExplorerParts::ElidedLabel*>(QStringLiteral("measuring"))->setText(texts.measuring);
+        page->findChild<TextLine*>(QStringLiteral("measuring"))->setText(texts.measuring);
         page->findChild<QLabel*>(QStringLiteral("folders"))->setText(texts.folders);
         page->findChild<QLabel*>(QStringLiteral("files"))->setText(texts.files);
         page->findChild<QLabel*>(QStringLiteral("hint"))->setText(texts.hint);

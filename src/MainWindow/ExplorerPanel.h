@@ -29,6 +29,7 @@ class ScanActivityPill;
 class MainWindowState;
 class ExplorerListView;
 class OrbitMapView;
+class TextLine;
 class TreemapView;
 class QLabel;
 class QLineEdit;
@@ -38,7 +39,6 @@ class QToolButton;
 namespace ExplorerParts {
 class Button;
 class CategoryLegend;
-class ElidedLabel;
 class MatchesRow;
 class Trail;
 class CanvasPages;
@@ -102,7 +102,7 @@ private:
     bool rebuilding_ = false;
 
     class QVBoxLayout* column_ = nullptr;
-    ExplorerParts::ElidedLabel* subtitle_ = nullptr;
+    TextLine* subtitle_ = nullptr;
     std::vector<ExplorerParts::Button*> colouring_;
     std::vector<ExplorerParts::Button*> layoutButtons_;
     ExplorerParts::Button* sidebarToggle_ = nullptr;

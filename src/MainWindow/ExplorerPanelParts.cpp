@@ -96,37 +96,6 @@ void Button::leaveEvent(QEvent* event) {
     if (onHover) onHover(false);
 }
 
-// --- ElidedLabel
-
-ElidedLabel::ElidedLabel(const QFont& font, QWidget* parent) : QWidget(parent) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    colour_ = [] { return QColor(Theme::secondary()); };
-}
-
-void ElidedLabel::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    setAccessibleName(PlainText::forLabel(text));
-    updateGeometry();
-    update();
-}
-
-QSize ElidedLabel::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(PlainText::forLabel(text_)))) + 1,
-                 static_cast<int>(std::ceil(metrics.height())));
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return QSize(20, sizeHint().height()); }
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(colour_());
-    const QString shown = ViewFonts::elidedMiddle(PlainText::forLabel(text_), font(), width());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-}
-
 // --- MatchesRow
 
 MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {

@@ -53,24 +53,6 @@ private:
     QSize hint_;
 };
 
-// A label whose text is shortened in the middle to the width it is given.
-class ElidedLabel : public QWidget {
-public:
-    ElidedLabel(const QFont& font, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return text_; }
-    void setColour(std::function<QColor()> colour) { colour_ = std::move(colour); }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    std::function<QColor()> colour_;
-};
-
 // The matches under the search row: as many chips as fit (3, 2 or 1) and a More menu, or one
 // compact menu, or the no-matches row.
 class MatchesRow : public QWidget {
