@@ -21,6 +21,7 @@
 #include "MainWindow/MainWindowState.h"
 #include "OfflineDiskMap.h"
 #include "SyntheticScanTree.h"
+#include "WidgetBenchMain.h"
 #include "ViewKit/ViewFonts.h"
 
 namespace {
@@ -88,12 +89,5 @@ BENCHMARK(BM_NextLetter)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ViewFonts::registerBundled();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    shared.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { shared.reset(); });
 }

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "WidgetBenchMain.h"
+
 #include <QApplication>
 #include <QImage>
 
@@ -129,11 +131,5 @@ BENCHMARK(BM_ExplorerListScroll)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ViewFonts::registerBundled();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
