@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "Map/MapEmphasis.h"
 #include "Platform/Paths.h"
@@ -58,12 +59,15 @@ OrbitSearchFocus OrbitSearchFocus::compute(const DiskNode& root, const QString& 
     if (searchQuery(searchText).isEmpty()) return focus;
     focus.active = true;
     const SliceIndex index(root, items);
+    // Counted by slice first: a search can match most of a large tree, and the slices are few.
+    std::unordered_map<const OrbitItem*, int> counts;
     for (const std::string& path : matchingPaths) {
-        if (const OrbitItem* item = index.itemFor(path)) {
-            std::string id = item->id();
-            ++focus.matchCounts[id];
-            focus.relatedIDs.insert(std::move(id));
-        }
+        if (const OrbitItem* item = index.itemFor(path)) ++counts[item];
+    }
+    for (const auto& [item, count] : counts) {
+        std::string id = item->id();
+        focus.matchCounts[id] += count;
+        focus.relatedIDs.insert(std::move(id));
     }
     if (focusedMatchPath) {
         if (const OrbitItem* item = index.itemFor(*focusedMatchPath)) focus.focusedIDs.insert(item->id());
