@@ -14,9 +14,8 @@
 
 #include <QWidget>
 
-#include <array>
-#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MainWindow/ExplorerRules.h"
@@ -24,17 +23,17 @@
 
 class DiskMapModel;
 class ExplorationProgressOverlay;
-class ExplorerStatusLine;
-class ScanActivityPill;
-class MainWindowState;
 class ExplorerListView;
+class ExplorerStatusLine;
+class MainWindowState;
 class OrbitMapView;
-class TextLine;
-class TreemapView;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
+class ScanActivityPill;
+class TextLine;
+class TreemapView;
 
 namespace ExplorerParts {
 class Button;
@@ -55,7 +54,6 @@ public:
     // Below 750 points of content height the legend becomes the one-line strip.
     void setCompactLegend(bool compact);
     bool compactLegend() const { return compactLegend_; }
-
 
     // Reads everything again and brings every section up to date. Called on every announced
     // step of the state and the model; public for tests and benchmarks.
@@ -81,7 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildHeader(class QVBoxLayout* column);
+    void buildHeader(QVBoxLayout* column);
     void buildSearch(QVBoxLayout* column);
     void buildNavigation(QVBoxLayout* column);
     void buildCanvas(QVBoxLayout* column);
@@ -101,7 +99,7 @@ private:
     bool compactLegend_ = false;
     bool rebuilding_ = false;
 
-    class QVBoxLayout* column_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     TextLine* subtitle_ = nullptr;
     std::vector<ExplorerParts::Button*> colouring_;
     std::vector<ExplorerParts::Button*> layoutButtons_;
