@@ -45,14 +45,23 @@ namespace {
 
 QColor colour(const ThemeColor& c, double opacity = 1) { return Painting::withOpacity(c, opacity); }
 
+// Draws `widget`'s text in `tint`, in the light or dark value as the appearance changes.
+void tintText(QWidget* widget, const ThemeColor& tint) {
+    const auto apply = [widget, tint] {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, tint.resolved());
+        widget->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, widget, apply);
+}
+
 QLabel* label(const QString& text, const QFont& font, const ThemeColor& tint, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, tint);
-    l->setPalette(palette);
+    tintText(l, tint);
     return l;
 }
 
@@ -194,9 +203,13 @@ QPushButton* prominentButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(parent);
     PlainText::setButtonText(button, text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " padding: 5px 14px; font-weight: 600; }")
-                              .arg(QColor(Theme::accent()).name()));
+    const auto tint = [button] {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                             " border-radius: 6px; padding: 5px 14px; font-weight: 600; }")
+                                  .arg(QColor(Theme::accent()).name()));
+    };
+    tint();
+    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, tint);
     return button;
 }
 
@@ -455,9 +468,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
         Painting::strokeInside(painter, shape, 1, colour(Theme::accent(), 0.2));
     });
     matchCount_->setFont(ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded));
-    QPalette palette = matchCount_->palette();
-    palette.setColor(QPalette::WindowText, Theme::accent());
-    matchCount_->setPalette(palette);
+    tintText(matchCount_, Theme::accent());
     matchCount_->setFixedHeight(22);
     matchCount_->setToolTip(QStringLiteral("Names found in the measured part of this view"));
     row->addWidget(matchCount_);
