@@ -598,7 +598,7 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
             ring.setCapStyle(Qt::RoundCap);
             painter.setPen(ring);
             const QRectF ringBox(centre.x() - 8.5, centre.y() - 8.5, 17, 17);
-            // The trimmed part 0.08 to 0.72 of the outline, turned by the row's rotation.
+            // The outline from 0.08 to 0.72 of its length, turned by the row's rotation.
             const double start = -(0.08 * 360 + row.ringRotation);
             painter.drawArc(ringBox, static_cast<int>(start * 16), static_cast<int>(-0.64 * 360 * 16));
         }
