@@ -183,6 +183,36 @@ TEST(ExplorerStatusLine, PreviewSwitchesEaseUnlessMotionIsReduced) {
     }
 }
 
+TEST(ExplorerStatusLine, ANewCleanupCountRollsInUnlessMotionIsReduced) {
+    for (bool reduce : {false, true}) {
+        ViewTestEnvironment environment(reduce);
+        ExplorerStatusLine line(environment.view());
+        line.resize(300, 40);
+        line.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        ExplorerStatusInputs inputs;
+        inputs.showCleanup = true;
+        inputs.selectedCleanupCount = 9;
+        inputs.visibleCleanupCount = 9;
+        inputs.selectedCleanupBytes = GB;
+        line.setInputs(inputs);  // arriving at the cleanup focus shows the count at once
+        EXPECT_FALSE(line.isTicking()) << reduce;
+        inputs.selectedCleanupBytes = 2 * GB;  // the same count: nothing rolls
+        line.setInputs(inputs);
+        EXPECT_FALSE(line.isTicking()) << reduce;
+
+        inputs.selectedCleanupCount = inputs.visibleCleanupCount = 12;
+        line.setInputs(inputs);
+        EXPECT_EQ(line.texts().first, "12 safe selected");
+        EXPECT_EQ(line.isTicking(), !reduce) << reduce;
+        environment.timeline.advance(0.1);
+        const QImage rolling = line.grab().toImage();
+        environment.timeline.advance(0.11);
+        EXPECT_FALSE(line.isTicking()) << reduce;
+        EXPECT_EQ(rolling != line.grab().toImage(), !reduce) << reduce;
+    }
+}
+
 TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
     ViewTestEnvironment environment;
     MetricCard passive(environment.view());
@@ -258,11 +288,21 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_TRUE(pill->isTicking());  // the new folder name cross-fades in
     environment.timeline.advance(0.4);
     EXPECT_FALSE(pill->isTicking());
-    pill->setProgress(std::string("/a/b"), 5, 9);  // counts alone keep the name steady
-    EXPECT_FALSE(pill->isTicking());
+    // New counts keep the name steady and roll into place over 0.18 s.
+    const QImage before = pill->grab().toImage();
+    pill->setProgress(std::string("/a/b"), 5, 9);
+    EXPECT_TRUE(pill->isTicking());
     EXPECT_NEAR(spinner->spinDegrees(), 90, 1e-6);
     EXPECT_NEAR(overlay->dashPhase(), 16 * 0.4 / 0.9, 1e-6);
     EXPECT_NEAR(rail->highlightRect().left(), -0.22 * rail->width() + 0.4 / 2.2 * 1.22 * rail->width(), 1e-6);
+    environment.timeline.advance(0.09);
+    const QImage rolling = pill->grab().toImage();
+    EXPECT_TRUE(pill->isTicking());
+    environment.timeline.advance(0.1);
+    EXPECT_FALSE(pill->isTicking());
+    const QImage after = pill->grab().toImage();
+    EXPECT_NE(rolling, before);
+    EXPECT_NE(rolling, after);
 
     environment.motion.setAppSetting(true);
     for (bool ticking : {spinner->isTicking(), rail->isTicking(), overlay->isTicking()})
@@ -270,7 +310,7 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_EQ(spinner->spinDegrees(), 0);
     EXPECT_EQ(overlay->dashPhase(), 0);
     EXPECT_EQ(rail->highlightRect(), QRectF(0, 0, std::min(0.2 * rail->width(), 95.0), 2));
-    pill->setProgress(std::string("/a/c"), 5, 9);
+    pill->setProgress(std::string("/a/c"), 6, 12);  // neither the name nor the counts move
     EXPECT_FALSE(pill->isTicking());
 
     environment.motion.setAppSetting(false);
