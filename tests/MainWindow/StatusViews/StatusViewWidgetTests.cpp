@@ -109,6 +109,60 @@ TEST(CapacityOverviewView, FollowsALiveScanWithoutAnimating) {
     EXPECT_FALSE(still.ring()->isAnimating());
 }
 
+TEST(CapacityOverviewView, TheFootprintBadgeWidensTheCardAndFadesInAndOut) {
+    for (bool reduce : {false, true}) {
+        ViewTestEnvironment environment(reduce);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* view = new CapacityOverviewView(environment.view());
+        row->addWidget(view);
+        row->addStretch(1);
+        const VolumeSpace volume{40 * GB, 100 * GB};
+        view->setInputs({volume, 30 * GB, 0, CapacityScanState::finished});
+        window.resize(1400, 160);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* badge = view->findChild<CapacityFootprintBadge*>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_FALSE(badge->isVisible());
+
+        view->setInputs({volume, 30 * GB, 3 * GB, CapacityScanState::finished});
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(badge->isAnimating()) << reduce;  // it fades in either way
+        // Each frame of the shared ticker lays the card out for the badge's width at that moment.
+        const auto laidOut = [&] {
+            return QTest::qWaitFor([&] { return badge->width() == badge->sizeHint().width(); }, 1000);
+        };
+        environment.timeline.advance(0.04);
+        EXPECT_TRUE(laidOut());
+        if (reduce) {
+            EXPECT_EQ(badge->extent(), 1.0);  // the card makes room at once
+        } else {
+            EXPECT_GT(badge->extent(), 0.0);
+            EXPECT_LT(badge->extent(), 1.0);
+            EXPECT_GT(badge->width(), 0);
+        }
+        environment.timeline.advance(0.2);
+        EXPECT_FALSE(badge->isAnimating()) << reduce;
+        EXPECT_TRUE(laidOut());
+        const int full = badge->width();
+        EXPECT_GT(full, 100);
+
+        // A new amount rolls in, unless motion is reduced.
+        view->setInputs({volume, 30 * GB, 4 * GB, CapacityScanState::finished});
+        EXPECT_EQ(badge->amountText(), "4.0 GB");
+        EXPECT_EQ(badge->isAnimating(), !reduce);
+        environment.timeline.advance(0.25);
+
+        // Leaving: it stays in the layout while it fades, then leaves it.
+        view->setInputs({volume, 30 * GB, 0, CapacityScanState::finished});
+        EXPECT_TRUE(badge->isVisible());
+        environment.timeline.advance(0.25);
+        EXPECT_FALSE(badge->isVisible()) << reduce;
+        EXPECT_FALSE(badge->isAnimating()) << reduce;
+    }
+}
+
 TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClicks) {
     ViewTestEnvironment environment;
     MapHoverState hover;
