@@ -293,6 +293,51 @@ TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
+TEST(MetricCard, ARevealedFigureRollsInOnlyWhenTheCardAsksForIt) {
+    struct Case {
+        bool animateReveal, reduce, rolls;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        ViewTestEnvironment environment(c.reduce);
+        MetricCard card(environment.view());
+        // From one figure to the next, so the symbol badge stays at full size and only the figure moves.
+        card.setContent({"Safe to remove", "37 GB", "12 items", "sparkles", Theme::reclaim(), c.animateReveal, false,
+                         std::nullopt, {}});
+        card.resize(300, 96);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        environment.timeline.advance(1);
+        const QImage before = card.grab().toImage();
+        card.setContent({"Safe to remove", "38 GB", "12 items", "sparkles", Theme::reclaim(), c.animateReveal, false,
+                         std::nullopt, {}});
+        EXPECT_EQ(card.isTicking(), c.rolls) << c.animateReveal << c.reduce;
+        environment.timeline.advance(0.08);
+        const QImage middle = card.grab().toImage();
+        environment.timeline.advance(0.2);
+        EXPECT_FALSE(card.isTicking());
+        const QImage after = card.grab().toImage();
+        EXPECT_EQ(middle != after, c.rolls) << c.animateReveal << c.reduce;
+        EXPECT_NE(middle, before);
+    }
+
+    // The share badge's digits roll with the arc.
+    ViewTestEnvironment environment;
+    MetricCard card(environment.view());
+    MetricCardContent content{"Free space", "120 GB", "of 500 GB", "externaldrive.fill", Theme::free(), false, false, 0.24,
+                              "of disk capacity"};
+    card.setContent(content);
+    card.resize(300, 96);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    content.orbitFraction = 0.31;
+    card.setContent(content);
+    EXPECT_EQ(card.toolTip(), "31% of disk capacity");
+    environment.timeline.advance(0.3);
+    EXPECT_TRUE(card.isTicking());
+    environment.timeline.advance(0.1);
+    EXPECT_FALSE(card.isTicking());
+}
+
 TEST(ScanElapsedLabel, TicksEverySecondWithoutItsParentRelayingOut) {
     QWidget window;
     auto* row = new QHBoxLayout(&window);
