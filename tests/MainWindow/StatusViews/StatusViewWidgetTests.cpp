@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -49,6 +50,14 @@ QPoint ringPoint(double t, double radius = 32) {
     const double angle = t * 2 * std::numbers::pi - std::numbers::pi / 2;
     return QPointF(CapacityRing::kSide / 2 + radius * std::cos(angle), CapacityRing::kSide / 2 + radius * std::sin(angle))
         .toPoint();
+}
+
+// A status line on screen, for the motion tests.
+std::unique_ptr<ExplorerStatusLine> shownStatusLine(ViewTestEnvironment& environment) {
+    auto line = std::make_unique<ExplorerStatusLine>(environment.view());
+    line->resize(300, 40);
+    line->show();
+    return line;
 }
 
 }  // namespace
@@ -217,53 +226,49 @@ TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClick
 TEST(ExplorerStatusLine, PreviewSwitchesEaseUnlessMotionIsReduced) {
     for (bool reduce : {false, true}) {
         ViewTestEnvironment environment(reduce);
-        ExplorerStatusLine line(environment.view());
-        line.resize(300, 40);
-        line.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        const std::unique_ptr<ExplorerStatusLine> line = shownStatusLine(environment);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(line.get()));
         ExplorerStatusInputs inputs;
         inputs.spotlightLargeFile = LargeFile{"/a/big.iso", GB};
-        line.setInputs(inputs);
-        EXPECT_EQ(line.isTicking(), !reduce) << reduce;
+        line->setInputs(inputs);
+        EXPECT_EQ(line->isTicking(), !reduce) << reduce;
         environment.timeline.advance(1);
         inputs.spotlightLargeFile->bytes = 2 * GB;  // the same file again: nothing to ease
-        line.setInputs(inputs);
-        EXPECT_FALSE(line.isTicking());
+        line->setInputs(inputs);
+        EXPECT_FALSE(line->isTicking());
         // The category pill fades in either way.
         inputs.spotlightLargeFile.reset();
         inputs.selectedCategory = DiskCategory::docker;
-        line.setInputs(inputs);
-        EXPECT_TRUE(line.isTicking()) << reduce;
+        line->setInputs(inputs);
+        EXPECT_TRUE(line->isTicking()) << reduce;
     }
 }
 
 TEST(ExplorerStatusLine, ANewCleanupCountRollsInUnlessMotionIsReduced) {
     for (bool reduce : {false, true}) {
         ViewTestEnvironment environment(reduce);
-        ExplorerStatusLine line(environment.view());
-        line.resize(300, 40);
-        line.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        const std::unique_ptr<ExplorerStatusLine> line = shownStatusLine(environment);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(line.get()));
         ExplorerStatusInputs inputs;
         inputs.showCleanup = true;
         inputs.selectedCleanupCount = 9;
         inputs.visibleCleanupCount = 9;
         inputs.selectedCleanupBytes = GB;
-        line.setInputs(inputs);  // arriving at the cleanup focus shows the count at once
-        EXPECT_FALSE(line.isTicking()) << reduce;
+        line->setInputs(inputs);  // arriving at the cleanup focus shows the count at once
+        EXPECT_FALSE(line->isTicking()) << reduce;
         inputs.selectedCleanupBytes = 2 * GB;  // the same count: nothing rolls
-        line.setInputs(inputs);
-        EXPECT_FALSE(line.isTicking()) << reduce;
+        line->setInputs(inputs);
+        EXPECT_FALSE(line->isTicking()) << reduce;
 
         inputs.selectedCleanupCount = inputs.visibleCleanupCount = 12;
-        line.setInputs(inputs);
-        EXPECT_EQ(line.texts().first, "12 safe selected");
-        EXPECT_EQ(line.isTicking(), !reduce) << reduce;
+        line->setInputs(inputs);
+        EXPECT_EQ(line->texts().first, "12 safe selected");
+        EXPECT_EQ(line->isTicking(), !reduce) << reduce;
         environment.timeline.advance(0.1);
-        const QImage rolling = line.grab().toImage();
+        const QImage rolling = line->grab().toImage();
         environment.timeline.advance(0.11);
-        EXPECT_FALSE(line.isTicking()) << reduce;
-        EXPECT_EQ(rolling != line.grab().toImage(), !reduce) << reduce;
+        EXPECT_FALSE(line->isTicking()) << reduce;
+        EXPECT_EQ(rolling != line->grab().toImage(), !reduce) << reduce;
     }
 }
 
