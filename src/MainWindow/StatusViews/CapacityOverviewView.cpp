@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -87,6 +88,8 @@ void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<Capa
     // The marker comes and goes with a fade (and a scale unless motion is reduced), also
     // under reduce motion.
     markerShown_.setTarget(active ? 1 : 0, hasFigures_ ? Animation::house(0.2) : Animation::none(), now);
+    // The centre figure rolls with whichever change brought it: a new active segment or new bytes.
+    centreValue_.setText(figures.centerValue(active), active != active_ ? emphasis : bytes, now);
     figures_ = figures;
     active_ = active;
     hasFigures_ = true;
@@ -98,7 +101,7 @@ void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<Capa
 bool CapacityRing::isAnimating() const {
     const double now = environment_.viewTimeline().now();
     if (mapped_.isAnimating(now) || outside_.isAnimating(now) || halo_.isAnimating(now) || marker_.isAnimating(now) ||
-        markerShown_.isAnimating(now))
+        markerShown_.isAnimating(now) || centreValue_.isRolling(now))
         return true;
     for (const AnimatedValue& value : emphasis_)
         if (value.isAnimating(now)) return true;
@@ -196,8 +199,16 @@ void CapacityRing::paintEvent(QPaintEvent*) {
     const double valueHeight = QFontMetricsF(valueFont).height();
     const double labelHeight = QFontMetricsF(labelFont).height();
     const double top = centre.y() - (valueHeight + labelHeight) / 2;
-    StatusViewPainting::drawFitted(painter, QRectF(centre.x() - 28, top, 56, valueHeight), figures_.centerValue(active_),
-                                   valueFont, Theme::ink(), 0.7, Qt::AlignCenter);
+    const QRectF valueBox(centre.x() - 28, top, 56, valueHeight);
+    const ViewFonts::FittedText fitted = ViewFonts::fitted(centreValue_.text(), valueFont, valueBox.width(), 0.7);
+    painter.save();
+    painter.setFont(fitted.font);
+    painter.setPen(QColor(Theme::ink()));
+    if (fitted.text == centreValue_.text())
+        centreValue_.paint(painter, valueBox, Qt::AlignCenter, now);
+    else
+        painter.drawText(valueBox, Qt::AlignCenter | Qt::TextSingleLine, fitted.text);
+    painter.restore();
     StatusViewPainting::drawFitted(painter, QRectF(centre.x() - 28, top + valueHeight, 56, labelHeight),
                                    figures_.centerLabel(active_), labelFont, Theme::secondary(), 0.7, Qt::AlignCenter);
 
@@ -364,21 +375,7 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
     row->addLayout(column);
     row->addStretch(1);
 
-    badge_ = new QWidget(this);
-    badge_->setFixedHeight(68);
-    badge_->setToolTip(QStringLiteral(
-        "Measured footprint of selected safe cleanup locations at scan. Actual savings may be lower."));
-    auto* badgeColumn = new QVBoxLayout(badge_);
-    badgeColumn->setContentsMargins(13, 8, 13, 8);
-    badgeColumn->setSpacing(3);
-    auto* badgeTitle = plainLabel(ViewFonts::font(10, QFont::DemiBold), badge_);
-    badgeTitle->setText(QStringLiteral("Selected cleanup"));
-    badgeAmount_ = plainLabel(ViewFonts::font(17, QFont::Bold, FontDesign::rounded, true), badge_);
-    auto* badgeNote = plainLabel(ViewFonts::font(9), badge_);
-    badgeNote->setText(QStringLiteral("dashed halo \u00B7 at scan"));
-    badgeColumn->addWidget(badgeTitle);
-    badgeColumn->addWidget(badgeAmount_);
-    badgeColumn->addWidget(badgeNote);
+    badge_ = new CapacityFootprintBadge(environment, this);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
 
     connect(ring_, &CapacityRing::hovered, this, [this](std::optional<CapacitySegment> segment) {
@@ -407,11 +404,9 @@ CapacityLegendButton* CapacityOverviewView::legendButton(CapacitySegment segment
 
 void CapacityOverviewView::setInputs(const CapacityFigures& figures) {
     const bool wasCannotReconcile = figures_.cannotReconcile();
-    const bool footprintChanged = (figures.selectedSafeBytes > 0) != (figures_.selectedSafeBytes > 0);
     figures_ = figures;
     pins_.reconcileChanged(wasCannotReconcile, figures.cannotReconcile());
     refresh();
-    if (footprintChanged) updateGeometry();
 }
 
 void CapacityOverviewView::refresh() {
@@ -426,10 +421,7 @@ void CapacityOverviewView::refresh() {
     setLabelColour(note_, Theme::secondary());
     setLabelColour(title_, Theme::ink());
     note_->setVisible(cannotReconcile);
-    badge_->setVisible(figures_.selectedSafeBytes > 0);
-    for (QLabel* label : badge_->findChildren<QLabel*>()) setLabelColour(label, Theme::reclaim());
-    setLabelColour(badge_->findChildren<QLabel*>().back(), Theme::secondary());
-    badgeAmount_->setText(QString::fromStdString(SizeText::string(figures_.selectedSafeBytes, false)));
+    badge_->setBytes(figures_.selectedSafeBytes);
     setAccessibleDescription(figures_.accessibilitySummary());
     update();
 }
@@ -440,9 +432,151 @@ void CapacityOverviewView::paintEvent(QPaintEvent*) {
     const QPainterPath card = Painting::roundedRect(QRectF(rect()), 14);
     painter.fillPath(card, QColor(Theme::surface()));
     Painting::strokeInside(painter, card, 1, Painting::withOpacity(Theme::border(), 0.75));
-    if (badge_->isVisible()) {
-        const QPainterPath badge = Painting::roundedRect(QRectF(badge_->geometry()), 11);
-        painter.fillPath(badge, Painting::withOpacity(Theme::reclaim(), 0.1));
-        Painting::strokeInside(painter, badge, 1, Painting::withOpacity(Theme::reclaim(), 0.22));
+}
+
+// MARK: footprint badge
+
+namespace {
+
+constexpr double kBadgeHeight = 68;
+constexpr double kBadgePadding = 13;
+constexpr double kBadgeSymbol = 11;  // the sparkles before the title, and the gap after them
+
+QFont badgeTitleFont() {
+    return ViewFonts::font(10, QFont::DemiBold);
+}
+QFont badgeAmountFont() {
+    return ViewFonts::font(17, QFont::Bold, FontDesign::rounded, true);
+}
+QFont badgeNoteFont() {
+    return ViewFonts::font(9);
+}
+QString badgeTitle() {
+    return QStringLiteral("Selected cleanup");
+}
+QString badgeNote() {
+    return QStringLiteral("dashed halo \u00B7 at scan");
+}
+
+}  // namespace
+
+CapacityFootprintBadge::CapacityFootprintBadge(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return followFrame(); })) {
+    setObjectName(QStringLiteral("selectedCleanupBadge"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(QStringLiteral(
+        "Measured footprint of selected safe cleanup locations at scan. Actual savings may be lower."));
+    hide();
+}
+
+CapacityFootprintBadge::~CapacityFootprintBadge() = default;
+
+void CapacityFootprintBadge::setBytes(int64_t bytes) {
+    const bool present = bytes > 0;
+    const double now = environment_.viewTimeline().now();
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    const QString amount = QString::fromStdString(SizeText::string(bytes, false));
+    // The first figures of a card, and any a card gets while it is not on screen, are shown as
+    // they are.
+    const bool onScreen = started_ && parentWidget() && parentWidget()->isVisible();
+    const Animation change = onScreen ? Animation::house(0.22) : Animation::none();
+    amount_.setText(amount, present && present_ ? change.unlessReduced(reduce) : Animation::none(), now);
+    if (present != present_ || !started_) {
+        // It fades either way; the scale and the card's widening follow reduce motion.
+        // Under reduce motion a leaving badge keeps its room until it has faded.
+        shown_.setTarget(present ? 1 : 0, change, now);
+        if (present || !reduce || !isVisible()) extent_.setTarget(present ? 1 : 0, change.unlessReduced(reduce), now);
+        present_ = present;
+        if (present) {
+            show();
+        } else if (!onScreen) {
+            extent_.jumpTo(0);
+            hide();
+        } else if (isVisible()) {
+            // Out of the layout once it has faded.
+            environment_.viewTimeline().postAfter(this, 0.22, [this] {
+                if (present_) return;
+                extent_.jumpTo(0);
+                hide();
+            });
+        }
+        setAccessibleName(present ? badgeTitle() + QStringLiteral(", ") + amount : QString());
     }
+    started_ = true;
+    followFrame();
+    update();
+    driver_->refresh();
+}
+
+bool CapacityFootprintBadge::isAnimating() const {
+    const double now = environment_.viewTimeline().now();
+    return shown_.isAnimating(now) || extent_.isAnimating(now) || amount_.isRolling(now);
+}
+
+double CapacityFootprintBadge::extent() const {
+    return std::clamp(extent_.valueAt(environment_.viewTimeline().now()), 0.0, 1.0);
+}
+
+double CapacityFootprintBadge::fullWidth() const {
+    const double title = kBadgeSymbol + 4 + StatusViewPainting::textWidth(badgeTitle(), badgeTitleFont());
+    const double amount = StatusViewPainting::textWidth(amount_.text(), badgeAmountFont());
+    const double note = StatusViewPainting::textWidth(badgeNote(), badgeNoteFont());
+    return std::ceil(std::max({title, amount, note}) + 2 * kBadgePadding);
+}
+
+QSize CapacityFootprintBadge::sizeHint() const {
+    return {static_cast<int>(std::round(fullWidth() * extent())), static_cast<int>(kBadgeHeight)};
+}
+
+// Each frame of the badge's motion: the card lays out again while the badge's width moves.
+bool CapacityFootprintBadge::followFrame() {
+    const int width = sizeHint().width();
+    if (width != laidOutWidth_) {
+        laidOutWidth_ = width;
+        updateGeometry();
+    }
+    return isAnimating();
+}
+
+void CapacityFootprintBadge::paintEvent(QPaintEvent*) {
+    const double now = environment_.viewTimeline().now();
+    const double shown = std::clamp(shown_.valueAt(now), 0.0, 1.0);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(shown);
+    // The badge keeps its full size and is anchored at its trailing edge while the card makes
+    // room for it.
+    const double full = fullWidth();
+    const QPointF anchor(width(), kBadgeHeight / 2);
+    if (!environment_.motionPreferences().reduceMotion()) {
+        const double scale = 0.94 + 0.06 * shown;
+        painter.translate(anchor);
+        painter.scale(scale, scale);
+        painter.translate(-anchor);
+    }
+    const QRectF box(width() - full, 0, full, kBadgeHeight);
+    const QPainterPath shape = Painting::roundedRect(box, 11);
+    painter.fillPath(shape, Painting::withOpacity(Theme::reclaim(), 0.1));
+    Painting::strokeInside(painter, shape, 1, Painting::withOpacity(Theme::reclaim(), 0.22));
+
+    const double titleHeight = QFontMetricsF(badgeTitleFont()).height();
+    const double amountHeight = QFontMetricsF(badgeAmountFont()).height();
+    const double noteHeight = QFontMetricsF(badgeNoteFont()).height();
+    double y = (kBadgeHeight - titleHeight - amountHeight - noteHeight - 2 * 3) / 2;
+    const double left = box.left() + kBadgePadding;
+    const double textWidth = full - 2 * kBadgePadding;
+    const QColor reclaim(Theme::reclaim());
+    SymbolCatalog::paint(painter, QRectF(left, y + (titleHeight - kBadgeSymbol) / 2, kBadgeSymbol, kBadgeSymbol),
+                         QStringLiteral("sparkles"), reclaim, QFont::DemiBold);
+    StatusViewPainting::drawLine(painter, QRectF(left + kBadgeSymbol + 4, y, textWidth - kBadgeSymbol - 4, titleHeight),
+                                 badgeTitle(), badgeTitleFont(), reclaim);
+    y += titleHeight + 3;
+    painter.save();
+    painter.setFont(badgeAmountFont());
+    painter.setPen(reclaim);
+    amount_.paint(painter, QRectF(left, y, textWidth, amountHeight), Qt::AlignLeft | Qt::AlignVCenter, now);
+    painter.restore();
+    y += amountHeight + 3;
+    StatusViewPainting::drawLine(painter, QRectF(left, y, textWidth, noteHeight), badgeNote(), badgeNoteFont(),
+                                 Theme::secondary());
 }

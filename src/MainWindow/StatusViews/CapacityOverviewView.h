@@ -11,16 +11,53 @@
 
 #include "MainWindow/StatusViews/CapacityOverviewRules.h"
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QAbstractButton>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 class AnimationDriver;
 class QLabel;
 class CapacityLegendButton;
+
+// The badge of the selected cleanup footprint beside the legend. It comes with a fade and a
+// growth from 0.94 about its trailing edge while the card widens to make room for it over 0.22 s,
+// and leaves the same way; its amount rolls to a new figure. Under reduce motion it only fades and
+// the card's width changes at once.
+class CapacityFootprintBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit CapacityFootprintBadge(ViewEnvironment environment, QWidget* parent = nullptr);
+    ~CapacityFootprintBadge() override;
+
+    void setBytes(int64_t bytes);
+    bool isPresent() const { return present_; }
+    QString amountText() const { return amount_.text(); }
+    bool isAnimating() const;
+    // 0 … 1: how much of its width the badge takes in the card now.
+    double extent() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fullWidth() const;
+    bool followFrame();
+
+    ViewEnvironment environment_;
+    bool present_ = false;
+    bool started_ = false;
+    RollingText amount_;
+    AnimatedValue shown_{0};   // fade and scale
+    AnimatedValue extent_{0};  // share of its width in the card's layout
+    int laidOutWidth_ = 0;
+    AnimationDriver* driver_;
+};
 
 // The ring with its halo, in an 88-point square (the ring's 72 points in the middle).
 class CapacityRing : public QWidget {
@@ -62,6 +99,7 @@ private:
     AnimatedValue marker_;
     AnimatedValue markerShown_;  // 0 … 1: the marker's entrance (scale from 0.5 and fade)
     CapacitySegment markerSegment_ = CapacitySegment::mapped;  // kept while it fades out
+    RollingText centreValue_;
     AnimationDriver* driver_;
 };
 
@@ -92,8 +130,7 @@ private:
     QLabel* title_;
     std::array<CapacityLegendButton*, 3> legend_{};
     QLabel* note_;
-    QWidget* badge_;
-    QLabel* badgeAmount_;
+    CapacityFootprintBadge* badge_;
 };
 
 // One legend row: dot, title, value and, while pinned, the pin.

@@ -78,7 +78,8 @@ ExplorerStatusLine::ExplorerStatusLine(ViewEnvironment environment, QWidget* par
 ExplorerStatusLine::~ExplorerStatusLine() = default;
 
 bool ExplorerStatusLine::isTicking() const {
-    return entrance_.isAnimating(environment_.viewTimeline().now());
+    const double now = environment_.viewTimeline().now();
+    return entrance_.isAnimating(now) || cleanupCount_.isRolling(now);
 }
 
 void ExplorerStatusLine::setHoverState(const MapHoverState* hover) {
@@ -119,8 +120,13 @@ void ExplorerStatusLine::update_() {
         entrance_.setTarget(1, Animation::house(0.2), now);
     }
     previewKey_ = previewKey;
+    const bool stayedOnCleanup = readout == StatusReadout::cleanup && readout_ == StatusReadout::cleanup;
     readout_ = readout;
     const StatusReadoutTexts shown = texts();
+    // A new count of selected items rolls into place; arriving at the cleanup focus shows it at once.
+    if (readout == StatusReadout::cleanup)
+        cleanupCount_.setText(shown.first, stayedOnCleanup ? Animation::easeOut(0.2).unlessReduced(reduce) : Animation::none(),
+                              now);
     PlainText::setToolTip(this, shown.help);
     setAccessibleName(shown.accessibility.isEmpty() ? shown.first : shown.accessibility);
     setCursor(readout == StatusReadout::elsewhere ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -285,7 +291,16 @@ void ExplorerStatusLine::paintEvent(QPaintEvent*) {
     const double top = pill.center().y() - (firstHeight + spacing + secondHeight) / 2;
     const QRectF firstBox(textLeft, top, textRight - textLeft, firstHeight);
     const QRectF secondBox(textLeft, top + firstHeight + spacing, textRight - textLeft, secondHeight);
-    StatusViewPainting::drawLine(painter, firstBox, shown.first, firstFont(), Theme::ink(), Qt::AlignRight | Qt::AlignVCenter);
+    if (readout_ == StatusReadout::cleanup && cleanupCount_.text() == shown.first) {
+        painter.save();
+        painter.setFont(firstFont());
+        painter.setPen(QColor(Theme::ink()));
+        cleanupCount_.paint(painter, firstBox, Qt::AlignRight | Qt::AlignVCenter, environment_.viewTimeline().now());
+        painter.restore();
+    } else {
+        StatusViewPainting::drawLine(painter, firstBox, shown.first, firstFont(), Theme::ink(),
+                                     Qt::AlignRight | Qt::AlignVCenter);
+    }
     StatusViewPainting::drawLine(painter, secondBox, shown.second, secondFont(),
                                  readout_ == StatusReadout::elsewhere ? QColor(Theme::reclaim()) : QColor(Theme::secondary()),
                                  Qt::AlignRight | Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 
 #include "MainWindow/StatusViews/ExplorerStatusRules.h"
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QPointer>
@@ -59,6 +60,7 @@ private:
     // What the sidebar previews; a change eases the switch between readouts.
     std::optional<std::string> previewKey_;
     AnimatedValue entrance_{1};  // 0 … 1: the shown readout's fade (and the category pill's scale)
+    RollingText cleanupCount_;   // the cleanup focus's first line, which counts its selection
     AnimationDriver* driver_;
 };
 

@@ -38,20 +38,20 @@ double MetricCard::now() const {
 
 void MetricCard::setContent(const MetricCardContent& content) {
     const bool first = !hasContent_;
-    const bool valueChanged = content.value != content_.value;
     content_ = content;
     hasContent_ = true;
     const double t = now();
     const bool reveal = content.animateReveal && !reduceMotion() && !first;
-    if (valueChanged && reveal) {
-        reveal_.jumpTo(0);
-        reveal_.setTarget(1, Animation::house(0.22), t);
-    }
+    value_.setText(content.value, reveal ? Animation::house(0.22) : Animation::none(), t);
     badgeScale_.setTarget(MetricCardRules::badgeScale(content.animateReveal, content.value),
                           reveal ? Animation::house(0.22) : Animation::none(), t);
     const Animation share = first ? Animation::none() : Animation::house(0.36).unlessReduced(reduceMotion());
     fraction_.setTarget(content.orbitFraction.value_or(0), share, t);
     satellite_.setTarget(MetricCardRules::satelliteOpacity(content.orbitFraction), share, t);
+    // The badge's digits roll with the arc; a badge that comes or goes just appears or vanishes.
+    const QString percentText =
+        content.orbitFraction ? MetricCardRules::percentText(*content.orbitFraction) : QString();
+    percent_.setText(percentText, percent_.text().isEmpty() || percentText.isEmpty() ? Animation::none() : share, t);
     setCursor(content.isInteractive ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QString percent = content.orbitFraction
                                 ? MetricCardRules::percentText(*content.orbitFraction) + QLatin1Char(' ') + content.orbitBasis
@@ -64,7 +64,7 @@ void MetricCard::setContent(const MetricCardContent& content) {
 
 bool MetricCard::isTicking() const {
     const double t = now();
-    return badgeScale_.isAnimating(t) || reveal_.isAnimating(t) || hover_.isAnimating(t) || fraction_.isAnimating(t) ||
+    return badgeScale_.isAnimating(t) || value_.isRolling(t) || percent_.isRolling(t) || hover_.isAnimating(t) || fraction_.isAnimating(t) ||
            satellite_.isAnimating(t) || press_.isAnimating(t);
 }
 
@@ -189,10 +189,12 @@ void MetricCard::paintEvent(QPaintEvent*) {
     }
     if (content_.orbitFraction) {
         const QFont percentFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
-        const QString percent = MetricCardRules::percentText(*content_.orbitFraction);
-        const double width = StatusViewPainting::textWidth(percent, percentFont);
-        StatusViewPainting::drawLine(painter, QRectF(trailing - width - 1, top, width + 1, 24), percent, percentFont, tint,
-                                     Qt::AlignRight | Qt::AlignVCenter);
+        const double width = StatusViewPainting::textWidth(percent_.text(), percentFont);
+        painter.save();
+        painter.setFont(percentFont);
+        painter.setPen(tint);
+        percent_.paint(painter, QRectF(trailing - width - 1, top, width + 1, 24), Qt::AlignRight | Qt::AlignVCenter, t);
+        painter.restore();
         trailing -= width + 8;
     }
     StatusViewPainting::drawLine(painter, QRectF(badge.right() + 8, top, std::max(0.0, trailing - badge.right() - 8), 24),
@@ -201,10 +203,15 @@ void MetricCard::paintEvent(QPaintEvent*) {
     // Value row, on a shared baseline.
     const double rowTop = top + 24 + 7;
     const double valueWidth = std::min(StatusViewPainting::textWidth(content_.value, valueFont) + 1, (right - left) * 0.7);
+    const ViewFonts::FittedText fitted = ViewFonts::fitted(content_.value, valueFont, valueWidth, 0.7);
     painter.save();
-    painter.setOpacity(reveal_.valueAt(t));
-    StatusViewPainting::drawFitted(painter, QRectF(left, rowTop, valueWidth, valueHeight), content_.value, valueFont,
-                                   Theme::ink(), 0.7);
+    painter.setFont(fitted.font);
+    painter.setPen(QColor(Theme::ink()));
+    if (fitted.text == content_.value)
+        value_.paint(painter, QRectF(left, rowTop, valueWidth, valueHeight), Qt::AlignLeft | Qt::AlignVCenter, t);
+    else
+        painter.drawText(QRectF(left, rowTop, valueWidth, valueHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fitted.text);
     painter.restore();
     const double baseline = rowTop + QFontMetricsF(valueFont).ascent();
     const double detailLeft = left + valueWidth + 6;

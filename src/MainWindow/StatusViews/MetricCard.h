@@ -7,6 +7,7 @@
 
 #include "App/Theme.h"
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QAbstractButton>
@@ -59,7 +60,8 @@ private:
     bool hovering_ = false;
     bool hasContent_ = false;
     AnimatedValue badgeScale_{1};
-    AnimatedValue reveal_{1};    // value opacity as it rolls in
+    RollingText value_;          // the figure, counting in when it arrives or changes
+    RollingText percent_;        // the share badge's digits
     AnimatedValue hover_{0};     // 0 … 1: lift, arrow, orbit swing
     AnimatedValue fraction_{0};  // orbit arc
     AnimatedValue satellite_{0};

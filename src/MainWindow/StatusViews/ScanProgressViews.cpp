@@ -77,6 +77,7 @@ ScanActivityPill::ScanActivityPill(bool compact, ViewEnvironment environment, QW
     : QWidget(parent),
       compact_(compact),
       environment_(environment),
+      counts_(ScanProgressTexts::pillCountsLine(0, 0)),
       driver_(new AnimationDriver(this, [this] { return isTicking(); })),
       indicator_(new ScanOrbitIndicator(15, environment, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,7 +88,8 @@ ScanActivityPill::ScanActivityPill(bool compact, ViewEnvironment environment, QW
 ScanActivityPill::~ScanActivityPill() = default;
 
 bool ScanActivityPill::isTicking() const {
-    return crossFade_.isAnimating(environment_.viewTimeline().now());
+    const double now = environment_.viewTimeline().now();
+    return crossFade_.isAnimating(now) || counts_.isRolling(now);
 }
 
 QString ScanActivityPill::statusLine() const {
@@ -100,12 +102,16 @@ QString ScanActivityPill::countsLine() const {
 
 void ScanActivityPill::setProgress(const std::optional<std::string>& folder, int64_t folders, int64_t files) {
     const QString before = statusLine();
-    if (ScanProgressTexts::pillStatusLine(folder) != before && !environment_.motionPreferences().reduceMotion()) {
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    const double now = environment_.viewTimeline().now();
+    if (ScanProgressTexts::pillStatusLine(folder) != before && !reduce) {
         previousStatus_ = before;
         crossFade_.jumpTo(0);
-        crossFade_.setTarget(1, Animation::easeOut(0.16), environment_.viewTimeline().now());
-        driver_->refresh();
+        crossFade_.setTarget(1, Animation::easeOut(0.16), now);
     }
+    // Counts arrive many times a second while a scan runs; each change rolls on from the last.
+    counts_.setText(ScanProgressTexts::pillCountsLine(folders, files), Animation::easeOut(0.18).unlessReduced(reduce), now);
+    driver_->refresh();
     folder_ = folder;
     folders_ = folders;
     files_ = files;
@@ -164,8 +170,8 @@ void ScanActivityPill::paintEvent(QPaintEvent*) {
     // An over-long counts line is cut at its end.
     painter.setFont(countsFont);
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(QRectF(textLeft, top + first + 1, textWidth, second), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(countsFont).elidedText(countsLine(), Qt::ElideRight, textWidth));
+    counts_.paint(painter, QRectF(textLeft, top + first + 1, textWidth, second), Qt::AlignLeft | Qt::AlignVCenter,
+                  environment_.viewTimeline().now());
 }
 
 // MARK: progress rail

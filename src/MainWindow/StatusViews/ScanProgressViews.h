@@ -6,6 +6,7 @@
 // on screen and motion is not reduced. GUI thread only.
 
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QBasicTimer>
@@ -52,7 +53,7 @@ public:
     ScanOrbitIndicator* indicator() const { return indicator_; }
     QString statusLine() const;
     QString countsLine() const;
-    // A new folder name cross-fades the status line.
+    // A new folder name cross-fades the status line; new counts roll into place.
     bool isTicking() const;
 
     QSize sizeHint() const override;
@@ -68,6 +69,7 @@ private:
     ViewEnvironment environment_;
     QString previousStatus_;
     AnimatedValue crossFade_{1};
+    RollingText counts_;
     AnimationDriver* driver_;
     std::optional<std::string> folder_;
     int64_t folders_ = 0;

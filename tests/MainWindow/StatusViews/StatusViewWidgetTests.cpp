@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -49,6 +50,14 @@ QPoint ringPoint(double t, double radius = 32) {
     const double angle = t * 2 * std::numbers::pi - std::numbers::pi / 2;
     return QPointF(CapacityRing::kSide / 2 + radius * std::cos(angle), CapacityRing::kSide / 2 + radius * std::sin(angle))
         .toPoint();
+}
+
+// A status line on screen, for the motion tests.
+std::unique_ptr<ExplorerStatusLine> shownStatusLine(ViewTestEnvironment& environment) {
+    auto line = std::make_unique<ExplorerStatusLine>(environment.view());
+    line->resize(300, 40);
+    line->show();
+    return line;
 }
 
 }  // namespace
@@ -109,6 +118,60 @@ TEST(CapacityOverviewView, FollowsALiveScanWithoutAnimating) {
     EXPECT_FALSE(still.ring()->isAnimating());
 }
 
+TEST(CapacityOverviewView, TheFootprintBadgeWidensTheCardAndFadesInAndOut) {
+    for (bool reduce : {false, true}) {
+        ViewTestEnvironment environment(reduce);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* view = new CapacityOverviewView(environment.view());
+        row->addWidget(view);
+        row->addStretch(1);
+        const VolumeSpace volume{40 * GB, 100 * GB};
+        view->setInputs({volume, 30 * GB, 0, CapacityScanState::finished});
+        window.resize(1400, 160);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* badge = view->findChild<CapacityFootprintBadge*>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_FALSE(badge->isVisible());
+
+        view->setInputs({volume, 30 * GB, 3 * GB, CapacityScanState::finished});
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(badge->isAnimating()) << reduce;  // it fades in either way
+        // Each frame of the shared ticker lays the card out for the badge's width at that moment.
+        const auto laidOut = [&] {
+            return QTest::qWaitFor([&] { return badge->width() == badge->sizeHint().width(); }, 1000);
+        };
+        environment.timeline.advance(0.04);
+        EXPECT_TRUE(laidOut());
+        if (reduce) {
+            EXPECT_EQ(badge->extent(), 1.0);  // the card makes room at once
+        } else {
+            EXPECT_GT(badge->extent(), 0.0);
+            EXPECT_LT(badge->extent(), 1.0);
+            EXPECT_GT(badge->width(), 0);
+        }
+        environment.timeline.advance(0.2);
+        EXPECT_FALSE(badge->isAnimating()) << reduce;
+        EXPECT_TRUE(laidOut());
+        const int full = badge->width();
+        EXPECT_GT(full, 100);
+
+        // A new amount rolls in, unless motion is reduced.
+        view->setInputs({volume, 30 * GB, 4 * GB, CapacityScanState::finished});
+        EXPECT_EQ(badge->amountText(), "4.0 GB");
+        EXPECT_EQ(badge->isAnimating(), !reduce);
+        environment.timeline.advance(0.25);
+
+        // Leaving: it stays in the layout while it fades, then leaves it.
+        view->setInputs({volume, 30 * GB, 0, CapacityScanState::finished});
+        EXPECT_TRUE(badge->isVisible());
+        environment.timeline.advance(0.25);
+        EXPECT_FALSE(badge->isVisible()) << reduce;
+        EXPECT_FALSE(badge->isAnimating()) << reduce;
+    }
+}
+
 TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClicks) {
     ViewTestEnvironment environment;
     MapHoverState hover;
@@ -163,23 +226,49 @@ TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClick
 TEST(ExplorerStatusLine, PreviewSwitchesEaseUnlessMotionIsReduced) {
     for (bool reduce : {false, true}) {
         ViewTestEnvironment environment(reduce);
-        ExplorerStatusLine line(environment.view());
-        line.resize(300, 40);
-        line.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        const std::unique_ptr<ExplorerStatusLine> line = shownStatusLine(environment);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(line.get()));
         ExplorerStatusInputs inputs;
         inputs.spotlightLargeFile = LargeFile{"/a/big.iso", GB};
-        line.setInputs(inputs);
-        EXPECT_EQ(line.isTicking(), !reduce) << reduce;
+        line->setInputs(inputs);
+        EXPECT_EQ(line->isTicking(), !reduce) << reduce;
         environment.timeline.advance(1);
         inputs.spotlightLargeFile->bytes = 2 * GB;  // the same file again: nothing to ease
-        line.setInputs(inputs);
-        EXPECT_FALSE(line.isTicking());
+        line->setInputs(inputs);
+        EXPECT_FALSE(line->isTicking());
         // The category pill fades in either way.
         inputs.spotlightLargeFile.reset();
         inputs.selectedCategory = DiskCategory::docker;
-        line.setInputs(inputs);
-        EXPECT_TRUE(line.isTicking()) << reduce;
+        line->setInputs(inputs);
+        EXPECT_TRUE(line->isTicking()) << reduce;
+    }
+}
+
+TEST(ExplorerStatusLine, ANewCleanupCountRollsInUnlessMotionIsReduced) {
+    for (bool reduce : {false, true}) {
+        ViewTestEnvironment environment(reduce);
+        const std::unique_ptr<ExplorerStatusLine> line = shownStatusLine(environment);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(line.get()));
+        ExplorerStatusInputs inputs;
+        inputs.showCleanup = true;
+        inputs.selectedCleanupCount = 9;
+        inputs.visibleCleanupCount = 9;
+        inputs.selectedCleanupBytes = GB;
+        line->setInputs(inputs);  // arriving at the cleanup focus shows the count at once
+        EXPECT_FALSE(line->isTicking()) << reduce;
+        inputs.selectedCleanupBytes = 2 * GB;  // the same count: nothing rolls
+        line->setInputs(inputs);
+        EXPECT_FALSE(line->isTicking()) << reduce;
+
+        inputs.selectedCleanupCount = inputs.visibleCleanupCount = 12;
+        line->setInputs(inputs);
+        EXPECT_EQ(line->texts().first, "12 safe selected");
+        EXPECT_EQ(line->isTicking(), !reduce) << reduce;
+        environment.timeline.advance(0.1);
+        const QImage rolling = line->grab().toImage();
+        environment.timeline.advance(0.11);
+        EXPECT_FALSE(line->isTicking()) << reduce;
+        EXPECT_EQ(rolling != line->grab().toImage(), !reduce) << reduce;
     }
 }
 
@@ -207,6 +296,51 @@ TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
     EXPECT_FALSE(card.isTicking());  // no press scale under reduce motion
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(150, 48));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(MetricCard, ARevealedFigureRollsInOnlyWhenTheCardAsksForIt) {
+    struct Case {
+        bool animateReveal, reduce, rolls;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        ViewTestEnvironment environment(c.reduce);
+        MetricCard card(environment.view());
+        // From one figure to the next, so the symbol badge stays at full size and only the figure moves.
+        card.setContent({"Safe to remove", "37 GB", "12 items", "sparkles", Theme::reclaim(), c.animateReveal, false,
+                         std::nullopt, {}});
+        card.resize(300, 96);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        environment.timeline.advance(1);
+        const QImage before = card.grab().toImage();
+        card.setContent({"Safe to remove", "38 GB", "12 items", "sparkles", Theme::reclaim(), c.animateReveal, false,
+                         std::nullopt, {}});
+        EXPECT_EQ(card.isTicking(), c.rolls) << c.animateReveal << c.reduce;
+        environment.timeline.advance(0.08);
+        const QImage middle = card.grab().toImage();
+        environment.timeline.advance(0.2);
+        EXPECT_FALSE(card.isTicking());
+        const QImage after = card.grab().toImage();
+        EXPECT_EQ(middle != after, c.rolls) << c.animateReveal << c.reduce;
+        EXPECT_NE(middle, before);
+    }
+
+    // The share badge's digits roll with the arc.
+    ViewTestEnvironment environment;
+    MetricCard card(environment.view());
+    MetricCardContent content{"Free space", "120 GB", "of 500 GB", "externaldrive.fill", Theme::free(), false, false, 0.24,
+                              "of disk capacity"};
+    card.setContent(content);
+    card.resize(300, 96);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    content.orbitFraction = 0.31;
+    card.setContent(content);
+    EXPECT_EQ(card.toolTip(), "31% of disk capacity");
+    environment.timeline.advance(0.3);
+    EXPECT_TRUE(card.isTicking());
+    environment.timeline.advance(0.1);
+    EXPECT_FALSE(card.isTicking());
 }
 
 TEST(ScanElapsedLabel, TicksEverySecondWithoutItsParentRelayingOut) {
@@ -258,11 +392,21 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_TRUE(pill->isTicking());  // the new folder name cross-fades in
     environment.timeline.advance(0.4);
     EXPECT_FALSE(pill->isTicking());
-    pill->setProgress(std::string("/a/b"), 5, 9);  // counts alone keep the name steady
-    EXPECT_FALSE(pill->isTicking());
+    // New counts keep the name steady and roll into place over 0.18 s.
+    const QImage before = pill->grab().toImage();
+    pill->setProgress(std::string("/a/b"), 5, 9);
+    EXPECT_TRUE(pill->isTicking());
     EXPECT_NEAR(spinner->spinDegrees(), 90, 1e-6);
     EXPECT_NEAR(overlay->dashPhase(), 16 * 0.4 / 0.9, 1e-6);
     EXPECT_NEAR(rail->highlightRect().left(), -0.22 * rail->width() + 0.4 / 2.2 * 1.22 * rail->width(), 1e-6);
+    environment.timeline.advance(0.09);
+    const QImage rolling = pill->grab().toImage();
+    EXPECT_TRUE(pill->isTicking());
+    environment.timeline.advance(0.1);
+    EXPECT_FALSE(pill->isTicking());
+    const QImage after = pill->grab().toImage();
+    EXPECT_NE(rolling, before);
+    EXPECT_NE(rolling, after);
 
     environment.motion.setAppSetting(true);
     for (bool ticking : {spinner->isTicking(), rail->isTicking(), overlay->isTicking()})
@@ -270,7 +414,7 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_EQ(spinner->spinDegrees(), 0);
     EXPECT_EQ(overlay->dashPhase(), 0);
     EXPECT_EQ(rail->highlightRect(), QRectF(0, 0, std::min(0.2 * rail->width(), 95.0), 2));
-    pill->setProgress(std::string("/a/c"), 5, 9);
+    pill->setProgress(std::string("/a/c"), 6, 12);  // neither the name nor the counts move
     EXPECT_FALSE(pill->isTicking());
 
     environment.motion.setAppSetting(false);
