@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 using SheetParts::name;
 using SheetParts::text;
@@ -80,14 +81,40 @@ std::optional<Record> hoverEndedByCollapse(SidebarRules::RowHover& hover, const 
     return std::nullopt;
 }
 
+// Rows replaced by a new list go at once; rows of a group that closes stay until it has closed.
 template <typename Row>
-void discardRows(std::vector<Row>& rows) {
-    for (Row& row : rows) {
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
+void discardRows(std::vector<Row>& rows, RowStack& stack, bool closing) {
+    std::vector<QWidget*> widgets;
+    for (Row& row : rows)
+        widgets.push_back(row.widget);
     rows.clear();
+    if (closing) {
+        stack.letGo(widgets);
+        return;
+    }
+    for (QWidget* widget : widgets) {
+        widget->hide();
+        widget->deleteLater();
+    }
 }
+
+// A symbol that is moved 2 points towards the trailing side while its row is hovered.
+class NudgedIcon : public SymbolIcon {
+public:
+    NudgedIcon(const ViewEnvironment& environment, const QString& name, double points, const ThemeColor& colour)
+        : SymbolIcon(name, points, colour, QFont::Normal, 14), motion_(new MotionValues(this, environment)) {}
+    MotionValues* motion() const { return motion_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const double nudge = motion_->value("nudge");
+        offset_ = QPointF(layoutDirection() == Qt::RightToLeft ? -nudge : nudge, 0);
+        SymbolIcon::paintEvent(event);
+    }
+
+private:
+    MotionValues* motion_;
+};
 
 template <typename Row>
 const Row* findRow(const std::vector<Row>& rows, const std::string& id) {
@@ -128,10 +155,63 @@ SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
     AccessibleItems::setHidden(this);
 }
 
+void SelectionRing::setEnvironment(const ViewEnvironment& environment) {
+    if (!motion_)
+        motion_ = new MotionValues(this, environment);
+    motion_->set("fraction", fraction_, Animation::none());
+}
+
 void SelectionRing::setRing(double fraction, const ThemeColor& colour) {
     fraction_ = fraction;
     colour_ = colour;
+    if (motion_)
+        motion_->set("fraction", fraction, Animation::house(0.24));
     update();
+}
+
+double SelectionRing::shownFraction() const { return motion_ ? motion_->value("fraction", fraction_) : fraction_; }
+
+RowStack::RowStack(const ViewEnvironment& environment, QWidget* parent)
+    : QWidget(parent), rows_(stack(this, 0)), motion_(new MotionValues(this, environment)) {
+    motion_->setFrameHook([this] { apply(); });
+}
+
+void RowStack::setOpen(bool open) {
+    open_ = open;
+    if (open) {
+        // Rows still closing from before give way to the new ones.
+        for (QWidget* widget : std::exchange(leaving_, {}))
+            widget->deleteLater();
+    }
+    motion_->set("open", open ? 1 : 0, Animation::house(0.2));
+}
+
+void RowStack::letGo(const std::vector<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) {
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget->setEnabled(false);
+        QObject::disconnect(widget, nullptr, parent(), nullptr);
+        for (QObject* child : widget->findChildren<QObject*>())
+            QObject::disconnect(child, nullptr, parent(), nullptr);
+        leaving_.push_back(widget);
+    }
+}
+
+double RowStack::openness() const { return motion_->value("open", open_ ? 1 : 0); }
+
+void RowStack::apply() {
+    const double open = std::clamp(openness(), 0.0, 1.0);
+    if (!motion_->isAnimating()) {
+        setMaximumHeight(open_ ? QWIDGETSIZE_MAX : 0);
+        if (!open_) {
+            for (QWidget* widget : std::exchange(leaving_, {})) {
+                widget->hide();
+                widget->deleteLater();
+            }
+        }
+        return;
+    }
+    setMaximumHeight(static_cast<int>(std::round(open * rows_->sizeHint().height())));
 }
 
 void SelectionRing::paintEvent(QPaintEvent*) {
@@ -141,9 +221,10 @@ void SelectionRing::paintEvent(QPaintEvent*) {
     QPen track(Painting::withOpacity(colour_.resolved(), 0.2), 2, Qt::SolidLine, Qt::FlatCap);
     painter.setPen(track);
     painter.drawEllipse(circle);
-    if (fraction_ <= 0)
+    const double fraction = std::min(shownFraction(), 1.0);
+    if (fraction <= 0)
         return;
-    StatusViewPainting::strokeArc(painter, circle.center(), circle.width() / 2, 0, std::min(fraction_, 1.0), 2,
+    StatusViewPainting::strokeArc(painter, circle.center(), circle.width() / 2, 0, fraction, 2,
                                   colour_.resolved(), Qt::RoundCap);
 }
 
@@ -171,10 +252,10 @@ RecommendationSection::RecommendationSection(ViewEnvironment environment, QWidge
     headerLayout->addWidget(disclosure_);
     header_->setObjectName(QStringLiteral("header"));
     connect(header_, &HoverRow::clicked, this, &RecommendationSection::toggleExpanded);
+    ring_->setEnvironment(environment_);
     layout->addWidget(header_);
-    auto* rows = new QWidget;
-    rowsLayout_ = stack(rows, 0);
-    layout->addWidget(rows);
+    rowStack_ = new RowStack(environment_, this);
+    layout->addWidget(rowStack_);
     setVisible(false);
 }
 
@@ -219,7 +300,8 @@ void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, co
 }
 
 void RecommendationSection::rebuildRows() {
-    discardRows(rows_);
+    discardRows(rows_, *rowStack_, !isExpanded_);
+    rowStack_->setOpen(isExpanded_);
     if (!isExpanded_)
         return;
     const ThemeColor colour = groupColour();
@@ -261,7 +343,7 @@ void RecommendationSection::rebuildRows() {
         connect(widget, &HoverRow::entered, this, [this, id] { rowEntered(id); });
         connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
         connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
-        rowsLayout_->addWidget(widget);
+        rowStack_->rows()->addWidget(widget);
         rows_.push_back({id, widget, check, arrow, selectedIDs_.count(id) > 0});
     }
     (void)colour;
@@ -358,17 +440,27 @@ ShareBar::ShareBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(2);
 }
 
+void ShareBar::setEnvironment(const ViewEnvironment& environment) {
+    if (!motion_)
+        motion_ = new MotionValues(this, environment);
+    motion_->set("share", share_, Animation::none());
+}
+
 void ShareBar::setShare(double share, bool hovered) {
     share_ = share;
     hovered_ = hovered;
+    if (motion_)
+        motion_->set("share", share, Animation::house(0.22));
     update();
 }
+
+double ShareBar::shownShare() const { return motion_ ? motion_->value("share", share_) : share_; }
 
 void ShareBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::capsule(rect()), Painting::withOpacity(Theme::border().resolved(), 0.7));
-    const QRectF filled(0, 0, width() * share_, height());
+    const QRectF filled(0, 0, width() * std::max(shownShare(), 0.0), height());
     if (filled.width() > 0)
         painter.fillPath(Painting::capsule(filled),
                          Painting::withOpacity(Theme::accent().resolved(), hovered_ ? 0.85 : 0.5));
@@ -401,9 +493,8 @@ LargeFileSection::LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironm
     line->setFixedHeight(1);
     layout->addWidget(line);
     layout->addWidget(header_);
-    auto* rows = new QWidget;
-    rowsLayout_ = stack(rows, 0);
-    layout->addWidget(rows);
+    rowStack_ = new RowStack(environment_, this);
+    layout->addWidget(rowStack_);
 }
 
 const LargeFile* LargeFileSection::file(const std::string& path) const { return findRecord(files_, path); }
@@ -434,7 +525,8 @@ void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapStat
 }
 
 void LargeFileSection::rebuildRows() {
-    discardRows(rows_);
+    discardRows(rows_, *rowStack_, !isExpanded_);
+    rowStack_->setOpen(isExpanded_);
     if (!isExpanded_)
         return;
     for (const LargeFile& largeFile : files_) {
@@ -455,7 +547,7 @@ void LargeFileSection::rebuildRows() {
         textLayout->addStretch(1);
         auto* size = new TextLine(text(SizeText::string(largeFile.bytes)), {11, QFont::DemiBold}, Theme::ink());
         size->setKeepsWidth(true);
-        auto* arrow = new SymbolIcon(QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary(), QFont::Normal, 14);
+        auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
         auto* layout = new QHBoxLayout(widget);
         layout->setContentsMargins(7, 0, 7, 0);
         layout->setSpacing(9);
@@ -465,6 +557,7 @@ void LargeFileSection::rebuildRows() {
         layout->addWidget(size);
         layout->addWidget(arrow);
         auto* bar = new ShareBar(widget);
+        bar->setEnvironment(environment_);
         widget->bar = bar;
         PlainText::setToolTip(widget, QStringLiteral("Reveal ") + name(path) +
                                           QStringLiteral(" in Finder; if it moved, open the nearest available folder"));
@@ -480,8 +573,8 @@ void LargeFileSection::rebuildRows() {
         connect(widget, &HoverRow::entered, this, [this, path] { rowEntered(path); });
         connect(widget, &HoverRow::left, this, [this, path] { rowLeft(path); });
         connect(widget, &HoverRow::clicked, this, [this, path] { rowClicked(path); });
-        rowsLayout_->addWidget(widget);
-        rows_.push_back({path, widget, icon, arrow, bar});
+        rowStack_->rows()->addWidget(widget);
+        rows_.push_back({path, widget, icon, arrow, bar, arrow->motion()});
     }
 }
 
@@ -501,6 +594,8 @@ void LargeFileSection::refreshStates() {
         row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0, 7, Animation::house(0.14));
         row.icon->setColour(hovered ? Theme::accent() : Theme::secondary());
         row.arrow->setColour(hovered ? Theme::accent() : Theme::secondary());
+        // The arrow leans towards the file on hover; it stays put under reduce motion.
+        row.motion->set("nudge", hovered && !row.motion->reduceMotion() ? 2 : 0, Animation::house(0.14));
         row.bar->setShare(rowFile ? SidebarRules::sizeShare(rowFile->bytes, largest) : 0, hovered);
     }
 }
@@ -545,6 +640,11 @@ void LargeFileSection::toggleExpanded() {
 HoverRow* LargeFileSection::row(const std::string& path) const {
     const Row* found = findRow(rows_, path);
     return found ? found->widget : nullptr;
+}
+
+double LargeFileSection::arrowNudge(const std::string& path) const {
+    const Row* found = findRow(rows_, path);
+    return found ? found->motion->value("nudge") : 0;
 }
 
 QString LargeFileSection::titleText() const { return title_->text(); }
