@@ -319,12 +319,20 @@ MotionValues::MotionValues(QWidget* widget, const ViewEnvironment& environment)
       })) {}
 
 void MotionValues::set(const std::string& key, double target, const Animation& animation) {
-    const auto [found, isNew] = values_.try_emplace(key, target);
-    if (!isNew)
-        found->second.setTarget(target, animation.unlessReduced(reduceMotion_), timeline_.now());
+    set(key, target, animation, target);
+}
+
+void MotionValues::set(const std::string& key, double target, const Animation& animation, double start) {
+    values_.try_emplace(key, start).first->second.setTarget(target, animation.unlessReduced(reduceMotion_),
+                                                            timeline_.now());
     driver_->refresh();
     if (frameHook_ && !driver_->isTicking())
         frameHook_();
+}
+
+void MotionValues::clear() {
+    values_.clear();
+    driver_->refresh();
 }
 
 double MotionValues::value(const std::string& key, double fallback) const {

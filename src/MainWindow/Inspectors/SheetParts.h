@@ -231,6 +231,10 @@ class MotionValues : public QObject {
 public:
     MotionValues(QWidget* widget, const ViewEnvironment& environment);
     void set(const std::string& key, double target, const Animation& animation);
+    // The same, but a name never set starts at `start` and moves from there.
+    void set(const std::string& key, double target, const Animation& animation, double start);
+    // Forgets every name (they start afresh with their next target).
+    void clear();
     // Runs on every frame while a value moves, once more when they have all arrived, and after
     // every `set`: for what painting alone cannot show, such as a height.
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
