@@ -158,7 +158,6 @@ SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
 void SelectionRing::setEnvironment(const ViewEnvironment& environment) {
     if (!motion_)
         motion_ = new MotionValues(this, environment);
-    motion_->set("fraction", fraction_, Animation::none());
 }
 
 void SelectionRing::setRing(double fraction, const ThemeColor& colour) {
@@ -443,7 +442,6 @@ ShareBar::ShareBar(QWidget* parent) : QWidget(parent) {
 void ShareBar::setEnvironment(const ViewEnvironment& environment) {
     if (!motion_)
         motion_ = new MotionValues(this, environment);
-    motion_->set("share", share_, Animation::none());
 }
 
 void ShareBar::setShare(double share, bool hovered) {
@@ -503,7 +501,7 @@ void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPar
     const std::optional<LargeFile> ended = hoverEndedByNewRows(hover_, files_, files, isExpanded);
     const bool sameRows = files.size() == files_.size() &&
                           std::equal(files.begin(), files.end(), files_.begin(), [](const auto& a, const auto& b) {
-                              return a.path == b.path && a.bytes == b.bytes;
+                              return a.path == b.path;
                           });
     const bool rebuild = !sameRows || isExpanded != isExpanded_;
     files_ = files;
@@ -545,7 +543,7 @@ void LargeFileSection::rebuildRows() {
         textLayout->addWidget(
             new TextLine(name(path), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary()));
         textLayout->addStretch(1);
-        auto* size = new TextLine(text(SizeText::string(largeFile.bytes)), {11, QFont::DemiBold}, Theme::ink());
+        auto* size = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink());
         size->setKeepsWidth(true);
         auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
         auto* layout = new QHBoxLayout(widget);
@@ -561,9 +559,6 @@ void LargeFileSection::rebuildRows() {
         widget->bar = bar;
         PlainText::setToolTip(widget, QStringLiteral("Reveal ") + name(path) +
                                           QStringLiteral(" in Finder; if it moved, open the nearest available folder"));
-        widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Reveal ") + name(Paths::lastComponent(path)) +
-                                                      QStringLiteral(", ") + text(SizeText::string(largeFile.bytes)) +
-                                                      QStringLiteral(", in Finder")));
         widget->fillMenu = [this, path](QMenu& menu) {
             connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
                     [this, path] { copyPath(path); });
@@ -574,7 +569,7 @@ void LargeFileSection::rebuildRows() {
         connect(widget, &HoverRow::left, this, [this, path] { rowLeft(path); });
         connect(widget, &HoverRow::clicked, this, [this, path] { rowClicked(path); });
         rowStack_->rows()->addWidget(widget);
-        rows_.push_back({path, widget, icon, arrow, bar, arrow->motion()});
+        rows_.push_back({path, widget, icon, arrow, bar, arrow->motion(), size});
     }
 }
 
@@ -597,6 +592,12 @@ void LargeFileSection::refreshStates() {
         // The arrow leans towards the file on hover; it stays put under reduce motion.
         row.motion->set("nudge", hovered && !row.motion->reduceMotion() ? 2 : 0, Animation::house(0.14));
         row.bar->setShare(rowFile ? SidebarRules::sizeShare(rowFile->bytes, largest) : 0, hovered);
+        // A file that grew or shrank keeps its row; its size and bar follow.
+        const QString size = text(SizeText::string(rowFile ? rowFile->bytes : 0));
+        row.size->setText(size);
+        row.widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Reveal ") +
+                                                          name(Paths::lastComponent(row.id)) + QStringLiteral(", ") +
+                                                          size + QStringLiteral(", in Finder")));
     }
 }
 

@@ -187,6 +187,7 @@ private:
         SymbolIcon* arrow;
         ShareBar* bar;
         MotionValues* motion;  // the arrow's nudge
+        TextLine* size;
     };
     void rebuildRows();
     void refreshStates();

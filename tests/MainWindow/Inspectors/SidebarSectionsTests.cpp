@@ -1,6 +1,7 @@
 #include "MainWindow/Inspectors/SidebarSections.h"
 
 #include "Platform/FileManagerHandOff.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QCheckBox>
@@ -200,6 +201,96 @@ TEST(RecommendationSection, RowTintFollowsSelectionAndHoverUnlessMotionIsReduced
         emit row->entered();
         environment.timeline.advance(0.2);
         EXPECT_NEAR(row->tintOpacity(), 0.15, 1e-9);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool tickerSettles() {
+    return QTest::qWaitFor([] { return !AnimationTicker::shared().isRunning(); }, 2000);
+}
+
+TEST(RecommendationSection, RingAndGroupOpeningMoveUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
+        ViewTestEnvironment environment(reduceMotion);
+        RecommendationSection section(environment.view());
+        section.setInputs(QStringLiteral("Safe to remove"), 2'000'000, RecommendationKind::safe, kSafe, {}, true);
+        section.resize(320, 200);
+        section.show();
+        auto* ring = section.findChild<SelectionRing*>();
+        auto* rows = section.findChild<RowStack*>();
+        ASSERT_TRUE(ring && rows);
+        EXPECT_DOUBLE_EQ(rows->openness(), 1);
+
+        section.checkBox("npm")->click();
+        EXPECT_DOUBLE_EQ(ring->fraction(), 0.5);
+        environment.timeline.advance(0.05);
+        if (reduceMotion) {
+            EXPECT_DOUBLE_EQ(ring->shownFraction(), 0.5);
+        } else {
+            EXPECT_GT(ring->shownFraction(), 0);
+            EXPECT_LT(ring->shownFraction(), 0.5);
+        }
+
+        // Collapsing: the rows stop answering at once, the stack shrinks over 0.2 s.
+        section.toggleExpanded();
+        EXPECT_EQ(section.row("npm"), nullptr);
+        environment.timeline.advance(0.05);
+        if (reduceMotion) {
+            EXPECT_DOUBLE_EQ(rows->openness(), 0);
+        } else {
+            EXPECT_GT(rows->openness(), 0);
+            EXPECT_LT(rows->openness(), 1);
+            EXPECT_GT(rows->maximumHeight(), 0);
+        }
+        environment.timeline.advance(1);
+        EXPECT_TRUE(tickerSettles());
+        EXPECT_DOUBLE_EQ(ring->shownFraction(), 0.5);
+        EXPECT_EQ(rows->maximumHeight(), 0);
+
+        // Opening again grows the new rows back to their full height.
+        section.toggleExpanded();
+        ASSERT_NE(section.row("npm"), nullptr);
+        environment.timeline.advance(1);
+        EXPECT_TRUE(tickerSettles());
+        EXPECT_EQ(rows->maximumHeight(), QWIDGETSIZE_MAX);
+    }
+}
+
+TEST(LargeFileSection, ShareBarAndArrowMoveUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
+        ViewTestEnvironment environment(reduceMotion);
+        LargeFileSection section(environment.fileManager, environment.view());
+        section.setInputs({{"/a.iso", 400'000'000}, {"/b.iso", 200'000'000}}, false, true);
+        section.resize(320, 200);
+        section.show();
+        auto* bar = section.row("/b.iso")->findChild<ShareBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_DOUBLE_EQ(bar->shownShare(), 0.5);  // a new row starts at its share
+
+        emit section.row("/a.iso")->entered();
+        section.setInputs({{"/a.iso", 400'000'000}, {"/b.iso", 300'000'000}}, false, true);
+        environment.timeline.advance(0.05);
+        if (reduceMotion) {
+            EXPECT_DOUBLE_EQ(bar->shownShare(), 0.75);
+            EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), 0);  // the arrow never moves
+        } else {
+            EXPECT_GT(bar->shownShare(), 0.5);
+            EXPECT_LT(bar->shownShare(), 0.75);
+            EXPECT_GT(section.arrowNudge("/a.iso"), 0);
+            EXPECT_LT(section.arrowNudge("/a.iso"), 2);
+        }
+        environment.timeline.advance(1);
+        EXPECT_DOUBLE_EQ(bar->shownShare(), 0.75);
+        EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), reduceMotion ? 0 : 2);
+        emit section.row("/a.iso")->left();
+        environment.timeline.advance(1);
+        EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), 0);
+        EXPECT_TRUE(tickerSettles());
     }
 }
 
