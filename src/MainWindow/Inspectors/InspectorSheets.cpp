@@ -186,8 +186,8 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
         menu.exec(at);
     });
 
-    copy_ = new CopyFeedbackButton(QStringLiteral("Copy shown paths"), fromUtf8(ScanIssuesRules::joinedLines(paths_)),
-                                   {}, environment);
+    copy_ = new CopyFeedbackButton(QStringLiteral("Copy shown paths"), QString(), {}, environment);
+    copy_->setValueBytes(ScanIssuesRules::joinedLines(paths_));
     auto* note = new TextLine(QStringLiteral("Reveal opens the nearest available folder if an item moved."), {11},
                               Theme::secondary(), Qt::ElideRight);
     content()->addWidget(SheetParts::row({note, nullptr, copy_}, 8));
@@ -366,7 +366,7 @@ void RecommendationInspector::refreshLocations() {
     }
     list_->setRows(std::move(rows));
     copyLocations_->setTitle(text(Rules::locationsCopyTitle(active)));
-    copyLocations_->setValue(fromUtf8(ScanIssuesRules::joinedLines(shown_)));
+    copyLocations_->setValueBytes(ScanIssuesRules::joinedLines(shown_));
     copyLocations_->setEnabled(!shown_.empty());
 }
 

@@ -414,8 +414,8 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     content()->addStretch(1);
 
     // Actions.
-    copy_ = new CopyFeedbackButton(text(Rules::copyTitle(n)), QString::fromStdString(Rules::copyValue(n)), {},
-                                   environment);
+    copy_ = new CopyFeedbackButton(text(Rules::copyTitle(n)), QString(), {}, environment);
+    copy_->setValueBytes(Rules::copyValue(n));
     auto* actions = new QHBoxLayout;
     actions->addWidget(copy_);
     actions->addStretch(1);

@@ -153,3 +153,15 @@ TEST(NodeInspector, HoveredSegmentLiftsWithASpringUnlessMotionIsReduced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodeInspector, CopyPathCopiesTheRawBytesOfANonUtf8Path) {
+    ViewTestEnvironment environment;
+    const std::string path = "/r/caf\xE9.bin";
+    NodeInspector inspector(node(path, 10, false), 100, false, environment.fileManager, environment.view());
+    inspector.copyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{path});
+}
+
+}  // namespace
