@@ -3,7 +3,7 @@
 #include "Cleanup/CleanupScript.h"
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"
-#include "ViewKit/AnimationTicker.h"
+#include "MotionExpectations.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QLineEdit>
@@ -181,10 +181,6 @@ TEST(WrappedLines, ALongTextKeepsBothEndsWithinItsLines) {
 
 namespace {
 
-bool tickerSettles() {
-    return QTest::qWaitFor([] { return !AnimationTicker::shared().isRunning(); }, 2000);
-}
-
 TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
     for (bool reduceMotion : {false, true}) {
         SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
@@ -195,12 +191,7 @@ TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
         PathListView* list = inspector.locationList();
         emit list->list()->rowHovered("1", true);
         environment.timeline.advance(0.03);
-        if (reduceMotion) {
-            EXPECT_DOUBLE_EQ(list->highlight(1), 1);
-        } else {
-            EXPECT_GT(list->highlight(1), 0);
-            EXPECT_LT(list->highlight(1), 1);
-        }
+        EXPECT_TRUE(movingUnlessReduced(list->highlight(1), 0, 1, reduceMotion));
         EXPECT_DOUBLE_EQ(list->highlight(0), 0);
         emit list->list()->rowHovered("1", false);
         environment.timeline.advance(1);
@@ -213,12 +204,7 @@ TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
         preview.showFullText(true);
         EXPECT_TRUE(preview.isShowingFullText());
         environment.timeline.advance(0.03);
-        if (reduceMotion) {
-            EXPECT_DOUBLE_EQ(preview.paneOpacity(), 1);
-        } else {
-            EXPECT_GT(preview.paneOpacity(), 0);
-            EXPECT_LT(preview.paneOpacity(), 1);
-        }
+        EXPECT_TRUE(movingUnlessReduced(preview.paneOpacity(), 0, 1, reduceMotion));
         // Switching back mid-fade starts a fresh fade of the overview.
         preview.showFullText(false);
         EXPECT_FALSE(preview.isShowingFullText());

@@ -2,7 +2,7 @@
 
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"
-#include "ViewKit/AnimationTicker.h"
+#include "MotionExpectations.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QMenu>
@@ -136,19 +136,17 @@ TEST(NodeInspector, HoveredSegmentLiftsWithASpringUnlessMotionIsReduced) {
         ChildrenBar* bar = inspector.childrenBar();
         bar->segmentEntered("/r/a");
         environment.timeline.advance(0.04);
-        if (reduceMotion) {
-            EXPECT_DOUBLE_EQ(bar->lift("/r/a"), 1);
-        } else {
-            EXPECT_GT(bar->lift("/r/a"), 1);
-            EXPECT_LT(bar->lift("/r/a"), ChildrenBar::kLift);
-        }
+        if (reduceMotion)
+            EXPECT_DOUBLE_EQ(bar->lift("/r/a"), 1);  // never lifted
+        else
+            EXPECT_TRUE(movingUnlessReduced(bar->lift("/r/a"), 1, ChildrenBar::kLift, false));
         // Moving on to the neighbour: the first settles back, the second rises.
         bar->segmentEntered("/r/c");
         bar->segmentLeft("/r/a");
         environment.timeline.advance(2);
         EXPECT_NEAR(bar->lift("/r/a"), 1, 1e-3);
         EXPECT_NEAR(bar->lift("/r/c"), reduceMotion ? 1 : ChildrenBar::kLift, 1e-3);
-        EXPECT_TRUE(QTest::qWaitFor([] { return !AnimationTicker::shared().isRunning(); }, 2000));
+        EXPECT_TRUE(tickerSettles());
     }
 }
 

@@ -1,7 +1,7 @@
 #include "MainWindow/Inspectors/SidebarSections.h"
 
 #include "Platform/FileManagerHandOff.h"
-#include "ViewKit/AnimationTicker.h"
+#include "MotionExpectations.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QCheckBox>
@@ -208,10 +208,6 @@ TEST(RecommendationSection, RowTintFollowsSelectionAndHoverUnlessMotionIsReduced
 
 namespace {
 
-bool tickerSettles() {
-    return QTest::qWaitFor([] { return !AnimationTicker::shared().isRunning(); }, 2000);
-}
-
 TEST(RecommendationSection, RingAndGroupOpeningMoveUnlessMotionIsReduced) {
     for (bool reduceMotion : {false, true}) {
         SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
@@ -228,24 +224,14 @@ TEST(RecommendationSection, RingAndGroupOpeningMoveUnlessMotionIsReduced) {
         section.checkBox("npm")->click();
         EXPECT_DOUBLE_EQ(ring->fraction(), 0.5);
         environment.timeline.advance(0.05);
-        if (reduceMotion) {
-            EXPECT_DOUBLE_EQ(ring->shownFraction(), 0.5);
-        } else {
-            EXPECT_GT(ring->shownFraction(), 0);
-            EXPECT_LT(ring->shownFraction(), 0.5);
-        }
+        EXPECT_TRUE(movingUnlessReduced(ring->shownFraction(), 0, 0.5, reduceMotion));
 
         // Collapsing: the rows stop answering at once, the stack shrinks over 0.2 s.
         section.toggleExpanded();
         EXPECT_EQ(section.row("npm"), nullptr);
         environment.timeline.advance(0.05);
-        if (reduceMotion) {
-            EXPECT_DOUBLE_EQ(rows->openness(), 0);
-        } else {
-            EXPECT_GT(rows->openness(), 0);
-            EXPECT_LT(rows->openness(), 1);
-            EXPECT_GT(rows->maximumHeight(), 0);
-        }
+        EXPECT_TRUE(movingUnlessReduced(rows->openness(), 1, 0, reduceMotion));
+        EXPECT_EQ(rows->maximumHeight() > 0, !reduceMotion);
         environment.timeline.advance(1);
         EXPECT_TRUE(tickerSettles());
         EXPECT_DOUBLE_EQ(ring->shownFraction(), 0.5);
@@ -275,15 +261,11 @@ TEST(LargeFileSection, ShareBarAndArrowMoveUnlessMotionIsReduced) {
         emit section.row("/a.iso")->entered();
         section.setInputs({{"/a.iso", 400'000'000}, {"/b.iso", 300'000'000}}, false, true);
         environment.timeline.advance(0.05);
-        if (reduceMotion) {
-            EXPECT_DOUBLE_EQ(bar->shownShare(), 0.75);
+        EXPECT_TRUE(movingUnlessReduced(bar->shownShare(), 0.5, 0.75, reduceMotion));
+        if (reduceMotion)
             EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), 0);  // the arrow never moves
-        } else {
-            EXPECT_GT(bar->shownShare(), 0.5);
-            EXPECT_LT(bar->shownShare(), 0.75);
-            EXPECT_GT(section.arrowNudge("/a.iso"), 0);
-            EXPECT_LT(section.arrowNudge("/a.iso"), 2);
-        }
+        else
+            EXPECT_TRUE(movingUnlessReduced(section.arrowNudge("/a.iso"), 0, 2, false));
         environment.timeline.advance(1);
         EXPECT_DOUBLE_EQ(bar->shownShare(), 0.75);
         EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), reduceMotion ? 0 : 2);
