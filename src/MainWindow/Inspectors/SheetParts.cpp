@@ -153,6 +153,11 @@ void SymbolIcon::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = points_ * 1.15;
     const QRectF box(QPointF((width() - side) / 2, (height() - side) / 2) + offset_, QSizeF(side, side));
+    if (rotation_ != 0) {
+        painter.translate(box.center());
+        painter.rotate(rotation_);
+        painter.translate(-box.center());
+    }
     SymbolCatalog::paint(painter, box, name_, colour_.resolved(), weight_);
 }
 

@@ -117,8 +117,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Where the symbol is drawn, moved from its box's centre.
+    // Where the symbol is drawn, moved from its box's centre, and turned about it (degrees,
+    // clockwise).
     QPointF offset_;
+    double rotation_ = 0;
 
 private:
     QString name_;

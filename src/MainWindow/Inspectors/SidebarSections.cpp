@@ -34,7 +34,6 @@ QVBoxLayout* stack(QWidget* host, int spacing) {
     return layout;
 }
 
-QString chevron(bool expanded) { return expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"); }
 
 // What both groups share: rows known by their record's identifier, and the end of a row's
 // hover when the group collapses or the row goes away.
@@ -170,6 +169,23 @@ void SelectionRing::setRing(double fraction, const ThemeColor& colour) {
 
 double SelectionRing::shownFraction() const { return motion_ ? motion_->value("fraction", fraction_) : fraction_; }
 
+DisclosureChevron::DisclosureChevron(const ViewEnvironment& environment, QWidget* parent)
+    : SymbolIcon(QStringLiteral("chevron.down"), 9, Theme::secondary(), QFont::DemiBold, 12, parent),
+      motion_(new MotionValues(this, environment)) {}
+
+void DisclosureChevron::setExpanded(bool expanded) {
+    motion_->set("turn", expanded ? 0 : 90, Animation::house(0.2));
+    update();
+}
+
+double DisclosureChevron::turn() const { return motion_->value("turn"); }
+
+void DisclosureChevron::paintEvent(QPaintEvent* event) {
+    // Down turned towards the trailing side: anticlockwise left to right, clockwise right to left.
+    rotation_ = layoutDirection() == Qt::RightToLeft ? turn() : -turn();
+    SymbolIcon::paintEvent(event);
+}
+
 RowStack::RowStack(const ViewEnvironment& environment, QWidget* parent)
     : QWidget(parent), rows_(stack(this, 0)), motion_(new MotionValues(this, environment)) {
     motion_->setFrameHook([this] { apply(); });
@@ -238,7 +254,7 @@ RecommendationSection::RecommendationSection(ViewEnvironment environment, QWidge
     count_->setKeepsWidth(true);
     size_ = new TextLine(QString(), {11, QFont::Medium}, Theme::secondary());
     size_->setKeepsWidth(true);
-    disclosure_ = new SymbolIcon(chevron(true), 9, Theme::secondary(), QFont::DemiBold, 12);
+    disclosure_ = new DisclosureChevron(environment_);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 4, 0, 4);
     headerLayout->setSpacing(7);
@@ -358,7 +374,7 @@ void RecommendationSection::refreshStates() {
     pill_->setColours(colour, colour);
     count_->setText(text(SidebarRules::selectionCountText(selected, count)));
     size_->setText(text(SizeText::string(bytes_)));
-    disclosure_->setSymbol(chevron(isExpanded_));
+    disclosure_->setExpanded(isExpanded_);
     header_->setAccessibleName(PlainText::forLabel(
         text(SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count))));
     header_->setAccessibleDescription(isExpanded_ ? QStringLiteral("Collapse this group")
@@ -476,7 +492,7 @@ LargeFileSection::LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironm
     count_ = new TextLine(QString(), {10, QFont::DemiBold}, Theme::accent());
     count_->setKeepsWidth(true);
     auto* threshold = new TextLine(QStringLiteral("100 MB and larger"), {10}, Theme::secondary(), Qt::ElideRight);
-    disclosure_ = new SymbolIcon(chevron(true), 9, Theme::secondary(), QFont::DemiBold, 12);
+    disclosure_ = new DisclosureChevron(environment_);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 17, 0, 7);
     headerLayout->setSpacing(7);
@@ -576,7 +592,7 @@ void LargeFileSection::rebuildRows() {
 void LargeFileSection::refreshStates() {
     title_->setText(text(SidebarRules::largeFilesTitle(isPartial_)));
     count_->setText(QString::number(files_.size()));
-    disclosure_->setSymbol(chevron(isExpanded_));
+    disclosure_->setExpanded(isExpanded_);
     header_->setAccessibleName(
         text(SidebarRules::largeFilesAccessibilityLabel(static_cast<int>(files_.size()), isExpanded_)));
     std::vector<int64_t> sizes;

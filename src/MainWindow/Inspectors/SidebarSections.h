@@ -42,6 +42,23 @@ private:
     MotionValues* motion_ = nullptr;
 };
 
+// A group header's disclosure chevron: pointing down while the group is open, turned a quarter
+// towards the trailing side while it is closed; it turns with the group's 0.2 s opening.
+class DisclosureChevron : public SymbolIcon {
+    Q_OBJECT
+public:
+    explicit DisclosureChevron(const ViewEnvironment& environment, QWidget* parent = nullptr);
+    void setExpanded(bool expanded);
+    // The turn drawn now, in degrees towards the trailing side (0 open, 90 closed).
+    double turn() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MotionValues* motion_;
+};
+
 // The rows under a group header. They open by growing from no height to their own and close
 // by shrinking back (over 0.2 s, at once under reduce motion); closing rows stay drawn, without
 // answering the pointer, until the stack has shrunk.
@@ -127,7 +144,7 @@ private:
     Pill* pill_;
     TextLine* count_;
     TextLine* size_;
-    SymbolIcon* disclosure_;
+    DisclosureChevron* disclosure_;
     RowStack* rowStack_;
     std::vector<Row> rows_;
 };
@@ -206,7 +223,7 @@ private:
     HoverRow* header_;
     TextLine* title_;
     TextLine* count_;
-    SymbolIcon* disclosure_;
+    DisclosureChevron* disclosure_;
     RowStack* rowStack_;
     std::vector<Row> rows_;
 };

@@ -231,6 +231,7 @@ TEST(RecommendationSection, RingAndGroupOpeningMoveUnlessMotionIsReduced) {
         EXPECT_EQ(section.row("npm"), nullptr);
         environment.timeline.advance(0.05);
         EXPECT_TRUE(movingUnlessReduced(rows->openness(), 1, 0, reduceMotion));
+        EXPECT_TRUE(movingUnlessReduced(section.findChild<DisclosureChevron*>()->turn(), 0, 90, reduceMotion));
         EXPECT_EQ(rows->maximumHeight() > 0, !reduceMotion);
         environment.timeline.advance(1);
         EXPECT_TRUE(tickerSettles());
@@ -243,6 +244,7 @@ TEST(RecommendationSection, RingAndGroupOpeningMoveUnlessMotionIsReduced) {
         environment.timeline.advance(1);
         EXPECT_TRUE(tickerSettles());
         EXPECT_EQ(rows->maximumHeight(), QWIDGETSIZE_MAX);
+        EXPECT_DOUBLE_EQ(section.findChild<DisclosureChevron*>()->turn(), 0);
     }
 }
 
