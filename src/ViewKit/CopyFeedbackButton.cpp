@@ -32,8 +32,13 @@ QString CopyFeedbackButton::labelText() const {
     return state_.copied() ? QString::fromLatin1(kCopiedText) : title_;
 }
 
+void CopyFeedbackButton::setValueBytes(std::string bytes) {
+    value_ = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    bytes_ = std::move(bytes);
+}
+
 void CopyFeedbackButton::pressed() {
-    state_.press(value_.toStdString(), beforeCopy_, motion_.reduceMotion());
+    state_.press(bytes_ ? *bytes_ : value_.toStdString(), beforeCopy_, motion_.reduceMotion());
 }
 
 void CopyFeedbackButton::stateChanged() {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class AnimationDriver;
 class MotionPreferences;
@@ -26,7 +28,13 @@ public:
     ~CopyFeedbackButton() override;
 
     void setTitle(const QString& title);
-    void setValue(const QString& value) { value_ = value; }
+    void setValue(const QString& value) {
+        value_ = value;
+        bytes_.reset();
+    }
+    // Copies exactly these bytes from now on (a path need not be valid UTF-8, and its shown
+    // text would turn such bytes into replacement characters); `value()` is their readable form.
+    void setValueBytes(std::string bytes);
     QString title() const { return title_; }
     QString value() const { return value_; }
     const CopyFeedbackState& feedback() const { return state_; }
@@ -45,6 +53,7 @@ private:
 
     QString title_;
     QString value_;
+    std::optional<std::string> bytes_;
     std::function<bool()> beforeCopy_;
     MotionPreferences& motion_;
     CopyFeedbackState state_;

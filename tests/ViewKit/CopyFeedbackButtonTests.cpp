@@ -58,3 +58,20 @@ TEST(CopyFeedbackButton, SystemClipboardHoldsTheText) {
     EXPECT_EQ(button.labelText(), QStringLiteral("Copied"));
     EXPECT_EQ(button.feedback().feedbackProgress(), 1);  // reduce motion: no cross-fade
 }
+
+TEST(CopyFeedbackButton, BytesAreCopiedExactlyEvenWhenTheyAreNotUtf8) {
+    ViewTestEnvironment environment;
+    CopyFeedbackButton button(QStringLiteral("Copy path"), QString(), {}, environment.view());
+    const std::string latin1Path = "/srv/caf\xE9/\xFF\xFE.bin";
+    button.setValueBytes(latin1Path);
+    EXPECT_TRUE(button.value().contains(QChar::ReplacementCharacter));  // readable form only
+    button.click();
+    ASSERT_EQ(environment.clipboard.texts.size(), 1u);
+    EXPECT_EQ(environment.clipboard.texts.back(), latin1Path);
+
+    // A text value set later replaces the bytes.
+    button.setValue(QStringLiteral("/plain"));
+    environment.timeline.advance(2.5);
+    button.click();
+    EXPECT_EQ(environment.clipboard.texts.back(), "/plain");
+}

@@ -13,6 +13,8 @@
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
+#include <QPixmap>
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -184,8 +186,8 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
         menu.exec(at);
     });
 
-    copy_ = new CopyFeedbackButton(QStringLiteral("Copy shown paths"), fromUtf8(ScanIssuesRules::joinedLines(paths_)),
-                                   {}, environment);
+    copy_ = new CopyFeedbackButton(QStringLiteral("Copy shown paths"), QString(), {}, environment);
+    copy_->setValueBytes(ScanIssuesRules::joinedLines(paths_));
     auto* note = new TextLine(QStringLiteral("Reveal opens the nearest available folder if an item moved."), {11},
                               Theme::secondary(), Qt::ElideRight);
     content()->addWidget(SheetParts::row({note, nullptr, copy_}, 8));
@@ -364,7 +366,7 @@ void RecommendationInspector::refreshLocations() {
     }
     list_->setRows(std::move(rows));
     copyLocations_->setTitle(text(Rules::locationsCopyTitle(active)));
-    copyLocations_->setValue(fromUtf8(ScanIssuesRules::joinedLines(shown_)));
+    copyLocations_->setValueBytes(ScanIssuesRules::joinedLines(shown_));
     copyLocations_->setEnabled(!shown_.empty());
 }
 
@@ -372,6 +374,75 @@ QString RecommendationInspector::countText() const { return count_->text(); }
 QString RecommendationInspector::commandText() const { return command_->toPlainText(); }
 
 // --- Script preview
+
+// Switching panes cross-fades over 0.18 s: a picture of the pane left lies over the new one and
+// fades out while the new one fades in. Nothing of it shows under reduce motion or off screen.
+class ScriptPreviewView::PaneFade : public QWidget {
+public:
+    PaneFade(QStackedWidget* panes, const ViewEnvironment& environment)
+        : QWidget(panes), panes_(panes), motion_(new MotionValues(this, environment)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+        motion_->setFrameHook([this] { step(); });
+    }
+
+    void switchTo(int index) {
+        if (index == panes_->currentIndex())
+            return;
+        const bool fades = !motion_->reduceMotion() && panes_->isVisible();
+        const QPixmap left = fades ? panes_->currentWidget()->grab() : QPixmap();
+        finish();
+        panes_->setCurrentIndex(index);
+        if (left.isNull())
+            return;
+        left_ = left;
+        effect_ = new QGraphicsOpacityEffect;
+        effect_->setOpacity(0);
+        panes_->currentWidget()->setGraphicsEffect(effect_);
+        motion_->clear();
+        motion_->set("in", 1, Animation::house(0.18), 0);
+        setGeometry(panes_->rect());
+        raise();
+        show();
+    }
+
+    double opacity() const { return effect_ ? std::clamp(motion_->value("in", 1), 0.0, 1.0) : 1.0; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (left_.isNull())
+            return;
+        QPainter painter(this);
+        painter.setOpacity(1 - opacity());
+        painter.drawPixmap(0, 0, left_);
+    }
+
+private:
+    void step() {
+        if (!effect_)
+            return;
+        if (!motion_->isAnimating()) {
+            finish();
+            return;
+        }
+        effect_->setOpacity(opacity());
+        update();
+    }
+
+    // The fade ends: the new pane stands plain, the picture goes.
+    void finish() {
+        if (effect_)
+            panes_->currentWidget()->setGraphicsEffect(nullptr);  // deletes the effect
+        effect_ = nullptr;
+        left_ = {};
+        hide();
+    }
+
+    QStackedWidget* panes_;
+    MotionValues* motion_;
+    QGraphicsOpacityEffect* effect_ = nullptr;
+    QPixmap left_;
+};
 
 ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool needsFreshScan,
                                      std::function<bool()> canCopyScript, ViewEnvironment environment, QWidget* parent)
@@ -565,6 +636,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     panes_ = new QStackedWidget;
     panes_->addWidget(SheetParts::scrolling(overview));
     panes_->addWidget(full);
+    fade_ = new PaneFade(panes_, environment);
     content()->addWidget(panes_, 1);
 
     // Footer.
@@ -583,8 +655,10 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     content()->addLayout(footer);
 }
 
+double ScriptPreviewView::paneOpacity() const { return fade_->opacity(); }
+
 void ScriptPreviewView::showFullText(bool full) {
-    panes_->setCurrentIndex(full ? 1 : 0);
+    fade_->switchTo(full ? 1 : 0);
     QSignalBlocker blocker(fullSegment_);
     fullSegment_->setChecked(full);
     overviewSegment_->setChecked(!full);

@@ -113,6 +113,8 @@ public:
 
     void showFullText(bool full);
     bool isShowingFullText() const;
+    // How far the pane just chosen has faded in (and the one left has faded out): 1 at rest.
+    double paneOpacity() const;
     // The text of the full-text pane, exactly as shown.
     QString shownText() const;
     QPlainTextEdit* fullTextView() const { return fullText_; }
@@ -125,8 +127,10 @@ signals:
     void rescanRequested();
 
 private:
+    class PaneFade;
     std::vector<Recommendation> items_;
     QStackedWidget* panes_;
+    PaneFade* fade_;
     QPlainTextEdit* fullText_;
     QPushButton* overviewSegment_;
     QPushButton* fullSegment_;

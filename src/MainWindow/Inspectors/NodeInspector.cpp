@@ -170,14 +170,37 @@ std::optional<std::string> ChildrenBar::idAt(const QPointF& point) const {
     return std::nullopt;
 }
 
+void ChildrenBar::setEnvironment(const ViewEnvironment& environment) {
+    if (!lifts_)
+        lifts_ = new MotionValues(this, environment);
+    updateLifts();
+}
+
+// The hovered segment rises about its bottom edge with a quick spring; the others settle back.
+void ChildrenBar::updateLifts() {
+    if (!lifts_)
+        return;
+    for (const Segment& segment : segments()) {
+        const bool lifted = hoveredID_ == segment.id && !reduceMotion_;
+        lifts_->set(segment.id, lifted ? kLift : 1.0, Animation::springy(0.25, 0.78));
+    }
+}
+
+double ChildrenBar::lift(const std::string& id) const {
+    const double settled = hoveredID_ == id && !reduceMotion_ ? kLift : 1.0;
+    return lifts_ ? lifts_->value(id, settled) : settled;
+}
+
 void ChildrenBar::segmentEntered(const std::string& id) {
     hoveredID_ = id;
+    updateLifts();
     update();
     emit hoveredChanged();
 }
 
 void ChildrenBar::segmentLeft(const std::string& id) {
     hoveredID_ = Rules::afterLeave(hoveredID_, id);
+    updateLifts();
     update();
     emit hoveredChanged();
 }
@@ -255,8 +278,7 @@ void ChildrenBar::paintEvent(QPaintEvent*) {
             continue;
         const bool hovered = hoveredID_ == segment.id;
         QRectF rect = segment.rect;
-        if (hovered && !reduceMotion_)
-            rect.setTop(rect.bottom() - kBarHeight * kLift);
+        rect.setTop(rect.bottom() - kBarHeight * lift(segment.id));
         const QPainterPath shape = Painting::roundedRect(rect, 5);
         if (!segment.child) {
             painter.fillPath(shape, Theme::border().resolved());
@@ -377,6 +399,7 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
         bar_ = new ChildrenBar;
         bar_->setInputs(groups_, isScanning, reduceMotion);
         bar_->setEntrance(new Entrance(bar_, Animation::house(0.42), environment));
+        bar_->setEnvironment(environment);
         panelLayout->addWidget(bar_);
         content()->addWidget(panel);
         connect(bar_, &ChildrenBar::hoveredChanged, this, &NodeInspector::updateReadout);
@@ -391,8 +414,8 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     content()->addStretch(1);
 
     // Actions.
-    copy_ = new CopyFeedbackButton(text(Rules::copyTitle(n)), QString::fromStdString(Rules::copyValue(n)), {},
-                                   environment);
+    copy_ = new CopyFeedbackButton(text(Rules::copyTitle(n)), QString(), {}, environment);
+    copy_->setValueBytes(Rules::copyValue(n));
     auto* actions = new QHBoxLayout;
     actions->addWidget(copy_);
     actions->addStretch(1);

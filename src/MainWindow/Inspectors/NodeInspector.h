@@ -52,6 +52,10 @@ public:
     QString helpText(const std::string& id) const;
     // The wipe-in of the bar when the sheet appears.
     void setEntrance(Entrance* entrance) { entrance_ = entrance; }
+    // Lets the hovered segment's lift move with a spring (at once under reduce motion).
+    void setEnvironment(const ViewEnvironment& environment);
+    // The vertical scale of the segment with `id` now: 1, up to `kLift` while hovered.
+    double lift(const std::string& id) const;
 
 signals:
     void hoveredChanged();
@@ -68,6 +72,7 @@ protected:
 private:
     std::optional<std::string> idAt(const QPointF& point) const;
     void childChosen(const DiskNodePtr& child);
+    void updateLifts();
 
     NodeInspectorRules::ChildGroups groups_;
     bool isScanning_ = false;
@@ -75,6 +80,7 @@ private:
     std::optional<std::string> hoveredID_;
     std::optional<std::string> underPointer_;
     Entrance* entrance_ = nullptr;
+    MotionValues* lifts_ = nullptr;
 };
 
 class NodeInspector : public SheetFrame {

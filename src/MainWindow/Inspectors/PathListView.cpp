@@ -62,9 +62,9 @@ public:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(rect.topLeft());
         const QSizeF size = rect.size();
-        if (state.hovered)
+        if (const double shown = highlight->value(std::to_string(index)); shown > 0)
             painter.fillRect(QRectF(QPointF(), size),
-                             Painting::withOpacity(Theme::accentSoft().resolved(), style.highlightOpacity));
+                             Painting::withOpacity(Theme::accentSoft().resolved(), style.highlightOpacity * shown));
         painter.fillRect(QRectF(0, size.height() - 1, size.width(), 1),
                          Painting::withOpacity(Theme::border().resolved(), 0.5));
         SymbolCatalog::paint(painter, QRectF(10, size.height() / 2 - 7, 14, 14), style.symbol,
@@ -137,12 +137,18 @@ public:
     Style style;
     std::vector<Row> rows;
     std::map<size_t, std::unique_ptr<CopyFeedbackState>> copies;  // rows copied from, by place
+    MotionValues* highlight = nullptr;  // each row's highlight, by place
 };
 
 PathListView::PathListView(Style style, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), delegate_(std::make_unique<Delegate>(std::move(style))), environment_(environment) {
     list_ = new PaintedRowList(*delegate_, environment, this);
     list_->setRowHeight(delegate_->style.rowHeight);
+    // The highlight follows the pointer over 0.12 s (at once under reduce motion).
+    delegate_->highlight = new MotionValues(list_, environment);
+    connect(list_, &PaintedRowList::rowHovered, this, [this](const std::string& id, bool hovering) {
+        delegate_->highlight->set(id, hovering ? 1 : 0, Animation::house(0.12), 0);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -177,6 +183,7 @@ QString PathListView::buttonLabel(size_t row, int button) const { return delegat
 
 void PathListView::setRows(std::vector<Row> rows) {
     delegate_->copies.clear();
+    delegate_->highlight->clear();
     delegate_->rows = std::move(rows);
     // Rows are known by their place: the same path may be listed twice.
     std::vector<std::string> ids;
@@ -195,6 +202,8 @@ void PathListView::setEmptyText(const QString& text) {
 }
 
 const std::vector<PathListView::Row>& PathListView::rows() const { return delegate_->rows; }
+
+double PathListView::highlight(size_t row) const { return delegate_->highlight->value(std::to_string(row)); }
 
 std::optional<size_t> PathListView::hoveredRow() const {
     if (const auto& id = list_->hoveredRow())

@@ -43,6 +43,8 @@ public:
     void setEmptyText(const QString& text);
     const std::vector<Row>& rows() const;
     std::optional<size_t> hoveredRow() const;
+    // How strongly the row is highlighted now: 0 without, 1 at the full highlight.
+    double highlight(size_t row) const;
     PaintedRowList* list() const { return list_; }
     // The label a row's button shows now ("Copied" after its copy).
     QString buttonLabel(size_t row, int button) const;

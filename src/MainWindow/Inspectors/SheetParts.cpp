@@ -152,7 +152,12 @@ void SymbolIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = points_ * 1.15;
-    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    const QRectF box(QPointF((width() - side) / 2, (height() - side) / 2) + offset_, QSizeF(side, side));
+    if (rotation_ != 0) {
+        painter.translate(box.center());
+        painter.rotate(rotation_);
+        painter.translate(-box.center());
+    }
     SymbolCatalog::paint(painter, box, name_, colour_.resolved(), weight_);
 }
 
@@ -305,6 +310,45 @@ bool Entrance::eventFilter(QObject* watched, QEvent* event) {
         driver_->refresh();
     }
     return QObject::eventFilter(watched, event);
+}
+
+MotionValues::MotionValues(QWidget* widget, const ViewEnvironment& environment)
+    : QObject(widget),
+      timeline_(environment.viewTimeline()),
+      reduceMotion_(environment.motionPreferences().reduceMotion()),
+      // The driver asks once per frame whether to go on, which is also when the hook runs.
+      driver_(new AnimationDriver(widget, [this] {
+          if (frameHook_)
+              frameHook_();
+          return isAnimating();
+      })) {}
+
+void MotionValues::set(const std::string& key, double target, const Animation& animation) {
+    set(key, target, animation, target);
+}
+
+void MotionValues::set(const std::string& key, double target, const Animation& animation, double start) {
+    values_.try_emplace(key, start).first->second.setTarget(target, animation.unlessReduced(reduceMotion_),
+                                                            timeline_.now());
+    driver_->refresh();
+    if (frameHook_ && !driver_->isTicking())
+        frameHook_();
+}
+
+void MotionValues::clear() {
+    values_.clear();
+    driver_->refresh();
+}
+
+double MotionValues::value(const std::string& key, double fallback) const {
+    const auto found = values_.find(key);
+    return found == values_.end() ? fallback : found->second.valueAt(timeline_.now());
+}
+
+bool MotionValues::isAnimating() const {
+    const double now = timeline_.now();
+    return std::any_of(values_.begin(), values_.end(),
+                       [now](const auto& entry) { return entry.second.isAnimating(now); });
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 class AnimationDriver;
@@ -115,6 +117,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Where the symbol is drawn, moved from its box's centre, and turned about it (degrees,
+    // clockwise).
+    QPointF offset_;
+    double rotation_ = 0;
 
 private:
     QString name_;
@@ -217,6 +223,34 @@ private:
     AnimatedValue value_;
     AnimationDriver* driver_;
     bool started_ = false;
+};
+
+// Named numbers a widget paints with, each moving to a new target with the animation given at
+// the change (at once under reduce motion). The first target a name gets is where it starts.
+// Frames run only while one of them moves and the widget is on screen.
+class MotionValues : public QObject {
+    Q_OBJECT
+public:
+    MotionValues(QWidget* widget, const ViewEnvironment& environment);
+    void set(const std::string& key, double target, const Animation& animation);
+    // The same, but a name never set starts at `start` and moves from there.
+    void set(const std::string& key, double target, const Animation& animation, double start);
+    // Forgets every name (they start afresh with their next target).
+    void clear();
+    // Runs on every frame while a value moves, once more when they have all arrived, and after
+    // every `set`: for what painting alone cannot show, such as a height.
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // The value now; `fallback` for a name never set.
+    double value(const std::string& key, double fallback = 0) const;
+    bool isAnimating() const;
+    bool reduceMotion() const { return reduceMotion_; }
+
+private:
+    ViewTimeline& timeline_;
+    bool reduceMotion_;
+    std::map<std::string, AnimatedValue> values_;
+    std::function<void()> frameHook_;
+    AnimationDriver* driver_;
 };
 
 // A short text on a capsule: a tag, a pill of a category or of a share.

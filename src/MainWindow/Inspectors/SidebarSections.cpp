@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 using SheetParts::name;
 using SheetParts::text;
@@ -33,7 +34,6 @@ QVBoxLayout* stack(QWidget* host, int spacing) {
     return layout;
 }
 
-QString chevron(bool expanded) { return expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"); }
 
 // What both groups share: rows known by their record's identifier, and the end of a row's
 // hover when the group collapses or the row goes away.
@@ -80,14 +80,40 @@ std::optional<Record> hoverEndedByCollapse(SidebarRules::RowHover& hover, const 
     return std::nullopt;
 }
 
+// Rows replaced by a new list go at once; rows of a group that closes stay until it has closed.
 template <typename Row>
-void discardRows(std::vector<Row>& rows) {
-    for (Row& row : rows) {
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
+void discardRows(std::vector<Row>& rows, RowStack& stack, bool closing) {
+    std::vector<QWidget*> widgets;
+    for (Row& row : rows)
+        widgets.push_back(row.widget);
     rows.clear();
+    if (closing) {
+        stack.letGo(widgets);
+        return;
+    }
+    for (QWidget* widget : widgets) {
+        widget->hide();
+        widget->deleteLater();
+    }
 }
+
+// A symbol that is moved 2 points towards the trailing side while its row is hovered.
+class NudgedIcon : public SymbolIcon {
+public:
+    NudgedIcon(const ViewEnvironment& environment, const QString& name, double points, const ThemeColor& colour)
+        : SymbolIcon(name, points, colour, QFont::Normal, 14), motion_(new MotionValues(this, environment)) {}
+    MotionValues* motion() const { return motion_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const double nudge = motion_->value("nudge");
+        offset_ = QPointF(layoutDirection() == Qt::RightToLeft ? -nudge : nudge, 0);
+        SymbolIcon::paintEvent(event);
+    }
+
+private:
+    MotionValues* motion_;
+};
 
 template <typename Row>
 const Row* findRow(const std::vector<Row>& rows, const std::string& id) {
@@ -128,10 +154,79 @@ SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
     AccessibleItems::setHidden(this);
 }
 
+void SelectionRing::setEnvironment(const ViewEnvironment& environment) {
+    if (!motion_)
+        motion_ = new MotionValues(this, environment);
+}
+
 void SelectionRing::setRing(double fraction, const ThemeColor& colour) {
     fraction_ = fraction;
     colour_ = colour;
+    if (motion_)
+        motion_->set("fraction", fraction, Animation::house(0.24));
     update();
+}
+
+double SelectionRing::shownFraction() const { return motion_ ? motion_->value("fraction", fraction_) : fraction_; }
+
+DisclosureChevron::DisclosureChevron(const ViewEnvironment& environment, QWidget* parent)
+    : SymbolIcon(QStringLiteral("chevron.down"), 9, Theme::secondary(), QFont::DemiBold, 12, parent),
+      motion_(new MotionValues(this, environment)) {}
+
+void DisclosureChevron::setExpanded(bool expanded) {
+    motion_->set("turn", expanded ? 0 : 90, Animation::house(0.2));
+    update();
+}
+
+double DisclosureChevron::turn() const { return motion_->value("turn"); }
+
+void DisclosureChevron::paintEvent(QPaintEvent* event) {
+    // Down turned towards the trailing side: anticlockwise left to right, clockwise right to left.
+    rotation_ = layoutDirection() == Qt::RightToLeft ? turn() : -turn();
+    SymbolIcon::paintEvent(event);
+}
+
+RowStack::RowStack(const ViewEnvironment& environment, QWidget* parent)
+    : QWidget(parent), rows_(stack(this, 0)), motion_(new MotionValues(this, environment)) {
+    motion_->setFrameHook([this] { apply(); });
+}
+
+void RowStack::setOpen(bool open) {
+    open_ = open;
+    if (open) {
+        // Rows still closing from before give way to the new ones.
+        for (QWidget* widget : std::exchange(leaving_, {}))
+            widget->deleteLater();
+    }
+    motion_->set("open", open ? 1 : 0, Animation::house(0.2));
+}
+
+void RowStack::letGo(const std::vector<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) {
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget->setEnabled(false);
+        QObject::disconnect(widget, nullptr, parent(), nullptr);
+        for (QObject* child : widget->findChildren<QObject*>())
+            QObject::disconnect(child, nullptr, parent(), nullptr);
+        leaving_.push_back(widget);
+    }
+}
+
+double RowStack::openness() const { return motion_->value("open", open_ ? 1 : 0); }
+
+void RowStack::apply() {
+    const double open = std::clamp(openness(), 0.0, 1.0);
+    if (!motion_->isAnimating()) {
+        setMaximumHeight(open_ ? QWIDGETSIZE_MAX : 0);
+        if (!open_) {
+            for (QWidget* widget : std::exchange(leaving_, {})) {
+                widget->hide();
+                widget->deleteLater();
+            }
+        }
+        return;
+    }
+    setMaximumHeight(static_cast<int>(std::round(open * rows_->sizeHint().height())));
 }
 
 void SelectionRing::paintEvent(QPaintEvent*) {
@@ -141,9 +236,10 @@ void SelectionRing::paintEvent(QPaintEvent*) {
     QPen track(Painting::withOpacity(colour_.resolved(), 0.2), 2, Qt::SolidLine, Qt::FlatCap);
     painter.setPen(track);
     painter.drawEllipse(circle);
-    if (fraction_ <= 0)
+    const double fraction = std::min(shownFraction(), 1.0);
+    if (fraction <= 0)
         return;
-    StatusViewPainting::strokeArc(painter, circle.center(), circle.width() / 2, 0, std::min(fraction_, 1.0), 2,
+    StatusViewPainting::strokeArc(painter, circle.center(), circle.width() / 2, 0, fraction, 2,
                                   colour_.resolved(), Qt::RoundCap);
 }
 
@@ -158,7 +254,7 @@ RecommendationSection::RecommendationSection(ViewEnvironment environment, QWidge
     count_->setKeepsWidth(true);
     size_ = new TextLine(QString(), {11, QFont::Medium}, Theme::secondary());
     size_->setKeepsWidth(true);
-    disclosure_ = new SymbolIcon(chevron(true), 9, Theme::secondary(), QFont::DemiBold, 12);
+    disclosure_ = new DisclosureChevron(environment_);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 4, 0, 4);
     headerLayout->setSpacing(7);
@@ -171,10 +267,10 @@ RecommendationSection::RecommendationSection(ViewEnvironment environment, QWidge
     headerLayout->addWidget(disclosure_);
     header_->setObjectName(QStringLiteral("header"));
     connect(header_, &HoverRow::clicked, this, &RecommendationSection::toggleExpanded);
+    ring_->setEnvironment(environment_);
     layout->addWidget(header_);
-    auto* rows = new QWidget;
-    rowsLayout_ = stack(rows, 0);
-    layout->addWidget(rows);
+    rowStack_ = new RowStack(environment_, this);
+    layout->addWidget(rowStack_);
     setVisible(false);
 }
 
@@ -219,7 +315,8 @@ void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, co
 }
 
 void RecommendationSection::rebuildRows() {
-    discardRows(rows_);
+    discardRows(rows_, *rowStack_, !isExpanded_);
+    rowStack_->setOpen(isExpanded_);
     if (!isExpanded_)
         return;
     const ThemeColor colour = groupColour();
@@ -261,7 +358,7 @@ void RecommendationSection::rebuildRows() {
         connect(widget, &HoverRow::entered, this, [this, id] { rowEntered(id); });
         connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
         connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
-        rowsLayout_->addWidget(widget);
+        rowStack_->rows()->addWidget(widget);
         rows_.push_back({id, widget, check, arrow, selectedIDs_.count(id) > 0});
     }
     (void)colour;
@@ -277,7 +374,7 @@ void RecommendationSection::refreshStates() {
     pill_->setColours(colour, colour);
     count_->setText(text(SidebarRules::selectionCountText(selected, count)));
     size_->setText(text(SizeText::string(bytes_)));
-    disclosure_->setSymbol(chevron(isExpanded_));
+    disclosure_->setExpanded(isExpanded_);
     header_->setAccessibleName(PlainText::forLabel(
         text(SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count))));
     header_->setAccessibleDescription(isExpanded_ ? QStringLiteral("Collapse this group")
@@ -358,17 +455,26 @@ ShareBar::ShareBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(2);
 }
 
+void ShareBar::setEnvironment(const ViewEnvironment& environment) {
+    if (!motion_)
+        motion_ = new MotionValues(this, environment);
+}
+
 void ShareBar::setShare(double share, bool hovered) {
     share_ = share;
     hovered_ = hovered;
+    if (motion_)
+        motion_->set("share", share, Animation::house(0.22));
     update();
 }
+
+double ShareBar::shownShare() const { return motion_ ? motion_->value("share", share_) : share_; }
 
 void ShareBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::capsule(rect()), Painting::withOpacity(Theme::border().resolved(), 0.7));
-    const QRectF filled(0, 0, width() * share_, height());
+    const QRectF filled(0, 0, width() * std::max(shownShare(), 0.0), height());
     if (filled.width() > 0)
         painter.fillPath(Painting::capsule(filled),
                          Painting::withOpacity(Theme::accent().resolved(), hovered_ ? 0.85 : 0.5));
@@ -386,7 +492,7 @@ LargeFileSection::LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironm
     count_ = new TextLine(QString(), {10, QFont::DemiBold}, Theme::accent());
     count_->setKeepsWidth(true);
     auto* threshold = new TextLine(QStringLiteral("100 MB and larger"), {10}, Theme::secondary(), Qt::ElideRight);
-    disclosure_ = new SymbolIcon(chevron(true), 9, Theme::secondary(), QFont::DemiBold, 12);
+    disclosure_ = new DisclosureChevron(environment_);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 17, 0, 7);
     headerLayout->setSpacing(7);
@@ -401,9 +507,8 @@ LargeFileSection::LargeFileSection(FileManagerHandOff& fileManager, ViewEnvironm
     line->setFixedHeight(1);
     layout->addWidget(line);
     layout->addWidget(header_);
-    auto* rows = new QWidget;
-    rowsLayout_ = stack(rows, 0);
-    layout->addWidget(rows);
+    rowStack_ = new RowStack(environment_, this);
+    layout->addWidget(rowStack_);
 }
 
 const LargeFile* LargeFileSection::file(const std::string& path) const { return findRecord(files_, path); }
@@ -412,7 +517,7 @@ void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPar
     const std::optional<LargeFile> ended = hoverEndedByNewRows(hover_, files_, files, isExpanded);
     const bool sameRows = files.size() == files_.size() &&
                           std::equal(files.begin(), files.end(), files_.begin(), [](const auto& a, const auto& b) {
-                              return a.path == b.path && a.bytes == b.bytes;
+                              return a.path == b.path;
                           });
     const bool rebuild = !sameRows || isExpanded != isExpanded_;
     files_ = files;
@@ -434,7 +539,8 @@ void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapStat
 }
 
 void LargeFileSection::rebuildRows() {
-    discardRows(rows_);
+    discardRows(rows_, *rowStack_, !isExpanded_);
+    rowStack_->setOpen(isExpanded_);
     if (!isExpanded_)
         return;
     for (const LargeFile& largeFile : files_) {
@@ -453,9 +559,9 @@ void LargeFileSection::rebuildRows() {
         textLayout->addWidget(
             new TextLine(name(path), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary()));
         textLayout->addStretch(1);
-        auto* size = new TextLine(text(SizeText::string(largeFile.bytes)), {11, QFont::DemiBold}, Theme::ink());
+        auto* size = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink());
         size->setKeepsWidth(true);
-        auto* arrow = new SymbolIcon(QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary(), QFont::Normal, 14);
+        auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
         auto* layout = new QHBoxLayout(widget);
         layout->setContentsMargins(7, 0, 7, 0);
         layout->setSpacing(9);
@@ -465,12 +571,10 @@ void LargeFileSection::rebuildRows() {
         layout->addWidget(size);
         layout->addWidget(arrow);
         auto* bar = new ShareBar(widget);
+        bar->setEnvironment(environment_);
         widget->bar = bar;
         PlainText::setToolTip(widget, QStringLiteral("Reveal ") + name(path) +
                                           QStringLiteral(" in Finder; if it moved, open the nearest available folder"));
-        widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Reveal ") + name(Paths::lastComponent(path)) +
-                                                      QStringLiteral(", ") + text(SizeText::string(largeFile.bytes)) +
-                                                      QStringLiteral(", in Finder")));
         widget->fillMenu = [this, path](QMenu& menu) {
             connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
                     [this, path] { copyPath(path); });
@@ -480,15 +584,15 @@ void LargeFileSection::rebuildRows() {
         connect(widget, &HoverRow::entered, this, [this, path] { rowEntered(path); });
         connect(widget, &HoverRow::left, this, [this, path] { rowLeft(path); });
         connect(widget, &HoverRow::clicked, this, [this, path] { rowClicked(path); });
-        rowsLayout_->addWidget(widget);
-        rows_.push_back({path, widget, icon, arrow, bar});
+        rowStack_->rows()->addWidget(widget);
+        rows_.push_back({path, widget, icon, arrow, bar, arrow->motion(), size});
     }
 }
 
 void LargeFileSection::refreshStates() {
     title_->setText(text(SidebarRules::largeFilesTitle(isPartial_)));
     count_->setText(QString::number(files_.size()));
-    disclosure_->setSymbol(chevron(isExpanded_));
+    disclosure_->setExpanded(isExpanded_);
     header_->setAccessibleName(
         text(SidebarRules::largeFilesAccessibilityLabel(static_cast<int>(files_.size()), isExpanded_)));
     std::vector<int64_t> sizes;
@@ -501,7 +605,15 @@ void LargeFileSection::refreshStates() {
         row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0, 7, Animation::house(0.14));
         row.icon->setColour(hovered ? Theme::accent() : Theme::secondary());
         row.arrow->setColour(hovered ? Theme::accent() : Theme::secondary());
+        // The arrow leans towards the file on hover; it stays put under reduce motion.
+        row.motion->set("nudge", hovered && !row.motion->reduceMotion() ? 2 : 0, Animation::house(0.14));
         row.bar->setShare(rowFile ? SidebarRules::sizeShare(rowFile->bytes, largest) : 0, hovered);
+        // A file that grew or shrank keeps its row; its size and bar follow.
+        const QString size = text(SizeText::string(rowFile ? rowFile->bytes : 0));
+        row.size->setText(size);
+        row.widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Reveal ") +
+                                                          name(Paths::lastComponent(row.id)) + QStringLiteral(", ") +
+                                                          size + QStringLiteral(", in Finder")));
     }
 }
 
@@ -545,6 +657,11 @@ void LargeFileSection::toggleExpanded() {
 HoverRow* LargeFileSection::row(const std::string& path) const {
     const Row* found = findRow(rows_, path);
     return found ? found->widget : nullptr;
+}
+
+double LargeFileSection::arrowNudge(const std::string& path) const {
+    const Row* found = findRow(rows_, path);
+    return found ? found->motion->value("nudge") : 0;
 }
 
 QString LargeFileSection::titleText() const { return title_->text(); }

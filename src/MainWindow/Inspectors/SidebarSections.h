@@ -26,8 +26,12 @@ class SelectionRing : public QWidget {
     Q_OBJECT
 public:
     explicit SelectionRing(QWidget* parent = nullptr);
+    // Lets the arc move to a new fraction over 0.24 s (at once under reduce motion).
+    void setEnvironment(const ViewEnvironment& environment);
     void setRing(double fraction, const ThemeColor& colour);
     double fraction() const { return fraction_; }
+    // The fraction as drawn now.
+    double shownFraction() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +39,47 @@ protected:
 private:
     double fraction_ = 0;
     ThemeColor colour_ = Theme::reclaim();
+    MotionValues* motion_ = nullptr;
+};
+
+// A group header's disclosure chevron: pointing down while the group is open, turned a quarter
+// towards the trailing side while it is closed; it turns with the group's 0.2 s opening.
+class DisclosureChevron : public SymbolIcon {
+    Q_OBJECT
+public:
+    explicit DisclosureChevron(const ViewEnvironment& environment, QWidget* parent = nullptr);
+    void setExpanded(bool expanded);
+    // The turn drawn now, in degrees towards the trailing side (0 open, 90 closed).
+    double turn() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MotionValues* motion_;
+};
+
+// The rows under a group header. They open by growing from no height to their own and close
+// by shrinking back (over 0.2 s, at once under reduce motion); closing rows stay drawn, without
+// answering the pointer, until the stack has shrunk.
+class RowStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit RowStack(const ViewEnvironment& environment, QWidget* parent = nullptr);
+    QVBoxLayout* rows() const { return rows_; }
+    void setOpen(bool open);
+    // Takes `widgets` out of service: kept while the stack closes, deleted once it is closed.
+    void letGo(const std::vector<QWidget*>& widgets);
+    // How far open, from 0 to 1, now.
+    double openness() const;
+
+private:
+    void apply();
+
+    QVBoxLayout* rows_;
+    MotionValues* motion_;
+    std::vector<QWidget*> leaving_;
+    bool open_ = true;
 };
 
 class RecommendationSection : public QWidget {
@@ -99,8 +144,8 @@ private:
     Pill* pill_;
     TextLine* count_;
     TextLine* size_;
-    SymbolIcon* disclosure_;
-    QVBoxLayout* rowsLayout_;
+    DisclosureChevron* disclosure_;
+    RowStack* rowStack_;
     std::vector<Row> rows_;
 };
 
@@ -109,8 +154,12 @@ class ShareBar : public QWidget {
     Q_OBJECT
 public:
     explicit ShareBar(QWidget* parent = nullptr);
+    // Lets a new share move there over 0.22 s (at once under reduce motion).
+    void setEnvironment(const ViewEnvironment& environment);
     void setShare(double share, bool hovered);
     double share() const { return share_; }
+    // The share as drawn now.
+    double shownShare() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +167,7 @@ protected:
 private:
     double share_ = 0;
     bool hovered_ = false;
+    MotionValues* motion_ = nullptr;
 };
 
 class LargeFileSection : public QWidget {
@@ -133,6 +183,8 @@ public:
     const std::optional<std::string>& hoveredPath() const { return hover_.hovered(); }
     QWidget* header() const { return header_; }
     HoverRow* row(const std::string& path) const;
+    // How far the row's trailing arrow is moved towards the trailing side now, in points.
+    double arrowNudge(const std::string& path) const;
     QString titleText() const;
     double share(const std::string& path) const;
     void toggleExpanded();
@@ -151,6 +203,8 @@ private:
         SymbolIcon* icon;
         SymbolIcon* arrow;
         ShareBar* bar;
+        MotionValues* motion;  // the arrow's nudge
+        TextLine* size;
     };
     void rebuildRows();
     void refreshStates();
@@ -169,7 +223,7 @@ private:
     HoverRow* header_;
     TextLine* title_;
     TextLine* count_;
-    SymbolIcon* disclosure_;
-    QVBoxLayout* rowsLayout_;
+    DisclosureChevron* disclosure_;
+    RowStack* rowStack_;
     std::vector<Row> rows_;
 };

@@ -3,6 +3,7 @@
 #include "Cleanup/CleanupScript.h"
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"
+#include "MotionExpectations.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QLineEdit>
@@ -174,6 +175,44 @@ TEST(WrappedLines, ALongTextKeepsBothEndsWithinItsLines) {
     EXPECT_TRUE(fitted.contains(QChar(0x2026)));
     EXPECT_EQ(lines.heightForWidth(300), lines.heightForWidth(100));  // never more than two lines
     EXPECT_EQ(lines.fittedText(5000), name);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
+        ViewTestEnvironment environment(reduceMotion);
+        RecommendationInspector inspector(item("downloads", RecommendationKind::review, {"/d/1", "/d/2"}), {},
+                                          false, {}, environment.fileManager, environment.view());
+        inspector.show();
+        PathListView* list = inspector.locationList();
+        emit list->list()->rowHovered("1", true);
+        environment.timeline.advance(0.03);
+        EXPECT_TRUE(movingUnlessReduced(list->highlight(1), 0, 1, reduceMotion));
+        EXPECT_DOUBLE_EQ(list->highlight(0), 0);
+        emit list->list()->rowHovered("1", false);
+        environment.timeline.advance(1);
+        EXPECT_DOUBLE_EQ(list->highlight(1), 0);
+        EXPECT_TRUE(tickerSettles());
+
+        ScriptPreviewView preview({item("npm", RecommendationKind::safe, {"/n"})}, false, [] { return true; },
+                                  environment.view());
+        preview.show();
+        preview.showFullText(true);
+        EXPECT_TRUE(preview.isShowingFullText());
+        environment.timeline.advance(0.03);
+        EXPECT_TRUE(movingUnlessReduced(preview.paneOpacity(), 0, 1, reduceMotion));
+        // Switching back mid-fade starts a fresh fade of the overview.
+        preview.showFullText(false);
+        EXPECT_FALSE(preview.isShowingFullText());
+        environment.timeline.advance(1);
+        EXPECT_TRUE(tickerSettles());
+        EXPECT_DOUBLE_EQ(preview.paneOpacity(), 1);
+        EXPECT_EQ(preview.fullTextView()->parentWidget()->graphicsEffect(), nullptr);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"
+#include "MotionExpectations.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,45 @@ TEST(NodeInspector, SummaryActsOnItsFolderAndFilesHaveNoExplore) {
     EXPECT_EQ(file.exploreButton(), nullptr);
     EXPECT_EQ(file.childrenBar(), nullptr);
     EXPECT_EQ(file.revealButton()->text(), QStringLiteral("Reveal in Finder"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NodeInspector, HoveredSegmentLiftsWithASpringUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
+        ViewTestEnvironment environment(reduceMotion);
+        NodeInspector inspector(folder(), 10'000, false, environment.fileManager, environment.view());
+        inspector.show();
+        ChildrenBar* bar = inspector.childrenBar();
+        bar->segmentEntered("/r/a");
+        environment.timeline.advance(0.04);
+        if (reduceMotion)
+            EXPECT_DOUBLE_EQ(bar->lift("/r/a"), 1);  // never lifted
+        else
+            EXPECT_TRUE(movingUnlessReduced(bar->lift("/r/a"), 1, ChildrenBar::kLift, false));
+        // Moving on to the neighbour: the first settles back, the second rises.
+        bar->segmentEntered("/r/c");
+        bar->segmentLeft("/r/a");
+        environment.timeline.advance(2);
+        EXPECT_NEAR(bar->lift("/r/a"), 1, 1e-3);
+        EXPECT_NEAR(bar->lift("/r/c"), reduceMotion ? 1 : ChildrenBar::kLift, 1e-3);
+        EXPECT_TRUE(tickerSettles());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NodeInspector, CopyPathCopiesTheRawBytesOfANonUtf8Path) {
+    ViewTestEnvironment environment;
+    const std::string path = "/r/caf\xE9.bin";
+    NodeInspector inspector(node(path, 10, false), 100, false, environment.fileManager, environment.view());
+    inspector.copyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{path});
 }
 
 }  // namespace

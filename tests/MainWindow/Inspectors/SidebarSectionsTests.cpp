@@ -1,6 +1,7 @@
 #include "MainWindow/Inspectors/SidebarSections.h"
 
 #include "Platform/FileManagerHandOff.h"
+#include "MotionExpectations.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QCheckBox>
@@ -200,6 +201,80 @@ TEST(RecommendationSection, RowTintFollowsSelectionAndHoverUnlessMotionIsReduced
         emit row->entered();
         environment.timeline.advance(0.2);
         EXPECT_NEAR(row->tintOpacity(), 0.15, 1e-9);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecommendationSection, RingAndGroupOpeningMoveUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
+        ViewTestEnvironment environment(reduceMotion);
+        RecommendationSection section(environment.view());
+        section.setInputs(QStringLiteral("Safe to remove"), 2'000'000, RecommendationKind::safe, kSafe, {}, true);
+        section.resize(320, 200);
+        section.show();
+        auto* ring = section.findChild<SelectionRing*>();
+        auto* rows = section.findChild<RowStack*>();
+        ASSERT_TRUE(ring && rows);
+        EXPECT_DOUBLE_EQ(rows->openness(), 1);
+
+        section.checkBox("npm")->click();
+        EXPECT_DOUBLE_EQ(ring->fraction(), 0.5);
+        environment.timeline.advance(0.05);
+        EXPECT_TRUE(movingUnlessReduced(ring->shownFraction(), 0, 0.5, reduceMotion));
+
+        // Collapsing: the rows stop answering at once, the stack shrinks over 0.2 s.
+        section.toggleExpanded();
+        EXPECT_EQ(section.row("npm"), nullptr);
+        environment.timeline.advance(0.05);
+        EXPECT_TRUE(movingUnlessReduced(rows->openness(), 1, 0, reduceMotion));
+        EXPECT_TRUE(movingUnlessReduced(section.findChild<DisclosureChevron*>()->turn(), 0, 90, reduceMotion));
+        EXPECT_EQ(rows->maximumHeight() > 0, !reduceMotion);
+        environment.timeline.advance(1);
+        EXPECT_TRUE(tickerSettles());
+        EXPECT_DOUBLE_EQ(ring->shownFraction(), 0.5);
+        EXPECT_EQ(rows->maximumHeight(), 0);
+
+        // Opening again grows the new rows back to their full height.
+        section.toggleExpanded();
+        ASSERT_NE(section.row("npm"), nullptr);
+        environment.timeline.advance(1);
+        EXPECT_TRUE(tickerSettles());
+        EXPECT_EQ(rows->maximumHeight(), QWIDGETSIZE_MAX);
+        EXPECT_DOUBLE_EQ(section.findChild<DisclosureChevron*>()->turn(), 0);
+    }
+}
+
+TEST(LargeFileSection, ShareBarAndArrowMoveUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
+        ViewTestEnvironment environment(reduceMotion);
+        LargeFileSection section(environment.fileManager, environment.view());
+        section.setInputs({{"/a.iso", 400'000'000}, {"/b.iso", 200'000'000}}, false, true);
+        section.resize(320, 200);
+        section.show();
+        auto* bar = section.row("/b.iso")->findChild<ShareBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_DOUBLE_EQ(bar->shownShare(), 0.5);  // a new row starts at its share
+
+        emit section.row("/a.iso")->entered();
+        section.setInputs({{"/a.iso", 400'000'000}, {"/b.iso", 300'000'000}}, false, true);
+        environment.timeline.advance(0.05);
+        EXPECT_TRUE(movingUnlessReduced(bar->shownShare(), 0.5, 0.75, reduceMotion));
+        if (reduceMotion)
+            EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), 0);  // the arrow never moves
+        else
+            EXPECT_TRUE(movingUnlessReduced(section.arrowNudge("/a.iso"), 0, 2, false));
+        environment.timeline.advance(1);
+        EXPECT_DOUBLE_EQ(bar->shownShare(), 0.75);
+        EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), reduceMotion ? 0 : 2);
+        emit section.row("/a.iso")->left();
+        environment.timeline.advance(1);
+        EXPECT_DOUBLE_EQ(section.arrowNudge("/a.iso"), 0);
+        EXPECT_TRUE(tickerSettles());
     }
 }
 
