@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+// The tables spell out only the fields a case is about.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include "MainWindow/BannerRules.h"
 #include "MainWindow/MetricsRowRules.h"
+
+#include <cstdio>
 #include "MainWindow/TopBarRules.h"
 
 using TopBarRules::Tone;
@@ -149,4 +155,67 @@ TEST(MetricsRowRules, RecommendationCardsWithAndWithoutAMap) {
     EXPECT_EQ(card.orbitFraction, 0.0);  // an empty root gives no share
     in.snapshotRootBytes = 400;
     EXPECT_EQ(MetricsRowRules::recommendationCard(true, in, 500, 1).orbitFraction, 1.0);
+}
+
+TEST(BannerRules, ScanGapActionAndSentence) {
+    using In = BannerRules::GapInputs;
+    const std::map<std::string, std::string> denied{{"/a", "Access denied"}};
+    const std::map<std::string, std::string> longer{{"/a", "Access denied by policy"}};
+    struct Case {
+        const char* name;
+        In in;
+        ScanGapAction action;
+        const char* sentence;
+    } cases[] = {
+        {"no map", In{false, FullDiskAccessState::unavailable, denied, 3}, ScanGapAction::none, nullptr},
+        {"denied, access unavailable", In{true, FullDiskAccessState::unavailable, denied, 2}, ScanGapAction::fullDiskAccess,
+         "2 items could not be measured. Full Disk Access may help."},
+        {"denied, access verified", In{true, FullDiskAccessState::verified, denied, 1}, ScanGapAction::scanAgain,
+         "1 item not measured in this map. Scan again to refresh coverage."},
+        {"only part of a reason", In{true, FullDiskAccessState::notVerified, longer, 1}, ScanGapAction::scanAgain, nullptr},
+        {"photos skipped", In{true, FullDiskAccessState::verified, std::nullopt, 4, 1, 2}, ScanGapAction::photos,
+         "4 items not measured, including 1 Photos library and 2 Music libraries skipped without separate access."},
+        {"music skipped", In{true, FullDiskAccessState::verified, std::nullopt, 4, 0, 1}, ScanGapAction::music,
+         "4 items not measured, including 1 Music library skipped without separate access."},
+        {"media with denied", In{true, FullDiskAccessState::notVerified, denied, 5, 1}, ScanGapAction::fullDiskAccess,
+         "5 items could not be measured. Full Disk Access may help. Media libraries need separate access."},
+        {"complete fresh map", In{true, FullDiskAccessState::verified}, ScanGapAction::none, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BannerRules::scanGapAction(c.in), c.action);
+        if (c.sentence) {
+            EXPECT_EQ(BannerRules::gapSentence(c.action, c.in), c.sentence);
+        }
+    }
+    In saved{true, FullDiskAccessState::verified};
+    saved.isShowingCachedScan = true;
+    EXPECT_EQ(BannerRules::scanGapAction(saved), ScanGapAction::scanAgain);
+    EXPECT_FALSE(BannerRules::showsScanGapBanner(saved));  // nothing unmeasured: no banner
+}
+
+TEST(BannerRules, NoticeShowsTheErrorFirstAndOffersSettingsOnlyForItsAccessMessage) {
+    const QString fda = "Could not read. Grant full disk access in settings.";
+    auto n = BannerRules::notice(fda, QString("Location note"), FullDiskAccessState::notVerified);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->message, fda);
+    EXPECT_TRUE(n->offersOpenSettings);
+    EXPECT_FALSE(BannerRules::notice(fda, std::nullopt, FullDiskAccessState::unavailable)->offersOpenSettings);
+    n = BannerRules::notice(std::nullopt, fda, FullDiskAccessState::notVerified);
+    EXPECT_EQ(n->message, fda);
+    EXPECT_FALSE(n->offersOpenSettings);
+    EXPECT_FALSE(BannerRules::notice(std::nullopt, std::nullopt, FullDiskAccessState::notVerified));
+}
+
+TEST(BannerRules, OnlyAnExistingFolderFirstInTheDropIsScanned) {
+    const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "/drop-file.txt";
+    FILE* handle = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(handle);
+    std::fclose(handle);
+    EXPECT_EQ(BannerRules::droppedFolder({folder, file}), folder);
+    EXPECT_EQ(BannerRules::droppedFolder({file, folder}), std::nullopt);
+    EXPECT_EQ(BannerRules::droppedFolder({folder + "/gone"}), std::nullopt);
+    EXPECT_EQ(BannerRules::droppedFolder({}), std::nullopt);
+    std::remove(file.c_str());
 }
