@@ -12,7 +12,9 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "MainWindow/TopBar.h"
+#include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivacySettings.h"
@@ -24,6 +26,8 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -41,11 +45,6 @@ bool sameEmphasis(const MapEmphasis& a, const MapEmphasis& b) {
            a.inspectedNodeID == b.inspectedNodeID;
 }
 
-bool sameOrbit(const OrbitMapInputs& a, const OrbitMapInputs& b) {
-    return a.root == b.root && a.isScanning == b.isScanning && sameEmphasis(a.emphasis, b.emphasis) &&
-           a.searchText == b.searchText && a.matchingPaths == b.matchingPaths &&
-           a.focusedMatchPath == b.focusedMatchPath && a.canGoBack == b.canGoBack;
-}
 
 bool sameCard(const MetricCardContent& a, const MetricCardContent& b) {
     return a.title == b.title && a.value == b.value && a.detail == b.detail && a.symbol == b.symbol &&
@@ -154,30 +153,77 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     });
     column->addWidget(noticeBanner_);
 
-    auto* explorer = new QHBoxLayout;
-    explorer->setSpacing(14);
-    orbit_ = new OrbitMapView(environment_, this);
-    emptyExplorer_ = new QLabel("Choose a folder or press Scan now to map it.", this);
-    emptyExplorer_->setAlignment(Qt::AlignCenter);
-    emptyExplorer_->setTextFormat(Qt::PlainText);
-    explorer->addWidget(orbit_, 1);
-    explorer->addWidget(emptyExplorer_, 1);
-    column->addLayout(explorer, 1);
-    connect(orbit_, &OrbitMapView::openRequested, this, [this](const DiskNodePtr& node) { state_.openNode(node); });
-    connect(orbit_, &OrbitMapView::exploreRequested, this, [this](const DiskNodePtr& node) { state_.explore(node); });
-    connect(orbit_, &OrbitMapView::inspectRequested, this,
-            [this](const DiskNodePtr& node) { state_.inspectNode(node); });
-    connect(orbit_, &OrbitMapView::backRequested, this, [this] {
+    // The explorer: a header (back, folder, layout buttons, search) over the map views.
+    auto* explorer = new QVBoxLayout;
+    explorer->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    back_ = new QPushButton("Back", this);
+    back_->setToolTip("Back to parent folder");
+    folderTitle_ = new QLabel(this);
+    folderTitle_->setTextFormat(Qt::PlainText);
+    folderTitle_->setFont(ViewFonts::font(14, QFont::DemiBold));
+    header->addWidget(back_);
+    header->addWidget(folderTitle_, 1);
+    const char* modeTitles[] = {"Map", "List", "Orbit"};
+    for (int i = 0; i < 3; ++i) {
+        modes_[i] = new QPushButton(modeTitles[i], this);
+        modes_[i]->setCheckable(true);
+        header->addWidget(modes_[i]);
+    }
+    connect(modes_[0], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(false, false); });
+    connect(modes_[1], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(true, false); });
+    connect(modes_[2], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(false, true); });
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText("Search this folder");
+    search_->setClearButtonEnabled(true);
+    search_->setFixedWidth(240);
+    header->addWidget(search_);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setExplorerSearch(text); });
+    connect(back_, &QPushButton::clicked, this, [this] {
         const auto& trail = state_.explorer().focusTrail;
         if (!trail.empty()) state_.navigateToFolder(int64_t(trail.size()) - 1);
     });
-    connect(orbit_, &OrbitMapView::hoverReported, this, [this](const DiskNodePtr& node, bool hovering) {
+    explorer->addLayout(header);
+
+    maps_ = new QStackedWidget(this);
+    treemap_ = new TreemapView(environment_, maps_);
+    list_ = new ExplorerListView(environment_, maps_);
+    orbit_ = new OrbitMapView(environment_, maps_);
+    emptyExplorer_ = new QLabel("Choose a folder or press Scan now to map it.", maps_);
+    emptyExplorer_->setAlignment(Qt::AlignCenter);
+    emptyExplorer_->setTextFormat(Qt::PlainText);
+    maps_->addWidget(treemap_);
+    maps_->addWidget(list_);
+    maps_->addWidget(orbit_);
+    maps_->addWidget(emptyExplorer_);
+    explorer->addWidget(maps_, 1);
+    column->addLayout(explorer, 1);
+
+    auto open = [this](const DiskNodePtr& node) { state_.openNode(node); };
+    auto explore = [this](const DiskNodePtr& node) { state_.explore(node); };
+    auto inspect = [this](const DiskNodePtr& node) { state_.inspectNode(node); };
+    auto hover = [this](const DiskNodePtr& node, bool hovering) {
         if (hovering) {
             state_.mapHover().setNode(node);
         } else if (state_.mapHover().node() == node) {
             state_.mapHover().setNode(nullptr);
         }
-    });
+    };
+    connect(orbit_, &OrbitMapView::openRequested, this, open);
+    connect(orbit_, &OrbitMapView::exploreRequested, this, explore);
+    connect(orbit_, &OrbitMapView::inspectRequested, this, inspect);
+    connect(orbit_, &OrbitMapView::backRequested, back_, &QPushButton::click);
+    connect(orbit_, &OrbitMapView::hoverReported, this, hover);
+    connect(treemap_, &TreemapView::selectRequested, this, open);
+    connect(treemap_, &TreemapView::exploreRequested, this, explore);
+    connect(treemap_, &TreemapView::inspectRequested, this, inspect);
+    connect(treemap_, &TreemapView::showListRequested, this, [this] { state_.showResultsInList(); });
+    connect(treemap_, &TreemapView::hoverReported, this, hover);
+    connect(list_, &ExplorerListView::openRequested, this, open);
+    connect(list_, &ExplorerListView::exploreRequested, this, explore);
+    connect(list_, &ExplorerListView::inspectRequested, this, inspect);
+    connect(list_, &ExplorerListView::clearSearchRequested, this, [this] { state_.setExplorerSearch(QString()); });
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
     dropOverlay_->hide();
@@ -369,27 +415,72 @@ void MainWindowView::refreshBanners() {
     }
 }
 
+bool MainWindowView::Shown::operator==(const Shown& other) const {
+    return root == other.root && isScanning == other.isScanning && sameEmphasis(emphasis, other.emphasis) &&
+           searchText == other.searchText && matches == other.matches && focused == other.focused &&
+           canGoBack == other.canGoBack;
+}
+
 void MainWindowView::refreshExplorer() {
     const DiskNodePtr root = state_.displayedRoot();
-    orbit_->setVisible(root != nullptr);
-    emptyExplorer_->setVisible(root == nullptr);
-    if (!root) return;
-    OrbitMapInputs inputs;
-    inputs.root = root;
-    inputs.isScanning = model_.scanActivity().isScanning;
-    inputs.emphasis.cleanupMode = state_.layout().cleanupMode;
-    inputs.emphasis.safePaths = state_.recommendationTotals().selectedSafePaths;
-    inputs.emphasis.spotlightPaths = state_.spotlightPaths();
-    inputs.emphasis.spotlightColor = Theme::accent().resolved();
-    inputs.emphasis.selectedCategory = state_.explorer().selectedCategory;
-    if (state_.sheets().inspectedNode) inputs.emphasis.inspectedNodeID = state_.sheets().inspectedNode->id();
-    inputs.searchText = state_.explorer().explorerSearch;
-    for (const DiskNodePtr& match : state_.searchResults()) inputs.matchingPaths.insert(match->path);
-    inputs.focusedMatchPath = state_.explorer().hoveredSearchNodeID;
-    inputs.canGoBack = !state_.explorer().focusTrail.empty();
-    if (shownOrbit_ && sameOrbit(*shownOrbit_, inputs)) return;
-    shownOrbit_ = inputs;
-    orbit_->setInputs(inputs);
+    const auto mode = state_.layoutMode();
+    const int index = mode == MainWindowRules::LayoutMode::treemap ? 0 : mode == MainWindowRules::LayoutMode::list ? 1 : 2;
+    for (int i = 0; i < 3; ++i) modes_[i]->setChecked(i == index);
+    const auto& explorer = state_.explorer();
+    back_->setEnabled(!explorer.focusTrail.empty());
+    folderTitle_->setText(root ? QFile::decodeName(QByteArray::fromStdString(root->name)) : QString());
+    if (search_->text() != explorer.explorerSearch) search_->setText(explorer.explorerSearch);
+    if (!root) {
+        maps_->setCurrentWidget(emptyExplorer_);
+        return;
+    }
+
+    Shown shown;
+    shown.root = root;
+    shown.isScanning = model_.scanActivity().isScanning;
+    shown.emphasis.cleanupMode = state_.layout().cleanupMode;
+    shown.emphasis.safePaths = state_.recommendationTotals().selectedSafePaths;
+    shown.emphasis.spotlightPaths = state_.spotlightPaths();
+    shown.emphasis.spotlightColor = Theme::accent().resolved();
+    shown.emphasis.selectedCategory = explorer.selectedCategory;
+    if (state_.sheets().inspectedNode) shown.emphasis.inspectedNodeID = state_.sheets().inspectedNode->id();
+    shown.searchText = explorer.explorerSearch;
+    shown.matches = state_.searchResults();
+    shown.focused = explorer.hoveredSearchNodeID;
+    shown.canGoBack = !explorer.focusTrail.empty();
+
+    QWidget* views[] = {treemap_, list_, orbit_};
+    maps_->setCurrentWidget(views[index]);
+    // Only the view on screen is handed new inputs; a hidden one catches up when it is chosen.
+    if (shown_[index] && *shown_[index] == shown) return;
+    shown_[index] = shown;
+    if (index == 0) {
+        TreemapInputs inputs{root, shown.emphasis, shown.searchText, {}, shown.focused, shown.isScanning};
+        for (const DiskNodePtr& match : shown.matches) inputs.matchingIDs.insert(match->id());
+        treemap_->setInputs(inputs);
+    } else if (index == 1) {
+        ExplorerListInputs inputs;
+        inputs.root = root;
+        inputs.isScanning = shown.isScanning;
+        const auto& progress = model_.scanActivity().scanProgress;
+        inputs.currentFolder = progress.folder;
+        inputs.visitedFolderCount = progress.folders;
+        inputs.visitedFileCount = progress.files;
+        inputs.emphasis = shown.emphasis;
+        inputs.searchText = shown.searchText;
+        inputs.searchResults = shown.matches;
+        list_->setInputs(inputs);
+    } else {
+        OrbitMapInputs inputs;
+        inputs.root = root;
+        inputs.isScanning = shown.isScanning;
+        inputs.emphasis = shown.emphasis;
+        inputs.searchText = shown.searchText;
+        for (const DiskNodePtr& match : shown.matches) inputs.matchingPaths.insert(match->path);
+        inputs.focusedMatchPath = shown.focused;
+        inputs.canGoBack = shown.canGoBack;
+        orbit_->setInputs(inputs);
+    }
 }
 
 void MainWindowView::refreshSheets() {

@@ -24,7 +24,11 @@ class DiskMapModel;
 class FolderDropOverlay;
 class MainWindowState;
 class MetricCard;
+class ExplorerListView;
 class OrbitMapView;
+class QLineEdit;
+class QStackedWidget;
+class TreemapView;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -43,6 +47,13 @@ public:
     MetricCard* metricCard(int index) const { return cards_[index]; }
     CapacityOverviewView* capacityOverview() const { return capacity_; }
     OrbitMapView* orbitMap() const { return orbit_; }
+    TreemapView* treemap() const { return treemap_; }
+    ExplorerListView* explorerList() const { return list_; }
+    // The explorer's header: back to the parent folder, the three layout buttons and the search.
+    QPushButton* backButton() const { return back_; }
+    QPushButton* modeButton(int index) const { return modes_[index]; }  // Map, List, Orbit
+    QLineEdit* searchField() const { return search_; }
+    QLabel* folderTitle() const { return folderTitle_; }
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
     QLabel* noticeText() const { return noticeText_; }
@@ -98,7 +109,25 @@ private:
     QLabel* unmappedTitle_ = nullptr;
     QLabel* unmappedText_ = nullptr;
 
-    std::optional<OrbitMapInputs> shownOrbit_;
+    QPushButton* back_;
+    QLabel* folderTitle_;
+    QPushButton* modes_[3] = {};
+    QLineEdit* search_;
+    QStackedWidget* maps_;
+    TreemapView* treemap_;
+    ExplorerListView* list_;
+    // What each map view was last handed, so an unchanged view is left alone.
+    struct Shown {
+        DiskNodePtr root;
+        bool isScanning = false;
+        MapEmphasis emphasis;
+        QString searchText;
+        std::vector<DiskNodePtr> matches;
+        std::optional<std::string> focused;
+        bool canGoBack = false;
+        bool operator==(const Shown& other) const;
+    };
+    std::optional<Shown> shown_[3];
     std::string shownInspectedID_;
     bool showingScanIssues_ = false;
 };
