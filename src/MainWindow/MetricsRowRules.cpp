@@ -87,7 +87,7 @@ RecommendationCard recommendationCard(bool safe, const Inputs& in, int64_t bytes
     card.isInteractive = count > 0;
     if (in.hasSnapshot) {
         card.value = SizeText::string(bytes, false);
-        card.detail = std::to_string(count) + " items";
+        card.detail = std::to_string(count) + (count == 1 ? " item" : " items");
         card.orbitFraction =
             in.snapshotRootBytes > 0 ? std::clamp(double(bytes) / double(in.snapshotRootBytes), 0.0, 1.0) : 0.0;
     } else {

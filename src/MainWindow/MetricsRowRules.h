@@ -43,7 +43,8 @@ struct RecommendationCard {
     bool isInteractive = false;
     std::optional<double> orbitFraction;
 };
-// The safe ("Safe to remove") or review ("Needs review") card from its kind's bytes and count.
+// The safe ("Safe to remove") or review ("Needs review") card from its kind's bytes and count
+// ("1 item", "3 items").
 RecommendationCard recommendationCard(bool safe, const Inputs& in, int64_t bytes, int64_t count);
 
 }  // namespace MetricsRowRules

@@ -97,7 +97,8 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     MainWindowState& state = *app.mainWindowState();
     EXPECT_FALSE(state.safe().empty());
     EXPECT_FALSE(state.review().empty());
-    EXPECT_EQ(view->metricCard(1)->content().detail, QString("%1 items").arg(state.safe().size()));
+    EXPECT_EQ(view->metricCard(1)->content().detail,
+              state.safe().size() == 1 ? QString("1 item") : QString("%1 items").arg(state.safe().size()));
     EXPECT_TRUE(view->metricCard(1)->isEnabled());
     EXPECT_TRUE(view->metricCard(2)->isEnabled());
 

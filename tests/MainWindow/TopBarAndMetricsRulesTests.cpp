@@ -155,6 +155,7 @@ TEST(MetricsRowRules, RecommendationCardsWithAndWithoutAMap) {
     EXPECT_EQ(card.orbitFraction, 0.0);  // an empty root gives no share
     in.snapshotRootBytes = 400;
     EXPECT_EQ(MetricsRowRules::recommendationCard(true, in, 500, 1).orbitFraction, 1.0);
+    EXPECT_EQ(MetricsRowRules::recommendationCard(true, in, 500, 1).detail, "1 item");
 }
 
 TEST(BannerRules, ScanGapActionAndSentence) {
