@@ -8,6 +8,8 @@
 #include "MainWindow/Inspectors/NodeInspector.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MetricsRowRules.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/RecommendationPanelBinding.h"
 #include "MainWindow/StatusViews/CapacityOverviewView.h"
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
@@ -198,7 +200,14 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     maps_->addWidget(orbit_);
     maps_->addWidget(emptyExplorer_);
     explorer->addWidget(maps_, 1);
-    column->addLayout(explorer, 1);
+    // The explorer row: the explorer and, beside it, the recommendations sidebar.
+    auto* explorerRow = new QHBoxLayout;
+    explorerRow->setSpacing(14);
+    explorerRow->addLayout(explorer, 1);
+    sidebar_ = new RecommendationPanel(RecommendationPanelSections::standard(environment_), environment_, this);
+    explorerRow->addWidget(sidebar_);
+    column->addLayout(explorerRow, 1);
+    sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
 
     auto open = [this](const DiskNodePtr& node) { state_.openNode(node); };
     auto explore = [this](const DiskNodePtr& node) { state_.explore(node); };
@@ -578,6 +587,8 @@ void MainWindowView::dropEvent(QDropEvent* event) {
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The row below the metrics, banners and explorer header is what the sidebar gets.
+    sidebarBinding_->setAllottedHeight(std::max(0, maps_->height()));
     dropOverlay_->setGeometry(rect());
     dropOverlay_->raise();
 }

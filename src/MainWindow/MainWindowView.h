@@ -27,6 +27,8 @@ class MetricCard;
 class ExplorerListView;
 class OrbitMapView;
 class QLineEdit;
+class RecommendationPanel;
+class RecommendationPanelBinding;
 class QStackedWidget;
 class TreemapView;
 class QLabel;
@@ -48,6 +50,7 @@ public:
     CapacityOverviewView* capacityOverview() const { return capacity_; }
     OrbitMapView* orbitMap() const { return orbit_; }
     TreemapView* treemap() const { return treemap_; }
+    RecommendationPanel* sidebar() const { return sidebar_; }
     ExplorerListView* explorerList() const { return list_; }
     // The explorer's header: back to the parent folder, the three layout buttons and the search.
     QPushButton* backButton() const { return back_; }
@@ -116,6 +119,8 @@ private:
     QStackedWidget* maps_;
     TreemapView* treemap_;
     ExplorerListView* list_;
+    RecommendationPanel* sidebar_;
+    RecommendationPanelBinding* sidebarBinding_;
     // What each map view was last handed, so an unchanged view is left alone.
     struct Shown {
         DiskNodePtr root;

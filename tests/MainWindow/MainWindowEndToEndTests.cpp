@@ -9,6 +9,7 @@
 #include "App/TavrikApp.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
+#include "MainWindow/RecommendationPanel.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "MainWindow/TopBar.h"
 #include "Map/ExplorerList/ExplorerListView.h"
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 using tavrik::test::TempDir;
 
@@ -100,6 +102,16 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     EXPECT_EQ(view->metricCard(1)->content().detail,
               state.safe().size() == 1 ? QString("1 item") : QString("%1 items").arg(state.safe().size()));
     EXPECT_TRUE(view->metricCard(1)->isEnabled());
+
+    // The sidebar lists the fixture's recommendations: the generated .next folder as safe, the
+    // node_modules folder for review.
+    RecommendationPanel* sidebar = view->sidebar();
+    ASSERT_TRUE(sidebar->isVisible());
+    std::set<std::string> safeIDs;
+    for (const Recommendation& item : sidebar->inputs().safe) safeIDs.insert(item.id);
+    EXPECT_EQ(safeIDs, std::set<std::string>{"next"});
+    ASSERT_EQ(sidebar->inputs().review.size(), state.review().size());
+    EXPECT_FALSE(sidebar->inputs().review.empty());
     EXPECT_TRUE(view->metricCard(2)->isEnabled());
 
     // The three layouts switch, each showing the same folder.
