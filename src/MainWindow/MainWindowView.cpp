@@ -171,6 +171,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     for (int i = 0; i < 3; ++i) {
         modes_[i] = new QPushButton(modeTitles[i], this);
         modes_[i]->setCheckable(true);
+        modes_[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         header->addWidget(modes_[i]);
     }
     connect(modes_[0], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(false, false); });
@@ -179,8 +180,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     search_ = new QLineEdit(this);
     search_->setPlaceholderText("Search this folder");
     search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(240);
-    header->addWidget(search_);
+    search_->setMinimumWidth(150);
+    search_->setMaximumWidth(240);
+    header->addWidget(search_, 1);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setExplorerSearch(text); });
     connect(back_, &QPushButton::clicked, this, [this] {
         const auto& trail = state_.explorer().focusTrail;
