@@ -47,6 +47,20 @@ std::map<std::string, int64_t> childSizes(const std::vector<OrbitItem>& items) {
     return sizes;
 }
 
+// The application as "Tavrik --scan <folder>" starts it, with the real disk map model.
+TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.arguments = {"Tavrik", "--scan", folder};
+    environment.makeModel = [arguments = environment.arguments] {
+        DiskMapModelServices services = DiskMapModelServices::standard();
+        services.arguments = arguments;
+        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+    };
+    environment.tray.isTrayAvailable = [] { return false; };
+    return environment;
+}
+
 }  // namespace
 
 TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
@@ -63,16 +77,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     fixture.writeFile("notes.txt", 50'000);
 
     MemorySettingsStore settings;
-    TavrikApp::Environment environment;
-    environment.settings = &settings;
-    environment.arguments = {"Tavrik", "--scan", fixture.path()};
-    environment.makeModel = [arguments = environment.arguments] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
-    };
-    environment.tray.isTrayAvailable = [] { return false; };
-    TavrikApp app(std::move(environment));
+    TavrikApp app(launchedOn(fixture.path(), settings));
     app.show();
 
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
@@ -159,16 +164,7 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
     ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
     MemorySettingsStore settings;
-    TavrikApp::Environment environment;
-    environment.settings = &settings;
-    environment.arguments = {"Tavrik", "--scan", home.path()};
-    environment.makeModel = [arguments = environment.arguments] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
-    };
-    environment.tray.isTrayAvailable = [] { return false; };
-    TavrikApp app(std::move(environment));
+    TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
     QTest::qWait(20);
