@@ -167,6 +167,8 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
     TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     QTest::qWait(20);
     const int before = view->refreshCount();
     MainWindowState& state = *app.mainWindowState();
@@ -174,8 +176,51 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
     state.setHoveringScanRoot(true);
     state.setLayoutFlags(true, false);
     EXPECT_EQ(view->refreshCount(), before);  // nothing redrawn inside the turn
-    QTest::qWait(20);
+    // The window's own queued refresh, without other work that may land meanwhile.
+    QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
     EXPECT_EQ(view->refreshCount(), before + 1);
     EXPECT_EQ(view->searchField()->text(), "abc");
     EXPECT_TRUE(view->modeButton(1)->isChecked());
+}
+
+TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    const std::string other = home.mkdirs("Other");
+    const std::string file = home.writeFile("Other/file.txt", 10);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+
+    // A dropped file is refused with the notice; Dismiss clears it.
+    view->dropPaths({file, other});
+    QTest::qWait(20);
+    ASSERT_TRUE(view->noticeBanner()->isVisible());
+    EXPECT_EQ(view->noticeText()->text(), "Drop a folder to scan.");
+    for (QPushButton* button : view->noticeBanner()->findChildren<QPushButton*>()) {
+        if (button->text() == "Dismiss") button->click();
+    }
+    QTest::qWait(20);
+    EXPECT_FALSE(view->noticeBanner()->isVisible());
+    EXPECT_FALSE(model.notices().scanError);
+
+    // A dropped folder (the first of the drop) is scanned.
+    view->dropPaths({other, file});
+    ASSERT_TRUE(waitFor([&] { return model.map().selectedURL == other && !model.scanActivity().isScanning; }));
+
+    // The unmapped card opens its popover; closing it by the user clears the state it is bound to.
+    QTest::mouseClick(view->metricCard(3), Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_TRUE(app.mainWindowState()->sheets().showingUnmappedExplanation);
+    ASSERT_NE(view->unmappedPopover(), nullptr);
+    view->unmappedPopover()->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(app.mainWindowState()->sheets().showingUnmappedExplanation);
+    EXPECT_EQ(view->unmappedPopover(), nullptr);
 }
