@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
+    QElapsedTimer scanTime;
     // Heartbeat: the worst gap between two 5-ms ticks while the scan runs.
     QElapsedTimer clock;
     clock.start();
@@ -73,12 +74,15 @@ int main(int argc, char** argv) {
     heartbeat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (lastBeat != 0 && now - lastBeat > 25'000'000 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS")) {
+            std::printf("  gap %.1f ms ending at %.0f ms, scanning %d\n", double(now - lastBeat) / 1e6,
+                        double(scanTime.elapsed()), int(model.scanActivity().isScanning));
+        }
         if (lastBeat != 0) worstGap = std::max(worstGap, now - lastBeat);
         lastBeat = now;
         ++beats;
     });
 
-    QElapsedTimer scanTime;
     bool started = false;
     QObject::connect(&model, &DiskMapModel::stateChanged, [&] {
         if (!started || model.scanActivity().isScanning || !model.map().snapshot) return;
