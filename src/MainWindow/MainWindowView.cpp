@@ -201,13 +201,22 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     maps_->addWidget(list_);
     maps_->addWidget(orbit_);
     maps_->addWidget(emptyExplorer_);
+    // The map views take the room left under the rows above, not the room they would like.
+    maps_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     explorer->addWidget(maps_, 1);
     // The explorer row: the explorer and, beside it, the recommendations sidebar.
     auto* explorerRow = new QHBoxLayout;
     explorerRow->setSpacing(14);
     explorerRow->addLayout(explorer, 1);
     sidebar_ = new RecommendationPanel(RecommendationPanelSections::standard(environment_), environment_, this);
-    explorerRow->addWidget(sidebar_);
+    // The sidebar gets exactly the row's height (the binding fixes the panel to the height it is
+    // allotted), so it sits in a host without a layout whose size the row alone decides.
+    sidebarHost_ = new QWidget(this);
+    sidebarHost_->setFixedWidth(sidebar_->width());
+    sidebarHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    sidebar_->setParent(sidebarHost_);
+    sidebarHost_->installEventFilter(this);
+    explorerRow->addWidget(sidebarHost_);
     column->addLayout(explorerRow, 1);
     sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
 
@@ -433,6 +442,7 @@ bool MainWindowView::Shown::operator==(const Shown& other) const {
 }
 
 void MainWindowView::refreshExplorer() {
+    sidebarHost_->setVisible(state_.layout().recommendationsVisible);
     const DiskNodePtr root = state_.displayedRoot();
     const auto mode = state_.layoutMode();
     const int index = mode == MainWindowRules::LayoutMode::treemap ? 0 : mode == MainWindowRules::LayoutMode::list ? 1 : 2;
@@ -589,8 +599,14 @@ void MainWindowView::dropEvent(QDropEvent* event) {
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The row below the metrics, banners and explorer header is what the sidebar gets.
-    sidebarBinding_->setAllottedHeight(std::max(0, maps_->height()));
     dropOverlay_->setGeometry(rect());
     dropOverlay_->raise();
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
+        sidebarBinding_->setAllottedHeight(sidebarHost_->height());
+        sidebar_->move(0, 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -75,6 +75,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleRefresh();
@@ -120,6 +121,7 @@ private:
     TreemapView* treemap_;
     ExplorerListView* list_;
     RecommendationPanel* sidebar_;
+    QWidget* sidebarHost_;
     RecommendationPanelBinding* sidebarBinding_;
     // What each map view was last handed, so an unchanged view is left alone.
     struct Shown {
