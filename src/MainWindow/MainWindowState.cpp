@@ -819,12 +819,6 @@ void MainWindowState::dismissNodeInspector() {
     sheets_.edit().inspectedNode = nullptr;
 }
 
-void MainWindowState::inspectNode(const DiskNodePtr& node) {
-    if (!node) return;
-    const Step step = transaction_.open();
-    sheets_.edit().inspectedNode = node;
-}
-
 void MainWindowState::dismissRecommendationInspector() {
     const Step step = transaction_.open();
     sheets_.edit().inspectedRecommendation = std::nullopt;

@@ -269,8 +269,6 @@ public:
     void setShowingUnmappedExplanation(bool showing);
     void setShowingScriptPreview(bool showing);
     void setShowingCleanupConfirmation(bool showing);
-    // The map's inspect action (arrow keys on the ring): the node's inspector opens.
-    void inspectNode(const DiskNodePtr& node);
     void dismissNodeInspector();
     void dismissRecommendationInspector();
     // A copy was made: "Copied" shows for two seconds after the latest one.

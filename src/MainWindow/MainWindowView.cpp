@@ -14,6 +14,7 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "MainWindow/TopBar.h"
+#include "MainWindow/ExplorerPanel.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
@@ -40,12 +41,6 @@ namespace {
 
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
-
-bool sameEmphasis(const MapEmphasis& a, const MapEmphasis& b) {
-    return a.cleanupMode == b.cleanupMode && a.safePaths == b.safePaths && a.spotlightPaths == b.spotlightPaths &&
-           a.spotlightColor == b.spotlightColor && a.selectedCategory == b.selectedCategory &&
-           a.inspectedNodeID == b.inspectedNodeID;
-}
 
 
 bool sameCard(const MetricCardContent& a, const MetricCardContent& b) {
@@ -155,59 +150,13 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     });
     column->addWidget(noticeBanner_);
 
-    // The explorer: a header (back, folder, layout buttons, search) over the map views.
-    auto* explorer = new QVBoxLayout;
-    explorer->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    back_ = new QPushButton("Back", this);
-    back_->setToolTip("Back to parent folder");
-    folderTitle_ = new QLabel(this);
-    folderTitle_->setTextFormat(Qt::PlainText);
-    folderTitle_->setFont(ViewFonts::font(14, QFont::DemiBold));
-    header->addWidget(back_);
-    header->addWidget(folderTitle_, 1);
-    const char* modeTitles[] = {"Map", "List", "Orbit"};
-    for (int i = 0; i < 3; ++i) {
-        modes_[i] = new QPushButton(modeTitles[i], this);
-        modes_[i]->setCheckable(true);
-        modes_[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        header->addWidget(modes_[i]);
-    }
-    connect(modes_[0], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(false, false); });
-    connect(modes_[1], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(true, false); });
-    connect(modes_[2], &QPushButton::clicked, this, [this] { state_.setLayoutFlags(false, true); });
-    search_ = new QLineEdit(this);
-    search_->setPlaceholderText("Search this folder");
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumWidth(150);
-    search_->setMaximumWidth(240);
-    header->addWidget(search_, 1);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setExplorerSearch(text); });
-    connect(back_, &QPushButton::clicked, this, [this] {
-        const auto& trail = state_.explorer().focusTrail;
-        if (!trail.empty()) state_.navigateToFolder(int64_t(trail.size()) - 1);
-    });
-    explorer->addLayout(header);
-
-    maps_ = new QStackedWidget(this);
-    treemap_ = new TreemapView(environment_, maps_);
-    list_ = new ExplorerListView(environment_, maps_);
-    orbit_ = new OrbitMapView(environment_, maps_);
-    emptyExplorer_ = new QLabel("Choose a folder or press Scan now to map it.", maps_);
-    emptyExplorer_->setAlignment(Qt::AlignCenter);
-    emptyExplorer_->setTextFormat(Qt::PlainText);
-    maps_->addWidget(treemap_);
-    maps_->addWidget(list_);
-    maps_->addWidget(orbit_);
-    maps_->addWidget(emptyExplorer_);
-    // The map views take the room left under the rows above, not the room they would like.
-    maps_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    explorer->addWidget(maps_, 1);
+    // The explorer card: header, search, folder navigation, the map views and the legend.
+    explorer_ = new ExplorerPanel(state_, model_, environment_, this);
+    explorer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     // The explorer row: the explorer and, beside it, the recommendations sidebar.
     auto* explorerRow = new QHBoxLayout;
     explorerRow->setSpacing(14);
-    explorerRow->addLayout(explorer, 1);
+    explorerRow->addWidget(explorer_, 1);
     sidebar_ = new RecommendationPanel(RecommendationPanelSections::standard(environment_), environment_, this);
     // The sidebar gets exactly the row's height (the binding fixes the panel to the height it is
     // allotted), so it sits in a host without a layout whose size the row alone decides.
@@ -219,31 +168,6 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     explorerRow->addWidget(sidebarHost_);
     column->addLayout(explorerRow, 1);
     sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
-
-    auto open = [this](const DiskNodePtr& node) { state_.openNode(node); };
-    auto explore = [this](const DiskNodePtr& node) { state_.explore(node); };
-    auto inspect = [this](const DiskNodePtr& node) { state_.inspectNode(node); };
-    auto hover = [this](const DiskNodePtr& node, bool hovering) {
-        if (hovering) {
-            state_.mapHover().setNode(node);
-        } else if (state_.mapHover().node() == node) {
-            state_.mapHover().setNode(nullptr);
-        }
-    };
-    connect(orbit_, &OrbitMapView::openRequested, this, open);
-    connect(orbit_, &OrbitMapView::exploreRequested, this, explore);
-    connect(orbit_, &OrbitMapView::inspectRequested, this, inspect);
-    connect(orbit_, &OrbitMapView::backRequested, back_, &QPushButton::click);
-    connect(orbit_, &OrbitMapView::hoverReported, this, hover);
-    connect(treemap_, &TreemapView::selectRequested, this, open);
-    connect(treemap_, &TreemapView::exploreRequested, this, explore);
-    connect(treemap_, &TreemapView::inspectRequested, this, inspect);
-    connect(treemap_, &TreemapView::showListRequested, this, [this] { state_.showResultsInList(); });
-    connect(treemap_, &TreemapView::hoverReported, this, hover);
-    connect(list_, &ExplorerListView::openRequested, this, open);
-    connect(list_, &ExplorerListView::exploreRequested, this, explore);
-    connect(list_, &ExplorerListView::inspectRequested, this, inspect);
-    connect(list_, &ExplorerListView::clearSearchRequested, this, [this] { state_.setExplorerSearch(QString()); });
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
     dropOverlay_->hide();
@@ -435,73 +359,36 @@ void MainWindowView::refreshBanners() {
     }
 }
 
-bool MainWindowView::Shown::operator==(const Shown& other) const {
-    return root == other.root && isScanning == other.isScanning && sameEmphasis(emphasis, other.emphasis) &&
-           searchText == other.searchText && matches == other.matches && focused == other.focused &&
-           canGoBack == other.canGoBack;
-}
-
 void MainWindowView::refreshExplorer() {
     sidebarHost_->setVisible(state_.layout().recommendationsVisible);
-    const DiskNodePtr root = state_.displayedRoot();
-    const auto mode = state_.layoutMode();
-    const int index = mode == MainWindowRules::LayoutMode::treemap ? 0 : mode == MainWindowRules::LayoutMode::list ? 1 : 2;
-    for (int i = 0; i < 3; ++i) modes_[i]->setChecked(i == index);
-    const auto& explorer = state_.explorer();
-    back_->setEnabled(!explorer.focusTrail.empty());
-    folderTitle_->setText(root ? QFile::decodeName(QByteArray::fromStdString(root->name)) : QString());
-    if (search_->text() != explorer.explorerSearch) search_->setText(explorer.explorerSearch);
-    if (!root) {
-        maps_->setCurrentWidget(emptyExplorer_);
-        return;
-    }
+}
 
-    Shown shown;
-    shown.root = root;
-    shown.isScanning = model_.scanActivity().isScanning;
-    shown.emphasis.cleanupMode = state_.layout().cleanupMode;
-    shown.emphasis.safePaths = state_.recommendationTotals().selectedSafePaths;
-    shown.emphasis.spotlightPaths = state_.spotlightPaths();
-    shown.emphasis.spotlightColor = Theme::accent().resolved();
-    shown.emphasis.selectedCategory = explorer.selectedCategory;
-    if (state_.sheets().inspectedNode) shown.emphasis.inspectedNodeID = state_.sheets().inspectedNode->id();
-    shown.searchText = explorer.explorerSearch;
-    shown.matches = state_.searchResults();
-    shown.focused = explorer.hoveredSearchNodeID;
-    shown.canGoBack = !explorer.focusTrail.empty();
+OrbitMapView* MainWindowView::orbitMap() const {
+    return explorer_->orbitView();
+}
 
-    QWidget* views[] = {treemap_, list_, orbit_};
-    maps_->setCurrentWidget(views[index]);
-    // Only the view on screen is handed new inputs; a hidden one catches up when it is chosen.
-    if (shown_[index] && *shown_[index] == shown) return;
-    shown_[index] = shown;
-    if (index == 0) {
-        TreemapInputs inputs{root, shown.emphasis, shown.searchText, {}, shown.focused, shown.isScanning};
-        for (const DiskNodePtr& match : shown.matches) inputs.matchingIDs.insert(match->id());
-        treemap_->setInputs(inputs);
-    } else if (index == 1) {
-        ExplorerListInputs inputs;
-        inputs.root = root;
-        inputs.isScanning = shown.isScanning;
-        const auto& progress = model_.scanActivity().scanProgress;
-        inputs.currentFolder = progress.folder;
-        inputs.visitedFolderCount = progress.folders;
-        inputs.visitedFileCount = progress.files;
-        inputs.emphasis = shown.emphasis;
-        inputs.searchText = shown.searchText;
-        inputs.searchResults = shown.matches;
-        list_->setInputs(inputs);
-    } else {
-        OrbitMapInputs inputs;
-        inputs.root = root;
-        inputs.isScanning = shown.isScanning;
-        inputs.emphasis = shown.emphasis;
-        inputs.searchText = shown.searchText;
-        for (const DiskNodePtr& match : shown.matches) inputs.matchingPaths.insert(match->path);
-        inputs.focusedMatchPath = shown.focused;
-        inputs.canGoBack = shown.canGoBack;
-        orbit_->setInputs(inputs);
+TreemapView* MainWindowView::treemap() const {
+    return explorer_->treemapView();
+}
+
+ExplorerListView* MainWindowView::explorerList() const {
+    return explorer_->listView();
+}
+
+QLineEdit* MainWindowView::searchField() const {
+    return explorer_->searchField();
+}
+
+QAbstractButton* MainWindowView::backButton() const {
+    return qobject_cast<QAbstractButton*>(explorer_->backButton());
+}
+
+QAbstractButton* MainWindowView::modeButton(int index) const {
+    const QString title = QStringList{"Map", "List", "Orbit"}.value(index);
+    for (QAbstractButton* button : explorer_->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName().startsWith(title + " view")) return button;
     }
+    return nullptr;
 }
 
 void MainWindowView::refreshSheets() {
@@ -599,6 +486,7 @@ void MainWindowView::dropEvent(QDropEvent* event) {
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    explorer_->setCompactLegend(MainWindowRules::usesCompactLegend(height()));
     dropOverlay_->setGeometry(rect());
     dropOverlay_->raise();
 }

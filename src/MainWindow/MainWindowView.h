@@ -25,11 +25,12 @@ class FolderDropOverlay;
 class MainWindowState;
 class MetricCard;
 class ExplorerListView;
+class ExplorerPanel;
+class QAbstractButton;
 class OrbitMapView;
 class QLineEdit;
 class RecommendationPanel;
 class RecommendationPanelBinding;
-class QStackedWidget;
 class TreemapView;
 class QLabel;
 class QPushButton;
@@ -48,15 +49,15 @@ public:
     TopBar* topBar() const { return topBar_; }
     MetricCard* metricCard(int index) const { return cards_[index]; }
     CapacityOverviewView* capacityOverview() const { return capacity_; }
-    OrbitMapView* orbitMap() const { return orbit_; }
-    TreemapView* treemap() const { return treemap_; }
+    ExplorerPanel* explorer() const { return explorer_; }
+    OrbitMapView* orbitMap() const;
+    TreemapView* treemap() const;
+    ExplorerListView* explorerList() const;
     RecommendationPanel* sidebar() const { return sidebar_; }
-    ExplorerListView* explorerList() const { return list_; }
-    // The explorer's header: back to the parent folder, the three layout buttons and the search.
-    QPushButton* backButton() const { return back_; }
-    QPushButton* modeButton(int index) const { return modes_[index]; }  // Map, List, Orbit
-    QLineEdit* searchField() const { return search_; }
-    QLabel* folderTitle() const { return folderTitle_; }
+    QLineEdit* searchField() const;
+    QAbstractButton* backButton() const;
+    // The explorer's layout switch: 0 Map, 1 List, 2 Orbit.
+    QAbstractButton* modeButton(int index) const;
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
     QLabel* noticeText() const { return noticeText_; }
@@ -106,35 +107,15 @@ private:
     QWidget* noticeBanner_;
     QLabel* noticeText_;
     QPushButton* noticeSettings_;
-    OrbitMapView* orbit_;
-    QLabel* emptyExplorer_;
     FolderDropOverlay* dropOverlay_;
     QWidget* unmappedPopover_ = nullptr;
     QLabel* unmappedTitle_ = nullptr;
     QLabel* unmappedText_ = nullptr;
 
-    QPushButton* back_;
-    QLabel* folderTitle_;
-    QPushButton* modes_[3] = {};
-    QLineEdit* search_;
-    QStackedWidget* maps_;
-    TreemapView* treemap_;
-    ExplorerListView* list_;
+    ExplorerPanel* explorer_;
     RecommendationPanel* sidebar_;
     QWidget* sidebarHost_;
     RecommendationPanelBinding* sidebarBinding_;
-    // What each map view was last handed, so an unchanged view is left alone.
-    struct Shown {
-        DiskNodePtr root;
-        bool isScanning = false;
-        MapEmphasis emphasis;
-        QString searchText;
-        std::vector<DiskNodePtr> matches;
-        std::optional<std::string> focused;
-        bool canGoBack = false;
-        bool operator==(const Shown& other) const;
-    };
-    std::optional<Shown> shown_[3];
     std::string shownInspectedID_;
     bool showingScanIssues_ = false;
 };

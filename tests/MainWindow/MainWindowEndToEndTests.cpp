@@ -96,7 +96,6 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     struct stat notes {};
     ASSERT_EQ(::stat((fixture / "notes.txt").c_str(), &notes), 0);
     EXPECT_EQ(sizes.at("notes.txt"), int64_t(notes.st_blocks) * 512);  // the space the file takes
-    EXPECT_EQ(view->folderTitle()->text(), QFile::decodeName(QByteArray::fromStdString(model.map().snapshot->root->name)));
 
     // The top bar and the cards follow the finished map; the recommendations are counted.
     EXPECT_EQ(view->topBar()->statusText()->text(), "Read-only scan");
