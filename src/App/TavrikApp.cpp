@@ -2,9 +2,12 @@
 
 #include "App/AppMenus.h"
 #include "App/CommandLineScanPath.h"
+#include "App/DiskMapShellModel.h"
 #include "App/PlaceholderView.h"
 #include "App/SheetHost.h"
 #include "App/ShellWindow.h"
+#include "MainWindow/MainWindowState.h"
+#include "MainWindow/MainWindowView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -78,6 +81,7 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
 TavrikApp::~TavrikApp() {
     // Sheets and panels go before the objects they show.
     window_.reset();
+    mainWindowState_.reset();
 }
 
 void TavrikApp::show() {
@@ -283,6 +287,13 @@ QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
 }
 
 QWidget* TavrikApp::makeContentView() {
+    // The real window over the disk map model; a shell model of another kind (tests of the
+    // shell's own rules) keeps the stand-in view.
+    if (auto* shell = dynamic_cast<DiskMapShellModel*>(model_.get())) {
+        mainWindowState_ = std::make_unique<MainWindowState>(shell->diskMap(), *toolNavigation_,
+                                                             MainWindowState::Services::standard(settings_));
+        return new MainWindowView(shell->diskMap(), *mainWindowState_, window_->sheets());
+    }
     auto* view = new PlaceholderView("Tavrik", "The disk map is not built yet.");
     // The main window opens the tool a menu asked for and clears the request.
     auto openPendingTool = [this] {

@@ -29,6 +29,7 @@
 #include <vector>
 
 class AppMenus;
+class MainWindowState;
 class QWidget;
 class ShellWindow;
 
@@ -62,6 +63,8 @@ public:
     CrashReportManager& crashReports() { return *crashReports_; }
     ToolNavigation& toolNavigation() { return *toolNavigation_; }
     ShellWindow& mainWindow() { return *window_; }
+    // The main window's state; null until the main window content was built.
+    MainWindowState* mainWindowState() { return mainWindowState_.get(); }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
     AppMenus& menus() { return *menus_; }
 
@@ -116,6 +119,7 @@ private:
     bool isShowingWelcome_ = false;
     bool isShowingUpdates_ = false;
 
+    std::unique_ptr<MainWindowState> mainWindowState_;  // of the main window content, once built
     std::unique_ptr<ShellWindow> window_;
     AppMenus* menus_ = nullptr;
     MenuBarExtra* menuBarExtra_ = nullptr;

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QTimer>
 
 #include <unistd.h>
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
+    // Matches the installed tavrik.desktop, so the desktop groups the window under its launcher.
+    QApplication::setDesktopFileName("tavrik");
+    QApplication::setWindowIcon(QIcon(":/mascot/LavenderOrbitPimmo.svg"));
     // The bundled families, and Inter at 13 points as the text of every standard widget.
     ViewFonts::registerBundled();
     QApplication::setFont(ViewFonts::font(13));

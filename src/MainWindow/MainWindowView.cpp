@@ -1,0 +1,500 @@
+#include "MainWindow/MainWindowView.h"
+
+#include "App/DiskMapModel.h"
+#include "App/SheetHost.h"
+#include "App/Theme.h"
+#include "MainWindow/BannerRules.h"
+#include "MainWindow/Inspectors/InspectorSheets.h"
+#include "MainWindow/Inspectors/NodeInspector.h"
+#include "MainWindow/MainWindowState.h"
+#include "MainWindow/MetricsRowRules.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/RecommendationPanelBinding.h"
+#include "MainWindow/StatusViews/CapacityOverviewView.h"
+#include "MainWindow/StatusViews/MapNotices.h"
+#include "MainWindow/StatusViews/MetricCard.h"
+#include "MainWindow/TopBar.h"
+#include "MainWindow/ExplorerPanel.h"
+#include "Map/ExplorerList/ExplorerListView.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
+#include "Platform/MediaLibraryAccess.h"
+#include "Platform/Paths.h"
+#include "Platform/PrivacySettings.h"
+#include "ViewKit/ViewFonts.h"
+
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kNodeInspectorSheet = "nodeInspector";
+constexpr const char* kScanIssuesSheet = "scanIssues";
+
+
+bool sameCard(const MetricCardContent& a, const MetricCardContent& b) {
+    return a.title == b.title && a.value == b.value && a.detail == b.detail && a.symbol == b.symbol &&
+           a.isInteractive == b.isInteractive && a.orbitFraction == b.orbitFraction && a.orbitBasis == b.orbitBasis &&
+           a.animateReveal == b.animateReveal;
+}
+
+void setCard(MetricCard* card, const MetricCardContent& content) {
+    if (!sameCard(card->content(), content)) card->setContent(content);
+}
+
+bool sameFigures(const CapacityFigures& a, const CapacityFigures& b) {
+    return a.volume.free == b.volume.free && a.volume.total == b.volume.total && a.mappedBytes == b.mappedBytes &&
+           a.selectedSafeBytes == b.selectedSafeBytes && a.scanState == b.scanState;
+}
+
+// A rounded tinted strip holding one line and its buttons.
+class Banner : public QWidget {
+public:
+    explicit Banner(QWidget* parent) : QWidget(parent) { setFixedHeight(30); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Theme::review().resolved();
+        fill.setAlphaF(0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 7, 7);
+    }
+};
+
+QPushButton* bannerButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setFont(ViewFonts::font(12, QFont::DemiBold));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, SheetHost& sheets,
+                               ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), model_(model), state_(state), sheets_(sheets), environment_(environment) {
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    topBar_ = new TopBar(model_, state_, environment_, this);
+    outer->addWidget(topBar_);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(18, 14, 18, 18);
+    column->setSpacing(12);
+    outer->addLayout(column, 1);
+
+    auto* metrics = new QHBoxLayout;
+    metrics->setSpacing(12);
+    for (int i = 0; i < 4; ++i) {
+        cards_[i] = new MetricCard(environment_, this);
+        metrics->addWidget(cards_[i], 1);
+    }
+    cards_[1]->setToolTip("Show safe cleanup recommendations");
+    cards_[2]->setToolTip("Show items that need review");
+    cards_[3]->setToolTip("Explain space outside the map");
+    connect(cards_[1], &MetricCard::clicked, this, [this] { state_.jumpToRecommendation("safe"); });
+    connect(cards_[2], &MetricCard::clicked, this, [this] { state_.jumpToRecommendation("review"); });
+    connect(cards_[3], &MetricCard::clicked, this, [this] { state_.setShowingUnmappedExplanation(true); });
+    column->addLayout(metrics);
+
+    capacity_ = new CapacityOverviewView(environment_, this);
+    column->addWidget(capacity_);
+
+    gapBanner_ = new Banner(this);
+    auto* gapRow = new QHBoxLayout(gapBanner_);
+    gapRow->setContentsMargins(12, 0, 12, 0);
+    gapText_ = new QLabel(gapBanner_);
+    gapText_->setTextFormat(Qt::PlainText);
+    gapAction_ = bannerButton(QString(), gapBanner_);
+    auto* details = bannerButton("Details", gapBanner_);
+    gapRow->addWidget(gapText_, 1);
+    gapRow->addWidget(gapAction_);
+    gapRow->addWidget(details);
+    connect(details, &QPushButton::clicked, this, [this] { state_.setShowingScanIssues(true); });
+    connect(gapAction_, &QPushButton::clicked, this,
+            [this] { performScanGapAction(BannerRules::scanGapAction(gapInputs())); });
+    column->addWidget(gapBanner_);
+
+    noticeBanner_ = new Banner(this);
+    auto* noticeRow = new QHBoxLayout(noticeBanner_);
+    noticeRow->setContentsMargins(12, 0, 12, 0);
+    noticeText_ = new QLabel(noticeBanner_);
+    noticeText_->setTextFormat(Qt::PlainText);
+    noticeSettings_ = bannerButton("Open settings", noticeBanner_);
+    auto* dismiss = bannerButton("Dismiss", noticeBanner_);
+    noticeRow->addWidget(noticeText_, 1);
+    noticeRow->addWidget(noticeSettings_);
+    noticeRow->addWidget(dismiss);
+    connect(noticeSettings_, &QPushButton::clicked, this, [] { PrivacySettings::openFullDiskAccess(); });
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        model_.setScanError(std::nullopt);
+        model_.setLocationNotice(std::nullopt);
+    });
+    column->addWidget(noticeBanner_);
+
+    // The explorer card: header, search, folder navigation, the map views and the legend.
+    explorer_ = new ExplorerPanel(state_, model_, environment_, this);
+    explorer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // The explorer row: the explorer and, beside it, the recommendations sidebar.
+    auto* explorerRow = new QHBoxLayout;
+    explorerRow->setSpacing(14);
+    explorerRow->addWidget(explorer_, 1);
+    sidebar_ = new RecommendationPanel(RecommendationPanelSections::standard(environment_), environment_, this);
+    // The sidebar gets exactly the row's height (the binding fixes the panel to the height it is
+    // allotted), so it sits in a host without a layout whose size the row alone decides.
+    sidebarHost_ = new QWidget(this);
+    sidebarHost_->setFixedWidth(sidebar_->width());
+    sidebarHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    sidebar_->setParent(sidebarHost_);
+    sidebarHost_->installEventFilter(this);
+    explorerRow->addWidget(sidebarHost_);
+    column->addLayout(explorerRow, 1);
+    sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
+
+    dropOverlay_ = new FolderDropOverlay(environment_, this);
+    dropOverlay_->hide();
+
+    for (auto signal : {&DiskMapModel::stateChanged}) connect(&model_, signal, this, &MainWindowView::scheduleRefresh);
+    connect(&state_, &MainWindowState::stateChanged, this, &MainWindowView::scheduleRefresh);
+    refresh();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void MainWindowView::refresh() {
+    refreshPending_ = false;
+    ++refreshCount_;
+    topBar_->refresh();
+    refreshMetrics();
+    refreshBanners();
+    refreshExplorer();
+    refreshSheets();
+    dropOverlay_->setVisible(state_.feedback().isDropTargeted);
+}
+
+void MainWindowView::refreshMetrics() {
+    const auto& map = model_.map();
+    const auto& activity = model_.scanActivity();
+    const DiskNodePtr root = map.snapshot ? map.snapshot->root : activity.scanPreview.root;
+    MetricsRowRules::Inputs in;
+    in.displayedVolume = state_.displayedVolume();
+    if (root) in.mappedRootBytes = root->bytes;
+    in.hasSnapshot = map.snapshot != nullptr;
+    in.snapshotRootBytes = map.snapshot && map.snapshot->root ? map.snapshot->root->bytes : 0;
+    in.isScanning = activity.isScanning;
+    in.wasScanStopped = activity.wasScanStopped;
+    in.isShowingCachedScan = map.isShowingCachedScan;
+    const std::string selected = Paths::standardized(map.selectedURL);
+    in.mapsStartupDisk = selected == "/";
+    in.mapsHomeFolder = selected == Paths::standardized(Paths::homeDirectory());
+
+    const auto free = state_.freeSpaceCard();
+    setCard(cards_[0], MetricCardContent{QString::fromStdString(free.title), QString::fromStdString(free.value),
+                                         QString::fromStdString(free.detail), "internaldrive.fill", Theme::free(),
+                                         true, false, free.orbitFraction, "of disk capacity"});
+    cards_[0]->setToolTip(QString::fromStdString(free.help));
+
+    const auto& totals = state_.recommendationTotals();
+    const auto safe = MetricsRowRules::recommendationCard(true, in, totals.safeBytes, int64_t(state_.safe().size()));
+    const auto review =
+        MetricsRowRules::recommendationCard(false, in, totals.reviewBytes, int64_t(state_.review().size()));
+    setCard(cards_[1], MetricCardContent{QString::fromStdString(safe.title), QString::fromStdString(safe.value),
+                                         QString::fromStdString(safe.detail), "sparkles", Theme::reclaim(), true,
+                                         safe.isInteractive, safe.orbitFraction, "of mapped space"});
+    cards_[1]->setEnabled(safe.isInteractive);
+    setCard(cards_[2],
+            MetricCardContent{QString::fromStdString(review.title), QString::fromStdString(review.value),
+                              QString::fromStdString(review.detail), "exclamationmark.circle.fill", Theme::review(),
+                              true, review.isInteractive, review.orbitFraction, "of mapped space"});
+    cards_[2]->setEnabled(review.isInteractive);
+    setCard(cards_[3], MetricCardContent{QString::fromStdString(MetricsRowRules::unmappedTitle(in)),
+                                         QString::fromStdString(MetricsRowRules::unmappedText(in)),
+                                         QString::fromStdString(MetricsRowRules::unmappedDetail(in)),
+                                         "questionmark.circle.fill", Theme::orbitOutside(), !in.isScanning, true,
+                                         MetricsRowRules::unmappedFraction(in), "of disk capacity"});
+
+    const bool showsCapacity = MetricsRowRules::showsCapacityOverview(in);
+    capacity_->setVisible(showsCapacity);
+    if (showsCapacity) {
+        CapacityFigures figures;
+        figures.volume = *in.displayedVolume;
+        figures.mappedBytes = *in.mappedRootBytes;
+        figures.selectedSafeBytes = totals.selectedSafeBytes;
+        figures.scanState = activity.isScanning       ? CapacityScanState::scanning
+                            : activity.wasScanStopped ? CapacityScanState::stopped
+                                                      : CapacityScanState::finished;
+        if (!sameFigures(capacity_->figures(), figures)) capacity_->setInputs(figures);
+    }
+
+    if (state_.sheets().showingUnmappedExplanation) {
+        refreshUnmappedPopover();
+        if (unmappedTitle_) {
+            unmappedTitle_->setText(QString::fromStdString(MetricsRowRules::unmappedTitle(in)));
+            unmappedText_->setText(QString::fromStdString(MetricsRowRules::unmappedExplanation(in)));
+        }
+    } else if (unmappedPopover_) {
+        unmappedPopover_->deleteLater();
+        unmappedPopover_ = nullptr;
+        unmappedTitle_ = unmappedText_ = nullptr;
+    }
+}
+
+void MainWindowView::refreshUnmappedPopover() {
+    if (unmappedPopover_) return;
+    auto* popover = new QDialog(this, Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFixedWidth(320);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+    unmappedTitle_ = new QLabel(popover);
+    unmappedTitle_->setFont(ViewFonts::font(15, QFont::DemiBold));
+    unmappedText_ = new QLabel(popover);
+    unmappedText_->setWordWrap(true);
+    auto* note = new QLabel("This is not a cleanup recommendation.", popover);
+    note->setStyleSheet(QString());
+    auto* again = new QPushButton("Scan again", popover);
+    layout->addWidget(unmappedTitle_);
+    layout->addWidget(unmappedText_);
+    layout->addWidget(note);
+    layout->addWidget(again, 0, Qt::AlignLeft);
+    connect(again, &QPushButton::clicked, this, [this] {
+        state_.setShowingUnmappedExplanation(false);
+        model_.scan(model_.map().selectedURL);
+    });
+    // Closing the popover by clicking elsewhere clears the state it is bound to.
+    connect(popover, &QObject::destroyed, this, [this, popover] {
+        if (unmappedPopover_ != popover) return;
+        unmappedPopover_ = nullptr;
+        unmappedTitle_ = unmappedText_ = nullptr;
+        state_.setShowingUnmappedExplanation(false);
+    });
+    unmappedPopover_ = popover;
+    const QPoint below = cards_[3]->mapToGlobal(QPoint(cards_[3]->width() / 2 - 160, cards_[3]->height() + 6));
+    popover->move(below);
+    popover->show();
+}
+
+BannerRules::GapInputs MainWindowView::gapInputs() const {
+    const auto& map = model_.map();
+    BannerRules::GapInputs gap;
+    if (map.snapshot) {
+        gap.hasSnapshot = true;
+        gap.unreadableItems = map.snapshot->unreadableItems;
+        gap.unreadableReasons = map.snapshot->unreadableReasons;
+        gap.skippedPhotosLibraries = map.snapshot->skippedPhotosLibraries;
+        gap.skippedMusicLibraries = map.snapshot->skippedMusicLibraries;
+    }
+    gap.fullDiskAccess = model_.environment().fullDiskAccess;
+    gap.photosAuthorized = MediaLibraryAccess::system().photosAuthorized();
+    gap.musicAuthorized = MediaLibraryAccess::system().mediaLibraryAuthorized();
+    gap.isShowingCachedScan = map.isShowingCachedScan;
+    return gap;
+}
+
+void MainWindowView::performScanGapAction(ScanGapAction action) {
+    switch (action) {
+        case ScanGapAction::photos:
+            MediaLibraryAccess::system().openOrRequestPhotos();
+            break;
+        case ScanGapAction::music:
+            MediaLibraryAccess::system().openOrRequestMediaLibrary();
+            break;
+        case ScanGapAction::fullDiskAccess:
+            PrivacySettings::openFullDiskAccess();
+            break;
+        case ScanGapAction::scanAgain:
+            model_.scan(model_.map().selectedURL);
+            break;
+        case ScanGapAction::none:
+            break;
+    }
+}
+
+void MainWindowView::refreshBanners() {
+    const BannerRules::GapInputs gap = gapInputs();
+    const bool showsGap = BannerRules::showsScanGapBanner(gap);
+    gapBanner_->setVisible(showsGap);
+    if (showsGap) {
+        const ScanGapAction action = BannerRules::scanGapAction(gap);
+        gapText_->setText(QString::fromStdString(BannerRules::gapSentence(action, gap)));
+        const auto button = ScanIssuesRules::actionButton(action);
+        gapAction_->setVisible(button.has_value());
+        if (button) {
+            gapAction_->setText(QString::fromStdString(button->title));
+            gapAction_->setToolTip(QString::fromStdString(button->help));
+        }
+    }
+
+    const auto notice =
+        BannerRules::notice(model_.notices().scanError, model_.notices().locationNotice, gap.fullDiskAccess);
+    noticeBanner_->setVisible(notice.has_value());
+    if (notice) {
+        noticeText_->setText(notice->message);
+        noticeSettings_->setVisible(notice->offersOpenSettings);
+    }
+}
+
+void MainWindowView::refreshExplorer() {
+    sidebarHost_->setVisible(state_.layout().recommendationsVisible);
+}
+
+OrbitMapView* MainWindowView::orbitMap() const {
+    return explorer_->orbitView();
+}
+
+TreemapView* MainWindowView::treemap() const {
+    return explorer_->treemapView();
+}
+
+ExplorerListView* MainWindowView::explorerList() const {
+    return explorer_->listView();
+}
+
+QLineEdit* MainWindowView::searchField() const {
+    return explorer_->searchField();
+}
+
+QAbstractButton* MainWindowView::backButton() const {
+    return qobject_cast<QAbstractButton*>(explorer_->backButton());
+}
+
+QAbstractButton* MainWindowView::modeButton(int index) const {
+    const QString title = QStringList{"Map", "List", "Orbit"}.value(index);
+    for (QAbstractButton* button : explorer_->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName().startsWith(title + " view")) return button;
+    }
+    return nullptr;
+}
+
+void MainWindowView::refreshSheets() {
+    // One sheet at a time: the node inspector, else the scan issues.
+    const DiskNodePtr inspected = state_.sheets().inspectedNode;
+    const std::string inspectedID = inspected ? inspected->id() : std::string();
+    if (inspectedID != shownInspectedID_) {
+        sheets_.dismiss(kNodeInspectorSheet);
+        shownInspectedID_ = inspectedID;
+        if (inspected) presentNodeInspector();
+    }
+    const bool issues = state_.sheets().showingScanIssues && !inspected;
+    if (issues != showingScanIssues_) {
+        showingScanIssues_ = issues;
+        if (issues) {
+            presentScanIssues();
+        } else {
+            sheets_.dismiss(kScanIssuesSheet);
+        }
+    }
+}
+
+void MainWindowView::presentNodeInspector() {
+    const auto arguments = state_.nodeInspectorArguments();
+    if (!arguments) return;
+    auto* view = new NodeInspector(arguments->node, arguments->viewBytes, arguments->isScanning,
+                                   environment_.fileManagerToUse(), environment_);
+    connect(view, &NodeInspector::exploreRequested, this, [this](const DiskNodePtr& node) {
+        state_.dismissNodeInspector();
+        state_.explore(node);
+    });
+    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissNodeInspector(); });
+    sheets_.present(kNodeInspectorSheet, view, [this] {
+        shownInspectedID_.clear();
+        state_.dismissNodeInspector();
+    });
+}
+
+void MainWindowView::presentScanIssues() {
+    const auto arguments = state_.scanIssuesArguments();
+    const auto* snapshot = model_.map().snapshot.get();
+    if (!arguments || !snapshot) return;
+    const BannerRules::GapInputs gap = gapInputs();
+    auto* view = new ScanIssuesView(ScanIssuesView::Inputs::of(*snapshot, BannerRules::scanGapAction(gap)),
+                                    environment_.fileManagerToUse(), environment_);
+    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScanIssues(false); });
+    connect(view, &ScanIssuesView::actionRequested, this,
+            [this] { performScanGapAction(BannerRules::scanGapAction(gapInputs())); });
+    sheets_.present(kScanIssuesSheet, view, [this] {
+        showingScanIssues_ = false;
+        state_.setShowingScanIssues(false);
+    });
+}
+
+void MainWindowView::dropPaths(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    if (const auto folder = BannerRules::droppedFolder(paths)) {
+        model_.scan(*folder);
+    } else {
+        model_.setScanError(BannerRules::kDropAFolder);
+    }
+}
+
+void MainWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    state_.appear();
+}
+
+void MainWindowView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    state_.disappear();
+}
+
+void MainWindowView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    state_.setDropTargeted(true);
+}
+
+void MainWindowView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    state_.setDropTargeted(false);
+}
+
+void MainWindowView::dropEvent(QDropEvent* event) {
+    state_.setDropTargeted(false);
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : std::string());
+    }
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    dropPaths(paths);
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    explorer_->setCompactLegend(MainWindowRules::usesCompactLegend(height()));
+    dropOverlay_->setGeometry(rect());
+    dropOverlay_->raise();
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
+        sidebarBinding_->setAllottedHeight(sidebarHost_->height());
+        sidebar_->move(0, 0);
+    }
+    return QWidget::eventFilter(watched, event);
+}

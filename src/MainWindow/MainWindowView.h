@@ -1,0 +1,121 @@
+#pragma once
+// The main window's content: the top bar, then the main column (the four metric cards, the
+// capacity overview, the scan-gap and notice banners, and the explorer row with the orbit map),
+// the folder-drop overlay, and the sheets the window state asks for, one at a time.
+//
+// Everything shown is read from the disk map model and the MainWindowState; the widgets send
+// their actions to the state or the model. Published changes of either are coalesced: however
+// many steps happen in one event-loop turn, the content is refreshed once, after them, and each
+// part is handed new inputs only when what it shows changed.
+// Main thread only.
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "MainWindow/BannerRules.h"
+#include "Map/OrbitMap/OrbitRules.h"
+#include "ViewKit/ViewEnvironment.h"
+
+class CapacityOverviewView;
+class DiskMapModel;
+class FolderDropOverlay;
+class MainWindowState;
+class MetricCard;
+class ExplorerListView;
+class ExplorerPanel;
+class QAbstractButton;
+class OrbitMapView;
+class QLineEdit;
+class RecommendationPanel;
+class RecommendationPanelBinding;
+class TreemapView;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class SheetHost;
+class TopBar;
+
+class MainWindowView : public QWidget {
+    Q_OBJECT
+public:
+    MainWindowView(DiskMapModel& model, MainWindowState& state, SheetHost& sheets, ViewEnvironment environment = {},
+                   QWidget* parent = nullptr);
+    ~MainWindowView() override;
+
+    // The parts, for the window's tests.
+    TopBar* topBar() const { return topBar_; }
+    MetricCard* metricCard(int index) const { return cards_[index]; }
+    CapacityOverviewView* capacityOverview() const { return capacity_; }
+    ExplorerPanel* explorer() const { return explorer_; }
+    OrbitMapView* orbitMap() const;
+    TreemapView* treemap() const;
+    ExplorerListView* explorerList() const;
+    RecommendationPanel* sidebar() const { return sidebar_; }
+    QLineEdit* searchField() const;
+    QAbstractButton* backButton() const;
+    // The explorer's layout switch: 0 Map, 1 List, 2 Orbit.
+    QAbstractButton* modeButton(int index) const;
+    QWidget* scanGapBanner() const { return gapBanner_; }
+    QWidget* noticeBanner() const { return noticeBanner_; }
+    QLabel* noticeText() const { return noticeText_; }
+    QWidget* unmappedPopover() const { return unmappedPopover_; }
+    // How many times the content was refreshed (one per event-loop turn with changes).
+    int refreshCount() const { return refreshCount_; }
+
+    // The folder paths of a drop onto the window: the first one is scanned when it is a folder,
+    // else the notice "Drop a folder to scan." shows; an empty drop does nothing.
+    void dropPaths(const std::vector<std::string>& paths);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void refreshMetrics();
+    void refreshBanners();
+    void refreshExplorer();
+    void refreshSheets();
+    void refreshUnmappedPopover();
+    void presentNodeInspector();
+    void presentScanIssues();
+    BannerRules::GapInputs gapInputs() const;
+    void performScanGapAction(ScanGapAction action);
+
+    DiskMapModel& model_;
+    MainWindowState& state_;
+    SheetHost& sheets_;
+    ViewEnvironment environment_;
+    bool refreshPending_ = false;
+    int refreshCount_ = 0;
+
+    TopBar* topBar_;
+    MetricCard* cards_[4] = {};
+    CapacityOverviewView* capacity_;
+    QWidget* gapBanner_;
+    QLabel* gapText_;
+    QPushButton* gapAction_;
+    QWidget* noticeBanner_;
+    QLabel* noticeText_;
+    QPushButton* noticeSettings_;
+    FolderDropOverlay* dropOverlay_;
+    QWidget* unmappedPopover_ = nullptr;
+    QLabel* unmappedTitle_ = nullptr;
+    QLabel* unmappedText_ = nullptr;
+
+    ExplorerPanel* explorer_;
+    RecommendationPanel* sidebar_;
+    QWidget* sidebarHost_;
+    RecommendationPanelBinding* sidebarBinding_;
+    std::string shownInspectedID_;
+    bool showingScanIssues_ = false;
+};

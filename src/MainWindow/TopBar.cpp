@@ -1,0 +1,320 @@
+#include "MainWindow/TopBar.h"
+
+#include "App/Clipboard.h"
+#include "App/DiskMapModel.h"
+#include "App/Theme.h"
+#include "MainWindow/MainWindowState.h"
+#include "MainWindow/StatusViews/ScanProgressViews.h"
+#include "MainWindow/TopBarRules.h"
+#include "Platform/Paths.h"
+#include "Scanning/FinderActions.h"
+#include "ViewKit/BrandPimmo.h"
+#include "ViewKit/ScanningPimmo.h"
+#include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewFonts.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <chrono>
+
+namespace {
+
+QString decoded(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QColor toneColour(TopBarRules::Tone tone) {
+    switch (tone) {
+        case TopBarRules::Tone::accent: return Theme::accent().resolved();
+        case TopBarRules::Tone::review: return Theme::review().resolved();
+        case TopBarRules::Tone::secondary: return Theme::secondary().resolved();
+        case TopBarRules::Tone::reclaim: return Theme::reclaim().resolved();
+    }
+    return Theme::secondary().resolved();
+}
+
+QIcon symbol(const QString& name) {
+    return SymbolCatalog::qicon(name, Theme::ink().resolved(), Theme::secondary().resolved());
+}
+
+QDateTime dateTime(Timestamp at) {
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+}
+
+// The status pill's capsule: surface at 0.85 with a border at 0.75.
+class Pill : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = Theme::surface().resolved();
+        fill.setAlphaF(0.85);
+        QColor edge = Theme::border().resolved();
+        edge.setAlphaF(edge.alphaF() * 0.75);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+};
+
+class Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
+    void setColour(const QColor& colour) {
+        if (colour == colour_) return;
+        colour_ = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor colour_;
+};
+
+}  // namespace
+
+TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), model_(model), state_(state), environment_(environment) {
+    setFixedHeight(kHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 0, 20, 0);
+    row->setSpacing(10);
+
+    brand_ = new BrandPimmo(0, environment_, this);
+    brand_->setFixedSize(38, 38);
+    scanning_ = new ScanningPimmo(30, environment_, this);
+    scanning_->setFixedSize(38, 38);
+    scanning_->hide();
+    row->addWidget(brand_);
+    row->addWidget(scanning_);
+
+    auto* name = new QLabel("Tavrik", this);
+    name->setFont(ViewFonts::font(14, QFont::DemiBold));
+    row->addWidget(name);
+
+    location_ = new QPushButton(this);
+    location_->setFlat(true);
+    location_->setCursor(Qt::PointingHandCursor);
+    location_->installEventFilter(this);
+    location_->setFont(ViewFonts::font(13));
+    location_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* openInFinder = new QAction("Open in Finder", location_);
+    auto* copyPath = new QAction("Copy path", location_);
+    location_->addAction(openInFinder);
+    location_->addAction(copyPath);
+    connect(location_, &QPushButton::clicked, this, [this] {
+        FinderActions::openFolder(model_.map().selectedURL, environment_.fileManagerToUse());
+    });
+    connect(openInFinder, &QAction::triggered, location_, &QPushButton::click);
+    connect(copyPath, &QAction::triggered, this,
+            [this] { environment_.clipboardToUse().setPlainText(model_.map().selectedURL); });
+    row->addWidget(location_);
+    row->addStretch(1);
+
+    pill_ = new Pill(this);
+    pill_->setFixedHeight(28);
+    auto* pillRow = new QHBoxLayout(pill_);
+    pillRow->setContentsMargins(10, 0, 10, 0);
+    pillRow->setSpacing(6);
+    dot_ = new Dot(pill_);
+    statusText_ = new QLabel(pill_);
+    statusText_->setTextFormat(Qt::PlainText);
+    statusText_->setFont(ViewFonts::font(12, QFont::Medium));
+    elapsedDot_ = new QLabel("·", pill_);
+    elapsedDot_->setFont(ViewFonts::font(12, QFont::Medium));
+    elapsed_ = new ScanElapsedLabel(pill_);
+    pillRow->addWidget(dot_);
+    pillRow->addWidget(statusText_);
+    pillRow->addWidget(elapsedDot_);
+    pillRow->addWidget(elapsed_);
+    row->addWidget(pill_);
+
+    choose_ = new QPushButton(this);
+    choose_->setToolTip("Choose a folder to scan (⌘O)");
+    choose_->setAccessibleName("Choose folder to scan");
+    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFolder(); });
+    row->addWidget(choose_);
+
+    locations_ = new QToolButton(this);
+    locations_->setPopupMode(QToolButton::InstantPopup);
+    locations_->setToolTip("Scan the startup disk, home folder, or a recent folder");
+    locations_->setAccessibleName("Scan locations");
+    auto* menu = new QMenu(locations_);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillLocations(menu); });
+    locations_->setMenu(menu);
+    row->addWidget(locations_);
+
+    copy_ = new QPushButton(this);
+    connect(copy_, &QPushButton::clicked, this, &TopBar::copySummary);
+    row->addWidget(copy_);
+
+    scan_ = new QPushButton(this);
+    connect(scan_, &QPushButton::clicked, this, &TopBar::scanOrStop);
+    row->addWidget(scan_);
+
+    rail_ = new ScanProgressRail(environment_, this);
+    rail_->hide();
+    refresh();
+}
+
+bool TopBar::isCompact() const {
+    return TopBarRules::isCompact(width());
+}
+
+void TopBar::refresh() {
+    const auto& map = model_.map();
+    const auto& activity = model_.scanActivity();
+    const bool measuring = activity.isScanning || model_.exploration().exploringPath.has_value();
+    const bool busy = model_.cleanup().isCleaning || model_.duplicates().isMovingDuplicates;
+    const bool hasMap = map.snapshot || activity.scanPreview.root;
+    const bool compact = isCompact();
+    const auto& feedback = state_.feedback();
+
+    brand_->setVisible(!measuring);
+    scanning_->setVisible(measuring);
+    brand_->setSelectedSafeCount(int(state_.recommendationTotals().selectedSafeCount));
+
+    const QString path = decoded(map.selectedURL);
+    location_->setText("/  " + QString::fromStdString(state_.scanRootLabel()));
+    location_->setMaximumWidth(compact ? 85 : 120);
+    location_->setToolTip("Open " + path + " in Finder");
+    location_->setAccessibleName("Open scanned location " + path + " in Finder");
+    QPalette palette = location_->palette();
+    palette.setColor(QPalette::ButtonText,
+                     (state_.explorer().hoveringScanRoot ? Theme::accent() : Theme::secondary()).resolved());
+    location_->setPalette(palette);
+
+    TopBarRules::Status status;
+    status.isScanning = activity.isScanning;
+    status.isRestoringScan = activity.isRestoringScan;
+    status.isExploring = model_.exploration().exploringPath.has_value();
+    status.wasScanStopped = activity.wasScanStopped;
+    if (model_.notices().scanError) status.scanError = model_.notices().scanError->toStdString();
+    status.mapNeedsRefresh = map.mapNeedsRefresh;
+    status.hasSnapshot = map.snapshot != nullptr;
+    status.isShowingCachedScan = map.isShowingCachedScan;
+    if (map.snapshot) {
+        status.unreadableItems = map.snapshot->unreadableItems;
+        status.finishedAtText = QLocale().toString(dateTime(map.snapshot->finishedAt), QLocale::ShortFormat).toStdString();
+    }
+    statusText_->setText(QString::fromStdString(TopBarRules::statusText(status)));
+    pill_->setToolTip(QString::fromStdString(TopBarRules::statusHelp(status)));
+    static_cast<Dot*>(dot_)->setColour(toneColour(TopBarRules::statusTone(status)));
+    const bool showsElapsed = activity.isScanning && activity.scanStartedAt;
+    elapsedDot_->setVisible(showsElapsed);
+    elapsed_->setVisible(showsElapsed);
+    if (showsElapsed) elapsed_->setStartedAt(dateTime(*activity.scanStartedAt));
+
+    choose_->setText(compact ? QString() : "Choose Folder");
+    choose_->setIcon(symbol("folder"));
+    choose_->setEnabled(!busy);
+    locations_->setText(compact ? QString() : "Locations");
+    locations_->setIcon(symbol("clock.arrow.circlepath"));
+    locations_->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    locations_->setEnabled(!busy);
+
+    copy_->setIcon(symbol(feedback.summaryCopied ? "checkmark" : "doc.on.clipboard"));
+    copy_->setText(compact ? QString()
+                           : QString::fromStdString(TopBarRules::copyTitle(feedback.summaryCopied, activity.isScanning,
+                                                                           activity.wasScanStopped)));
+    copy_->setToolTip(QString::fromStdString(TopBarRules::copyHelp(activity.isScanning, activity.wasScanStopped)));
+    copy_->setEnabled(model_.canExportSummary());
+
+    const TopBarRules::ScanButton scan = TopBarRules::scanButton(measuring, hasMap);
+    scan_->setText(QString::fromStdString(scan.title));
+    scan_->setIcon(symbol(QString::fromStdString(scan.symbol)));
+    scan_->setToolTip(QString::fromStdString(scan.help));
+    scan_->setAccessibleName(QString::fromStdString(scan.accessibleName));
+    scan_->setEnabled(!busy);
+
+    rail_->setVisible(measuring);
+    update();
+}
+
+void TopBar::copySummary() {
+    const std::optional<std::string> text = model_.summaryText();
+    if (!text) return;
+    if (!environment_.clipboardToUse().setPlainText(*text)) return;
+    state_.noteSummaryCopied();
+}
+
+void TopBar::scanOrStop() {
+    if (model_.scanActivity().isScanning) {
+        model_.cancelScan();
+    } else if (model_.exploration().exploringPath) {
+        model_.cancelExploration();
+    } else {
+        model_.scan(model_.map().selectedURL);
+    }
+}
+
+void TopBar::fillLocations(QMenu* menu) {
+    menu->clear();
+    bool recentSection = false;
+    for (const auto& item : TopBarRules::locationItems(model_.map().selectedURL, Paths::homeDirectory(),
+                                                       model_.environment().recentFolders)) {
+        using Kind = TopBarRules::LocationItem::Kind;
+        if (item.kind == Kind::recent && !recentSection) {
+            menu->addSection("Recent Folders");
+            recentSection = true;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        if (item.kind == Kind::startupDisk) action->setIcon(symbol("internaldrive"));
+        if (item.kind == Kind::homeFolder) action->setIcon(symbol("house"));
+        if (item.kind == Kind::recent) action->setToolTip(decoded(item.path));
+        connect(action, &QAction::triggered, this, [this, item] {
+            if (item.kind == Kind::recent) {
+                model_.scanRecent(item.path);
+            } else {
+                model_.scan(item.path);
+            }
+        });
+    }
+}
+
+void TopBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, width(), 0);
+    gradient.setColorAt(0, Theme::surface().resolved());
+    QColor soft = Theme::accentSoft().resolved();
+    soft.setAlphaF(soft.alphaF() * 0.65);
+    gradient.setColorAt(1, soft);
+    painter.fillRect(rect(), gradient);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Theme::border().resolved());
+}
+
+void TopBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rail_->setGeometry(0, height() - 2, width(), 2);
+    refresh();
+}
+
+bool TopBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == location_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        state_.setHoveringScanRoot(event->type() == QEvent::Enter);
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,225 @@
+// The application as a user meets it: started with "--scan" on a small folder in a home of its
+// own, it maps the folder and the window's widgets show it; the layouts switch, a search finds a
+// nested file, a folder is explored and Back returns.
+
+#include <gtest/gtest.h>
+
+#include "App/DiskMapShellModel.h"
+#include "App/ShellWindow.h"
+#include "App/TavrikApp.h"
+#include "MainWindow/MainWindowState.h"
+#include "MainWindow/MainWindowView.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/StatusViews/MetricCard.h"
+#include "MainWindow/TopBar.h"
+#include "Map/ExplorerList/ExplorerListView.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
+#include "Platform/Settings.h"
+#include "Support/TempDir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+using tavrik::test::TempDir;
+
+namespace {
+
+// Waits for `done` while the event loop runs, up to 20 s.
+template <typename Done>
+bool waitFor(Done done) {
+    for (int i = 0; i < 400 && !done(); ++i) QTest::qWait(50);
+    return done();
+}
+
+std::map<std::string, int64_t> childSizes(const std::vector<OrbitItem>& items) {
+    std::map<std::string, int64_t> sizes;
+    for (const OrbitItem& item : items) sizes[item.node->name] = item.node->bytes;
+    return sizes;
+}
+
+// The application as "Tavrik --scan <folder>" starts it, with the real disk map model.
+TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.arguments = {"Tavrik", "--scan", folder};
+    environment.makeModel = [arguments = environment.arguments] {
+        DiskMapModelServices services = DiskMapModelServices::standard();
+        services.arguments = arguments;
+        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+    };
+    environment.tray.isTrayAvailable = [] { return false; };
+    return environment;
+}
+
+}  // namespace
+
+TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
+    TempDir home;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
+    }
+    ::setenv("HOME", home.path().c_str(), 1);
+    TempDir fixture;
+    fixture.writeFile("web/package.json", 100);
+    fixture.writeFile("web/.next/cache.bin", 300'000);
+    fixture.writeFile("web/node_modules/lib/index.js", 200'000);
+    fixture.writeFile("photos/2024/deep/needle-photo.raw", 400'000);
+    fixture.writeFile("notes.txt", 50'000);
+
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    app.show();
+
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    QTest::qWait(50);  // the window refreshes once after the scan's last step
+
+    // The orbit map lists the folder's children with their sizes.
+    OrbitMapView* orbit = view->orbitMap();
+    ASSERT_TRUE(orbit->isVisible());
+    const auto sizes = childSizes(orbit->items());
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_GE(sizes.at("web"), 500'000);
+    EXPECT_GE(sizes.at("photos"), 400'000);
+    struct stat notes {};
+    ASSERT_EQ(::stat((fixture / "notes.txt").c_str(), &notes), 0);
+    EXPECT_EQ(sizes.at("notes.txt"), int64_t(notes.st_blocks) * 512);  // the space the file takes
+
+    // The top bar and the cards follow the finished map; the recommendations are counted.
+    EXPECT_EQ(view->topBar()->statusText()->text(), "Read-only scan");
+    EXPECT_TRUE(view->topBar()->copyButton()->isEnabled());
+    MainWindowState& state = *app.mainWindowState();
+    EXPECT_FALSE(state.safe().empty());
+    EXPECT_FALSE(state.review().empty());
+    EXPECT_EQ(view->metricCard(1)->content().detail,
+              state.safe().size() == 1 ? QString("1 item") : QString("%1 items").arg(state.safe().size()));
+    EXPECT_TRUE(view->metricCard(1)->isEnabled());
+
+    // The sidebar lists the fixture's recommendations: the generated .next folder as safe, the
+    // node_modules folder for review.
+    RecommendationPanel* sidebar = view->sidebar();
+    ASSERT_TRUE(sidebar->isVisible());
+    std::set<std::string> safeIDs;
+    for (const Recommendation& item : sidebar->inputs().safe) safeIDs.insert(item.id);
+    EXPECT_EQ(safeIDs, std::set<std::string>{"next"});
+    ASSERT_EQ(sidebar->inputs().review.size(), state.review().size());
+    EXPECT_FALSE(sidebar->inputs().review.empty());
+    EXPECT_TRUE(view->metricCard(2)->isEnabled());
+
+    // The three layouts switch, each showing the same folder.
+    QTest::mouseClick(view->modeButton(0), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(view->treemap()->isVisible());
+    EXPECT_EQ(view->treemap()->inputs().root, model.map().snapshot->root);
+    QTest::mouseClick(view->modeButton(1), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(view->explorerList()->isVisible());
+    EXPECT_EQ(view->explorerList()->inputs().root, model.map().snapshot->root);
+    EXPECT_TRUE(settings.boolValue(MainWindowRules::kListModeKey, false));
+
+    // A search finds the nested file; the list then holds it.
+    QTest::keyClicks(view->searchField(), "needle");
+    QTest::qWait(20);
+    const auto& results = view->explorerList()->inputs().searchResults;
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.front()->path, fixture / "photos/2024/deep/needle-photo.raw");
+    view->searchField()->clear();
+    state.setExplorerSearch(QString());
+
+    // Back in the orbit, a folder is opened (explored) and Back returns to the scanned folder.
+    QTest::mouseClick(view->modeButton(2), Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_TRUE(orbit->isVisible());
+    EXPECT_FALSE(view->backButton()->isEnabled());
+    DiskNodePtr photos;
+    for (const OrbitItem& item : orbit->items()) {
+        if (item.node->name == "photos") photos = item.node;
+    }
+    ASSERT_TRUE(photos);
+    emit orbit->openRequested(photos);
+    ASSERT_TRUE(waitFor([&] { return orbit->inputs().root && orbit->inputs().root->path == photos->path; }));
+    EXPECT_EQ(childSizes(orbit->items()).count("2024"), 1u);
+    EXPECT_TRUE(view->backButton()->isEnabled());
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return orbit->inputs().root == model.map().snapshot->root; }));
+    EXPECT_EQ(childSizes(orbit->items()).size(), 3u);
+}
+
+TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    QTest::qWait(20);
+    const int before = view->refreshCount();
+    MainWindowState& state = *app.mainWindowState();
+    for (const char* text : {"a", "ab", "abc"}) state.setExplorerSearch(text);
+    state.setHoveringScanRoot(true);
+    state.setLayoutFlags(true, false);
+    EXPECT_EQ(view->refreshCount(), before);  // nothing redrawn inside the turn
+    // The window's own queued refresh, without other work that may land meanwhile.
+    QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    EXPECT_EQ(view->refreshCount(), before + 1);
+    EXPECT_EQ(view->searchField()->text(), "abc");
+    EXPECT_TRUE(view->modeButton(1)->isChecked());
+}
+
+TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    const std::string other = home.mkdirs("Other");
+    const std::string file = home.writeFile("Other/file.txt", 10);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+
+    // A dropped file is refused with the notice; Dismiss clears it.
+    view->dropPaths({file, other});
+    QTest::qWait(20);
+    ASSERT_TRUE(view->noticeBanner()->isVisible());
+    EXPECT_EQ(view->noticeText()->text(), "Drop a folder to scan.");
+    for (QPushButton* button : view->noticeBanner()->findChildren<QPushButton*>()) {
+        if (button->text() == "Dismiss") button->click();
+    }
+    QTest::qWait(20);
+    EXPECT_FALSE(view->noticeBanner()->isVisible());
+    EXPECT_FALSE(model.notices().scanError);
+
+    // A dropped folder (the first of the drop) is scanned.
+    view->dropPaths({other, file});
+    ASSERT_TRUE(waitFor([&] { return model.map().selectedURL == other && !model.scanActivity().isScanning; }));
+
+    // The unmapped card opens its popover; closing it by the user clears the state it is bound to.
+    QTest::mouseClick(view->metricCard(3), Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_TRUE(app.mainWindowState()->sheets().showingUnmappedExplanation);
+    ASSERT_NE(view->unmappedPopover(), nullptr);
+    view->unmappedPopover()->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(app.mainWindowState()->sheets().showingUnmappedExplanation);
+    EXPECT_EQ(view->unmappedPopover(), nullptr);
+}

@@ -1,0 +1,20 @@
+# Installs the build into a fresh prefix and checks that a launcher would find the application:
+# the executable, a desktop entry running it by its installed path, and the icon the entry names.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" RESULT_VARIABLE result
+                OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(path bin/Tavrik share/applications/tavrik.desktop share/icons/hicolor/scalable/apps/tavrik.svg)
+  if(NOT EXISTS "${PREFIX}/${path}")
+    message(FATAL_ERROR "missing after install: ${path}")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/applications/tavrik.desktop" entry)
+foreach(line "[Desktop Entry]" "Type=Application" "Name=Tavrik" "Icon=tavrik" "Exec=${PREFIX}/bin/Tavrik %f")
+  string(FIND "${entry}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the desktop entry lacks '${line}'")
+  endif()
+endforeach()

@@ -1,0 +1,89 @@
+// Gallery pictures of the whole main window content after a scan of a small fixture folder, at a
+// wide and a compact width. The scan runs for real; its stores write into a temporary home so a
+// gallery run never touches the developer's own saved maps.
+
+#include "Gallery.h"
+
+#include "App/DiskMapModel.h"
+#include "App/SheetHost.h"
+#include "App/ToolNavigation.h"
+#include "MainWindow/MainWindowState.h"
+#include "MainWindow/MainWindowView.h"
+#include "Platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void writeFile(const QString& path, qint64 size) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QByteArray(size, 'x'));
+}
+
+// Everything a window content needs, kept alive with the picture's host.
+struct Window {
+    QTemporaryDir folder;
+    MemorySettingsStore settings;
+    std::unique_ptr<DiskMapModel> model;
+    ToolNavigation navigation;
+    std::unique_ptr<MainWindowState> state;
+};
+
+QWidget* scannedWindow(const Gallery::Context& context, QSize size) {
+    auto window = std::make_shared<Window>();
+    const QString home = window->folder.path() + "/home";
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        ::setenv(variable, QFile::encodeName(home + "/" + variable).constData(), 1);
+    }
+    const QString root = window->folder.path() + "/Projects";
+    writeFile(root + "/tavrik/build/tavrik.o", 2'400'000);
+    writeFile(root + "/tavrik/src/main.cpp", 300'000);
+    writeFile(root + "/site/package.json", 2'000);
+    writeFile(root + "/site/.next/cache/pages.bin", 1'800'000);
+    writeFile(root + "/site/node_modules/react/index.js", 900'000);
+    writeFile(root + "/photos/2024/holiday.raw", 1'500'000);
+    writeFile(root + "/photos/2023/garden.raw", 700'000);
+    writeFile(root + "/notes/ideas.md", 120'000);
+    writeFile(root + "/archive.zip", 1'100'000);
+
+    window->model = std::make_unique<DiskMapModel>(DiskMapModelServices::standard());
+    window->state = std::make_unique<MainWindowState>(*window->model, window->navigation,
+                                                       MainWindowState::Services::standard(&window->settings));
+    window->model->scan(QFile::encodeName(root).toStdString());
+    QElapsedTimer waited;
+    waited.start();
+    while ((window->model->scanActivity().isScanning || !window->model->map().snapshot) && waited.elapsed() < 20'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    auto* host = new QWidget;
+    host->setFixedSize(size);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sheets = new SheetHost(host);
+    ViewEnvironment environment;
+    environment.timeline = context.timeline;
+    layout->addWidget(new MainWindowView(*window->model, *window->state, *sheets, environment));
+    // The model and the window state outlive the view: a child made after it is deleted after
+    // it, and takes the last copy of `window` along.
+    auto* keeper = new QObject(host);
+    QObject::connect(keeper, &QObject::destroyed, [window]() mutable { window.reset(); });
+    return host;
+}
+
+}  // namespace
+
+GALLERY_WIDGET("main-window-wide", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1500, 900)); },
+               {.at = 1.5, .margin = 0});
+GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
+               {.at = 1.5, .margin = 0});
