@@ -11,9 +11,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "App/Theme.h"
+#include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "MainWindow/Inspectors/SidebarSections.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
@@ -156,21 +159,102 @@ private:
     QString symbol_;
 };
 
-// A count chip of the footer: symbol and text in one colour on a capsule of it at 10 %.
+// A footer text whose changed part rolls when it changes with the footer's animation: the
+// characters the old and the new text share at their start and their end stay in place, the
+// outgoing middle rises and fades out while the incoming one rises into place from below and
+// fades in, and the width moves from the old text's to the new one's. Progress 0 shows the old
+// text, 1 the new.
+class RollingText {
+public:
+    // Without animation the text is replaced at once; a change during a roll starts from the
+    // text that roll was heading for.
+    void set(const QString& text, bool animated) {
+        // An animated change elsewhere in the footer restarts the shared progress: a text it
+        // leaves alone ends its roll where it was heading.
+        if (text == to_) {
+            if (animated) settle();
+            return;
+        }
+        from_ = animated ? to_ : text;
+        to_ = text;
+    }
+    const QString& text() const { return to_; }
+    bool isRolling() const { return from_ != to_; }
+    // Call when the roll has come to its end.
+    void settle() { from_ = to_; }
+
+    double width(const QFontMetricsF& metrics, double progress) const {
+        const double from = metrics.horizontalAdvance(from_);
+        const double to = metrics.horizontalAdvance(to_);
+        return from + (to - from) * std::clamp(progress, 0.0, 1.0);
+    }
+
+    // Left-aligned in `box`, centred vertically.
+    void paint(QPainter& painter, const QRectF& box, double progress) const {
+        const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
+        if (!isRolling() || progress >= 1) {
+            painter.drawText(box, flags, to_);
+            return;
+        }
+        const QFontMetricsF metrics(painter.font());
+        const double p = std::clamp(progress, 0.0, 1.0);
+        qsizetype prefix = 0;
+        while (prefix < from_.size() && prefix < to_.size() && from_[prefix] == to_[prefix]) ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < from_.size() - prefix && suffix < to_.size() - prefix &&
+               from_[from_.size() - 1 - suffix] == to_[to_.size() - 1 - suffix])
+            ++suffix;
+        const QString head = to_.left(prefix);
+        const QString tail = to_.right(suffix);
+        const QString outgoing = from_.mid(prefix, from_.size() - prefix - suffix);
+        const QString incoming = to_.mid(prefix, to_.size() - prefix - suffix);
+        const double headWidth = metrics.horizontalAdvance(head);
+        const double outWidth = metrics.horizontalAdvance(outgoing);
+        const double inWidth = metrics.horizontalAdvance(incoming);
+        const double middleWidth = outWidth + (inWidth - outWidth) * p;
+        const double rise = metrics.height() * 0.6;
+        const double opacity = painter.opacity();
+
+        painter.drawText(box, flags, head);
+        painter.drawText(box.translated(headWidth + middleWidth, 0), flags, tail);
+        painter.setOpacity(opacity * (1 - p));
+        painter.drawText(box.translated(headWidth, -rise * p), flags, outgoing);
+        painter.setOpacity(opacity * p);
+        painter.drawText(box.translated(headWidth, rise * (1 - p)), flags, incoming);
+        painter.setOpacity(opacity);
+    }
+
+private:
+    QString from_;
+    QString to_;
+};
+
+// The footer's animated changes share one progress, read through this: 0 at the change, 1 at
+// rest.
+using FooterProgress = std::function<double()>;
+
+// A count chip of the footer: symbol and text in one colour on a capsule of it at 10 %. Its
+// number rolls and its width follows while the footer animates.
 class Chip final : public QWidget {
 public:
-    Chip(const QString& symbol, ThemeColor colour, QWidget* parent = nullptr)
-        : QWidget(parent), symbol_(symbol), colour_(colour) {
+    Chip(const QString& symbol, ThemeColor colour, FooterProgress progress, QWidget* parent = nullptr)
+        : QWidget(parent), symbol_(symbol), colour_(colour), progress_(std::move(progress)) {
         setFont(ViewFonts::font(10, QFont::Medium));
         setFixedHeight(23);
     }
-    void setText(const QString& text) {
-        text_ = text;
-        setFixedWidth(sizeHint().width());
+    void setText(const QString& text, bool animated) {
+        text_.set(text, animated);
+        follow();
+    }
+    const QString& text() const { return text_.text(); }
+    // Width and drawing at the footer's progress now; the roll ends at 1.
+    void follow() {
+        const double p = progress_();
+        if (p >= 1) text_.settle();
+        setFixedWidth(static_cast<int>(std::ceil(widthAt(p))));
         update();
     }
-    const QString& text() const { return text_; }
-    QSize sizeHint() const override { return {7 + 12 + 4 + fontMetrics().horizontalAdvance(text_) + 7, 23}; }
+    QSize sizeHint() const override { return {static_cast<int>(std::ceil(widthAt(1))), 23}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -181,51 +265,193 @@ protected:
         SymbolCatalog::paint(painter, QRectF(7, 5.5, 12, 12), symbol_, colour, QFont::Medium);
         painter.setPen(colour);
         painter.setFont(font());
-        painter.drawText(QRectF(23, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+        // A rolling number stays inside the capsule.
+        painter.setClipRect(QRectF(rect()).adjusted(0, 2, 0, -2));
+        text_.paint(painter, QRectF(23, 0, width() - 23, height()), progress_());
     }
 
 private:
+    double widthAt(double progress) const { return 7 + 12 + 4 + text_.width(QFontMetricsF(font()), progress) + 7; }
+
     QString symbol_;
     ThemeColor colour_;
-    QString text_;
+    FooterProgress progress_;
+    RollingText text_;
 };
 
-// The Clean button: white symbol and title centred on the reclaim colour, faded while disabled.
-class ProminentButton final : public QPushButton {
+// The selected footprint: one line whose number rolls while the footer animates. It is as wide
+// as the wider of the old and the new text during a roll, so the row is laid out only at the
+// roll's start and end.
+class RollingLabel final : public QWidget {
 public:
-    ProminentButton() {
-        setFont(ViewFonts::font(13, QFont::DemiBold));
-        setFixedHeight(32);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
+    explicit RollingLabel(FooterProgress progress, QWidget* parent = nullptr)
+        : QWidget(parent), progress_(std::move(progress)) {
+        setFont(ViewFonts::font(13, QFont::Bold, FontDesign::rounded));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    void setSymbol(const QString& symbol) {
-        symbol_ = symbol;
+    void setText(const QString& text, bool animated) {
+        text_.set(text, animated);
+        updateGeometry();
+        follow();
+    }
+    const QString& text() const { return text_.text(); }
+    void follow() {
+        if (progress_() >= 1 && text_.isRolling()) {
+            text_.settle();
+            updateGeometry();
+        }
         update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        const double width = std::max(text_.width(metrics, 0), text_.width(metrics, 1));
+        return {static_cast<int>(std::ceil(width)) + 1, static_cast<int>(std::ceil(metrics.height()))};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        text_.paint(painter, QRectF(rect()), progress_());
+    }
+
+private:
+    FooterProgress progress_;
+    RollingText text_;
+};
+
+// A footer button that fades from its previous look to its new one while the footer animates:
+// a picture of the button as it was lies over the new one and fades out.
+class FadingButton : public QPushButton {
+public:
+    explicit FadingButton(FooterProgress progress) : progress_(std::move(progress)) {}
+
+    // Takes the picture of the button as it looks now, before a change.
+    void holdLook() { from_ = grab(); }
+    void dropLook() { from_ = QPixmap(); }
+    bool isFading() const { return !from_.isNull(); }
+    void follow() {
+        if (progress_() >= 1) dropLook();
+        update();
+    }
+
+protected:
+    virtual void paintButton(QPaintEvent* event) { QPushButton::paintEvent(event); }
+    void paintEvent(QPaintEvent* event) override {
+        paintButton(event);
+        const double p = progress_();
+        if (from_.isNull() || p >= 1) return;
+        QPainter painter(this);
+        painter.setOpacity(1 - std::clamp(p, 0.0, 1.0));
+        const QSizeF size = from_.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), from_);
+    }
+
+private:
+    FooterProgress progress_;
+    QPixmap from_;
+};
+
+// The Clean button's activity indicator: eight white spokes turning in steps, one turn every
+// 0.8 s, shown only while a cleanup runs. It takes frames only while shown, and stands still
+// under reduce motion.
+class ActivitySpinner final : public QWidget {
+public:
+    static constexpr double kTurnSeconds = 0.8;
+    static constexpr int kSpokes = 8;
+
+    ActivitySpinner(ViewEnvironment environment, QWidget* parent)
+        : QWidget(parent), motion_(new RepeatingMotion(this, environment)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool isSpinning() const { return motion_->isTicking(); }
+    // The spoke that leads now, 0 to 7.
+    int leadingSpoke() const { return static_cast<int>(motion_->fraction(kTurnSeconds) * kSpokes) % kSpokes; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        const double outer = std::min(width(), height()) / 2.0;
+        const int lead = leadingSpoke();
+        const QPen pen(Qt::white, std::max(1.5, outer * 0.26), Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        for (int i = 0; i < kSpokes; ++i) {
+            // The leading spoke is brightest, the ones behind it fade.
+            const int behind = (lead - i + kSpokes) % kSpokes;
+            painter.setOpacity(1.0 - 0.75 * behind / (kSpokes - 1));
+            const double angle = (i * 360.0 / kSpokes - 90) * M_PI / 180;
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            painter.drawLine(centre + direction * outer * 0.45, centre + direction * (outer - pen.widthF() / 2));
+        }
+    }
+
+private:
+    RepeatingMotion* motion_;
+};
+
+// The Clean button: white symbol (or, while cleaning, the activity indicator) and title centred
+// on the reclaim colour, faded while disabled.
+class ProminentButton final : public FadingButton {
+public:
+    ProminentButton(ViewEnvironment environment, FooterProgress progress)
+        : FadingButton(std::move(progress)), spinner_(new ActivitySpinner(environment, this)) {
+        setFont(ViewFonts::font(13, QFont::DemiBold));
+        setFixedHeight(32);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        spinner_->hide();
+    }
+    void setContent(const QString& symbol, bool showsActivity, const QString& title) {
+        symbol_ = symbol;
+        PlainText::setButtonText(this, title);
+        spinner_->setVisible(showsActivity);
+        placeSpinner();
+        update();
+    }
+    ActivitySpinner* spinner() const { return spinner_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        FadingButton::resizeEvent(event);
+        placeSpinner();
+    }
+    void paintButton(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? (isDown() ? 0.85 : 1.0) : 0.45);
         painter.fillPath(Painting::roundedRect(QRectF(rect()), 7), QColor(Theme::reclaim()));
+        const Content content = layoutContent();
+        if (spinner_->isHidden()) SymbolCatalog::paint(painter, content.icon, symbol_, Qt::white, QFont::DemiBold);
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(content.text, Qt::AlignVCenter | Qt::AlignLeft, content.title);
+    }
+
+private:
+    struct Content {
+        QRectF icon;
+        QRectF text;
+        QString title;
+    };
+    // One line, cut at the end when the current item's title is long.
+    Content layoutContent() const {
         const double icon = 14;
         const double gap = 7;
         const double room = std::max(0.0, width() - 24 - icon - gap);
         const QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(room));
         const double textWidth = std::min(room, QFontMetricsF(font()).horizontalAdvance(title));
         const double left = (width() - (icon + gap + textWidth)) / 2;
-        SymbolCatalog::paint(painter, QRectF(left, (height() - icon) / 2, icon, icon), symbol_, Qt::white,
-                             QFont::DemiBold);
-        painter.setPen(Qt::white);
-        painter.setFont(font());
-        painter.drawText(QRectF(left + icon + gap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         title);
+        return {QRectF(left, (height() - icon) / 2, icon, icon),
+                QRectF(left + icon + gap, 0, textWidth + 1, height()), title};
     }
+    void placeSpinner() { spinner_->setGeometry(layoutContent().icon.toAlignedRect()); }
 
-private:
     QString symbol_;
+    ActivitySpinner* spinner_;
 };
 
 // The status card's frame: a soft rounded rectangle.
@@ -381,6 +607,15 @@ QWidget* RecommendationPanel::buildHeader() {
 
 QWidget* RecommendationPanel::buildFooter() {
     auto* footer = new QWidget;
+    const FooterProgress progress = [this] { return footerProgress(); };
+    // The selection buttons animate what they change; Copy animates only its feedback (below).
+    const auto animatedAction = [this](void (RecommendationPanel::*signal)()) {
+        return [this, signal] {
+            ++footerAction_;
+            emit(this->*signal)();
+            --footerAction_;
+        };
+    };
     auto* outer = new QVBoxLayout(footer);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -397,7 +632,7 @@ QWidget* RecommendationPanel::buildFooter() {
     auto* footprint = new QVBoxLayout(footprintBlock_);
     footprint->setContentsMargins(0, 0, 0, 0);
     footprint->setSpacing(1);
-    footprint_ = textLabel(13, QFont::Bold, std::nullopt, FontDesign::rounded);
+    footprint_ = new RollingLabel(progress);
     footprint->addWidget(footprint_);
     QLabel* caption = textLabel(10, QFont::Normal, Theme::secondary());
     caption->setText(QString::fromUtf8(RecommendationPanelRules::kFootprintCaption));
@@ -406,8 +641,8 @@ QWidget* RecommendationPanel::buildFooter() {
     totals->addWidget(footprintBlock_);
     totals->addSpacing(4);
     totals->addStretch(1);
-    safeChip_ = new Chip(QStringLiteral("checkmark.circle.fill"), Theme::reclaim());
-    reviewChip_ = new Chip(QStringLiteral("eye.circle.fill"), Theme::review());
+    safeChip_ = new Chip(QStringLiteral("checkmark.circle.fill"), Theme::reclaim(), progress);
+    reviewChip_ = new Chip(QStringLiteral("eye.circle.fill"), Theme::review(), progress);
     totals->addWidget(safeChip_);
     totals->addWidget(reviewChip_);
     rows->addLayout(totals);
@@ -415,21 +650,28 @@ QWidget* RecommendationPanel::buildFooter() {
     // Buttons
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    selectSafe_ = new QPushButton;
+    selectSafe_ = new FadingButton(progress);
     selectSafe_->setFont(ViewFonts::font(12, QFont::Medium));
     selectSafe_->setCursor(Qt::PointingHandCursor);
-    connect(selectSafe_, &QPushButton::clicked, this, &RecommendationPanel::selectSafePressed);
+    connect(selectSafe_, &QPushButton::clicked, this, animatedAction(&RecommendationPanel::selectSafePressed));
     buttons->addWidget(selectSafe_);
-    clearAll_ = new QPushButton(QStringLiteral("Clear all"));
+    clearAll_ = new FadingButton(progress);
+    clearAll_->setText(QStringLiteral("Clear all"));
     clearAll_->setFlat(true);
     clearAll_->setFont(ViewFonts::font(11, QFont::Medium));
     setTextColour(clearAll_, Theme::secondary());
+    {
+        // Dimmed while disabled, like the bordered buttons beside it.
+        QPalette palette = clearAll_->palette();
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, Painting::withOpacity(Theme::secondary(), 0.45));
+        clearAll_->setPalette(palette);
+    }
     clearAll_->setToolTip(QString::fromUtf8(RecommendationPanelRules::kClearAllTooltip));
     clearAll_->setCursor(Qt::PointingHandCursor);
-    connect(clearAll_, &QPushButton::clicked, this, &RecommendationPanel::clearAllPressed);
+    connect(clearAll_, &QPushButton::clicked, this, animatedAction(&RecommendationPanel::clearAllPressed));
     buttons->addWidget(clearAll_);
     buttons->addStretch(1);
-    copy_ = new QPushButton;
+    copy_ = new FadingButton(progress);
     copy_->setFont(ViewFonts::font(12, QFont::Medium));
     copy_->setIconSize(QSize(13, 13));
     copy_->setCursor(Qt::PointingHandCursor);
@@ -438,9 +680,10 @@ QWidget* RecommendationPanel::buildFooter() {
     rows->addLayout(buttons);
 
     // Clean
-    clean_ = new ProminentButton;
+    clean_ = new ProminentButton(environment_, progress);
     connect(clean_, &QPushButton::clicked, this, &RecommendationPanel::cleanPressed);
     rows->addWidget(clean_);
+    footerDriver_ = new AnimationDriver(footer, [this] { return stepFooter(); });
     return footer;
 }
 
@@ -595,9 +838,34 @@ void RecommendationPanel::refreshList() {
 
 void RecommendationPanel::refreshFooter() {
     const RecommendationPanelRules::Footer f = RecommendationPanelRules::footer(inputs_.footer);
-    footprint_->setText(qs(f.footprint));
-    static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip));
-    static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip));
+    // The selection buttons' changes and the copy feedback coming and going ease with the house
+    // curve over 0.18 s; other changes (a selection made in the list, a scan, a cleanup's
+    // progress) show at once, as does everything under reduce motion.
+    const bool copyFeedback = inputs_.footer.copied != shownCopied_;
+    shownCopied_ = inputs_.footer.copied;
+    const bool animated =
+        (footerAction_ > 0 || copyFeedback) && !environment_.motionPreferences().reduceMotion();
+    const std::array<FadingButton*, 4> buttons{static_cast<FadingButton*>(selectSafe_),
+                                               static_cast<FadingButton*>(clearAll_),
+                                               static_cast<FadingButton*>(copy_),
+                                               static_cast<FadingButton*>(clean_)};
+    const auto looks = [&] {
+        std::array<QString, 4> keys;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            keys[i] = buttons[i]->text() + QChar(0) + QString::number(buttons[i]->isEnabled());
+        keys[2] += qs(f.copySymbol);
+        return keys;
+    };
+    const std::array<QString, 4> before = looks();
+    if (animated) {
+        for (FadingButton* button : buttons) button->holdLook();
+        footerFade_.jumpTo(0);
+        footerFade_.setTarget(1, Animation::house(0.18), environment_.viewTimeline().now());
+    }
+
+    static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), animated);
+    static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), animated);
+    static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), animated);
     footprintBlock_->setAccessibleName(qs(f.totalsAccessibility));
 
     PlainText::setButtonText(selectSafe_, qs(f.selectSafeTitle));
@@ -610,13 +878,43 @@ void RecommendationPanel::refreshFooter() {
     PlainText::setToolTip(copy_, qs(f.copyTooltip));
     copy_->setEnabled(f.copyEnabled);
 
-    static_cast<ProminentButton*>(clean_)->setSymbol(
-        f.cleanShowsProgress ? QStringLiteral("arrow.triangle.2.circlepath") : qs(f.cleanSymbol));
-    // One line, cut at the end when the current item's title is long (when painted).
-    PlainText::setButtonText(clean_, qs(f.cleanTitle));
+    static_cast<ProminentButton*>(clean_)->setContent(qs(f.cleanSymbol), f.cleanShowsProgress, qs(f.cleanTitle));
     PlainText::setToolTip(clean_, qs(f.cleanTooltip));
     clean_->setAccessibleName(qs(f.cleanAccessibility));
     clean_->setEnabled(f.cleanEnabled);
+
+    if (!animated) {
+        // A button changed without animation shows its new look at once.
+        const std::array<QString, 4> after = looks();
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (after[i] != before[i]) buttons[i]->dropLook();
+    }
+    stepFooter();
+    footerDriver_->refresh();
+}
+
+double RecommendationPanel::footerProgress() const {
+    return footerFade_.valueAt(environment_.viewTimeline().now());
+}
+
+bool RecommendationPanel::isFooterAnimating() const {
+    return footerFade_.isAnimating(environment_.viewTimeline().now());
+}
+
+bool RecommendationPanel::stepFooter() {
+    static_cast<RollingLabel*>(footprint_)->follow();
+    static_cast<Chip*>(safeChip_)->follow();
+    static_cast<Chip*>(reviewChip_)->follow();
+    for (QPushButton* button : {selectSafe_, clearAll_, copy_, clean_}) static_cast<FadingButton*>(button)->follow();
+    return isFooterAnimating();
+}
+
+QWidget* RecommendationPanel::cleanActivityIndicator() const {
+    return static_cast<ProminentButton*>(clean_)->spinner();
+}
+
+bool RecommendationPanel::isCleanIndicatorSpinning() const {
+    return static_cast<ProminentButton*>(clean_)->spinner()->isSpinning();
 }
 
 bool RecommendationPanel::scrollToAnchor(const std::string& anchor) {
@@ -656,7 +954,7 @@ QWidget* RecommendationPanel::anchorWidget(const std::string& anchor) const {
 }
 
 QString RecommendationPanel::footprintText() const {
-    return footprint_->text();
+    return static_cast<RollingLabel*>(footprint_)->text();
 }
 QString RecommendationPanel::safeChipText() const {
     return static_cast<Chip*>(safeChip_)->text();

@@ -125,6 +125,13 @@ public:
     QPushButton* cleanButton() const { return clean_; }
     QPushButton* cardScanAgainButton() const { return cardScanAgain_; }
     QString footprintText() const;
+    QWidget* safeChip() const { return safeChip_; }
+    // The footer is easing a change made by its buttons or the copy feedback.
+    bool isFooterAnimating() const;
+    // The Clean button's activity indicator, shown while a cleanup runs; whether it is turning
+    // (taking frames) now.
+    QWidget* cleanActivityIndicator() const;
+    bool isCleanIndicatorSpinning() const;
     QString safeChipText() const;
     QString reviewChipText() const;
 
@@ -157,6 +164,8 @@ private:
     void refreshHeader();
     void refreshFooter();
     bool stepScroll();
+    double footerProgress() const;
+    bool stepFooter();
 
     RecommendationPanelSections sections_;
     ViewEnvironment environment_;
@@ -167,6 +176,10 @@ private:
     QPointer<QWidget> scrollAnchor_;
     bool scrolling_ = false;
     AnimationDriver* scrollDriver_ = nullptr;
+    AnimatedValue footerFade_{1};
+    AnimationDriver* footerDriver_ = nullptr;
+    int footerAction_ = 0;  // inside a selection button's signal
+    bool shownCopied_ = false;
 
     QVBoxLayout* layout_;
     QToolButton* jumpButton_ = nullptr;
@@ -190,7 +203,7 @@ private:
     QLabel* cardSubtitle_ = nullptr;
     QPushButton* cardScanAgain_ = nullptr;
     QLabel* reviewNote_ = nullptr;
-    QLabel* footprint_ = nullptr;
+    QWidget* footprint_ = nullptr;
     QWidget* footprintBlock_ = nullptr;
     QWidget* safeChip_ = nullptr;
     QWidget* reviewChip_ = nullptr;
