@@ -8,8 +8,13 @@
 // The scrolling list is replaced, and so starts at the top, whenever the scan generation
 // changes. Each section carries the anchor of its generation ("safe-12"); `scrollToAnchor`
 // brings one to the top of the list. The two recommendation groups and the largest-files group
-// sit in slots built by factories: the sidebar groups by default, others in tests. GUI thread
-// only.
+// sit in slots built by factories: the sidebar groups by default, others in tests.
+//
+// The footer eases the changes its selection buttons make and the copy feedback's coming and
+// going over 0.18 s on the house curve (numbers roll, chips follow their width, buttons fade to
+// their new look); other changes show at once. While a cleanup runs, the Clean button turns an
+// activity indicator. Under reduce motion nothing moves, and nothing takes frames at rest or
+// while hidden. GUI thread only.
 
 #include <QAbstractButton>
 #include <QPointer>
