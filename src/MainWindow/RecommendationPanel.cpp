@@ -166,16 +166,15 @@ private:
 // text, 1 the new.
 class RollingText {
 public:
-    // Without animation the text is replaced at once; a change during a roll starts from the
-    // text that roll was heading for.
+    // Without animation the text is replaced at once. An animated change rolls from the text
+    // shown at rest, or joins a roll under way (it keeps that roll's starting text).
     void set(const QString& text, bool animated) {
-        // An animated change elsewhere in the footer restarts the shared progress: a text it
-        // leaves alone ends its roll where it was heading.
-        if (text == to_) {
-            if (animated) settle();
-            return;
+        if (text == to_) return;
+        if (!animated) {
+            from_ = text;
+        } else if (!isRolling()) {
+            from_ = to_;
         }
-        from_ = animated ? to_ : text;
         to_ = text;
     }
     const QString& text() const { return to_; }
@@ -247,6 +246,7 @@ public:
         follow();
     }
     const QString& text() const { return text_.text(); }
+    void settle() { text_.settle(); }
     // Width and drawing at the footer's progress now; the roll ends at 1.
     void follow() {
         const double p = progress_();
@@ -295,6 +295,10 @@ public:
         follow();
     }
     const QString& text() const { return text_.text(); }
+    void settle() {
+        text_.settle();
+        updateGeometry();
+    }
     void follow() {
         if (progress_() >= 1 && text_.isRolling()) {
             text_.settle();
@@ -857,10 +861,18 @@ void RecommendationPanel::refreshFooter() {
         return keys;
     };
     const std::array<QString, 4> before = looks();
-    if (animated) {
+    // A second change in the same instant (the window refreshes once per state that changed)
+    // joins the one just started; otherwise an animated change starts afresh from what is shown,
+    // and a change still under way ends where it was heading.
+    const double now = environment_.viewTimeline().now();
+    const bool joins = footerFade_.isAnimating(now) && footerFade_.valueAt(now) <= 0;
+    if (animated && !joins) {
         for (FadingButton* button : buttons) button->holdLook();
+        static_cast<RollingLabel*>(footprint_)->settle();
+        static_cast<Chip*>(safeChip_)->settle();
+        static_cast<Chip*>(reviewChip_)->settle();
         footerFade_.jumpTo(0);
-        footerFade_.setTarget(1, Animation::house(0.18), environment_.viewTimeline().now());
+        footerFade_.setTarget(1, Animation::house(0.18), now);
     }
 
     static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), animated);

@@ -28,12 +28,15 @@ protected:
         inputs.footer.hasSnapshot = true;
         inputs.preview = RecommendationPanelRules::previewButton(0, 0, false, false, false);
         panel->setInputs(inputs);
-        // What the window's binding does: the press selects every safe item.
+        // What the window's binding does: the press selects every safe item, and the panel is
+        // refreshed for the model's change, for the window state's, and once more.
         QObject::connect(panel, &RecommendationPanel::selectSafePressed, panel, [this] {
             inputs.footer.selectedSafeCount = 12;
             inputs.footer.selectedSafeBytes = 1'500'000'000;
-            inputs.footer.allSafeSelected = true;
             inputs.footer.hasSelection = true;
+            panel->setInputs(inputs);
+            inputs.footer.allSafeSelected = true;
+            panel->setInputs(inputs);
             panel->setInputs(inputs);
         });
         QObject::connect(panel, &RecommendationPanel::clearAllPressed, panel, [this] {
@@ -81,12 +84,15 @@ TEST_F(SidebarFooterMotion, SelectionButtonsAndCopyFeedbackEaseTheirChangesOther
     nextFrame();
     EXPECT_GT(chipWidth(), before);
     EXPECT_LT(chipWidth(), after);
+    const QImage rolling = panel->safeChip()->grab().toImage();
     EXPECT_TRUE(panel->isFooterAnimating());
 
     environment->timeline.advance(0.15);  // 0.18 s in all
     nextFrame();
     EXPECT_FALSE(panel->isFooterAnimating());
     EXPECT_EQ(chipWidth(), after);
+    EXPECT_NE(panel->safeChip()->grab().toImage().copy(0, 0, rolling.width(), rolling.height()), rolling)
+        << "the number was still rolling";
     EXPECT_EQ(AnimationTicker::shared().clientCount(), idleClients) << "the ticker is left once at rest";
 
     // A selection made elsewhere (the list's check boxes) shows at once.
