@@ -16,8 +16,8 @@
 #include <cmath>
 
 #include "App/Theme.h"
-#include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "MainWindow/Inspectors/SidebarSections.h"
+#include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
