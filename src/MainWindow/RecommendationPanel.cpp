@@ -26,6 +26,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
@@ -33,6 +34,9 @@
 using RecommendationPanelRules::Section;
 
 namespace {
+
+// How long the footer's changes ease.
+constexpr double kFooterSeconds = 0.18;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -159,102 +163,30 @@ private:
     QString symbol_;
 };
 
-// A footer text whose changed part rolls when it changes with the footer's animation: the
-// characters the old and the new text share at their start and their end stay in place, the
-// outgoing middle rises and fades out while the incoming one rises into place from below and
-// fades in, and the width moves from the old text's to the new one's. Progress 0 shows the old
-// text, 1 the new.
-class RollingText {
-public:
-    // Without animation the text is replaced at once. An animated change rolls from the text
-    // shown at rest, or joins a roll under way (it keeps that roll's starting text).
-    void set(const QString& text, bool animated) {
-        if (text == to_) return;
-        if (!animated) {
-            from_ = text;
-        } else if (!isRolling()) {
-            from_ = to_;
-        }
-        to_ = text;
-    }
-    const QString& text() const { return to_; }
-    bool isRolling() const { return from_ != to_; }
-    // Call when the roll has come to its end.
-    void settle() { from_ = to_; }
-
-    double width(const QFontMetricsF& metrics, double progress) const {
-        const double from = metrics.horizontalAdvance(from_);
-        const double to = metrics.horizontalAdvance(to_);
-        return from + (to - from) * std::clamp(progress, 0.0, 1.0);
-    }
-
-    // Left-aligned in `box`, centred vertically.
-    void paint(QPainter& painter, const QRectF& box, double progress) const {
-        const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
-        if (!isRolling() || progress >= 1) {
-            painter.drawText(box, flags, to_);
-            return;
-        }
-        const QFontMetricsF metrics(painter.font());
-        const double p = std::clamp(progress, 0.0, 1.0);
-        qsizetype prefix = 0;
-        while (prefix < from_.size() && prefix < to_.size() && from_[prefix] == to_[prefix]) ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < from_.size() - prefix && suffix < to_.size() - prefix &&
-               from_[from_.size() - 1 - suffix] == to_[to_.size() - 1 - suffix])
-            ++suffix;
-        const QString head = to_.left(prefix);
-        const QString tail = to_.right(suffix);
-        const QString outgoing = from_.mid(prefix, from_.size() - prefix - suffix);
-        const QString incoming = to_.mid(prefix, to_.size() - prefix - suffix);
-        const double headWidth = metrics.horizontalAdvance(head);
-        const double outWidth = metrics.horizontalAdvance(outgoing);
-        const double inWidth = metrics.horizontalAdvance(incoming);
-        const double middleWidth = outWidth + (inWidth - outWidth) * p;
-        const double rise = metrics.height() * 0.6;
-        const double opacity = painter.opacity();
-
-        painter.drawText(box, flags, head);
-        painter.drawText(box.translated(headWidth + middleWidth, 0), flags, tail);
-        painter.setOpacity(opacity * (1 - p));
-        painter.drawText(box.translated(headWidth, -rise * p), flags, outgoing);
-        painter.setOpacity(opacity * p);
-        painter.drawText(box.translated(headWidth, rise * (1 - p)), flags, incoming);
-        painter.setOpacity(opacity);
-    }
-
-private:
-    QString from_;
-    QString to_;
-};
-
-// The footer's animated changes share one progress, read through this: 0 at the change, 1 at
-// rest.
+// How far the footer buttons' fade has come: 0 at the change, 1 at rest.
 using FooterProgress = std::function<double()>;
 
 // A count chip of the footer: symbol and text in one colour on a capsule of it at 10 %. Its
-// number rolls and its width follows while the footer animates.
+// number rolls when it changes with the footer's animation; the capsule takes the new text's
+// width at once.
 class Chip final : public QWidget {
 public:
-    Chip(const QString& symbol, ThemeColor colour, FooterProgress progress, QWidget* parent = nullptr)
-        : QWidget(parent), symbol_(symbol), colour_(colour), progress_(std::move(progress)) {
+    Chip(const QString& symbol, ThemeColor colour, ViewTimeline& timeline, QWidget* parent = nullptr)
+        : QWidget(parent), symbol_(symbol), colour_(colour), timeline_(timeline) {
         setFont(ViewFonts::font(10, QFont::Medium));
         setFixedHeight(23);
     }
-    void setText(const QString& text, bool animated) {
-        text_.set(text, animated);
-        follow();
-    }
-    const QString& text() const { return text_.text(); }
-    void settle() { text_.settle(); }
-    // Width and drawing at the footer's progress now; the roll ends at 1.
-    void follow() {
-        const double p = progress_();
-        if (p >= 1) text_.settle();
-        setFixedWidth(static_cast<int>(std::ceil(widthAt(p))));
+    void setText(const QString& text, const Animation& animation) {
+        text_.setText(text, animation, timeline_.now());
+        setFixedWidth(sizeHint().width());
         update();
     }
-    QSize sizeHint() const override { return {static_cast<int>(std::ceil(widthAt(1))), 23}; }
+    const QString& text() const { return text_.text(); }
+    bool isRolling() const { return text_.isRolling(timeline_.now()); }
+    QSize sizeHint() const override {
+        return {7 + 12 + 4 + static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_.text()))) + 7,
+                23};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -265,51 +197,37 @@ protected:
         SymbolCatalog::paint(painter, QRectF(7, 5.5, 12, 12), symbol_, colour, QFont::Medium);
         painter.setPen(colour);
         painter.setFont(font());
-        // A rolling number stays inside the capsule.
+        // A rolling number stays inside the capsule; a longer outgoing text may run under its end.
         painter.setClipRect(QRectF(rect()).adjusted(0, 2, 0, -2));
-        text_.paint(painter, QRectF(23, 0, width() - 23, height()), progress_());
+        text_.paint(painter, QRectF(23, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, timeline_.now());
     }
 
 private:
-    double widthAt(double progress) const { return 7 + 12 + 4 + text_.width(QFontMetricsF(font()), progress) + 7; }
-
     QString symbol_;
     ThemeColor colour_;
-    FooterProgress progress_;
+    ViewTimeline& timeline_;
     RollingText text_;
 };
 
-// The selected footprint: one line whose number rolls while the footer animates. It is as wide
-// as the wider of the old and the new text during a roll, so the row is laid out only at the
-// roll's start and end.
+// The selected footprint: one line whose number rolls when it changes with the footer's
+// animation.
 class RollingLabel final : public QWidget {
 public:
-    explicit RollingLabel(FooterProgress progress, QWidget* parent = nullptr)
-        : QWidget(parent), progress_(std::move(progress)) {
+    explicit RollingLabel(ViewTimeline& timeline, QWidget* parent = nullptr) : QWidget(parent), timeline_(timeline) {
         setFont(ViewFonts::font(13, QFont::Bold, FontDesign::rounded));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    void setText(const QString& text, bool animated) {
-        text_.set(text, animated);
+    void setText(const QString& text, const Animation& animation) {
+        text_.setText(text, animation, timeline_.now());
         updateGeometry();
-        follow();
-    }
-    const QString& text() const { return text_.text(); }
-    void settle() {
-        text_.settle();
-        updateGeometry();
-    }
-    void follow() {
-        if (progress_() >= 1 && text_.isRolling()) {
-            text_.settle();
-            updateGeometry();
-        }
         update();
     }
+    const QString& text() const { return text_.text(); }
+    bool isRolling() const { return text_.isRolling(timeline_.now()); }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
-        const double width = std::max(text_.width(metrics, 0), text_.width(metrics, 1));
-        return {static_cast<int>(std::ceil(width)) + 1, static_cast<int>(std::ceil(metrics.height()))};
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_.text()))) + 1,
+                static_cast<int>(std::ceil(metrics.height()))};
     }
 
 protected:
@@ -318,11 +236,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
-        text_.paint(painter, QRectF(rect()), progress_());
+        // Room for a wider outgoing text while it rolls away.
+        text_.paint(painter, QRectF(0, 0, width() * 2.0, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    timeline_.now());
     }
 
 private:
-    FooterProgress progress_;
+    ViewTimeline& timeline_;
     RollingText text_;
 };
 
@@ -636,7 +556,7 @@ QWidget* RecommendationPanel::buildFooter() {
     auto* footprint = new QVBoxLayout(footprintBlock_);
     footprint->setContentsMargins(0, 0, 0, 0);
     footprint->setSpacing(1);
-    footprint_ = new RollingLabel(progress);
+    footprint_ = new RollingLabel(environment_.viewTimeline());
     footprint->addWidget(footprint_);
     QLabel* caption = textLabel(10, QFont::Normal, Theme::secondary());
     caption->setText(QString::fromUtf8(RecommendationPanelRules::kFootprintCaption));
@@ -645,8 +565,8 @@ QWidget* RecommendationPanel::buildFooter() {
     totals->addWidget(footprintBlock_);
     totals->addSpacing(4);
     totals->addStretch(1);
-    safeChip_ = new Chip(QStringLiteral("checkmark.circle.fill"), Theme::reclaim(), progress);
-    reviewChip_ = new Chip(QStringLiteral("eye.circle.fill"), Theme::review(), progress);
+    safeChip_ = new Chip(QStringLiteral("checkmark.circle.fill"), Theme::reclaim(), environment_.viewTimeline());
+    reviewChip_ = new Chip(QStringLiteral("eye.circle.fill"), Theme::review(), environment_.viewTimeline());
     totals->addWidget(safeChip_);
     totals->addWidget(reviewChip_);
     rows->addLayout(totals);
@@ -862,22 +782,20 @@ void RecommendationPanel::refreshFooter() {
     };
     const std::array<QString, 4> before = looks();
     // A second change in the same instant (the window refreshes once per state that changed)
-    // joins the one just started; otherwise an animated change starts afresh from what is shown,
-    // and a change still under way ends where it was heading.
+    // joins the one just started; otherwise the buttons fade afresh from how they look now.
     const double now = environment_.viewTimeline().now();
     const bool joins = footerFade_.isAnimating(now) && footerFade_.valueAt(now) <= 0;
     if (animated && !joins) {
         for (FadingButton* button : buttons) button->holdLook();
-        static_cast<RollingLabel*>(footprint_)->settle();
-        static_cast<Chip*>(safeChip_)->settle();
-        static_cast<Chip*>(reviewChip_)->settle();
         footerFade_.jumpTo(0);
-        footerFade_.setTarget(1, Animation::house(0.18), now);
+        footerFade_.setTarget(1, Animation::house(kFooterSeconds), now);
     }
 
-    static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), animated);
-    static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), animated);
-    static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), animated);
+    // Numbers roll counting upwards (the changed digits rise), whichever way they change.
+    const Animation roll = animated ? Animation::house(kFooterSeconds) : Animation::none();
+    static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), roll);
+    static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), roll);
+    static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), roll);
     footprintBlock_->setAccessibleName(qs(f.totalsAccessibility));
 
     PlainText::setButtonText(selectSafe_, qs(f.selectSafeTitle));
@@ -910,13 +828,12 @@ double RecommendationPanel::footerProgress() const {
 }
 
 bool RecommendationPanel::isFooterAnimating() const {
-    return footerFade_.isAnimating(environment_.viewTimeline().now());
+    return footerFade_.isAnimating(environment_.viewTimeline().now()) ||
+           static_cast<RollingLabel*>(footprint_)->isRolling() || static_cast<Chip*>(safeChip_)->isRolling() ||
+           static_cast<Chip*>(reviewChip_)->isRolling();
 }
 
 bool RecommendationPanel::stepFooter() {
-    static_cast<RollingLabel*>(footprint_)->follow();
-    static_cast<Chip*>(safeChip_)->follow();
-    static_cast<Chip*>(reviewChip_)->follow();
     for (QPushButton* button : {selectSafe_, clearAll_, copy_, clean_}) static_cast<FadingButton*>(button)->follow();
     return isFooterAnimating();
 }

@@ -1,6 +1,6 @@
 // The sidebar footer's motion on its own, on a manual clock: the selection buttons and the copy
-// feedback ease their changes (numbers roll, chips change width) while other changes show at
-// once; the Clean button's activity indicator turns only while a cleanup runs on screen; under
+// feedback ease their changes (numbers roll, buttons fade to their new look) while other changes
+// show at once; the Clean button's activity indicator turns only while a cleanup runs on screen; under
 // reduce motion nothing moves and the shared ticker stays idle.
 
 #include <QImage>
@@ -51,8 +51,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         idleClients = AnimationTicker::shared().clientCount();
     }
-    int chipWidth() const { return panel->safeChip()->width(); }
-    int restingChipWidth() const { return panel->safeChip()->sizeHint().width(); }
     // The ticker has handed out a frame since the clock moved.
     void nextFrame() {
         const unsigned long long frame = AnimationTicker::shared().frameCount();
@@ -69,37 +67,30 @@ protected:
 
 TEST_F(SidebarFooterMotion, SelectionButtonsAndCopyFeedbackEaseTheirChangesOthersShowAtOnce) {
     show(false);
-    const int before = chipWidth();
     panel->selectSafeButton()->click();
     // Texts are the new ones at once (assistive technology reads them); the drawing eases.
     EXPECT_EQ(panel->safeChipText(), QStringLiteral("12 safe items"));
     EXPECT_EQ(panel->selectSafeButton()->text(), QStringLiteral("Clear safe"));
-    const int after = restingChipWidth();
-    ASSERT_GT(after, before);
     EXPECT_TRUE(panel->isFooterAnimating());
     EXPECT_EQ(AnimationTicker::shared().clientCount(), idleClients + 1);
-    EXPECT_EQ(chipWidth(), before);
 
     environment->timeline.advance(0.03);
     nextFrame();
-    EXPECT_GT(chipWidth(), before);
-    EXPECT_LT(chipWidth(), after);
-    const QImage rolling = panel->safeChip()->grab().toImage();
     EXPECT_TRUE(panel->isFooterAnimating());
+    const QImage chipRolling = look(panel->safeChip());
+    const QImage buttonFading = look(panel->selectSafeButton());
 
     environment->timeline.advance(0.15);  // 0.18 s in all
     nextFrame();
     EXPECT_FALSE(panel->isFooterAnimating());
-    EXPECT_EQ(chipWidth(), after);
-    EXPECT_NE(panel->safeChip()->grab().toImage().copy(0, 0, rolling.width(), rolling.height()), rolling)
-        << "the number was still rolling";
     EXPECT_EQ(AnimationTicker::shared().clientCount(), idleClients) << "the ticker is left once at rest";
+    EXPECT_NE(look(panel->safeChip()), chipRolling) << "the number was still rolling";
+    EXPECT_NE(look(panel->selectSafeButton()), buttonFading) << "the old title was still fading out";
 
     // A selection made elsewhere (the list's check boxes) shows at once.
     inputs.footer.selectedSafeCount = 3;
     panel->setInputs(inputs);
     EXPECT_FALSE(panel->isFooterAnimating());
-    EXPECT_EQ(chipWidth(), restingChipWidth());
 
     // The copy feedback eases in and, later, out again.
     for (bool copied : {true, false}) {
@@ -122,8 +113,12 @@ TEST_F(SidebarFooterMotion, UnderReduceMotionTheFooterChangesAtOnce) {
     show(true);
     panel->selectSafeButton()->click();
     EXPECT_FALSE(panel->isFooterAnimating());
-    EXPECT_EQ(chipWidth(), restingChipWidth());
     EXPECT_EQ(panel->footprintText(), QStringLiteral("1.5 GB"));
+    const QImage chip = look(panel->safeChip());
+    const QImage button = look(panel->selectSafeButton());
+    environment->timeline.advance(0.05);
+    EXPECT_EQ(look(panel->safeChip()), chip);
+    EXPECT_EQ(look(panel->selectSafeButton()), button);
     inputs.footer.copied = true;
     panel->setInputs(inputs);
     EXPECT_FALSE(panel->isFooterAnimating());
