@@ -11,8 +11,8 @@
 // sit in slots built by factories: the sidebar groups by default, others in tests.
 //
 // The footer eases the changes its selection buttons make and the copy feedback's coming and
-// going over 0.18 s on the house curve (numbers roll, chips follow their width, buttons fade to
-// their new look); other changes show at once. While a cleanup runs, the Clean button turns an
+// going over 0.18 s on the house curve (numbers roll, buttons fade to their new look); other
+// changes show at once. While a cleanup runs, the Clean button turns an
 // activity indicator. Under reduce motion nothing moves, and nothing takes frames at rest or
 // while hidden. GUI thread only.
 
