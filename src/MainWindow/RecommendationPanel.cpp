@@ -11,10 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "App/Theme.h"
 #include "MainWindow/Inspectors/SidebarSections.h"
+#include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
@@ -23,6 +26,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
@@ -30,6 +34,9 @@
 using RecommendationPanelRules::Section;
 
 namespace {
+
+// How long the footer's changes ease.
+constexpr double kFooterSeconds = 0.18;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -156,21 +163,30 @@ private:
     QString symbol_;
 };
 
-// A count chip of the footer: symbol and text in one colour on a capsule of it at 10 %.
+// How far the footer buttons' fade has come: 0 at the change, 1 at rest.
+using FooterProgress = std::function<double()>;
+
+// A count chip of the footer: symbol and text in one colour on a capsule of it at 10 %. Its
+// number rolls when it changes with the footer's animation; the capsule takes the new text's
+// width at once.
 class Chip final : public QWidget {
 public:
-    Chip(const QString& symbol, ThemeColor colour, QWidget* parent = nullptr)
-        : QWidget(parent), symbol_(symbol), colour_(colour) {
+    Chip(const QString& symbol, ThemeColor colour, ViewTimeline& timeline, QWidget* parent = nullptr)
+        : QWidget(parent), symbol_(symbol), colour_(colour), timeline_(timeline) {
         setFont(ViewFonts::font(10, QFont::Medium));
         setFixedHeight(23);
     }
-    void setText(const QString& text) {
-        text_ = text;
+    void setText(const QString& text, const Animation& animation) {
+        text_.setText(text, animation, timeline_.now());
         setFixedWidth(sizeHint().width());
         update();
     }
-    const QString& text() const { return text_; }
-    QSize sizeHint() const override { return {7 + 12 + 4 + fontMetrics().horizontalAdvance(text_) + 7, 23}; }
+    const QString& text() const { return text_.text(); }
+    bool isRolling() const { return text_.isRolling(timeline_.now()); }
+    QSize sizeHint() const override {
+        return {7 + 12 + 4 + static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_.text()))) + 7,
+                23};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -181,51 +197,185 @@ protected:
         SymbolCatalog::paint(painter, QRectF(7, 5.5, 12, 12), symbol_, colour, QFont::Medium);
         painter.setPen(colour);
         painter.setFont(font());
-        painter.drawText(QRectF(23, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+        // A rolling number stays inside the capsule; a longer outgoing text may run under its end.
+        painter.setClipRect(QRectF(rect()).adjusted(0, 2, 0, -2));
+        text_.paint(painter, QRectF(23, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, timeline_.now());
     }
 
 private:
     QString symbol_;
     ThemeColor colour_;
-    QString text_;
+    ViewTimeline& timeline_;
+    RollingText text_;
 };
 
-// The Clean button: white symbol and title centred on the reclaim colour, faded while disabled.
-class ProminentButton final : public QPushButton {
+// The selected footprint: one line whose number rolls when it changes with the footer's
+// animation.
+class RollingLabel final : public QWidget {
 public:
-    ProminentButton() {
-        setFont(ViewFonts::font(13, QFont::DemiBold));
-        setFixedHeight(32);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
+    explicit RollingLabel(ViewTimeline& timeline, QWidget* parent = nullptr) : QWidget(parent), timeline_(timeline) {
+        setFont(ViewFonts::font(13, QFont::Bold, FontDesign::rounded));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    void setSymbol(const QString& symbol) {
-        symbol_ = symbol;
+    void setText(const QString& text, const Animation& animation) {
+        text_.setText(text, animation, timeline_.now());
+        updateGeometry();
         update();
+    }
+    const QString& text() const { return text_.text(); }
+    bool isRolling() const { return text_.isRolling(timeline_.now()); }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_.text()))) + 1,
+                static_cast<int>(std::ceil(metrics.height()))};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        // Room for a wider outgoing text while it rolls away.
+        text_.paint(painter, QRectF(0, 0, width() * 2.0, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    timeline_.now());
+    }
+
+private:
+    ViewTimeline& timeline_;
+    RollingText text_;
+};
+
+// A footer button that fades from its previous look to its new one while the footer animates:
+// a picture of the button as it was lies over the new one and fades out.
+class FadingButton : public QPushButton {
+public:
+    explicit FadingButton(FooterProgress progress) : progress_(std::move(progress)) {}
+
+    // Takes the picture of the button as it looks now, before a change.
+    void holdLook() { from_ = grab(); }
+    void dropLook() { from_ = QPixmap(); }
+    bool isFading() const { return !from_.isNull(); }
+    void follow() {
+        if (progress_() >= 1) dropLook();
+        update();
+    }
+
+protected:
+    virtual void paintButton(QPaintEvent* event) { QPushButton::paintEvent(event); }
+    void paintEvent(QPaintEvent* event) override {
+        paintButton(event);
+        const double p = progress_();
+        if (from_.isNull() || p >= 1) return;
+        QPainter painter(this);
+        painter.setOpacity(1 - std::clamp(p, 0.0, 1.0));
+        const QSizeF size = from_.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), from_);
+    }
+
+private:
+    FooterProgress progress_;
+    QPixmap from_;
+};
+
+// The Clean button's activity indicator: eight white spokes turning in steps, one turn every
+// 0.8 s, shown only while a cleanup runs. It takes frames only while shown, and stands still
+// under reduce motion.
+class ActivitySpinner final : public QWidget {
+public:
+    static constexpr double kTurnSeconds = 0.8;
+    static constexpr int kSpokes = 8;
+
+    ActivitySpinner(ViewEnvironment environment, QWidget* parent)
+        : QWidget(parent), motion_(new RepeatingMotion(this, environment)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool isSpinning() const { return motion_->isTicking(); }
+    // The spoke that leads now, 0 to 7.
+    int leadingSpoke() const { return static_cast<int>(motion_->fraction(kTurnSeconds) * kSpokes) % kSpokes; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        const double outer = std::min(width(), height()) / 2.0;
+        const int lead = leadingSpoke();
+        const QPen pen(Qt::white, std::max(1.5, outer * 0.26), Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        for (int i = 0; i < kSpokes; ++i) {
+            // The leading spoke is brightest, the ones behind it fade.
+            const int behind = (lead - i + kSpokes) % kSpokes;
+            painter.setOpacity(1.0 - 0.75 * behind / (kSpokes - 1));
+            const double angle = (i * 360.0 / kSpokes - 90) * M_PI / 180;
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            painter.drawLine(centre + direction * outer * 0.45, centre + direction * (outer - pen.widthF() / 2));
+        }
+    }
+
+private:
+    RepeatingMotion* motion_;
+};
+
+// The Clean button: white symbol (or, while cleaning, the activity indicator) and title centred
+// on the reclaim colour, faded while disabled.
+class ProminentButton final : public FadingButton {
+public:
+    ProminentButton(ViewEnvironment environment, FooterProgress progress)
+        : FadingButton(std::move(progress)), spinner_(new ActivitySpinner(environment, this)) {
+        setFont(ViewFonts::font(13, QFont::DemiBold));
+        setFixedHeight(32);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        spinner_->hide();
+    }
+    void setContent(const QString& symbol, bool showsActivity, const QString& title) {
+        symbol_ = symbol;
+        PlainText::setButtonText(this, title);
+        spinner_->setVisible(showsActivity);
+        placeSpinner();
+        update();
+    }
+    ActivitySpinner* spinner() const { return spinner_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        FadingButton::resizeEvent(event);
+        placeSpinner();
+    }
+    void paintButton(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? (isDown() ? 0.85 : 1.0) : 0.45);
         painter.fillPath(Painting::roundedRect(QRectF(rect()), 7), QColor(Theme::reclaim()));
+        const Content content = layoutContent();
+        if (spinner_->isHidden()) SymbolCatalog::paint(painter, content.icon, symbol_, Qt::white, QFont::DemiBold);
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(content.text, Qt::AlignVCenter | Qt::AlignLeft, content.title);
+    }
+
+private:
+    struct Content {
+        QRectF icon;
+        QRectF text;
+        QString title;
+    };
+    // One line, cut at the end when the current item's title is long.
+    Content layoutContent() const {
         const double icon = 14;
         const double gap = 7;
         const double room = std::max(0.0, width() - 24 - icon - gap);
         const QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(room));
         const double textWidth = std::min(room, QFontMetricsF(font()).horizontalAdvance(title));
         const double left = (width() - (icon + gap + textWidth)) / 2;
-        SymbolCatalog::paint(painter, QRectF(left, (height() - icon) / 2, icon, icon), symbol_, Qt::white,
-                             QFont::DemiBold);
-        painter.setPen(Qt::white);
-        painter.setFont(font());
-        painter.drawText(QRectF(left + icon + gap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         title);
+        return {QRectF(left, (height() - icon) / 2, icon, icon),
+                QRectF(left + icon + gap, 0, textWidth + 1, height()), title};
     }
+    void placeSpinner() { spinner_->setGeometry(layoutContent().icon.toAlignedRect()); }
 
-private:
     QString symbol_;
+    ActivitySpinner* spinner_;
 };
 
 // The status card's frame: a soft rounded rectangle.
@@ -381,6 +531,15 @@ QWidget* RecommendationPanel::buildHeader() {
 
 QWidget* RecommendationPanel::buildFooter() {
     auto* footer = new QWidget;
+    const FooterProgress progress = [this] { return footerProgress(); };
+    // The selection buttons animate what they change; Copy animates only its feedback (below).
+    const auto animatedAction = [this](void (RecommendationPanel::*signal)()) {
+        return [this, signal] {
+            ++footerAction_;
+            emit(this->*signal)();
+            --footerAction_;
+        };
+    };
     auto* outer = new QVBoxLayout(footer);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -397,7 +556,7 @@ QWidget* RecommendationPanel::buildFooter() {
     auto* footprint = new QVBoxLayout(footprintBlock_);
     footprint->setContentsMargins(0, 0, 0, 0);
     footprint->setSpacing(1);
-    footprint_ = textLabel(13, QFont::Bold, std::nullopt, FontDesign::rounded);
+    footprint_ = new RollingLabel(environment_.viewTimeline());
     footprint->addWidget(footprint_);
     QLabel* caption = textLabel(10, QFont::Normal, Theme::secondary());
     caption->setText(QString::fromUtf8(RecommendationPanelRules::kFootprintCaption));
@@ -406,8 +565,8 @@ QWidget* RecommendationPanel::buildFooter() {
     totals->addWidget(footprintBlock_);
     totals->addSpacing(4);
     totals->addStretch(1);
-    safeChip_ = new Chip(QStringLiteral("checkmark.circle.fill"), Theme::reclaim());
-    reviewChip_ = new Chip(QStringLiteral("eye.circle.fill"), Theme::review());
+    safeChip_ = new Chip(QStringLiteral("checkmark.circle.fill"), Theme::reclaim(), environment_.viewTimeline());
+    reviewChip_ = new Chip(QStringLiteral("eye.circle.fill"), Theme::review(), environment_.viewTimeline());
     totals->addWidget(safeChip_);
     totals->addWidget(reviewChip_);
     rows->addLayout(totals);
@@ -415,21 +574,28 @@ QWidget* RecommendationPanel::buildFooter() {
     // Buttons
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    selectSafe_ = new QPushButton;
+    selectSafe_ = new FadingButton(progress);
     selectSafe_->setFont(ViewFonts::font(12, QFont::Medium));
     selectSafe_->setCursor(Qt::PointingHandCursor);
-    connect(selectSafe_, &QPushButton::clicked, this, &RecommendationPanel::selectSafePressed);
+    connect(selectSafe_, &QPushButton::clicked, this, animatedAction(&RecommendationPanel::selectSafePressed));
     buttons->addWidget(selectSafe_);
-    clearAll_ = new QPushButton(QStringLiteral("Clear all"));
+    clearAll_ = new FadingButton(progress);
+    clearAll_->setText(QStringLiteral("Clear all"));
     clearAll_->setFlat(true);
     clearAll_->setFont(ViewFonts::font(11, QFont::Medium));
     setTextColour(clearAll_, Theme::secondary());
+    {
+        // Dimmed while disabled, like the bordered buttons beside it.
+        QPalette palette = clearAll_->palette();
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, Painting::withOpacity(Theme::secondary(), 0.45));
+        clearAll_->setPalette(palette);
+    }
     clearAll_->setToolTip(QString::fromUtf8(RecommendationPanelRules::kClearAllTooltip));
     clearAll_->setCursor(Qt::PointingHandCursor);
-    connect(clearAll_, &QPushButton::clicked, this, &RecommendationPanel::clearAllPressed);
+    connect(clearAll_, &QPushButton::clicked, this, animatedAction(&RecommendationPanel::clearAllPressed));
     buttons->addWidget(clearAll_);
     buttons->addStretch(1);
-    copy_ = new QPushButton;
+    copy_ = new FadingButton(progress);
     copy_->setFont(ViewFonts::font(12, QFont::Medium));
     copy_->setIconSize(QSize(13, 13));
     copy_->setCursor(Qt::PointingHandCursor);
@@ -438,9 +604,10 @@ QWidget* RecommendationPanel::buildFooter() {
     rows->addLayout(buttons);
 
     // Clean
-    clean_ = new ProminentButton;
+    clean_ = new ProminentButton(environment_, progress);
     connect(clean_, &QPushButton::clicked, this, &RecommendationPanel::cleanPressed);
     rows->addWidget(clean_);
+    footerDriver_ = new AnimationDriver(footer, [this] { return stepFooter(); });
     return footer;
 }
 
@@ -595,9 +762,40 @@ void RecommendationPanel::refreshList() {
 
 void RecommendationPanel::refreshFooter() {
     const RecommendationPanelRules::Footer f = RecommendationPanelRules::footer(inputs_.footer);
-    footprint_->setText(qs(f.footprint));
-    static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip));
-    static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip));
+    // The selection buttons' changes and the copy feedback coming and going ease with the house
+    // curve over 0.18 s; other changes (a selection made in the list, a scan, a cleanup's
+    // progress) show at once, as does everything under reduce motion.
+    const bool copyFeedback = inputs_.footer.copied != shownCopied_;
+    shownCopied_ = inputs_.footer.copied;
+    const bool animated =
+        (footerAction_ > 0 || copyFeedback) && !environment_.motionPreferences().reduceMotion();
+    const std::array<FadingButton*, 4> buttons{static_cast<FadingButton*>(selectSafe_),
+                                               static_cast<FadingButton*>(clearAll_),
+                                               static_cast<FadingButton*>(copy_),
+                                               static_cast<FadingButton*>(clean_)};
+    const auto looks = [&] {
+        std::array<QString, 4> keys;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            keys[i] = buttons[i]->text() + QChar(0) + QString::number(buttons[i]->isEnabled());
+        keys[2] += qs(f.copySymbol);
+        return keys;
+    };
+    const std::array<QString, 4> before = looks();
+    // A second change in the same instant (the window refreshes once per state that changed)
+    // joins the one just started; otherwise the buttons fade afresh from how they look now.
+    const double now = environment_.viewTimeline().now();
+    const bool joins = footerFade_.isAnimating(now) && footerFade_.valueAt(now) <= 0;
+    if (animated && !joins) {
+        for (FadingButton* button : buttons) button->holdLook();
+        footerFade_.jumpTo(0);
+        footerFade_.setTarget(1, Animation::house(kFooterSeconds), now);
+    }
+
+    // Numbers roll counting upwards (the changed digits rise), whichever way they change.
+    const Animation roll = animated ? Animation::house(kFooterSeconds) : Animation::none();
+    static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), roll);
+    static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), roll);
+    static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), roll);
     footprintBlock_->setAccessibleName(qs(f.totalsAccessibility));
 
     PlainText::setButtonText(selectSafe_, qs(f.selectSafeTitle));
@@ -610,13 +808,42 @@ void RecommendationPanel::refreshFooter() {
     PlainText::setToolTip(copy_, qs(f.copyTooltip));
     copy_->setEnabled(f.copyEnabled);
 
-    static_cast<ProminentButton*>(clean_)->setSymbol(
-        f.cleanShowsProgress ? QStringLiteral("arrow.triangle.2.circlepath") : qs(f.cleanSymbol));
-    // One line, cut at the end when the current item's title is long (when painted).
-    PlainText::setButtonText(clean_, qs(f.cleanTitle));
+    static_cast<ProminentButton*>(clean_)->setContent(qs(f.cleanSymbol), f.cleanShowsProgress, qs(f.cleanTitle));
     PlainText::setToolTip(clean_, qs(f.cleanTooltip));
     clean_->setAccessibleName(qs(f.cleanAccessibility));
     clean_->setEnabled(f.cleanEnabled);
+
+    if (!animated) {
+        // A button changed without animation shows its new look at once.
+        const std::array<QString, 4> after = looks();
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (after[i] != before[i]) buttons[i]->dropLook();
+    }
+    stepFooter();
+    footerDriver_->refresh();
+}
+
+double RecommendationPanel::footerProgress() const {
+    return footerFade_.valueAt(environment_.viewTimeline().now());
+}
+
+bool RecommendationPanel::isFooterAnimating() const {
+    return footerFade_.isAnimating(environment_.viewTimeline().now()) ||
+           static_cast<RollingLabel*>(footprint_)->isRolling() || static_cast<Chip*>(safeChip_)->isRolling() ||
+           static_cast<Chip*>(reviewChip_)->isRolling();
+}
+
+bool RecommendationPanel::stepFooter() {
+    for (QPushButton* button : {selectSafe_, clearAll_, copy_, clean_}) static_cast<FadingButton*>(button)->follow();
+    return isFooterAnimating();
+}
+
+QWidget* RecommendationPanel::cleanActivityIndicator() const {
+    return static_cast<ProminentButton*>(clean_)->spinner();
+}
+
+bool RecommendationPanel::isCleanIndicatorSpinning() const {
+    return static_cast<ProminentButton*>(clean_)->spinner()->isSpinning();
 }
 
 bool RecommendationPanel::scrollToAnchor(const std::string& anchor) {
@@ -656,7 +883,7 @@ QWidget* RecommendationPanel::anchorWidget(const std::string& anchor) const {
 }
 
 QString RecommendationPanel::footprintText() const {
-    return footprint_->text();
+    return static_cast<RollingLabel*>(footprint_)->text();
 }
 QString RecommendationPanel::safeChipText() const {
     return static_cast<Chip*>(safeChip_)->text();

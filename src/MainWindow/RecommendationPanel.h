@@ -8,8 +8,13 @@
 // The scrolling list is replaced, and so starts at the top, whenever the scan generation
 // changes. Each section carries the anchor of its generation ("safe-12"); `scrollToAnchor`
 // brings one to the top of the list. The two recommendation groups and the largest-files group
-// sit in slots built by factories: the sidebar groups by default, others in tests. GUI thread
-// only.
+// sit in slots built by factories: the sidebar groups by default, others in tests.
+//
+// The footer eases the changes its selection buttons make and the copy feedback's coming and
+// going over 0.18 s on the house curve (numbers roll, buttons fade to their new look); other
+// changes show at once. While a cleanup runs, the Clean button turns an
+// activity indicator. Under reduce motion nothing moves, and nothing takes frames at rest or
+// while hidden. GUI thread only.
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -125,6 +130,13 @@ public:
     QPushButton* cleanButton() const { return clean_; }
     QPushButton* cardScanAgainButton() const { return cardScanAgain_; }
     QString footprintText() const;
+    QWidget* safeChip() const { return safeChip_; }
+    // The footer is easing a change made by its buttons or the copy feedback.
+    bool isFooterAnimating() const;
+    // The Clean button's activity indicator, shown while a cleanup runs; whether it is turning
+    // (taking frames) now.
+    QWidget* cleanActivityIndicator() const;
+    bool isCleanIndicatorSpinning() const;
     QString safeChipText() const;
     QString reviewChipText() const;
 
@@ -157,6 +169,8 @@ private:
     void refreshHeader();
     void refreshFooter();
     bool stepScroll();
+    double footerProgress() const;
+    bool stepFooter();
 
     RecommendationPanelSections sections_;
     ViewEnvironment environment_;
@@ -167,6 +181,10 @@ private:
     QPointer<QWidget> scrollAnchor_;
     bool scrolling_ = false;
     AnimationDriver* scrollDriver_ = nullptr;
+    AnimatedValue footerFade_{1};
+    AnimationDriver* footerDriver_ = nullptr;
+    int footerAction_ = 0;  // inside a selection button's signal
+    bool shownCopied_ = false;
 
     QVBoxLayout* layout_;
     QToolButton* jumpButton_ = nullptr;
@@ -190,7 +208,7 @@ private:
     QLabel* cardSubtitle_ = nullptr;
     QPushButton* cardScanAgain_ = nullptr;
     QLabel* reviewNote_ = nullptr;
-    QLabel* footprint_ = nullptr;
+    QWidget* footprint_ = nullptr;
     QWidget* footprintBlock_ = nullptr;
     QWidget* safeChip_ = nullptr;
     QWidget* reviewChip_ = nullptr;

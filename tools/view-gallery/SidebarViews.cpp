@@ -1,5 +1,5 @@
 // Gallery pictures of the recommendations sidebar: many recommendations with a selection, the
-// first-launch empty state, a running scan, a saved map and the compact panel.
+// first-launch empty state, a running scan, a saved map, the compact panel and a running cleanup.
 
 #include "Gallery.h"
 
@@ -84,6 +84,15 @@ RecommendationPanelInputs compact() {
     return in;
 }
 
+RecommendationPanelInputs cleaning() {
+    RecommendationPanelInputs in = many();
+    in.footer.isCleaning = true;
+    in.footer.cleanupCurrentTitle = "Next.js build output";
+    in.footer.cleanupProgress = 1;
+    in.footer.cleanupTotal = 2;
+    return in;
+}
+
 QWidget* panel(const Gallery::Context& context, const RecommendationPanelInputs& inputs, int height) {
     ViewEnvironment environment;
     environment.timeline = context.timeline;
@@ -100,3 +109,4 @@ GALLERY_WIDGET("sidebar-empty", [](const Gallery::Context& c) { return panel(c, 
 GALLERY_WIDGET("sidebar-scanning", [](const Gallery::Context& c) { return panel(c, scanning(), 620); });
 GALLERY_WIDGET("sidebar-saved-map", [](const Gallery::Context& c) { return panel(c, savedMap(), 760); });
 GALLERY_WIDGET("sidebar-compact", [](const Gallery::Context& c) { return panel(c, compact(), 370); });
+GALLERY_WIDGET("sidebar-cleaning", [](const Gallery::Context& c) { return panel(c, cleaning(), 760); });
