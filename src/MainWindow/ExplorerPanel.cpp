@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "App/DiskMapModel.h"
@@ -91,11 +92,6 @@ void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected) {
 
 void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment) {
     const QRectF box(button.rect());
-    if (segment.selected) {
-        const QPainterPath shape = Painting::roundedRect(box.adjusted(0, 0, 0, -1), 6);
-        Painting::drawShadow(painter, shape.translated(0, 1), colour(Theme::accent(), 0.12), 2);
-        painter.fillPath(shape, QColor(Theme::surface()));
-    }
     const QColor tint = segment.selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
     const QFont titleFont = ViewFonts::font(11, segment.selected ? QFont::DemiBold : QFont::Medium);
     const QFont badgeFont = ViewFonts::font(9, QFont::Bold, FontDesign::rounded, true);
@@ -128,45 +124,6 @@ void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::
         painter.drawText(circle, Qt::AlignCenter, badge);
     }
 }
-
-// A frame of 3 points around a row of segments, on the window background.
-class SwitchFrame : public QWidget {
-public:
-    explicit SwitchFrame(QWidget* parent) : QWidget(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(3, 3, 3, 3);
-        row->setSpacing(2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(Painting::roundedRect(QRectF(rect()), 8), QColor(Theme::background()));
-    }
-};
-
-// The search field: a rounded frame whose fill shows focus and whose border also marks a query.
-class SearchFrame : public QWidget {
-public:
-    SearchFrame(QWidget* parent, std::function<bool()> focused, std::function<bool()> active)
-        : QWidget(parent), focused_(std::move(focused)), active_(std::move(active)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 8);
-        const bool focused = focused_();
-        painter.fillPath(shape, focused ? colour(Theme::accentSoft(), 0.36) : QColor(Theme::background()));
-        Painting::strokeInside(painter, shape, 1,
-                               focused || active_() ? colour(Theme::accent(), 0.55) : colour(Theme::border(), 0.75));
-    }
-
-private:
-    std::function<bool()> focused_;
-    std::function<bool()> active_;
-};
 
 // A capsule or rounded label drawn behind its text.
 class Capsule : public QLabel {
@@ -327,7 +284,7 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
     row->addSpacing(12);
 
     const auto makeSwitch = [&](int count, std::vector<Button*>& buttons) {
-        auto* frame = new SwitchFrame(this);
+        auto* frame = new ExplorerParts::SwitchFrame(this, environment_);
         for (int i = 0; i < count; ++i) {
             auto* button = new Button({}, frame);
             button->setFixedHeight(25);
@@ -375,6 +332,13 @@ void ExplorerPanel::updateHeader() {
         button->setToolTip(segment.help.value_or(QString()));
         button->setPainter([segment](QPainter& painter, const Button& self) { paintSegment(painter, self, segment); });
     }
+    const auto selectedIndex = [](const auto& segments) {
+        for (size_t i = 0; i < segments.size(); ++i)
+            if (segments[i].selected) return static_cast<int>(i);
+        return -1;
+    };
+    static_cast<ExplorerParts::SwitchFrame*>(colouring_[0]->parentWidget())->select(selectedIndex(colouring));
+    static_cast<ExplorerParts::SwitchFrame*>(layoutButtons_[0]->parentWidget())->select(selectedIndex(layouts));
     const ExplorerRules::SidebarToggle toggle = ExplorerRules::sidebarToggle(layout.recommendationsVisible);
     sidebarToggle_->setToolTip(toggle.help);
     sidebarToggle_->setAccessibleName(toggle.accessibilityLabel);
@@ -427,8 +391,8 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
                         28);
     row->addWidget(title);
 
-    searchFrame_ = new SearchFrame(
-        this, [this] { return state_.explorer().searchFocused; },
+    searchFrame_ = new ExplorerParts::SearchFrame(
+        this, environment_, [this] { return state_.explorer().searchFocused; },
         [this] { return ExplorerRules::searchActive(state_.explorer().explorerSearch); });
     searchFrame_->setFixedSize(250, 28);
     searchFrame_->setToolTip(QStringLiteral("Search measured names in this view; press Return to inspect the largest match"));
@@ -542,7 +506,7 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
         matchCount_->setText(ExplorerRules::matchCountText(static_cast<int64_t>(results.size())));
         matchCount_->setFixedWidth(matchCount_->fontMetrics().horizontalAdvance(matchCount_->text()) + 18);
     }
-    searchFrame_->update();
+    static_cast<ExplorerParts::SearchFrame*>(searchFrame_)->sync();
     const bool shown = active && !state_.layout().listMode;
     matches_->setMatches(results, explorer.explorerSearch, shown);
     matchesSpacer_->setVisible(shown);
@@ -872,7 +836,7 @@ void ExplorerPanel::placeOverlays() {
 // --- Categories
 
 void ExplorerPanel::buildCategories(QVBoxLayout* column) {
-    legend_ = new ExplorerParts::CategoryLegend(this);
+    legend_ = new ExplorerParts::CategoryLegend(environment_, this);
     legend_->onClick = [this](DiskCategory category) {
         state_.setSelectedCategory(ExplorerRules::legendClick(category, state_.explorer().selectedCategory));
     };

@@ -20,6 +20,7 @@
 #include "Platform/DisplayText.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -498,6 +499,97 @@ void FolderTransition::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, leaving_);
 }
 
+// --- SwitchFrame
+
+namespace {
+QColor blended(const QColor& from, const QColor& to, double t) {
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(static_cast<float>(mix(from.redF(), to.redF())),
+                            static_cast<float>(mix(from.greenF(), to.greenF())),
+                            static_cast<float>(mix(from.blueF(), to.blueF())),
+                            static_cast<float>(mix(from.alphaF(), to.alphaF())));
+}
+}  // namespace
+
+SwitchFrame::SwitchFrame(QWidget* parent, ViewEnvironment environment) : QWidget(parent), environment_(environment) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(2);
+    driver_ = new AnimationDriver(this, [this] { return isTravelling(); });
+}
+
+void SwitchFrame::select(int index) {
+    if (index == selected_) return;
+    const double now = environment_.viewTimeline().now();
+    const bool travels = selected_ >= 0 && index >= 0 && !environment_.motionPreferences().reduceMotion();
+    from_ = highlightAt(now);
+    selected_ = index;
+    travel_.jumpTo(0);
+    travel_.setTarget(1, travels ? Animation::house(0.18) : Animation::none(), now);
+    update();
+    driver_->refresh();
+}
+
+bool SwitchFrame::isTravelling() const { return travel_.isAnimating(environment_.viewTimeline().now()); }
+
+QRectF SwitchFrame::highlightAt(double now) const {
+    const QRectF target = segmentRect(selected_);
+    if (target.isEmpty() || !travel_.isAnimating(now) || from_.isEmpty()) return target;
+    const double t = travel_.valueAt(now);
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QRectF(mix(from_.x(), target.x()), mix(from_.y(), target.y()), mix(from_.width(), target.width()),
+                  mix(from_.height(), target.height()));
+}
+
+QRectF SwitchFrame::segmentRect(int index) const {
+    QLayoutItem* item = index >= 0 ? layout()->itemAt(index) : nullptr;
+    return item && item->widget() ? QRectF(item->widget()->geometry()) : QRectF();
+}
+
+void SwitchFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::roundedRect(QRectF(rect()), 8), QColor(Theme::background()));
+    const QRectF highlight = highlightAt(environment_.viewTimeline().now());
+    if (highlight.isEmpty()) return;
+    const QPainterPath shape = Painting::roundedRect(highlight.adjusted(0, 0, 0, -1), 6);
+    Painting::drawShadow(painter, shape.translated(0, 1), colour(Theme::accent(), 0.12), 2);
+    painter.fillPath(shape, QColor(Theme::surface()));
+}
+
+// --- SearchFrame
+
+SearchFrame::SearchFrame(QWidget* parent, ViewEnvironment environment, std::function<bool()> focused,
+                         std::function<bool()> active)
+    : QWidget(parent), environment_(environment), focused_(std::move(focused)), active_(std::move(active)) {
+    setObjectName(QStringLiteral("searchFrame"));
+    driver_ = new AnimationDriver(this, [this] { return isEasing(); });
+}
+
+void SearchFrame::sync() {
+    const double now = environment_.viewTimeline().now();
+    focus_.setTarget(focused_() ? 1 : 0,
+                     Animation::easeOut(0.16).unlessReduced(environment_.motionPreferences().reduceMotion()), now);
+    update();
+    driver_->refresh();
+}
+
+bool SearchFrame::isEasing() const { return focus_.isAnimating(environment_.viewTimeline().now()); }
+
+double SearchFrame::focusAmount() const {
+    return std::clamp(focus_.valueAt(environment_.viewTimeline().now()), 0.0, 1.0);
+}
+
+void SearchFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 8);
+    const double focus = focusAmount();
+    painter.fillPath(shape, blended(QColor(Theme::background()), colour(Theme::accentSoft(), 0.36), focus));
+    const QColor marked = colour(Theme::accent(), 0.55);
+    Painting::strokeInside(painter, shape, 1, active_() ? marked : blended(colour(Theme::border(), 0.75), marked, focus));
+}
+
 // --- CategoryLegend
 
 namespace {
@@ -507,15 +599,35 @@ constexpr double kGap = 5;
 constexpr double kRowHeight = 28;
 }  // namespace
 
-CategoryLegend::CategoryLegend(QWidget* parent) : QWidget(parent) {
+CategoryLegend::CategoryLegend(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment) {
     AccessibleItems::install();
+    driver_ = new AnimationDriver(this, [this] { return isCounting(); });
     setObjectName(QStringLiteral("legend"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+bool CategoryLegend::isCounting() const {
+    const double now = environment_.viewTimeline().now();
+    return std::any_of(sizes_.begin(), sizes_.end(), [now](const RollingText& size) { return size.isRolling(now); });
+}
+
 void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
     rows_ = std::move(rows);
+    // Rows keep their place (one per category in a fixed order), so a size counts from the
+    // value the same row showed; a changed set of rows starts still.
+    const bool sameRows = sizes_.size() == rows_.size();
+    if (!sameRows) sizes_.clear();
+    const double now = environment_.viewTimeline().now();
+    const Animation counting = Animation::house(0.22).unlessReduced(environment_.motionPreferences().reduceMotion());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (sameRows)
+            sizes_[i].setText(rows_[i].sizeText, counting, now);
+        else
+            sizes_.emplace_back(rows_[i].sizeText);
+    }
+    driver_->refresh();
     updateGeometry();
     update();
     AccessibleItems::notifyChanged(this);
@@ -608,8 +720,11 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
         const double sizeWidth = sizeMetrics.horizontalAdvance(row.sizeText);
         painter.setPen(row.sizeInInk ? QColor(Theme::categoryInk(row.category)) : QColor(Theme::secondary()));
         const QRectF content = box.adjusted(8, 0, -8, -2);
-        painter.drawText(QRectF(content.right() - sizeWidth, content.top(), sizeWidth, content.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
+        const QRectF sizeBox(content.right() - sizeWidth, content.top(), sizeWidth, content.height());
+        if (i < sizes_.size())
+            sizes_[i].paint(painter, sizeBox, Qt::AlignRight | Qt::AlignVCenter, environment_.viewTimeline().now());
+        else
+            painter.drawText(sizeBox, Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
         const double titleLeft = content.left() + 18 + 6;
         const double titleWidth = content.right() - sizeWidth - 2 - titleLeft;
         const ViewFonts::FittedText fitted = ViewFonts::fitted(row.title, titleFont, titleWidth, 0.75);

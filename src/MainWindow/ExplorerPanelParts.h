@@ -17,6 +17,7 @@
 #include "MainWindow/ExplorerRules.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class AnimationDriver;
@@ -141,10 +142,61 @@ private:
     ::AnimationDriver* driver_ = nullptr;
 };
 
-// The legend grid: one painted row per category in columns 145 to 190 points wide.
+// A frame of 3 points around a row of segments, on the window background. The raised highlight
+// behind the selected segment is the frame's: when the selection moves it travels from the old
+// segment to the new one as one shape (at once under reduce motion).
+class SwitchFrame : public QWidget {
+public:
+    SwitchFrame(QWidget* parent, ViewEnvironment environment);
+    // `index` is the selected segment, or -1 for none.
+    void select(int index);
+    bool isTravelling() const;
+    // Where the highlight is drawn at `now`; empty without a selection.
+    QRectF highlightAt(double now) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF segmentRect(int index) const;
+
+    ViewEnvironment environment_;
+    ::AnimationDriver* driver_ = nullptr;
+    int selected_ = -1;
+    QRectF from_;
+    AnimatedValue travel_{1};
+};
+
+// The search field: a rounded frame whose fill shows focus and whose border also marks a query.
+// Gaining or losing focus eases the fill and border over 0.16 s (at once under reduce motion).
+class SearchFrame : public QWidget {
+public:
+    SearchFrame(QWidget* parent, ViewEnvironment environment, std::function<bool()> focused,
+                std::function<bool()> active);
+    // Follows the focus; called after every change of it.
+    void sync();
+    bool isEasing() const;
+    // 0 unfocused … 1 focused, as drawn now.
+    double focusAmount() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ViewEnvironment environment_;
+    std::function<bool()> focused_;
+    std::function<bool()> active_;
+    ::AnimationDriver* driver_ = nullptr;
+    AnimatedValue focus_{0};
+};
+
+// The legend grid: one painted row per category in columns 145 to 190 points wide. A row's size
+// counts to its new value when the folder in view changes.
 class CategoryLegend : public QWidget, public AccessibleItemSource {
 public:
-    explicit CategoryLegend(QWidget* parent = nullptr);
+    explicit CategoryLegend(ViewEnvironment environment, QWidget* parent = nullptr);
+    // True while a size is still counting.
+    bool isCounting() const;
     void setRows(std::vector<ExplorerRules::LegendRow> rows);
     std::function<void(DiskCategory)> onClick;
     std::function<void(DiskCategory, bool, int64_t)> onHover;
@@ -172,7 +224,10 @@ private:
     int columns(int width) const;
     void hoverRow(std::optional<size_t> row);
 
+    ViewEnvironment environment_;
     std::vector<ExplorerRules::LegendRow> rows_;
+    std::vector<RollingText> sizes_;  // one per row, following its size text
+    ::AnimationDriver* driver_ = nullptr;
     std::optional<size_t> pointerRow_;
 };
 
