@@ -285,6 +285,7 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
 
     const auto makeSwitch = [&](int count, std::vector<Button*>& buttons) {
         auto* frame = new ExplorerParts::SwitchFrame(this, environment_);
+        frame->setObjectName(count == 2 ? QStringLiteral("colouringSwitch") : QStringLiteral("layoutSwitch"));
         for (int i = 0; i < count; ++i) {
             auto* button = new Button({}, frame);
             button->setFixedHeight(25);

@@ -14,6 +14,7 @@
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ViewTestEnvironment.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
@@ -281,4 +282,73 @@ TEST_F(ExplorerPanelTest, LegendRowsAreButtonsToAssistiveTechnologyAndPressingTo
     press(Qt::Key_2);  // Cleanup colouring: no row can be used
     for (const AccessibleItem& item : legend->accessibleItems())
         EXPECT_TRUE(item.disabled);
+}
+
+TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerIdleAndJumpUnderReduceMotion) {
+    const std::string root = mapProjects();
+    ExplorerPanel& p = makePanel();
+    auto* colouring = dynamic_cast<ExplorerParts::SwitchFrame*>(p.findChild<QWidget*>(QStringLiteral("colouringSwitch")));
+    auto* search = dynamic_cast<ExplorerParts::SearchFrame*>(p.findChild<QWidget*>(QStringLiteral("searchFrame")));
+    auto* legend = dynamic_cast<ExplorerParts::CategoryLegend*>(p.findChild<QWidget*>(QStringLiteral("legend")));
+    ASSERT_TRUE(colouring && search && legend);
+    AnimationTicker& ticker = AnimationTicker::shared();
+    const auto rest = [&] {
+        views.timeline.advance(1);
+        QTest::qWait(5 * AnimationTicker::kFrameIntervalMs);
+    };
+    const auto now = [&] { return views.timeline.now(); };
+
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        views.motion.setAppSetting(reduce);
+        window->setSearchFocused(false);  // the shown window may have put the focus in the field
+        rest();
+        EXPECT_FALSE(ticker.isRunning());
+
+        // Category ↔ Cleanup: the highlight leaves one segment for the other.
+        const QRectF from = colouring->highlightAt(now());
+        press(window->layout().cleanupMode ? Qt::Key_1 : Qt::Key_2);
+        views.timeline.advance(0.06);
+        const QRectF midway = colouring->highlightAt(now());
+        views.timeline.advance(1);
+        const QRectF to = colouring->highlightAt(now());
+        ASSERT_NE(from.x(), to.x());
+        if (reduce) {
+            EXPECT_EQ(midway, to);
+        } else {
+            EXPECT_GT(std::abs(midway.x() - from.x()), 0);
+            EXPECT_GT(std::abs(to.x() - midway.x()), 0);
+        }
+
+        // Focus eases the search field's fill in, and out again.
+        for (const bool focused : {true, false}) {
+            window->setSearchFocused(focused);
+            views.timeline.advance(0.05);
+            const double amount = search->focusAmount();
+            if (reduce) {
+                EXPECT_EQ(amount, focused ? 1.0 : 0.0);
+            } else {
+                EXPECT_TRUE(amount > 0 && amount < 1) << amount;
+            }
+            views.timeline.advance(1);
+            EXPECT_EQ(search->focusAmount(), focused ? 1.0 : 0.0);
+        }
+
+        // A new folder makes the legend's sizes count to theirs.
+        if (window->explorer().focusTrail.empty()) {
+            enter(root + "/app");
+        } else {
+            press(Qt::Key_BracketLeft);
+        }
+        EXPECT_EQ(legend->isCounting(), !reduce);
+        EXPECT_TRUE(reduce || ticker.isRunning());
+
+        // At rest nothing takes frames.
+        rest();
+        EXPECT_FALSE(legend->isCounting());
+        EXPECT_FALSE(ticker.isRunning());
+        const unsigned long long frames = ticker.frameCount();
+        QTest::qWait(5 * AnimationTicker::kFrameIntervalMs);
+        EXPECT_EQ(ticker.frameCount(), frames);
+    }
 }
