@@ -90,16 +90,19 @@ void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected) {
     painter.drawEllipse(dot, 1.75, 1.75);
 }
 
-void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment) {
+// `badge` is the count drawn (the last one while it fades out) and `appearance` how far it is in.
+void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment, int badgeShown,
+                  double appearance) {
     const QRectF box(button.rect());
     const QColor tint = segment.selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
     const QFont titleFont = ViewFonts::font(11, segment.selected ? QFont::DemiBold : QFont::Medium);
     const QFont badgeFont = ViewFonts::font(9, QFont::Bold, FontDesign::rounded, true);
     const QFontMetricsF metrics(titleFont);
     const bool glyph = segment.orbitGlyph || segment.symbol;
-    const QString badge = QString::number(segment.badge);
-    const double badgeWidth = segment.badge > 0 ? std::max(15.0, QFontMetricsF(badgeFont).horizontalAdvance(badge) + 6) : 0;
-    double width = metrics.horizontalAdvance(segment.title) + (glyph ? 14 + 4 : 0) + (badgeWidth > 0 ? 4 + badgeWidth : 0);
+    const QString badge = QString::number(badgeShown);
+    const double badgeWidth = badgeShown > 0 ? std::max(15.0, QFontMetricsF(badgeFont).horizontalAdvance(badge) + 6) : 0;
+    const double in = std::clamp(appearance, 0.0, 1.0);
+    double width = metrics.horizontalAdvance(segment.title) + (glyph ? 14 + 4 : 0) + (badgeWidth > 0 ? (4 + badgeWidth) * in : 0);
     double x = box.center().x() - width / 2;
     const double middle = box.center().y() - 0.5;
     if (segment.orbitGlyph) {
@@ -114,14 +117,21 @@ void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::
     painter.setPen(tint);
     painter.drawText(QPointF(x, middle + (metrics.ascent() - metrics.descent()) / 2), segment.title);
     x += metrics.horizontalAdvance(segment.title) + 4;
-    if (segment.badge > 0) {
-        const QRectF circle(x, middle - 7.5, badgeWidth, 15);
+    if (badgeShown > 0 && in > 0) {
+        // Scales up from 0.7 about its centre while fading in.
+        const QRectF full(x, middle - 7.5, badgeWidth, 15);
+        const double scale = 0.7 + 0.3 * std::max(0.0, appearance);
+        const QRectF circle(full.center().x() - full.width() * scale / 2, full.center().y() - full.height() * scale / 2,
+                            full.width() * scale, full.height() * scale);
+        painter.save();
+        painter.setOpacity(painter.opacity() * in);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour(Theme::reclaim(), 0.12));
         painter.drawPath(Painting::capsule(circle));
         painter.setFont(badgeFont);
         painter.setPen(QColor(Theme::reclaim()));
         painter.drawText(circle, Qt::AlignCenter, badge);
+        painter.restore();
     }
 }
 
@@ -326,12 +336,16 @@ void ExplorerPanel::updateHeader() {
     for (size_t i = 0; i < 5; ++i) {
         Button* button = i < 2 ? colouring_[i] : layoutButtons_[i - 2];
         const ExplorerRules::ModeSegment segment = i < 2 ? colouring[i] : layouts[i - 2];
-        button->setFixedWidth(static_cast<int>(segment.width));
+        auto* frame = static_cast<ExplorerParts::SwitchFrame*>(button->parentWidget());
+        const int index = static_cast<int>(i < 2 ? i : i - 2);
+        frame->setSegment(index, segment.width, segment.badge);
         button->setAccessibleName(segment.accessibilityLabel);
         button->setCheckable(true);
         button->setChecked(segment.selected);
         button->setToolTip(segment.help.value_or(QString()));
-        button->setPainter([segment](QPainter& painter, const Button& self) { paintSegment(painter, self, segment); });
+        button->setPainter([segment, frame, index](QPainter& painter, const Button& self) {
+            paintSegment(painter, self, segment, frame->badgeShown(index), frame->badgeAppearance(index));
+        });
     }
     const auto selectedIndex = [](const auto& segments) {
         for (size_t i = 0; i < segments.size(); ++i)

@@ -530,7 +530,65 @@ void SwitchFrame::select(int index) {
     driver_->refresh();
 }
 
-bool SwitchFrame::isTravelling() const { return travel_.isAnimating(environment_.viewTimeline().now()); }
+void SwitchFrame::setSegment(int index, double width, int badge) {
+    if (index < 0) return;
+    const double now = environment_.viewTimeline().now();
+    const bool fresh = static_cast<size_t>(index) >= segments_.size();
+    if (fresh) segments_.resize(static_cast<size_t>(index) + 1);
+    Segment& segment = segments_[static_cast<size_t>(index)];
+    const double appearance = badge > 0 ? 1 : 0;
+    if (fresh) {
+        segment.width.jumpTo(width);
+        segment.appearance.jumpTo(appearance);
+    } else {
+        const Animation spring =
+            Animation::springy(0.24, 0.83).unlessReduced(environment_.motionPreferences().reduceMotion());
+        segment.width.setTarget(width, spring, now);
+        segment.appearance.setTarget(appearance, spring, now);
+    }
+    if (badge > 0) segment.badge = badge;
+    applyWidths();
+    driver_->refresh();
+}
+
+int SwitchFrame::badgeShown(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= segments_.size()) return 0;
+    const Segment& segment = segments_[static_cast<size_t>(index)];
+    return segment.appearance.valueAt(environment_.viewTimeline().now()) > 0 ? segment.badge : 0;
+}
+
+double SwitchFrame::badgeAppearance(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= segments_.size()) return 0;
+    return segments_[static_cast<size_t>(index)].appearance.valueAt(environment_.viewTimeline().now());
+}
+
+void SwitchFrame::applyWidths() {
+    const double now = environment_.viewTimeline().now();
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        QLayoutItem* item = layout()->itemAt(static_cast<int>(i));
+        if (!item || !item->widget()) continue;
+        const int width = static_cast<int>(std::lround(segments_[i].width.valueAt(now)));
+        if (item->widget()->minimumWidth() != width || item->widget()->maximumWidth() != width)
+            item->widget()->setFixedWidth(width);
+    }
+}
+
+bool SwitchFrame::widthsSettled() const {
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        QLayoutItem* item = layout()->itemAt(static_cast<int>(i));
+        if (item && item->widget() &&
+            item->widget()->minimumWidth() != static_cast<int>(std::lround(segments_[i].width.target())))
+            return false;
+    }
+    return true;
+}
+
+bool SwitchFrame::isTravelling() const {
+    const double now = environment_.viewTimeline().now();
+    return travel_.isAnimating(now) || std::any_of(segments_.begin(), segments_.end(), [now](const Segment& s) {
+               return s.width.isAnimating(now) || s.appearance.isAnimating(now);
+           });
+}
 
 QRectF SwitchFrame::highlightAt(double now) const {
     const QRectF target = segmentRect(selected_);
@@ -550,6 +608,8 @@ void SwitchFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::roundedRect(QRectF(rect()), 8), QColor(Theme::background()));
+    // A springing width is laid out after this paint, which the next frame then shows.
+    if (isTravelling() || !widthsSettled()) QMetaObject::invokeMethod(this, [this] { applyWidths(); }, Qt::QueuedConnection);
     const QRectF highlight = highlightAt(environment_.viewTimeline().now());
     if (highlight.isEmpty()) return;
     const QPainterPath shape = Painting::roundedRect(highlight.adjusted(0, 0, 0, -1), 6);

@@ -150,6 +150,12 @@ public:
     SwitchFrame(QWidget* parent, ViewEnvironment environment);
     // `index` is the selected segment, or -1 for none.
     void select(int index);
+    // The width of segment `index` and its count badge (none at 0 or less). A badge coming or
+    // going springs the width and scales the badge in from 0.7 with a fade (at once under reduce
+    // motion).
+    void setSegment(int index, double width, int badge);
+    int badgeShown(int index) const;
+    double badgeAppearance(int index) const;
     bool isTravelling() const;
     // Where the highlight is drawn at `now`; empty without a selection.
     QRectF highlightAt(double now) const;
@@ -159,8 +165,17 @@ protected:
 
 private:
     QRectF segmentRect(int index) const;
+    void applyWidths();
+    bool widthsSettled() const;
+
+    struct Segment {
+        AnimatedValue width;
+        AnimatedValue appearance;
+        int badge = 0;  // the last count above 0
+    };
 
     ViewEnvironment environment_;
+    std::vector<Segment> segments_;
     ::AnimationDriver* driver_ = nullptr;
     int selected_ = -1;
     QRectF from_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -350,5 +351,50 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
         const unsigned long long frames = ticker.frameCount();
         QTest::qWait(5 * AnimationTicker::kFrameIntervalMs);
         EXPECT_EQ(ticker.frameCount(), frames);
+    }
+}
+
+TEST(ExplorerSwitchFrame, ABadgeComingSpringsTheSegmentWiderAndScalesTheBadgeInAtOnceUnderReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        ViewTestEnvironment views(reduce);
+        QWidget window;
+        auto* frame = new ExplorerParts::SwitchFrame(&window, views.view());
+        auto* cleanup = new ExplorerParts::Button({}, frame);
+        frame->layout()->addWidget(cleanup);
+        frame->setSegment(0, 68, 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(cleanup->minimumWidth(), 68);
+        EXPECT_EQ(frame->badgeShown(0), 0);
+
+        frame->setSegment(0, 83, 3);
+        views.timeline.advance(0.06);
+        frame->repaint();  // a frame: the width follows after it
+        QCoreApplication::processEvents();
+        const double appearance = frame->badgeAppearance(0);
+        EXPECT_EQ(frame->badgeShown(0), 3);
+        if (reduce) {
+            EXPECT_EQ(appearance, 1.0);
+            EXPECT_EQ(cleanup->minimumWidth(), 83);
+        } else {
+            EXPECT_TRUE(appearance > 0 && appearance < 1) << appearance;
+            EXPECT_GT(cleanup->minimumWidth(), 68);
+            EXPECT_LT(cleanup->minimumWidth(), 83);
+        }
+
+        // Going back to none: the last count fades out with the narrowing segment.
+        views.timeline.advance(1);
+        frame->setSegment(0, 68, 0);
+        views.timeline.advance(0.04);
+        EXPECT_EQ(frame->badgeShown(0), reduce ? 0 : 3);
+        views.timeline.advance(1);
+        frame->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cleanup->minimumWidth(), 68);
+        EXPECT_EQ(frame->badgeShown(0), 0);
+        EXPECT_FALSE(frame->isTravelling());
+        QTest::qWait(3 * AnimationTicker::kFrameIntervalMs);
+        EXPECT_FALSE(AnimationTicker::shared().isRunning());
     }
 }
