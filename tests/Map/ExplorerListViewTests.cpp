@@ -176,13 +176,22 @@ TEST(ExplorerListView, ANewFolderStartsAtTheTopAndFadesIn) {
     other = folder("/s", std::vector<DiskNodePtr>(other->children));
     h.set([&](ExplorerListInputs& in) { in.root = other; });
     EXPECT_EQ(h.list().currentScrollOffset(), 0);
-    EXPECT_LT(h.view.listEntry(), 0.5);  // and fades in
+    EXPECT_LT(h.view.listEntry(), 0.5);  // and fades in, growing from 0.965
+    EXPECT_GE(h.view.listEntryScale(), 0.965);
+    EXPECT_LT(h.view.listEntryScale(), 0.98);
     h.settle();
     EXPECT_EQ(h.view.listEntry(), 1);
+    EXPECT_EQ(h.view.listEntryScale(), 1);
+    // The next frame notices that nothing moves any more (frames may come late on a busy machine).
+    for (int wait = 0; wait < 100 && h.view.isTicking(); ++wait)
+        QTest::qWait(20);
+    EXPECT_FALSE(h.view.isTicking());
 
     ListHarness reduced(manyRows(40), true);
     reduced.set([&](ExplorerListInputs& in) { in.root = other; });
     EXPECT_EQ(reduced.view.listEntry(), 1);
+    EXPECT_EQ(reduced.view.listEntryScale(), 1);
+    EXPECT_FALSE(reduced.view.isTicking());
 }
 
 TEST(ExplorerListView, EmptyStatesWordTheReasonAndOfferClearSearchDuringASearch) {

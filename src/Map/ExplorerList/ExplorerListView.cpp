@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -39,25 +40,49 @@ const Animation kRowInspection = Animation::springy(0.3, 0.84);
 const Animation kShareBar = Animation::easeOut(0.24);
 const Animation kListEntry = Animation::house(0.22);
 
-// The card's surface laid over the list and fading away, so that a new folder's list fades in.
-// Takes no pointer events.
+// A new folder's list enters by fading in while it grows from a slightly smaller size about its
+// centre. The veil covers the list with the card's surface and draws a picture of the list,
+// taken on every frame of the entry, scaled and faded; without a picture (the list is hidden
+// behind the empty state) the surface itself fades away. Takes no pointer events.
+constexpr double kListEntryScale = 0.965;
+
 class ListVeil final : public QWidget {
 public:
-    ListVeil(std::function<double()> opacity, QWidget* parent)
-        : QWidget(parent), opacity_(std::move(opacity)) {
+    ListVeil(std::function<double()> entry, QWidget* parent)
+        : QWidget(parent), entry_(std::move(entry)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    void setPicture(QPixmap picture) { picture_ = std::move(picture); }
+    // The card's rounded outline in this widget's coordinates, so the surface keeps its corners.
+    void setCardShape(QPainterPath shape) { cardShape_ = std::move(shape); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
-        const double opacity = opacity_();
-        if (opacity <= 0) return;
+        const double entry = entry_();
+        if (entry >= 1) return;
         QPainter painter(this);
-        painter.fillRect(rect(), Painting::withOpacity(Theme::surface(), opacity));
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!cardShape_.isEmpty()) painter.setClipPath(cardShape_);
+        if (picture_.isNull()) {
+            painter.fillRect(rect(), Painting::withOpacity(Theme::surface(), 1 - entry));
+            return;
+        }
+        painter.fillRect(rect(), QColor(Theme::surface()));
+        const double scale = kListEntryScale + (1 - kListEntryScale) * entry;
+        const QPointF centre = QRectF(rect()).center();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(entry);
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.drawPixmap(QRectF(rect()), picture_, QRectF(picture_.rect()));
     }
 
 private:
-    std::function<double()> opacity_;
+    std::function<double()> entry_;
+    QPixmap picture_;
+    QPainterPath cardShape_;
 };
 
 constexpr double kRowPadding = 14;
@@ -290,12 +315,17 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     pill_ = new ScanActivityPill(true, environment, this);
     clearSearch_ = new QPushButton(QStringLiteral("Clear search"), this);
     clearSearch_->setCursor(Qt::PointingHandCursor);
-    veil_ = new ListVeil([this] { return 1 - listEntry(); }, this);
+    veil_ = new ListVeil([this] { return listEntry(); }, this);
     veil_->hide();
     driver_ = new AnimationDriver(this, [this] {
         const double at = now();
         const bool entering = listEntry_.isAnimating(at);
-        if (!entering) veil_->hide();
+        if (entering) {
+            static_cast<ListVeil*>(veil_)->setPicture(list_->isVisible() ? listPicture() : QPixmap());
+        } else {
+            veil_->hide();
+            static_cast<ListVeil*>(veil_)->setPicture({});
+        }
         veil_->update();
         return sortSelection_.isAnimating(at) || entering;
     });
@@ -449,6 +479,20 @@ double ExplorerListView::listEntry() const {
     return std::clamp(listEntry_.valueAt(now()), 0.0, 1.0);
 }
 
+QPixmap ExplorerListView::listPicture() const {
+    // The rows alone, without the window's background: the veil lays them on the card's surface.
+    const double ratio = devicePixelRatioF();
+    QPixmap picture((QSizeF(list_->size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    list_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+double ExplorerListView::listEntryScale() const {
+    return kListEntryScale + (1 - kListEntryScale) * listEntry();
+}
+
 double ExplorerListView::hoverTint(const std::string& id) const {
     const auto found = rowHover_.find(id);
     return found == rowHover_.end() ? 0.0 : std::clamp(found->second.valueAt(now()), 0.0, 1.0);
@@ -553,6 +597,7 @@ void ExplorerListView::layoutChildren() {
                              height() - static_cast<int>(kHeaderHeight) - 1);
     list_->setGeometry(body);
     veil_->setGeometry(body);
+    static_cast<ListVeil*>(veil_)->setCardShape(Painting::roundedRect(QRectF(rect()), 9).translated(-QPointF(body.topLeft())));
     const bool empty = rows_.empty();
     list_->setVisible(!empty);
     const ExplorerEmptyState state = emptyState();

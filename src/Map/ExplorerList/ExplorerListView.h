@@ -34,6 +34,7 @@
 class AnimationDriver;
 class PaintedRowList;
 class PimmoMascot;
+class QPixmap;
 class QPushButton;
 class ScanActivityPill;
 class ScanOrbitIndicator;
@@ -77,6 +78,8 @@ public:
     PaintedRowList* listWidget() const { return list_; }
     // How far a new folder's list has faded in, 0 to 1.
     double listEntry() const;
+    // The size of a new folder's list while it enters, from 0.965 up to 1, about its centre.
+    double listEntryScale() const;
     QPushButton* clearSearchButton() const { return clearSearch_; }
     // Puts the pointer on row `index` of the list (as a mouse move would), for pictures and tests.
     void hoverRow(int index);
@@ -105,6 +108,7 @@ private:
     Animation motion(const Animation& animation) const { return animation.unlessReduced(reduceMotion_); }
     void recomputeRows(const Animation& moves);
     void layoutChildren();
+    QPixmap listPicture() const;
     void rowHovered(const std::string& id, bool hovering);
     void rowClicked(const std::string& id, int region);
     void showMenu(const std::string& id, const QPoint& globalPosition);
