@@ -279,3 +279,26 @@ TEST(ExplorerListView, AnInspectionFadesInUnlessMotionIsReduced) {
         EXPECT_FALSE(h.list().isAnimating());
     }
 }
+
+TEST(ExplorerListView, SizesAndSharesRollToNewByteCountsUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        ListHarness h(manyRows(5), reduce);
+        EXPECT_EQ(h.view.numberRoll("/r/f999"), 1);
+        // The same folder measured further: f999 grows (its size and share change).
+        std::vector<DiskNodePtr> children = h.inputs.root->children;
+        children[1] = file("/r/f999", 4000);
+        h.set([&](ExplorerListInputs& in) { in.root = folder("/r", std::move(children)); });
+        h.environment.timeline.advance(0.05);
+        if (reduce) {
+            EXPECT_EQ(h.view.numberRoll("/r/f999"), 1);
+        } else {
+            EXPECT_GT(h.view.numberRoll("/r/f999"), 0);
+            EXPECT_LT(h.view.numberRoll("/r/f999"), 1);
+            EXPECT_TRUE(h.list().isAnimating());
+        }
+        h.settle();
+        EXPECT_EQ(h.view.numberRoll("/r/f999"), 1);
+        EXPECT_FALSE(h.list().isAnimating());
+    }
+}

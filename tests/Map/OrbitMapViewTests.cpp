@@ -135,6 +135,28 @@ TEST(OrbitMapView, RingHoverFeedsTheTooltipMenuAndCentre) {
     EXPECT_EQ(h.view.centreContent().caption, QStringLiteral("30% of this view"));
 }
 
+TEST(OrbitMapView, TheCentreCountsOverToTheHoveredSliceUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        ViewHarness h(threeSlices(), reduce);
+        EXPECT_EQ(h.view.centreChange(), 1);
+        h.view.ringPointerAt(h.ringPoint(0.6));
+        h.environment.timeline.advance(0.05);
+        if (reduce) {
+            EXPECT_EQ(h.view.centreChange(), 1);
+        } else {
+            EXPECT_GT(h.view.centreChange(), 0);
+            EXPECT_LT(h.view.centreChange(), 1);
+        }
+        // Mid-change the centre is still moving; under reduce motion it already shows its end.
+        const QImage middle = h.view.ringWidget()->grab().toImage();
+        h.settle();
+        EXPECT_EQ(h.view.centreChange(), 1);
+        const QImage after = h.view.ringWidget()->grab().toImage();
+        EXPECT_EQ(middle == after, reduce);
+    }
+}
+
 TEST(OrbitMapView, ClicksOpenTheSliceUnderThePointerOnlyInsideTheRing) {
     ViewHarness h(threeSlices());
     h.click(h.ringPoint(0.25));

@@ -9,6 +9,7 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
+#include "ViewKit/NumericTextRoll.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
@@ -39,6 +40,7 @@ const Animation kRowSpotlight = Animation::house(0.16);
 const Animation kRowInspection = Animation::springy(0.3, 0.84);
 const Animation kShareBar = Animation::easeOut(0.24);
 const Animation kListEntry = Animation::house(0.22);
+const Animation kNumberRoll = Animation::easeOut(0.2);
 
 // A new folder's list enters by fading in while it grows from a slightly smaller size about its
 // centre. The veil covers the list with the card's surface and draws a picture of the list,
@@ -163,7 +165,8 @@ public:
                std::any_of(view_.rowMotions_.begin(), view_.rowMotions_.end(), [at](const auto& entry) {
                    const RowMotion& m = entry.second;
                    return m.share.isAnimating(at) || m.foreground.isAnimating(at) ||
-                          m.marking.isAnimating(at);
+                          m.marking.isAnimating(at) || m.sizeRoll.isAnimating(at) ||
+                          m.shareRoll.isAnimating(at);
                });
     }
 
@@ -185,9 +188,17 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     // The share bar grows, the texts dim, and an inspection or spotlight fades over from the
     // row's former marking.
     double marking = 1;
+    double sizeRoll = 1;
+    double shareRoll = 1;
+    QString fromSizeText = row.sizeText;
+    QString fromShareText = row.shareText;
     const auto motion = view_.rowMotions_.find(id);
     if (motion != view_.rowMotions_.end()) {
         const double at = view_.now();
+        sizeRoll = motion->second.sizeRoll.valueAt(at);
+        shareRoll = motion->second.shareRoll.valueAt(at);
+        fromSizeText = motion->second.fromSizeText;
+        fromShareText = motion->second.fromShareText;
         row.share = std::clamp(motion->second.share.valueAt(at), 0.0, 1.0);
         row.foregroundOpacity = std::clamp(motion->second.foreground.valueAt(at), 0.0, 1.0);
         marking = std::clamp(motion->second.marking.valueAt(at), 0.0, 1.0);
@@ -267,13 +278,15 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     const double columnTop = middle - columnHeight / 2;
     painter.setFont(sizeFont);
     painter.setPen(foreground);
-    painter.drawText(QRectF(mainRight - kSizeColumnWidth, columnTop, kSizeColumnWidth, sizeMetrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
+    NumericTextRoll::paint(
+        painter, QRectF(mainRight - kSizeColumnWidth, columnTop, kSizeColumnWidth, sizeMetrics.height()),
+        Qt::AlignRight | Qt::AlignVCenter, fromSizeText, row.sizeText, sizeRoll);
     painter.setFont(shareFont);
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(QRectF(mainRight - kSizeColumnWidth, columnTop + sizeMetrics.height() + 2,
-                            kSizeColumnWidth, shareMetrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, row.shareText);
+    NumericTextRoll::paint(painter,
+                           QRectF(mainRight - kSizeColumnWidth, columnTop + sizeMetrics.height() + 2,
+                                  kSizeColumnWidth, shareMetrics.height()),
+                           Qt::AlignRight | Qt::AlignVCenter, fromShareText, row.shareText, shareRoll);
     const double barRight = mainRight - kSizeColumnWidth - 12;
     const QRectF bar(barRight - kShareBarWidth, middle - 2.5, kShareBarWidth, 5);
     painter.fillPath(Painting::capsule(bar), Painting::withOpacity(Theme::border(), 0.55));
@@ -452,6 +465,8 @@ void ExplorerListView::updateRowMotions(bool newRoot) {
             fresh.spotlit = look.spotlit;
             fresh.background = look.background;
             fresh.border = look.border;
+            fresh.sizeText = look.sizeText;
+            fresh.shareText = look.shareText;
             next.emplace(std::move(id), std::move(fresh));
             continue;
         }
@@ -465,6 +480,15 @@ void ExplorerListView::updateRowMotions(bool newRoot) {
             m.marking.jumpTo(0);
             m.marking.setTarget(1, inspectionChanged ? kRowInspection : kRowSpotlight, at);
         }
+        const auto roll = [&](QString& shown, QString& from, AnimatedValue& progress, const QString& text) {
+            if (text == shown) return;
+            from = shown;
+            shown = text;
+            progress.jumpTo(0);
+            progress.setTarget(1, motion(kNumberRoll), at);
+        };
+        roll(m.sizeText, m.fromSizeText, m.sizeRoll, look.sizeText);
+        roll(m.shareText, m.fromShareText, m.shareRoll, look.shareText);
         m.inspected = look.inspected;
         m.spotlit = look.spotlit;
         m.background = look.background;
@@ -491,6 +515,14 @@ QPixmap ExplorerListView::listPicture() const {
 
 double ExplorerListView::listEntryScale() const {
     return kListEntryScale + (1 - kListEntryScale) * listEntry();
+}
+
+double ExplorerListView::numberRoll(const std::string& id) const {
+    const auto found = rowMotions_.find(id);
+    if (found == rowMotions_.end()) return 1;
+    const double at = now();
+    return std::clamp(std::min(found->second.sizeRoll.valueAt(at), found->second.shareRoll.valueAt(at)), 0.0,
+                      1.0);
 }
 
 double ExplorerListView::hoverTint(const std::string& id) const {

@@ -66,6 +66,8 @@ public:
     ExplorerRowLook rowLook(int index) const;
     // How far row `id`'s hover tint has faded in, 0 to 1.
     double hoverTint(const std::string& id) const;
+    // How far row `id`'s size and share texts have rolled over to their latest values, 0 to 1.
+    double numberRoll(const std::string& id) const;
     // The sort button's rectangle (Name when `byName`), in the view's coordinates.
     QRectF sortButtonRect(bool byName) const;
     // The compact scan pill while a scan runs.
@@ -140,6 +142,13 @@ private:
         MapPaint fromBackground;
         std::optional<MapStroke> fromBorder;
         AnimatedValue marking = AnimatedValue(1);
+        // The size and share texts roll from their former values when the bytes change.
+        QString sizeText;
+        QString fromSizeText;
+        AnimatedValue sizeRoll = AnimatedValue(1);
+        QString shareText;
+        QString fromShareText;
+        AnimatedValue shareRoll = AnimatedValue(1);
     };
     std::unordered_map<std::string, RowMotion> rowMotions_;
     void updateRowMotions(bool newRoot);

@@ -272,6 +272,10 @@ DiskNodePtr OrbitMapView::centerNode() const {
     return OrbitViewRules::centerNode(items_, hover_.hoveredID(), inputs_.emphasis.inspectedNodeID);
 }
 
+double OrbitMapView::centreChange() const {
+    return centreLeaving_ ? std::clamp(centreFade_.valueAt(now()), 0.0, 1.0) : 1.0;
+}
+
 OrbitCentreContent OrbitMapView::centreContent() const {
     return OrbitRules::centreContent(inputs_, items_.size(), centerNode(), layout_.diameter);
 }

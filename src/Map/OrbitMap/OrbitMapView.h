@@ -64,6 +64,9 @@ public:
     double revealProgress() const;
     bool ringFocused() const;
     OrbitCentreContent centreContent() const;
+    // How far the centre has gone over to its latest content, 0 to 1: its title and caption
+    // cross-fade while its size counts over.
+    double centreChange() const;
     // The ring's context menu for the slice the ring reports hovered; empty otherwise.
     std::vector<NodeMenuItem> ringMenuItems() const;
     QString ringToolTip() const;

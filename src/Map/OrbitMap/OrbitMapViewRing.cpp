@@ -9,6 +9,7 @@
 #include "ViewKit/MascotPainting.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
+#include "ViewKit/NumericTextRoll.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -68,10 +69,18 @@ QFont chevronFont() {
     return ViewFonts::font(9, QFont::Bold);
 }
 
+// How the centre's size line takes part in a change: it fades with the other texts, it is left
+// out (the leaving texts: the size counts over instead), or it rolls over from a former size.
+struct SizeLine {
+    enum class Mode { fade, none, roll } mode = Mode::fade;
+    QString from;
+    double progress = 1;
+};
+
 // The texts of the centre, stacked under the mascot's place and centred on `centre`.
 void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPointF& centre,
-                      double mascotSize, double opacity) {
-    if (opacity <= 0) return;
+                      double mascotSize, double opacity, const SizeLine& sizeLine = {}) {
+    if (opacity <= 0 && sizeLine.mode != SizeLine::Mode::roll) return;
     const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
     const QFontMetricsF sizeMetrics(sizeFont(c));
     const QFontMetricsF captionMetrics(captionFont());
@@ -81,6 +90,7 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPoi
     double y = centre.y() - total / 2;
     if (mascotSize > 0) y += mascotSize + c.spacing;
 
+    const double outerOpacity = painter.opacity();
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
     const double wide = c.side;
@@ -97,10 +107,18 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPoi
                          title);
     }
     y += titleMetrics.height() + c.spacing;
-    painter.setFont(sizeFont(c));
-    painter.setPen(ink());
-    painter.drawText(QRectF(centre.x() - wide / 2, y, wide, sizeMetrics.height()), Qt::AlignCenter,
-                     c.sizeText);
+    if (sizeLine.mode != SizeLine::Mode::none) {
+        painter.save();
+        if (sizeLine.mode == SizeLine::Mode::roll) painter.setOpacity(outerOpacity);
+        painter.setFont(sizeFont(c));
+        painter.setPen(ink());
+        const QRectF line(centre.x() - wide / 2, y, wide, sizeMetrics.height());
+        if (sizeLine.mode == SizeLine::Mode::roll)
+            NumericTextRoll::paint(painter, line, Qt::AlignCenter, sizeLine.from, c.sizeText, sizeLine.progress);
+        else
+            painter.drawText(line, Qt::AlignCenter, c.sizeText);
+        painter.restore();
+    }
     y += sizeMetrics.height() + c.spacing;
     if (!c.caption.isEmpty()) {
         painter.setFont(captionFont());
@@ -462,8 +480,14 @@ void OrbitMapView::Ring::paintCentre(QPainter& painter) {
         MascotPainting::paintTilted(painter, square, tiltX, tiltY, view_.environment_.mascotArtwork());
     }
     const double fade = std::clamp(view_.centreFade_.valueAt(at), 0.0, 1.0);
-    if (view_.centreLeaving_ && fade < 1)
-        paintCentreTexts(painter, *view_.centreLeaving_, centre, view_.centreLeaving_->mascotSize, 1 - fade);
-    paintCentreTexts(painter, shown, centre, mascot, view_.centreLeaving_ ? fade : 1.0);
+    if (view_.centreLeaving_ && fade < 1) {
+        // Title and caption cross-fade while the size counts over from the former one.
+        paintCentreTexts(painter, *view_.centreLeaving_, centre, view_.centreLeaving_->mascotSize, 1 - fade,
+                         {SizeLine::Mode::none, {}, 1});
+        paintCentreTexts(painter, shown, centre, mascot, fade,
+                         {SizeLine::Mode::roll, view_.centreLeaving_->sizeText, fade});
+    } else {
+        paintCentreTexts(painter, shown, centre, mascot, 1.0);
+    }
     painter.restore();
 }
