@@ -1,7 +1,7 @@
 #include "Map/MapPainting.h"
 
-#include "Map/OrbitMap/OrbitMapView.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -11,10 +11,32 @@
 
 namespace MapPainting {
 
+std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs, const QFont& font,
+                                                      double width) {
+    QString full;
+    std::vector<bool> matched;
+    for (const HighlightRun& run : runs) {
+        const QString text = PlainText::forLabel(run.text);
+        full += text;
+        matched.insert(matched.end(), static_cast<size_t>(text.size()), run.matched);
+    }
+    const QString elided = QFontMetricsF(font).elidedText(full, Qt::ElideMiddle, std::max(0.0, width));
+    if (elided == full) return {full, matched};
+    // The elided text keeps a head and a tail of the name around "…"; each keeps its marks.
+    const qsizetype ellipsis = elided.indexOf(QChar(0x2026));
+    if (ellipsis < 0) return {elided, std::vector<bool>(static_cast<size_t>(elided.size()), false)};
+    const qsizetype head = ellipsis;
+    const qsizetype tail = elided.size() - ellipsis - 1;
+    std::vector<bool> marks(matched.begin(), matched.begin() + head);
+    marks.push_back(false);
+    marks.insert(marks.end(), matched.end() - tail, matched.end());
+    return {elided, marks};
+}
+
 double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
                             const QPointF& baselineLeft, double width, const QColor& plain,
                             const QColor& matched) {
-    const auto [text, marks] = OrbitMapView::highlightedLine(runs, font, width);
+    const auto [text, marks] = highlightedLine(runs, font, width);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     double x = baselineLeft.x();

@@ -1,6 +1,6 @@
 #pragma once
-// Drawing the treemap and the explorer list share: a highlighted name on one line, soft shadows
-// and thin edges of rounded rectangles. GUI thread only.
+// Drawing the map views share: a highlighted name on one line (the orbit list, the treemap and
+// the explorer list), soft shadows and thin edges of rounded rectangles. GUI thread only.
 
 #include "Map/SearchHighlightedName.h"
 
@@ -9,11 +9,17 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <utility>
 #include <vector>
 
 class QPainter;
 
 namespace MapPainting {
+
+// A highlighted name on one line of `width`: the text (shortened in the middle when it does not
+// fit) and, per character, whether it belongs to a match. The ellipsis is never marked.
+std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs, const QFont& font,
+                                                      double width);
 
 // The runs on one line of `width` from `baselineLeft` (shortened in the middle when they do not
 // fit): plain runs in `plain`, matched runs in `matched`. Returns the width drawn.

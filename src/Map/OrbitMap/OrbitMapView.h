@@ -83,12 +83,10 @@ public:
     void ringClicked(const QPointF& point);
     void ringArrowKey(int step);
 
-    // A highlighted name on one line of `width`: the text (shortened in the middle when it does
-    // not fit) and, per character, whether it belongs to a match. The ellipsis is never marked.
+    // The highlighted one-line name of the shared map painting (MapPainting), kept here for the
+    // callers that draw names the way the orbit list does.
     static std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs,
                                                                  const QFont& font, double width);
-    // Draws that line with its baseline starting at `origin`: matches in the accent colour, the
-    // rest in `plain`. The explorer's match chips draw names the same way.
     static void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
                                      double width, QPointF origin, const QColor& plain);
 

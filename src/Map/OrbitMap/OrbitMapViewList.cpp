@@ -2,6 +2,7 @@
 
 #include "App/Theme.h"
 #include "Map/MapPaintColors.h"
+#include "Map/MapPainting.h"
 #include "Map/MapTexts.h"
 #include "Map/SearchHighlightedName.h"
 #include "ViewKit/AccessibleItems.h"
@@ -166,10 +167,10 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QFontMetricsF detailMetrics(detailFont);
     const double width = std::max(0.0, right - left);
     const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
-    const std::vector<HighlightRun> runs =
-        SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
-    OrbitMapView::paintHighlightedLine(painter, runs, nameFont, width, QPointF(left, top + nameMetrics.ascent()),
-                                       foreground);
+    MapPainting::paintHighlightedLine(painter,
+                                      SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText),
+                                      nameFont, QPointF(left, top + nameMetrics.ascent()), width, foreground,
+                                      Theme::accent());
     painter.setFont(detailFont);
     painter.setPen(QColor(Theme::secondary()));
     painter.drawText(QPointF(left, top + nameMetrics.height() + 2 + detailMetrics.ascent()),
@@ -281,41 +282,12 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
     }
 }
 
-void OrbitMapView::paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
-                                        double width, QPointF origin, const QColor& plain) {
-    const auto [text, matched] = highlightedLine(runs, font, width);
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && matched[static_cast<size_t>(end)] == matched[static_cast<size_t>(start)])
-            ++end;
-        const QString part = text.mid(start, end - start);
-        painter.setPen(matched[static_cast<size_t>(start)] ? QColor(Theme::accent()) : plain);
-        painter.drawText(origin, part);
-        origin.rx() += metrics.horizontalAdvance(part);
-        start = end;
-    }
-}
-
 std::pair<QString, std::vector<bool>> OrbitMapView::highlightedLine(const std::vector<HighlightRun>& runs,
                                                                     const QFont& font, double width) {
-    QString full;
-    std::vector<bool> matched;
-    for (const HighlightRun& run : runs) {
-        const QString text = PlainText::forLabel(run.text);
-        full += text;
-        matched.insert(matched.end(), static_cast<size_t>(text.size()), run.matched);
-    }
-    const QString elided = QFontMetricsF(font).elidedText(full, Qt::ElideMiddle, std::max(0.0, width));
-    if (elided == full) return {full, matched};
-    // The elided text keeps a head and a tail of the name around "…"; each keeps its marks.
-    const qsizetype ellipsis = elided.indexOf(QChar(0x2026));
-    if (ellipsis < 0) return {elided, std::vector<bool>(static_cast<size_t>(elided.size()), false)};
-    const qsizetype head = ellipsis;
-    const qsizetype tail = elided.size() - ellipsis - 1;
-    std::vector<bool> marks(matched.begin(), matched.begin() + head);
-    marks.push_back(false);
-    marks.insert(marks.end(), matched.end() - tail, matched.end());
-    return {elided, marks};
+    return MapPainting::highlightedLine(runs, font, width);
+}
+
+void OrbitMapView::paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
+                                        double width, QPointF origin, const QColor& plain) {
+    MapPainting::paintHighlightedLine(painter, runs, font, origin, width, plain, Theme::accent());
 }
