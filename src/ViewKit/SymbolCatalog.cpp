@@ -4,11 +4,13 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTextStream>
+#include <QThread>
 #include <QtMath>
 
 #include <vector>
@@ -186,13 +188,45 @@ QImage render(const QString& name, int devicePixels, const QColor& colour, int f
     return image;
 }
 
+namespace {
+
+QString cacheKey(const QString& name, int devicePixels, double ratio, const QColor& colour, int fontWeight) {
+    return QStringLiteral("symbol|") + name + QLatin1Char('|') + QString::number(devicePixels) + QLatin1Char('|') +
+           QString::number(ratio) + QLatin1Char('|') + QString::number(colour.rgba(), 16) + QLatin1Char('|') +
+           QString::number(fontWeight);
+}
+
+bool onGuiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Symbols drawn into a picture on a pool thread (a map's resting picture) cannot use the GUI
+// thread's pixmap cache; they keep rendered images of their own, a few hundred at most.
+QImage threadedIcon(const QString& name, int pixelSize, const QColor& colour, int fontWeight, double ratio) {
+    static QMutex mutex;
+    static QHash<QString, QImage> images;
+    const int devicePixels = qMax(1, qCeil(pixelSize * ratio - 1e-6));
+    const QString key = cacheKey(name, devicePixels, ratio, colour, fontWeight);
+    {
+        const QMutexLocker lock(&mutex);
+        const auto found = images.constFind(key);
+        if (found != images.constEnd()) return *found;
+    }
+    QImage image = render(name, devicePixels, colour, fontWeight);
+    image.setDevicePixelRatio(ratio);
+    const QMutexLocker lock(&mutex);
+    if (images.size() >= 512) images.clear();
+    images.insert(key, image);
+    return image;
+}
+
+}  // namespace
+
 QPixmap icon(const QString& name, int pixelSize, const QColor& colour, int fontWeight,
              double devicePixelRatio) {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : applicationRatio();
     const int devicePixels = qMax(1, qCeil(pixelSize * ratio - 1e-6));
-    const QString key = QStringLiteral("symbol|") + name + QLatin1Char('|') + QString::number(devicePixels) +
-                        QLatin1Char('|') + QString::number(ratio) + QLatin1Char('|') +
-                        QString::number(colour.rgba(), 16) + QLatin1Char('|') + QString::number(fontWeight);
+    const QString key = cacheKey(name, devicePixels, ratio, colour, fontWeight);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
         pixmap = QPixmap::fromImage(render(name, devicePixels, colour, fontWeight));
@@ -206,11 +240,16 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
     const double side = qMin(box.width(), box.height());
     if (side <= 0) return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = icon(name, qCeil(side - 1e-6), colour, fontWeight, ratio);
     const QRectF target(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    if (onGuiThread()) {
+        const QPixmap pixmap = icon(name, qCeil(side - 1e-6), colour, fontWeight, ratio);
+        painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    } else {
+        const QImage image = threadedIcon(name, qCeil(side - 1e-6), colour, fontWeight, ratio);
+        painter.drawImage(target, image, QRectF(image.rect()));
+    }
     painter.restore();
 }
 

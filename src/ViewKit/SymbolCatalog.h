@@ -11,7 +11,8 @@
 // that weight; filled layers are unaffected.
 //
 // An unknown name draws a crossed box and logs a warning in the "tavrik.symbols" category,
-// which the GUI test runner turns into a test failure. GUI thread only (QPixmap, QPixmapCache).
+// which the GUI test runner turns into a test failure. GUI thread only (QPixmap, QPixmapCache),
+// except `paint` into a QImage, which a picture drawn on a pool thread may also use.
 
 #include <QColor>
 #include <QFont>

@@ -12,6 +12,7 @@
 #include "ViewKit/NumericTextRoll.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/PoolPainting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
@@ -350,11 +351,14 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
                         QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(ratio);
         layer_.fill(Qt::transparent);
-        QPainter lp(&layer_);
-        lp.setRenderHint(QPainter::Antialiasing);
-        for (const auto& [item, motion] : slices) {
-            if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0)) paintShapes(lp, *shapes);
-        }
+        // Slices at rest carry no shadow, so the picture draws nothing from the pixmap cache.
+        PoolPainting::paintAndWait([&] {
+            QPainter lp(&layer_);
+            lp.setRenderHint(QPainter::Antialiasing);
+            for (const auto& [item, motion] : slices) {
+                if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0)) paintShapes(lp, *shapes);
+            }
+        });
         layerKey_ = spansMoving ? LayerKey{} : key;
     }
 

@@ -10,6 +10,7 @@
 #include "ViewKit/NodeContextMenu.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PoolPainting.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
@@ -612,9 +613,11 @@ void TreemapView::paintResting(QPainter& painter) {
         layer_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(ratio);
         layer_.fill(Qt::transparent);
-        QPainter layerPainter(&layer_);
-        layerPainter.setRenderHint(QPainter::Antialiasing);
-        paintTiles(layerPainter, 0, pass_.tiles.size(), true);
+        PoolPainting::paintAndWait([this] {
+            QPainter layerPainter(&layer_);
+            layerPainter.setRenderHint(QPainter::Antialiasing);
+            paintTiles(layerPainter, 0, pass_.tiles.size(), true);
+        });
         layerKey_ = key;
     }
     // The tiles that look other than at rest, outermost first: their places are cleared (down to
