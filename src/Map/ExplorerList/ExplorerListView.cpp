@@ -9,7 +9,6 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
-#include "ViewKit/NumericTextRoll.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
@@ -165,8 +164,7 @@ public:
                std::any_of(view_.rowMotions_.begin(), view_.rowMotions_.end(), [at](const auto& entry) {
                    const RowMotion& m = entry.second;
                    return m.share.isAnimating(at) || m.foreground.isAnimating(at) ||
-                          m.marking.isAnimating(at) || m.sizeRoll.isAnimating(at) ||
-                          m.shareRoll.isAnimating(at);
+                          m.marking.isAnimating(at) || m.sizeLine.isRolling(at) || m.shareLine.isRolling(at);
                });
     }
 
@@ -188,17 +186,11 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     // The share bar grows, the texts dim, and an inspection or spotlight fades over from the
     // row's former marking.
     double marking = 1;
-    double sizeRoll = 1;
-    double shareRoll = 1;
-    QString fromSizeText = row.sizeText;
-    QString fromShareText = row.shareText;
     const auto motion = view_.rowMotions_.find(id);
-    if (motion != view_.rowMotions_.end()) {
-        const double at = view_.now();
-        sizeRoll = motion->second.sizeRoll.valueAt(at);
-        shareRoll = motion->second.shareRoll.valueAt(at);
-        fromSizeText = motion->second.fromSizeText;
-        fromShareText = motion->second.fromShareText;
+    const bool moving = motion != view_.rowMotions_.end();
+    const double now = view_.now();
+    if (moving) {
+        const double at = now;
         row.share = std::clamp(motion->second.share.valueAt(at), 0.0, 1.0);
         row.foregroundOpacity = std::clamp(motion->second.foreground.valueAt(at), 0.0, 1.0);
         marking = std::clamp(motion->second.marking.valueAt(at), 0.0, 1.0);
@@ -278,15 +270,19 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     const double columnTop = middle - columnHeight / 2;
     painter.setFont(sizeFont);
     painter.setPen(foreground);
-    NumericTextRoll::paint(
-        painter, QRectF(mainRight - kSizeColumnWidth, columnTop, kSizeColumnWidth, sizeMetrics.height()),
-        Qt::AlignRight | Qt::AlignVCenter, fromSizeText, row.sizeText, sizeRoll);
+    const QRectF sizeBox(mainRight - kSizeColumnWidth, columnTop, kSizeColumnWidth, sizeMetrics.height());
+    if (moving)
+        motion->second.sizeLine.paint(painter, sizeBox, Qt::AlignRight | Qt::AlignVCenter, now);
+    else
+        painter.drawText(sizeBox, Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
     painter.setFont(shareFont);
     painter.setPen(QColor(Theme::secondary()));
-    NumericTextRoll::paint(painter,
-                           QRectF(mainRight - kSizeColumnWidth, columnTop + sizeMetrics.height() + 2,
-                                  kSizeColumnWidth, shareMetrics.height()),
-                           Qt::AlignRight | Qt::AlignVCenter, fromShareText, row.shareText, shareRoll);
+    const QRectF shareBox(mainRight - kSizeColumnWidth, columnTop + sizeMetrics.height() + 2, kSizeColumnWidth,
+                          shareMetrics.height());
+    if (moving)
+        motion->second.shareLine.paint(painter, shareBox, Qt::AlignRight | Qt::AlignVCenter, now);
+    else
+        painter.drawText(shareBox, Qt::AlignRight | Qt::AlignVCenter, row.shareText);
     const double barRight = mainRight - kSizeColumnWidth - 12;
     const QRectF bar(barRight - kShareBarWidth, middle - 2.5, kShareBarWidth, 5);
     painter.fillPath(Painting::capsule(bar), Painting::withOpacity(Theme::border(), 0.55));
@@ -465,8 +461,8 @@ void ExplorerListView::updateRowMotions(bool newRoot) {
             fresh.spotlit = look.spotlit;
             fresh.background = look.background;
             fresh.border = look.border;
-            fresh.sizeText = look.sizeText;
-            fresh.shareText = look.shareText;
+            fresh.sizeLine = RollingText(look.sizeText);
+            fresh.shareLine = RollingText(look.shareText);
             next.emplace(std::move(id), std::move(fresh));
             continue;
         }
@@ -480,15 +476,8 @@ void ExplorerListView::updateRowMotions(bool newRoot) {
             m.marking.jumpTo(0);
             m.marking.setTarget(1, inspectionChanged ? kRowInspection : kRowSpotlight, at);
         }
-        const auto roll = [&](QString& shown, QString& from, AnimatedValue& progress, const QString& text) {
-            if (text == shown) return;
-            from = shown;
-            shown = text;
-            progress.jumpTo(0);
-            progress.setTarget(1, motion(kNumberRoll), at);
-        };
-        roll(m.sizeText, m.fromSizeText, m.sizeRoll, look.sizeText);
-        roll(m.shareText, m.fromShareText, m.shareRoll, look.shareText);
+        m.sizeLine.setText(look.sizeText, motion(kNumberRoll), at);
+        m.shareLine.setText(look.shareText, motion(kNumberRoll), at);
         m.inspected = look.inspected;
         m.spotlit = look.spotlit;
         m.background = look.background;
@@ -521,8 +510,7 @@ double ExplorerListView::numberRoll(const std::string& id) const {
     const auto found = rowMotions_.find(id);
     if (found == rowMotions_.end()) return 1;
     const double at = now();
-    return std::clamp(std::min(found->second.sizeRoll.valueAt(at), found->second.shareRoll.valueAt(at)), 0.0,
-                      1.0);
+    return std::min(found->second.sizeLine.progressAt(at), found->second.shareLine.progressAt(at));
 }
 
 double ExplorerListView::hoverTint(const std::string& id) const {

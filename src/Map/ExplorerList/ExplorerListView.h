@@ -21,6 +21,7 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/NodeMenu.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QWidget>
@@ -143,12 +144,8 @@ private:
         std::optional<MapStroke> fromBorder;
         AnimatedValue marking = AnimatedValue(1);
         // The size and share texts roll from their former values when the bytes change.
-        QString sizeText;
-        QString fromSizeText;
-        AnimatedValue sizeRoll = AnimatedValue(1);
-        QString shareText;
-        QString fromShareText;
-        AnimatedValue shareRoll = AnimatedValue(1);
+        RollingText sizeLine;
+        RollingText shareLine;
     };
     std::unordered_map<std::string, RowMotion> rowMotions_;
     void updateRowMotions(bool newRoot);

@@ -243,6 +243,7 @@ void OrbitMapView::setReduceMotion(bool reduce) {
     tiltY_.jumpTo(tiltY_.target());
     centreLeaving_.reset();
     centreFade_.jumpTo(1);
+    centreSize_ = RollingText(centreShown_.sizeText);
     ring_->update();
 }
 
@@ -287,7 +288,9 @@ void OrbitMapView::updateCentre() {
         centreHoveredID_ != hover_.hoveredID() || centreInspectedID_ != inputs_.emphasis.inspectedNodeID;
     centreHoveredID_ = hover_.hoveredID();
     centreInspectedID_ = inputs_.emphasis.inspectedNodeID;
-    if (followed && !sameTexts(next, centreShown_) && !reduceMotion_ && !centreShown_.sizeText.isEmpty()) {
+    const bool changes =
+        followed && !sameTexts(next, centreShown_) && !reduceMotion_ && !centreShown_.sizeText.isEmpty();
+    if (changes) {
         centreLeaving_ = centreShown_;
         centreFade_.jumpTo(0);
         centreFade_.setTarget(1, kCentreFade, at);
@@ -295,6 +298,8 @@ void OrbitMapView::updateCentre() {
         centreLeaving_.reset();
         centreFade_.jumpTo(1);
     }
+    // The size counts over with the fade; other changes (a scan measuring on) show at once.
+    centreSize_.setText(next.sizeText, changes ? kCentreFade : Animation::none(), at);
     centreShown_ = next;
     OrbitViewRules::Tilt tilt =
         OrbitViewRules::centerTilt(items_, hover_.hoveredID(), inputs_.emphasis.inspectedNodeID);

@@ -21,6 +21,7 @@
 #include "Map/SearchHighlightedName.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/NodeMenu.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QWidget>
@@ -189,6 +190,8 @@ private:
     OrbitCentreContent centreShown_;
     std::optional<OrbitCentreContent> centreLeaving_;
     AnimatedValue centreFade_ = AnimatedValue(1);
+    // The centre's size line, counting over to the new size while the other texts fade.
+    RollingText centreSize_;
     // What the centre followed last: it fades over only when the hover or the inspection moves.
     std::optional<std::string> centreHoveredID_;
     std::optional<std::string> centreInspectedID_;

@@ -9,7 +9,6 @@
 #include "ViewKit/MascotPainting.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
-#include "ViewKit/NumericTextRoll.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PoolPainting.h"
@@ -74,8 +73,8 @@ QFont chevronFont() {
 // out (the leaving texts: the size counts over instead), or it rolls over from a former size.
 struct SizeLine {
     enum class Mode { fade, none, roll } mode = Mode::fade;
-    QString from;
-    double progress = 1;
+    const RollingText* rolling = nullptr;
+    double now = 0;
 };
 
 // The texts of the centre, stacked under the mascot's place and centred on `centre`.
@@ -115,7 +114,7 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPoi
         painter.setPen(ink());
         const QRectF line(centre.x() - wide / 2, y, wide, sizeMetrics.height());
         if (sizeLine.mode == SizeLine::Mode::roll)
-            NumericTextRoll::paint(painter, line, Qt::AlignCenter, sizeLine.from, c.sizeText, sizeLine.progress);
+            sizeLine.rolling->paint(painter, line, Qt::AlignCenter, sizeLine.now);
         else
             painter.drawText(line, Qt::AlignCenter, c.sizeText);
         painter.restore();
@@ -487,9 +486,8 @@ void OrbitMapView::Ring::paintCentre(QPainter& painter) {
     if (view_.centreLeaving_ && fade < 1) {
         // Title and caption cross-fade while the size counts over from the former one.
         paintCentreTexts(painter, *view_.centreLeaving_, centre, view_.centreLeaving_->mascotSize, 1 - fade,
-                         {SizeLine::Mode::none, {}, 1});
-        paintCentreTexts(painter, shown, centre, mascot, fade,
-                         {SizeLine::Mode::roll, view_.centreLeaving_->sizeText, fade});
+                         {SizeLine::Mode::none, nullptr, at});
+        paintCentreTexts(painter, shown, centre, mascot, fade, {SizeLine::Mode::roll, &view_.centreSize_, at});
     } else {
         paintCentreTexts(painter, shown, centre, mascot, 1.0);
     }
