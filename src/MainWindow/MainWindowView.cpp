@@ -6,6 +6,7 @@
 #include "MainWindow/BannerRules.h"
 #include "MainWindow/Inspectors/InspectorSheets.h"
 #include "MainWindow/Inspectors/NodeInspector.h"
+#include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MetricsRowRules.h"
 #include "MainWindow/RecommendationPanel.h"
@@ -41,6 +42,10 @@ namespace {
 
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
+// How far below the window's top edge the completion notice floats.
+constexpr int kCompletionNoticeTop = 63;
+constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
+constexpr const char* kScriptPreviewSheet = "scriptPreview";
 
 
 bool sameCard(const MetricCardContent& a, const MetricCardContent& b) {
@@ -97,14 +102,15 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     outer->addWidget(topBar_);
 
     auto* column = new QVBoxLayout;
-    column->setContentsMargins(18, 14, 18, 18);
-    column->setSpacing(12);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
     outer->addLayout(column, 1);
 
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
     for (int i = 0; i < 4; ++i) {
         cards_[i] = new MetricCard(environment_, this);
+        cards_[i]->setFixedHeight(96);
         metrics->addWidget(cards_[i], 1);
     }
     cards_[1]->setToolTip("Show safe cleanup recommendations");
@@ -119,6 +125,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     column->addWidget(capacity_);
 
     gapBanner_ = new Banner(this);
+    gapBanner_->setFixedHeight(34);
     auto* gapRow = new QHBoxLayout(gapBanner_);
     gapRow->setContentsMargins(12, 0, 12, 0);
     gapText_ = new QLabel(gapBanner_);
@@ -153,8 +160,11 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The explorer card: header, search, folder navigation, the map views and the legend.
     explorer_ = new ExplorerPanel(state_, model_, environment_, this);
     explorer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    // The explorer row: the explorer and, beside it, the recommendations sidebar.
-    auto* explorerRow = new QHBoxLayout;
+    // The explorer row: the explorer and, beside it, the recommendations sidebar. Its height is
+    // what the rows above leave of the window (see applyExplorerRowHeight).
+    explorerRowHost_ = new QWidget(this);
+    auto* explorerRow = new QHBoxLayout(explorerRowHost_);
+    explorerRow->setContentsMargins(0, 0, 0, 0);
     explorerRow->setSpacing(14);
     explorerRow->addWidget(explorer_, 1);
     sidebar_ = new RecommendationPanel(RecommendationPanelSections::standard(environment_), environment_, this);
@@ -166,8 +176,14 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     sidebar_->setParent(sidebarHost_);
     sidebarHost_->installEventFilter(this);
     explorerRow->addWidget(sidebarHost_);
-    column->addLayout(explorerRow, 1);
+    column->addWidget(explorerRowHost_);
+    column->addStretch(1);
     sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
+
+    // The notice of a finished scan floats over the top of the window and lets every click through.
+    completionNotice_ = new ScanCompletionNotice(environment_, this);
+    completionNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    completionNotice_->hide();
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
     dropOverlay_->hide();
@@ -193,7 +209,26 @@ void MainWindowView::refresh() {
     refreshBanners();
     refreshExplorer();
     refreshSheets();
+    refreshCompletionNotice();
     dropOverlay_->setVisible(state_.feedback().isDropTargeted);
+}
+
+void MainWindowView::refreshCompletionNotice() {
+    const ScanSnapshot* snapshot = model_.map().snapshot.get();
+    const bool shows = state_.feedback().showingScanCompletion && snapshot;
+    if (shows) {
+        completionNotice_->setCounts(snapshot->visitedFolderCount, snapshot->visitedFileCount,
+                                     snapshot->unreadableItems, model_.map().mapNeedsRefresh);
+        placeCompletionNotice();
+    }
+    if (shows == completionNotice_->isHidden()) completionNotice_->setVisible(shows);
+}
+
+void MainWindowView::placeCompletionNotice() {
+    const QSize size = completionNotice_->sizeHint().boundedTo(this->size());
+    completionNotice_->setGeometry((width() - size.width()) / 2, kCompletionNoticeTop, size.width(), size.height());
+    completionNotice_->raise();
+    dropOverlay_->raise();
 }
 
 void MainWindowView::refreshMetrics() {
@@ -361,6 +396,20 @@ void MainWindowView::refreshBanners() {
 
 void MainWindowView::refreshExplorer() {
     sidebarHost_->setVisible(state_.layout().recommendationsVisible);
+    applyExplorerRowHeight();
+}
+
+void MainWindowView::applyExplorerRowHeight() {
+    // Decided by the same visibility the rows below the metrics were just given.
+    MainWindowRules::ColumnRows rows;
+    rows.capacityRow = !capacity_->isHidden();
+    rows.scanGapBanner = !gapBanner_->isHidden();
+    rows.noticeBanner = !noticeBanner_->isHidden();
+    const double content = height() - TopBar::kHeight;
+    const int rowHeight = static_cast<int>(MainWindowRules::explorerRowHeight(content, rows));
+    if (explorerRowHost_->height() != rowHeight || explorerRowHost_->minimumHeight() != rowHeight) {
+        explorerRowHost_->setFixedHeight(rowHeight);
+    }
 }
 
 OrbitMapView* MainWindowView::orbitMap() const {
@@ -392,15 +441,28 @@ QAbstractButton* MainWindowView::modeButton(int index) const {
 }
 
 void MainWindowView::refreshSheets() {
-    // One sheet at a time: the node inspector, else the scan issues.
-    const DiskNodePtr inspected = state_.sheets().inspectedNode;
+    // One sheet at a time, in this order: the node inspector, the recommendation inspector, the
+    // scan issues, the script preview. A later one waits until those before it have gone.
+    const MainWindowSlices::Sheets& wanted = state_.sheets();
+    const DiskNodePtr inspected = wanted.inspectedNode;
     const std::string inspectedID = inspected ? inspected->id() : std::string();
     if (inspectedID != shownInspectedID_) {
         sheets_.dismiss(kNodeInspectorSheet);
         shownInspectedID_ = inspectedID;
         if (inspected) presentNodeInspector();
     }
-    const bool issues = state_.sheets().showingScanIssues && !inspected;
+    bool earlierUp = inspected != nullptr;
+
+    std::optional<std::string> recommendationID;
+    if (!earlierUp && wanted.inspectedRecommendation) recommendationID = wanted.inspectedRecommendation->id;
+    if (recommendationID != shownRecommendationID_) {
+        sheets_.dismiss(kRecommendationInspectorSheet);
+        shownRecommendationID_ = recommendationID;
+        if (recommendationID) presentRecommendationInspector();
+    }
+    earlierUp = earlierUp || wanted.inspectedRecommendation.has_value();
+
+    const bool issues = wanted.showingScanIssues && !earlierUp;
     if (issues != showingScanIssues_) {
         showingScanIssues_ = issues;
         if (issues) {
@@ -409,6 +471,47 @@ void MainWindowView::refreshSheets() {
             sheets_.dismiss(kScanIssuesSheet);
         }
     }
+    earlierUp = earlierUp || wanted.showingScanIssues;
+
+    const bool preview = wanted.showingScriptPreview && !earlierUp;
+    if (preview != showingScriptPreview_) {
+        showingScriptPreview_ = preview;
+        if (preview) {
+            presentScriptPreview();
+        } else {
+            sheets_.dismiss(kScriptPreviewSheet);
+        }
+    }
+}
+
+void MainWindowView::presentRecommendationInspector() {
+    const std::optional<Recommendation>& item = state_.sheets().inspectedRecommendation;
+    if (!item) return;
+    auto* view = new RecommendationInspector(
+        *item, state_.recommendationSizes(), state_.recommendationNeedsFreshScan(*item),
+        [this, one = *item] { return state_.canCopyCleanupCommands({one}); }, environment_.fileManagerToUse(),
+        environment_);
+    connect(view, &RecommendationInspector::rescanRequested, this,
+            [this] { state_.rescanFromRecommendationInspector(); });
+    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissRecommendationInspector(); });
+    sheets_.present(kRecommendationInspectorSheet, view, [this] {
+        shownRecommendationID_.reset();
+        state_.dismissRecommendationInspector();
+    });
+}
+
+void MainWindowView::presentScriptPreview() {
+    // The sheet keeps the selection it was opened with; its copy guard checks exactly those items.
+    std::vector<Recommendation> items = model_.selectedRecommendations();
+    auto* view = new ScriptPreviewView(
+        items, state_.scriptPreviewNeedsFreshScan(), [this, items] { return state_.canCopyCleanupCommands(items); },
+        environment_);
+    connect(view, &ScriptPreviewView::rescanRequested, this, [this] { state_.rescanFromScriptPreview(); });
+    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScriptPreview(false); });
+    sheets_.present(kScriptPreviewSheet, view, [this] {
+        showingScriptPreview_ = false;
+        state_.setShowingScriptPreview(false);
+    });
 }
 
 void MainWindowView::presentNodeInspector() {
@@ -486,9 +589,10 @@ void MainWindowView::dropEvent(QDropEvent* event) {
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    explorer_->setCompactLegend(MainWindowRules::usesCompactLegend(height()));
+    explorer_->setCompactLegend(MainWindowRules::usesCompactLegend(height() - TopBar::kHeight));
+    applyExplorerRowHeight();
     dropOverlay_->setGeometry(rect());
-    dropOverlay_->raise();
+    placeCompletionNotice();
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,7 @@ class OrbitMapView;
 class QLineEdit;
 class RecommendationPanel;
 class RecommendationPanelBinding;
+class ScanCompletionNotice;
 class TreemapView;
 class QLabel;
 class QPushButton;
@@ -60,8 +61,10 @@ public:
     QAbstractButton* modeButton(int index) const;
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
+    QWidget* explorerRow() const { return explorerRowHost_; }
     QLabel* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
+    ScanCompletionNotice* completionNotice() const { return completionNotice_; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refreshCount_; }
 
@@ -85,9 +88,14 @@ private:
     void refreshBanners();
     void refreshExplorer();
     void refreshSheets();
+    void refreshCompletionNotice();
+    void applyExplorerRowHeight();
+    void placeCompletionNotice();
     void refreshUnmappedPopover();
     void presentNodeInspector();
     void presentScanIssues();
+    void presentRecommendationInspector();
+    void presentScriptPreview();
     BannerRules::GapInputs gapInputs() const;
     void performScanGapAction(ScanGapAction action);
 
@@ -107,15 +115,19 @@ private:
     QWidget* noticeBanner_;
     QLabel* noticeText_;
     QPushButton* noticeSettings_;
+    ScanCompletionNotice* completionNotice_;
     FolderDropOverlay* dropOverlay_;
     QWidget* unmappedPopover_ = nullptr;
     QLabel* unmappedTitle_ = nullptr;
     QLabel* unmappedText_ = nullptr;
 
+    QWidget* explorerRowHost_;
     ExplorerPanel* explorer_;
     RecommendationPanel* sidebar_;
     QWidget* sidebarHost_;
     RecommendationPanelBinding* sidebarBinding_;
     std::string shownInspectedID_;
+    std::optional<std::string> shownRecommendationID_;
     bool showingScanIssues_ = false;
+    bool showingScriptPreview_ = false;
 };

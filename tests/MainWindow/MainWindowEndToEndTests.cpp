@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "App/DiskMapShellModel.h"
+#include "App/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
+#include "MainWindow/Inspectors/InspectorSheets.h"
+#include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/StatusViews/CapacityOverviewView.h"
+#include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "MainWindow/TopBar.h"
 #include "Map/ExplorerList/ExplorerListView.h"
@@ -19,6 +24,8 @@
 #include "Support/TempDir.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,4 +229,109 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     QTest::qWait(20);
     EXPECT_FALSE(app.mainWindowState()->sheets().showingUnmappedExplanation);
     EXPECT_EQ(view->unmappedPopover(), nullptr);
+}
+
+TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirStateOneAtATime) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    MainWindowState& state = *app.mainWindowState();
+    SheetHost& sheets = app.mainWindow().sheets();
+    const QString inspector = "recommendationInspector";
+    const QString preview = "scriptPreview";
+    Recommendation item;
+    item.id = "npm";
+    item.title = "npm cache";
+    item.kind = RecommendationKind::safe;
+    item.paths = {home.path() + "/.npm"};
+
+    // The inspector comes up for the item; the preview asked meanwhile waits behind it.
+    state.inspectRecommendation(item);
+    state.setShowingScriptPreview(true);
+    QTest::qWait(20);
+    ASSERT_TRUE(sheets.isPresented(inspector));
+    EXPECT_NE(sheets.sheet(inspector)->findChild<RecommendationInspector*>(), nullptr);
+    EXPECT_FALSE(sheets.isPresented(preview));
+
+    // Closing it by the user clears the inspected item; the waiting preview then comes up.
+    sheets.sheet(inspector)->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(state.sheets().inspectedRecommendation);
+    EXPECT_FALSE(sheets.isPresented(inspector));
+    ASSERT_TRUE(sheets.isPresented(preview));
+    EXPECT_NE(sheets.sheet(preview)->findChild<ScriptPreviewView*>(), nullptr);
+
+    // The state closing the preview takes the sheet away; the user closing it clears the state.
+    state.setShowingScriptPreview(false);
+    QTest::qWait(20);
+    EXPECT_FALSE(sheets.isPresented(preview));
+    state.setShowingScriptPreview(true);
+    QTest::qWait(20);
+    ASSERT_TRUE(sheets.isPresented(preview));
+    sheets.sheet(preview)->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(state.sheets().showingScriptPreview);
+    EXPECT_FALSE(sheets.isPresented(preview));
+
+    // Another item replaces the sheet's content.
+    state.inspectRecommendation(item);
+    QTest::qWait(20);
+    QPointer<QDialog> first = sheets.sheet(inspector);
+    Recommendation other = item;
+    other.id = "next";
+    state.inspectRecommendation(other);
+    QTest::qWait(20);
+    EXPECT_TRUE(sheets.isPresented(inspector));
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    home.mkdirs("a");
+    home.writeFile("a/one.bin", 4096);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    MainWindowState& state = *app.mainWindowState();
+    ASSERT_TRUE(state.feedback().showingScanCompletion);
+    QTest::qWait(20);
+
+    ScanCompletionNotice* notice = view->completionNotice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));  // the window beneath stays usable
+    EXPECT_EQ(notice->y(), 63);
+    EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
+    const ScanSnapshot& snapshot = *model.map().snapshot;
+    EXPECT_EQ(notice->texts().title, completionNoticeTexts(snapshot.visitedFolderCount, snapshot.visitedFileCount,
+                                                           snapshot.unreadableItems, model.map().mapNeedsRefresh)
+                                         .title);
+
+    // It goes with the state's timer and stays centred when the window is resized while shown.
+    view->window()->resize(view->window()->width() - 200, view->window()->height());
+    QTest::qWait(20);
+    EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
+    // The explorer row takes what the rows above leave of the content below the top bar.
+    MainWindowRules::ColumnRows rows;
+    rows.capacityRow = view->capacityOverview()->isVisible();
+    rows.scanGapBanner = view->scanGapBanner()->isVisible();
+    rows.noticeBanner = view->noticeBanner()->isVisible();
+    const double content = view->height() - view->topBar()->height();
+    EXPECT_EQ(view->explorerRow()->height(), int(MainWindowRules::explorerRowHeight(content, rows)));
+    EXPECT_EQ(view->explorerRow()->geometry().bottom() + 1 + 20, view->height());  // fills to the inset
+    ASSERT_TRUE(waitFor([&] { return !state.feedback().showingScanCompletion; }));
+    QTest::qWait(20);
+    EXPECT_FALSE(notice->isVisible());
 }
