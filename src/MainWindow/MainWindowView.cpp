@@ -22,12 +22,15 @@
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivacySettings.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,10 +41,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
+constexpr double kSidebarSeconds = 0.26;
+constexpr double kNoticeFadeSeconds = 0.2;
 // How far below the window's top edge the completion notice floats.
 constexpr int kCompletionNoticeTop = 63;
 constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
@@ -183,6 +190,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The notice of a finished scan floats over the top of the window and lets every click through.
     completionNotice_ = new ScanCompletionNotice(environment_, this);
     completionNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    noticeOpacity_ = new QGraphicsOpacityEffect(completionNotice_);
+    noticeOpacity_->setOpacity(0);
+    completionNotice_->setGraphicsEffect(noticeOpacity_);
     completionNotice_->hide();
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
@@ -190,10 +200,13 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
 
     for (auto signal : {&DiskMapModel::stateChanged}) connect(&model_, signal, this, &MainWindowView::scheduleRefresh);
     connect(&state_, &MainWindowState::stateChanged, this, &MainWindowView::scheduleRefresh);
+    sidebarReveal_.jumpTo(state_.layout().recommendationsVisible ? 1 : 0);
     refresh();
 }
 
-MainWindowView::~MainWindowView() = default;
+MainWindowView::~MainWindowView() {
+    if (motionClient_) AnimationTicker::shared().remove(motionClient_);
+}
 
 void MainWindowView::scheduleRefresh() {
     if (refreshPending_) return;
@@ -219,9 +232,11 @@ void MainWindowView::refreshCompletionNotice() {
     if (shows) {
         completionNotice_->setCounts(snapshot->visitedFolderCount, snapshot->visitedFileCount,
                                      snapshot->unreadableItems, model_.map().mapNeedsRefresh);
-        placeCompletionNotice();
     }
-    if (shows == completionNotice_->isHidden()) completionNotice_->setVisible(shows);
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    noticeAppear_.setTarget(shows ? 1 : 0, Animation::house(kNoticeFadeSeconds).unlessReduced(reduce),
+                            environment_.viewTimeline().now());
+    applyMotion();
 }
 
 void MainWindowView::placeCompletionNotice() {
@@ -395,8 +410,50 @@ void MainWindowView::refreshBanners() {
 }
 
 void MainWindowView::refreshExplorer() {
-    sidebarHost_->setVisible(state_.layout().recommendationsVisible);
+    // The sidebar moves in from the trailing edge as the explorer gives up its room, and back out.
+    const double now = environment_.viewTimeline().now();
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    sidebarReveal_.setTarget(state_.layout().recommendationsVisible ? 1 : 0,
+                             Animation::house(kSidebarSeconds).unlessReduced(reduce), now);
     applyExplorerRowHeight();
+    applyMotion();
+}
+
+void MainWindowView::applyMotion() {
+    const double now = environment_.viewTimeline().now();
+    // Nothing moves off screen: a hidden window is put straight at the end.
+    if (!isVisible()) {
+        sidebarReveal_.jumpTo(sidebarReveal_.target());
+        noticeAppear_.jumpTo(noticeAppear_.target());
+    }
+    const double reveal = sidebarReveal_.valueAt(now);
+    const int sidebarWidth = sidebar_->width();
+    const int hostWidth = static_cast<int>(std::lround(sidebarWidth * reveal));
+    if (sidebarHost_->minimumWidth() != hostWidth || sidebarHost_->maximumWidth() != hostWidth) {
+        sidebarHost_->setFixedWidth(hostWidth);
+    }
+    const bool sidebarShown = reveal > 0 || sidebarReveal_.target() > 0;
+    if (sidebarShown == sidebarHost_->isHidden()) sidebarHost_->setVisible(sidebarShown);
+
+    const double appear = noticeAppear_.valueAt(now);
+    noticeOpacity_->setOpacity(appear);
+    const bool noticeShown = appear > 0 || noticeAppear_.target() > 0;
+    if (noticeShown) {
+        placeCompletionNotice();
+        // The entrance drops in from 10 points above; the exit only fades.
+        if (noticeAppear_.target() > 0) completionNotice_->move(completionNotice_->x(),
+                                                                kCompletionNoticeTop - int(std::lround(10 * (1 - appear))));
+    }
+    if (noticeShown == completionNotice_->isHidden()) completionNotice_->setVisible(noticeShown);
+
+    const bool moving = isVisible() && (sidebarReveal_.isAnimating(now) || noticeAppear_.isAnimating(now));
+    AnimationTicker& ticker = AnimationTicker::shared();
+    if (moving && !motionClient_) {
+        motionClient_ = ticker.add([this] { applyMotion(); });
+    } else if (!moving && motionClient_) {
+        ticker.remove(motionClient_);
+        motionClient_ = 0;
+    }
 }
 
 void MainWindowView::applyExplorerRowHeight() {
@@ -562,6 +619,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    applyMotion();
     state_.disappear();
 }
 

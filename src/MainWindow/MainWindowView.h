@@ -17,6 +17,8 @@
 
 #include "MainWindow/BannerRules.h"
 #include "Map/OrbitMap/OrbitRules.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class CapacityOverviewView;
@@ -33,6 +35,7 @@ class RecommendationPanel;
 class RecommendationPanelBinding;
 class ScanCompletionNotice;
 class TreemapView;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -65,6 +68,8 @@ public:
     QLabel* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
+    // True while the sidebar's show/hide or the completion notice's entrance moves.
+    bool isAnimating() const { return motionClient_ != 0; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refreshCount_; }
 
@@ -90,6 +95,7 @@ private:
     void refreshSheets();
     void refreshCompletionNotice();
     void applyExplorerRowHeight();
+    void applyMotion();
     void placeCompletionNotice();
     void refreshUnmappedPopover();
     void presentNodeInspector();
@@ -127,6 +133,10 @@ private:
     QWidget* sidebarHost_;
     RecommendationPanelBinding* sidebarBinding_;
     std::string shownInspectedID_;
+    AnimatedValue sidebarReveal_;  // 0 … 1: how far the sidebar has moved in from the trailing edge
+    AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
+    QGraphicsOpacityEffect* noticeOpacity_;
+    AnimationTicker::ClientId motionClient_ = 0;
     std::optional<std::string> shownRecommendationID_;
     bool showingScanIssues_ = false;
     bool showingScriptPreview_ = false;

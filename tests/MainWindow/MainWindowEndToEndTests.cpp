@@ -21,10 +21,12 @@
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
 #include "Platform/Settings.h"
+#include "ViewKit/MotionPreferences.h"
 #include "Support/TempDir.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +313,11 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
 
     ScanCompletionNotice* notice = view->completionNotice();
     ASSERT_TRUE(notice->isVisible());
+    // It fades in while dropping into place, then rests.
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect());
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
     EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));  // the window beneath stays usable
     EXPECT_EQ(notice->y(), 63);
     EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
@@ -332,6 +339,57 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     EXPECT_EQ(view->explorerRow()->height(), int(MainWindowRules::explorerRowHeight(content, rows)));
     EXPECT_EQ(view->explorerRow()->geometry().bottom() + 1 + 20, view->height());  // fills to the inset
     ASSERT_TRUE(waitFor([&] { return !state.feedback().showingScanCompletion; }));
+    // It fades out, then leaves, and nothing is left ticking.
+    ASSERT_TRUE(waitFor([&] { return !notice->isVisible(); }));
+    EXPECT_FALSE(view->isAnimating());
+}
+
+TEST(MainWindowEndToEnd, TheSidebarMovesInAndOutAndStandsStillUnderReduceMotion) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    MainWindowState& state = *app.mainWindowState();
+    QWidget* host = view->sidebar()->parentWidget();
+    const int full = view->sidebar()->width();
+    ASSERT_EQ(host->width(), full);
+
+    // Hiding: the sidebar's room shrinks over a quarter second, then it is gone and nothing ticks.
+    state.setRecommendationsVisible(false);
+    QTest::qWait(60);
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_GT(host->width(), 0);
+    EXPECT_LT(host->width(), full);
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_FALSE(host->isVisible());
+
+    // Showing moves it back in the same way.
+    state.setRecommendationsVisible(true);
+    QTest::qWait(60);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_GT(host->width(), 0);
+    EXPECT_LT(host->width(), full);
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_EQ(host->width(), full);
+
+    // Under reduce motion both ways jump, and the ticker is never asked for frames.
+    MotionPreferences::shared().setAppSetting(true);
+    state.setRecommendationsVisible(false);
     QTest::qWait(20);
-    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_FALSE(host->isVisible());
+    state.setRecommendationsVisible(true);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(host->width(), full);
+    MotionPreferences::shared().setAppSetting(false);
 }
