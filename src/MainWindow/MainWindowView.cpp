@@ -41,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,6 +197,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     completionNotice_->hide();
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
+    dropOpacity_ = new QGraphicsOpacityEffect(dropOverlay_);
+    dropOpacity_->setOpacity(0);
+    dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
     for (auto signal : {&DiskMapModel::stateChanged}) connect(&model_, signal, this, &MainWindowView::scheduleRefresh);
@@ -223,7 +227,10 @@ void MainWindowView::refresh() {
     refreshExplorer();
     refreshSheets();
     refreshCompletionNotice();
-    dropOverlay_->setVisible(state_.feedback().isDropTargeted);
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    dropAppear_.setTarget(state_.feedback().isDropTargeted ? 1 : 0,
+                          Animation::springy(0.3, 0.8).unlessReduced(reduce), environment_.viewTimeline().now());
+    applyMotion();
 }
 
 void MainWindowView::refreshCompletionNotice() {
@@ -425,6 +432,7 @@ void MainWindowView::applyMotion() {
     if (!isVisible()) {
         sidebarReveal_.jumpTo(sidebarReveal_.target());
         noticeAppear_.jumpTo(noticeAppear_.target());
+        dropAppear_.jumpTo(dropAppear_.target());
     }
     const double reveal = sidebarReveal_.valueAt(now);
     const int sidebarWidth = sidebar_->width();
@@ -446,7 +454,14 @@ void MainWindowView::applyMotion() {
     }
     if (noticeShown == completionNotice_->isHidden()) completionNotice_->setVisible(noticeShown);
 
-    const bool moving = isVisible() && (sidebarReveal_.isAnimating(now) || noticeAppear_.isAnimating(now));
+    const double drop = std::clamp(dropAppear_.valueAt(now), 0.0, 1.0);
+    dropOpacity_->setOpacity(drop);
+    // The spring may dip below zero on its way out; the overlay stays until it has settled.
+    const bool dropShown = dropAppear_.target() > 0 || dropAppear_.isAnimating(now);
+    if (dropShown == dropOverlay_->isHidden()) dropOverlay_->setVisible(dropShown);
+
+    const bool moving = isVisible() && (sidebarReveal_.isAnimating(now) || noticeAppear_.isAnimating(now) ||
+                                        dropAppear_.isAnimating(now));
     AnimationTicker& ticker = AnimationTicker::shared();
     if (moving && !motionClient_) {
         motionClient_ = ticker.add([this] { applyMotion(); });

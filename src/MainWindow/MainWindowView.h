@@ -67,6 +67,7 @@ public:
     QWidget* explorerRow() const { return explorerRowHost_; }
     QLabel* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
+    FolderDropOverlay* dropOverlay() const { return dropOverlay_; }
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
     // True while the sidebar's show/hide or the completion notice's entrance moves.
     bool isAnimating() const { return motionClient_ != 0; }
@@ -136,6 +137,8 @@ private:
     AnimatedValue sidebarReveal_;  // 0 … 1: how far the sidebar has moved in from the trailing edge
     AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
     QGraphicsOpacityEffect* noticeOpacity_;
+    AnimatedValue dropAppear_;  // 0 … 1: the drop overlay's opacity
+    QGraphicsOpacityEffect* dropOpacity_;
     AnimationTicker::ClientId motionClient_ = 0;
     std::optional<std::string> shownRecommendationID_;
     bool showingScanIssues_ = false;

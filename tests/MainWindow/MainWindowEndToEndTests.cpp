@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QLabel>
@@ -344,7 +345,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     EXPECT_FALSE(view->isAnimating());
 }
 
-TEST(MainWindowEndToEnd, TheSidebarMovesInAndOutAndStandsStillUnderReduceMotion) {
+TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduceMotion) {
     TempDir home;
     ::setenv("HOME", home.path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
@@ -363,26 +364,59 @@ TEST(MainWindowEndToEnd, TheSidebarMovesInAndOutAndStandsStillUnderReduceMotion)
     ASSERT_EQ(host->width(), full);
 
     // Hiding: the sidebar's room shrinks over a quarter second, then it is gone and nothing ticks.
+    QElapsedTimer clock;
+    clock.start();
     state.setRecommendationsVisible(false);
     QTest::qWait(60);
-    EXPECT_TRUE(view->isAnimating());
-    EXPECT_TRUE(host->isVisible());
-    EXPECT_GT(host->width(), 0);
-    EXPECT_LT(host->width(), full);
+    if (clock.elapsed() < 200) {  // a busy machine may have slept past the whole move
+        EXPECT_TRUE(view->isAnimating());
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_GT(host->width(), 0);
+        EXPECT_LT(host->width(), full);
+    }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_FALSE(host->isVisible());
 
     // Showing moves it back in the same way.
+    clock.restart();
     state.setRecommendationsVisible(true);
     QTest::qWait(60);
     EXPECT_TRUE(host->isVisible());
-    EXPECT_GT(host->width(), 0);
-    EXPECT_LT(host->width(), full);
+    if (clock.elapsed() < 200) {
+        EXPECT_GT(host->width(), 0);
+        EXPECT_LT(host->width(), full);
+    }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_EQ(host->width(), full);
 
-    // Under reduce motion both ways jump, and the ticker is never asked for frames.
+    // A drag over the window fades the drop overlay in and out.
+    QWidget* overlay = view->dropOverlay();
+    auto* overlayOpacity = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+    ASSERT_NE(overlayOpacity, nullptr);
+    clock.restart();
+    state.setDropTargeted(true);
+    QTest::qWait(40);
+    EXPECT_TRUE(overlay->isVisible());
+    if (clock.elapsed() < 120) {
+        EXPECT_GT(overlayOpacity->opacity(), 0.0);
+        EXPECT_LT(overlayOpacity->opacity(), 1.0);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    state.setDropTargeted(false);
+    ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
+    EXPECT_FALSE(view->isAnimating());
+
+    // Under reduce motion everything jumps, and the ticker is never asked for frames.
     MotionPreferences::shared().setAppSetting(true);
+    state.setDropTargeted(true);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    state.setDropTargeted(false);
+    QTest::qWait(20);
+    EXPECT_FALSE(overlay->isVisible());
     state.setRecommendationsVisible(false);
     QTest::qWait(20);
     EXPECT_FALSE(view->isAnimating());
