@@ -71,6 +71,13 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
     return environment;
 }
 
+// Points the home and the data folders of the application into `home`.
+void useAsHome(const TempDir& home) {
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+}
+
 }  // namespace
 
 TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
@@ -169,9 +176,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
 
 TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
@@ -194,9 +199,7 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
 
 TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     const std::string other = home.mkdirs("Other");
     const std::string file = home.writeFile("Other/file.txt", 10);
     MemorySettingsStore settings;
@@ -236,9 +239,7 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
 
 TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirStateOneAtATime) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     app.show();
@@ -296,9 +297,7 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
 
 TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     home.mkdirs("a");
     home.writeFile("a/one.bin", 4096);
     MemorySettingsStore settings;
@@ -347,9 +346,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
 
 TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduceMotion) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     app.show();
