@@ -3,15 +3,22 @@
 #include "App/SheetHost.h"
 #include "App/Theme.h"
 
+#include <QScreen>
 #include <QShowEvent>
 
 ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new SheetHost(this)) {
     setObjectName("main");
     setWindowTitle("Tavrik");
-    resize(kDefaultWidth, kDefaultHeight);
+    resize(firstSize(screen() ? screen()->availableGeometry() : QRect()));
     setMinimumSize(kMinimumWidth, kContentMinimumHeight);
     applyTint();
     connect(&Theme::instance(), &Theme::appearanceChanged, this, &ShellWindow::applyTint);
+}
+
+QSize ShellWindow::firstSize(const QRect& available, int minimumHeight) {
+    const QSize wanted(kDefaultWidth, kDefaultHeight);
+    if (!available.isValid()) return wanted;
+    return wanted.boundedTo(available.size()).expandedTo(QSize(kMinimumWidth, minimumHeight));
 }
 
 void ShellWindow::setContent(QWidget* content, bool isOnboarding) {

@@ -1,11 +1,14 @@
 #pragma once
-// The main window scene "main": one window titled "Tavrik", 1400 by 850 at first, holding either
-// the first-run guide or the main window content, with a minimum width of 1100 and a minimum
-// height of 720 while the guide is shown, else 660. It tints its controls with the theme's
-// accent, hosts the sheets, and announces each time its content is put on screen.
+// The main window scene "main": one window titled "Tavrik", 1400 by 850 at first (less on a
+// smaller screen), holding either the first-run guide or the main window content, with a minimum
+// width of 1100 and a minimum height of 720 while the guide is shown, else 660. It tints its
+// controls with the theme's accent, hosts the sheets, and announces each time its content is put
+// on screen.
 // Main thread only.
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 
 class SheetHost;
 
@@ -19,6 +22,11 @@ public:
     static constexpr int kContentMinimumHeight = 660;
 
     explicit ShellWindow(QWidget* parent = nullptr);
+
+    // The size the window opens with on a screen whose free area is `available`: 1400 by 850
+    // where that fits, else the free area, but never below the minimum (an invalid `available`,
+    // when no screen is known, leaves the default).
+    static QSize firstSize(const QRect& available, int minimumHeight = kContentMinimumHeight);
 
     // Replaces the content (the old one is deleted).
     void setContent(QWidget* content, bool isOnboarding);

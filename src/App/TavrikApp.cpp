@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kWelcomeSheet = "welcome";
 constexpr const char* kUpdatesSheet = "updates";
 constexpr const char* kCrashReportSheet = "crashReport";
-constexpr const char* kToolSheet = "tool";
+constexpr const char* kToolSheet = kToolSheetKey;
 const QString kCouldNotOpenFolder = "Tavrik could not open that folder. Choose another location.";
 
 // The Tools menu command of each tool; the command's title names the tool.

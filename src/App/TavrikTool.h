@@ -8,6 +8,10 @@
 
 enum class TavrikTool { duplicates, aiStorage, devCleanup, activity };
 
+// The key of the one sheet a tool window is presented in over the main window, whichever part of
+// the window presents it.
+inline constexpr const char* kToolSheetKey = "tool";
+
 inline constexpr std::array<TavrikTool, 4> kAllTavrikTools = {TavrikTool::duplicates, TavrikTool::aiStorage,
                                                               TavrikTool::devCleanup, TavrikTool::activity};
 

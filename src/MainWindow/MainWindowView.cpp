@@ -6,6 +6,7 @@
 #include "MainWindow/BannerRules.h"
 #include "MainWindow/Inspectors/InspectorSheets.h"
 #include "MainWindow/Inspectors/NodeInspector.h"
+#include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MetricsRowRules.h"
 #include "MainWindow/RecommendationPanel.h"
@@ -21,12 +22,15 @@
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivacySettings.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,10 +41,19 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
+constexpr double kSidebarSeconds = 0.26;
+constexpr double kNoticeFadeSeconds = 0.2;
+// How far below the window's top edge the completion notice floats.
+constexpr int kCompletionNoticeTop = 63;
+constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
+constexpr const char* kScriptPreviewSheet = "scriptPreview";
 
 
 bool sameCard(const MetricCardContent& a, const MetricCardContent& b) {
@@ -97,14 +110,15 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     outer->addWidget(topBar_);
 
     auto* column = new QVBoxLayout;
-    column->setContentsMargins(18, 14, 18, 18);
-    column->setSpacing(12);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
     outer->addLayout(column, 1);
 
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
     for (int i = 0; i < 4; ++i) {
         cards_[i] = new MetricCard(environment_, this);
+        cards_[i]->setFixedHeight(96);
         metrics->addWidget(cards_[i], 1);
     }
     cards_[1]->setToolTip("Show safe cleanup recommendations");
@@ -119,6 +133,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     column->addWidget(capacity_);
 
     gapBanner_ = new Banner(this);
+    gapBanner_->setFixedHeight(34);
     auto* gapRow = new QHBoxLayout(gapBanner_);
     gapRow->setContentsMargins(12, 0, 12, 0);
     gapText_ = new QLabel(gapBanner_);
@@ -153,8 +168,11 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The explorer card: header, search, folder navigation, the map views and the legend.
     explorer_ = new ExplorerPanel(state_, model_, environment_, this);
     explorer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    // The explorer row: the explorer and, beside it, the recommendations sidebar.
-    auto* explorerRow = new QHBoxLayout;
+    // The explorer row: the explorer and, beside it, the recommendations sidebar. Its height is
+    // what the rows above leave of the window (see applyExplorerRowHeight).
+    explorerRowHost_ = new QWidget(this);
+    auto* explorerRow = new QHBoxLayout(explorerRowHost_);
+    explorerRow->setContentsMargins(0, 0, 0, 0);
     explorerRow->setSpacing(14);
     explorerRow->addWidget(explorer_, 1);
     sidebar_ = new RecommendationPanel(RecommendationPanelSections::standard(environment_), environment_, this);
@@ -166,18 +184,33 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     sidebar_->setParent(sidebarHost_);
     sidebarHost_->installEventFilter(this);
     explorerRow->addWidget(sidebarHost_);
-    column->addLayout(explorerRow, 1);
+    column->addWidget(explorerRowHost_);
+    column->addStretch(1);
     sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
 
+    // The notice of a finished scan floats over the top of the window and lets every click through.
+    completionNotice_ = new ScanCompletionNotice(environment_, this);
+    completionNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    noticeOpacity_ = new QGraphicsOpacityEffect(completionNotice_);
+    noticeOpacity_->setOpacity(0);
+    completionNotice_->setGraphicsEffect(noticeOpacity_);
+    completionNotice_->hide();
+
     dropOverlay_ = new FolderDropOverlay(environment_, this);
+    dropOpacity_ = new QGraphicsOpacityEffect(dropOverlay_);
+    dropOpacity_->setOpacity(0);
+    dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
     for (auto signal : {&DiskMapModel::stateChanged}) connect(&model_, signal, this, &MainWindowView::scheduleRefresh);
     connect(&state_, &MainWindowState::stateChanged, this, &MainWindowView::scheduleRefresh);
+    sidebarReveal_.jumpTo(state_.layout().recommendationsVisible ? 1 : 0);
     refresh();
 }
 
-MainWindowView::~MainWindowView() = default;
+MainWindowView::~MainWindowView() {
+    if (motionClient_) AnimationTicker::shared().remove(motionClient_);
+}
 
 void MainWindowView::scheduleRefresh() {
     if (refreshPending_) return;
@@ -193,7 +226,31 @@ void MainWindowView::refresh() {
     refreshBanners();
     refreshExplorer();
     refreshSheets();
-    dropOverlay_->setVisible(state_.feedback().isDropTargeted);
+    refreshCompletionNotice();
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    dropAppear_.setTarget(state_.feedback().isDropTargeted ? 1 : 0,
+                          Animation::springy(0.3, 0.8).unlessReduced(reduce), environment_.viewTimeline().now());
+    applyMotion();
+}
+
+void MainWindowView::refreshCompletionNotice() {
+    const ScanSnapshot* snapshot = model_.map().snapshot.get();
+    const bool shows = state_.feedback().showingScanCompletion && snapshot;
+    if (shows) {
+        completionNotice_->setCounts(snapshot->visitedFolderCount, snapshot->visitedFileCount,
+                                     snapshot->unreadableItems, model_.map().mapNeedsRefresh);
+    }
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    noticeAppear_.setTarget(shows ? 1 : 0, Animation::house(kNoticeFadeSeconds).unlessReduced(reduce),
+                            environment_.viewTimeline().now());
+    applyMotion();
+}
+
+void MainWindowView::placeCompletionNotice() {
+    const QSize size = completionNotice_->sizeHint().boundedTo(this->size());
+    completionNotice_->setGeometry((width() - size.width()) / 2, kCompletionNoticeTop, size.width(), size.height());
+    completionNotice_->raise();
+    dropOverlay_->raise();
 }
 
 void MainWindowView::refreshMetrics() {
@@ -360,7 +417,71 @@ void MainWindowView::refreshBanners() {
 }
 
 void MainWindowView::refreshExplorer() {
-    sidebarHost_->setVisible(state_.layout().recommendationsVisible);
+    // The sidebar moves in from the trailing edge as the explorer gives up its room, and back out.
+    const double now = environment_.viewTimeline().now();
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    sidebarReveal_.setTarget(state_.layout().recommendationsVisible ? 1 : 0,
+                             Animation::house(kSidebarSeconds).unlessReduced(reduce), now);
+    applyExplorerRowHeight();
+    applyMotion();
+}
+
+void MainWindowView::applyMotion() {
+    const double now = environment_.viewTimeline().now();
+    // Nothing moves off screen: a hidden window is put straight at the end.
+    if (!isVisible()) {
+        sidebarReveal_.jumpTo(sidebarReveal_.target());
+        noticeAppear_.jumpTo(noticeAppear_.target());
+        dropAppear_.jumpTo(dropAppear_.target());
+    }
+    const double reveal = sidebarReveal_.valueAt(now);
+    const int sidebarWidth = sidebar_->width();
+    const int hostWidth = static_cast<int>(std::lround(sidebarWidth * reveal));
+    if (sidebarHost_->minimumWidth() != hostWidth || sidebarHost_->maximumWidth() != hostWidth) {
+        sidebarHost_->setFixedWidth(hostWidth);
+    }
+    const bool sidebarShown = reveal > 0 || sidebarReveal_.target() > 0;
+    if (sidebarShown == sidebarHost_->isHidden()) sidebarHost_->setVisible(sidebarShown);
+
+    const double appear = noticeAppear_.valueAt(now);
+    noticeOpacity_->setOpacity(appear);
+    const bool noticeShown = appear > 0 || noticeAppear_.target() > 0;
+    if (noticeShown) {
+        placeCompletionNotice();
+        // The entrance drops in from 10 points above; the exit only fades.
+        if (noticeAppear_.target() > 0) completionNotice_->move(completionNotice_->x(),
+                                                                kCompletionNoticeTop - int(std::lround(10 * (1 - appear))));
+    }
+    if (noticeShown == completionNotice_->isHidden()) completionNotice_->setVisible(noticeShown);
+
+    const double drop = std::clamp(dropAppear_.valueAt(now), 0.0, 1.0);
+    dropOpacity_->setOpacity(drop);
+    // The spring may dip below zero on its way out; the overlay stays until it has settled.
+    const bool dropShown = dropAppear_.target() > 0 || dropAppear_.isAnimating(now);
+    if (dropShown == dropOverlay_->isHidden()) dropOverlay_->setVisible(dropShown);
+
+    const bool moving = isVisible() && (sidebarReveal_.isAnimating(now) || noticeAppear_.isAnimating(now) ||
+                                        dropAppear_.isAnimating(now));
+    AnimationTicker& ticker = AnimationTicker::shared();
+    if (moving && !motionClient_) {
+        motionClient_ = ticker.add([this] { applyMotion(); });
+    } else if (!moving && motionClient_) {
+        ticker.remove(motionClient_);
+        motionClient_ = 0;
+    }
+}
+
+void MainWindowView::applyExplorerRowHeight() {
+    // Decided by the same visibility the rows below the metrics were just given.
+    MainWindowRules::ColumnRows rows;
+    rows.capacityRow = !capacity_->isHidden();
+    rows.scanGapBanner = !gapBanner_->isHidden();
+    rows.noticeBanner = !noticeBanner_->isHidden();
+    const double content = height() - TopBar::kHeight;
+    const int rowHeight = static_cast<int>(MainWindowRules::explorerRowHeight(content, rows));
+    if (explorerRowHost_->height() != rowHeight || explorerRowHost_->minimumHeight() != rowHeight) {
+        explorerRowHost_->setFixedHeight(rowHeight);
+    }
 }
 
 OrbitMapView* MainWindowView::orbitMap() const {
@@ -392,15 +513,28 @@ QAbstractButton* MainWindowView::modeButton(int index) const {
 }
 
 void MainWindowView::refreshSheets() {
-    // One sheet at a time: the node inspector, else the scan issues.
-    const DiskNodePtr inspected = state_.sheets().inspectedNode;
+    // One sheet at a time, in this order: the node inspector, the recommendation inspector, the
+    // scan issues, the script preview. A later one waits until those before it have gone.
+    const MainWindowSlices::Sheets& wanted = state_.sheets();
+    const DiskNodePtr inspected = wanted.inspectedNode;
     const std::string inspectedID = inspected ? inspected->id() : std::string();
     if (inspectedID != shownInspectedID_) {
         sheets_.dismiss(kNodeInspectorSheet);
         shownInspectedID_ = inspectedID;
         if (inspected) presentNodeInspector();
     }
-    const bool issues = state_.sheets().showingScanIssues && !inspected;
+    bool earlierUp = inspected != nullptr;
+
+    std::optional<std::string> recommendationID;
+    if (!earlierUp && wanted.inspectedRecommendation) recommendationID = wanted.inspectedRecommendation->id;
+    if (recommendationID != shownRecommendationID_) {
+        sheets_.dismiss(kRecommendationInspectorSheet);
+        shownRecommendationID_ = recommendationID;
+        if (recommendationID) presentRecommendationInspector();
+    }
+    earlierUp = earlierUp || wanted.inspectedRecommendation.has_value();
+
+    const bool issues = wanted.showingScanIssues && !earlierUp;
     if (issues != showingScanIssues_) {
         showingScanIssues_ = issues;
         if (issues) {
@@ -409,6 +543,47 @@ void MainWindowView::refreshSheets() {
             sheets_.dismiss(kScanIssuesSheet);
         }
     }
+    earlierUp = earlierUp || wanted.showingScanIssues;
+
+    const bool preview = wanted.showingScriptPreview && !earlierUp;
+    if (preview != showingScriptPreview_) {
+        showingScriptPreview_ = preview;
+        if (preview) {
+            presentScriptPreview();
+        } else {
+            sheets_.dismiss(kScriptPreviewSheet);
+        }
+    }
+}
+
+void MainWindowView::presentRecommendationInspector() {
+    const std::optional<Recommendation>& item = state_.sheets().inspectedRecommendation;
+    if (!item) return;
+    auto* view = new RecommendationInspector(
+        *item, state_.recommendationSizes(), state_.recommendationNeedsFreshScan(*item),
+        [this, one = *item] { return state_.canCopyCleanupCommands({one}); }, environment_.fileManagerToUse(),
+        environment_);
+    connect(view, &RecommendationInspector::rescanRequested, this,
+            [this] { state_.rescanFromRecommendationInspector(); });
+    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissRecommendationInspector(); });
+    sheets_.present(kRecommendationInspectorSheet, view, [this] {
+        shownRecommendationID_.reset();
+        state_.dismissRecommendationInspector();
+    });
+}
+
+void MainWindowView::presentScriptPreview() {
+    // The sheet keeps the selection it was opened with; its copy guard checks exactly those items.
+    std::vector<Recommendation> items = model_.selectedRecommendations();
+    auto* view = new ScriptPreviewView(
+        items, state_.scriptPreviewNeedsFreshScan(), [this, items] { return state_.canCopyCleanupCommands(items); },
+        environment_);
+    connect(view, &ScriptPreviewView::rescanRequested, this, [this] { state_.rescanFromScriptPreview(); });
+    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScriptPreview(false); });
+    sheets_.present(kScriptPreviewSheet, view, [this] {
+        showingScriptPreview_ = false;
+        state_.setShowingScriptPreview(false);
+    });
 }
 
 void MainWindowView::presentNodeInspector() {
@@ -459,6 +634,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    applyMotion();
     state_.disappear();
 }
 
@@ -486,9 +662,10 @@ void MainWindowView::dropEvent(QDropEvent* event) {
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    explorer_->setCompactLegend(MainWindowRules::usesCompactLegend(height()));
+    explorer_->setCompactLegend(MainWindowRules::usesCompactLegend(height() - TopBar::kHeight));
+    applyExplorerRowHeight();
     dropOverlay_->setGeometry(rect());
-    dropOverlay_->raise();
+    placeCompletionNotice();
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {

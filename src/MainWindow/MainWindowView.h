@@ -17,6 +17,8 @@
 
 #include "MainWindow/BannerRules.h"
 #include "Map/OrbitMap/OrbitRules.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class CapacityOverviewView;
@@ -31,7 +33,9 @@ class OrbitMapView;
 class QLineEdit;
 class RecommendationPanel;
 class RecommendationPanelBinding;
+class ScanCompletionNotice;
 class TreemapView;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -60,8 +64,13 @@ public:
     QAbstractButton* modeButton(int index) const;
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
+    QWidget* explorerRow() const { return explorerRowHost_; }
     QLabel* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
+    FolderDropOverlay* dropOverlay() const { return dropOverlay_; }
+    ScanCompletionNotice* completionNotice() const { return completionNotice_; }
+    // True while the sidebar's show/hide or the completion notice's entrance moves.
+    bool isAnimating() const { return motionClient_ != 0; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refreshCount_; }
 
@@ -85,9 +94,15 @@ private:
     void refreshBanners();
     void refreshExplorer();
     void refreshSheets();
+    void refreshCompletionNotice();
+    void applyExplorerRowHeight();
+    void applyMotion();
+    void placeCompletionNotice();
     void refreshUnmappedPopover();
     void presentNodeInspector();
     void presentScanIssues();
+    void presentRecommendationInspector();
+    void presentScriptPreview();
     BannerRules::GapInputs gapInputs() const;
     void performScanGapAction(ScanGapAction action);
 
@@ -107,15 +122,25 @@ private:
     QWidget* noticeBanner_;
     QLabel* noticeText_;
     QPushButton* noticeSettings_;
+    ScanCompletionNotice* completionNotice_;
     FolderDropOverlay* dropOverlay_;
     QWidget* unmappedPopover_ = nullptr;
     QLabel* unmappedTitle_ = nullptr;
     QLabel* unmappedText_ = nullptr;
 
+    QWidget* explorerRowHost_;
     ExplorerPanel* explorer_;
     RecommendationPanel* sidebar_;
     QWidget* sidebarHost_;
     RecommendationPanelBinding* sidebarBinding_;
     std::string shownInspectedID_;
+    AnimatedValue sidebarReveal_;  // 0 … 1: how far the sidebar has moved in from the trailing edge
+    AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
+    QGraphicsOpacityEffect* noticeOpacity_;
+    AnimatedValue dropAppear_;  // 0 … 1: the drop overlay's opacity
+    QGraphicsOpacityEffect* dropOpacity_;
+    AnimationTicker::ClientId motionClient_ = 0;
+    std::optional<std::string> shownRecommendationID_;
     bool showingScanIssues_ = false;
+    bool showingScriptPreview_ = false;
 };

@@ -28,7 +28,7 @@ class RecommendationPanelBinding : public QObject {
 public:
     static constexpr const char* kConfirmationSheet = "cleanupConfirmation";
     static constexpr const char* kResultSheet = "cleanupResult";
-    static constexpr const char* kToolSheet = "tool";
+    static constexpr const char* kToolSheet = kToolSheetKey;
 
     // `sheets` may be null: the sheets are then left to the window.
     RecommendationPanelBinding(MainWindowState& state, DiskMapModel& model, RecommendationPanel& panel,

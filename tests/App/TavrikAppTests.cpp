@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QTest>
 
 using tavrik::test::TempDir;
@@ -130,7 +131,10 @@ TEST(TavrikApp, FirstRunShowsTheGuideUntilAScanStarts) {
     auto app = harness.launch();
     EXPECT_TRUE(app->isOnboarding());
     EXPECT_EQ(app->mainWindow().objectName(), "main");
-    EXPECT_EQ(app->mainWindow().size(), QSize(1400, 850));
+    // 1400 by 850 where the screen has room, else as much as it has but not below the minimum.
+    const QSize available = app->mainWindow().screen()->availableGeometry().size();
+    EXPECT_EQ(app->mainWindow().size(), QSize(1400, 850).boundedTo(available).expandedTo(QSize(1100, 720)))
+        << available.width() << "x" << available.height();
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 720));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk));
 
@@ -385,4 +389,19 @@ TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {
     app->applicationWillTerminate();
     app->applicationWillTerminate();
     EXPECT_EQ(runs, 1);
+}
+
+TEST(TavrikApp, TheFirstWindowSizeFitsTheScreenAboveTheMinimum) {
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1080), QSize(1400, 850)},  // room to spare
+        {QRect(0, 0, 1400, 850), QSize(1400, 850)},   // exactly fits
+        {QRect(0, 28, 1280, 772), QSize(1280, 772)},  // a small screen with a panel: its free area
+        {QRect(0, 0, 1024, 600), QSize(1100, 660)},   // below the minimum: the minimum wins
+        {QRect(), QSize(1400, 850)},                  // no screen known
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShellWindow::firstSize(c.available), c.expected) << c.available.width();
 }

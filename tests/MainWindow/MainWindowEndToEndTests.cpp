@@ -5,20 +5,30 @@
 #include <gtest/gtest.h>
 
 #include "App/DiskMapShellModel.h"
+#include "App/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
+#include "MainWindow/Inspectors/InspectorSheets.h"
+#include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/StatusViews/CapacityOverviewView.h"
+#include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "MainWindow/TopBar.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
 #include "Platform/Settings.h"
+#include "ViewKit/MotionPreferences.h"
 #include "Support/TempDir.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +69,13 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
     };
     environment.tray.isTrayAvailable = [] { return false; };
     return environment;
+}
+
+// Points the home and the data folders of the application into `home`.
+void useAsHome(const TempDir& home) {
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
 }
 
 }  // namespace
@@ -159,9 +176,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
 
 TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
@@ -184,9 +199,7 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
 
 TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home.mkdirs("data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
+    useAsHome(home);
     const std::string other = home.mkdirs("Other");
     const std::string file = home.writeFile("Other/file.txt", 10);
     MemorySettingsStore settings;
@@ -222,4 +235,192 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     QTest::qWait(20);
     EXPECT_FALSE(app.mainWindowState()->sheets().showingUnmappedExplanation);
     EXPECT_EQ(view->unmappedPopover(), nullptr);
+}
+
+TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirStateOneAtATime) {
+    TempDir home;
+    useAsHome(home);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    MainWindowState& state = *app.mainWindowState();
+    SheetHost& sheets = app.mainWindow().sheets();
+    const QString inspector = "recommendationInspector";
+    const QString preview = "scriptPreview";
+    Recommendation item;
+    item.id = "npm";
+    item.title = "npm cache";
+    item.kind = RecommendationKind::safe;
+    item.paths = {home.path() + "/.npm"};
+
+    // The inspector comes up for the item; the preview asked meanwhile waits behind it.
+    state.inspectRecommendation(item);
+    state.setShowingScriptPreview(true);
+    QTest::qWait(20);
+    ASSERT_TRUE(sheets.isPresented(inspector));
+    EXPECT_NE(sheets.sheet(inspector)->findChild<RecommendationInspector*>(), nullptr);
+    EXPECT_FALSE(sheets.isPresented(preview));
+
+    // Closing it by the user clears the inspected item; the waiting preview then comes up.
+    sheets.sheet(inspector)->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(state.sheets().inspectedRecommendation);
+    EXPECT_FALSE(sheets.isPresented(inspector));
+    ASSERT_TRUE(sheets.isPresented(preview));
+    EXPECT_NE(sheets.sheet(preview)->findChild<ScriptPreviewView*>(), nullptr);
+
+    // The state closing the preview takes the sheet away; the user closing it clears the state.
+    state.setShowingScriptPreview(false);
+    QTest::qWait(20);
+    EXPECT_FALSE(sheets.isPresented(preview));
+    state.setShowingScriptPreview(true);
+    QTest::qWait(20);
+    ASSERT_TRUE(sheets.isPresented(preview));
+    sheets.sheet(preview)->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(state.sheets().showingScriptPreview);
+    EXPECT_FALSE(sheets.isPresented(preview));
+
+    // Another item replaces the sheet's content.
+    state.inspectRecommendation(item);
+    QTest::qWait(20);
+    QPointer<QDialog> first = sheets.sheet(inspector);
+    Recommendation other = item;
+    other.id = "next";
+    state.inspectRecommendation(other);
+    QTest::qWait(20);
+    EXPECT_TRUE(sheets.isPresented(inspector));
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
+    TempDir home;
+    useAsHome(home);
+    home.mkdirs("a");
+    home.writeFile("a/one.bin", 4096);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    MainWindowState& state = *app.mainWindowState();
+    ASSERT_TRUE(state.feedback().showingScanCompletion);
+    QTest::qWait(20);
+
+    ScanCompletionNotice* notice = view->completionNotice();
+    ASSERT_TRUE(notice->isVisible());
+    // It fades in while dropping into place, then rests.
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect());
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+    EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));  // the window beneath stays usable
+    EXPECT_EQ(notice->y(), 63);
+    EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
+    const ScanSnapshot& snapshot = *model.map().snapshot;
+    EXPECT_EQ(notice->texts().title, completionNoticeTexts(snapshot.visitedFolderCount, snapshot.visitedFileCount,
+                                                           snapshot.unreadableItems, model.map().mapNeedsRefresh)
+                                         .title);
+
+    // It goes with the state's timer and stays centred when the window is resized while shown.
+    view->window()->resize(view->window()->width() - 200, view->window()->height());
+    QTest::qWait(20);
+    EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
+    // The explorer row takes what the rows above leave of the content below the top bar.
+    MainWindowRules::ColumnRows rows;
+    rows.capacityRow = view->capacityOverview()->isVisible();
+    rows.scanGapBanner = view->scanGapBanner()->isVisible();
+    rows.noticeBanner = view->noticeBanner()->isVisible();
+    const double content = view->height() - view->topBar()->height();
+    EXPECT_EQ(view->explorerRow()->height(), int(MainWindowRules::explorerRowHeight(content, rows)));
+    EXPECT_EQ(view->explorerRow()->geometry().bottom() + 1 + 20, view->height());  // fills to the inset
+    ASSERT_TRUE(waitFor([&] { return !state.feedback().showingScanCompletion; }));
+    // It fades out, then leaves, and nothing is left ticking.
+    ASSERT_TRUE(waitFor([&] { return !notice->isVisible(); }));
+    EXPECT_FALSE(view->isAnimating());
+}
+
+TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduceMotion) {
+    TempDir home;
+    useAsHome(home);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    MainWindowState& state = *app.mainWindowState();
+    QWidget* host = view->sidebar()->parentWidget();
+    const int full = view->sidebar()->width();
+    ASSERT_EQ(host->width(), full);
+
+    // Hiding: the sidebar's room shrinks over a quarter second, then it is gone and nothing ticks.
+    QElapsedTimer clock;
+    clock.start();
+    state.setRecommendationsVisible(false);
+    QTest::qWait(60);
+    if (clock.elapsed() < 200) {  // a busy machine may have slept past the whole move
+        EXPECT_TRUE(view->isAnimating());
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_GT(host->width(), 0);
+        EXPECT_LT(host->width(), full);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_FALSE(host->isVisible());
+
+    // Showing moves it back in the same way.
+    clock.restart();
+    state.setRecommendationsVisible(true);
+    QTest::qWait(60);
+    EXPECT_TRUE(host->isVisible());
+    if (clock.elapsed() < 200) {
+        EXPECT_GT(host->width(), 0);
+        EXPECT_LT(host->width(), full);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_EQ(host->width(), full);
+
+    // A drag over the window fades the drop overlay in and out.
+    QWidget* overlay = view->dropOverlay();
+    auto* overlayOpacity = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+    ASSERT_NE(overlayOpacity, nullptr);
+    clock.restart();
+    state.setDropTargeted(true);
+    QTest::qWait(40);
+    EXPECT_TRUE(overlay->isVisible());
+    if (clock.elapsed() < 120) {
+        EXPECT_GT(overlayOpacity->opacity(), 0.0);
+        EXPECT_LT(overlayOpacity->opacity(), 1.0);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    state.setDropTargeted(false);
+    ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
+    EXPECT_FALSE(view->isAnimating());
+
+    // Under reduce motion everything jumps, and the ticker is never asked for frames.
+    MotionPreferences::shared().setAppSetting(true);
+    state.setDropTargeted(true);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    state.setDropTargeted(false);
+    QTest::qWait(20);
+    EXPECT_FALSE(overlay->isVisible());
+    state.setRecommendationsVisible(false);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_FALSE(host->isVisible());
+    state.setRecommendationsVisible(true);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(host->width(), full);
+    MotionPreferences::shared().setAppSetting(false);
 }
