@@ -154,15 +154,15 @@ void BM_OrbitSectorOutlinesOf2000(benchmark::State& state) {
 
 void BM_OrbitSearchFocusAtScanRoot(benchmark::State& state) {
     const SyntheticScanTree& tree = scanTree();
-    std::set<std::string> matches;
+    std::vector<std::string> matches;
     for (const auto& [path, bytes] : tree.discoveredDirectories) {
         if (path.size() > 3 && path.compare(path.size() - 2, 2, "03") == 0)
-            matches.insert(path + "/file-03.dat");
+            matches.push_back(path + "/file-03.dat");
     }
     const auto items = OrbitGeometry::items(*tree.root);
     for (auto _ : state) {
         const OrbitSearchFocus focus =
-            OrbitSearchFocus::compute(*tree.root, "file-03", matches, *matches.begin(), items);
+            OrbitSearchFocus::compute(*tree.root, "file-03", matches, matches.front(), items);
         benchmark::DoNotOptimize(focus.matchCounts.size());
     }
     state.counters["matches"] = static_cast<double>(matches.size());

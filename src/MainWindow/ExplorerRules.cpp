@@ -3,6 +3,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
@@ -98,8 +100,19 @@ ListArguments listArguments(const CanvasSource& source) {
 OrbitArguments orbitArguments(const CanvasSource& source) {
     OrbitArguments a;
     a.common = common(source);
-    for (const DiskNodePtr& match : results(source)) {
-        a.matchingPaths.insert(match->path);
+    // A grouped remainder's path can also name a real item, so a path is listed once however
+    // many matches carry it. Only paths of remainders can repeat, and a search seldom matches
+    // one: a search that matches most of a large tree hashes nothing.
+    const auto& matches = results(source);
+    std::unordered_set<std::string_view> remainderPaths;
+    for (const DiskNodePtr& match : matches) {
+        if (match->isSummary) remainderPaths.insert(match->path);
+    }
+    std::unordered_set<std::string_view> listedRemainderPaths;
+    a.matchingPaths.reserve(matches.size());
+    for (const DiskNodePtr& match : matches) {
+        const bool mayRepeat = !remainderPaths.empty() && remainderPaths.count(match->path) > 0;
+        if (!mayRepeat || listedRemainderPaths.insert(match->path).second) a.matchingPaths.push_back(match->path);
         if (!a.focusedMatchPath && source.hoveredSearchNodeID && match->id() == *source.hoveredSearchNodeID)
             a.focusedMatchPath = match->path;
     }

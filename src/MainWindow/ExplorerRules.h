@@ -105,7 +105,7 @@ struct ListArguments {
 };
 struct OrbitArguments {
     MapViewCommon common;
-    std::set<std::string> matchingPaths;  // plain paths
+    std::vector<std::string> matchingPaths;  // plain paths, one per match
     // The path of the first result whose identifier is the hovered match's; none otherwise.
     std::optional<std::string> focusedMatchPath;
     bool canGoBack = false;

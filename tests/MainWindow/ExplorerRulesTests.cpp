@@ -79,7 +79,7 @@ TEST(ExplorerCanvas, MapViewsReceiveFocusSpotlightAndMatchesInTheirOwnTerms) {
     EXPECT_EQ(orbit.common.searchText, "  cache ");                // as typed
     EXPECT_EQ(orbit.common.inspectedNodeID, "/r/cache#summary");
     EXPECT_EQ(orbit.common.spotlightTone, SpotlightTone::review);
-    EXPECT_EQ(orbit.matchingPaths, (std::set<std::string>{"/r/cache"}));
+    EXPECT_EQ(orbit.matchingPaths, (std::vector<std::string>{"/r/cache"}));
     EXPECT_EQ(orbit.focusedMatchPath, "/r/cache");
     EXPECT_TRUE(orbit.canGoBack);
 

@@ -28,7 +28,7 @@ struct OrbitMapInputs {
     // The explorer's search text as typed; a search is active when its trimmed form is not empty.
     QString searchText;
     // Paths of the search matches below `root`.
-    std::set<std::string> matchingPaths;
+    std::vector<std::string> matchingPaths;
     // The match the main window focuses (the result under the pointer in its list).
     std::optional<std::string> focusedMatchPath;
     // The centre is a button back to the parent folder.

@@ -52,7 +52,7 @@ private:
 }  // namespace
 
 OrbitSearchFocus OrbitSearchFocus::compute(const DiskNode& root, const QString& searchText,
-                                           const std::set<std::string>& matchingPaths,
+                                           const std::vector<std::string>& matchingPaths,
                                            const std::optional<std::string>& focusedMatchPath,
                                            const std::vector<OrbitItem>& items) {
     OrbitSearchFocus focus;

@@ -36,7 +36,7 @@ struct OrbitSearchFocus {
     // ignored; so is a focused path that falls into none. One hash lookup per path plus one
     // relation test, and one test per summary slice only for the paths that need the fallback.
     static OrbitSearchFocus compute(const DiskNode& root, const QString& searchText,
-                                    const std::set<std::string>& matchingPaths,
+                                    const std::vector<std::string>& matchingPaths,
                                     const std::optional<std::string>& focusedMatchPath,
                                     const std::vector<OrbitItem>& items);
 
