@@ -1,5 +1,7 @@
 #include "MainWindow/StatusViews/CapacityOverviewView.h"
 
+#include <QFontMetricsF>
+
 #include "App/Theme.h"
 #include "Scanning/SizeText.h"
 #include "MainWindow/StatusViews/StatusViewPainting.h"
@@ -308,12 +310,19 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, box.center().y() - 3.5, 7, 7));
     x += 7 + 6;
     const QFont titleFont = ViewFonts::font(10);
-    const double titleWidth = StatusViewPainting::textWidth(row_.title, titleFont);
-    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont,
-                                 Theme::secondary());
-    x += titleWidth + 6;
     const QFont valueFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
     const double valueWidth = StatusViewPainting::textWidth(row_.value, valueFont);
+    // A row squeezed below its natural width shortens its title, never its figure.
+    const double titleRoom = width() - x - 6 - valueWidth - 7 - (pinned_ ? 6 + 9 : 0);
+    QString title = row_.title;
+    double titleWidth = StatusViewPainting::textWidth(title, titleFont);
+    if (titleWidth > titleRoom) {
+        title = QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, std::max(0.0, titleRoom));
+        titleWidth = StatusViewPainting::textWidth(title, titleFont);
+    }
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), title, titleFont,
+                                 Theme::secondary());
+    x += titleWidth + 6;
     StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont,
                                  Theme::ink());
     x += valueWidth + 6;
