@@ -720,8 +720,7 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
     if (facts.root) path = facts.root->path;
     const bool transition = everShown_ && (path != shownPath_ || facts.listMode != shownList_) && canvas_->isVisible();
     QPixmap leaving;
-    const bool animate = transition && !environment_.motionPreferences().reduceMotion();
-    if (animate && canvas_->currentWidget()) leaving = canvas_->currentWidget()->grab();
+    if (transition && canvas_->currentWidget()) leaving = canvas_->currentWidget()->grab();
     shownPath_ = path;
     shownList_ = facts.listMode;
     everShown_ = true;
@@ -808,7 +807,8 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
     if (transition) {
         const MainWindowRules::FolderTransition rule = MainWindowRules::folderTransition(
             state_.explorer().folderNavigationDirection, environment_.motionPreferences().reduceMotion());
-        transition_->start(leaving, canvas_->currentWidget(), rule.insertionOffset, animate && !rule.fadeOnly);
+        // Under reduce motion the old page still fades out over the new one, but nothing slides.
+        transition_->start(leaving, canvas_->currentWidget(), rule.fadeOnly ? 0.0 : rule.insertionOffset, true);
     }
 
     const bool drawsMap = canvasState_ == CanvasState::list || canvasState_ == CanvasState::orbit ||

@@ -205,7 +205,7 @@ TEST_F(ExplorerPanelTest, ANarrowPanelOffersTheMatchesInOneMenuWithNamesAsPlainT
     EXPECT_EQ(p.matchLine().moreCount, n - 3);
 }
 
-TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbitToMapDoesNot) {
+TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbitToMapDoesNotAndReduceMotionOnlyFades) {
     const std::string root = mapProjects();
     ExplorerPanel& p = makePanel();
     auto* transition = p.findChild<QWidget*>(QStringLiteral("folderTransition"));
@@ -223,10 +223,12 @@ TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbi
     press(Qt::Key_5);
     EXPECT_TRUE(runs());
     enter(root + "/app");
+    EXPECT_EQ(p.currentCanvasPage()->x(), 24);  // inward: the new page slides in from the right
     EXPECT_TRUE(runs());
-    views.motion.setAppSetting(true);  // reduce motion: the new page is there at once
+    views.motion.setAppSetting(true);  // reduce motion: a plain fade, the new page in place
     press(Qt::Key_4);
-    EXPECT_FALSE(runs());
+    EXPECT_EQ(p.currentCanvasPage()->x(), 0);
+    EXPECT_TRUE(runs());
 }
 
 TEST_F(ExplorerPanelTest, FiveFoldersDeepTheTrailKeepsTheLastTwoAndTheMenuTheRestNearestTheRootFirst) {
