@@ -662,7 +662,7 @@ constexpr double kRowHeight = 28;
 CategoryLegend::CategoryLegend(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment) {
     AccessibleItems::install();
-    driver_ = new AnimationDriver(this, [this] { return isCounting(); });
+    driver_ = new AnimationDriver(this, [this] { return isCounting() || isEasing(); });
     setObjectName(QStringLiteral("legend"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -673,19 +673,61 @@ bool CategoryLegend::isCounting() const {
     return std::any_of(sizes_.begin(), sizes_.end(), [now](const RollingText& size) { return size.isRolling(now); });
 }
 
+bool CategoryLegend::isEasing() const {
+    const double now = environment_.viewTimeline().now();
+    return std::any_of(looks_.begin(), looks_.end(), [now](const RowLook& look) {
+        for (const AnimatedValue* value :
+             {&look.opacity, &look.fill, &look.border, &look.ring, &look.rotation, &look.bar, &look.share})
+            if (value->isAnimating(now)) return true;
+        return false;
+    });
+}
+
+double CategoryLegend::shownShare(size_t index) const {
+    return index < looks_.size() ? looks_[index].share.valueAt(environment_.viewTimeline().now()) : 0;
+}
+
 void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
+    std::vector<ExplorerRules::LegendRow> previous = std::move(rows_);
     rows_ = std::move(rows);
     // Rows keep their place (one per category in a fixed order), so a size counts from the
     // value the same row showed; a changed set of rows starts still.
-    const bool sameRows = sizes_.size() == rows_.size();
-    if (!sameRows) sizes_.clear();
+    const bool sameRows = sizes_.size() == rows_.size() && previous.size() == rows_.size();
+    if (!sameRows) {
+        sizes_.clear();
+        looks_.clear();
+    }
     const double now = environment_.viewTimeline().now();
-    const Animation counting = Animation::house(0.22).unlessReduced(environment_.motionPreferences().reduceMotion());
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    const Animation counting = Animation::house(0.22).unlessReduced(reduce);
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (sameRows)
-            sizes_[i].setText(rows_[i].sizeText, counting, now);
-        else
-            sizes_.emplace_back(rows_[i].sizeText);
+        const ExplorerRules::LegendRow& row = rows_[i];
+        if (!sameRows) {
+            sizes_.emplace_back(row.sizeText);
+            looks_.push_back({AnimatedValue(row.opacity), AnimatedValue(row.fillOpacity),
+                              AnimatedValue(row.borderOpacity), AnimatedValue(row.ringOpacity),
+                              AnimatedValue(row.ringRotation), AnimatedValue(row.barOpacity),
+                              AnimatedValue(row.share)});
+            continue;
+        }
+        sizes_[i].setText(row.sizeText, counting, now);
+        // A new focus eases the row over 0.20 s, a hover coming or going over 0.16 s, new bytes
+        // over 0.22 s; the share bar always follows its share over 0.22 s.
+        const ExplorerRules::LegendRow& before = previous[i];
+        double seconds = 0.22;
+        if (before.selected != row.selected)
+            seconds = 0.20;
+        else if (before.hovered != row.hovered)
+            seconds = 0.16;
+        const Animation easing = Animation::house(seconds).unlessReduced(reduce);
+        RowLook& look = looks_[i];
+        look.opacity.setTarget(row.opacity, easing, now);
+        look.fill.setTarget(row.fillOpacity, easing, now);
+        look.border.setTarget(row.borderOpacity, easing, now);
+        look.ring.setTarget(row.ringOpacity, easing, now);
+        look.rotation.setTarget(row.ringRotation, easing, now);
+        look.bar.setTarget(row.barOpacity, easing, now);
+        look.share.setTarget(row.share, counting, now);
     }
     driver_->refresh();
     updateGeometry();
@@ -752,11 +794,22 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
     for (size_t i = 0; i < rows_.size(); ++i) {
         const ExplorerRules::LegendRow& row = rows_[i];
         const QRectF box = rowRect(i);
-        painter.setOpacity(row.opacity);
+        const double now = environment_.viewTimeline().now();
+        const bool eased = i < looks_.size();
+        const auto shown = [&](AnimatedValue RowLook::*value, double still) {
+            return eased ? (looks_[i].*value).valueAt(now) : still;
+        };
+        const double fillOpacity = shown(&RowLook::fill, row.fillOpacity);
+        const double borderOpacity = shown(&RowLook::border, row.borderOpacity);
+        const double ringOpacity = shown(&RowLook::ring, row.ringOpacity);
+        const double ringRotation = shown(&RowLook::rotation, row.ringRotation);
+        const double barOpacity = shown(&RowLook::bar, row.barOpacity);
+        const double share = shown(&RowLook::share, row.share);
+        painter.setOpacity(shown(&RowLook::opacity, row.opacity));
         const QPainterPath shape = Painting::roundedRect(box, 6);
-        if (row.fillOpacity > 0) painter.fillPath(shape, colour(Theme::categoryFill(row.category), row.fillOpacity));
-        if (row.borderOpacity > 0)
-            Painting::strokeInside(painter, shape, 1, colour(Theme::categoryInk(row.category), row.borderOpacity));
+        if (fillOpacity > 0) painter.fillPath(shape, colour(Theme::categoryFill(row.category), fillOpacity));
+        if (borderOpacity > 0)
+            Painting::strokeInside(painter, shape, 1, colour(Theme::categoryInk(row.category), borderOpacity));
         // Swatch with its open ring.
         const QPointF centre(box.left() + 8 + 9, box.center().y());
         painter.setPen(Qt::NoPen);
@@ -765,13 +818,13 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colour(Theme::categoryInk(row.category), 0.35), 1));
         painter.drawEllipse(centre, 5, 5);
-        if (row.ringOpacity > 0) {
-            QPen ring(colour(Theme::categoryInk(row.category), row.ringOpacity), 1.3);
+        if (ringOpacity > 0) {
+            QPen ring(colour(Theme::categoryInk(row.category), ringOpacity), 1.3);
             ring.setCapStyle(Qt::RoundCap);
             painter.setPen(ring);
             const QRectF ringBox(centre.x() - 8.5, centre.y() - 8.5, 17, 17);
             // The outline from 0.08 to 0.72 of its length, turned by the row's rotation.
-            const double start = -(0.08 * 360 + row.ringRotation);
+            const double start = -(0.08 * 360 + ringRotation);
             painter.drawArc(ringBox, static_cast<int>(start * 16), static_cast<int>(-0.64 * 360 * 16));
         }
         // Size at the trailing edge, title in what is left.
@@ -793,13 +846,13 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(titleLeft, content.top(), titleWidth, content.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, fitted.text);
         // Share bar along the bottom.
-        const ExplorerRules::ShareBar bar = ExplorerRules::shareBar(box.width(), row.share);
+        const ExplorerRules::ShareBar bar = ExplorerRules::shareBar(box.width(), share);
         const QRectF track(box.left() + 8, box.bottom() - 3, bar.track, 2);
         painter.setPen(Qt::NoPen);
         painter.fillPath(Painting::capsule(track), colour(Theme::border(), 0.75));
         if (bar.fill > 0)
             painter.fillPath(Painting::capsule(QRectF(track.left(), track.top(), bar.fill, 2)),
-                             colour(Theme::categoryInk(row.category), row.barOpacity));
+                             colour(Theme::categoryInk(row.category), barOpacity));
     }
 }
 

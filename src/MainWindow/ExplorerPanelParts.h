@@ -212,6 +212,10 @@ public:
     explicit CategoryLegend(ViewEnvironment environment, QWidget* parent = nullptr);
     // True while a size is still counting.
     bool isCounting() const;
+    // True while a row's fill, border, ring, opacity or share bar is still moving.
+    bool isEasing() const;
+    // The share bar's filled fraction of row `index` as drawn now.
+    double shownShare(size_t index) const;
     void setRows(std::vector<ExplorerRules::LegendRow> rows);
     std::function<void(DiskCategory)> onClick;
     std::function<void(DiskCategory, bool, int64_t)> onHover;
@@ -242,6 +246,11 @@ private:
     ViewEnvironment environment_;
     std::vector<ExplorerRules::LegendRow> rows_;
     std::vector<RollingText> sizes_;  // one per row, following its size text
+    // One per row: what eases when the focus, the hover or the bytes change.
+    struct RowLook {
+        AnimatedValue opacity, fill, border, ring, rotation, bar, share;
+    };
+    std::vector<RowLook> looks_;
     ::AnimationDriver* driver_ = nullptr;
     std::optional<size_t> pointerRow_;
 };

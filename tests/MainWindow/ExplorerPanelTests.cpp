@@ -337,18 +337,41 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
             EXPECT_EQ(search->focusAmount(), focused ? 1.0 : 0.0);
         }
 
-        // A new folder makes the legend's sizes count to theirs.
+        // A new folder makes the legend's sizes count to theirs and its share bars ease.
+        const auto shares = [&] {
+            std::vector<double> all;
+            for (size_t i = 0; i < 7; ++i) all.push_back(legend->shownShare(i));
+            return all;
+        };
+        const std::vector<double> before = shares();
         if (window->explorer().focusTrail.empty()) {
             enter(root + "/app");
         } else {
             press(Qt::Key_BracketLeft);
         }
         EXPECT_EQ(legend->isCounting(), !reduce);
+        EXPECT_EQ(legend->isEasing(), !reduce);
         EXPECT_TRUE(reduce || ticker.isRunning());
+        views.timeline.advance(0.08);
+        const std::vector<double> sharesMidway = shares();
 
         // At rest nothing takes frames.
         rest();
+        const std::vector<double> after = shares();
+        int moved = 0;
+        for (size_t i = 0; i < 7; ++i) {
+            if (before[i] == after[i]) continue;
+            ++moved;
+            if (reduce) {
+                EXPECT_EQ(sharesMidway[i], after[i]);
+            } else {
+                EXPECT_GT(std::abs(sharesMidway[i] - before[i]), 0);
+                EXPECT_GT(std::abs(after[i] - sharesMidway[i]), 0);
+            }
+        }
+        EXPECT_GT(moved, 0);
         EXPECT_FALSE(legend->isCounting());
+        EXPECT_FALSE(legend->isEasing());
         EXPECT_FALSE(ticker.isRunning());
         const unsigned long long frames = ticker.frameCount();
         QTest::qWait(5 * AnimationTicker::kFrameIntervalMs);
