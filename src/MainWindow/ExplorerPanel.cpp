@@ -30,6 +30,7 @@
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
 #include "Scanning/SizeText.h"
+#include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
@@ -38,6 +39,7 @@
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
 
 using ExplorerParts::Button;
 using ExplorerRules::CanvasState;
@@ -322,6 +324,8 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
     sidebarToggle_->setFixedHeight(28);
     sidebarToggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
     connect(sidebarToggle_, &QAbstractButton::clicked, this, [this] { state_.toggleRecommendations(); });
+    mapFocusDriver_ = new AnimationDriver(
+        sidebarToggle_, [this] { return mapFocusText_.isAnimating(environment_.viewTimeline().now()); });
     row->addWidget(sidebarToggle_, 0, Qt::AlignTop);
     column->addLayout(row);
     column->addSpacing(12);
@@ -364,7 +368,13 @@ void ExplorerPanel::updateHeader() {
                                  : 0;
     const double padding = toggle.showsMapFocusText ? 10 : 8;
     sidebarToggle_->setFixedWidth(static_cast<int>(std::ceil(2 * padding + 14 + textWidth)));
-    sidebarToggle_->setPainter([toggle, padding, textFont](QPainter& painter, const Button& self) {
+    // The text fades in and out; the first build shows it as it is.
+    mapFocusText_.setTarget(toggle.showsMapFocusText ? 1 : 0,
+                            Animation::house(0.18).unlessReduced(environment_.motionPreferences().reduceMotion() ||
+                                                                 !sidebarToggle_->isVisible()),
+                            environment_.viewTimeline().now());
+    mapFocusDriver_->refresh();
+    sidebarToggle_->setPainter([this, toggle, padding, textFont](QPainter& painter, const Button& self) {
         const QRectF box(self.rect());
         const QPainterPath shape = Painting::roundedRect(box, 8);
         const bool hidden = toggle.showsMapFocusText;
@@ -374,7 +384,9 @@ void ExplorerPanel::updateHeader() {
         const QColor tint = hidden ? QColor(Theme::accent()) : QColor(Theme::secondary());
         SymbolCatalog::paint(painter, QRectF(padding, box.center().y() - 7, 14, 14), QStringLiteral("sidebar.right"),
                              tint, QFont::Medium);
-        if (hidden) {
+        const double textOpacity = mapFocusTextOpacity();
+        if (textOpacity > 0) {
+            painter.setOpacity(textOpacity);
             painter.setFont(textFont);
             painter.setPen(tint);
             painter.drawText(QRectF(padding + 19, 0, box.width() - padding - 19, box.height()),
@@ -382,6 +394,8 @@ void ExplorerPanel::updateHeader() {
         }
     });
 }
+
+double ExplorerPanel::mapFocusTextOpacity() const { return mapFocusText_.valueAt(environment_.viewTimeline().now()); }
 
 // --- Search
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MainWindow/ExplorerRules.h"
+#include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class DiskMapModel;
@@ -43,6 +44,8 @@ class Trail;
 class CanvasPages;
 class FolderTransition;
 }  // namespace ExplorerParts
+
+class AnimationDriver;
 
 class ExplorerPanel : public QWidget {
     Q_OBJECT
@@ -73,6 +76,8 @@ public:
     QWidget* matchesRow() const;
     QWidget* backButton() const;
     QWidget* forwardButton() const;
+    // Opacity of the sidebar toggle's "Map focus" text as drawn now.
+    double mapFocusTextOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +109,8 @@ private:
     std::vector<ExplorerParts::Button*> colouring_;
     std::vector<ExplorerParts::Button*> layoutButtons_;
     ExplorerParts::Button* sidebarToggle_ = nullptr;
+    AnimatedValue mapFocusText_{0};  // opacity of the toggle's "Map focus" text
+    ::AnimationDriver* mapFocusDriver_ = nullptr;
 
     QLineEdit* search_ = nullptr;
     QWidget* searchFrame_ = nullptr;

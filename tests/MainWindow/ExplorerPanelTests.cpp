@@ -337,6 +337,21 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
             EXPECT_EQ(search->focusAmount(), focused ? 1.0 : 0.0);
         }
 
+        // Hiding the sidebar fades the toggle's "Map focus" text in; showing it fades it out.
+        for (int turn = 0; turn < 2; ++turn) {
+            window->toggleRecommendations();
+            const double target = window->layout().recommendationsVisible ? 0.0 : 1.0;
+            views.timeline.advance(0.05);
+            const double opacity = p.mapFocusTextOpacity();
+            if (reduce) {
+                EXPECT_EQ(opacity, target);
+            } else {
+                EXPECT_TRUE(opacity > 0 && opacity < 1) << opacity;
+            }
+            views.timeline.advance(1);
+            EXPECT_EQ(p.mapFocusTextOpacity(), target);
+        }
+
         // A new folder makes the legend's sizes count to theirs and its share bars ease.
         const auto shares = [&] {
             std::vector<double> all;
