@@ -822,7 +822,8 @@ void ExplorerPanel::updateCanvas(const std::vector<DiskNodePtr>& results) {
         const MainWindowRules::FolderTransition rule = MainWindowRules::folderTransition(
             state_.explorer().folderNavigationDirection, environment_.motionPreferences().reduceMotion());
         // Under reduce motion the old page still fades out over the new one, but nothing slides.
-        transition_->start(leaving, canvas_->currentWidget(), rule.fadeOnly ? 0.0 : rule.insertionOffset, true);
+        transition_->start(leaving, canvas_->currentWidget(), rule.fadeOnly ? 0.0 : rule.insertionOffset,
+                           rule.fadeOnly ? 1.0 : rule.insertionScale, true);
     }
 
     const bool drawsMap = canvasState_ == CanvasState::list || canvasState_ == CanvasState::orbit ||

@@ -464,12 +464,21 @@ bool FolderTransition::isAnimating() const {
     return progress_.isAnimating(environment_.viewTimeline().now());
 }
 
-void FolderTransition::start(const QPixmap& leaving, QWidget* arriving, double insertionOffset, bool animate) {
+double FolderTransition::arrivingScale() const {
+    if (arrivingPicture_.isNull()) return 1;
+    const double progress = progress_.valueAt(environment_.viewTimeline().now());
+    return scale_ + (1 - scale_) * std::min(1.0, progress);
+}
+
+void FolderTransition::start(const QPixmap& leaving, QWidget* arriving, double insertionOffset,
+                             double insertionScale, bool animate) {
     finish();
     if (!animate || leaving.isNull()) return;
     leaving_ = leaving;
     arriving_ = arriving;
     offset_ = insertionOffset;
+    scale_ = insertionScale;
+    if (arriving_ && insertionScale != 1) arrivingPicture_ = arriving_->grab();
     progress_.jumpTo(0);
     progress_.setTarget(1, Animation::house(0.22), environment_.viewTimeline().now());
     setGeometry(parentWidget()->rect());
@@ -483,6 +492,7 @@ void FolderTransition::finish() {
     if (arriving_) arriving_->move(0, arriving_->y());
     arriving_ = nullptr;
     leaving_ = QPixmap();
+    arrivingPicture_ = QPixmap();
     hide();
 }
 
@@ -495,6 +505,21 @@ void FolderTransition::paintEvent(QPaintEvent*) {
     }
     if (arriving_) arriving_->move(static_cast<int>(std::lround(offset_ * (1 - progress))), arriving_->y());
     QPainter painter(this);
+    if (!arrivingPicture_.isNull() && arriving_) {
+        // The growing new page, fading in over the panel's surface.
+        painter.fillRect(rect(), QColor(Theme::surface()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF page(arriving_->geometry());
+        const double scale = arrivingScale();
+        painter.save();
+        painter.setOpacity(std::clamp(progress, 0.0, 1.0));
+        painter.translate(page.center() + QPointF(offset_ * (1 - progress), 0));
+        painter.scale(scale, scale);
+        painter.translate(-page.width() / 2, -page.height() / 2);
+        painter.drawPixmap(QRectF(0, 0, page.width(), page.height()), arrivingPicture_,
+                           QRectF(arrivingPicture_.rect()));
+        painter.restore();
+    }
     painter.setOpacity(1 - progress);
     painter.drawPixmap(0, 0, leaving_);
 }

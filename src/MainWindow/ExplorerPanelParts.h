@@ -120,13 +120,18 @@ private:
 };
 
 // The change of the shown folder (or to and from the List layout) over the canvas: the old
-// picture fades out on top while the new page slides in from 24 points to the right (entering)
-// or the left (going back). Under reduce motion nothing moves: the new page is there at once.
+// picture fades out on top while the new page fades in, grows from `insertionScale` about its
+// centre and slides in from 24 points to the right (entering) or the left (going back). A live
+// page cannot be scaled, so while it grows a picture of it is drawn over it. Under reduce motion
+// the old picture only fades out over the new page.
 class FolderTransition : public QWidget {
 public:
     FolderTransition(QWidget* canvas, ViewEnvironment environment);
-    void start(const QPixmap& leaving, QWidget* arriving, double insertionOffset, bool animate);
+    void start(const QPixmap& leaving, QWidget* arriving, double insertionOffset, double insertionScale,
+               bool animate);
     bool isAnimating() const;
+    // The scale the new page is drawn at now: 1 when it is not growing.
+    double arrivingScale() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,7 +142,9 @@ private:
     ViewEnvironment environment_;
     QPixmap leaving_;
     QPointer<QWidget> arriving_;
+    QPixmap arrivingPicture_;  // only while the new page grows
     double offset_ = 0;
+    double scale_ = 1;
     AnimatedValue progress_ = AnimatedValue(1);
     ::AnimationDriver* driver_ = nullptr;
 };

@@ -222,12 +222,17 @@ TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbi
     EXPECT_TRUE(runs());
     press(Qt::Key_5);
     EXPECT_TRUE(runs());
+    auto* folder = dynamic_cast<ExplorerParts::FolderTransition*>(transition);
+    ASSERT_TRUE(folder);
     enter(root + "/app");
     EXPECT_EQ(p.currentCanvasPage()->x(), 24);  // inward: the new page slides in from the right
+    views.timeline.advance(0.05);                // and grows from 0.975
+    EXPECT_TRUE(folder->arrivingScale() > 0.975 && folder->arrivingScale() < 1) << folder->arrivingScale();
     EXPECT_TRUE(runs());
     views.motion.setAppSetting(true);  // reduce motion: a plain fade, the new page in place
     press(Qt::Key_4);
     EXPECT_EQ(p.currentCanvasPage()->x(), 0);
+    EXPECT_EQ(folder->arrivingScale(), 1.0);
     EXPECT_TRUE(runs());
 }
 
