@@ -77,15 +77,15 @@ QColor spotlight(ExplorerRules::SpotlightTone tone) {
     return Theme::accent();
 }
 
-// The orbit glyph of the Orbit segment: a ring with a dot near its top, or near its bottom when
-// the segment is selected.
-void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected) {
+// The orbit glyph of the Orbit segment: a ring with a dot turned `turn` degrees clockwise from its
+// top (near its bottom while the segment is selected).
+void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected, double turn) {
     const QColor tint = selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
     const QPointF centre = box.center();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(tint, 1.15));
     painter.drawEllipse(centre, 6 - 0.575, 6 - 0.575);
-    const double angle = (selected ? 165.0 : 0.0) * M_PI / 180.0;
+    const double angle = turn * M_PI / 180.0;
     const QPointF dot(centre.x() + 6 * std::sin(angle), centre.y() - 6 * std::cos(angle));
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
@@ -94,7 +94,7 @@ void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected) {
 
 // `badge` is the count drawn (the last one while it fades out) and `appearance` how far it is in.
 void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment, int badgeShown,
-                  double appearance) {
+                  double appearance, double glyphTurn) {
     const QRectF box(button.rect());
     const QColor tint = segment.selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
     const QFont titleFont = ViewFonts::font(11, segment.selected ? QFont::DemiBold : QFont::Medium);
@@ -108,7 +108,7 @@ void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::
     double x = box.center().x() - width / 2;
     const double middle = box.center().y() - 0.5;
     if (segment.orbitGlyph) {
-        paintOrbitGlyph(painter, QRectF(x, middle - 7, 14, 14), segment.selected);
+        paintOrbitGlyph(painter, QRectF(x, middle - 7, 14, 14), segment.selected, glyphTurn);
         x += 18;
     } else if (segment.symbol) {
         SymbolCatalog::paint(painter, QRectF(x + 1, middle - 6, 12, 12), QString::fromLatin1(segment.symbol), tint,
@@ -343,12 +343,14 @@ void ExplorerPanel::updateHeader() {
         auto* frame = static_cast<ExplorerParts::SwitchFrame*>(button->parentWidget());
         const int index = static_cast<int>(i < 2 ? i : i - 2);
         frame->setSegment(index, segment.width, segment.badge);
+        if (segment.orbitGlyph) frame->setGlyphTurn(segment.selected ? 165.0 : 0.0);
         button->setAccessibleName(segment.accessibilityLabel);
         button->setCheckable(true);
         button->setChecked(segment.selected);
         button->setToolTip(segment.help.value_or(QString()));
         button->setPainter([segment, frame, index](QPainter& painter, const Button& self) {
-            paintSegment(painter, self, segment, frame->badgeShown(index), frame->badgeAppearance(index));
+            paintSegment(painter, self, segment, frame->badgeShown(index), frame->badgeAppearance(index),
+                         frame->glyphTurn());
         });
     }
     const auto selectedIndex = [](const auto& segments) {

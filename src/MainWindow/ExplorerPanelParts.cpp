@@ -608,9 +608,21 @@ bool SwitchFrame::widthsSettled() const {
     return true;
 }
 
+void SwitchFrame::setGlyphTurn(double degrees) {
+    const double now = environment_.viewTimeline().now();
+    // The first turn is where the dot starts; later ones spring it there.
+    const Animation spring = Animation::springy(0.32, 0.82).unlessReduced(
+        !glyphTurnSet_ || environment_.motionPreferences().reduceMotion());
+    glyphTurnSet_ = true;
+    glyphTurn_.setTarget(degrees, spring, now);
+    driver_->refresh();
+}
+
+double SwitchFrame::glyphTurn() const { return glyphTurn_.valueAt(environment_.viewTimeline().now()); }
+
 bool SwitchFrame::isTravelling() const {
     const double now = environment_.viewTimeline().now();
-    return travel_.isAnimating(now) || std::any_of(segments_.begin(), segments_.end(), [now](const Segment& s) {
+    return travel_.isAnimating(now) || glyphTurn_.isAnimating(now) || std::any_of(segments_.begin(), segments_.end(), [now](const Segment& s) {
                return s.width.isAnimating(now) || s.appearance.isAnimating(now);
            });
 }

@@ -163,6 +163,10 @@ public:
     void setSegment(int index, double width, int badge);
     int badgeShown(int index) const;
     double badgeAppearance(int index) const;
+    // The turn of the orbit glyph's dot in degrees: a new turn springs the dot along its ring
+    // (at once under reduce motion).
+    void setGlyphTurn(double degrees);
+    double glyphTurn() const;
     bool isTravelling() const;
     // Where the highlight is drawn at `now`; empty without a selection.
     QRectF highlightAt(double now) const;
@@ -187,6 +191,8 @@ private:
     int selected_ = -1;
     QRectF from_;
     AnimatedValue travel_{1};
+    AnimatedValue glyphTurn_{0};
+    bool glyphTurnSet_ = false;
 };
 
 // The search field: a rounded frame whose fill shows focus and whose border also marks a query.

@@ -342,6 +342,24 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
             EXPECT_EQ(search->focusAmount(), focused ? 1.0 : 0.0);
         }
 
+        // Choosing Orbit springs its glyph's dot along the ring to near the bottom, and back.
+        auto* layouts = dynamic_cast<ExplorerParts::SwitchFrame*>(p.findChild<QWidget*>(QStringLiteral("layoutSwitch")));
+        ASSERT_TRUE(layouts);
+        const bool wasOrbit = window->layout().orbitMode;
+        for (const bool orbit : {!wasOrbit, wasOrbit}) {
+            press(orbit ? Qt::Key_5 : Qt::Key_3);
+            const double target = orbit ? 165.0 : 0.0;
+            views.timeline.advance(0.05);
+            const double turn = layouts->glyphTurn();
+            if (reduce) {
+                EXPECT_EQ(turn, target);
+            } else {
+                EXPECT_TRUE(turn > 0 && turn < 165) << turn;
+            }
+            views.timeline.advance(2);
+            EXPECT_NEAR(layouts->glyphTurn(), target, 1e-6);
+        }
+
         // Hiding the sidebar fades the toggle's "Map focus" text in; showing it fades it out.
         for (int turn = 0; turn < 2; ++turn) {
             window->toggleRecommendations();
