@@ -50,6 +50,7 @@ constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
 constexpr double kSidebarSeconds = 0.26;
 constexpr double kNoticeFadeSeconds = 0.2;
+constexpr double kDropStartScale = 0.96;
 // How far below the window's top edge the completion notice floats.
 constexpr int kCompletionNoticeTop = 63;
 constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
@@ -183,6 +184,10 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     sidebarHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     sidebar_->setParent(sidebarHost_);
     sidebarHost_->installEventFilter(this);
+    // The sidebar fades as it moves; at rest the effect is off so the panel paints directly.
+    sidebarOpacity_ = new QGraphicsOpacityEffect(sidebarHost_);
+    sidebarOpacity_->setEnabled(false);
+    sidebarHost_->setGraphicsEffect(sidebarOpacity_);
     explorerRow->addWidget(sidebarHost_);
     column->addWidget(explorerRowHost_);
     column->addStretch(1);
@@ -442,6 +447,9 @@ void MainWindowView::applyMotion() {
     }
     const bool sidebarShown = reveal > 0 || sidebarReveal_.target() > 0;
     if (sidebarShown == sidebarHost_->isHidden()) sidebarHost_->setVisible(sidebarShown);
+    const bool sidebarFading = reveal < 1 && sidebarShown;
+    if (sidebarFading) sidebarOpacity_->setOpacity(std::clamp(reveal, 0.0, 1.0));
+    if (sidebarOpacity_->isEnabled() != sidebarFading) sidebarOpacity_->setEnabled(sidebarFading);
 
     const double appear = noticeAppear_.valueAt(now);
     noticeOpacity_->setOpacity(appear);
@@ -456,6 +464,8 @@ void MainWindowView::applyMotion() {
 
     const double drop = std::clamp(dropAppear_.valueAt(now), 0.0, 1.0);
     dropOpacity_->setOpacity(drop);
+    // The overlay grows from 96 % of its size as it fades in, and shrinks back on its way out.
+    dropOverlay_->setScale(kDropStartScale + (1 - kDropStartScale) * drop);
     // The spring may dip below zero on its way out; the overlay stays until it has settled.
     const bool dropShown = dropAppear_.target() > 0 || dropAppear_.isAnimating(now);
     if (dropShown == dropOverlay_->isHidden()) dropOverlay_->setVisible(dropShown);

@@ -132,6 +132,7 @@ private:
     ExplorerPanel* explorer_;
     RecommendationPanel* sidebar_;
     QWidget* sidebarHost_;
+    QGraphicsOpacityEffect* sidebarOpacity_;  // only enabled while the sidebar moves
     RecommendationPanelBinding* sidebarBinding_;
     std::string shownInspectedID_;
     AnimatedValue sidebarReveal_;  // 0 … 1: how far the sidebar has moved in from the trailing edge

@@ -359,6 +359,9 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     QWidget* host = view->sidebar()->parentWidget();
     const int full = view->sidebar()->width();
     ASSERT_EQ(host->width(), full);
+    auto* sidebarFade = qobject_cast<QGraphicsOpacityEffect*>(host->graphicsEffect());
+    ASSERT_NE(sidebarFade, nullptr);
+    EXPECT_FALSE(sidebarFade->isEnabled());  // at rest the panel is drawn as it is
 
     // Hiding: the sidebar's room shrinks over a quarter second, then it is gone and nothing ticks.
     QElapsedTimer clock;
@@ -370,6 +373,10 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
         EXPECT_TRUE(host->isVisible());
         EXPECT_GT(host->width(), 0);
         EXPECT_LT(host->width(), full);
+        // It fades along with its move: the narrower, the fainter.
+        EXPECT_TRUE(sidebarFade->isEnabled());
+        EXPECT_GT(sidebarFade->opacity(), 0.0);
+        EXPECT_LT(sidebarFade->opacity(), 1.0);
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_FALSE(host->isVisible());
@@ -385,9 +392,10 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_EQ(host->width(), full);
+    EXPECT_FALSE(sidebarFade->isEnabled());
 
     // A drag over the window fades the drop overlay in and out.
-    QWidget* overlay = view->dropOverlay();
+    FolderDropOverlay* overlay = view->dropOverlay();
     auto* overlayOpacity = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
     ASSERT_NE(overlayOpacity, nullptr);
     clock.restart();
@@ -397,9 +405,13 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     if (clock.elapsed() < 120) {
         EXPECT_GT(overlayOpacity->opacity(), 0.0);
         EXPECT_LT(overlayOpacity->opacity(), 1.0);
+        // It grows into place from slightly smaller than its full size.
+        EXPECT_GE(overlay->scale(), 0.96);
+        EXPECT_LT(overlay->scale(), 1.0);
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     state.setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
@@ -411,6 +423,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_FALSE(view->isAnimating());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     state.setDropTargeted(false);
     QTest::qWait(20);
     EXPECT_FALSE(overlay->isVisible());
