@@ -97,6 +97,7 @@ private:
     void refreshCompletionNotice();
     void applyExplorerRowHeight();
     void applyMotion();
+    void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
     void placeCompletionNotice();
     void refreshUnmappedPopover();
     void presentNodeInspector();
@@ -136,6 +137,8 @@ private:
     RecommendationPanelBinding* sidebarBinding_;
     std::string shownInspectedID_;
     AnimatedValue sidebarReveal_;  // 0 … 1: how far the sidebar has moved in from the trailing edge
+    AnimatedValue gapReveal_;     // 0 … 1: how far the scan-gap banner has opened in the column
+    AnimatedValue bannerReveal_;  // 0 … 1: the same for the notice banner
     AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
     QGraphicsOpacityEffect* noticeOpacity_;
     AnimatedValue dropAppear_;  // 0 … 1: the drop overlay's opacity

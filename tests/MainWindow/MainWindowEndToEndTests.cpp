@@ -218,9 +218,8 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     for (QPushButton* button : view->noticeBanner()->findChildren<QPushButton*>()) {
         if (button->text() == "Dismiss") button->click();
     }
-    QTest::qWait(20);
-    EXPECT_FALSE(view->noticeBanner()->isVisible());
     EXPECT_FALSE(model.notices().scanError);
+    ASSERT_TRUE(waitFor([&] { return !view->noticeBanner()->isVisible(); }));  // after closing its room
 
     // A dropped folder (the first of the drop) is scanned.
     view->dropPaths({other, file});
@@ -394,6 +393,35 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_EQ(host->width(), full);
     EXPECT_FALSE(sidebarFade->isEnabled());
 
+    // A notice opens its banner's room in the column while the explorer row gives it up, and closes
+    // it again; at rest the row has exactly what the rows above leave.
+    QWidget* banner = view->noticeBanner();
+    const int roomy = view->explorerRow()->height();
+    clock.restart();
+    model.setLocationNotice(QStringLiteral("That folder is gone."));
+    QTest::qWait(50);
+    EXPECT_TRUE(banner->isVisible());
+    if (clock.elapsed() < 150) {
+        EXPECT_TRUE(view->isAnimating());
+        EXPECT_GT(banner->height(), 0);
+        EXPECT_LT(banner->height(), 30);
+        EXPECT_LT(view->explorerRow()->height(), roomy);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_EQ(banner->height(), 30);
+    EXPECT_EQ(view->explorerRow()->height(), roomy - 30 - 14);
+    clock.restart();
+    model.setLocationNotice(std::nullopt);
+    QTest::qWait(50);
+    if (clock.elapsed() < 150) {
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_GT(banner->height(), 0);
+        EXPECT_LT(banner->height(), 30);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(view->explorerRow()->height(), roomy);
+
     // A drag over the window fades the drop overlay in and out.
     FolderDropOverlay* overlay = view->dropOverlay();
     auto* overlayOpacity = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
@@ -435,5 +463,14 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     QTest::qWait(20);
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(host->width(), full);
+    model.setScanError(QStringLiteral("The scan stopped."));
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(banner->height(), 30);
+    EXPECT_EQ(view->explorerRow()->height(), roomy - 30 - 14);
+    model.setScanError(std::nullopt);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_FALSE(banner->isVisible());
     MotionPreferences::shared().setAppSetting(false);
 }
