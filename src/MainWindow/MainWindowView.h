@@ -69,7 +69,7 @@ public:
     QWidget* unmappedPopover() const { return unmappedPopover_; }
     FolderDropOverlay* dropOverlay() const { return dropOverlay_; }
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
-    // True while the sidebar's show/hide or the completion notice's entrance moves.
+    // True while anything in the window moves: the sidebar, a banner, the completion notice or the drop overlay.
     bool isAnimating() const { return motionClient_ != 0; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refreshCount_; }
