@@ -50,6 +50,13 @@ constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
 constexpr double kSidebarSeconds = 0.26;
 constexpr double kNoticeFadeSeconds = 0.2;
+constexpr double kDropStartScale = 0.96;
+// The column opens and closes room for a banner as the scan error, the location notice or the
+// count of unreadable items changes.
+constexpr double kNoticeBannerSeconds = 0.2;
+constexpr double kGapBannerSeconds = 0.22;
+constexpr int kGapBannerHeight = 34;
+constexpr int kNoticeBannerHeight = 30;
 // How far below the window's top edge the completion notice floats.
 constexpr int kCompletionNoticeTop = 63;
 constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
@@ -74,7 +81,7 @@ bool sameFigures(const CapacityFigures& a, const CapacityFigures& b) {
 // A rounded tinted strip holding one line and its buttons.
 class Banner : public QWidget {
 public:
-    explicit Banner(QWidget* parent) : QWidget(parent) { setFixedHeight(30); }
+    explicit Banner(QWidget* parent) : QWidget(parent) { setFixedHeight(kNoticeBannerHeight); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -133,7 +140,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     column->addWidget(capacity_);
 
     gapBanner_ = new Banner(this);
-    gapBanner_->setFixedHeight(34);
+    gapBanner_->setFixedHeight(kGapBannerHeight);
     auto* gapRow = new QHBoxLayout(gapBanner_);
     gapRow->setContentsMargins(12, 0, 12, 0);
     gapText_ = new QLabel(gapBanner_);
@@ -183,6 +190,10 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     sidebarHost_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     sidebar_->setParent(sidebarHost_);
     sidebarHost_->installEventFilter(this);
+    // The sidebar fades as it moves; at rest the effect is off so the panel paints directly.
+    sidebarOpacity_ = new QGraphicsOpacityEffect(sidebarHost_);
+    sidebarOpacity_->setEnabled(false);
+    sidebarHost_->setGraphicsEffect(sidebarOpacity_);
     explorerRow->addWidget(sidebarHost_);
     column->addWidget(explorerRowHost_);
     column->addStretch(1);
@@ -395,7 +406,9 @@ void MainWindowView::performScanGapAction(ScanGapAction action) {
 void MainWindowView::refreshBanners() {
     const BannerRules::GapInputs gap = gapInputs();
     const bool showsGap = BannerRules::showsScanGapBanner(gap);
-    gapBanner_->setVisible(showsGap);
+    const double now = environment_.viewTimeline().now();
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    gapReveal_.setTarget(showsGap ? 1 : 0, Animation::house(kGapBannerSeconds).unlessReduced(reduce), now);
     if (showsGap) {
         const ScanGapAction action = BannerRules::scanGapAction(gap);
         gapText_->setText(QString::fromStdString(BannerRules::gapSentence(action, gap)));
@@ -409,7 +422,7 @@ void MainWindowView::refreshBanners() {
 
     const auto notice =
         BannerRules::notice(model_.notices().scanError, model_.notices().locationNotice, gap.fullDiskAccess);
-    noticeBanner_->setVisible(notice.has_value());
+    bannerReveal_.setTarget(notice ? 1 : 0, Animation::house(kNoticeBannerSeconds).unlessReduced(reduce), now);
     if (notice) {
         noticeText_->setText(notice->message);
         noticeSettings_->setVisible(notice->offersOpenSettings);
@@ -431,6 +444,8 @@ void MainWindowView::applyMotion() {
     // Nothing moves off screen: a hidden window is put straight at the end.
     if (!isVisible()) {
         sidebarReveal_.jumpTo(sidebarReveal_.target());
+        gapReveal_.jumpTo(gapReveal_.target());
+        bannerReveal_.jumpTo(bannerReveal_.target());
         noticeAppear_.jumpTo(noticeAppear_.target());
         dropAppear_.jumpTo(dropAppear_.target());
     }
@@ -442,6 +457,13 @@ void MainWindowView::applyMotion() {
     }
     const bool sidebarShown = reveal > 0 || sidebarReveal_.target() > 0;
     if (sidebarShown == sidebarHost_->isHidden()) sidebarHost_->setVisible(sidebarShown);
+    const bool sidebarFading = reveal < 1 && sidebarShown;
+    if (sidebarFading) sidebarOpacity_->setOpacity(std::clamp(reveal, 0.0, 1.0));
+    if (sidebarOpacity_->isEnabled() != sidebarFading) sidebarOpacity_->setEnabled(sidebarFading);
+
+    applyBannerReveal(gapBanner_, gapReveal_, kGapBannerHeight, now);
+    applyBannerReveal(noticeBanner_, bannerReveal_, kNoticeBannerHeight, now);
+    applyExplorerRowHeight();
 
     const double appear = noticeAppear_.valueAt(now);
     noticeOpacity_->setOpacity(appear);
@@ -456,11 +478,14 @@ void MainWindowView::applyMotion() {
 
     const double drop = std::clamp(dropAppear_.valueAt(now), 0.0, 1.0);
     dropOpacity_->setOpacity(drop);
+    // The overlay grows from 96 % of its size as it fades in, and shrinks back on its way out.
+    dropOverlay_->setScale(kDropStartScale + (1 - kDropStartScale) * drop);
     // The spring may dip below zero on its way out; the overlay stays until it has settled.
     const bool dropShown = dropAppear_.target() > 0 || dropAppear_.isAnimating(now);
     if (dropShown == dropOverlay_->isHidden()) dropOverlay_->setVisible(dropShown);
 
-    const bool moving = isVisible() && (sidebarReveal_.isAnimating(now) || noticeAppear_.isAnimating(now) ||
+    const bool moving = isVisible() && (sidebarReveal_.isAnimating(now) || gapReveal_.isAnimating(now) ||
+                                        bannerReveal_.isAnimating(now) || noticeAppear_.isAnimating(now) ||
                                         dropAppear_.isAnimating(now));
     AnimationTicker& ticker = AnimationTicker::shared();
     if (moving && !motionClient_) {
@@ -471,14 +496,35 @@ void MainWindowView::applyMotion() {
     }
 }
 
+void MainWindowView::applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now) {
+    const double open = std::clamp(reveal.valueAt(now), 0.0, 1.0);
+    const int height = static_cast<int>(std::lround(fullHeight * open));
+    if (banner->minimumHeight() != height || banner->maximumHeight() != height) banner->setFixedHeight(height);
+    const bool shown = open > 0 || reveal.target() > 0;
+    if (shown == banner->isHidden()) banner->setVisible(shown);
+}
+
 void MainWindowView::applyExplorerRowHeight() {
-    // Decided by the same visibility the rows below the metrics were just given.
+    // Decided by the same visibility the rows below the metrics were just given; while a banner
+    // opens or closes, the explorer row gives up or takes back its room in step with it.
+    const double now = environment_.viewTimeline().now();
     MainWindowRules::ColumnRows rows;
     rows.capacityRow = !capacity_->isHidden();
+    const double content = height() - TopBar::kHeight;
+    const double without = MainWindowRules::explorerRowHeight(content, rows);
+    auto withOnly = [&](bool MainWindowRules::ColumnRows::*banner) {
+        MainWindowRules::ColumnRows with = rows;
+        with.*banner = true;
+        return MainWindowRules::explorerRowHeight(content, with) - without;
+    };
     rows.scanGapBanner = !gapBanner_->isHidden();
     rows.noticeBanner = !noticeBanner_->isHidden();
-    const double content = height() - TopBar::kHeight;
-    const int rowHeight = static_cast<int>(MainWindowRules::explorerRowHeight(content, rows));
+    double settled = MainWindowRules::explorerRowHeight(content, rows);
+    // Step away from the settled height by the part of each banner's room not yet opened.
+    auto unopened = [now](const AnimatedValue& reveal) { return 1 - std::clamp(reveal.valueAt(now), 0.0, 1.0); };
+    if (rows.scanGapBanner) settled -= withOnly(&MainWindowRules::ColumnRows::scanGapBanner) * unopened(gapReveal_);
+    if (rows.noticeBanner) settled -= withOnly(&MainWindowRules::ColumnRows::noticeBanner) * unopened(bannerReveal_);
+    const int rowHeight = static_cast<int>(settled);
     if (explorerRowHost_->height() != rowHeight || explorerRowHost_->minimumHeight() != rowHeight) {
         explorerRowHost_->setFixedHeight(rowHeight);
     }

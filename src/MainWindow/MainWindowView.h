@@ -69,7 +69,7 @@ public:
     QWidget* unmappedPopover() const { return unmappedPopover_; }
     FolderDropOverlay* dropOverlay() const { return dropOverlay_; }
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
-    // True while the sidebar's show/hide or the completion notice's entrance moves.
+    // True while anything in the window moves: the sidebar, a banner, the completion notice or the drop overlay.
     bool isAnimating() const { return motionClient_ != 0; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refreshCount_; }
@@ -97,6 +97,7 @@ private:
     void refreshCompletionNotice();
     void applyExplorerRowHeight();
     void applyMotion();
+    void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
     void placeCompletionNotice();
     void refreshUnmappedPopover();
     void presentNodeInspector();
@@ -132,9 +133,12 @@ private:
     ExplorerPanel* explorer_;
     RecommendationPanel* sidebar_;
     QWidget* sidebarHost_;
+    QGraphicsOpacityEffect* sidebarOpacity_;  // only enabled while the sidebar moves
     RecommendationPanelBinding* sidebarBinding_;
     std::string shownInspectedID_;
     AnimatedValue sidebarReveal_;  // 0 … 1: how far the sidebar has moved in from the trailing edge
+    AnimatedValue gapReveal_;     // 0 … 1: how far the scan-gap banner has opened in the column
+    AnimatedValue bannerReveal_;  // 0 … 1: the same for the notice banner
     AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
     QGraphicsOpacityEffect* noticeOpacity_;
     AnimatedValue dropAppear_;  // 0 … 1: the drop overlay's opacity

@@ -218,9 +218,8 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     for (QPushButton* button : view->noticeBanner()->findChildren<QPushButton*>()) {
         if (button->text() == "Dismiss") button->click();
     }
-    QTest::qWait(20);
-    EXPECT_FALSE(view->noticeBanner()->isVisible());
     EXPECT_FALSE(model.notices().scanError);
+    ASSERT_TRUE(waitFor([&] { return !view->noticeBanner()->isVisible(); }));  // after closing its room
 
     // A dropped folder (the first of the drop) is scanned.
     view->dropPaths({other, file});
@@ -359,6 +358,9 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     QWidget* host = view->sidebar()->parentWidget();
     const int full = view->sidebar()->width();
     ASSERT_EQ(host->width(), full);
+    auto* sidebarFade = qobject_cast<QGraphicsOpacityEffect*>(host->graphicsEffect());
+    ASSERT_NE(sidebarFade, nullptr);
+    EXPECT_FALSE(sidebarFade->isEnabled());  // at rest the panel is drawn as it is
 
     // Hiding: the sidebar's room shrinks over a quarter second, then it is gone and nothing ticks.
     QElapsedTimer clock;
@@ -370,6 +372,10 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
         EXPECT_TRUE(host->isVisible());
         EXPECT_GT(host->width(), 0);
         EXPECT_LT(host->width(), full);
+        // It fades along with its move: the narrower, the fainter.
+        EXPECT_TRUE(sidebarFade->isEnabled());
+        EXPECT_GT(sidebarFade->opacity(), 0.0);
+        EXPECT_LT(sidebarFade->opacity(), 1.0);
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_FALSE(host->isVisible());
@@ -385,9 +391,39 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_EQ(host->width(), full);
+    EXPECT_FALSE(sidebarFade->isEnabled());
+
+    // A notice opens its banner's room in the column while the explorer row gives it up, and closes
+    // it again; at rest the row has exactly what the rows above leave.
+    QWidget* banner = view->noticeBanner();
+    const int roomy = view->explorerRow()->height();
+    clock.restart();
+    model.setLocationNotice(QStringLiteral("That folder is gone."));
+    QTest::qWait(50);
+    EXPECT_TRUE(banner->isVisible());
+    if (clock.elapsed() < 150) {
+        EXPECT_TRUE(view->isAnimating());
+        EXPECT_GT(banner->height(), 0);
+        EXPECT_LT(banner->height(), 30);
+        EXPECT_LT(view->explorerRow()->height(), roomy);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_EQ(banner->height(), 30);
+    EXPECT_EQ(view->explorerRow()->height(), roomy - 30 - 14);
+    clock.restart();
+    model.setLocationNotice(std::nullopt);
+    QTest::qWait(50);
+    if (clock.elapsed() < 150) {
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_GT(banner->height(), 0);
+        EXPECT_LT(banner->height(), 30);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(view->explorerRow()->height(), roomy);
 
     // A drag over the window fades the drop overlay in and out.
-    QWidget* overlay = view->dropOverlay();
+    FolderDropOverlay* overlay = view->dropOverlay();
     auto* overlayOpacity = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
     ASSERT_NE(overlayOpacity, nullptr);
     clock.restart();
@@ -397,9 +433,13 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     if (clock.elapsed() < 120) {
         EXPECT_GT(overlayOpacity->opacity(), 0.0);
         EXPECT_LT(overlayOpacity->opacity(), 1.0);
+        // It grows into place from slightly smaller than its full size.
+        EXPECT_GE(overlay->scale(), 0.96);
+        EXPECT_LT(overlay->scale(), 1.0);
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     state.setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
@@ -411,6 +451,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_FALSE(view->isAnimating());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     state.setDropTargeted(false);
     QTest::qWait(20);
     EXPECT_FALSE(overlay->isVisible());
@@ -422,5 +463,14 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     QTest::qWait(20);
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(host->width(), full);
+    model.setScanError(QStringLiteral("The scan stopped."));
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(banner->height(), 30);
+    EXPECT_EQ(view->explorerRow()->height(), roomy - 30 - 14);
+    model.setScanError(std::nullopt);
+    QTest::qWait(20);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_FALSE(banner->isVisible());
     MotionPreferences::shared().setAppSetting(false);
 }

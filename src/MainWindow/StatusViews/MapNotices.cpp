@@ -256,9 +256,21 @@ double FolderDropOverlay::dashPhase() const {
     return motion_->fraction(kCrawlSeconds) * kDashPeriod;
 }
 
+void FolderDropOverlay::setScale(double scale) {
+    if (scale_ == scale) return;
+    scale_ = scale;
+    update();
+}
+
 void FolderDropOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (scale_ != 1) {
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale_, scale_);
+        painter.translate(-centre);
+    }
     painter.fillRect(rect(), Painting::withOpacity(Theme::accent(), 0.08));
     const QPainterPath border = Painting::roundedRect(QRectF(rect()).adjusted(10, 10, -10, -10), 16);
     QPen dashes = Painting::dashedPen(Painting::withOpacity(Theme::accent(), 0.78), 2, {9, 7}, dashPhase());

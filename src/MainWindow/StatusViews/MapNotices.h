@@ -83,6 +83,9 @@ public:
     bool isCrawling() const;
     bool isTicking() const;
     double dashPhase() const;
+    // How large the overlay is drawn about its centre (1 = natural size), for its entrance.
+    double scale() const { return scale_; }
+    void setScale(double scale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,4 +93,5 @@ protected:
 private:
     ViewEnvironment environment_;
     RepeatingMotion* motion_;
+    double scale_ = 1;
 };

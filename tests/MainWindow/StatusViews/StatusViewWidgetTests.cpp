@@ -511,3 +511,20 @@ TEST(StatusViews, AnIdleWindowTakesNoTimerWakeUps) {
     EXPECT_EQ(ticker.frameCount(), frames);
     EXPECT_FALSE(ticker.isRunning());
 }
+
+TEST(FolderDropOverlay, DrawsSmallerAboutItsCentreWhileScaledAndNaturallyAgainAtFullSize) {
+    ViewTestEnvironment reduced(true);  // the dashes stand still, so pictures can be compared
+    FolderDropOverlay overlay(reduced.view());
+    overlay.resize(400, 400);
+    EXPECT_EQ(overlay.scale(), 1.0);
+    const QImage natural = overlay.grab().toImage();
+    overlay.setScale(0.96);
+    EXPECT_EQ(overlay.scale(), 0.96);
+    const QImage smaller = overlay.grab().toImage();
+    EXPECT_NE(smaller, natural);
+    // The tinted frame no longer reaches the edge.
+    EXPECT_NE(smaller.pixel(2, 2), natural.pixel(2, 2));
+    EXPECT_FALSE(overlay.isTicking());
+    overlay.setScale(1);
+    EXPECT_EQ(overlay.grab().toImage(), natural);
+}
