@@ -239,8 +239,10 @@ void MainWindowView::refresh() {
     refreshSheets();
     refreshCompletionNotice();
     const bool reduce = environment_.motionPreferences().reduceMotion();
+    // Under reduce motion the overlay still eases in and out, by its opacity alone.
     dropAppear_.setTarget(state_.feedback().isDropTargeted ? 1 : 0,
-                          Animation::springy(0.3, 0.8).unlessReduced(reduce), environment_.viewTimeline().now());
+                          reduce ? Animation::easeOut(0.16) : Animation::springy(0.3, 0.8),
+                          environment_.viewTimeline().now());
     applyMotion();
 }
 
@@ -478,8 +480,10 @@ void MainWindowView::applyMotion() {
 
     const double drop = std::clamp(dropAppear_.valueAt(now), 0.0, 1.0);
     dropOpacity_->setOpacity(drop);
-    // The overlay grows from 96 % of its size as it fades in, and shrinks back on its way out.
-    dropOverlay_->setScale(kDropStartScale + (1 - kDropStartScale) * drop);
+    // The overlay grows from 96 % of its size as it fades in, and shrinks back on its way out;
+    // under reduce motion it only fades.
+    const bool reduce = environment_.motionPreferences().reduceMotion();
+    dropOverlay_->setScale(reduce ? 1.0 : kDropStartScale + (1 - kDropStartScale) * drop);
     // The spring may dip below zero on its way out; the overlay stays until it has settled.
     const bool dropShown = dropAppear_.target() > 0 || dropAppear_.isAnimating(now);
     if (dropShown == dropOverlay_->isHidden()) dropOverlay_->setVisible(dropShown);

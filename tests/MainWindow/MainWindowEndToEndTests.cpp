@@ -444,17 +444,22 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
 
-    // Under reduce motion everything jumps, and the ticker is never asked for frames.
+    // Under reduce motion the drop overlay still eases in and out over 0.16 s, by its opacity
+    // alone; everything else jumps.
     MotionPreferences::shared().setAppSetting(true);
+    clock.restart();
     state.setDropTargeted(true);
     QTest::qWait(20);
-    EXPECT_FALSE(view->isAnimating());
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
     EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
+    if (clock.elapsed() < 100) {
+        EXPECT_LT(overlayOpacity->opacity(), 1.0);
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
     state.setDropTargeted(false);
-    QTest::qWait(20);
-    EXPECT_FALSE(overlay->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
+    EXPECT_FALSE(view->isAnimating());
     state.setRecommendationsVisible(false);
     QTest::qWait(20);
     EXPECT_FALSE(view->isAnimating());
