@@ -115,18 +115,18 @@ bool isZoneName(std::string_view name) {
     return true;
 }
 
-// A stored value that is a date: the value type, a null flag, the day, the time of day and the
-// time spec, then nothing, an offset, or a time zone (by name, or as a fixed offset with its
+// A stored value that is a date: the value type, a null flag, the day, the time of day and how
+// the time is zoned, then nothing, an offset, or a time zone (by name, or as a fixed offset with its
 // texts), and nothing after it.
 bool isStoredDate(std::string_view stream) {
     constexpr uint64_t kDateTimeType = 16;
     StreamReader reader(stream);
-    uint64_t type = 0, isNull = 0, day = 0, time = 0, spec = 0, field = 0;
+    uint64_t type = 0, isNull = 0, day = 0, time = 0, zoning = 0, field = 0;
     if (!reader.number(4, type) || type != kDateTimeType || !reader.number(1, isNull) || isNull != 0 ||
-        !reader.number(8, day) || !reader.number(4, time) || !reader.number(1, spec)) {
+        !reader.number(8, day) || !reader.number(4, time) || !reader.number(1, zoning)) {
         return false;
     }
-    switch (spec) {
+    switch (zoning) {
         case 0:  // local time
         case 1:  // UTC
             break;
