@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MainWindow/Inspectors/InspectorSheetRules.h"
+#include "MainWindow/Details/DetailSheetRules.h"
 #include "Scanning/FullDiskAccess.h"
 
 namespace BannerRules {

@@ -18,7 +18,7 @@
 #include "App/Theme.h"
 #include "MainWindow/ExplorerInputs.h"
 #include "MainWindow/ExplorerPanelParts.h"
-#include "MainWindow/Inspectors/SheetParts.h"
+#include "MainWindow/Details/SheetParts.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/StatusViews/ExplorerStatusLine.h"
 #include "MainWindow/StatusViews/MapNotices.h"

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "App/Theme.h"
-#include "MainWindow/Inspectors/SidebarSections.h"
+#include "MainWindow/Details/SidebarSections.h"
 #include "MainWindow/StatusViews/RepeatingMotion.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"

@@ -8,7 +8,7 @@
 #include "App/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
-#include "MainWindow/Inspectors/InspectorSheets.h"
+#include "MainWindow/Details/DetailSheets.h"
 #include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"

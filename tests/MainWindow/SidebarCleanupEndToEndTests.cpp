@@ -13,7 +13,7 @@
 
 #include "App/SheetHost.h"
 #include "Cleanup/CleanupSheets.h"
-#include "MainWindow/Inspectors/SheetParts.h"
+#include "MainWindow/Details/SheetParts.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
 #include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"

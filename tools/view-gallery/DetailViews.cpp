@@ -6,9 +6,9 @@
 
 #include "App/Clipboard.h"
 #include "Cleanup/CleanupSheets.h"
-#include "MainWindow/Inspectors/InspectorSheets.h"
-#include "MainWindow/Inspectors/NodeInspector.h"
-#include "MainWindow/Inspectors/SidebarSections.h"
+#include "MainWindow/Details/DetailSheets.h"
+#include "MainWindow/Details/NodeDetailSheet.h"
+#include "MainWindow/Details/SidebarSections.h"
 #include "Platform/FileManagerHandOff.h"
 
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/InspectorSheetRules.h"
+#include "MainWindow/Details/DetailSheetRules.h"
 
 #include <QString>
 

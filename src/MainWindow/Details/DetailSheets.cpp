@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/InspectorSheets.h"
+#include "MainWindow/Details/DetailSheets.h"
 
 #include "App/Clipboard.h"
 #include "Cleanup/CleanupScript.h"

@@ -8,9 +8,9 @@
 // script asks the presenter's guard first (the model's check that the map is still current),
 // and a stale map turns the copy button into "Scan again". GUI thread only.
 
-#include "MainWindow/Inspectors/InspectorSheetRules.h"
-#include "MainWindow/Inspectors/PathListView.h"
-#include "MainWindow/Inspectors/SheetParts.h"
+#include "MainWindow/Details/DetailSheetRules.h"
+#include "MainWindow/Details/PathListView.h"
+#include "MainWindow/Details/SheetParts.h"
 #include "Scanning/ScanSnapshot.h"
 #include "ViewKit/ViewEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/NodeInspectorRules.h"
+#include "MainWindow/Details/NodeDetailRules.h"
 
 #include <algorithm>
 #include <cmath>

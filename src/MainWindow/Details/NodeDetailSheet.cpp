@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/NodeInspector.h"
+#include "MainWindow/Details/NodeDetailSheet.h"
 
 #include "MainWindow/StatusViews/StatusViewPainting.h"
 #include "Map/Treemap/MapTileRules.h"

@@ -6,8 +6,8 @@
 // for through a signal (and the sheet then asks to be closed), revealing goes to the file
 // manager, copying to the clipboard. GUI thread only.
 
-#include "MainWindow/Inspectors/NodeInspectorRules.h"
-#include "MainWindow/Inspectors/SheetParts.h"
+#include "MainWindow/Details/NodeDetailRules.h"
+#include "MainWindow/Details/SheetParts.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ViewEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/SheetParts.h"
+#include "MainWindow/Details/SheetParts.h"
 
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"

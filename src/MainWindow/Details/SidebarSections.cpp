@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/SidebarSections.h"
+#include "MainWindow/Details/SidebarSections.h"
 
 #include "App/Clipboard.h"
 #include "MainWindow/StatusViews/StatusViewPainting.h"

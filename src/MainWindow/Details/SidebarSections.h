@@ -8,8 +8,8 @@
 // GUI thread only.
 
 #include "App/DiskMapState.h"
-#include "MainWindow/Inspectors/SidebarRules.h"
-#include "MainWindow/Inspectors/SheetParts.h"
+#include "MainWindow/Details/SidebarRules.h"
+#include "MainWindow/Details/SheetParts.h"
 #include "Scanning/Recommendation.h"
 #include "Scanning/ScanSnapshot.h"
 #include "ViewKit/ViewEnvironment.h"

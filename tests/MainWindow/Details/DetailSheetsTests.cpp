@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/InspectorSheets.h"
+#include "MainWindow/Details/DetailSheets.h"
 
 #include "Cleanup/CleanupScript.h"
 #include "Platform/FileManagerHandOff.h"

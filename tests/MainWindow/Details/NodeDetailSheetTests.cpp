@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/NodeInspector.h"
+#include "MainWindow/Details/NodeDetailSheet.h"
 
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"

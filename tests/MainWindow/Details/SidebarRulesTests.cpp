@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/SidebarRules.h"
+#include "MainWindow/Details/SidebarRules.h"
 
 #include <gtest/gtest.h>
 

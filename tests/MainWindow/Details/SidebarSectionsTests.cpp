@@ -1,4 +1,4 @@
-#include "MainWindow/Inspectors/SidebarSections.h"
+#include "MainWindow/Details/SidebarSections.h"
 
 #include "Platform/FileManagerHandOff.h"
 #include "MotionExpectations.h"
