@@ -16,6 +16,7 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     // The bundled families, and Inter at 13 points as the text of every standard widget.
     ViewFonts::registerBundled();
     QApplication::setFont(ViewFonts::font(13));
+    ControlStyle::install();
 
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);

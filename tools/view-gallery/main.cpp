@@ -10,6 +10,7 @@
 #include "Gallery.h"
 
 #include "ViewKit/AppearancePalette.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     const Appearance appearance = arguments.dark ? Appearance::dark : Appearance::light;
     QApplication::setPalette(AppearancePalette::make(appearance));
     QApplication::setFont(ViewFonts::font(13));
+    ControlStyle::install();
     Theme::instance();
 
     if (!QDir().mkpath(arguments.outDir)) {

@@ -1,0 +1,247 @@
+#include "ViewKit/ControlStyle.h"
+
+#include "App/Theme.h"
+#include "ViewKit/Painting.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kButtonRadius = 6;
+// Extra room at each end of a push button's title.
+constexpr int kButtonEndPadding = 5;
+// A menu button's chevron box, and the room between it and the button's ends.
+constexpr int kChevronBox = 12;
+constexpr int kMenuButtonEnd = 5;
+// The thumb keeps this far from the bar's long edges and its ends.
+constexpr int kThumbInset = 3;
+
+QColor mixed(const QColor& base, const QColor& over, double amount) {
+    return QColor::fromRgbF(float(base.redF() + (over.redF() - base.redF()) * amount),
+                            float(base.greenF() + (over.greenF() - base.greenF()) * amount),
+                            float(base.blueF() + (over.blueF() - base.blueF()) * amount), base.alphaF());
+}
+
+bool isDefaultButton(const QStyleOption* option) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && (button->features & QStyleOptionButton::DefaultButton);
+}
+
+bool isPressed(const QStyleOption* option) { return option->state & (QStyle::State_Sunken | QStyle::State_On); }
+
+// A bordered panel: surface fill, hairline border and a faint shadow below; the default button
+// filled with the accent instead. Hover and press darken it a little; disabled fades it.
+void paintButtonPanel(QPainter* painter, const QStyleOption* option, bool prominent) {
+    const bool enabled = option->state & QStyle::State_Enabled;
+    const bool hovered = enabled && (option->state & QStyle::State_MouseOver);
+    const bool pressed = enabled && isPressed(option);
+    const QColor ink = Theme::ink();
+    QColor fill = prominent ? Theme::accent().resolved() : Theme::surface().resolved();
+    if (pressed) fill = mixed(fill, ink, prominent ? 0.16 : 0.09);
+    else if (hovered) fill = mixed(fill, ink, prominent ? 0.08 : 0.04);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * (enabled ? 1.0 : 0.55));
+    const QRectF outer = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -1.5);
+    if (!prominent) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Painting::withOpacity(ink, 0.06));
+        painter->drawPath(Painting::roundedRect(outer.translated(0, 1), kButtonRadius));
+    }
+    painter->setPen(prominent ? QPen(Qt::NoPen) : QPen(Theme::border().resolved(), 1));
+    painter->setBrush(fill);
+    painter->drawPath(Painting::roundedRect(outer, kButtonRadius));
+
+    // A focus ring only when focus came from the keyboard, as a click leaves no ring behind.
+    if ((option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange)) {
+        painter->setPen(QPen(Painting::withOpacity(Theme::accent(), 0.55), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(Painting::roundedRect(outer.adjusted(1, 1, -1, -1), kButtonRadius - 1));
+    }
+    painter->restore();
+}
+
+// The text colour on the accent fill: the surface colour, light on the light appearance's deep
+// accent and dark on the dark appearance's pale one.
+QColor prominentText() { return Theme::surface().resolved(); }
+
+void paintChevron(QPainter* painter, const QRectF& box, const QColor& colour) {
+    const QPointF centre = box.center();
+    const double half = 3.5;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(pen);
+    const QPointF points[] = {centre + QPointF(-half, -half / 2), centre + QPointF(0, half / 2),
+                              centre + QPointF(half, -half / 2)};
+    painter->drawPolyline(points, 3);
+    painter->restore();
+}
+
+// A menu button that is not split, and not dressed by a style sheet, gets its chevron centred at
+// its right end rather than the small corner arrow.
+bool hasOwnChevron(const QStyleOptionToolButton& tool, const QWidget* widget) {
+    return (tool.features & QStyleOptionToolButton::HasMenu) &&
+           !(tool.features & QStyleOptionToolButton::MenuButtonPopup) &&
+           !(tool.features & QStyleOptionToolButton::Arrow) && widget && widget->styleSheet().isEmpty();
+}
+
+// The geometry of a bar without arrow buttons: the groove is the whole bar, the thumb's length
+// follows the visible share of the range (never shorter than `minimumThumb`), and the pages are
+// the groove on either side of it.
+QRect scrollBarPart(const QStyleOptionSlider& bar, QStyle::SubControl part, int minimumThumb) {
+    const QRect rect = bar.rect;
+    const bool horizontal = bar.orientation == Qt::Horizontal;
+    const int length = horizontal ? rect.width() : rect.height();
+    const qint64 range = qint64(bar.maximum) - bar.minimum;
+    int thumb = length;
+    if (range > 0) {
+        const qint64 page = std::max(bar.pageStep, 1);
+        thumb = int(page * length / (range + page));
+        thumb = std::clamp(thumb, std::min(minimumThumb, length), length);
+    }
+    const int start = QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                      length - thumb, bar.upsideDown);
+    const auto span = [&](int from, int size) {
+        const QRect along = horizontal ? QRect(rect.x() + from, rect.y(), size, rect.height())
+                                       : QRect(rect.x(), rect.y() + from, rect.width(), size);
+        return horizontal ? QStyle::visualRect(bar.direction, rect, along) : along;
+    };
+    switch (part) {
+    case QStyle::SC_ScrollBarGroove:
+        return rect;
+    case QStyle::SC_ScrollBarSlider:
+        return span(start, thumb);
+    case QStyle::SC_ScrollBarSubPage:
+        return span(0, start);
+    case QStyle::SC_ScrollBarAddPage:
+        return span(start + thumb, length - start - thumb);
+    default:
+        return {};  // no arrow buttons, no first/last buttons
+    }
+}
+
+}  // namespace
+
+ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void ControlStyle::install() { QApplication::setStyle(new ControlStyle); }
+
+void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    switch (element) {
+    case PE_PanelButtonCommand:
+        paintButtonPanel(painter, option, isDefaultButton(option));
+        return;
+    case PE_PanelButtonTool: {
+        const bool autoRaise = option->state & State_AutoRaise;
+        if (!autoRaise) {
+            paintButtonPanel(painter, option, false);
+            return;
+        }
+        // A borderless tool button shows a soft fill only under the pointer or while pressed.
+        const bool active = (option->state & State_Enabled) &&
+                            (option->state & (State_MouseOver | State_Sunken | State_On));
+        if (!active) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Painting::withOpacity(Theme::ink(), isPressed(option) ? 0.12 : 0.06));
+        painter->drawPath(Painting::roundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius));
+        painter->restore();
+        return;
+    }
+    case PE_FrameDefaultButton:
+        return;  // the default button's accent fill says it all
+    case PE_FrameFocusRect:
+        // Buttons draw their own ring; elsewhere Fusion's.
+        if (qstyleoption_cast<const QStyleOptionFocusRect*>(option) && widget &&
+            (widget->inherits("QAbstractButton")))
+            return;
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    if (element == CE_PushButtonLabel && isDefaultButton(option)) {
+        QStyleOptionButton button = *qstyleoption_cast<const QStyleOptionButton*>(option);
+        const QColor text = prominentText();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            button.palette.setColor(group, QPalette::ButtonText, text);
+        QProxyStyle::drawControl(element, &button, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void ControlStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                      QPainter* painter, const QWidget* widget) const {
+    if (control == CC_ScrollBar) {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (!bar) return;
+        const QRect thumbRect = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+        if (!(bar->state & State_Enabled) || thumbRect.isEmpty() || bar->maximum == bar->minimum) return;
+        const QRectF thumb = QRectF(thumbRect).adjusted(kThumbInset, kThumbInset, -kThumbInset, -kThumbInset);
+        const bool active = (bar->activeSubControls & SC_ScrollBarSlider) &&
+                            (bar->state & (State_MouseOver | State_Sunken));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Painting::withOpacity(Theme::ink(), active ? 0.45 : 0.28));
+        painter->drawPath(Painting::capsule(thumb));
+        painter->restore();
+        return;
+    }
+    if (control == CC_ToolButton) {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (tool && hasOwnChevron(*tool, widget)) {
+            QStyleOptionToolButton plain = *tool;
+            plain.features &= ~QStyleOptionToolButton::HasMenu;
+            if (plain.state & (State_Sunken | State_On | State_Raised) || !(plain.state & State_AutoRaise) ||
+                (plain.state & State_MouseOver))
+                drawPrimitive(PE_PanelButtonTool, &plain, painter, widget);
+            const QRect inner = tool->rect.adjusted(kMenuButtonEnd, 3, -kMenuButtonEnd, -3);
+            QStyleOptionToolButton label = plain;
+            label.rect = QStyle::visualRect(tool->direction, tool->rect, inner.adjusted(0, 0, -kChevronBox, 0));
+            drawControl(CE_ToolButtonLabel, &label, painter, widget);
+            const QRect box(inner.right() - kChevronBox + 1, inner.top(), kChevronBox, inner.height());
+            const QPalette::ColorGroup group = (tool->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+            paintChevron(painter, QStyle::visualRect(tool->direction, tool->rect, box),
+                         Painting::withOpacity(tool->palette.color(group, QPalette::ButtonText), 0.7));
+            return;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect ControlStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                   SubControl subControl, const QWidget* widget) const {
+    if (control == CC_ScrollBar) {
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option))
+            return scrollBarPart(*bar, subControl, pixelMetric(PM_ScrollBarSliderMin, option, widget));
+    }
+    return QProxyStyle::subControlRect(control, option, subControl, widget);
+}
+
+QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                     const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    // Room at the ends, so that a title never runs up to the rounded edge.
+    if (type == CT_PushButton) size.rwidth() += 2 * kButtonEndPadding;
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (type == CT_ToolButton && tool && hasOwnChevron(*tool, widget)) size.rwidth() += kChevronBox + 4;
+    return size;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The look of the standard controls, in the Theme's colours: push and tool buttons as rounded
+// panels (the default button filled with the accent), a menu button's chevron centred at its
+// right end, and slim scroll bars with a capsule thumb and no arrow buttons. Everything else,
+// and every metric of the controls' contents, is Fusion's. Colours are resolved while drawing,
+// so the controls follow the appearance without being polished again. GUI thread only.
+
+#include <QProxyStyle>
+
+class ControlStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    ControlStyle();
+
+    // Installs a new ControlStyle as the application style (the application takes ownership).
+    static void install();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+};
