@@ -526,16 +526,6 @@ void FolderTransition::paintEvent(QPaintEvent*) {
 
 // --- SwitchFrame
 
-namespace {
-QColor blended(const QColor& from, const QColor& to, double t) {
-    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
-    return QColor::fromRgbF(static_cast<float>(mix(from.redF(), to.redF())),
-                            static_cast<float>(mix(from.greenF(), to.greenF())),
-                            static_cast<float>(mix(from.blueF(), to.blueF())),
-                            static_cast<float>(mix(from.alphaF(), to.alphaF())));
-}
-}  // namespace
-
 SwitchFrame::SwitchFrame(QWidget* parent, ViewEnvironment environment) : QWidget(parent), environment_(environment) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
@@ -682,9 +672,10 @@ void SearchFrame::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 8);
     const double focus = focusAmount();
-    painter.fillPath(shape, blended(QColor(Theme::background()), colour(Theme::accentSoft(), 0.36), focus));
+    painter.fillPath(shape, Painting::blended(QColor(Theme::background()), colour(Theme::accentSoft(), 0.36), focus));
     const QColor marked = colour(Theme::accent(), 0.55);
-    Painting::strokeInside(painter, shape, 1, active_() ? marked : blended(colour(Theme::border(), 0.75), marked, focus));
+    Painting::strokeInside(painter, shape, 1,
+                           active_() ? marked : Painting::blended(colour(Theme::border(), 0.75), marked, focus));
 }
 
 // --- CategoryLegend

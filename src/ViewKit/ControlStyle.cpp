@@ -22,12 +22,6 @@ constexpr int kMenuButtonEnd = 5;
 // The thumb keeps this far from the bar's long edges and its ends.
 constexpr int kThumbInset = 3;
 
-QColor mixed(const QColor& base, const QColor& over, double amount) {
-    return QColor::fromRgbF(float(base.redF() + (over.redF() - base.redF()) * amount),
-                            float(base.greenF() + (over.greenF() - base.greenF()) * amount),
-                            float(base.blueF() + (over.blueF() - base.blueF()) * amount), base.alphaF());
-}
-
 bool isDefaultButton(const QStyleOption* option) {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     return button && (button->features & QStyleOptionButton::DefaultButton);
@@ -43,8 +37,8 @@ void paintButtonPanel(QPainter* painter, const QStyleOption* option, bool promin
     const bool pressed = enabled && isPressed(option);
     const QColor ink = Theme::ink();
     QColor fill = prominent ? Theme::accent().resolved() : Theme::surface().resolved();
-    if (pressed) fill = mixed(fill, ink, prominent ? 0.16 : 0.09);
-    else if (hovered) fill = mixed(fill, ink, prominent ? 0.08 : 0.04);
+    if (pressed) fill = Painting::blended(fill, ink, prominent ? 0.16 : 0.09);
+    else if (hovered) fill = Painting::blended(fill, ink, prominent ? 0.08 : 0.04);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

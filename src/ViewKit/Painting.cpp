@@ -108,6 +108,12 @@ QColor withOpacity(const QColor& colour, double opacity) {
     return result;
 }
 
+QColor blended(const QColor& from, const QColor& to, double t) {
+    const auto mix = [t](double a, double b) { return static_cast<float>(a + (b - a) * t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
 QPainterPath roundedRect(const QRectF& rect, double radius) {
     QPainterPath path;
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);

@@ -19,6 +19,8 @@ namespace Painting {
 
 // `colour` with its alpha multiplied by `opacity` (0…1).
 QColor withOpacity(const QColor& colour, double opacity);
+// The colour `t` (0…1) of the way from `from` to `to`, alpha included.
+QColor blended(const QColor& from, const QColor& to, double t);
 
 QPainterPath roundedRect(const QRectF& rect, double radius);
 // A rounded rectangle whose ends are half circles (radius: half the shorter side).
