@@ -89,6 +89,49 @@ bool hasOwnChevron(const QStyleOptionToolButton& tool, const QWidget* widget) {
            !(tool.features & QStyleOptionToolButton::Arrow) && widget && widget->styleSheet().isEmpty();
 }
 
+// A check box as a small rounded square: bordered surface when off, filled with the accent and
+// a light tick when on, a light dash when partly on.
+void paintCheckBox(QPainter* painter, const QStyleOption* option) {
+    const bool enabled = option->state & QStyle::State_Enabled;
+    const bool on = option->state & QStyle::State_On;
+    const bool partly = option->state & QStyle::State_NoChange;
+    const bool hovered = enabled && (option->state & QStyle::State_MouseOver);
+    const bool pressed = enabled && (option->state & QStyle::State_Sunken);
+    const double side = std::min(option->rect.width(), option->rect.height());
+    const QRectF box = QRectF(QPointF(0, 0), QSizeF(side, side)).translated(
+        QRectF(option->rect).center() - QPointF(side / 2, side / 2)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor ink = Theme::ink();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * (enabled ? 1.0 : 0.5));
+    const QPainterPath shape = Painting::roundedRect(box, side * 0.24);
+    if (on || partly) {
+        QColor fill = Theme::accent().resolved();
+        if (pressed) fill = Painting::blended(fill, ink, 0.16);
+        painter->fillPath(shape, fill);
+        QPen pen(prominentText(), std::max(1.5, side * 0.13));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter->setPen(pen);
+        if (partly) {
+            painter->drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
+                              QPointF(box.right() - side * 0.28, box.center().y()));
+        } else {
+            const QPointF tick[] = {box.topLeft() + QPointF(side * 0.26, side * 0.52),
+                                    box.topLeft() + QPointF(side * 0.43, side * 0.69),
+                                    box.topLeft() + QPointF(side * 0.74, side * 0.33)};
+            painter->drawPolyline(tick, 3);
+        }
+    } else {
+        QColor fill = Theme::surface().resolved();
+        if (pressed) fill = Painting::blended(fill, ink, 0.1);
+        painter->fillPath(shape, fill);
+        Painting::strokeInside(*painter, shape, 1, Painting::withOpacity(ink, hovered ? 0.5 : 0.32));
+    }
+    painter->restore();
+}
+
 // The geometry of a bar without arrow buttons: the groove is the whole bar, the thumb's length
 // follows the visible share of the range (never shorter than `minimumThumb`), and the pages are
 // the groove on either side of it.
@@ -154,6 +197,10 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->restore();
         return;
     }
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorItemViewItemCheck:
+        paintCheckBox(painter, option);
+        return;
     case PE_FrameDefaultButton:
         return;  // the default button's accent fill says it all
     case PE_FrameFocusRect:
