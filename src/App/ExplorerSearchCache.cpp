@@ -5,33 +5,41 @@
 #include "Scanning/DiskNodeOrder.h"
 #include "Scanning/DiskSearch.h"
 
-const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(const DiskNode& root,
-                                                                    const QString& query,
-                                                                    int64_t scanGeneration,
-                                                                    uint64_t mapRevision) {
+const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(
+    const DiskNode& root, const QString& query, int64_t scanGeneration, uint64_t mapRevision,
+    const std::shared_ptr<const ExplorerSearchIndex>& prepared) {
     Key key{root.path, root.bytes, scanGeneration, mapRevision};
+    const bool usePrepared = prepared && prepared->isPreparedFor(root, key);
     if (key_ != key) {
-        visibleNodes_ = DiskSearch::visibleNodes(root);
-        ++treeWalkCount_;
+        if (usePrepared) {
+            index_ = prepared;
+        } else {
+            index_ = ExplorerSearchIndex::make(root, key);
+            ++treeWalkCount_;
+        }
         key_ = std::move(key);
         cachedQuery_.reset();
     }
     if (cachedQuery_ == query) return matches_;
 
+    // A prepared index that came after this one was made lists the same nodes, already in order.
+    if (usePrepared) index_ = prepared;
     matches_.clear();
-    const DiskSearch::NameMatcher matcher(query);
-    for (const DiskNodePtr& node : visibleNodes_) {
-        if (matcher.matches(node->name)) matches_.push_back(node);
-    }
-    DiskNodeOrder::sortBySize(matches_);
+    index_->filter(DiskSearch::NameMatcher(query), matches_);
+    if (!index_->isOrdered()) DiskNodeOrder::sortBySize(matches_);
     cachedQuery_ = query;
     ++filterCount_;
     return matches_;
 }
 
+const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleNodes() const {
+    static const std::vector<DiskNodePtr> kNone;
+    return index_ ? index_->nodes() : kNone;
+}
+
 void ExplorerSearchCache::reset() {
     key_.reset();
-    visibleNodes_.clear();
+    index_.reset();
     cachedQuery_.reset();
     matches_.clear();
 }

@@ -117,6 +117,7 @@ MainWindowState::MainWindowState(DiskMapModel& model, ToolNavigation& toolNaviga
     }
     watched_ = currentWatched();
     lastDisplayedRoot_ = displayedRoot();
+    prepareSearchIndex();
 
     connect(&model_, &DiskMapModel::stateChanged, this, &MainWindowState::followChanges);
     connect(&toolNavigation_, &ToolNavigation::pendingToolChanged, this, &MainWindowState::followChanges);
@@ -298,6 +299,7 @@ void MainWindowState::settleDisplayedFolder() {
     // The node under the pointer belongs to the tree that was on screen: whenever the shown
     // folder is replaced (entered, left, or redrawn from a newer tree) it is forgotten.
     if (folderChanged || treeChanged) mapHover_.clear();
+    prepareSearchIndex();
     if (!folderChanged) return;
     MainWindowSlices::Explorer& explorer = explorer_.edit();
     const bool searchChanged = !explorer.explorerSearch.isEmpty();
@@ -318,6 +320,34 @@ void MainWindowState::searchTextChanged() {
 
 void MainWindowState::resetSearchCache() {
     searchCache_.reset();
+}
+
+ExplorerSearchIndex::Key MainWindowState::searchKey(const DiskNode& root) const {
+    return {root.path, root.bytes, model_.map().scanGeneration, model_.map().mapRevision};
+}
+
+void MainWindowState::prepareSearchIndex() {
+    const DiskNodePtr root = model_.scanActivity().isScanning ? nullptr : displayedRoot();
+    if (!root) {
+        preparedSearch_.reset();
+        preparingSearchRoot_.reset();
+        return;
+    }
+    ExplorerSearchIndex::Key key = searchKey(*root);
+    if (preparedSearch_ && preparedSearch_->isPreparedFor(*root, key)) return;
+    preparedSearch_.reset();
+    if (preparingSearchRoot_ == root && preparingSearchKey_ == key) return;
+    preparingSearchRoot_ = root;
+    preparingSearchKey_ = key;
+    services_.runInBackground([hop = hop_, root, key = std::move(key)]() mutable {
+        std::shared_ptr<const ExplorerSearchIndex> index = ExplorerSearchIndex::makeOrdered(root, std::move(key));
+        hop->post([index = std::move(index)](MainWindowState& state) {
+            // Kept only while it is still the one awaited: the folder or the tree may have moved on.
+            if (state.preparingSearchRoot_ != index->root() || state.preparingSearchKey_ != index->key()) return;
+            state.preparingSearchRoot_.reset();
+            state.preparedSearch_ = index;
+        });
+    });
 }
 
 // --- Derived values
@@ -421,7 +451,8 @@ const std::vector<DiskNodePtr>& MainWindowState::searchResults() {
     if (!root) return kNone;
     const QString query = explorer_->explorerSearch.trimmed();
     if (query.isEmpty()) return kNone;
-    return searchCache_.visibleMatches(*root, query, model_.map().scanGeneration, model_.map().mapRevision);
+    return searchCache_.visibleMatches(*root, query, model_.map().scanGeneration, model_.map().mapRevision,
+                                       preparedSearch_);
 }
 
 std::string MainWindowState::scanRootLabel() const {

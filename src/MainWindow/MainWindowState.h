@@ -145,6 +145,8 @@ public:
     const MainWindowSlices::Feedback& feedback() const { return *feedback_; }
     MapHoverState& mapHover() { return mapHover_; }
     const ExplorerSearchCache& searchCache() const { return searchCache_; }
+    // The index made ahead for the shown folder, once it has arrived; none before or while a scan runs.
+    const std::shared_ptr<const ExplorerSearchIndex>& preparedSearchIndex() const { return preparedSearch_; }
     const FocusedCategoryTotalsCache& focusedCategoryTotalsCache() const { return focusedCategoryTotalsCache_; }
     const RecommendationTotalsCache& recommendationTotalsCache() const { return recommendationTotalsCache_; }
 
@@ -372,6 +374,11 @@ private:
     void settleDisplayedFolder();
     void searchTextChanged();
     void resetSearchCache();
+    // Has the search index of the shown folder made off the main thread, so that the first
+    // keystroke of a search only filters; nothing while a scan runs (the partial tree changes
+    // too often to be worth it) and nothing when the one made or coming is still current.
+    void prepareSearchIndex();
+    ExplorerSearchIndex::Key searchKey(const DiskNode& root) const;
     void appendToTrail(const DiskNodePtr& node);
 
     // Capacity
@@ -398,6 +405,9 @@ private:
 
     MapHoverState mapHover_;
     ExplorerSearchCache searchCache_;
+    std::shared_ptr<const ExplorerSearchIndex> preparedSearch_;  // of the shown folder, or none
+    DiskNodePtr preparingSearchRoot_;                            // the folder of the index coming
+    ExplorerSearchIndex::Key preparingSearchKey_;
     FocusedCategoryTotalsCache focusedCategoryTotalsCache_;
     RecommendationTotalsCache recommendationTotalsCache_;
 

@@ -202,25 +202,61 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) :
 
 }  // namespace
 
-NameMatcher::NameMatcher(const QString& query) : folded_(FoldedQuery::of(query)) {
-    const QString trimmed = query.trimmed();
-    if (folded_.isEmpty() || caseFoldOptions() != U_FOLD_CASE_DEFAULT) return;
+PreparedNames::PreparedNames() : caseRules_(caseFoldOptions()) {
+    starts_.push_back(0);
+}
+
+void PreparedNames::reserve(size_t count) {
+    starts_.reserve(count + 1);
+    foldedAt_.reserve(count);
+}
+
+void PreparedNames::add(std::string_view nameBytes) {
+    if (caseRules_ == U_FOLD_CASE_DEFAULT && std::all_of(nameBytes.begin(), nameBytes.end(), printableAscii)) {
+        for (const char c : nameBytes)
+            lowered_.push_back(lower(c));
+        foldedAt_.push_back(-1);
+    } else {
+        foldedAt_.push_back(static_cast<int32_t>(folded_.size()));
+        folded_.push_back(FoldedText::of(DisplayText::fromBytes(nameBytes)));
+    }
+    starts_.push_back(static_cast<uint32_t>(lowered_.size()));
+}
+
+NameMatcher::NameMatcher(const QString& query) : folded_(FoldedQuery::of(query)), caseRules_(caseFoldOptions()) {
+    if (folded_.isEmpty() || caseRules_ != U_FOLD_CASE_DEFAULT) return;
+    // A printable-ASCII name folds to itself in lower case, one character per character.
+    asciiNames_ = AsciiNames::never;
     std::string ascii;
-    for (const QChar c : trimmed) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return;
-        ascii.push_back(lower(static_cast<char>(c.unicode())));
+    for (const char16_t c : folded_.folded_) {
+        if (c >= 0x80) return;
+        ascii.push_back(static_cast<char>(c));
     }
     asciiQuery_ = std::move(ascii);
+    asciiNames_ = AsciiNames::compare;
+}
+
+bool NameMatcher::matchesLowered(std::string_view lowered) const {
+    return asciiNames_ == AsciiNames::compare && lowered.find(asciiQuery_) != std::string_view::npos;
 }
 
 bool NameMatcher::matches(std::string_view nameBytes) const {
     if (folded_.isEmpty()) return false;
-    if (!asciiQuery_.empty() && std::all_of(nameBytes.begin(), nameBytes.end(), printableAscii)) {
+    if (asciiNames_ != AsciiNames::fold && std::all_of(nameBytes.begin(), nameBytes.end(), printableAscii)) {
+        if (asciiNames_ == AsciiNames::never) return false;
         const auto found = std::search(nameBytes.begin(), nameBytes.end(), asciiQuery_.begin(), asciiQuery_.end(),
                                        [](char a, char b) { return lower(a) == b; });
         return found != nameBytes.end();
     }
     return FoldedText::of(DisplayText::fromBytes(nameBytes)).contains(folded_);
+}
+
+bool NameMatcher::matches(const PreparedNames& names, size_t index) const {
+    if (folded_.isEmpty()) return false;
+    const int32_t folded = names.foldedAt_[index];
+    if (folded >= 0) return names.folded_[static_cast<size_t>(folded)].contains(folded_);
+    const uint32_t start = names.starts_[index];
+    return matchesLowered(std::string_view(names.lowered_).substr(start, names.starts_[index + 1] - start));
 }
 
 }  // namespace DiskSearch

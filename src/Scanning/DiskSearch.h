@@ -33,6 +33,7 @@ public:
 
 private:
     friend class FoldedText;
+    friend class NameMatcher;
     std::u16string folded_;
 };
 
@@ -83,18 +84,50 @@ std::vector<TextRange> matchRanges(const QString& text, const QString& query);
 // text the views draw.
 std::vector<TextRange> matchRanges(std::string_view nameBytes, const QString& query);
 
+// Names prepared once to be tested against many queries (the explorer search keeps one list per
+// shown folder): a name of printable ASCII is kept in lower case, which outside the Turkic case
+// rules is its folded form, and every other name is folded once. The folding follows the case
+// rules in force when the list is made. Immutable once made; any thread.
+class PreparedNames {
+public:
+    PreparedNames();
+    void reserve(size_t count);
+    void add(std::string_view nameBytes);
+    size_t size() const { return foldedAt_.size(); }
+
+private:
+    friend class NameMatcher;
+    uint32_t caseRules_ = 0;
+    std::string lowered_;             // the lower-cased ASCII names, back to back
+    std::vector<uint32_t> starts_;    // where each name's lowered form starts; one more at the end
+    std::vector<int32_t> foldedAt_;   // per name: its place in folded_, or -1 for a lowered name
+    std::vector<FoldedText> folded_;  // the other names, folded
+};
+
 // A query prepared once for testing many names: whether a name holds it, exactly when
-// `matchRanges` would find a range. A name and a query made only of printable ASCII are compared
-// directly, letter case aside (outside the Turkic case rules, where "I" is not "i"); every other
-// name is folded and searched for the query folded once.
+// `matchRanges` would find a range. Outside the Turkic case rules (where "I" is not "i") a name
+// of printable ASCII is compared directly with the folded query, letter case aside: it holds the
+// query only when the folded query is ASCII too ("CAFÉ" folds to "cafe"). Every other name is
+// folded and searched for the query folded once.
 class NameMatcher {
 public:
     explicit NameMatcher(const QString& query);
     bool matches(std::string_view nameBytes) const;
+    // Whether name `index` of `names` holds the query, as matches() over its bytes would say.
+    // Only for names prepared under the case rules of this matcher (sameCaseRules).
+    bool matches(const PreparedNames& names, size_t index) const;
+    bool sameCaseRules(const PreparedNames& names) const { return names.caseRules_ == caseRules_; }
 
 private:
+    // How a name of printable ASCII is tested: by the lower-case query, never (the folded query
+    // holds other characters), or folded like any other name (Turkic case rules).
+    enum class AsciiNames { compare, never, fold };
+    bool matchesLowered(std::string_view lowered) const;
+
     FoldedQuery folded_;
-    std::string asciiQuery_;  // lower case; empty when the direct comparison does not apply
+    uint32_t caseRules_ = 0;
+    AsciiNames asciiNames_ = AsciiNames::fold;
+    std::string asciiQuery_;  // the folded query in ASCII, for AsciiNames::compare
 };
 
 // The nodes below `node` (never `node` itself) that a view maps, depth first with the last child

@@ -121,24 +121,33 @@ TEST(DiskSearchMatchRanges, TurkishLocaleFoldsDottedAndDotlessI) {
 }
 
 // The prepared matcher answers exactly as the ranges do, on its direct path for plain ASCII and
-// through the ranges for everything else, in both case-folding regimes.
+// through the ranges for everything else, in both case-folding regimes, whether it is given a
+// name's bytes or the name prepared once.
 TEST(DiskSearchNameMatcher, AgreesWithTheRangesWhateverTheNameAndQuery) {
     const std::vector<std::string> names = {
         "Build-Output.LOG", "build output", "caf\xC3\xA9 menu", "Cafe\xCC\x81", "Stra\xC3\x9F" "e",
-        "ISPARTA", "isparta", "line\r\nbreak", "bad\xFF" "byte", "", "tab\there",
+        "ISPARTA", "isparta", "line\r\nbreak", "bad\xFF" "byte", "", "tab\there", "Cafe bar", "profile.txt",
     };
     const std::vector<QString> queries = {
-        u"output"_s, u" OUT "_s, u"cafe"_s, u"café"_s, u"ss"_s, u"ısparta"_s, u"isparta"_s,
-        u"\r"_s, u"   "_s, u"e"_s, u"\uFFFD"_s, u"tab\th"_s,
+        u"output"_s, u" OUT "_s, u"cafe"_s, u"café"_s, u"CAFÉ"_s, u"ss"_s, u"ısparta"_s, u"isparta"_s,
+        u"\r"_s, u"   "_s, u"e"_s, u"\uFFFD"_s, u"tab\th"_s, u"\uFB01le"_s, u"ß"_s,
     };
     const QLocale previous;
     for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Turkish, QLocale::Turkey)}) {
         QLocale::setDefault(locale);
+        DiskSearch::PreparedNames prepared;
+        for (const std::string& name : names)
+            prepared.add(name);
         for (const QString& query : queries) {
             const DiskSearch::NameMatcher matcher(query);
-            for (const std::string& name : names)
-                EXPECT_EQ(matcher.matches(name), !DiskSearch::matchRanges(name, query).empty())
-                    << locale.name().toStdString() << " " << name << " / " << query.toStdString();
+            ASSERT_TRUE(matcher.sameCaseRules(prepared));
+            for (size_t i = 0; i < names.size(); ++i) {
+                const bool expected = !DiskSearch::matchRanges(names[i], query).empty();
+                EXPECT_EQ(matcher.matches(names[i]), expected)
+                    << locale.name().toStdString() << " " << names[i] << " / " << query.toStdString();
+                EXPECT_EQ(matcher.matches(prepared, i), expected)
+                    << "prepared " << locale.name().toStdString() << " " << names[i] << " / " << query.toStdString();
+            }
         }
     }
     QLocale::setDefault(previous);

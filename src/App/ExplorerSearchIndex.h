@@ -1,0 +1,62 @@
+#pragma once
+// The searchable nodes of one shown folder at one tree version, made once so that a keystroke in
+// the explorer search only filters: the nodes a view maps (DiskSearch::visibleNodes), their names
+// prepared for matching (DiskSearch::PreparedNames) and, for an ordered index, already in the
+// order matches are listed in (larger bytes first, equal bytes by path, as
+// DiskNodeOrder::sortBySize), so that the matches of any query come out sorted.
+//
+// An ordered index costs a sort of every node, so the main window makes one off the main thread
+// as soon as a finished map or an entered folder is shown; the search cache takes it when it was
+// made from the very folder and tree version it searches, and otherwise makes an unordered one
+// itself and sorts each query's matches.
+//
+// Immutable once made and shared by std::shared_ptr; made and read on any thread. The index
+// holds the folder and its nodes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scanning/DiskNode.h"
+#include "Scanning/DiskSearch.h"
+
+class ExplorerSearchIndex {
+public:
+    // The tree version an index (and the search cache) belongs to.
+    struct Key {
+        std::string rootPath;
+        int64_t rootBytes = 0;
+        int64_t scanGeneration = 0;
+        uint64_t mapRevision = 0;
+
+        bool operator==(const Key&) const = default;
+    };
+
+    // Unordered, as the search cache makes it for itself on the main thread.
+    static std::shared_ptr<const ExplorerSearchIndex> make(const DiskNode& root, Key key);
+    // In listing order, holding `root` (not null); the costly one, for a background thread.
+    static std::shared_ptr<const ExplorerSearchIndex> makeOrdered(DiskNodePtr root, Key key);
+
+    // Whether this is an ordered index of this very folder at this tree version.
+    bool isPreparedFor(const DiskNode& root, const Key& key) const {
+        return ordered_ && root_.get() == &root && key_ == key;
+    }
+    const DiskNodePtr& root() const { return root_; }  // an ordered index's folder; none otherwise
+    const Key& key() const { return key_; }
+    bool isOrdered() const { return ordered_; }
+    const std::vector<DiskNodePtr>& nodes() const { return nodes_; }
+
+    // Appends the nodes whose names hold the matcher's query to `out`, in the index's order.
+    void filter(const DiskSearch::NameMatcher& matcher, std::vector<DiskNodePtr>& out) const;
+
+private:
+    ExplorerSearchIndex() = default;
+    void prepareNames();
+
+    DiskNodePtr root_;
+    Key key_;
+    bool ordered_ = false;
+    std::vector<DiskNodePtr> nodes_;
+    DiskSearch::PreparedNames names_;  // in the order of nodes_
+};
