@@ -3,10 +3,15 @@
 // the search cache, the match count, the one-line match row and the orbit's inputs), all within
 // the key event's own turn of the event loop (goal ≤ 30 ms).
 //
-// - "first letter": "f" typed into an empty field; an empty query drops the cache, so the
-//   searchable nodes of the folder are collected again before matching (the cold path);
-// - "next letter": "file-1" becomes "file-16" and back; the searchable nodes are cached and only
-//   the matching and sorting run.
+// - "first letter": "f" typed into an empty field (every searchable node matches). An empty
+//   query drops the search cache, so the cache starts again from the folder's search index,
+//   which the window made off the main thread when the map came on screen (as it does after
+//   every finished scan; `walks` counts the tree walks the keystrokes made themselves: 0 means
+//   the index was there);
+// - "next letter": "file-1" becomes "file-16" and back; only the matching runs.
+// Each in the three layouts (orbit, map, list), whose canvases take the matches differently.
+// "index build" is the background work the first letter relies on: flattening, ordering and
+// preparing the names of the 88,740 searchable nodes.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +22,7 @@
 #include <memory>
 
 #include "App/DiskMapModel.h"
+#include "App/ExplorerSearchIndex.h"
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/MainWindowState.h"
 #include "OfflineDiskMap.h"
@@ -51,24 +57,38 @@ Window& window() {
     return *shared;
 }
 
-void BM_FirstLetter(benchmark::State& state) {
+enum class Layout { orbit, map, list };
+
+void useLayout(Window& w, Layout layout) {
+    w.map.state().setLayoutFlags(layout == Layout::list, layout == Layout::orbit);
+    QApplication::processEvents();
+}
+
+void BM_FirstLetter(benchmark::State& state, Layout layout) {
     Window& w = window();
+    useLayout(w, layout);
     QLineEdit* field = w.panel->searchField();
     field->clear();
     w.map.state().setExplorerSearch(QString());
+    int64_t walks = 0;
     for (auto _ : state) {
         QTest::keyClick(field, Qt::Key_F);
         benchmark::DoNotOptimize(w.panel->matchLine());
         state.PauseTiming();
+        walks += w.map.state().searchCache().treeWalkCount();
         QTest::keyClick(field, Qt::Key_Backspace);
         state.ResumeTiming();
     }
     state.counters["files"] = static_cast<double>(w.files);
+    state.counters["walks"] = static_cast<double>(walks);
 }
-BENCHMARK(BM_FirstLetter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstLetter, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstLetter, map, Layout::map)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstLetter, list, Layout::list)->Unit(benchmark::kMillisecond);
 
-void BM_NextLetter(benchmark::State& state) {
+void BM_NextLetter(benchmark::State& state, Layout layout) {
     Window& w = window();
+    useLayout(w, layout);
     QLineEdit* field = w.panel->searchField();
     field->clear();
     w.map.state().setExplorerSearch(QString());
@@ -84,7 +104,24 @@ void BM_NextLetter(benchmark::State& state) {
     }
     state.counters["matches"] = static_cast<double>(w.map.state().searchResults().size());
 }
-BENCHMARK(BM_NextLetter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextLetter, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextLetter, map, Layout::map)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextLetter, list, Layout::list)->Unit(benchmark::kMillisecond);
+
+// What the window's background job does when a map comes on screen.
+void BM_IndexBuild(benchmark::State& state) {
+    Window& w = window();
+    const DiskNodePtr root = w.map.state().displayedRoot();
+    const ExplorerSearchIndex::Key key{root->path, root->bytes, w.map.model().map().scanGeneration,
+                                       w.map.model().map().mapRevision};
+    size_t nodes = 0;
+    for (auto _ : state) {
+        const auto index = ExplorerSearchIndex::makeOrdered(root, key);
+        nodes = index->nodes().size();
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,26 +1,37 @@
 #include "Scanning/DiskNode.h"
 
-#include "Platform/Paths.h"
+#include <string_view>
 
 std::string DiskNode::id() const { return isSummary ? path + "#summary" : path; }
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+// Whether `text` starts with Paths::prefixOf(`path`): `path` and a slash, or "/" for the root.
+// Compared in place: relations are tested for every search match the orbit counts.
+bool startsInside(std::string_view text, std::string_view path) {
+    if (path == "/") return text.starts_with('/');
+    return text.size() > path.size() && text.starts_with(path) && text[path.size()] == '/';
+}
+
+// Paths::deletingLastComponent as a view into `path`.
+std::string_view parentOf(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
 }
 
 }  // namespace
 
 bool DiskNode::isRelated(const std::string& p) const {
-    if (!isSummary) {
-        return p == path || startsWith(path, Paths::prefixOf(p)) || startsWith(p, Paths::prefixOf(path));
-    }
-    const std::string folder = Paths::deletingLastComponent(path);
-    if (p == folder || startsWith(folder, Paths::prefixOf(p))) return true;
-    if (!startsWith(p, Paths::prefixOf(folder))) return false;
+    if (!isSummary) return p == path || startsInside(path, p) || startsInside(p, path);
+    const std::string_view folder = parentOf(path);
+    if (p == folder || startsInside(folder, p)) return true;
+    if (!startsInside(p, folder)) return false;
     for (const std::string& excluded : excludedPaths) {
-        if (p == excluded || startsWith(p, excluded + "/")) return false;
+        if (p == excluded || (p.size() > excluded.size() && p.starts_with(excluded) && p[excluded.size()] == '/'))
+            return false;
     }
     return true;
 }

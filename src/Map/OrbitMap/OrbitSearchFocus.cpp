@@ -9,7 +9,8 @@
 
 namespace {
 
-// The slices by path, and the summary slices, built once per computation.
+// The slices by path, and the summary slices, built once per computation. A search can match
+// most of a large tree, so a path is attributed without copying it.
 class SliceIndex {
 public:
     SliceIndex(const DiskNode& root, const std::vector<OrbitItem>& items) {
@@ -23,16 +24,18 @@ public:
     }
 
     const OrbitItem* itemFor(const std::string& path) const {
-        if (path.size() >= prefix_.size() && path.compare(0, prefix_.size(), prefix_) == 0) {
+        if (path.starts_with(prefix_)) {
             const std::string_view below = std::string_view(path).substr(prefix_.size());
-            const std::string_view component = below.substr(0, below.find('/'));
-            if (!component.empty()) {
-                std::string childPath = prefix_;
-                childPath += component;
+            const size_t component = below.find('/');
+            if (!below.empty() && component != 0) {
+                // The child's path is the start of this one.
+                const std::string_view childPath =
+                    std::string_view(path).substr(0, prefix_.size() + std::min(component, below.size()));
                 auto found = byPath_.find(childPath);
                 if (found != byPath_.end()) {
                     for (const OrbitItem* item : found->second) {
-                        if (item->node->isRelated(path)) return item;
+                        // A plain slice of that very path holds it and everything below it.
+                        if (!item->node->isSummary || item->node->isRelated(path)) return item;
                     }
                 }
             }
@@ -45,7 +48,8 @@ public:
 
 private:
     std::string prefix_;
-    std::unordered_map<std::string, std::vector<const OrbitItem*>> byPath_;
+    // Keys view the paths of the items' nodes, which outlive the index.
+    std::unordered_map<std::string_view, std::vector<const OrbitItem*>> byPath_;
     std::vector<const OrbitItem*> summaries_;
 };
 
