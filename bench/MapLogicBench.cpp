@@ -159,10 +159,11 @@ void BM_OrbitSearchFocusAtScanRoot(benchmark::State& state) {
         if (path.size() > 3 && path.compare(path.size() - 2, 2, "03") == 0)
             matches.push_back(path + "/file-03.dat");
     }
+    const std::vector<std::string_view> matchingPaths(matches.begin(), matches.end());
     const auto items = OrbitGeometry::items(*tree.root);
     for (auto _ : state) {
         const OrbitSearchFocus focus =
-            OrbitSearchFocus::compute(*tree.root, "file-03", matches, matches.front(), items);
+            OrbitSearchFocus::compute(*tree.root, "file-03", matchingPaths, matches.front(), items);
         benchmark::DoNotOptimize(focus.matchCounts.size());
     }
     state.counters["matches"] = static_cast<double>(matches.size());

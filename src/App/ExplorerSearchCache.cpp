@@ -20,16 +20,39 @@ const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(
         key_ = std::move(key);
         cachedQuery_.reset();
     }
-    if (cachedQuery_ == query) return matches_;
+    if (cachedQuery_ == query) return matches();
 
     // A prepared index that came after this one was made lists the same nodes, already in order.
     if (usePrepared) index_ = prepared;
-    matches_.clear();
-    index_->filter(DiskSearch::NameMatcher(query), matches_);
-    if (!index_->isOrdered()) DiskNodeOrder::sortBySize(matches_);
+    // The last list is reused unless someone still holds it.
+    if (matches_ && matches_.use_count() == 1) {
+        matches_->clear();
+    } else {
+        matches_ = std::make_shared<std::vector<DiskNodePtr>>();
+    }
+    index_->filter(DiskSearch::NameMatcher(query), *matches_);
+    if (!index_->isOrdered()) DiskNodeOrder::sortBySize(*matches_);
     cachedQuery_ = query;
     ++filterCount_;
-    return matches_;
+    return *matches_;
+}
+
+namespace {
+
+const std::shared_ptr<const std::vector<DiskNodePtr>>& noMatches() {
+    static const auto none = std::make_shared<const std::vector<DiskNodePtr>>();
+    return none;
+}
+
+}  // namespace
+
+const std::vector<DiskNodePtr>& ExplorerSearchCache::matches() const {
+    return matches_ ? *matches_ : *noMatches();
+}
+
+std::shared_ptr<const std::vector<DiskNodePtr>> ExplorerSearchCache::sharedMatches() const {
+    if (matches_) return matches_;
+    return noMatches();
 }
 
 const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleNodes() const {
@@ -41,5 +64,5 @@ void ExplorerSearchCache::reset() {
     key_.reset();
     index_.reset();
     cachedQuery_.reset();
-    matches_.clear();
+    matches_.reset();
 }

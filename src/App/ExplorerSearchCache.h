@@ -45,7 +45,10 @@ public:
     const std::optional<Key>& key() const { return key_; }
     const std::vector<DiskNodePtr>& visibleNodes() const;
     const std::optional<QString>& cachedQuery() const { return cachedQuery_; }
-    const std::vector<DiskNodePtr>& matches() const { return matches_; }
+    const std::vector<DiskNodePtr>& matches() const;
+    // The same list, shared: the map views keep it, or views of its paths, without copying it.
+    // Never null; a later search makes a new list rather than change this one.
+    std::shared_ptr<const std::vector<DiskNodePtr>> sharedMatches() const;
     // How often the tree was flattened here (a prepared index is not counted), and how often
     // the flat list was filtered.
     int64_t treeWalkCount() const { return treeWalkCount_; }
@@ -55,7 +58,7 @@ private:
     std::optional<Key> key_;
     std::shared_ptr<const ExplorerSearchIndex> index_;
     std::optional<QString> cachedQuery_;
-    std::vector<DiskNodePtr> matches_;
+    std::shared_ptr<std::vector<DiskNodePtr>> matches_;
     int64_t treeWalkCount_ = 0;
     int64_t filterCount_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "MainWindow/ExplorerInputs.h"
 
+#include <utility>
+
 #include "App/DiskMapModel.h"
 #include "MainWindow/MainWindowState.h"
 
@@ -17,7 +19,7 @@ ExplorerRules::CanvasFacts canvasFacts(MainWindowState& state, const DiskMapMode
 }
 
 ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapModel& model,
-                                         const std::vector<DiskNodePtr>& searchResults) {
+                                         std::shared_ptr<const std::vector<DiskNodePtr>> searchResults) {
     const auto& explorer = state.explorer();
     const auto& progress = model.scanActivity().scanProgress;
     ExplorerRules::CanvasSource source;
@@ -32,7 +34,7 @@ ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapMo
     source.inspectedNode = state.sheets().inspectedNode;
     source.explorerSearch = explorer.explorerSearch;
     source.hoveredSearchNodeID = explorer.hoveredSearchNodeID;
-    source.searchResults = &searchResults;
+    source.searchResults = std::move(searchResults);
     source.canGoBack = !explorer.focusTrail.empty();
     source.progressFolder = progress.folder;
     source.progressFolders = progress.folders;

@@ -11,9 +11,9 @@ class MainWindowState;
 namespace ExplorerInputs {
 
 ExplorerRules::CanvasFacts canvasFacts(MainWindowState& state, const DiskMapModel& model);
-// `searchResults` must outlive the source (the state's own list does).
+// `searchResults`: the state's shared list (sharedSearchResults), never null.
 ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapModel& model,
-                                         const std::vector<DiskNodePtr>& searchResults);
+                                         std::shared_ptr<const std::vector<DiskNodePtr>> searchResults);
 // `categoryBytes` must outlive the facts.
 ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapModel& model,
                                        const ExplorerRules::CategoryBytes& categoryBytes);

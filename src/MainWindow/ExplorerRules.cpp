@@ -80,9 +80,13 @@ MapViewCommon common(const CanvasSource& source) {
     return c;
 }
 
+std::shared_ptr<const std::vector<DiskNodePtr>> sharedResults(const CanvasSource& source) {
+    static const auto none = std::make_shared<const std::vector<DiskNodePtr>>();
+    return source.searchResults ? source.searchResults : none;
+}
+
 const std::vector<DiskNodePtr>& results(const CanvasSource& source) {
-    static const std::vector<DiskNodePtr> none;
-    return source.searchResults ? *source.searchResults : none;
+    return source.searchResults ? *source.searchResults : *sharedResults(source);
 }
 
 }  // namespace
@@ -103,7 +107,8 @@ OrbitArguments orbitArguments(const CanvasSource& source) {
     // A grouped remainder's path can also name a real item, so a path is listed once however
     // many matches carry it. Only paths of remainders can repeat, and a search seldom matches
     // one: a search that matches most of a large tree hashes nothing.
-    const auto& matches = results(source);
+    a.matches = sharedResults(source);
+    const auto& matches = *a.matches;
     std::unordered_set<std::string_view> remainderPaths;
     for (const DiskNodePtr& match : matches) {
         if (match->isSummary) remainderPaths.insert(match->path);
@@ -123,8 +128,7 @@ OrbitArguments orbitArguments(const CanvasSource& source) {
 TreemapArguments treemapArguments(const CanvasSource& source) {
     TreemapArguments a;
     a.common = common(source);
-    for (const DiskNodePtr& match : results(source))
-        a.matchingIDs.insert(match->id());
+    a.matchingIDs = NodeIDSet(sharedResults(source));
     a.focusedMatchID = source.hoveredSearchNodeID;
     return a;
 }

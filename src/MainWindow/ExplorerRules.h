@@ -15,15 +15,18 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MainWindow/StatusViews/ExplorerStatusRules.h"
 #include "Platform/Timestamp.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
+#include "Scanning/NodeIDSet.h"
 #include "Scanning/ScanSnapshot.h"
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/Recommendation.h"
@@ -77,7 +80,7 @@ struct CanvasSource {
     DiskNodePtr inspectedNode;
     QString explorerSearch;  // as typed
     std::optional<std::string> hoveredSearchNodeID;
-    const std::vector<DiskNodePtr>* searchResults = nullptr;  // never null when handed on
+    std::shared_ptr<const std::vector<DiskNodePtr>> searchResults;  // never null when handed on
     bool canGoBack = false;                                   // the folder trail is not empty
     std::optional<std::string> progressFolder;
     int64_t progressFolders = 0;
@@ -105,14 +108,16 @@ struct ListArguments {
 };
 struct OrbitArguments {
     MapViewCommon common;
-    std::vector<std::string> matchingPaths;  // plain paths, one per match
+    // Plain paths, one per match: views into the paths of `matches`, which holds them.
+    std::vector<std::string_view> matchingPaths;
+    std::shared_ptr<const std::vector<DiskNodePtr>> matches;
     // The path of the first result whose identifier is the hovered match's; none otherwise.
     std::optional<std::string> focusedMatchPath;
     bool canGoBack = false;
 };
 struct TreemapArguments {
     MapViewCommon common;
-    std::set<std::string> matchingIDs;          // identifiers, "#summary" for grouped nodes
+    NodeIDSet matchingIDs;                      // identifiers, "#summary" for grouped nodes
     std::optional<std::string> focusedMatchID;  // the hovered match as it is, result or not
 };
 ListArguments listArguments(const CanvasSource& source);

@@ -446,13 +446,17 @@ MainWindowRules::FreeSpaceCard MainWindowState::freeSpaceCard() const {
 }
 
 const std::vector<DiskNodePtr>& MainWindowState::searchResults() {
-    static const std::vector<DiskNodePtr> kNone;
+    return *sharedSearchResults();
+}
+
+std::shared_ptr<const std::vector<DiskNodePtr>> MainWindowState::sharedSearchResults() {
+    static const auto kNone = std::make_shared<const std::vector<DiskNodePtr>>();
     const DiskNodePtr root = displayedRoot();
     if (!root) return kNone;
     const QString query = explorer_->explorerSearch.trimmed();
     if (query.isEmpty()) return kNone;
-    return searchCache_.visibleMatches(*root, query, model_.map().scanGeneration, model_.map().mapRevision,
-                                       preparedSearch_);
+    searchCache_.visibleMatches(*root, query, model_.map().scanGeneration, model_.map().mapRevision, preparedSearch_);
+    return searchCache_.sharedMatches();
 }
 
 std::string MainWindowState::scanRootLabel() const {

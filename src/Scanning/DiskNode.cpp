@@ -24,7 +24,7 @@ std::string_view parentOf(std::string_view path) {
 
 }  // namespace
 
-bool DiskNode::isRelated(const std::string& p) const {
+bool DiskNode::isRelated(std::string_view p) const {
     if (!isSummary) return p == path || startsInside(path, p) || startsInside(p, path);
     const std::string_view folder = parentOf(path);
     if (p == folder || startsInside(folder, p)) return true;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Scanning/DiskCategory.h"
@@ -31,7 +32,7 @@ struct DiskNode {
 
     // True when `path` is on the same branch as this node: an ancestor, the node itself or
     // inside it. For a summary, "inside" means inside its folder but not inside an excluded path.
-    bool isRelated(const std::string& path) const;
+    bool isRelated(std::string_view path) const;
     // True when any member is related; false for an empty set.
     bool isRelated(const std::set<std::string>& paths) const;
 

@@ -59,14 +59,14 @@ TEST(ExplorerCanvas, MapViewsReceiveFocusSpotlightAndMatchesInTheirOwnTerms) {
     const DiskNodePtr root = node("/r", 5000, true);
     const DiskNodePtr grouped = node("/r/cache", 300, false, true);
     const DiskNodePtr file = node("/r/cache", 200);
-    const std::vector<DiskNodePtr> matches = {grouped, file};
+    const auto matches = std::make_shared<const std::vector<DiskNodePtr>>(std::vector<DiskNodePtr>{grouped, file});
     CanvasSource source;
     source.root = root;
     source.cleanupMode = false;
     source.selectedCategory = DiskCategory::build;
     source.hoveredCategory = DiskCategory::docker;
     source.explorerSearch = QStringLiteral("  cache ");
-    source.searchResults = &matches;
+    source.searchResults = matches;
     source.inspectedNode = grouped;
     source.hoveredSearchNodeID = std::string("/r/cache");  // the file, not the grouped node
     source.canGoBack = true;
@@ -79,12 +79,12 @@ TEST(ExplorerCanvas, MapViewsReceiveFocusSpotlightAndMatchesInTheirOwnTerms) {
     EXPECT_EQ(orbit.common.searchText, "  cache ");                // as typed
     EXPECT_EQ(orbit.common.inspectedNodeID, "/r/cache#summary");
     EXPECT_EQ(orbit.common.spotlightTone, SpotlightTone::review);
-    EXPECT_EQ(orbit.matchingPaths, (std::vector<std::string>{"/r/cache"}));
+    EXPECT_EQ(orbit.matchingPaths, (std::vector<std::string_view>{"/r/cache"}));
     EXPECT_EQ(orbit.focusedMatchPath, "/r/cache");
     EXPECT_TRUE(orbit.canGoBack);
 
     const TreemapArguments map = treemapArguments(source);
-    EXPECT_EQ(map.matchingIDs, (std::set<std::string>{"/r/cache", "/r/cache#summary"}));
+    EXPECT_EQ(map.matchingIDs.ids(), (std::set<std::string>{"/r/cache", "/r/cache#summary"}));
     EXPECT_EQ(map.focusedMatchID, "/r/cache");
 
     // A hovered match that is no result: the treemap still gets it, the orbit gets none.

@@ -195,7 +195,7 @@ TEST(TreemapRules, PassCoversTheAreaAndDerivesSearchFlags) {
     EXPECT_FALSE(pass.visibleFocusedMatch);
     EXPECT_EQ(pass.flags(pass.tiles[0], inputs), MapTileFlags{});
 
-    inputs.matchingIDs.insert("/r/b");
+    inputs.matchingIDs = {"/r/c/deep/too-small", "/r/b"};
     inputs.focusedMatchID = "/r/b";
     inputs.emphasis.inspectedNodeID = "/r/a";
     pass = TreemapPass::compute(inputs, {600, 400});

@@ -21,7 +21,7 @@ DiskNodePtr home() {
                  });
 }
 
-OrbitSearchFocus focusOf(const DiskNodePtr& root, const QString& text, const std::vector<std::string>& paths,
+OrbitSearchFocus focusOf(const DiskNodePtr& root, const QString& text, const std::vector<std::string_view>& paths,
                          std::optional<std::string> focused = std::nullopt) {
     return OrbitSearchFocus::compute(*root, text, paths, focused, OrbitGeometry::items(*root));
 }

@@ -23,14 +23,13 @@ public:
         }
     }
 
-    const OrbitItem* itemFor(const std::string& path) const {
+    const OrbitItem* itemFor(std::string_view path) const {
         if (path.starts_with(prefix_)) {
-            const std::string_view below = std::string_view(path).substr(prefix_.size());
+            const std::string_view below = path.substr(prefix_.size());
             const size_t component = below.find('/');
             if (!below.empty() && component != 0) {
                 // The child's path is the start of this one.
-                const std::string_view childPath =
-                    std::string_view(path).substr(0, prefix_.size() + std::min(component, below.size()));
+                const std::string_view childPath = path.substr(0, prefix_.size() + std::min(component, below.size()));
                 auto found = byPath_.find(childPath);
                 if (found != byPath_.end()) {
                     for (const OrbitItem* item : found->second) {
@@ -56,7 +55,7 @@ private:
 }  // namespace
 
 OrbitSearchFocus OrbitSearchFocus::compute(const DiskNode& root, const QString& searchText,
-                                           const std::vector<std::string>& matchingPaths,
+                                           const std::vector<std::string_view>& matchingPaths,
                                            const std::optional<std::string>& focusedMatchPath,
                                            const std::vector<OrbitItem>& items) {
     OrbitSearchFocus focus;
@@ -65,7 +64,7 @@ OrbitSearchFocus OrbitSearchFocus::compute(const DiskNode& root, const QString& 
     const SliceIndex index(root, items);
     // Counted by slice first: a search can match most of a large tree, and the slices are few.
     std::unordered_map<const OrbitItem*, int> counts;
-    for (const std::string& path : matchingPaths) {
+    for (const std::string_view path : matchingPaths) {
         if (const OrbitItem* item = index.itemFor(path)) ++counts[item];
     }
     for (const auto& [item, count] : counts) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -36,7 +37,7 @@ struct OrbitSearchFocus {
     // ignored; so is a focused path that falls into none. One hash lookup per path plus one
     // relation test, and one test per summary slice only for the paths that need the fallback.
     static OrbitSearchFocus compute(const DiskNode& root, const QString& searchText,
-                                    const std::vector<std::string>& matchingPaths,
+                                    const std::vector<std::string_view>& matchingPaths,
                                     const std::optional<std::string>& focusedMatchPath,
                                     const std::vector<OrbitItem>& items);
 

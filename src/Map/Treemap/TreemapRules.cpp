@@ -11,7 +11,7 @@ TreemapPass TreemapPass::compute(const TreemapInputs& inputs, const QSizeF& size
     const bool searching = !pass.query.isEmpty();
     bool anyHit = false;
     for (const MapTile& tile : pass.tiles) {
-        if (searching && !anyHit && inputs.matchingIDs.count(tile.id()) != 0) anyHit = true;
+        if (searching && !anyHit && inputs.matchingIDs.contains(*tile.node)) anyHit = true;
         if (inputs.focusedMatchID && !pass.visibleFocusedMatch &&
             hasNodeID(*tile.node, *inputs.focusedMatchID))
             pass.visibleFocusedMatch = inputs.focusedMatchID;
@@ -28,7 +28,7 @@ TreemapPass TreemapPass::compute(const TreemapInputs& inputs, const QSizeF& size
 MapTileFlags TreemapPass::flags(const MapTile& tile, const TreemapInputs& inputs) const {
     const std::string id = tile.id();
     MapTileFlags flags;
-    flags.isSearchHit = inputs.matchingIDs.count(id) != 0;
+    flags.isSearchHit = inputs.matchingIDs.contains(*tile.node);
     flags.hasFocusedMatch = visibleFocusedMatch.has_value();
     flags.isFocusedMatch = visibleFocusedMatch == id;
     flags.isInspected = inputs.emphasis.inspectedNodeID == id;

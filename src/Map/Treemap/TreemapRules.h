@@ -16,6 +16,7 @@
 #include "Map/MapEmphasis.h"
 #include "Map/Treemap/MapTileRules.h"
 #include "Map/Treemap/TreemapLayout.h"
+#include "Scanning/NodeIDSet.h"
 
 // What the main window hands the treemap on every pass.
 struct TreemapInputs {
@@ -25,7 +26,7 @@ struct TreemapInputs {
     // The explorer's search text as typed.
     QString searchText;
     // Identifiers of the current search results.
-    std::set<std::string> matchingIDs;
+    NodeIDSet matchingIDs;
     // Identifier of the result the main window focuses.
     std::optional<std::string> focusedMatchID;
     bool isScanning = false;
