@@ -24,35 +24,35 @@ const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(
 
     // A prepared index that came after this one was made lists the same nodes, already in order.
     if (usePrepared) index_ = prepared;
-    // The last list is reused unless someone still holds it.
-    if (matches_ && matches_.use_count() == 1) {
-        matches_->clear();
-    } else {
-        matches_ = std::make_shared<std::vector<DiskNodePtr>>();
+    SearchMatches found = index_->filter(DiskSearch::NameMatcher(query));
+    if (!index_->isOrdered()) {
+        DiskNodeOrder::sortBySize(found.nodes);
+        for (size_t i = 0; i < found.nodes.size(); ++i) {
+            found.paths[i] = found.nodes[i]->path;
+            found.summary[i] = found.nodes[i]->isSummary ? 1 : 0;
+        }
     }
-    index_->filter(DiskSearch::NameMatcher(query), *matches_);
-    if (!index_->isOrdered()) DiskNodeOrder::sortBySize(*matches_);
+    matches_ = std::make_shared<const SearchMatches>(std::move(found));
     cachedQuery_ = query;
     ++filterCount_;
-    return *matches_;
+    return matches_->nodes;
 }
 
 namespace {
 
-const std::shared_ptr<const std::vector<DiskNodePtr>>& noMatches() {
-    static const auto none = std::make_shared<const std::vector<DiskNodePtr>>();
+const std::shared_ptr<const SearchMatches>& noMatches() {
+    static const auto none = std::make_shared<const SearchMatches>();
     return none;
 }
 
 }  // namespace
 
 const std::vector<DiskNodePtr>& ExplorerSearchCache::matches() const {
-    return matches_ ? *matches_ : *noMatches();
+    return (matches_ ? matches_ : noMatches())->nodes;
 }
 
-std::shared_ptr<const std::vector<DiskNodePtr>> ExplorerSearchCache::sharedMatches() const {
-    if (matches_) return matches_;
-    return noMatches();
+std::shared_ptr<const SearchMatches> ExplorerSearchCache::sharedMatches() const {
+    return matches_ ? matches_ : noMatches();
 }
 
 const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleNodes() const {

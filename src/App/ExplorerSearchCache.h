@@ -24,6 +24,7 @@
 
 #include "App/ExplorerSearchIndex.h"
 #include "Scanning/DiskNode.h"
+#include "Scanning/SearchMatches.h"
 
 class ExplorerSearchCache {
 public:
@@ -46,9 +47,9 @@ public:
     const std::vector<DiskNodePtr>& visibleNodes() const;
     const std::optional<QString>& cachedQuery() const { return cachedQuery_; }
     const std::vector<DiskNodePtr>& matches() const;
-    // The same list, shared: the map views keep it, or views of its paths, without copying it.
-    // Never null; a later search makes a new list rather than change this one.
-    std::shared_ptr<const std::vector<DiskNodePtr>> sharedMatches() const;
+    // The same list with the matches' paths and kinds beside it, shared: the map views keep it
+    // without copying it. Never null; a later search makes a new list rather than change this one.
+    std::shared_ptr<const SearchMatches> sharedMatches() const;
     // How often the tree was flattened here (a prepared index is not counted), and how often
     // the flat list was filtered.
     int64_t treeWalkCount() const { return treeWalkCount_; }
@@ -58,7 +59,7 @@ private:
     std::optional<Key> key_;
     std::shared_ptr<const ExplorerSearchIndex> index_;
     std::optional<QString> cachedQuery_;
-    std::shared_ptr<std::vector<DiskNodePtr>> matches_;
+    std::shared_ptr<const SearchMatches> matches_;
     int64_t treeWalkCount_ = 0;
     int64_t filterCount_ = 0;
 };

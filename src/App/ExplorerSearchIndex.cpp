@@ -8,7 +8,7 @@ std::shared_ptr<const ExplorerSearchIndex> ExplorerSearchIndex::make(const DiskN
     std::shared_ptr<ExplorerSearchIndex> index(new ExplorerSearchIndex);
     index->nodes_ = DiskSearch::visibleNodes(root);
     index->key_ = std::move(key);
-    index->prepareNames();
+    index->prepare();
     return index;
 }
 
@@ -19,25 +19,46 @@ std::shared_ptr<const ExplorerSearchIndex> ExplorerSearchIndex::makeOrdered(Disk
     index->root_ = std::move(root);
     index->key_ = std::move(key);
     index->ordered_ = true;
-    index->prepareNames();
+    index->prepare();
     return index;
 }
 
-void ExplorerSearchIndex::prepareNames() {
+void ExplorerSearchIndex::prepare() {
     names_.reserve(nodes_.size());
+    pathStarts_.reserve(nodes_.size() + 1);
+    summary_.reserve(nodes_.size());
+    size_t pathBytes = 0;
     for (const DiskNodePtr& node : nodes_)
+        pathBytes += node->path.size();
+    paths_.reserve(pathBytes);
+    pathStarts_.push_back(0);
+    for (const DiskNodePtr& node : nodes_) {
         names_.add(node->name);
+        paths_ += node->path;
+        pathStarts_.push_back(paths_.size());
+        summary_.push_back(node->isSummary ? 1 : 0);
+    }
 }
 
-void ExplorerSearchIndex::filter(const DiskSearch::NameMatcher& matcher, std::vector<DiskNodePtr>& out) const {
+SearchMatches ExplorerSearchIndex::filter(const DiskSearch::NameMatcher& matcher) const {
+    std::vector<uint32_t> found;
     // Names prepared under other case rules (the locale changed since) are tested by their bytes.
-    if (!matcher.sameCaseRules(names_)) {
-        for (const DiskNodePtr& node : nodes_) {
-            if (matcher.matches(node->name)) out.push_back(node);
-        }
-        return;
-    }
+    const bool prepared = matcher.sameCaseRules(names_);
     for (size_t i = 0; i < nodes_.size(); ++i) {
-        if (matcher.matches(names_, i)) out.push_back(nodes_[i]);
+        if (prepared ? matcher.matches(names_, i) : matcher.matches(nodes_[i]->name))
+            found.push_back(static_cast<uint32_t>(i));
     }
+    SearchMatches matches;
+    const std::shared_ptr<const ExplorerSearchIndex> self = shared_from_this();
+    matches.nodes.reserve(found.size());
+    matches.paths.reserve(found.size());
+    matches.summary.reserve(found.size());
+    const std::string_view paths(paths_);
+    for (const uint32_t i : found) {
+        matches.nodes.emplace_back(self, nodes_[i].get());
+        matches.paths.push_back(paths.substr(pathStarts_[i], pathStarts_[i + 1] - pathStarts_[i]));
+        matches.summary.push_back(summary_[i]);
+    }
+    matches.owner = self;
+    return matches;
 }

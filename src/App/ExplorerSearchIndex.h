@@ -10,9 +10,15 @@
 // made from the very folder and tree version it searches, and otherwise makes an unordered one
 // itself and sorts each query's matches.
 //
+// Besides the names it keeps its own copy of the nodes' paths and kinds in index order, so that
+// the matches of a search that matches most of a large tree are handed on (SearchMatches)
+// without visiting each matched node: the match list's nodes share the index's ownership, and
+// the views read the paths from the copy, in sequence.
+//
 // Immutable once made and shared by std::shared_ptr; made and read on any thread. The index
 // holds the folder and its nodes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,8 +26,9 @@
 
 #include "Scanning/DiskNode.h"
 #include "Scanning/DiskSearch.h"
+#include "Scanning/SearchMatches.h"
 
-class ExplorerSearchIndex {
+class ExplorerSearchIndex : public std::enable_shared_from_this<ExplorerSearchIndex> {
 public:
     // The tree version an index (and the search cache) belongs to.
     struct Key {
@@ -47,16 +54,21 @@ public:
     bool isOrdered() const { return ordered_; }
     const std::vector<DiskNodePtr>& nodes() const { return nodes_; }
 
-    // Appends the nodes whose names hold the matcher's query to `out`, in the index's order.
-    void filter(const DiskSearch::NameMatcher& matcher, std::vector<DiskNodePtr>& out) const;
+    // The nodes whose names hold the matcher's query, in the index's order. Their pointers share
+    // the index's ownership (each keeps the whole index alive) and their paths view its copy.
+    SearchMatches filter(const DiskSearch::NameMatcher& matcher) const;
 
 private:
     ExplorerSearchIndex() = default;
-    void prepareNames();
+    void prepare();
 
     DiskNodePtr root_;
     Key key_;
     bool ordered_ = false;
     std::vector<DiskNodePtr> nodes_;
-    DiskSearch::PreparedNames names_;  // in the order of nodes_
+    // In the order of nodes_:
+    DiskSearch::PreparedNames names_;
+    std::string paths_;               // the paths back to back
+    std::vector<size_t> pathStarts_;  // where each path starts in paths_; one more at the end
+    std::vector<uint8_t> summary_;    // whether the node is a grouped remainder
 };

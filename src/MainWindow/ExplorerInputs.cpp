@@ -19,7 +19,7 @@ ExplorerRules::CanvasFacts canvasFacts(MainWindowState& state, const DiskMapMode
 }
 
 ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapModel& model,
-                                         std::shared_ptr<const std::vector<DiskNodePtr>> searchResults) {
+                                         std::shared_ptr<const SearchMatches> searchResults) {
     const auto& explorer = state.explorer();
     const auto& progress = model.scanActivity().scanProgress;
     ExplorerRules::CanvasSource source;

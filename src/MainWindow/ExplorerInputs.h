@@ -13,7 +13,7 @@ namespace ExplorerInputs {
 ExplorerRules::CanvasFacts canvasFacts(MainWindowState& state, const DiskMapModel& model);
 // `searchResults`: the state's shared list (sharedSearchResults), never null.
 ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapModel& model,
-                                         std::shared_ptr<const std::vector<DiskNodePtr>> searchResults);
+                                         std::shared_ptr<const SearchMatches> searchResults);
 // `categoryBytes` must outlive the facts.
 ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapModel& model,
                                        const ExplorerRules::CategoryBytes& categoryBytes);

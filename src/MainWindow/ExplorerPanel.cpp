@@ -728,7 +728,7 @@ MapEmphasis emphasisOf(ExplorerRules::MapViewCommon& common) {
 
 }  // namespace
 
-void ExplorerPanel::updateCanvas(const std::shared_ptr<const std::vector<DiskNodePtr>>& results) {
+void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& results) {
     const ExplorerRules::CanvasFacts facts = ExplorerInputs::canvasFacts(state_, model_);
     // A new folder, or a switch to or from the List layout, runs the folder transition: the
     // picture of what leaves is taken before the canvas changes.
@@ -754,7 +754,7 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const std::vector<DiskNod
         inputs.emphasis = emphasisOf(arguments.common);
         inputs.searchText = arguments.common.searchText;
         inputs.matchingPaths = std::move(arguments.matchingPaths);
-        inputs.matches = std::move(arguments.matches);
+        inputs.matchingPathsOwner = std::move(arguments.matchingPathsOwner);
         inputs.focusedMatchPath = arguments.focusedMatchPath;
         inputs.canGoBack = arguments.canGoBack;
         orbit_->setInputs(std::move(inputs));
@@ -952,11 +952,11 @@ void ExplorerPanel::rebuild() {
     rebuilding_ = true;
     // Computed once per rebuild and handed to every section.
     // The state's own list, shared: the map views keep it (or views of its paths), never a copy.
-    const std::shared_ptr<const std::vector<DiskNodePtr>> results = state_.sharedSearchResults();
+    const std::shared_ptr<const SearchMatches> results = state_.sharedSearchResults();
     const ExplorerRules::CategoryBytes bytes = state_.displayedCategoryBytes();
     const DiskNodePtr root = state_.displayedRoot();
     updateHeader();
-    updateSearch(*results);
+    updateSearch(results->nodes);
     updateNavigation(bytes);
     updateCanvas(results);
     updateCategories(bytes, root ? root->bytes : 0);

@@ -92,7 +92,7 @@ private:
     void updateHeader();
     void updateSearch(const std::vector<DiskNodePtr>& results);
     void updateNavigation(const ExplorerRules::CategoryBytes& bytes);
-    void updateCanvas(const std::shared_ptr<const std::vector<DiskNodePtr>>& results);
+    void updateCanvas(const std::shared_ptr<const SearchMatches>& results);
     void updateCategories(const ExplorerRules::CategoryBytes& bytes, int64_t rootBytes);
     void submitSearch();
     void applyMargins();

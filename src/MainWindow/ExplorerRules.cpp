@@ -80,13 +80,13 @@ MapViewCommon common(const CanvasSource& source) {
     return c;
 }
 
-std::shared_ptr<const std::vector<DiskNodePtr>> sharedResults(const CanvasSource& source) {
-    static const auto none = std::make_shared<const std::vector<DiskNodePtr>>();
+const std::shared_ptr<const SearchMatches>& sharedResults(const CanvasSource& source) {
+    static const auto none = std::make_shared<const SearchMatches>();
     return source.searchResults ? source.searchResults : none;
 }
 
 const std::vector<DiskNodePtr>& results(const CanvasSource& source) {
-    return source.searchResults ? *source.searchResults : *sharedResults(source);
+    return sharedResults(source)->nodes;
 }
 
 }  // namespace
@@ -107,19 +107,26 @@ OrbitArguments orbitArguments(const CanvasSource& source) {
     // A grouped remainder's path can also name a real item, so a path is listed once however
     // many matches carry it. Only paths of remainders can repeat, and a search seldom matches
     // one: a search that matches most of a large tree hashes nothing.
-    a.matches = sharedResults(source);
-    const auto& matches = *a.matches;
+    // The paths and kinds are read from the list's own arrays, not from the nodes.
+    const std::shared_ptr<const SearchMatches>& matches = sharedResults(source);
     std::unordered_set<std::string_view> remainderPaths;
-    for (const DiskNodePtr& match : matches) {
-        if (match->isSummary) remainderPaths.insert(match->path);
+    for (size_t i = 0; i < matches->size(); ++i) {
+        if (matches->summary[i]) remainderPaths.insert(matches->paths[i]);
     }
     std::unordered_set<std::string_view> listedRemainderPaths;
-    a.matchingPaths.reserve(matches.size());
-    for (const DiskNodePtr& match : matches) {
-        const bool mayRepeat = !remainderPaths.empty() && remainderPaths.count(match->path) > 0;
-        if (!mayRepeat || listedRemainderPaths.insert(match->path).second) a.matchingPaths.push_back(match->path);
-        if (!a.focusedMatchPath && source.hoveredSearchNodeID && match->id() == *source.hoveredSearchNodeID)
-            a.focusedMatchPath = match->path;
+    a.matchingPaths.reserve(matches->size());
+    for (const std::string_view path : matches->paths) {
+        const bool mayRepeat = !remainderPaths.empty() && remainderPaths.count(path) > 0;
+        if (!mayRepeat || listedRemainderPaths.insert(path).second) a.matchingPaths.push_back(path);
+    }
+    a.matchingPathsOwner = matches;
+    if (source.hoveredSearchNodeID) {
+        for (const DiskNodePtr& match : matches->nodes) {
+            if (match->id() == *source.hoveredSearchNodeID) {
+                a.focusedMatchPath = match->path;
+                break;
+            }
+        }
     }
     a.canGoBack = source.canGoBack;
     return a;

@@ -27,6 +27,7 @@
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
 #include "Scanning/NodeIDSet.h"
+#include "Scanning/SearchMatches.h"
 #include "Scanning/ScanSnapshot.h"
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/Recommendation.h"
@@ -80,7 +81,7 @@ struct CanvasSource {
     DiskNodePtr inspectedNode;
     QString explorerSearch;  // as typed
     std::optional<std::string> hoveredSearchNodeID;
-    std::shared_ptr<const std::vector<DiskNodePtr>> searchResults;  // never null when handed on
+    std::shared_ptr<const SearchMatches> searchResults;  // never null when handed on
     bool canGoBack = false;                                   // the folder trail is not empty
     std::optional<std::string> progressFolder;
     int64_t progressFolders = 0;
@@ -108,9 +109,9 @@ struct ListArguments {
 };
 struct OrbitArguments {
     MapViewCommon common;
-    // Plain paths, one per match: views into the paths of `matches`, which holds them.
+    // Plain paths, one per match: views into memory that `matchingPathsOwner` holds.
     std::vector<std::string_view> matchingPaths;
-    std::shared_ptr<const std::vector<DiskNodePtr>> matches;
+    std::shared_ptr<const void> matchingPathsOwner;
     // The path of the first result whose identifier is the hovered match's; none otherwise.
     std::optional<std::string> focusedMatchPath;
     bool canGoBack = false;

@@ -446,11 +446,11 @@ MainWindowRules::FreeSpaceCard MainWindowState::freeSpaceCard() const {
 }
 
 const std::vector<DiskNodePtr>& MainWindowState::searchResults() {
-    return *sharedSearchResults();
+    return sharedSearchResults()->nodes;
 }
 
-std::shared_ptr<const std::vector<DiskNodePtr>> MainWindowState::sharedSearchResults() {
-    static const auto kNone = std::make_shared<const std::vector<DiskNodePtr>>();
+std::shared_ptr<const SearchMatches> MainWindowState::sharedSearchResults() {
+    static const auto kNone = std::make_shared<const SearchMatches>();
     const DiskNodePtr root = displayedRoot();
     if (!root) return kNone;
     const QString query = explorer_->explorerSearch.trimmed();

@@ -184,8 +184,8 @@ public:
     MainWindowRules::FreeSpaceCard freeSpaceCard() const;
     // The matches of the trimmed search text below the shown folder, largest first.
     const std::vector<DiskNodePtr>& searchResults();
-    // The same list, shared, for views that keep it (never null).
-    std::shared_ptr<const std::vector<DiskNodePtr>> sharedSearchResults();
+    // The same list with the matches' paths and kinds, shared, for views that keep it (never null).
+    std::shared_ptr<const SearchMatches> sharedSearchResults();
     std::string scanRootLabel() const;
     // The optional rows of the main column that are present now.
     MainWindowRules::ColumnRows columnRows() const;

@@ -22,14 +22,15 @@ NodeIDSet::NodeIDSet(std::initializer_list<std::string> ids) {
     contents_ = std::move(contents);
 }
 
-NodeIDSet::NodeIDSet(std::shared_ptr<const std::vector<DiskNodePtr>> nodes) {
-    if (!nodes) return;
+NodeIDSet::NodeIDSet(std::shared_ptr<const SearchMatches> matches) {
+    if (!matches) return;
     auto contents = std::make_shared<Contents>();
-    contents->paths.reserve(nodes->size());
-    for (const DiskNodePtr& node : *nodes) {
-        if ((node->isSummary ? contents->summaryPaths : contents->paths).insert(node->path).second) ++contents->count;
+    contents->paths.reserve(matches->size());
+    for (size_t i = 0; i < matches->size(); ++i) {
+        if ((matches->summary[i] ? contents->summaryPaths : contents->paths).insert(matches->paths[i]).second)
+            ++contents->count;
     }
-    contents->nodes = std::move(nodes);
+    contents->matches = std::move(matches);
     contents_ = std::move(contents);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A set of node identifiers (DiskNode::id(): the path, with "#summary" appended for a grouped
-// remainder) that answers for a node without making the node's identifier. Made from a list of
-// nodes it shares the list and looks up views of their paths, so taking in a search that matches
+// remainder) that answers for a node without making the node's identifier. Made from a search's
+// matches it shares them and looks up views of their paths, so taking in a search that matches
 // most of a large tree copies no path; made from identifiers (tests, samples) it keeps its own
 // copies. Immutable; copies share their contents. Any thread.
 
@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "Scanning/DiskNode.h"
+#include "Scanning/SearchMatches.h"
 
 class NodeIDSet {
 public:
     NodeIDSet() = default;
     NodeIDSet(std::initializer_list<std::string> ids);
-    explicit NodeIDSet(std::shared_ptr<const std::vector<DiskNodePtr>> nodes);
+    explicit NodeIDSet(std::shared_ptr<const SearchMatches> matches);
 
     bool empty() const { return size() == 0; }
     size_t size() const;
@@ -30,7 +31,7 @@ public:
 
 private:
     struct Contents {
-        std::shared_ptr<const std::vector<DiskNodePtr>> nodes;  // what the views below look into
+        std::shared_ptr<const SearchMatches> matches;           // what the views below look into
         std::vector<std::string> ownIDs;                        // or into these
         std::unordered_set<std::string_view> paths;             // identifiers of plain nodes
         std::unordered_set<std::string_view> summaryPaths;      // paths of grouped remainders

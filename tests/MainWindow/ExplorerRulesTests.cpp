@@ -59,7 +59,8 @@ TEST(ExplorerCanvas, MapViewsReceiveFocusSpotlightAndMatchesInTheirOwnTerms) {
     const DiskNodePtr root = node("/r", 5000, true);
     const DiskNodePtr grouped = node("/r/cache", 300, false, true);
     const DiskNodePtr file = node("/r/cache", 200);
-    const auto matches = std::make_shared<const std::vector<DiskNodePtr>>(std::vector<DiskNodePtr>{grouped, file});
+    const auto matches = std::make_shared<const SearchMatches>(
+        SearchMatches{{grouped, file}, {grouped->path, file->path}, {1, 0}, nullptr});
     CanvasSource source;
     source.root = root;
     source.cleanupMode = false;

@@ -29,10 +29,10 @@ struct OrbitMapInputs {
     MapEmphasis emphasis;
     // The explorer's search text as typed; a search is active when its trimmed form is not empty.
     QString searchText;
-    // Paths of the search matches below `root`: views into the paths of the nodes `matches`
-    // holds (the main window's result list, shared rather than copied), or into static text.
+    // Paths of the search matches below `root`: views into memory `matchingPathsOwner` holds
+    // (the main window's result list, shared rather than copied), or into static text.
     std::vector<std::string_view> matchingPaths;
-    std::shared_ptr<const std::vector<DiskNodePtr>> matches;
+    std::shared_ptr<const void> matchingPathsOwner;
     // The match the main window focuses (the result under the pointer in its list).
     std::optional<std::string> focusedMatchPath;
     // The centre is a button back to the parent folder.
