@@ -89,9 +89,10 @@ void PaintedRowList::setRows(std::vector<std::string> ids, const Animation& move
     std::unordered_map<std::string, AnimatedValue> moving;
     if (moveAnimation.kind != Animation::Kind::none) {
         // Each row that stays starts from where it is drawn now and slides to its new slot.
+        const std::unordered_map<std::string_view, int>& before = indexByID();
         for (size_t index = 0; index < ids.size(); ++index) {
-            const auto old = indexByID_.find(ids[index]);
-            if (old == indexByID_.end()) continue;
+            const auto old = before.find(ids[index]);
+            if (old == before.end()) continue;
             const double drawnAt = slotTop(old->second) + moveOffset(ids[index], at);
             const double offset = drawnAt - slotTop(static_cast<int>(index));
             if (std::abs(offset) < 0.5) continue;
@@ -101,21 +102,30 @@ void PaintedRowList::setRows(std::vector<std::string> ids, const Animation& move
         }
     }
     moving_ = std::move(moving);
-    ids_ = std::move(ids);
     indexByID_.clear();
-    indexByID_.reserve(ids_.size());
-    for (size_t index = 0; index < ids_.size(); ++index)
-        indexByID_.emplace(ids_[index], static_cast<int>(index));
-    if (pressedID_ && !indexByID_.count(*pressedID_)) pressedID_.reset();
+    ids_ = std::move(ids);
+    indexed_ = false;
+    if (pressedID_ && indexOf(*pressedID_) < 0) pressedID_.reset();
     updateScrollBar();
     if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
     syncScrollBar();
     afterChange();
 }
 
+const std::unordered_map<std::string_view, int>& PaintedRowList::indexByID() const {
+    if (!indexed_) {
+        indexByID_.reserve(ids_.size());
+        for (size_t index = 0; index < ids_.size(); ++index)
+            indexByID_.emplace(ids_[index], static_cast<int>(index));
+        indexed_ = true;
+    }
+    return indexByID_;
+}
+
 int PaintedRowList::indexOf(const std::string& id) const {
-    const auto found = indexByID_.find(id);
-    return found == indexByID_.end() ? -1 : found->second;
+    const std::unordered_map<std::string_view, int>& index = indexByID();
+    const auto found = index.find(id);
+    return found == index.end() ? -1 : found->second;
 }
 
 void PaintedRowList::rowsChanged() {

@@ -28,6 +28,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -168,7 +169,11 @@ private:
     double rowSpacing_ = 0;
     QMarginsF margins_;
     std::vector<std::string> ids_;
-    std::unordered_map<std::string, int> indexByID_;
+    // Rows by identifier (views into ids_), made when first asked for after a change of rows:
+    // a search can list 100,000 rows, and typing should not wait for an index it rarely needs.
+    const std::unordered_map<std::string_view, int>& indexByID() const;
+    mutable std::unordered_map<std::string_view, int> indexByID_;
+    mutable bool indexed_ = true;
     // Rows sliding to their new place: their offset from it, heading to 0.
     std::unordered_map<std::string, AnimatedValue> moving_;
     AnimatedValue scroll_;
