@@ -163,3 +163,62 @@ TEST(ExplorerSearchCacheKey, EqualOnlyWhenEveryFieldIsEqual) {
     for (const auto& [other, equal] : cases)
         EXPECT_EQ(base == other, equal) << other.rootPath << " " << other.rootBytes;
 }
+
+// An index made ahead (in listing order, off the main thread) stands in for the walk only for the
+// very folder and tree version it was made from, and gives exactly the matches of the walk:
+// same nodes, same order, ties by canonical path included.
+TEST(ExplorerSearchCache, APreparedIndexGivesTheSameMatchesWithoutAWalk) {
+    const DiskNodePtr cafes = cafeTree();
+    const DiskNodePtr ties = node("/s", 100,
+                                  {
+                                      node("/s/f log", 10),
+                                      node("/s/e\u0301 log", 10),
+                                      node("/s/d log", 10),
+                                      node("/s/big log", 20),
+                                      node("/s/\xff log", 10),
+                                      node("/s/b", 10, {node("/s/b/a log", 10)}),
+                                      summary("/s", 10, {}),
+                                  });
+    const struct {
+        DiskNodePtr root;
+        QString query;
+    } cases[] = {
+        {cafes, u"cafe"_s}, {cafes, u"CAFÉ"_s}, {cafes, u"other"_s}, {cafes, u"e"_s},
+        {ties, u"log"_s},   {ties, u"o"_s},     {ties, u"LOG"_s},    {ties, u"zzz"_s},
+    };
+    for (const auto& c : cases) {
+        const ExplorerSearchCache::Key key{c.root->path, c.root->bytes, 3, 4};
+        const auto prepared = ExplorerSearchIndex::makeOrdered(c.root, key);
+        ExplorerSearchCache walked;
+        ExplorerSearchCache indexed;
+        const std::vector<std::string> expected = paths(walked.visibleMatches(*c.root, c.query, 3, 4));
+        EXPECT_EQ(paths(indexed.visibleMatches(*c.root, c.query, 3, 4, prepared)), expected)
+            << c.query.toStdString();
+        EXPECT_EQ(indexed.treeWalkCount(), 0);
+        // The paths and kinds handed on beside the nodes are the nodes' own.
+        const std::shared_ptr<const SearchMatches> shared = indexed.sharedMatches();
+        ASSERT_EQ(shared->paths.size(), shared->nodes.size());
+        for (size_t i = 0; i < shared->nodes.size(); ++i) {
+            EXPECT_EQ(shared->paths[i], shared->nodes[i]->path);
+            EXPECT_EQ(shared->summary[i] != 0, shared->nodes[i]->isSummary);
+        }
+    }
+
+    // Made from another folder object of the same path and bytes, or at another revision: walked.
+    const auto stale = ExplorerSearchIndex::makeOrdered(cafeTree(), {cafes->path, cafes->bytes, 3, 4});
+    const auto older = ExplorerSearchIndex::makeOrdered(cafes, {cafes->path, cafes->bytes, 3, 3});
+    for (const auto& other : {stale, older}) {
+        ExplorerSearchCache cache;
+        EXPECT_EQ(cache.visibleMatches(*cafes, u"cafe"_s, 3, 4, other).size(), 6u);
+        EXPECT_EQ(cache.treeWalkCount(), 1);
+    }
+
+    // One that arrives after the cache walked the tree itself is taken for the next query.
+    ExplorerSearchCache cache;
+    cache.visibleMatches(*cafes, u"cafe"_s, 3, 4);
+    const auto late = ExplorerSearchIndex::makeOrdered(cafes, {cafes->path, cafes->bytes, 3, 4});
+    EXPECT_EQ(paths(cache.visibleMatches(*cafes, u"stuff"_s, 3, 4, late)),
+              (std::vector<std::string>{"/r/Cafe root/MyCafeStuff"}));
+    EXPECT_EQ(cache.treeWalkCount(), 1);
+    EXPECT_EQ(cache.visibleNodes(), late->nodes());
+}

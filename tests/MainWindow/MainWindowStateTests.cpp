@@ -192,6 +192,37 @@ TEST_F(MainWindowStateTests, AQueryChangeClearsItsHoversAndAnEmptyQueryEmptiesTh
     }
 }
 
+// The shown folder is indexed for the search off the main thread, so that a search typed once
+// the map is on screen walks nothing; an empty query empties the cache but not the index;
+// entering a folder indexes that folder; while a scan runs nothing is indexed.
+TEST_F(MainWindowStateTests, TheShownFolderIsIndexedForSearchOffTheMainThread) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    ASSERT_TRUE(eventually([&] { return w.preparedSearchIndex() != nullptr; }));
+    EXPECT_EQ(w.preparedSearchIndex()->key().rootPath, w.displayedRoot()->path);
+    w.setExplorerSearch("READ");
+    EXPECT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
+    w.setExplorerSearch("");
+    EXPECT_EQ(w.searchCache().key(), std::nullopt);
+    ASSERT_TRUE(w.preparedSearchIndex());
+    w.setExplorerSearch("read");
+    EXPECT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
+    EXPECT_EQ(w.searchCache().treeWalkCount(), 0);
+
+    w.explore(childAt(root + "/docs"));
+    ASSERT_TRUE(eventually([&] {
+        return w.preparedSearchIndex() && w.preparedSearchIndex()->key().rootPath == root + "/docs";
+    }));
+
+    model->scan(root);
+    ASSERT_TRUE(model->scanActivity().isScanning);
+    EXPECT_EQ(w.preparedSearchIndex(), nullptr);
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    ASSERT_TRUE(eventually([&] {
+        return w.preparedSearchIndex() && w.preparedSearchIndex()->key().scanGeneration == model->map().scanGeneration;
+    }));
+}
+
 TEST_F(MainWindowStateTests, ChangingTheLayoutClearsOnlyTheMapHover) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();

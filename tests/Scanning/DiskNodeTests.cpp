@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Scanning/DiskNode.h"
+#include "Scanning/NodeIDSet.h"
 
 namespace {
 
@@ -78,4 +79,36 @@ TEST(DiskNode, CategoryTotalsCountOwnBytesNeverNegative) {
     auto single = x.categoryTotals();
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[DiskCategory::files], 60);
+}
+
+// A set of identifiers answers for a node as its identifier would, whether it was made from
+// identifiers or from a search's matches, and tells a grouped remainder from a plain node of
+// the same path (or one whose name ends in the suffix).
+TEST(NodeIDSet, AnswersForANodeAsItsIdentifierWould) {
+    DiskNode file = plain("/r/cache");
+    DiskNode odd = plain("/r/x#summary");
+    DiskNode grouped = summary("/r/cache", {});
+    DiskNode groupedX = summary("/r/x", {});
+    DiskNode other = plain("/r/other");
+
+    const auto matches = std::make_shared<const SearchMatches>(SearchMatches{
+        {makeNode(grouped), makeNode(odd)}, {"/r/cache", "/r/x#summary"}, {1, 0}, nullptr});
+    const NodeIDSet fromMatches(matches);
+    const NodeIDSet fromIDs{"/r/cache#summary", "/r/x#summary"};
+    for (const NodeIDSet* set : {&fromMatches, &fromIDs}) {
+        EXPECT_EQ(set->size(), 2u);
+        EXPECT_TRUE(set->contains(grouped));
+        EXPECT_FALSE(set->contains(file));
+        EXPECT_TRUE(set->contains(odd));
+        EXPECT_FALSE(set->contains(other));
+        EXPECT_TRUE(set->contains(std::string_view("/r/cache#summary")));
+        EXPECT_FALSE(set->contains(std::string_view("/r/cache")));
+        EXPECT_TRUE(set->contains(std::string_view("/r/x#summary")));
+    }
+    EXPECT_EQ(fromMatches.ids(), (std::set<std::string>{"/r/cache#summary", "/r/x#summary"}));
+    // Made from identifiers, "…#summary" may also be a grouped remainder of "/r/x".
+    EXPECT_TRUE(fromIDs.contains(groupedX));
+    EXPECT_FALSE(fromMatches.contains(groupedX));
+    EXPECT_TRUE(NodeIDSet().empty());
+    EXPECT_FALSE(NodeIDSet().contains(file));
 }
