@@ -11,7 +11,8 @@
 // - "next letter": "file-1" becomes "file-16" and back; only the matching runs.
 // Each in the three layouts (orbit, map, list), whose canvases take the matches differently.
 // "index build" is the background work the first letter relies on: flattening, ordering and
-// preparing the names of the 88,740 searchable nodes.
+// preparing the names and paths of the folder's 93,960 mapped nodes; "search without index" is
+// the search alone when a keystroke comes before the index (during a scan, for instance).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "App/DiskMapModel.h"
+#include "App/ExplorerSearchCache.h"
 #include "App/ExplorerSearchIndex.h"
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/MainWindowState.h"
@@ -122,6 +124,23 @@ void BM_IndexBuild(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
+
+// The search alone (no panel) when no index is there yet, as while a scan runs: the cache walks
+// the tree, prepares the names and sorts the matches of "f" itself.
+void BM_SearchWithoutIndex(benchmark::State& state) {
+    Window& w = window();
+    const DiskNodePtr root = w.map.state().displayedRoot();
+    ExplorerSearchCache cache;
+    size_t matches = 0;
+    for (auto _ : state) {
+        cache.reset();
+        matches = cache.visibleMatches(*root, QStringLiteral("f"), w.map.model().map().scanGeneration,
+                                       w.map.model().map().mapRevision)
+                      .size();
+    }
+    state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_SearchWithoutIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

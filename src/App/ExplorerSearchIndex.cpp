@@ -25,17 +25,23 @@ std::shared_ptr<const ExplorerSearchIndex> ExplorerSearchIndex::makeOrdered(Disk
 
 void ExplorerSearchIndex::prepare() {
     names_.reserve(nodes_.size());
-    pathStarts_.reserve(nodes_.size() + 1);
+    if (ordered_) pathStarts_.reserve(nodes_.size() + 1);
     summary_.reserve(nodes_.size());
-    size_t pathBytes = 0;
-    for (const DiskNodePtr& node : nodes_)
-        pathBytes += node->path.size();
-    paths_.reserve(pathBytes);
-    pathStarts_.push_back(0);
+    // The copy of the paths serves an ordered index's matches, which need no sorting; an
+    // unordered index's matches are sorted through their nodes anyway.
+    if (ordered_) {
+        size_t pathBytes = 0;
+        for (const DiskNodePtr& node : nodes_)
+            pathBytes += node->path.size();
+        paths_.reserve(pathBytes);
+        pathStarts_.push_back(0);
+    }
     for (const DiskNodePtr& node : nodes_) {
         names_.add(node->name);
-        paths_ += node->path;
-        pathStarts_.push_back(paths_.size());
+        if (ordered_) {
+            paths_ += node->path;
+            pathStarts_.push_back(paths_.size());
+        }
         summary_.push_back(node->isSummary ? 1 : 0);
     }
 }
@@ -56,7 +62,8 @@ SearchMatches ExplorerSearchIndex::filter(const DiskSearch::NameMatcher& matcher
     const std::string_view paths(paths_);
     for (const uint32_t i : found) {
         matches.nodes.emplace_back(self, nodes_[i].get());
-        matches.paths.push_back(paths.substr(pathStarts_[i], pathStarts_[i + 1] - pathStarts_[i]));
+        matches.paths.push_back(ordered_ ? paths.substr(pathStarts_[i], pathStarts_[i + 1] - pathStarts_[i])
+                                         : std::string_view(nodes_[i]->path));
         matches.summary.push_back(summary_[i]);
     }
     matches.owner = self;

@@ -10,7 +10,7 @@
 // made from the very folder and tree version it searches, and otherwise makes an unordered one
 // itself and sorts each query's matches.
 //
-// Besides the names it keeps its own copy of the nodes' paths and kinds in index order, so that
+// Besides the names an ordered index keeps its own copy of the nodes' paths and kinds, so that
 // the matches of a search that matches most of a large tree are handed on (SearchMatches)
 // without visiting each matched node: the match list's nodes share the index's ownership, and
 // the views read the paths from the copy, in sequence.
@@ -68,7 +68,7 @@ private:
     std::vector<DiskNodePtr> nodes_;
     // In the order of nodes_:
     DiskSearch::PreparedNames names_;
-    std::string paths_;               // the paths back to back
-    std::vector<size_t> pathStarts_;  // where each path starts in paths_; one more at the end
+    std::string paths_;               // ordered: the paths back to back
+    std::vector<size_t> pathStarts_;  // ordered: where each path starts in paths_; one more at the end
     std::vector<uint8_t> summary_;    // whether the node is a grouped remainder
 };
