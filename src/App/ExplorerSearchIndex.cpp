@@ -24,32 +24,32 @@ std::shared_ptr<const ExplorerSearchIndex> ExplorerSearchIndex::makeOrdered(Disk
 }
 
 void ExplorerSearchIndex::prepare() {
-    names_.reserve(nodes_.size());
-    if (ordered_) pathStarts_.reserve(nodes_.size() + 1);
     summary_.reserve(nodes_.size());
-    // The copy of the paths serves an ordered index's matches, which need no sorting; an
-    // unordered index's matches are sorted through their nodes anyway.
-    if (ordered_) {
-        size_t pathBytes = 0;
-        for (const DiskNodePtr& node : nodes_)
-            pathBytes += node->path.size();
-        paths_.reserve(pathBytes);
-        pathStarts_.push_back(0);
-    }
+    for (const DiskNodePtr& node : nodes_)
+        summary_.push_back(node->isSummary ? 1 : 0);
+    // The prepared names and the copy of the paths pay off over the many keystrokes an ordered
+    // index serves. An unordered one is made on a keystroke, often for one query only (a scan's
+    // partial tree changes between keystrokes), and its matches are sorted through their nodes.
+    if (!ordered_) return;
+    names_.reserve(nodes_.size());
+    pathStarts_.reserve(nodes_.size() + 1);
+    size_t pathBytes = 0;
+    for (const DiskNodePtr& node : nodes_)
+        pathBytes += node->path.size();
+    paths_.reserve(pathBytes);
+    pathStarts_.push_back(0);
     for (const DiskNodePtr& node : nodes_) {
         names_.add(node->name);
-        if (ordered_) {
-            paths_ += node->path;
-            pathStarts_.push_back(paths_.size());
-        }
-        summary_.push_back(node->isSummary ? 1 : 0);
+        paths_ += node->path;
+        pathStarts_.push_back(paths_.size());
     }
 }
 
 SearchMatches ExplorerSearchIndex::filter(const DiskSearch::NameMatcher& matcher) const {
     std::vector<uint32_t> found;
-    // Names prepared under other case rules (the locale changed since) are tested by their bytes.
-    const bool prepared = matcher.sameCaseRules(names_);
+    // Names not prepared, or prepared under other case rules (the locale changed since), are
+    // tested by their bytes.
+    const bool prepared = ordered_ && matcher.sameCaseRules(names_);
     for (size_t i = 0; i < nodes_.size(); ++i) {
         if (prepared ? matcher.matches(names_, i) : matcher.matches(nodes_[i]->name))
             found.push_back(static_cast<uint32_t>(i));

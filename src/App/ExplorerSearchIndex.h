@@ -1,9 +1,9 @@
 #pragma once
 // The searchable nodes of one shown folder at one tree version, made once so that a keystroke in
-// the explorer search only filters: the nodes a view maps (DiskSearch::visibleNodes), their names
-// prepared for matching (DiskSearch::PreparedNames) and, for an ordered index, already in the
-// order matches are listed in (larger bytes first, equal bytes by path, as
-// DiskNodeOrder::sortBySize), so that the matches of any query come out sorted.
+// the explorer search only filters: the nodes a view maps (DiskSearch::visibleNodes) and, for an
+// ordered index, already in the order matches are listed in (larger bytes first, equal bytes by
+// path, as DiskNodeOrder::sortBySize), so that the matches of any query come out sorted, with
+// their names prepared for matching (DiskSearch::PreparedNames).
 //
 // An ordered index costs a sort of every node, so the main window makes one off the main thread
 // as soon as a finished map or an entered folder is shown; the search cache takes it when it was
@@ -67,7 +67,7 @@ private:
     bool ordered_ = false;
     std::vector<DiskNodePtr> nodes_;
     // In the order of nodes_:
-    DiskSearch::PreparedNames names_;
+    DiskSearch::PreparedNames names_;  // ordered
     std::string paths_;               // ordered: the paths back to back
     std::vector<size_t> pathStarts_;  // ordered: where each path starts in paths_; one more at the end
     std::vector<uint8_t> summary_;    // whether the node is a grouped remainder
