@@ -1,13 +1,14 @@
 // A keystroke in the explorer's search field at the root of a 500,000-file scan, on the offscreen
 // platform: from the key event to the panel showing the new matches (the window state's query,
-// the search cache, the match count, the one-line match row and the orbit's inputs), all within
+// the search cache, the match count, the one-line match row and the canvas's inputs), all within
 // the key event's own turn of the event loop (goal ≤ 30 ms).
 //
 // - "first letter": "f" typed into an empty field (every searchable node matches). An empty
 //   query drops the search cache, so the cache starts again from the folder's search index,
-//   which the window made off the main thread when the map came on screen (as it does after
-//   every finished scan; `walks` counts the tree walks the keystrokes made themselves: 0 means
-//   the index was there);
+//   which the window makes off the main thread when the map comes on screen, after every
+//   finished scan (the offline map runs the window's background jobs at once, so here the index
+//   is there as soon as the map is; `walks` counts the tree walks the keystrokes made
+//   themselves: 0 means the index was used);
 // - "next letter": "file-1" becomes "file-16" and back; only the matching runs.
 // Each in the three layouts (orbit, map, list), whose canvases take the matches differently.
 // "index build" is the background work the first letter relies on: flattening, ordering and
