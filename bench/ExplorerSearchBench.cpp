@@ -9,7 +9,8 @@
 //   finished scan (the offline map runs the window's background jobs at once, so here the index
 //   is there as soon as the map is; `walks` counts the tree walks the keystrokes made
 //   themselves: 0 means the index was used);
-// - "next letter": "file-1" becomes "file-16" and back; only the matching runs.
+// - "next letter": "file-1" becomes "file-16" and back; only the matching runs;
+// - "last letter erased": "f" becomes "" again, and the 88,740 matches are let go.
 // Each in the three layouts (orbit, map, list), whose canvases take the matches differently.
 // "index build" is the background work the first letter relies on: flattening, ordering and
 // preparing the names and paths of the folder's 93,960 mapped nodes; "search without index" is
@@ -88,6 +89,25 @@ void BM_FirstLetter(benchmark::State& state, Layout layout) {
 BENCHMARK_CAPTURE(BM_FirstLetter, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstLetter, map, Layout::map)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstLetter, list, Layout::list)->Unit(benchmark::kMillisecond);
+
+// The way back: the last letter erased, the field empty again and every match let go.
+void BM_LastLetterErased(benchmark::State& state, Layout layout) {
+    Window& w = window();
+    useLayout(w, layout);
+    QLineEdit* field = w.panel->searchField();
+    field->clear();
+    w.map.state().setExplorerSearch(QString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTest::keyClick(field, Qt::Key_F);
+        state.ResumeTiming();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        benchmark::DoNotOptimize(w.panel->matchLine());
+    }
+}
+BENCHMARK_CAPTURE(BM_LastLetterErased, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LastLetterErased, map, Layout::map)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LastLetterErased, list, Layout::list)->Unit(benchmark::kMillisecond);
 
 void BM_NextLetter(benchmark::State& state, Layout layout) {
     Window& w = window();
