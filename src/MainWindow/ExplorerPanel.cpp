@@ -803,7 +803,7 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
         inputs.emphasis = emphasisOf(arguments.common);
         inputs.searchText = arguments.common.searchText;
         inputs.searchResults = std::move(arguments.searchResults);
-        list_->setInputs(inputs);
+        list_->setInputs(std::move(inputs));
         break;
     }
     case CanvasState::treemap: {

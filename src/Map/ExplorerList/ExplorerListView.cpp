@@ -366,10 +366,21 @@ double ExplorerListView::now() const {
 }
 
 void ExplorerListView::setInputs(const ExplorerListInputs& inputs) {
-    const ExplorerListInputs before = inputs_;
+    setInputs(ExplorerListInputs(inputs));
+}
+
+void ExplorerListView::setInputs(ExplorerListInputs&& inputs) {
+    // What is compared with the new inputs; the old result list itself is not needed.
+    struct Before {
+        DiskNodePtr root;
+        bool isScanning = false;
+        QString searchText;
+        std::optional<std::string> inspectedNodeID;
+    };
+    const Before before{inputs_.root, inputs_.isScanning, inputs_.searchText, inputs_.emphasis.inspectedNodeID};
     const bool first = !hasInputs_;
     hasInputs_ = true;
-    inputs_ = inputs;
+    inputs_ = std::move(inputs);
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     const bool newRoot = first || inputs_.root->path != before.root->path;
     const bool scanStarted = inputs_.isScanning && !before.isScanning;
@@ -394,7 +405,7 @@ void ExplorerListView::setInputs(const ExplorerListInputs& inputs) {
     } else if (searchQuery(inputs_.searchText) != searchQuery(before.searchText)) {
         list_->scrollToOffset(0, Animation::none());
     }
-    if (!first && inputs_.emphasis.inspectedNodeID != before.emphasis.inspectedNodeID) {
+    if (!first && inputs_.emphasis.inspectedNodeID != before.inspectedNodeID) {
         const std::optional<std::string> target =
             ExplorerListRules::inspectionScrollTarget(inputs_.emphasis.inspectedNodeID, hoveredID_, rows_);
         if (target) list_->scrollTo(*target, PaintedRowList::Alignment::centre, motion(kInspectionScroll));

@@ -52,6 +52,8 @@ public:
     ~ExplorerListView() override;
 
     void setInputs(const ExplorerListInputs& inputs);
+    // The same, taking the inputs over: a search's result list is not copied.
+    void setInputs(ExplorerListInputs&& inputs);
     const ExplorerListInputs& inputs() const { return inputs_; }
 
     bool sortByName() const { return sortByName_; }
