@@ -88,8 +88,19 @@ void PaintedRowList::setRows(std::vector<std::string> ids, const Animation& move
     const double at = now();
     std::unordered_map<std::string, AnimatedValue> moving;
     if (moveAnimation.kind != Animation::Kind::none) {
-        // Each row that stays starts from where it is drawn now and slides to its new slot.
-        const std::unordered_map<std::string_view, int>& before = indexByID();
+        // Each row that stays starts from where it is drawn now and slides to its new slot. The
+        // old rows are looked up by identifier; when no index of them was needed so far (a long
+        // search list giving way to a folder's rows), the old list is gone through once instead.
+        std::unordered_map<std::string_view, int> scanned;
+        if (!indexed_) {
+            std::unordered_map<std::string_view, int> wanted;
+            for (size_t index = 0; index < ids.size(); ++index)
+                wanted.emplace(ids[index], static_cast<int>(index));
+            for (size_t index = 0; index < ids_.size() && scanned.size() < wanted.size(); ++index) {
+                if (wanted.count(ids_[index]) != 0) scanned.emplace(ids_[index], static_cast<int>(index));
+            }
+        }
+        const std::unordered_map<std::string_view, int>& before = indexed_ ? indexByID_ : scanned;
         for (size_t index = 0; index < ids.size(); ++index) {
             const auto old = before.find(ids[index]);
             if (old == before.end()) continue;

@@ -124,6 +124,12 @@ TEST(PaintedRowList, RowsSlideToTheirNewPlaceByIdentifier) {
     // Without an animation the rows jump.
     h.list.setRows({"row0", "row1", "row2", "row3", "row4", "new"});
     EXPECT_EQ(h.list.rowRect(h.list.indexOf("row0")), firstBefore);
+
+    // Rows looked up since (their index made) slide the same way.
+    const QRectF newBefore = h.list.rowRect(5);
+    h.list.setRows({"new", "row1", "row2", "row3", "row4", "row0"}, Animation::easeOut(0.22));
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("row0")), firstBefore);
+    EXPECT_EQ(h.list.rowRect(h.list.indexOf("new")), newBefore);
 }
 
 TEST(PaintedRowList, HoverReportsLeaveFirstAndFollowsScrolling) {
