@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Scanning/DiskNodeOrder.h"
 #include "Scanning/DiskSearch.h"
 
 const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(
@@ -24,15 +23,7 @@ const std::vector<DiskNodePtr>& ExplorerSearchCache::visibleMatches(
 
     // A prepared index that came after this one was made lists the same nodes, already in order.
     if (usePrepared) index_ = prepared;
-    SearchMatches found = index_->filter(DiskSearch::NameMatcher(query));
-    if (!index_->isOrdered()) {
-        DiskNodeOrder::sortBySize(found.nodes);
-        for (size_t i = 0; i < found.nodes.size(); ++i) {
-            found.paths[i] = found.nodes[i]->path;
-            found.summary[i] = found.nodes[i]->isSummary ? 1 : 0;
-        }
-    }
-    matches_ = std::make_shared<const SearchMatches>(std::move(found));
+    matches_ = std::make_shared<const SearchMatches>(index_->filter(DiskSearch::NameMatcher(query)));
     cachedQuery_ = query;
     ++filterCount_;
     return matches_->nodes;

@@ -54,8 +54,9 @@ public:
     bool isOrdered() const { return ordered_; }
     const std::vector<DiskNodePtr>& nodes() const { return nodes_; }
 
-    // The nodes whose names hold the matcher's query, in the index's order. Their pointers share
-    // the index's ownership (each keeps the whole index alive) and their paths view its copy.
+    // The nodes whose names hold the matcher's query, in listing order: an ordered index's come
+    // out so, an unordered index sorts them. Their pointers share the index's ownership (each
+    // keeps the whole index alive); their paths view the ordered index's copy, or the nodes.
     SearchMatches filter(const DiskSearch::NameMatcher& matcher) const;
 
 private:
@@ -70,5 +71,5 @@ private:
     DiskSearch::PreparedNames names_;  // ordered
     std::string paths_;               // ordered: the paths back to back
     std::vector<size_t> pathStarts_;  // ordered: where each path starts in paths_; one more at the end
-    std::vector<uint8_t> summary_;    // whether the node is a grouped remainder
+    std::vector<uint8_t> summary_;    // ordered: whether the node is a grouped remainder
 };
