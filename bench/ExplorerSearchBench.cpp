@@ -63,17 +63,25 @@ Window& window() {
 
 enum class Layout { orbit, map, list };
 
-void useLayout(Window& w, Layout layout) {
+// Registers `function` once per layout.
+#define IN_EACH_LAYOUT(function)                                                          \
+    BENCHMARK_CAPTURE(function, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);     \
+    BENCHMARK_CAPTURE(function, map, Layout::map)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(function, list, Layout::list)->Unit(benchmark::kMillisecond)
+
+// The window in `layout`, its search field empty.
+QLineEdit* emptySearch(Window& w, Layout layout) {
     w.map.state().setLayoutFlags(layout == Layout::list, layout == Layout::orbit);
     QApplication::processEvents();
+    QLineEdit* field = w.panel->searchField();
+    field->clear();
+    w.map.state().setExplorerSearch(QString());
+    return field;
 }
 
 void BM_FirstLetter(benchmark::State& state, Layout layout) {
     Window& w = window();
-    useLayout(w, layout);
-    QLineEdit* field = w.panel->searchField();
-    field->clear();
-    w.map.state().setExplorerSearch(QString());
+    QLineEdit* field = emptySearch(w, layout);
     int64_t walks = 0;
     for (auto _ : state) {
         QTest::keyClick(field, Qt::Key_F);
@@ -86,17 +94,12 @@ void BM_FirstLetter(benchmark::State& state, Layout layout) {
     state.counters["files"] = static_cast<double>(w.files);
     state.counters["walks"] = static_cast<double>(walks);
 }
-BENCHMARK_CAPTURE(BM_FirstLetter, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FirstLetter, map, Layout::map)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FirstLetter, list, Layout::list)->Unit(benchmark::kMillisecond);
+IN_EACH_LAYOUT(BM_FirstLetter);
 
 // The way back: the last letter erased, the field empty again and every match let go.
 void BM_LastLetterErased(benchmark::State& state, Layout layout) {
     Window& w = window();
-    useLayout(w, layout);
-    QLineEdit* field = w.panel->searchField();
-    field->clear();
-    w.map.state().setExplorerSearch(QString());
+    QLineEdit* field = emptySearch(w, layout);
     for (auto _ : state) {
         state.PauseTiming();
         QTest::keyClick(field, Qt::Key_F);
@@ -105,16 +108,11 @@ void BM_LastLetterErased(benchmark::State& state, Layout layout) {
         benchmark::DoNotOptimize(w.panel->matchLine());
     }
 }
-BENCHMARK_CAPTURE(BM_LastLetterErased, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LastLetterErased, map, Layout::map)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LastLetterErased, list, Layout::list)->Unit(benchmark::kMillisecond);
+IN_EACH_LAYOUT(BM_LastLetterErased);
 
 void BM_NextLetter(benchmark::State& state, Layout layout) {
     Window& w = window();
-    useLayout(w, layout);
-    QLineEdit* field = w.panel->searchField();
-    field->clear();
-    w.map.state().setExplorerSearch(QString());
+    QLineEdit* field = emptySearch(w, layout);
     QTest::keyClicks(field, "file-1");
     bool extended = false;
     for (auto _ : state) {
@@ -127,9 +125,7 @@ void BM_NextLetter(benchmark::State& state, Layout layout) {
     }
     state.counters["matches"] = static_cast<double>(w.map.state().searchResults().size());
 }
-BENCHMARK_CAPTURE(BM_NextLetter, orbit, Layout::orbit)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextLetter, map, Layout::map)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextLetter, list, Layout::list)->Unit(benchmark::kMillisecond);
+IN_EACH_LAYOUT(BM_NextLetter);
 
 // What the window's background job does when a map comes on screen.
 void BM_IndexBuild(benchmark::State& state) {
