@@ -227,6 +227,53 @@ void blurAlpha(QImage& image, double sigma) {
     }
 }
 
+void drawCachedPicture(QPainter& painter, const QPointF& centre, double radius, const QString& key,
+                       const std::function<void(QPainter&)>& paint) {
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m11();
+    if (device.type() > QTransform::TxScale || ratio <= 0 || device.m22() != ratio) {
+        painter.save();
+        painter.translate(centre);
+        paint(painter);
+        painter.restore();
+        return;
+    }
+    const QPointF at = device.map(centre);
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    // Where in its device pixel the centre falls, to a 64th of a pixel.
+    const int spotX = qRound((at.x() - whole.x()) * 64);
+    const int spotY = qRound((at.y() - whole.y()) * 64);
+    const int half = static_cast<int>(std::ceil(radius * ratio)) + 2;
+    const int side = 2 * half + 1;
+    const double opacity = painter.opacity();
+    const QString fullKey = key + QLatin1Char('|') + QString::number(ratio) + QLatin1Char('|') +
+                            QString::number(opacity) + QLatin1Char('|') + QString::number(spotX) +
+                            QLatin1Char(',') + QString::number(spotY);
+    // A handful of pictures per list; a changed appearance leaves old ones behind, so the cache
+    // starts over when it has grown well past that.
+    static QHash<QString, QImage> cache;
+    auto it = cache.constFind(fullKey);
+    if (it == cache.constEnd()) {
+        if (cache.size() > 256) cache.clear();
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
+        p.translate(half + spotX / 64.0, half + spotY / 64.0);
+        p.scale(ratio, ratio);
+        paint(p);
+        p.end();
+        it = cache.insert(fullKey, image);
+    }
+    // On whole device pixels, so the copy is one to one.
+    const QRectF target = device.inverted().mapRect(QRectF(whole.x() - half, whole.y() - half, side, side));
+    painter.save();
+    painter.setOpacity(1);
+    painter.drawImage(target, *it);
+    painter.restore();
+}
+
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
                 const QPointF& offset) {
     if (shape.isEmpty() || colour.alpha() == 0) return;

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <functional>
 #include <initializer_list>
 
 class QPainter;
@@ -49,6 +50,15 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
 // its top-left corner at `topLeft` in logical pixels.
 void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,
                 double radius, const QPointF& offset = {});
+
+// Small shapes drawn again and again alike (a list row's swatch): painted once per `key`, device
+// pixel ratio, opacity and spot within a device pixel into a little image, then copied in place.
+// A copy costs a fraction of rasterizing the shapes and, unlike the fill of a shape with many
+// antialiased spans, is never split over the raster thread pool. `paint` draws around the logical
+// point (0, 0), within `radius`; `key` must name everything the picture shows, its colours too.
+// Under a rotating or shearing transform the shapes are simply drawn.
+void drawCachedPicture(QPainter& painter, const QPointF& centre, double radius, const QString& key,
+                       const std::function<void(QPainter&)>& paint);
 
 // Blurs the alpha of an ARGB32-premultiplied or Alpha8 image in place: three box blurs that
 // together approximate a Gaussian of standard deviation `sigma` device pixels.

@@ -93,6 +93,26 @@ TEST(OrbitGeometry, SectorOutlineRunsOutAlongTheOuterArcAndBackAlongTheInner) {
     EXPECT_DOUBLE_EQ(OrbitGeometry::ringRadius(QRectF(0, 0, 300, 116)), 50);
 }
 
+TEST(OrbitGeometry, SectorBoundsHoldTheOutlineTightly) {
+    const QRectF square(0, 0, 216, 216);
+    // Spans past each quarter of the turn, within one quarter, a sliver, the whole turn and bands.
+    const OrbitSector sectors[] = {
+        {0.0, 0.25, 0.52, 1.0},  {0.2, 0.3, 0.52, 1.0},   {0.45, 0.55, 0.52, 1.0},
+        {0.7, 0.8, 0.52, 1.0},   {0.6, 0.95, 0.52, 1.0},  {0.05, 0.2, 0.52, 1.0},
+        {0.1234, 0.1244, 0.52, 1.0}, {0.0, 1.0, 0.52, 1.0}, {0.3, 0.9, 0.97, 1.0},
+        {0.3, 0.9, 0.52, 0.56},
+    };
+    for (const OrbitSector& sector : sectors) {
+        const QRectF outline = sector.path(square).boundingRect();
+        const QRectF bounds = sector.bounds(square);
+        EXPECT_TRUE(bounds.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(outline)) << sector.start << "…" << sector.end;
+        EXPECT_LT(std::abs(bounds.left() - outline.left()) + std::abs(bounds.right() - outline.right()) +
+                      std::abs(bounds.top() - outline.top()) + std::abs(bounds.bottom() - outline.bottom()),
+                  0.5)
+            << sector.start << "…" << sector.end;
+    }
+}
+
 TEST(OrbitGeometry, HitTestBandBoundariesAndReveal) {
     const auto root = folderOfSizes("/r", {50, 50});
     const auto items = OrbitGeometry::items(*root);  // a: 0–0.5, b: 0.5–1

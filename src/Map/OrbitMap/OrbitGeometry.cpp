@@ -1,5 +1,7 @@
 #include "Map/OrbitMap/OrbitGeometry.h"
 
+#include <QPolygonF>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -45,6 +47,21 @@ QPainterPath OrbitSector::path(const QRectF& rect) const {
     outline.lineTo(OrbitGeometry::pointAt(centre, a.from, inner));
     outline.closeSubpath();
     return outline;
+}
+
+QRectF OrbitSector::bounds(const QRectF& rect) const {
+    const QPointF centre = rect.center();
+    const double radius = OrbitGeometry::ringRadius(rect);
+    const Arc a = arc();
+    QPolygonF extremes;
+    for (const double ratio : {innerRatio, outerRatio}) {
+        extremes << OrbitGeometry::pointAt(centre, a.from, ratio * radius)
+                 << OrbitGeometry::pointAt(centre, a.to, ratio * radius);
+    }
+    // The outer arc reaches furthest where it passes twelve, three, six or nine o'clock.
+    for (double quarter = std::ceil(a.from * 4); quarter <= a.to * 4; ++quarter)
+        extremes << OrbitGeometry::pointAt(centre, quarter / 4, outerRatio * radius);
+    return extremes.boundingRect();
 }
 
 namespace OrbitGeometry {

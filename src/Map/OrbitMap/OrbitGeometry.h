@@ -52,6 +52,8 @@ struct OrbitSector {
 
     // The closed outline inside `rect`: out along the outer arc, back along the inner one.
     QPainterPath path(const QRectF& rect) const;
+    // A rectangle holding that outline, found without building it.
+    QRectF bounds(const QRectF& rect) const;
 };
 
 namespace OrbitGeometry {

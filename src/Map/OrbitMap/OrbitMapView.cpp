@@ -99,6 +99,7 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     if (scanStarted) hover_.reset(items_);
     updateSliceMotions(newRoot);
     if (newRoot) restartSweep();
+    ring_->startRestingPicture();
 
     std::vector<std::string> ids;
     ids.reserve(listed_.size());
@@ -166,7 +167,7 @@ void OrbitMapView::updateRowMotions(bool newRoot) {
     next.reserve(listed_.size());
     for (const OrbitItem& item : listed_) {
         // The look without hover: hover has a fade of its own.
-        const OrbitRowLook look = OrbitRules::rowLook(item, inputs_, focus_, std::nullopt);
+        const OrbitRowLook look = OrbitRules::rowMarking(item, inputs_, focus_, std::nullopt);
         std::string id = item.id();
         const auto found = newRoot ? rowMotions_.end() : rowMotions_.find(id);
         if (found == rowMotions_.end()) {

@@ -134,15 +134,25 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     else if (state.pressedRegion == kBodyRegion)
         painter.setOpacity(painter.opacity() * 0.7);
 
-    // Swatch: the category disc, the track and the share arc from twelve o'clock.
+    // Swatch: the category disc, the track and the share arc from twelve o'clock. Disc and track
+    // look alike on every row of a category: they come from a cached picture.
     const QPointF swatch(left + 9.5, rect.center().y());
-    const QPainterPath disc = Painting::circle(swatch, 5.5);
-    painter.fillPath(disc, QColor(Theme::categoryFill(node.category)));
-    Painting::strokeInside(painter, disc,
-                           QPen(Painting::withOpacity(Theme::categoryInk(node.category), 0.48), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Painting::withOpacity(Theme::border(), 0.75), 2));
-    painter.drawEllipse(swatch, 9.5, 9.5);
+    const QColor discFill = Theme::categoryFill(node.category);
+    const QColor discEdge = Painting::withOpacity(Theme::categoryInk(node.category), 0.48);
+    const QColor track = Painting::withOpacity(Theme::border(), 0.75);
+    Painting::drawCachedPicture(painter, swatch, 10.5,
+                                QStringLiteral("orbit-swatch|%1|%2|%3")
+                                    .arg(discFill.rgba(), 0, 16)
+                                    .arg(discEdge.rgba(), 0, 16)
+                                    .arg(track.rgba(), 0, 16),
+                                [&](QPainter& p) {
+                                    const QPainterPath disc = Painting::circle(QPointF(0, 0), 5.5);
+                                    p.fillPath(disc, discFill);
+                                    Painting::strokeInside(p, disc, QPen(discEdge, 1));
+                                    p.setBrush(Qt::NoBrush);
+                                    p.setPen(QPen(track, 2));
+                                    p.drawEllipse(QPointF(0, 0), 9.5, 9.5);
+                                });
     if (row.share > 0) {
         QPen arc(Painting::withOpacity(Theme::categoryInk(node.category), row.shareArcOpacity), 2);
         arc.setCapStyle(Qt::RoundCap);

@@ -8,13 +8,16 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/PaintedRowList.h"
+#include "ViewKit/PoolPainting.h"
 
 #include <QFont>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QPen>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -75,6 +78,10 @@ public:
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString&) override;
 
+    // New inputs: the resting slices' picture is started on the pool's threads at once, so it is
+    // drawn while the window's thread lays out and paints the rest of the card.
+    void startRestingPicture();
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -108,19 +115,26 @@ private:
     // then costs a copy of that picture with the moving slices' places cleared, and the moving
     // slices (lifted by hover, fading in or out) drawn over it.
     struct Shapes {
-        DiskCategory category = DiskCategory::files;
         OrbitSliceLook look;
         double opacity = 1;
         QPainterPath body;
         double start = 0;
+        // The colours, resolved here so pool threads draw without reading the theme.
+        QColor fill;
+        QColor ink;
+        QColor innerBand;
+        QPen outline;
     };
 
     OrbitSliceLook lookOf(const OrbitItem& drawn, double hover, double reveal) const;
 
-    std::optional<Shapes> shapesOf(const OrbitItem& drawn, double hover, double presence,
-                                   double reveal) const;
+    // `withBody` false leaves the body out (the resting picture builds it where it draws).
+    std::optional<Shapes> shapesOf(const OrbitItem& drawn, double hover, double presence, double reveal,
+                                   bool withBody = true) const;
 
-    void paintShapes(QPainter& painter, const Shapes& shapes) const;
+    // Draws a slice whose body is `body` (its shapes' own, or the same built anew on a thread
+    // that must not share the path).
+    static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
 
     struct LayerKey {
         double diameter = 0;
@@ -133,8 +147,17 @@ private:
 
     void paintSlices(QPainter& painter);
 
+    // The resting slices as they are now, and their picture started on the pool's threads.
+    std::vector<Shapes> restingShapes() const;
+    LayerKey restingKey(double ratio) const;
+    static std::shared_ptr<PoolPainting::StripPicture> startPicture(std::vector<Shapes> shapes, double diameter,
+                                                                    double ratio);
+
     QImage layer_;
     LayerKey layerKey_;
+    // The picture for the newest inputs, started as they arrived.
+    std::shared_ptr<PoolPainting::StripPicture> pending_;
+    LayerKey pendingKey_;
     Picture bands_;
     Picture disc_;
 

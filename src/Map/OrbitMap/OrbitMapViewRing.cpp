@@ -11,7 +11,6 @@
 #include "ViewKit/NodeContextMenu.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
-#include "ViewKit/PoolPainting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
@@ -25,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QToolTip>
 
@@ -282,46 +282,125 @@ OrbitSliceLook OrbitMapView::Ring::lookOf(const OrbitItem& drawn, double hover, 
 }
 
 std::optional<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::shapesOf(const OrbitItem& drawn, double hover,
-                                                                       double presence, double reveal) const {
+                                                                       double presence, double reveal,
+                                                                       bool withBody) const {
     const OrbitSliceLook look = lookOf(drawn, hover, reveal);
     const double opacity = look.opacity * std::clamp(presence, 0.0, 1.0);
     if (opacity <= 0 || look.visibleEnd <= drawn.start) return std::nullopt;
     const double d = diameter();
-    return Shapes{drawn.node->category, look, opacity,
-                  OrbitSector{drawn.start, look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)), drawn.start};
+    const DiskCategory category = drawn.node->category;
+    return Shapes{look,
+                  opacity,
+                  withBody ? OrbitSector{drawn.start, look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d))
+                           : QPainterPath(),
+                  drawn.start,
+                  Theme::categoryFill(category),
+                  Theme::categoryInk(category),
+                  MapPaintColors::resolve(look.innerBand, category, {}),
+                  MapPaintColors::pen(look.outline, category, view_.inputs_.emphasis.spotlightColor)};
 }
 
-void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes) const {
-    const double d = diameter();
+void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body,
+                                     double d) {
     const QRectF square(0, 0, d, d);
     const OrbitSliceLook& look = shapes.look;
-    const QColor fill = Theme::categoryFill(shapes.category);
-    const QColor inkColour = Theme::categoryInk(shapes.category);
     painter.save();
     painter.translate(look.offset);
     painter.setOpacity(shapes.opacity);
     if (look.shadowOpacity > 0)
-        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(inkColour, look.shadowOpacity), 8,
+        Painting::drawShadow(painter, body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
                              QPointF(0, 4));
     // A sliver a couple of points wide is all outline: its shading and bands would not show.
     const double width =
         2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
     if (width < kSliver) {
-        painter.fillPath(shapes.body, fill);
+        painter.fillPath(body, shapes.fill);
     } else {
         // The category's fill as a gentle top-to-bottom gradient across the ring.
         QLinearGradient gradient(0, 0, 0, d);
-        gradient.setColorAt(0, fill.lighter(106));
-        gradient.setColorAt(1, fill.darker(106));
-        painter.fillPath(shapes.body, gradient);
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square),
-                         MapPaintColors::resolve(look.innerBand, shapes.category, {}));
+        gradient.setColorAt(0, shapes.fill.lighter(106));
+        gradient.setColorAt(1, shapes.fill.darker(106));
+        painter.fillPath(body, gradient);
+        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square), shapes.innerBand);
         painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
-                         Painting::withOpacity(inkColour, 0.09));
+                         Painting::withOpacity(shapes.ink, 0.09));
     }
-    painter.strokePath(shapes.body, MapPaintColors::pen(look.outline, shapes.category,
-                                                        view_.inputs_.emphasis.spotlightColor));
+    if (shapes.outline.style() == Qt::SolidLine) {
+        painter.strokePath(body, shapes.outline);
+    } else {
+        // Dashes laid out along the whole outline first: a painter drawing a strip of the
+        // picture would lay them out afresh from where its strip cuts the outline.
+        painter.fillPath(QPainterPathStroker(shapes.outline).createStroke(body), shapes.outline.brush());
+    }
     painter.restore();
+}
+
+std::vector<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::restingShapes() const {
+    const double at = view_.now();
+    std::vector<Shapes> result;
+    result.reserve(view_.items_.size());
+    for (const OrbitItem& item : view_.items_) {
+        const auto found = view_.slices_.find(item.id());
+        if (found == view_.slices_.end()) continue;
+        const OrbitItem drawn{item.node, found->second.start.valueAt(at), found->second.end.valueAt(at)};
+        if (auto shapes = shapesOf(drawn, 0, 1, 1.0, false)) result.push_back(std::move(*shapes));
+    }
+    return result;
+}
+
+OrbitMapView::Ring::LayerKey OrbitMapView::Ring::restingKey(double ratio) const {
+    return LayerKey{diameter(), ratio, view_.layerRevision_, 1.0, Theme::appearance()};
+}
+
+std::shared_ptr<PoolPainting::StripPicture> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes, double d,
+                                                                             double ratio) {
+    const QRectF square(0, 0, d, d);
+    // Each slice's place, and its drawing work: a fixed part per slice and a part per row.
+    constexpr double kRowsPerSlice = 24;
+    std::vector<QRectF> places;
+    std::vector<std::pair<int, int>> rows;
+    std::vector<double> weights;
+    places.reserve(shapes.size());
+    rows.reserve(shapes.size());
+    weights.reserve(shapes.size());
+    for (const Shapes& slice : shapes) {
+        const double margin = slice.outline.widthF() / 2 + 1;
+        const QRectF place = OrbitSector{slice.start, slice.look.visibleEnd, 0.52, 1.0}.bounds(square).adjusted(
+            -margin, -margin, margin, margin);
+        places.push_back(place);
+        rows.emplace_back(static_cast<int>(std::floor(place.top() * ratio)),
+                          static_cast<int>(std::ceil(place.bottom() * ratio)));
+        weights.push_back(kRowsPerSlice + place.height() * ratio);
+    }
+    const int side = static_cast<int>(std::ceil(d * ratio));
+    std::vector<int> rowEnds = PoolPainting::StripPicture::balancedRowEnds(
+        side, PoolPainting::StripPicture::usefulStrips(), rows, weights);
+    auto drawn = std::make_shared<const std::vector<Shapes>>(std::move(shapes));
+    auto bounds = std::make_shared<const std::vector<QRectF>>(std::move(places));
+    return PoolPainting::StripPicture::start(
+        QSize(side, side), ratio, std::move(rowEnds), [drawn, bounds, d](QPainter& painter, const QRectF& strip) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF square(0, 0, d, d);
+            for (size_t i = 0; i < drawn->size(); ++i) {
+                if (!(*bounds)[i].intersects(strip)) continue;
+                // Each strip builds the paths it draws: painter paths share caches between copies.
+                const Shapes& slice = (*drawn)[i];
+                paintShapes(painter, slice, OrbitSector{slice.start, slice.look.visibleEnd, 0.52, 1.0}.path(square),
+                            d);
+            }
+        });
+}
+
+void OrbitMapView::Ring::startRestingPicture() {
+    if (!isVisible()) return;
+    const double at = view_.now();
+    for (const auto& [id, motion] : view_.slices_) {
+        // Slices on the move are drawn frame by frame.
+        if (motion.start.isAnimating(at) || motion.end.isAnimating(at)) return;
+    }
+    const double ratio = devicePixelRatioF();
+    pendingKey_ = restingKey(ratio);
+    pending_ = startPicture(restingShapes(), diameter(), ratio);
 }
 
 void OrbitMapView::Ring::paintSlices(QPainter& painter) {
@@ -344,20 +423,12 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
 
     // The picture holds the whole ring; while the opening sweep runs it is shown only as far as
     // the sweep has come, so the sweep's frames need no new picture.
-    const LayerKey key{d, ratio, view_.layerRevision_, 1.0, Theme::appearance()};
+    const LayerKey key = restingKey(ratio);
     if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
-        layer_ = QImage(QSize(static_cast<int>(std::ceil(d * ratio)), static_cast<int>(std::ceil(d * ratio))),
-                        QImage::Format_ARGB32_Premultiplied);
-        layer_.setDevicePixelRatio(ratio);
-        layer_.fill(Qt::transparent);
         // Slices at rest carry no shadow, so the picture draws nothing from the pixmap cache.
-        PoolPainting::paintAndWait([&] {
-            QPainter lp(&layer_);
-            lp.setRenderHint(QPainter::Antialiasing);
-            for (const auto& [item, motion] : slices) {
-                if (const auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0)) paintShapes(lp, *shapes);
-            }
-        });
+        if (spansMoving || !pending_ || !(pendingKey_ == key)) pending_ = startPicture(restingShapes(), d, ratio);
+        layer_ = pending_->wait();
+        pending_.reset();
         layerKey_ = spansMoving ? LayerKey{} : key;
     }
 
@@ -402,7 +473,7 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
             moving.push_back(std::move(*shapes));
     }
     for (const Shapes& shapes : moving)
-        paintShapes(painter, shapes);
+        paintShapes(painter, shapes, shapes.body, d);
 }
 
 void OrbitMapView::Ring::paintLabels(QPainter& painter) {

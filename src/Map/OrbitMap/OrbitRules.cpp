@@ -115,17 +115,14 @@ OrbitCentreContent centreContent(const OrbitMapInputs& inputs, size_t itemCount,
     return c;
 }
 
-OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
-                     const std::optional<std::string>& hoveredID) {
+OrbitRowLook rowMarking(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                        const std::optional<std::string>& hoveredID) {
     const DiskNode& node = *item.node;
-    const int64_t rootBytes = inputs.root->bytes;
     OrbitRowLook row;
     row.emphasis = emphasis(node, inputs, focus, hoveredID);
     const OrbitEmphasis& e = row.emphasis;
     row.highlighted = e.relatedMatch || e.inspected;
-    if (focus.active && DiskSearch::matchRanges(node.name, searchQuery(inputs.searchText)).empty())
-        row.nestedMatchCount = focus.matchCount(node.id());
-    row.share = shareOfView(node.bytes, rootBytes);
+    row.share = shareOfView(node.bytes, inputs.root->bytes);
 
     if (row.highlighted) {
         row.background = {MapColor::accentSoft, 0.66};
@@ -142,7 +139,18 @@ OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const 
     }
     row.foregroundOpacity = e.dimmed ? 0.45 : 1.0;
     row.shareArcOpacity = e.dimmed ? 0.4 : 0.88;
+    row.explorable = MapTexts::isExplorable(node);
+    row.canOpen = !(inputs.isScanning && row.explorable);
+    return row;
+}
 
+OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                     const std::optional<std::string>& hoveredID) {
+    const DiskNode& node = *item.node;
+    const int64_t rootBytes = inputs.root->bytes;
+    OrbitRowLook row = rowMarking(item, inputs, focus, hoveredID);
+    if (focus.active && DiskSearch::matchRanges(node.name, searchQuery(inputs.searchText)).empty())
+        row.nestedMatchCount = focus.matchCount(node.id());
     const QString share = MapTexts::share(node.bytes, rootBytes);
     if (row.nestedMatchCount > 0) {
         row.detail = QString::number(row.nestedMatchCount) +
@@ -153,8 +161,6 @@ OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const 
         row.detail = share + QStringLiteral(" of view");
     }
     row.sizeText = MapTexts::size(node.bytes, true);
-    row.explorable = MapTexts::isExplorable(node);
-    row.canOpen = !(inputs.isScanning && row.explorable);
     row.exploreToolTip = inputs.isScanning ? QStringLiteral("Explore when scanning finishes")
                                            : QStringLiteral("Explore inside ") + MapTexts::name(node);
     row.accessibilityLabel = MapTexts::openAccessibilityLabel(node, rootBytes);

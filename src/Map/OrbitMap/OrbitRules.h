@@ -156,6 +156,10 @@ OrbitCentreContent centreContent(const OrbitMapInputs& inputs, size_t itemCount,
 
 OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
                      const std::optional<std::string>& hoveredID);
+// The same without the texts (detail, size, tool tip, accessibility label, nested matches): what
+// the row's fades follow, cheap enough for every row of a large folder on each new input.
+OrbitRowLook rowMarking(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
+                        const std::optional<std::string>& hoveredID);
 
 OrbitListTexts listTexts(const OrbitMapInputs& inputs, const OrbitSearchFocus& focus, size_t itemCount);
 
