@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace PoolPainting {
 
@@ -29,106 +30,141 @@ void paintAndWait(const std::function<void()>& paint) {
     done.acquire();
 }
 
-struct StripPicture::State {
-    QImage image;
-    uchar* bits = nullptr;
-    std::vector<int> rowEnds;
+struct LayeredPicture::State {
+    QSize pixels;
+    double ratio = 1;
+    std::vector<QRectF> bounds;
     Paint paint;
+    // Each part's layer and where it lies in the picture, in device pixels.
+    std::vector<QImage> layers;
+    std::vector<QPoint> origins;
+    QImage picture;
     std::atomic<int> next{0};
     QMutex mutex;
     QWaitCondition finished;
     int done = 0;
+    bool laidOver = false;
 
-    // Takes strips until none is left; returns when this thread has no more to draw.
-    void drawStrips() {
-        const int count = static_cast<int>(rowEnds.size());
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            drawStrip(i);
+    int count() const { return static_cast<int>(bounds.size()); }
+
+    // Takes parts until none is left; the thread that finishes the last one lays them over
+    // each other.
+    void drawParts() {
+        for (int i = next.fetch_add(1); i < count(); i = next.fetch_add(1)) {
+            drawPart(i);
+            bool last = false;
+            {
+                const QMutexLocker lock(&mutex);
+                last = ++done == count();
+            }
+            if (!last) continue;
+            layOver();
             const QMutexLocker lock(&mutex);
-            if (++done == count) finished.wakeAll();
+            laidOver = true;
+            finished.wakeAll();
         }
     }
 
-    void drawStrip(int i) {
-        const int top = i == 0 ? 0 : rowEnds[static_cast<size_t>(i) - 1];
-        const int bottom = rowEnds[static_cast<size_t>(i)];
-        if (bottom <= top) return;
-        const double ratio = image.devicePixelRatio();
-        // The strip's rows of the picture, shared: each thread writes only its own rows.
-        QImage strip(bits + static_cast<qsizetype>(top) * image.bytesPerLine(), image.width(), bottom - top,
-                     image.bytesPerLine(), image.format());
-        strip.setDevicePixelRatio(ratio);
-        strip.fill(Qt::transparent);
-        QPainter painter(&strip);
-        painter.translate(0, -top / ratio);
-        paint(painter, QRectF(0, top / ratio, image.width() / ratio, (bottom - top) / ratio));
+    void drawPart(int i) {
+        const QRect area = devicePixels(bounds[static_cast<size_t>(i)]);
+        origins[static_cast<size_t>(i)] = area.topLeft();
+        if (area.isEmpty()) return;
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        QPainter painter(&layer);
+        painter.translate(-area.left() / ratio, -area.top() / ratio);
+        paint(painter, i);
+        painter.end();
+        layers[static_cast<size_t>(i)] = std::move(layer);
+    }
+
+    // The whole device pixels `rect` touches, within the picture.
+    QRect devicePixels(const QRectF& rect) const {
+        const QRect touched(QPoint(static_cast<int>(std::floor(rect.left() * ratio)),
+                                   static_cast<int>(std::floor(rect.top() * ratio))),
+                            QPoint(static_cast<int>(std::ceil(rect.right() * ratio)) - 1,
+                                   static_cast<int>(std::ceil(rect.bottom() * ratio)) - 1));
+        return touched & QRect(QPoint(0, 0), pixels);
+    }
+
+    void layOver() {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            for (size_t i = 0; i < layers.size(); ++i) {
+                if (layers[i].isNull()) continue;
+                // One to one, in device pixels.
+                layers[i].setDevicePixelRatio(1);
+                painter.drawImage(origins[i], layers[i]);
+            }
+        }
+        picture.setDevicePixelRatio(ratio);
+        layers.clear();
     }
 };
 
-std::shared_ptr<StripPicture> StripPicture::start(const QSize& pixels, double ratio, std::vector<int> rowEnds,
-                                                  Paint paint) {
+std::shared_ptr<LayeredPicture> LayeredPicture::start(const QSize& pixels, double ratio, std::vector<QRectF> bounds,
+                                                      Paint paint) {
     auto state = std::make_shared<State>();
-    // Each strip clears its own rows.
-    state->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    state->image.setDevicePixelRatio(ratio);
-    state->bits = state->image.bits();
-    state->rowEnds = std::move(rowEnds);
+    state->pixels = pixels;
+    state->ratio = ratio > 0 ? ratio : 1;
+    state->bounds = std::move(bounds);
     state->paint = std::move(paint);
+    state->layers.resize(state->bounds.size());
+    state->origins.resize(state->bounds.size());
     QThreadPool* pool = QThreadPool::globalInstance();
-    // On a pool thread already (or without a pool) the caller draws the strips when it waits.
+    // On a pool thread already (or without a pool) the caller draws the parts when it waits.
     if (pool && !pool->contains(QThread::currentThread())) {
-        for (size_t i = 0; i < state->rowEnds.size(); ++i)
-            pool->start([state] { state->drawStrips(); });
+        for (int i = 0; i < std::min(state->count(), usefulParts()); ++i)
+            pool->start([state] { state->drawParts(); });
     }
-    return std::make_shared<StripPicture>(std::move(state));
+    return std::make_shared<LayeredPicture>(std::move(state));
 }
 
-const QImage& StripPicture::wait() {
-    state_->drawStrips();
-    const QMutexLocker lock(&state_->mutex);
-    while (state_->done < static_cast<int>(state_->rowEnds.size()))
-        state_->finished.wait(&state_->mutex);
-    return state_->image;
+QImage LayeredPicture::wait() {
+    State& state = *state_;
+    if (state.count() == 0) {
+        if (state.picture.isNull()) {
+            state.picture = QImage(state.pixels, QImage::Format_ARGB32_Premultiplied);
+            state.picture.fill(Qt::transparent);
+            state.picture.setDevicePixelRatio(state.ratio);
+        }
+        return state.picture;
+    }
+    state.drawParts();
+    const QMutexLocker lock(&state.mutex);
+    while (!state.laidOver)
+        state.finished.wait(&state.mutex);
+    return state.picture;
 }
 
-std::vector<int> StripPicture::balancedRowEnds(int height, int strips, const std::vector<std::pair<int, int>>& rows,
-                                               const std::vector<double>& weights) {
-    height = std::max(height, 0);
-    strips = std::clamp(strips, 1, std::max(1, height));
-    // Each shape's weight spread evenly over its rows, summed per row.
-    std::vector<double> change(static_cast<size_t>(height) + 1, 0.0);
-    for (size_t i = 0; i < rows.size() && i < weights.size(); ++i) {
-        const int first = std::clamp(rows[i].first, 0, height);
-        const int last = std::clamp(rows[i].second, 0, height);
-        if (last <= first) continue;
-        const double perRow = weights[i] / (last - first);
-        change[static_cast<size_t>(first)] += perRow;
-        change[static_cast<size_t>(last)] -= perRow;
-    }
+std::vector<size_t> LayeredPicture::balancedRuns(const std::vector<double>& costs, int parts) {
+    const size_t count = costs.size();
+    parts = std::clamp(parts, 1, static_cast<int>(std::max<size_t>(count, 1)));
     double total = 0;
-    double perRow = 0;
-    std::vector<double> cumulative(static_cast<size_t>(height) + 1, 0.0);
-    for (int y = 0; y < height; ++y) {
-        perRow += change[static_cast<size_t>(y)];
-        total += std::max(perRow, 0.0);
-        cumulative[static_cast<size_t>(y) + 1] = total;
+    for (const double cost : costs)
+        total += std::max(cost, 0.0);
+    std::vector<size_t> ends;
+    size_t i = 0;
+    double sum = 0;
+    for (int k = 1; k < parts; ++k) {
+        const double goal = total * k / parts;
+        // Every run takes one shape at least and leaves one for each run after it; a shape goes
+        // to the earlier run when most of its cost falls before the goal.
+        const size_t latest = count - static_cast<size_t>(parts - k);
+        do {
+            sum += std::max(costs[i], 0.0);
+            ++i;
+        } while (i < latest && sum + std::max(costs[i], 0.0) / 2 < goal);
+        ends.push_back(i);
     }
-    std::vector<int> ends;
-    ends.reserve(static_cast<size_t>(strips));
-    int y = 0;
-    for (int k = 1; k < strips; ++k) {
-        const double goal = total * k / strips;
-        while (y < height && cumulative[static_cast<size_t>(y) + 1] < goal)
-            ++y;
-        // Without any weight the strips are simply of equal height.
-        const int end = total > 0 ? y + 1 : height * k / strips;
-        ends.push_back(std::clamp(end, ends.empty() ? 0 : ends.back(), height));
-    }
-    ends.push_back(height);
+    ends.push_back(count);
     return ends;
 }
 
-int StripPicture::usefulStrips() {
+int LayeredPicture::usefulParts() {
     const QThreadPool* pool = QThreadPool::globalInstance();
     return pool ? std::clamp(pool->maxThreadCount() - 1, 1, 6) : 1;
 }

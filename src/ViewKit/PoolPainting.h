@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -21,37 +22,36 @@ namespace PoolPainting {
 // When no pool thread is free it runs on the calling thread.
 void paintAndWait(const std::function<void()>& paint);
 
-// A picture painted in horizontal strips, each on a pool thread of its own, started at once and
+// A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's
-// wall time shrinks with the cores. Every strip gets a painter on its own rows of the picture,
-// translated so the picture's logical coordinates hold, together with the strip's logical rect
-// (shapes wholly outside it may be skipped); a shape drawn across a strip's edge comes out as if
-// the picture had been drawn at once. `paint` runs on several threads at the same time: it must
-// read only what it owns (a snapshot of the shapes, resolved colours), never the caller's state.
-class StripPicture {
+// wall time shrinks with the cores. A part is a run of the shapes in drawing order, drawn into a
+// layer of its own that covers the part's bounds; the layers are then laid over each other in
+// order, the first at the bottom, which gives the picture drawn at once (to rounding, where
+// shapes of two parts overlap). `paint` draws part `part` in the picture's logical coordinates,
+// on several threads at the same time: it must read only what it owns (a snapshot of the
+// shapes, resolved colours), never the caller's state.
+class LayeredPicture {
 public:
-    using Paint = std::function<void(QPainter& painter, const QRectF& strip)>;
+    using Paint = std::function<void(QPainter& painter, int part)>;
 
-    // A picture of `pixels` device pixels at `ratio`, clear where nothing is drawn; `rowEnds` are
-    // the strips' last rows + 1, ascending, the last one the picture's height.
-    static std::shared_ptr<StripPicture> start(const QSize& pixels, double ratio, std::vector<int> rowEnds,
-                                               Paint paint);
+    // A picture of `pixels` device pixels at `ratio`, clear where nothing is drawn; `bounds` hold
+    // each part's logical bounds (what the part draws outside them is lost).
+    static std::shared_ptr<LayeredPicture> start(const QSize& pixels, double ratio, std::vector<QRectF> bounds,
+                                                 Paint paint);
 
-    // Strips no pool thread has taken yet are drawn on the calling thread; then waits for the rest.
-    const QImage& wait();
+    // Parts no pool thread has taken yet are drawn on the calling thread; then waits for the rest.
+    QImage wait();
 
-    // Strips of equal drawing work: `weights` are the shapes' costs spread over their rows
-    // (`rows` as [first, last + 1) pairs in device pixels, clamped to the height).
-    static std::vector<int> balancedRowEnds(int height, int strips,
-                                            const std::vector<std::pair<int, int>>& rows,
-                                            const std::vector<double>& weights);
+    // Splits shapes of the given drawing costs, in drawing order, into at most `parts` runs of
+    // about equal cost; returns each run's end (one past its last shape), the last one the count.
+    static std::vector<size_t> balancedRuns(const std::vector<double>& costs, int parts);
 
-    // How many strips are worth drawing at once here: the pool's threads but one, which stays
-    // for the fills of the caller's own drawing.
-    static int usefulStrips();
+    // How many parts are worth drawing at once here: the pool's threads but one, which stays for
+    // the fills of the caller's own drawing.
+    static int usefulParts();
 
     struct State;
-    explicit StripPicture(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit LayeredPicture(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 private:
     std::shared_ptr<State> state_;

@@ -8,7 +8,6 @@
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QThread>
 #include <QThreadPool>
 
@@ -67,19 +66,37 @@ TEST(PoolPainting, SymbolsDrawnOnAPoolThreadLookAsOnTheGuiThread) {
 
 namespace {
 
-// Shapes across the whole picture: a gradient fill, wide strokes and a dashed outline.
-void paintScene(QPainter& painter) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 0, 90);
-    gradient.setColorAt(0, QColor(200, 120, 40));
-    gradient.setColorAt(1, QColor(40, 90, 200));
-    painter.fillPath(Painting::ellipse(QRectF(5.3, 3.7, 70.2, 80.4)), gradient);
-    painter.setPen(QPen(QColor(20, 20, 20, 160), 2.5));
-    painter.drawLine(QPointF(2, 88), QPointF(77, 1.5));
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(12.5, 10.25, 50, 64.5), 9, 9);
-    painter.fillPath(QPainterPathStroker(Painting::dashedPen(Qt::darkGreen, 2.2, {5, 3})).createStroke(outline),
-                     Qt::darkGreen);
+// Overlapping shapes across the picture: gradient fills, a wide stroke and a dashed outline.
+void paintShape(QPainter& painter, int shape) {
+    switch (shape) {
+        case 0: {
+            QLinearGradient gradient(0, 0, 0, 90);
+            gradient.setColorAt(0, QColor(200, 120, 40));
+            gradient.setColorAt(1, QColor(40, 90, 200));
+            painter.fillPath(Painting::ellipse(QRectF(5.3, 3.7, 50.2, 60.4)), gradient);
+            break;
+        }
+        case 1:
+            painter.fillPath(Painting::ellipse(QRectF(30.5, 20.25, 45, 60)), QColor(20, 160, 90, 170));
+            break;
+        case 2:
+            painter.setPen(QPen(QColor(20, 20, 20, 160), 2.5));
+            painter.drawLine(QPointF(20, 88), QPointF(77, 31.5));
+            break;
+        default:
+            painter.setPen(Painting::dashedPen(Qt::darkGreen, 2.2, {5, 3}));
+            painter.drawRoundedRect(QRectF(12.5, 40.25, 40, 44.5), 9, 9);
+            break;
+    }
+}
+
+QRectF shapeBounds(int shape) {
+    switch (shape) {
+        case 0: return QRectF(5.3, 3.7, 50.2, 60.4);
+        case 1: return QRectF(30.5, 20.25, 45, 60);
+        case 2: return QRectF(18, 29, 61, 61);
+        default: return QRectF(11, 39, 43, 47);
+    }
 }
 
 int largestDifference(const QImage& a, const QImage& b) {
@@ -97,7 +114,7 @@ int largestDifference(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-TEST(PoolPainting, StripsComeOutAsOnePicture) {
+TEST(PoolPainting, LayersInPartsComeOutAsOnePicture) {
     for (const double ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         const QSize pixels(int(80 * ratio), int(90 * ratio));
@@ -106,42 +123,59 @@ TEST(PoolPainting, StripsComeOutAsOnePicture) {
         whole.fill(Qt::transparent);
         {
             QPainter painter(&whole);
-            paintScene(painter);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int shape = 0; shape < 4; ++shape)
+                paintShape(painter, shape);
+        }
+        // Parts of one, two and one shapes; their bounds overlap, as neighbouring shapes do.
+        const std::vector<int> firsts{0, 1, 3, 4};
+        std::vector<QRectF> bounds;
+        for (size_t part = 0; part + 1 < firsts.size(); ++part) {
+            QRectF united;
+            for (int shape = firsts[part]; shape < firsts[part + 1]; ++shape)
+                united |= shapeBounds(shape);
+            bounds.push_back(united);
         }
         QMutex mutex;
-        std::vector<QRectF> strips;
-        // Uneven strips, one of them empty, cutting through every shape.
-        auto picture = PoolPainting::StripPicture::start(
-            pixels, ratio, {int(13 * ratio), int(13 * ratio), int(41 * ratio), int(70 * ratio), pixels.height()},
-            [&](QPainter& painter, const QRectF& strip) {
-                {
-                    const QMutexLocker lock(&mutex);
-                    strips.push_back(strip);
-                }
-                paintScene(painter);
-            });
-        const QImage& pooled = picture->wait();
+        std::vector<int> parts;
+        auto picture = PoolPainting::LayeredPicture::start(pixels, ratio, bounds, [&](QPainter& painter, int part) {
+            {
+                const QMutexLocker lock(&mutex);
+                parts.push_back(part);
+            }
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int shape = firsts[size_t(part)]; shape < firsts[size_t(part) + 1]; ++shape)
+                paintShape(painter, shape);
+        });
+        const QImage pooled = picture->wait();
         EXPECT_EQ(pooled.devicePixelRatio(), ratio);
+        EXPECT_EQ(pooled.size(), pixels);
         EXPECT_LE(largestDifference(whole, pooled), 2);
-        EXPECT_EQ(strips.size(), 4u);  // the empty strip is not drawn
-        for (const QRectF& strip : strips)
-            EXPECT_EQ(strip.width(), 80);
+        std::sort(parts.begin(), parts.end());
+        EXPECT_EQ(parts, (std::vector<int>{0, 1, 2}));  // each part drawn once
     }
+    // Nothing to draw: a clear picture.
+    const QImage empty = PoolPainting::LayeredPicture::start(QSize(4, 3), 1, {}, {})->wait();
+    EXPECT_EQ(empty.size(), QSize(4, 3));
+    EXPECT_EQ(empty.pixel(1, 1), 0u);
 }
 
-TEST(PoolPainting, StripsShareTheDrawingWorkEvenly) {
-    using PoolPainting::StripPicture;
-    // Nothing to weigh: equal heights.
-    EXPECT_EQ(StripPicture::balancedRowEnds(100, 4, {}, {}), (std::vector<int>{25, 50, 75, 100}));
-    // All the work in the top ten rows: the strips there are thin, the last takes the rest.
-    const std::vector<int> top = StripPicture::balancedRowEnds(100, 2, {{0, 10}}, {50});
-    EXPECT_EQ(top, (std::vector<int>{5, 100}));
-    // Two shapes of equal work at either end: one strip each.
-    EXPECT_EQ(StripPicture::balancedRowEnds(100, 2, {{0, 20}, {80, 100}}, {10, 10}), (std::vector<int>{20, 100}));
-    // Rows outside the picture are clamped; more strips than rows still end at the height.
-    const std::vector<int> few = StripPicture::balancedRowEnds(3, 8, {{-5, 50}}, {1});
-    ASSERT_FALSE(few.empty());
-    EXPECT_EQ(few.back(), 3);
-    EXPECT_TRUE(std::is_sorted(few.begin(), few.end()));
-    EXPECT_GE(StripPicture::usefulStrips(), 1);
+TEST(PoolPainting, PartsShareTheDrawingWorkEvenly) {
+    using PoolPainting::LayeredPicture;
+    struct Case {
+        std::vector<double> costs;
+        int parts;
+        std::vector<size_t> ends;
+    } cases[] = {
+        {{1, 1, 1, 1, 1, 1}, 3, {2, 4, 6}},
+        {{9, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 2, {1, 10}},  // one heavy shape is a part of its own
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 9}, 2, {9, 10}},
+        {{0, 0, 0, 0}, 2, {1, 4}},                      // no cost at all: every part gets a shape
+        {{5, 5}, 4, {1, 2}},                            // fewer shapes than parts
+        {{}, 3, {0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LayeredPicture::balancedRuns(c.costs, c.parts), c.ends) << c.costs.size() << " in " << c.parts;
+    }
+    EXPECT_GE(LayeredPicture::usefulParts(), 1);
 }

@@ -45,7 +45,10 @@ OrbitMapView::OrbitMapView(ViewEnvironment environment, QWidget* parent)
     inputs_.root = std::make_shared<const DiskNode>();
     ring_ = new Ring(*this);
     list_ = new ItemList(*this, *rowDelegate_);
-    ring_->lower();
+    // The list paints before the ring: with new inputs the window's thread draws the rows while
+    // the ring's resting picture is still being drawn on the pool. They share no hit area (the
+    // ring's bleed over the column's header in the stacked layout takes no clicks of the list).
+    list_->lower();
     driver_ = new AnimationDriver(ring_, [this] { return isAnimating(); });
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) { setReduceMotion(reduce); });

@@ -150,13 +150,13 @@ private:
     // The resting slices as they are now, and their picture started on the pool's threads.
     std::vector<Shapes> restingShapes() const;
     LayerKey restingKey(double ratio) const;
-    static std::shared_ptr<PoolPainting::StripPicture> startPicture(std::vector<Shapes> shapes, double diameter,
-                                                                    double ratio);
+    static std::shared_ptr<PoolPainting::LayeredPicture> startPicture(std::vector<Shapes> shapes, double diameter,
+                                                                      double ratio);
 
     QImage layer_;
     LayerKey layerKey_;
     // The picture for the newest inputs, started as they arrived.
-    std::shared_ptr<PoolPainting::StripPicture> pending_;
+    std::shared_ptr<PoolPainting::LayeredPicture> pending_;
     LayerKey pendingKey_;
     Picture bands_;
     Picture disc_;

@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QToolTip>
 
@@ -325,13 +324,7 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
         painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
                          Painting::withOpacity(shapes.ink, 0.09));
     }
-    if (shapes.outline.style() == Qt::SolidLine) {
-        painter.strokePath(body, shapes.outline);
-    } else {
-        // Dashes laid out along the whole outline first: a painter drawing a strip of the
-        // picture would lay them out afresh from where its strip cuts the outline.
-        painter.fillPath(QPainterPathStroker(shapes.outline).createStroke(body), shapes.outline.brush());
-    }
+    painter.strokePath(body, shapes.outline);
     painter.restore();
 }
 
@@ -352,38 +345,45 @@ OrbitMapView::Ring::LayerKey OrbitMapView::Ring::restingKey(double ratio) const 
     return LayerKey{diameter(), ratio, view_.layerRevision_, 1.0, Theme::appearance()};
 }
 
-std::shared_ptr<PoolPainting::StripPicture> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes, double d,
-                                                                             double ratio) {
+std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes,
+                                                                               double d, double ratio) {
     const QRectF square(0, 0, d, d);
-    // Each slice's place, and its drawing work: a fixed part per slice and a part per row.
+    // Each slice's place, and its drawing work: a fixed part per slice, one per row it spans
+    // and one per sixteen pixels it fills.
     constexpr double kRowsPerSlice = 24;
+    constexpr double kPixelsPerRow = 16;
     std::vector<QRectF> places;
-    std::vector<std::pair<int, int>> rows;
-    std::vector<double> weights;
+    std::vector<double> costs;
     places.reserve(shapes.size());
-    rows.reserve(shapes.size());
-    weights.reserve(shapes.size());
+    costs.reserve(shapes.size());
     for (const Shapes& slice : shapes) {
         const double margin = slice.outline.widthF() / 2 + 1;
-        const QRectF place = OrbitSector{slice.start, slice.look.visibleEnd, 0.52, 1.0}.bounds(square).adjusted(
-            -margin, -margin, margin, margin);
-        places.push_back(place);
-        rows.emplace_back(static_cast<int>(std::floor(place.top() * ratio)),
-                          static_cast<int>(std::ceil(place.bottom() * ratio)));
-        weights.push_back(kRowsPerSlice + place.height() * ratio);
+        places.push_back(OrbitSector{slice.start, slice.look.visibleEnd, 0.52, 1.0}.bounds(square).adjusted(
+            -margin, -margin, margin, margin));
+        const double area = (slice.look.visibleEnd - slice.start) * std::numbers::pi *
+                            std::pow(OrbitGeometry::ringRadius(square) * ratio, 2) * (1 - 0.52 * 0.52);
+        costs.push_back(kRowsPerSlice + places.back().height() * ratio + area / kPixelsPerRow);
     }
-    const int side = static_cast<int>(std::ceil(d * ratio));
-    std::vector<int> rowEnds = PoolPainting::StripPicture::balancedRowEnds(
-        side, PoolPainting::StripPicture::usefulStrips(), rows, weights);
+    // Runs of neighbouring slices, each drawn on a thread of its own over the runs before it.
+    const std::vector<size_t> ends =
+        PoolPainting::LayeredPicture::balancedRuns(costs, PoolPainting::LayeredPicture::usefulParts());
+    std::vector<size_t> starts{0};
+    std::vector<QRectF> bounds;
+    for (const size_t end : ends) {
+        QRectF united;
+        for (size_t i = starts.back(); i < end; ++i)
+            united |= places[i];
+        bounds.push_back(united);
+        starts.push_back(end);
+    }
     auto drawn = std::make_shared<const std::vector<Shapes>>(std::move(shapes));
-    auto bounds = std::make_shared<const std::vector<QRectF>>(std::move(places));
-    return PoolPainting::StripPicture::start(
-        QSize(side, side), ratio, std::move(rowEnds), [drawn, bounds, d](QPainter& painter, const QRectF& strip) {
+    const int side = static_cast<int>(std::ceil(d * ratio));
+    return PoolPainting::LayeredPicture::start(
+        QSize(side, side), ratio, std::move(bounds), [drawn, starts, d](QPainter& painter, int part) {
             painter.setRenderHint(QPainter::Antialiasing);
             const QRectF square(0, 0, d, d);
-            for (size_t i = 0; i < drawn->size(); ++i) {
-                if (!(*bounds)[i].intersects(strip)) continue;
-                // Each strip builds the paths it draws: painter paths share caches between copies.
+            for (size_t i = starts[static_cast<size_t>(part)]; i < starts[static_cast<size_t>(part) + 1]; ++i) {
+                // Each part builds the paths it draws: painter paths share caches between copies.
                 const Shapes& slice = (*drawn)[i];
                 paintShapes(painter, slice, OrbitSector{slice.start, slice.look.visibleEnd, 0.52, 1.0}.path(square),
                             d);
