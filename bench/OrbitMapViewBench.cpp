@@ -1,6 +1,8 @@
 // The orbit map card at the size the issue sets goals for, on the offscreen platform:
-// - one full paint of the card at 1400 × 850 for a folder with 400 slices (goal ≤ 8 ms), cold
-//   (new inputs: the resting slices' picture is drawn anew) and warm (the picture is reused);
+// - one full paint of the card at 1400 × 850 for a folder with 400 slices (goal ≤ 8 ms), from
+//   new inputs to the finished paint: the same folder's inputs again (cold 1) or another folder
+//   of 400 (cold 2, every paint alternating between two), with the resting slices' picture drawn
+//   anew; and a paint without new inputs, the picture reused (cold 0);
 // - one pointer move across the ring: the hit test, the hover bookkeeping and the repaint it
 //   causes, the ring and the side list's rows that gained or lost the hover (goal ≤ 2 ms).
 // Motion is reduced, so every paint shows the ring at rest and the hovered slice in place.
@@ -46,17 +48,22 @@ struct Card {
 };
 
 void BM_OrbitCardPaint(benchmark::State& state) {
-    const bool cold = state.range(0) != 0;
+    const int64_t cold = state.range(0);
     Card card;
+    OrbitMapInputs other = card.inputs;
+    other.root = buildWideFolder("/home/me/other", 400);
+    other.emphasis.inspectedNodeID = other.root->children[5]->id();
     QImage image(card.view.size(), QImage::Format_ARGB32_Premultiplied);
+    bool flip = false;
     for (auto _ : state) {
-        if (cold) card.view.setInputs(card.inputs);
+        if (cold == 1) card.view.setInputs(card.inputs);
+        if (cold == 2) card.view.setInputs((flip = !flip) ? other : card.inputs);
         image.fill(Qt::transparent);
         card.view.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_OrbitCardPaint)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrbitCardPaint)->ArgName("cold")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OrbitPointerMove(benchmark::State& state) {
     Card card;
