@@ -2,6 +2,7 @@
 
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,7 +21,7 @@ std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<Highligh
         full += text;
         matched.insert(matched.end(), static_cast<size_t>(text.size()), run.matched);
     }
-    const QString elided = QFontMetricsF(font).elidedText(full, Qt::ElideMiddle, std::max(0.0, width));
+    const QString elided = ViewFonts::elidedMiddle(full, font, width);
     if (elided == full) return {full, matched};
     // The elided text keeps a head and a tail of the name around "…"; each keeps its marks.
     const qsizetype ellipsis = elided.indexOf(QChar(0x2026));
@@ -33,9 +34,8 @@ std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<Highligh
     return {elided, marks};
 }
 
-double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
-                            const QPointF& baselineLeft, double width, const QColor& plain,
-                            const QColor& matched) {
+void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
+                          const QPointF& baselineLeft, double width, const QColor& plain, const QColor& matched) {
     const auto [text, marks] = highlightedLine(runs, font, width);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
@@ -48,10 +48,9 @@ double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& 
         const QString part = text.mid(start, end - start);
         painter.setPen(mark ? matched : plain);
         painter.drawText(QPointF(x, baselineLeft.y()), part);
-        x += metrics.horizontalAdvance(part);
         start = end;
+        if (start < text.size()) x += metrics.horizontalAdvance(part);
     }
-    return x - baselineLeft.x();
 }
 
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,

@@ -22,10 +22,9 @@ std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<Highligh
                                                       double width);
 
 // The runs on one line of `width` from `baselineLeft` (shortened in the middle when they do not
-// fit): plain runs in `plain`, matched runs in `matched`. Returns the width drawn.
-double paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
-                            const QPointF& baselineLeft, double width, const QColor& plain,
-                            const QColor& matched);
+// fit): plain runs in `plain`, matched runs in `matched`.
+void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
+                          const QPointF& baselineLeft, double width, const QColor& plain, const QColor& matched);
 
 // A soft shadow around the rounded rectangle `rect` of corner `cornerRadius`, moved by `offset`:
 // thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the

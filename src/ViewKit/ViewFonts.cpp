@@ -79,8 +79,26 @@ QFont font(const FontStyle& style) {
     return result;
 }
 
+QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode) {
+    const QFontMetricsF metrics(font);
+    double advances = 0;
+    // Spacing between letters or words is left to the metrics (a percentage of 0 is the unset 100).
+    const double letters = font.letterSpacing();
+    const bool spaced = font.letterSpacingType() == QFont::AbsoluteSpacing ? letters != 0
+                                                                           : letters != 0 && letters != 100;
+    bool simple = text.size() <= 256 && !spaced && font.wordSpacing() == 0;
+    for (qsizetype i = 0; simple && i < text.size(); ++i) {
+        // Beyond Latin, shaping may join, reorder or widen characters.
+        const QChar c = text.at(i);
+        simple = c.unicode() < 0x0300 && c.isPrint();
+        if (simple) advances += metrics.horizontalAdvance(c);
+    }
+    if (simple && advances * 1.1 + 1 <= width) return text;
+    return metrics.elidedText(text, mode, std::max(0.0, width));
+}
+
 QString elidedMiddle(const QString& text, const QFont& font, double width) {
-    return QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, std::max(0.0, width));
+    return elided(text, font, width, Qt::ElideMiddle);
 }
 
 FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale) {

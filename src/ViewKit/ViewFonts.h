@@ -36,7 +36,10 @@ inline QFont font(double points, int weight = QFont::Normal, FontDesign design =
     return font(FontStyle{points, weight, design, monospacedDigits});
 }
 
-// `text` shortened in the middle with "…" so that it fits `width` logical pixels.
+// `text` shortened with "…" (where `mode` says) so that it fits `width` logical pixels. A short
+// text in a Latin script that surely fits, by its characters' own advances with room for kerning,
+// comes back as it is without being shaped: a list's paint shortens every visible row's texts.
+QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode);
 QString elidedMiddle(const QString& text, const QFont& font, double width);
 
 struct FittedText {

@@ -65,6 +65,24 @@ TEST(ViewFonts, ElisionAndShrinkToFit) {
     EXPECT_TRUE(elided.contains(QChar(0x2026)));
     EXPECT_LE(metrics.horizontalAdvance(elided), full / 2);
 
+    // Shortened exactly as the font's metrics would, whether the text surely fits by its
+    // characters' advances, only just fits, or needs shaping to tell (kerning, other scripts).
+    QFont spaced = ViewFonts::font(10);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    for (const QFont& face : {font, ViewFonts::font(11, QFont::DemiBold), ViewFonts::font(9), spaced}) {
+        const QFontMetricsF faceMetrics(face);
+        for (const QString& text : {path, QStringLiteral("AVAWAVAT To Ty"), QStringLiteral("item-7 with a longer name.bin"),
+                                    QStringLiteral("Прогулка по Москве.mov"), QString()}) {
+            const double width = faceMetrics.horizontalAdvance(text);
+            for (const double room : {width + 40, width * 1.05, width + 0.5, width, width - 0.5, width / 2, 0.0}) {
+                for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight}) {
+                    EXPECT_EQ(ViewFonts::elided(text, face, room, mode), faceMetrics.elidedText(text, mode, room))
+                        << text.toStdString() << " in " << room;
+                }
+            }
+        }
+    }
+
     // Fits as it is.
     const ViewFonts::FittedText roomy = ViewFonts::fitted(path, font, full + 1, 0.7);
     EXPECT_EQ(roomy.text, path);

@@ -184,7 +184,7 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     painter.setFont(detailFont);
     painter.setPen(QColor(Theme::secondary()));
     painter.drawText(QPointF(left, top + nameMetrics.height() + 2 + detailMetrics.ascent()),
-                     detailMetrics.elidedText(row.detail, Qt::ElideRight, width));
+                     ViewFonts::elided(row.detail, detailFont, width, Qt::ElideRight));
 }
 
 OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegate)
