@@ -184,6 +184,24 @@ void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen)
     painter.restore();
 }
 
+void strokeInsideInBands(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m22() <= 0) {
+        strokeInside(painter, shape, pen);
+        return;
+    }
+    // Two edges of a band stay below the raster engine's 96 spans for a hand-over.
+    const double band = 40 / device.m22();
+    const double margin = pen.widthF() + 1;
+    const QRectF bounds = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
+    for (double top = bounds.top(); top < bounds.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRectF(bounds.left(), top, bounds.width(), band), Qt::IntersectClip);
+        strokeInside(painter, shape, pen);
+        painter.restore();
+    }
+}
+
 void blurAlpha(QImage& image, double sigma) {
     if (sigma <= 0.2 || image.isNull()) return;
     const bool alpha8 = image.format() == QImage::Format_Alpha8;

@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 QImage canvas(int width, int height, double ratio = 1) {
@@ -34,6 +37,32 @@ TEST(Painting, InsideStrokeStaysWithinTheShape) {
         EXPECT_EQ(alphaAt(image, 10.5, 10.5), 0) << ratio;
         EXPECT_GT(alphaAt(image, 1, 20), 200) << ratio;
         EXPECT_EQ(alphaAt(image, 20, 20), 0) << ratio;
+    }
+}
+
+TEST(Painting, InsideStrokeInBandsLooksAsInOneGo) {
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QPainterPath card = Painting::roundedRect(QRectF(3, 2.5, 150, 301), 10);
+        const QPen pen(QColor(40, 60, 200, 180), 1);
+        QImage once = canvas(160, 310, ratio);
+        QImage banded = canvas(160, 310, ratio);
+        {
+            QPainter painter(&once);
+            Painting::strokeInside(painter, card, pen);
+        }
+        {
+            QPainter painter(&banded);
+            Painting::strokeInsideInBands(painter, card, pen);
+        }
+        int largest = 0;
+        for (int y = 0; y < once.height(); ++y) {
+            for (int x = 0; x < once.width(); ++x)
+                largest = std::max(largest, std::abs(qAlpha(once.pixel(x, y)) - qAlpha(banded.pixel(x, y))));
+        }
+        EXPECT_LE(largest, 2);
+        EXPECT_GT(alphaAt(banded, 3.5, 150), 100);  // the edge is there, down its whole height
+        EXPECT_GT(alphaAt(banded, 3.5, 290), 100);
     }
 }
 

@@ -486,7 +486,7 @@ void OrbitMapView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath card = Painting::roundedRect(QRectF(rect()), 10);
     painter.fillPath(card, Painting::withOpacity(Theme::background(), 0.38));
-    Painting::strokeInside(painter, card, QPen(Painting::withOpacity(Theme::border(), 0.72), 1));
+    Painting::strokeInsideInBands(painter, card, QPen(Painting::withOpacity(Theme::border(), 0.72), 1));
 }
 
 bool OrbitMapView::isAnimating() const {
