@@ -1,7 +1,8 @@
 #pragma once
 // The orbit map view's parts, shared by its three source files and nobody else: the ring widget
 // (OrbitMapViewRing.cpp), the side list's row delegate and column (OrbitMapViewList.cpp), and
-// the sizes and motions they and the view (OrbitMapView.cpp) agree on. GUI thread only.
+// the sizes and motions they and the view (OrbitMapView.cpp) agree on. GUI thread only, but for
+// the ring's resting picture, drawn on pool threads from a snapshot of its slices.
 
 #include "App/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"

@@ -349,9 +349,9 @@ std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(s
                                                                                double d, double ratio) {
     const QRectF square(0, 0, d, d);
     // Each slice's place, and its drawing work: a fixed part per slice, one per row it spans
-    // and one per sixteen pixels it fills.
+    // and one per sixteen pixels it fills (its fills cost the most, with slivers and outlines).
     constexpr double kRowsPerSlice = 24;
-    constexpr double kPixelsPerRow = 16;
+    constexpr double kPixelsPerUnit = 16;
     std::vector<QRectF> places;
     std::vector<double> costs;
     places.reserve(shapes.size());
@@ -362,7 +362,7 @@ std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(s
             -margin, -margin, margin, margin));
         const double area = (slice.look.visibleEnd - slice.start) * std::numbers::pi *
                             std::pow(OrbitGeometry::ringRadius(square) * ratio, 2) * (1 - 0.52 * 0.52);
-        costs.push_back(kRowsPerSlice + places.back().height() * ratio + area / kPixelsPerRow);
+        costs.push_back(kRowsPerSlice + places.back().height() * ratio + area / kPixelsPerUnit);
     }
     // Runs of neighbouring slices, each drawn on a thread of its own over the runs before it.
     const std::vector<size_t> ends =
