@@ -2,7 +2,8 @@
 // - one full paint of the card at 1400 × 850 for a folder with 400 slices (goal ≤ 8 ms), from
 //   new inputs to the finished paint: the same folder's inputs again (cold 1) or another folder
 //   of 400 (cold 2, every paint alternating between two), with the resting slices' picture drawn
-//   anew; and a paint without new inputs, the picture reused (cold 0);
+//   anew; and a paint without new inputs, the picture reused (cold 0); all also at twice the
+//   pixel density;
 // - one pointer move across the ring: the hit test, the hover bookkeeping and the repaint it
 //   causes, the ring and the side list's rows that gained or lost the hover (goal ≤ 2 ms).
 // Motion is reduced, so every paint shows the ring at rest and the hovered slice in place.
@@ -47,13 +48,14 @@ struct Card {
     OrbitMapInputs inputs;
 };
 
-void BM_OrbitCardPaint(benchmark::State& state) {
+void paintCard(benchmark::State& state, double ratio) {
     const int64_t cold = state.range(0);
     Card card;
     OrbitMapInputs other = card.inputs;
     other.root = buildWideFolder("/home/me/other", 400);
     other.emphasis.inspectedNodeID = other.root->children[5]->id();
-    QImage image(card.view.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(card.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     bool flip = false;
     for (auto _ : state) {
         if (cold == 1) card.view.setInputs(card.inputs);
@@ -63,7 +65,16 @@ void BM_OrbitCardPaint(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
+void BM_OrbitCardPaint(benchmark::State& state) {
+    paintCard(state, 1);
+}
 BENCHMARK(BM_OrbitCardPaint)->ArgName("cold")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same on a screen of twice the pixel density.
+void BM_OrbitCardPaintDoubleDensity(benchmark::State& state) {
+    paintCard(state, 2);
+}
+BENCHMARK(BM_OrbitCardPaintDoubleDensity)->ArgName("cold")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OrbitPointerMove(benchmark::State& state) {
     Card card;

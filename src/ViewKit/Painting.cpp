@@ -165,10 +165,12 @@ void strokeInside(QPainter& painter, const QPainterPath& shape, double width, co
     painter.restore();
 }
 
-void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
-    // Stroke the outline moved half a pen width inwards: for the rectangles, rounded
-    // rectangles and ellipses the views use, that is the shape inset by half the width.
-    const double half = pen.widthF() / 2;
+namespace {
+
+// The outline moved half a pen width inwards: for the rectangles, rounded rectangles and
+// ellipses the views use, that is the shape inset by half the width.
+QPainterPath insetByHalf(const QPainterPath& shape, double width) {
+    const double half = width / 2;
     const QRectF bounds = shape.boundingRect();
     const double sx = bounds.width() > 2 * half ? (bounds.width() - 2 * half) / bounds.width() : 0;
     const double sy = bounds.height() > 2 * half ? (bounds.height() - 2 * half) / bounds.height() : 0;
@@ -176,22 +178,31 @@ void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen)
     inset.translate(bounds.center().x(), bounds.center().y());
     inset.scale(sx, sy);
     inset.translate(-bounds.center().x(), -bounds.center().y());
+    return inset.map(shape);
+}
+
+}  // namespace
+
+void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(inset.map(shape));
+    painter.drawPath(insetByHalf(shape, pen.widthF()));
     painter.restore();
 }
 
 void strokeInsideInBands(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
     const QTransform device = painter.deviceTransform();
-    if (device.type() > QTransform::TxScale || device.m22() <= 0) {
+    const double scale = device.m22();
+    // Only a line of one device pixel is drawn by the raster engine's line drawing, which clips
+    // each band cheaply; a wider line is filled as an outline, whole for every band.
+    if (device.type() > QTransform::TxScale || scale <= 0 || pen.widthF() * scale > 1) {
         strokeInside(painter, shape, pen);
         return;
     }
     // Two edges of a band stay below the raster engine's 96 spans for a hand-over.
-    const double band = 40 / device.m22();
+    const double band = 40 / scale;
     const double margin = pen.widthF() + 1;
     const QRectF bounds = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
     for (double top = bounds.top(); top < bounds.bottom(); top += band) {

@@ -40,9 +40,10 @@ QPen dashedPen(const QColor& colour, double width, std::initializer_list<double>
 QPainterPath insideBand(const QPainterPath& shape, double width);
 void strokeInside(QPainter& painter, const QPainterPath& shape, double width, const QBrush& brush);
 void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen);
-// The same for a shape many rows tall (a card): a thin line down a tall edge is hundreds of short
+// The same for a shape many rows tall (a card): a hairline down a tall edge is hundreds of short
 // spans, which the raster engine hands to its thread pool a few hundred at a time, one hand-over
-// per batch; drawn in bands of a few dozen device rows, each band is blended right away.
+// per batch; drawn in bands of a few dozen device rows, each band is blended right away. Pens
+// wider than a device pixel are stroked in one go.
 void strokeInsideInBands(QPainter& painter, const QPainterPath& shape, const QPen& pen);
 
 // A soft shadow of `shape`: its silhouette filled with `colour`, blurred with a Gaussian of
