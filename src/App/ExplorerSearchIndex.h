@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "App/TreeVersionKey.h"
 #include "Scanning/DiskNode.h"
 #include "Scanning/DiskSearch.h"
 #include "Scanning/SearchMatches.h"
@@ -31,14 +32,7 @@
 class ExplorerSearchIndex : public std::enable_shared_from_this<ExplorerSearchIndex> {
 public:
     // The tree version an index (and the search cache) belongs to.
-    struct Key {
-        std::string rootPath;
-        int64_t rootBytes = 0;
-        int64_t scanGeneration = 0;
-        uint64_t mapRevision = 0;
-
-        bool operator==(const Key&) const = default;
-    };
+    using Key = TreeVersionKey;
 
     // Unordered, as the search cache makes it for itself on the main thread.
     static std::shared_ptr<const ExplorerSearchIndex> make(const DiskNode& root, Key key);

@@ -11,18 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "App/TreeVersionKey.h"
 #include "Scanning/DiskNode.h"
 
 class FocusedCategoryTotalsCache {
 public:
-    struct Key {
-        std::string path;
-        int64_t bytes = 0;
-        int64_t scanGeneration = 0;
-        uint64_t mapRevision = 0;
-
-        bool operator==(const Key&) const = default;
-    };
+    using Key = TreeVersionKey;
 
     // The category totals of `node`'s subtree. The reference stays valid until the next call or
     // reset. Never fails.

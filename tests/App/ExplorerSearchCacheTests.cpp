@@ -161,7 +161,7 @@ TEST(ExplorerSearchCacheKey, EqualOnlyWhenEveryFieldIsEqual) {
         {{"/a", 10, 2, 2}, false}, {{"/a", 10, 1, 3}, false},
     };
     for (const auto& [other, equal] : cases)
-        EXPECT_EQ(base == other, equal) << other.rootPath << " " << other.rootBytes;
+        EXPECT_EQ(base == other, equal) << other.path << " " << other.bytes;
 }
 
 // An index made ahead (in listing order, off the main thread) stands in for the walk only for the

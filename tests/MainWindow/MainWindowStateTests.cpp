@@ -199,7 +199,7 @@ TEST_F(MainWindowStateTests, TheShownFolderIsIndexedForSearchOffTheMainThread) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
     ASSERT_TRUE(eventually([&] { return w.preparedSearchIndex() != nullptr; }));
-    EXPECT_EQ(w.preparedSearchIndex()->key().rootPath, w.displayedRoot()->path);
+    EXPECT_EQ(w.preparedSearchIndex()->key().path, w.displayedRoot()->path);
     w.setExplorerSearch("READ");
     EXPECT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
     w.setExplorerSearch("");
@@ -211,7 +211,7 @@ TEST_F(MainWindowStateTests, TheShownFolderIsIndexedForSearchOffTheMainThread) {
 
     w.explore(childAt(root + "/docs"));
     ASSERT_TRUE(eventually([&] {
-        return w.preparedSearchIndex() && w.preparedSearchIndex()->key().rootPath == root + "/docs";
+        return w.preparedSearchIndex() && w.preparedSearchIndex()->key().path == root + "/docs";
     }));
 
     model->scan(root);
