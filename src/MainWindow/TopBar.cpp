@@ -153,7 +153,7 @@ TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment envi
     row->addWidget(pill_);
 
     choose_ = new QPushButton(this);
-    choose_->setToolTip("Choose a folder to scan (⌘O)");
+    choose_->setToolTip(QString::fromStdString(TopBarRules::chooseFolderHelp()));
     choose_->setAccessibleName("Choose folder to scan");
     connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFolder(); });
     row->addWidget(choose_);

@@ -1,8 +1,18 @@
 #include "MainWindow/TopBarRules.h"
 
+#include "App/MenuCommands.h"
 #include "Platform/Paths.h"
 
 namespace TopBarRules {
+
+namespace {
+
+// "Scan again (Ctrl+R)": a help text naming the shortcut of the menu command the control stands for.
+std::string withShortcut(const std::string& help, MenuCommand command) {
+    return help + " (" + MenuCommands::shortcut(command).toStdString() + ")";
+}
+
+}  // namespace
 
 bool isCompact(int width) {
     return width < kCompactBelowWidth;
@@ -48,10 +58,12 @@ std::string copyHelp(bool isScanning, bool wasScanStopped) {
     return "Copy a text summary of the completed scan";
 }
 
+std::string chooseFolderHelp() { return withShortcut("Choose a folder to scan", MenuCommand::chooseFolder); }
+
 ScanButton scanButton(bool measuring, bool hasMap) {
     if (measuring) return {"Stop", "stop.fill", "Stop measuring", "Stop measuring"};
-    if (hasMap) return {"", "arrow.clockwise", "Scan again (⌘R)", "Scan again"};
-    return {"Scan now", "arrow.clockwise", "Scan this location (⌘R)", "Scan again"};
+    if (hasMap) return {"", "arrow.clockwise", withShortcut("Scan again", MenuCommand::scanAgain), "Scan again"};
+    return {"Scan now", "arrow.clockwise", withShortcut("Scan this location", MenuCommand::scanAgain), "Scan again"};
 }
 
 std::string recentFolderTitle(const std::string& path) {

@@ -38,6 +38,9 @@ std::string statusHelp(const Status& status);
 std::string copyTitle(bool copied, bool isScanning, bool wasScanStopped);
 std::string copyHelp(bool isScanning, bool wasScanStopped);
 
+// Choose Folder's help. Help texts name the menu command's shortcut as this desktop writes it.
+std::string chooseFolderHelp();
+
 // Scan/Stop: measuring shows "Stop"; otherwise the title is empty (icon only) when a map exists.
 struct ScanButton {
     std::string title;

@@ -61,7 +61,10 @@ TEST(TopBarRules, ButtonsAndCompactThreshold) {
 
     EXPECT_EQ(TopBarRules::scanButton(true, true).title, "Stop");
     EXPECT_EQ(TopBarRules::scanButton(false, true).title, "");
-    EXPECT_EQ(TopBarRules::scanButton(false, true).help, "Scan again (⌘R)");
+    // The shortcuts named are the menu commands' own, as this desktop writes them.
+    EXPECT_EQ(TopBarRules::scanButton(false, true).help, "Scan again (Ctrl+R)");
+    EXPECT_EQ(TopBarRules::scanButton(false, false).help, "Scan this location (Ctrl+R)");
+    EXPECT_EQ(TopBarRules::chooseFolderHelp(), "Choose a folder to scan (Ctrl+O)");
     EXPECT_EQ(TopBarRules::scanButton(false, false).title, "Scan now");
     EXPECT_EQ(TopBarRules::scanButton(false, false).accessibleName, "Scan again");
 }
