@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -171,7 +172,20 @@ QRect scrollBarPart(const QStyleOptionSlider& bar, QStyle::SubControl part, int 
 
 ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-void ControlStyle::install() { QApplication::setStyle(new ControlStyle); }
+void ControlStyle::install() {
+    QApplication::setStyle(new ControlStyle);
+    // Tool tips keep a palette of their own, so they are told about the appearance directly.
+    const auto tintToolTips = [] {
+        QPalette palette = QToolTip::palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::ToolTipBase, Theme::surface().resolved());
+            palette.setColor(group, QPalette::ToolTipText, Theme::ink().resolved());
+        }
+        QToolTip::setPalette(palette);
+    };
+    tintToolTips();
+    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, qApp, tintToolTips);
+}
 
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {
@@ -200,6 +214,11 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_IndicatorCheckBox:
     case PE_IndicatorItemViewItemCheck:
         paintCheckBox(painter, option);
+        return;
+    case PE_PanelTipLabel:
+        painter->fillRect(option->rect, Theme::surface().resolved());
+        painter->setPen(Theme::border().resolved());
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         return;
     case PE_FrameDefaultButton:
         return;  // the default button's accent fill says it all

@@ -1,10 +1,10 @@
 #pragma once
 // The look of the standard controls, in the Theme's colours: push and tool buttons as rounded
 // panels (the default button filled with the accent), a menu button's chevron centred at its
-// right end, check boxes as rounded squares filled with the accent when on, and slim scroll bars
-// with a capsule thumb and no arrow buttons. Everything else, and every metric of the controls'
-// contents, is Fusion's. Colours are resolved while drawing, so the controls follow the
-// appearance without being polished again. GUI thread only.
+// right end, check boxes as rounded squares filled with the accent when on, slim scroll bars with
+// a capsule thumb and no arrow buttons, and tool tips on the surface colour. Everything else, and
+// every metric of the controls' contents, is Fusion's. Colours are resolved while drawing, so the
+// controls follow the appearance without being polished again. GUI thread only.
 
 #include <QProxyStyle>
 
@@ -13,7 +13,8 @@ class ControlStyle : public QProxyStyle {
 public:
     ControlStyle();
 
-    // Installs a new ControlStyle as the application style (the application takes ownership).
+    // Installs a new ControlStyle as the application style (the application takes ownership) and
+    // keeps tool tips in the Theme's colours.
     static void install();
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
