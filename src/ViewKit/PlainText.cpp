@@ -2,6 +2,10 @@
 
 #include "Platform/DisplayText.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace PlainText {
 
 QString withVisibleControls(const QString& text) {
@@ -35,12 +39,19 @@ QString forLabel(const QString& text) {
 }
 
 QString forToolTip(const QString& text) {
-    // "<p style='white-space:pre-wrap'>" keeps spaces and the fixed line breaks; with markup
-    // around it Qt takes the whole text as rich text, so the escaped name is shown literally.
+    // With markup around it Qt takes the whole text as rich text, so the escaped name is shown
+    // literally. Rich tool tips are word-wrapped at a width Qt picks, which breaks even a short
+    // line in two; lines that fit a tool tip comfortably are therefore kept whole ("pre"), and
+    // only longer ones, such as deep paths, wrap ("pre-wrap"). Both keep spaces and line breaks.
     if (text.isEmpty()) return {};  // an empty tool tip is no tool tip
+    constexpr qsizetype kLongestUnwrappedLine = 80;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const bool wraps = std::any_of(lines.begin(), lines.end(),
+                                   [](const QString& line) { return line.size() > kLongestUnwrappedLine; });
     QString body = text.toHtmlEscaped();
     body.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
-    return QLatin1String("<p style='white-space:pre-wrap'>") + body + QLatin1String("</p>");
+    return QLatin1String(wraps ? "<p style='white-space:pre-wrap'>" : "<p style='white-space:pre'>") + body +
+           QLatin1String("</p>");
 }
 
 QString forMenu(const QString& text) {

@@ -3,12 +3,15 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -55,4 +58,22 @@ TEST(PlainTextWidgets, ALineBreakInANameStaysOnOneLine) {
     EXPECT_FALSE(label.text().contains(QLatin1Char('\n')));
     QMenu menu;
     EXPECT_FALSE(PlainText::addMenuAction(&menu, QStringLiteral("a\tb"))->text().contains(QLatin1Char('\t')));
+}
+
+TEST(PlainTextWidgets, ShortToolTipLinesStayWholeAndLongOnesWrap) {
+    const auto linesAt = [](const QString& text, double width) {
+        QTextDocument document;
+        document.setHtml(PlainText::forToolTip(text));
+        document.setTextWidth(width);
+        document.documentLayout()->documentSize();  // lays the text out
+        int lines = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            lines += block.layout()->lineCount();
+        return lines;
+    };
+    const QString shortLine = QStringLiteral("fpcsrc · 0.2 GB · 22% of this view");
+    const QString longLine = QStringLiteral("/home/kim/") + QString(120, QLatin1Char('a')) + QStringLiteral(" b c d e");
+    EXPECT_EQ(linesAt(shortLine, 60), 1);                              // kept on one line however narrow
+    EXPECT_EQ(linesAt(shortLine + QStringLiteral("\nsecond"), 60), 2);  // its own break still holds
+    EXPECT_GT(linesAt(longLine, 200), 1);                             // a long one wraps at its spaces
 }
