@@ -72,7 +72,7 @@ TEST(PlainTextWidgets, ShortToolTipLinesStayWholeAndLongOnesWrap) {
         return lines;
     };
     const QString shortLine = QStringLiteral("fpcsrc · 0.2 GB · 22% of this view");
-    const QString longLine = QStringLiteral("/home/kim/") + QString(120, QLatin1Char('a')) + QStringLiteral(" b c d e");
+    const QString longLine = QStringLiteral("/home/pat/") + QString(120, QLatin1Char('a')) + QStringLiteral(" b c d e");
     EXPECT_EQ(linesAt(shortLine, 60), 1);                              // kept on one line however narrow
     EXPECT_EQ(linesAt(shortLine + QStringLiteral("\nsecond"), 60), 2);  // its own break still holds
     EXPECT_GT(linesAt(longLine, 200), 1);                             // a long one wraps at its spaces

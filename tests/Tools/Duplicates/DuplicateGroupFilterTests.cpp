@@ -27,9 +27,9 @@ std::vector<std::string> idsOf(const DuplicateGroupFilterCache::Groups& groups) 
 // Three groups: 12 MB extra (a Résumé under Documents), 10 MB extra (under Downloads), 6 MB extra.
 std::shared_ptr<const DuplicateScanResult> sample() {
     return resultOf({
-        groupOf(6'000'000, {"/home/kim/Documents/Résumé.pdf", "/home/kim/Old/cv.pdf", "/home/kim/Old/cv2.pdf"}, 'a'),
-        groupOf(10'000'000, {"/home/kim/Downloads/setup.iso", "/home/kim/Work/setup.iso"}, 'b'),
-        groupOf(6'000'000, {"/home/kim/Music/song.flac", "/home/kim/Backup/Downloads/song.flac"}, 'c'),
+        groupOf(6'000'000, {"/home/pat/Documents/Résumé.pdf", "/home/pat/Old/cv.pdf", "/home/pat/Old/cv2.pdf"}, 'a'),
+        groupOf(10'000'000, {"/home/pat/Downloads/setup.iso", "/home/pat/Work/setup.iso"}, 'b'),
+        groupOf(6'000'000, {"/home/pat/Music/song.flac", "/home/pat/Backup/Downloads/song.flac"}, 'c'),
     });
 }
 
@@ -66,7 +66,7 @@ TEST(DuplicateGroupFilter, FiltersBySizeAndByPathIgnoringCaseAndAccents) {
 TEST(DuplicateGroupFilter, CountsSelectedCopiesOutsideTheList) {
     const auto result = sample();
     DuplicateGroupFilterCache cache;
-    const std::set<std::string> selected = {"/home/kim/Old/cv.pdf", "/home/kim/Work/setup.iso", "/gone/x.bin"};
+    const std::set<std::string> selected = {"/home/pat/Old/cv.pdf", "/home/pat/Work/setup.iso", "/gone/x.bin"};
     visibleGroups(cache, result, "resume", 0);
     EXPECT_EQ(selectedOutsideFilterCount(cache, selected, "resume", 0), 2);
     visibleGroups(cache, result, "", 0);
@@ -85,8 +85,8 @@ TEST(DuplicateGroupFilter, RecomputesOnlyWhenTheResultTheQueryOrTheMinimumChange
 
     // Rebuilds with the same inputs and selection changes compute nothing.
     visibleGroups(cache, result, " cv ", 0);
-    cache.selectedCount({"/home/kim/Old/cv.pdf"});
-    cache.selectedCount({"/home/kim/Old/cv.pdf", "/home/kim/Old/cv2.pdf"});
+    cache.selectedCount({"/home/pat/Old/cv.pdf"});
+    cache.selectedCount({"/home/pat/Old/cv.pdf", "/home/pat/Old/cv2.pdf"});
     visibleGroups(cache, result, "cv", 0);
     EXPECT_EQ(cache.computeCount(), 1);
 
