@@ -1,58 +1,209 @@
-// The main window's responsiveness: with the whole window content shown, a scan of FOLDER runs
-// while a 5-ms heartbeat timer on the main thread records its worst gap (goal: never more than
-// 50 ms); after the scan, the shown window is left alone for 10 s and the process's CPU time over
-// that span is reported as a share of one core (goal: below 1 %).
+// The main window over a scan of FOLDER, measured the way a user meets it:
+// - time to map: from Scan to the end of the first paint of the map widget that shows the finished
+//   tree, beside `scan-dump` on the same folder run just before (goal: at most 1.3 × the peer),
+//   with the road in between split up (the walk, the main thread's share of previews and frames
+//   during it, the step from the walk's end to the completion, the completion step, the paint)
+//   and what the model does after the map (search index, saved-scan write) timed off that path;
+// - the worst gap of a 5-ms main-thread heartbeat during the scan and for 5 s after the map
+//   (goal: never more than 50 ms);
+// - memory: the peak resident size of the process (goal: at most 150 MiB) and what holds it;
+// - idle: the shown window left alone for N s with the search field focused (goal: below 0.2 %
+//   of a core, the caret's blinks painting nothing but the field) and unfocused (goal: no frame).
 //
-//   MainWindowResponsivenessBench FOLDER [--idle-seconds N]
+//   MainWindowResponsivenessBench FOLDER [--idle-seconds N] [--layout orbit|map|list]
+//                                 [--peer PATH-TO-scan-dump] [--peer-runs N]
 //
-// Run it on a display (e.g. under xvfb-run) or with QT_QPA_PLATFORM=offscreen, with HOME and the
-// XDG folders pointing at a scratch home so the saved map stays out of the user's own.
+// Run it with QT_QPA_PLATFORM=offscreen (QT_SCALE_FACTOR=2 for twice the density) or on a display,
+// with HOME and the XDG folders pointing at a scratch home so the saved map stays out of the
+// user's own. TAVRIK_BENCH_GAPS=1 prints every main-thread gap over 25 ms.
 
+#include "Cleanup/RecommendationBuilder.h"
 #include "DiskMap/DiskMapModel.h"
-#include "ViewKit/SheetHost.h"
-#include "Tools/ToolNavigation.h"
+#include "DiskMap/ExplorerSearchIndex.h"
+#include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
+#include "Map/ExplorerList/ExplorerListView.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
+#include "Persistence/ScanCache.h"
+#include "Persistence/ScanCacheArchive.h"
 #include "Platform/Settings.h"
+#include "Tools/ToolNavigation.h"
+#include "ViewKit/PaintedRowList.h"
+#include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QProcess>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-double cpuSeconds() {
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double processCpuSeconds() {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+double threadCpuMs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const char* field) {
+    QFile file("/proc/self/status");
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+double mib(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+// What a tree takes on the heap, roughly: each node with its control block, its strings and
+// child list, a summary's excluded paths.
+struct TreeSize {
+    int64_t nodes = 0;
+    double bytes = 0;
+};
+void measureTree(const DiskNode& node, TreeSize& size) {
+    const auto heapString = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
+    ++size.nodes;
+    size.bytes += sizeof(DiskNode) + 16 + heapString(node.path) + heapString(node.name) +
+                  node.children.capacity() * sizeof(DiskNodePtr);
+    for (const std::string& path : node.excludedPaths) size.bytes += 48 + heapString(path);
+    for (const DiskNodePtr& child : node.children) measureTree(*child, size);
+}
+
+// Times every event the main thread handles, by what it was for.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Bucket {
+        double ms = 0;
+        int count = 0;
+    };
+    // Called after each top-level event with its receiver, type and duration.
+    std::function<void(QObject*, QEvent::Type, Clock::time_point, double)> afterEvent;
+    // Called after each paint event of any widget, at any depth.
+    std::function<void(QObject*, Clock::time_point, double)> afterPaint;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const Clock::time_point start = Clock::now();
+        ++depth_;
+        const bool result = QApplication::notify(receiver, event);
+        --depth_;
+        const Clock::time_point end = Clock::now();
+        if (type == QEvent::Paint && afterPaint) afterPaint(receiver, end, msSince(start, end));
+        if (depth_ == 0 && afterEvent) afterEvent(receiver, type, end, msSince(start, end));
+        return result;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Wall seconds of `scan-dump --quiet FOLDER`, the median of `runs`; 0 when it cannot run.
+double peerSeconds(const QString& program, const std::string& folder, int runs) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const Clock::time_point start = Clock::now();
+        process.start(program, {"--quiet", QFile::decodeName(folder.c_str())});
+        if (!process.waitForFinished(600'000) || process.exitCode() != 0) return 0;
+        times.push_back(msSince(start, Clock::now()) / 1000);
+    }
+    return median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: MainWindowResponsivenessBench FOLDER [--idle-seconds N]\n", stderr);
+        std::fputs("usage: MainWindowResponsivenessBench FOLDER [--idle-seconds N] [--layout orbit|map|list] "
+                   "[--peer PATH] [--peer-runs N]\n",
+                   stderr);
         return 2;
     }
     const std::string folder = argv[1];
     int idleSeconds = 10;
-    if (argc >= 4 && std::strcmp(argv[2], "--idle-seconds") == 0) idleSeconds = std::atoi(argv[3]);
+    std::string layout = "orbit";
+    QString peer;
+    int peerRuns = 3;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--layout") == 0) layout = argv[i + 1];
+        if (std::strcmp(argv[i], "--peer") == 0) peer = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], "--peer-runs") == 0) peerRuns = std::atoi(argv[i + 1]);
+    }
 
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    if (peer.isEmpty()) peer = QCoreApplication::applicationDirPath() + "/../tools/scan-dump/scan-dump";
     ViewFonts::registerBundled();
     QApplication::setFont(ViewFonts::font(13));
 
+    // The peer first: it also leaves the tree's metadata cached, as a second scan finds it.
+    const double peerTime = peerSeconds(peer, folder, peerRuns);
+
+    std::atomic<int64_t> walkStart {0}, walkEnd {0};
+    const auto stamp = [] { return Clock::now().time_since_epoch().count(); };
+    DiskMapModelServices services = DiskMapModelServices::standard();
+    const DiskMapModelServices::ScanEntry scanEntry = services.scan;
+    services.scan = [&](const std::string& path, const ScanCancellation& cancellation,
+                        const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+        walkStart = stamp();
+        auto outcome = scanEntry(path, cancellation, progress, partial);
+        walkEnd = stamp();
+        return outcome;
+    };
+    const auto pointOf = [](int64_t ticks) { return Clock::time_point(Clock::duration(ticks)); };
+
     MemorySettingsStore settings;
-    DiskMapModel model;
+    settings.setValue(MainWindowRules::kOrbitModeKey, layout == "orbit");
+    settings.setValue(MainWindowRules::kListModeKey, layout == "list");
+    DiskMapModel model(services);
     ToolNavigation navigation;
     MainWindowState state(model, navigation, MainWindowState::Services::standard(&settings));
     QWidget window;
@@ -62,56 +213,248 @@ int main(int argc, char** argv) {
     view->resize(window.size());
     window.show();
     QApplication::processEvents();
+    const double rssBefore = statusMiB("VmRSS");
 
-    QElapsedTimer scanTime;
-    // Heartbeat: the worst gap between two 5-ms ticks while the scan runs.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastBeat = 0;
-    qint64 worstGap = 0;
-    int beats = 0;
+    const auto isMapWidget = [&](QObject* receiver) {
+        if (layout == "orbit") return view->orbitMap() && receiver == view->orbitMap()->ringWidget();
+        if (layout == "list") return view->explorerList() && receiver == view->explorerList()->listWidget();
+        return view->treemap() && receiver == view->treemap();
+    };
+
+    enum class Phase { before, walk, completing, afterMap, idle };
+    Phase phase = Phase::before;
+    Clock::time_point scanStart, completionStart, completionEnd, firstMapPaint, indexReady;
+    double completionMs = 0, firstMapPaintMs = 0, mainCpuAtStart = 0, mainCpuAtMap = 0;
+    std::map<std::string, TimedApplication::Bucket> walkBuckets, mapBuckets, walkPaints;
+    bool wasScanning = false;
+
+    app.afterEvent = [&](QObject* receiver, QEvent::Type type, Clock::time_point end, double ms) {
+        if (phase == Phase::before || phase == Phase::idle) return;
+        if (ms > 20 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
+            std::printf("  event %s to %s took %.1f ms, ending at %.0f ms\n",
+                        QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
+                            .valueToKey(type),
+                        receiver->metaObject()->className(), ms, msSince(scanStart, end));
+        const bool toModel = receiver == &model;
+        if (toModel && wasScanning && !model.scanActivity().isScanning && model.map().snapshot) {
+            completionStart = end - std::chrono::microseconds(int64_t(ms * 1000));
+            completionEnd = end;
+            completionMs = ms;
+            phase = Phase::completing;
+        } else if (phase == Phase::walk || phase == Phase::completing) {
+            auto& buckets = phase == Phase::walk ? walkBuckets : mapBuckets;
+            const char* kind = toModel                            ? "model steps"
+                               : type == QEvent::UpdateRequest    ? "frames"
+                               : type == QEvent::Timer            ? "timers"
+                               : type == QEvent::MetaCall         ? "queued calls"
+                                                                  : "other events";
+            buckets[kind].ms += ms;
+            ++buckets[kind].count;
+        }
+        wasScanning = model.scanActivity().isScanning;
+        if (!indexReady.time_since_epoch().count() && phase != Phase::walk && state.preparedSearchIndex())
+            indexReady = end;
+    };
+
+    // Heartbeat: the worst gap between two 5-ms ticks, during the scan and for 5 s after the map.
+    Clock::time_point lastBeat;
+    double worstWalkGap = 0, worstAfterGap = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (lastBeat != 0 && now - lastBeat > 25'000'000 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS")) {
-            std::printf("  gap %.1f ms ending at %.0f ms, scanning %d\n", double(now - lastBeat) / 1e6,
-                        double(scanTime.elapsed()), int(model.scanActivity().isScanning));
+        const Clock::time_point now = Clock::now();
+        if (lastBeat.time_since_epoch().count()) {
+            const double gap = msSince(lastBeat, now);
+            if (gap > 25 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
+                std::printf("  gap %.1f ms ending at %.0f ms\n", gap, msSince(scanStart, now));
+            double& worst = phase == Phase::walk ? worstWalkGap : worstAfterGap;
+            worst = std::max(worst, gap);
         }
-        if (lastBeat != 0) worstGap = std::max(worstGap, now - lastBeat);
         lastBeat = now;
-        ++beats;
     });
 
-    bool started = false;
-    QObject::connect(&model, &DiskMapModel::stateChanged, [&] {
-        if (!started || model.scanActivity().isScanning || !model.map().snapshot) return;
-        if (!heartbeat.isActive()) return;
-        heartbeat.stop();
-        const double scanSeconds = double(scanTime.elapsed()) / 1000;
-        std::printf("scan: %.1f s, %lld files, %d heartbeats, worst main-thread gap %.1f ms (goal <= 50 ms)\n",
-                    scanSeconds, static_cast<long long>(model.scanActivity().scanProgress.files), beats,
-                    double(worstGap) / 1e6);
-        std::fflush(stdout);
-        // Idle: let the completion notice and any entrance finish, then measure.
-        QTimer::singleShot(5000, [&] {
-            const double cpuBefore = cpuSeconds();
-            QElapsedTimer idle;
-            idle.start();
-            QTimer::singleShot(idleSeconds * 1000, [&, cpuBefore, idle] {
-                const double cpu = cpuSeconds() - cpuBefore;
-                const double wall = double(idle.elapsed()) / 1000;
-                std::printf("idle shown window: %.3f s CPU over %.1f s = %.2f %% of one core (goal < 1 %%)\n", cpu,
-                            wall, 100 * cpu / wall);
-                QCoreApplication::quit();
+    std::thread savedScanWait;
+    std::atomic<int64_t> savedScanWritten {0};
+    double rssAtMap = 0;
+
+    const auto report = [&] {
+        const Clock::time_point walkStarted = pointOf(walkStart), walkEnded = pointOf(walkEnd);
+        const double toMap = msSince(scanStart, firstMapPaint);
+        const auto busy = [](const std::map<std::string, TimedApplication::Bucket>& buckets) {
+            double total = 0;
+            std::string text;
+            for (const auto& [kind, bucket] : buckets) {
+                total += bucket.ms;
+                char part[96];
+                std::snprintf(part, sizeof part, "%s%s %.0f ms in %d", text.empty() ? "" : ", ", kind.c_str(),
+                              bucket.ms, bucket.count);
+                text += part;
+            }
+            char line[64];
+            std::snprintf(line, sizeof line, "%.0f ms busy (", total);
+            return std::string(line) + text + ")";
+        };
+        std::printf("folder %s, layout %s, window %dx%d at %.0fx\n", folder.c_str(), layout.c_str(), window.width(),
+                    window.height(), window.devicePixelRatioF());
+        if (peerTime > 0) {
+            std::printf("time to map: %.0f ms = %.2f x scan-dump %.0f ms (goal <= 1.30 x)\n", toMap,
+                        toMap / (peerTime * 1000), peerTime * 1000);
+        } else {
+            std::printf("time to map: %.0f ms (scan-dump did not run: goal <= 1.30 x its time)\n", toMap);
+        }
+        std::printf("  scan start to walk start      %6.0f ms\n", msSince(scanStart, walkStarted));
+        std::printf("  walk (with partial trees)     %6.0f ms  main thread %s\n", msSince(walkStarted, walkEnded),
+                    busy(walkBuckets).c_str());
+        std::printf("  walk end to completion step   %6.0f ms  (recommendations, category totals, the hop)\n",
+                    msSince(walkEnded, completionStart));
+        std::printf("  completion step               %6.1f ms  (publish, selection, digest, saved-scan hand-off, "
+                    "observers)\n",
+                    completionMs);
+        std::printf("  completion to map painted     %6.1f ms  main thread %s; the map's paint %.1f ms\n",
+                    msSince(completionEnd, firstMapPaint), busy(mapBuckets).c_str(), firstMapPaintMs);
+        std::printf("  main-thread CPU from Scan to the map: %.0f ms\n", mainCpuAtMap - mainCpuAtStart);
+        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_PAINTS")) {
+            for (const auto& [name, bucket] : walkPaints)
+                std::printf("    painted during the walk: %s %.1f ms in %d\n", name.c_str(), bucket.ms, bucket.count);
+        }
+        std::printf("worst main-thread gap: %.1f ms during the scan, %.1f ms in the 5 s after the map (goal <= 50 ms)\n",
+                    worstWalkGap, worstAfterGap);
+        std::printf("after the map: search index ready at +%.0f ms, saved scan written at +%.0f ms\n",
+                    indexReady.time_since_epoch().count() ? msSince(firstMapPaint, indexReady) : -1.0,
+                    savedScanWritten ? msSince(firstMapPaint, pointOf(savedScanWritten)) : -1.0);
+    };
+
+    const auto memoryReport = [&] {
+        const struct mallinfo2 heap = ::mallinfo2();
+        TreeSize tree;
+        if (model.map().snapshot && model.map().snapshot->root) measureTree(*model.map().snapshot->root, tree);
+        std::printf("memory: peak RSS %.0f MiB (goal <= 150 MiB); RSS with the window before the scan %.0f MiB, "
+                    "after the map %.0f MiB, now %.0f MiB\n",
+                    statusMiB("VmHWM"), rssBefore, rssAtMap, statusMiB("VmRSS"));
+        std::printf("  heap now: %.0f MiB in use, %.0f MiB free in malloc's arenas, %.0f MiB mapped; "
+                    "tree ~%.0f MiB (%lld nodes)\n",
+                    mib(double(heap.uordblks + heap.hblkhd)), mib(double(heap.fordblks)), mib(double(heap.hblkhd)),
+                    mib(tree.bytes), static_cast<long long>(tree.nodes));
+    };
+
+    // Cost of the steps after the walk, each timed again alone on the finished snapshot.
+    const auto retime = [&] {
+        const auto& snapshot = model.map().snapshot;
+        if (!snapshot) return;
+        Clock::time_point start = Clock::now();
+        const auto recommendations = RecommendationBuilder::build(folder, *snapshot);
+        const double recommendationsMs = msSince(start, Clock::now());
+        start = Clock::now();
+        const auto totals = snapshot->root->categoryTotals();
+        const double totalsMs = msSince(start, Clock::now());
+        start = Clock::now();
+        const auto index = ExplorerSearchIndex::makeOrdered(snapshot->root, {});
+        const double indexMs = msSince(start, Clock::now());
+        start = Clock::now();
+        const std::string archive = ScanCache::encodeArchive(
+            ScanCache::Archive{ScanCache::kArchiveVersion, folder, ScanCache::RootIdentity::read(folder), *snapshot});
+        const double encodeMs = msSince(start, Clock::now());
+        std::printf("alone, on one thread: recommendations %.0f ms (%zu), category totals %.1f ms, search index "
+                    "%.0f ms (%zu nodes), saved-scan encoding %.0f ms (%.1f MiB)\n",
+                    recommendationsMs, recommendations.size(), totalsMs, indexMs, index->nodes().size(), encodeMs,
+                    mib(double(archive.size())));
+        (void)totals;
+    };
+
+    // Idle: `seconds` with the search field focused or not; the CPU share and the frames painted.
+    std::map<std::string, int> idlePaints;
+    app.afterPaint = [&](QObject* receiver, Clock::time_point end, double ms) {
+        if (phase == Phase::walk) {
+            auto& bucket = walkPaints[receiver->metaObject()->className()];
+            bucket.ms += ms;
+            ++bucket.count;
+        }
+        if (phase == Phase::idle) {
+            if (qEnvironmentVariableIsSet("TAVRIK_BENCH_PAINTS") && idlePaints.size() < 8) {
+                auto* widget = static_cast<QWidget*>(receiver);
+                std::printf("  idle paint %s opaque %d rect %d,%d %dx%d\n", receiver->metaObject()->className(),
+                            widget->testAttribute(Qt::WA_OpaquePaintEvent), widget->x(), widget->y(), widget->width(), widget->height());
+            }
+            ++idlePaints[receiver->metaObject()->className()];
+            return;
+        }
+        if (phase == Phase::completing && !firstMapPaint.time_since_epoch().count() && isMapWidget(receiver)) {
+            firstMapPaint = end;
+            firstMapPaintMs = ms;
+            mainCpuAtMap = threadCpuMs();
+            rssAtMap = statusMiB("VmRSS");
+            phase = Phase::afterMap;
+            savedScanWait = std::thread([&] {
+                ScanCache::finishPendingWrites();
+                savedScanWritten = stamp();
+            });
+            QTimer::singleShot(5000, [&] {
+                heartbeat.stop();
+                if (savedScanWait.joinable()) savedScanWait.join();
+                report();
+                std::fflush(stdout);
+            });
+        }
+    };
+
+    const auto measureIdle = [&](bool focused, const std::function<void()>& then) {
+        QLineEdit* field = view->searchField();
+        phase = Phase::afterMap;
+        window.activateWindow();
+        if (focused && field) field->setFocus(Qt::OtherFocusReason);
+        if (!focused && field) field->clearFocus();
+        // Let the focus change paint before counting.
+        QTimer::singleShot(300, [&, focused, then] {
+            idlePaints.clear();
+            phase = Phase::idle;
+            const double cpuBefore = processCpuSeconds();
+            const Clock::time_point start = Clock::now();
+            QTimer::singleShot(idleSeconds * 1000, [&, focused, then, cpuBefore, start] {
+                const double cpu = processCpuSeconds() - cpuBefore;
+                const double wall = msSince(start, Clock::now()) / 1000;
+                int frames = 0;
+                std::string painted;
+                for (const auto& [name, count] : idlePaints) {
+                    frames += count;
+                    painted += (painted.empty() ? "" : ", ") + name + " " + std::to_string(count);
+                }
+                std::printf("idle, search field %s: %.3f s CPU over %.1f s = %.3f %% of one core (goal %s), "
+                            "paints: %s\n",
+                            focused ? "focused" : "unfocused", cpu, wall, 100 * cpu / wall,
+                            focused ? "< 0.2 %, only the field painted" : "0 frames",
+                            painted.empty() ? "none" : painted.c_str());
+                std::fflush(stdout);
+                then();
             });
         });
-    });
+    };
+
     QTimer::singleShot(200, [&] {
-        started = true;
+        phase = Phase::walk;
+        wasScanning = false;
         heartbeat.start(5);
-        scanTime.start();
+        scanStart = Clock::now();
+        mainCpuAtStart = threadCpuMs();
         model.scan(folder);
+        wasScanning = model.scanActivity().isScanning;
     });
-    return app.exec();
+    // After the report: memory, then idle focused and unfocused, then the re-timed steps.
+    QTimer::singleShot(200, [&] {
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (heartbeat.isActive() || phase != Phase::afterMap) return;
+            poll->stop();
+            memoryReport();
+            measureIdle(true, [&] {
+                measureIdle(false, [&] {
+                    retime();
+                    QCoreApplication::quit();
+                });
+            });
+        });
+        poll->start(100);
+    });
+    const int result = app.exec();
+    if (savedScanWait.joinable()) savedScanWait.join();
+    return result;
 }

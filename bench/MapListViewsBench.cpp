@@ -1,14 +1,20 @@
 // The treemap and the explorer list at the sizes the goals are set for, on the offscreen
 // platform, with motion reduced so every paint shows the views at rest:
 // - one full paint of the treemap at 1400 × 850 of the root of a 500,000-file scan (three levels
-//   of tiles) (goal ≤ 16 ms), cold (new inputs: the resting tiles drawn anew) and warm;
+//   of tiles) (goal ≤ 16 ms), cold (new inputs: the resting tiles drawn anew) and warm, at once
+//   and twice the pixel density;
 // - a pointer move across the treemap (hover, tilt and the repaint it causes);
 // - a resize: the new layout and the paint that follows (goal ≤ 20 ms);
+// - with motion on, the frames of a hover over a folder tile that fills the view (its header,
+//   where no nested tile lies): the pointer comes in, moves about the tile while it lifts and
+//   tilts, goes on to a small neighbour and leaves; each frame paints the whole view (goal:
+//   every frame <= 4 ms, <= 8 ms at twice the density; each pointer move <= 2 ms);
 // - one scroll frame of the explorer list over a folder of 100,000 rows: the scroll and the
 //   paint of the rows it shows (goal ≤ 4 ms).
 
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.h"
 #include "WidgetBenchMain.h"
 
 #include <QApplication>
@@ -29,7 +35,7 @@
 namespace {
 
 struct Surroundings {
-    Surroundings() : motion(settings, nullptr, true) {}
+    explicit Surroundings(bool reduceMotion = true) : motion(settings, nullptr, reduceMotion) {}
     ViewEnvironment environment() { return {&motion, &timeline, nullptr, nullptr, nullptr}; }
 
     MemorySettingsStore settings;
@@ -59,8 +65,11 @@ struct Treemap {
 
 void BM_TreemapPaint(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
+    const double ratio = static_cast<double>(state.range(1));
     Treemap treemap;
-    QImage image(treemap.view.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(treemap.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    state.SetLabel(goalLabel(cold ? "first paint after new inputs <= 16 ms" : "<= 16 ms", ratio));
     for (auto _ : state) {
         // Cold: new inputs, so the resting tiles are laid out and drawn anew.
         if (cold) treemap.view.setInputs(treemap.view.inputs());
@@ -70,7 +79,95 @@ void BM_TreemapPaint(benchmark::State& state) {
     }
     state.counters["tiles"] = static_cast<double>(treemap.view.pass().tiles.size());
 }
-BENCHMARK(BM_TreemapPaint)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreemapPaint)
+    ->ArgNames({"cold", "ratio"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 2})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A root whose first folder takes nearly all of it, so its tile fills the view, with a few
+// small files beside it.
+DiskNodePtr oneLargeFolder() {
+    const DiskNodePtr& large = scanTree().root->children.front();
+    DiskNode root;
+    root.path = scanTree().root->path;
+    root.name = scanTree().root->name;
+    root.isDirectory = true;
+    root.children.push_back(large);
+    root.bytes = large->bytes;
+    for (int i = 0; i < 3; ++i) {
+        DiskNode file;
+        file.name = "small-" + std::to_string(i) + ".dat";
+        file.path = root.path + "/" + file.name;
+        file.bytes = large->bytes / 200;
+        root.bytes += file.bytes;
+        root.children.push_back(makeNode(std::move(file)));
+    }
+    return makeNode(std::move(root));
+}
+
+void BM_TreemapHoverFrames(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    Surroundings surroundings(false);
+    TreemapView view(surroundings.environment());
+    view.resize(1400, 850);
+    TreemapInputs inputs;
+    inputs.root = oneLargeFolder();
+    view.setInputs(inputs);
+    view.show();
+    QApplication::processEvents();
+    surroundings.timeline.advance(5);
+    QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    const MapTile& large = view.pass().tiles.front();
+    const QRectF tile = view.drawnRect(large.id());
+    // Along the large tile's header, above its nested tiles, then onto a small neighbour.
+    std::vector<QPointF> path;
+    for (int i = 0; i < 40; ++i)
+        path.emplace_back(tile.left() + 40 + (tile.width() - 80) * i / 39.0, tile.top() + 8);
+    const MapTile* small = nullptr;
+    for (const MapTile& candidate : view.pass().tiles) {
+        if (candidate.level == 0 && candidate.node != large.node) small = &candidate;
+    }
+    if (small) {
+        const QPointF spot = view.drawnRect(small->id()).center();
+        for (int i = 0; i < 30; ++i)
+            path.push_back(spot);
+    }
+    FrameTimes frames, moves;
+    int hoveredLarge = 0;
+    const auto paintFrame = [&] {
+        image.fill(Qt::transparent);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    for (auto _ : state) {
+        for (const QPointF& point : path) {
+            moves.time([&] { view.pointerAt(point); });
+            if (const TreemapView::TileState* tileState = view.tileState(large.id()); tileState && tileState->hovering)
+                ++hoveredLarge;
+            frames.time(paintFrame);
+            surroundings.timeline.advance(1.0 / 60);
+        }
+        moves.time([&] { view.pointerGone(); });
+        for (int i = 0; i < 30; ++i) {
+            frames.time(paintFrame);
+            surroundings.timeline.advance(1.0 / 60);
+        }
+        state.PauseTiming();
+        surroundings.timeline.advance(5);
+        state.ResumeTiming();
+    }
+    frames.report(state, "frame");
+    moves.report(state, "pointer");
+    state.counters["large_hovered"] = hoveredLarge;
+    state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms"
+                                       : "every frame <= 4 ms, pointer move <= 2 ms",
+                             ratio));
+}
+BENCHMARK(BM_TreemapHoverFrames)->ArgName("ratio")->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A pointer moving across the map: hit test, hover and tilt bookkeeping and the repaint.
 void BM_TreemapPointerMove(benchmark::State& state) {

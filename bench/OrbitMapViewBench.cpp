@@ -6,14 +6,22 @@
 //   pixel density;
 // - one pointer move across the ring: the hit test, the hover bookkeeping and the repaint it
 //   causes, the ring and the side list's rows that gained or lost the hover (goal ≤ 2 ms).
-// Motion is reduced, so every paint shows the ring at rest and the hovered slice in place.
+// Motion is reduced in these, so every paint shows the ring at rest and the hovered slice in
+// place.
+// - With motion on, the frames of a hover over the ring's largest slice (half the ring): the
+//   pointer comes in, moves about the slice while it lifts, goes on to the next slice (the first
+//   one springs back as the second lifts) and leaves; each frame paints the ring and the list's
+//   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
+//   <= 2 ms). Shadows are cleared from the cache at the start of each run, as on a first hover.
 
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.h"
 #include "WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmapCache>
 
 #include <string>
 #include <vector>
@@ -28,17 +36,29 @@
 
 namespace {
 
+// A folder of 400 whose largest child holds half of it.
+DiskNodePtr halfAndRest(const std::string& path) {
+    DiskNode folder = *buildWideFolder(path, 400);
+    DiskNode largest = *folder.children.front();
+    largest.bytes = folder.bytes - largest.bytes;
+    folder.bytes += largest.bytes - folder.children.front()->bytes;
+    folder.children.front() = makeNode(std::move(largest));
+    return makeNode(std::move(folder));
+}
+
 struct Card {
-    Card()
-        : motion(settings, nullptr, true),
+    explicit Card(bool reduceMotion = true, DiskNodePtr root = buildWideFolder("/home/me/wide", 400))
+        : motion(settings, nullptr, reduceMotion),
           view(ViewEnvironment{&motion, &timeline, nullptr, nullptr, nullptr}) {
         view.resize(1400, 850);
-        inputs.root = buildWideFolder("/home/me/wide", 400);
+        inputs.root = std::move(root);
         inputs.canGoBack = true;
         inputs.emphasis.inspectedNodeID = inputs.root->children[3]->id();
         view.setInputs(inputs);
         view.show();
         QApplication::processEvents();
+        // Past the opening sweep.
+        timeline.advance(5);
     }
 
     MemorySettingsStore settings;
@@ -57,6 +77,9 @@ void paintCard(benchmark::State& state, double ratio) {
     QImage image(card.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     bool flip = false;
+    state.SetLabel(goalLabel(cold == 0 ? "<= 8 ms" : ratio > 1 ? "first paint after new inputs <= 16 ms"
+                                                               : "first paint after new inputs <= 8 ms (<= 16 ms)",
+                             ratio));
     for (auto _ : state) {
         if (cold == 1) card.view.setInputs(card.inputs);
         if (cold == 2) card.view.setInputs((flip = !flip) ? other : card.inputs);
@@ -102,6 +125,70 @@ void BM_OrbitPointerMove(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
+
+void BM_OrbitRingHoverFrames(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    Card card(false, halfAndRest("/home/me/half"));
+    QWidget* ring = card.view.ringWidget();
+    PaintedRowList* list = card.view.listWidget();
+    QImage ringImage(ring->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    ringImage.setDevicePixelRatio(ratio);
+    QImage listImage(list->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    listImage.setDevicePixelRatio(ratio);
+    const double d = card.view.layout().diameter;
+    const QPointF centre(d / 2, d / 2);
+    const std::vector<OrbitItem>& items = card.view.items();
+    // Points along the middle of a slice's band, from `from` to `to` of its span.
+    const auto along = [&](const OrbitItem& item, double from, double to, int steps) {
+        std::vector<QPointF> points;
+        for (int i = 0; i < steps; ++i) {
+            const double t = item.start + (item.end - item.start) * (from + (to - from) * i / std::max(1, steps - 1));
+            points.push_back(OrbitGeometry::pointAt(centre, t, d * 0.4));
+        }
+        return points;
+    };
+    // The largest slice, then its neighbour.
+    std::vector<QPointF> path = along(items[0], 0.2, 0.8, 40);
+    const std::vector<QPointF> next = along(items[1], 0.5, 0.5, 30);
+    path.insert(path.end(), next.begin(), next.end());
+    const auto rowRegion = [list](const std::optional<std::string>& id) {
+        return id ? QRegion(list->rowRect(list->indexOf(*id)).toAlignedRect()) & list->rect() : QRegion();
+    };
+    const auto paintFrame = [&](const QRegion& rows) {
+        ringImage.fill(Qt::transparent);
+        ring->render(&ringImage);
+        if (!rows.isEmpty()) list->render(&listImage, rows.boundingRect().topLeft(), rows);
+        benchmark::DoNotOptimize(ringImage.constBits());
+    };
+    FrameTimes frames, moves;
+    for (auto _ : state) {
+        QPixmapCache::clear();
+        std::optional<std::string> lastHovered;
+        QRegion rows;
+        for (const QPointF& point : path) {
+            const std::optional<std::string> before = card.view.hover().hoveredID();
+            moves.time([&] { card.view.ringPointerAt(point); });
+            if (card.view.hover().hoveredID() != before) {
+                rows = rowRegion(before) + rowRegion(card.view.hover().hoveredID());
+                lastHovered = before;
+            }
+            frames.time([&] { paintFrame(rows); });
+            card.timeline.advance(1.0 / 60);
+        }
+        moves.time([&] { card.view.ringPointerGone(); });
+        for (int i = 0; i < 30; ++i) {
+            frames.time([&] { paintFrame(rows); });
+            card.timeline.advance(1.0 / 60);
+        }
+        state.PauseTiming();
+        card.timeline.advance(5);
+        state.ResumeTiming();
+    }
+    frames.report(state, "frame");
+    moves.report(state, "pointer");
+    state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
+}
+BENCHMARK(BM_OrbitRingHoverFrames)->ArgName("ratio")->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -423,9 +423,10 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
                         28);
     row->addWidget(title);
 
-    searchFrame_ = new ExplorerParts::SearchFrame(
+    auto* frame = new ExplorerParts::SearchFrame(
         this, environment_, [this] { return state_.explorer().searchFocused; },
         [this] { return ExplorerRules::searchActive(state_.explorer().explorerSearch); });
+    searchFrame_ = frame;
     searchFrame_->setFixedSize(250, 28);
     searchFrame_->setToolTip(QStringLiteral("Search measured names in this view; press Return to inspect the largest match"));
     auto* field = new QHBoxLayout(searchFrame_);
@@ -434,13 +435,11 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
     auto* glass = new QLabel(searchFrame_);
     glass->setPixmap(SymbolCatalog::icon(QStringLiteral("magnifyingglass"), 11, Theme::secondary(), QFont::Medium));
     field->addWidget(glass);
-    search_ = new QLineEdit(searchFrame_);
-    search_->setFrame(false);
+    search_ = new ExplorerParts::SearchField(frame);
     search_->setPlaceholderText(QStringLiteral("Folder or file name"));
     search_->setFont(ViewFonts::font(11));
     search_->setAccessibleName(QStringLiteral("Find a folder or file in the current view"));
     search_->setAccessibleDescription(QStringLiteral("Press Return to inspect the largest match"));
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     search_->installEventFilter(this);
     field->addWidget(search_, 1);
     clearSearch_ = new Button(

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QToolTip>
@@ -669,6 +670,10 @@ double SearchFrame::focusAmount() const {
 
 void SearchFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintFrame(painter);
+}
+
+void SearchFrame::paintFrame(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 8);
     const double focus = focusAmount();
@@ -676,6 +681,31 @@ void SearchFrame::paintEvent(QPaintEvent*) {
     const QColor marked = colour(Theme::accent(), 0.55);
     Painting::strokeInside(painter, shape, 1,
                            active_() ? marked : Painting::blended(colour(Theme::border(), 0.75), marked, focus));
+}
+
+SearchField::SearchField(SearchFrame* frame) : QLineEdit(frame), frame_(frame) {
+    setFrame(false);
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool SearchField::event(QEvent* event) {
+    const bool handled = QLineEdit::event(event);
+    // Polishing under a style sheet takes the attribute away again.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
+
+void SearchField::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.fillRect(rect(), QColor(Theme::surface()));
+        painter.translate(-pos());
+        frame_->paintFrame(painter);
+    }
+    QLineEdit::paintEvent(event);
 }
 
 // --- CategoryLegend

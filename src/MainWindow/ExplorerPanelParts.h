@@ -4,6 +4,7 @@
 // decided and reports actions through callbacks. GUI thread only.
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
@@ -206,6 +207,8 @@ public:
     bool isEasing() const;
     // 0 unfocused … 1 focused, as drawn now.
     double focusAmount() const;
+    // The frame as it looks under its children, in its own coordinates: its fill and its border.
+    void paintFrame(QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -216,6 +219,22 @@ private:
     std::function<bool()> active_;
     ::AnimationDriver* driver_ = nullptr;
     AnimatedValue focus_{0};
+};
+
+// The search field, a child of the search frame on the explorer card. It paints what lies under
+// it (the card's surface, then the frame) itself and is opaque to the toolkit, so that the caret's
+// blinks and every keystroke repaint the field alone, never the frame, the card or the window
+// behind it.
+class SearchField : public QLineEdit {
+public:
+    explicit SearchField(SearchFrame* frame);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SearchFrame* frame_;
 };
 
 // The legend grid: one painted row per category in columns 145 to 190 points wide. A row's size
