@@ -38,8 +38,7 @@ void RecommendationPanelBinding::setAllottedHeight(double height) {
     if (compact == compact_) return;
     compact_ = compact;
     // A new size is drawn at once (with any change still waiting for the next turn).
-    refresh_.request();
-    refresh_.flush();
+    refresh_.runNow();
 }
 
 RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& state, const DiskMapModel& model,

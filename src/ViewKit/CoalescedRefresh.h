@@ -5,20 +5,27 @@
 // A composite view connects the signals of the slices it reads to `request`. Requests made
 // while the refresh runs wait for the next turn. The refresh never runs once `owner` is gone.
 // Main thread only.
+//
+// The next turn is the Qt event loop's, or, given a timeline, the one its `post` runs (a
+// hand-driven timeline in tests, so that the refresh and the animations it starts move together).
 
 #include <QObject>
 
 #include <functional>
 
+class ViewTimeline;
+
 class CoalescedRefresh {
 public:
-    CoalescedRefresh(QObject* owner, std::function<void()> refresh);
+    CoalescedRefresh(QObject* owner, std::function<void()> refresh, ViewTimeline* timeline = nullptr);
     CoalescedRefresh(const CoalescedRefresh&) = delete;
     CoalescedRefresh& operator=(const CoalescedRefresh&) = delete;
 
     void request();
     // Runs a requested refresh now, not waiting for the next turn; nothing when none waits.
     void flush();
+    // Refreshes now whether or not one was requested; a request waiting is answered by it.
+    void runNow();
     bool isPending() const { return pending_; }
     // Refreshes run so far (requests and flushes that found nothing pending not counted).
     int count() const { return count_; }
@@ -28,6 +35,7 @@ private:
 
     QObject* owner_;
     std::function<void()> refresh_;
+    ViewTimeline* timeline_;
     bool pending_ = false;
     int count_ = 0;
 };
