@@ -5,6 +5,7 @@
 #include "App/DiskMapShellModel.h"
 #include "App/FileDialogFolderChooser.h"
 #include "ViewKit/PlaceholderView.h"
+#include "Platform/Paths.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "MainWindow/MainWindowState.h"
@@ -19,6 +20,7 @@
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "ToolWindows/ToolWindowCatalog.h"
 #include "ToolWindows/ToolWindowHost.h"
+#include "Onboarding/OnboardingScanChoiceRules.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/Paths.h"
 
@@ -92,7 +94,12 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     connect(menuBarExtra_, &MenuBarExtra::openMainWindowRequested, this, &TavrikApp::showMainWindow);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrikApp::applicationWillTerminate);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) model_->refreshMapFreshness();
+        if (state != Qt::ApplicationActive) return;
+        // The main window checks Full Disk Access first, then the map's freshness.
+        if (mainWindowState_)
+            mainWindowState_->applicationBecameActive();
+        else
+            model_->refreshMapFreshness();
     });
     refresh();
 }
@@ -163,7 +170,11 @@ void TavrikApp::perform(MenuCommand command) {
             model_->scan("/");
             break;
         case MenuCommand::chooseFolder:
-            model_->chooseFolder();
+            // On the first run the menu does what the guide's button does.
+            if (!isOnboarding())
+                model_->chooseFolder();
+            else if (guideView_)
+                guideView_->model().startChoice(ScanChoiceKind::chooseFolder);
             break;
         case MenuCommand::scanAgain:
             model_->scan(model_->selectedPath());
@@ -239,7 +250,9 @@ void TavrikApp::refresh() {
     const bool onboarding = isOnboarding();
     if (contentIsOnboarding_ != onboarding) {
         contentIsOnboarding_ = onboarding;
-        window_->setContent(onboarding ? makeOnboardingView({}) : makeContentView(), onboarding);
+        QWidget* content = onboarding ? makeOnboardingView({}) : makeContentView();
+        guideView_ = onboarding ? qobject_cast<OnboardingView*>(content) : nullptr;
+        window_->setContent(content, onboarding);
     }
     if (menuBarPanel_) menuBarPanel_->setOnboarding(onboarding);
     const bool inserted = showMenuBarExtra();

@@ -21,6 +21,7 @@
 #include "Support/UpdateManager.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,7 @@
 class AppMenus;
 class FolderChooser;
 class MainWindowState;
+class OnboardingView;
 class MainWindowTools;
 class MenuBarPanelBinding;
 class ToolWindowHost;
@@ -147,4 +149,5 @@ private:
     std::optional<bool> contentIsOnboarding_;
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;
+    QPointer<OnboardingView> guideView_;  // the first-run guide while it is the window's content
 };

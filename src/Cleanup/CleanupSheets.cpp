@@ -8,6 +8,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QHBoxLayout>
@@ -90,7 +91,8 @@ CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendatio
 
     cancel_ = SheetParts::button(QStringLiteral("Cancel"));
     clean_ = SheetParts::button(QStringLiteral("Clean selected items"));
-    clean_->setDefault(true);
+    // Prominent, but no key presses it: a cleanup starts only from a click.
+    ProminentButton::mark(clean_, Theme::reclaim());
     clean_->setEnabled(!items.empty());
     content()->addWidget(SheetParts::row({cancel_, nullptr, clean_}, 8));
     connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
@@ -193,7 +195,7 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
     status_ = new Paragraph(QString(), {11}, Theme::secondary());
     scanAgain_ = SheetParts::button(QStringLiteral("Scan again"));
     done_ = SheetParts::button(QStringLiteral("Done"));
-    done_->setDefault(true);
+    ProminentButton::mark(done_);
     auto* footer = new QWidget;
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 
 #include "Cleanup/ShellQuoting.h"
 #include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 #include "Scanning/PlatformWords.h"
 #include "Scanning/ToolLocations.h"
 
@@ -110,6 +111,11 @@ struct Builder {
     const PathSizes& sizes;
     const UserFolders& folders;
     std::vector<Recommendation> list;
+    // Folders in a trash folder are measured like any other, but nothing already moved to the
+    // Trash is offered for cleanup again.
+    std::string userTrash = TrashFolders::userTrash();
+
+    bool outsideTrash(const std::string& path) const { return !TrashFolders::isInTrash(path, userTrash); }
 
     // A package cache measured at one fixed location; `command` is written only when the item
     // is listed (a guarded removal reads the disk).
@@ -122,8 +128,8 @@ struct Builder {
     }
 
     void nextOutput() {
-        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
-            return bytes > 0 && isGeneratedFolderCandidate(path, ".next");
+        const PathSizes top = nonNested(filtered(sizes, [this](const std::string& path, int64_t bytes) {
+            return bytes > 0 && isGeneratedFolderCandidate(path, ".next") && outsideTrash(path);
         }));
         const PathSizes safe = filtered(top, [](const std::string& path, int64_t) {
             return isProjectOutput(path, ".next", "package.json");
@@ -143,8 +149,8 @@ struct Builder {
     }
 
     void swiftPackageOutput() {
-        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
-            return aboveThreshold(bytes) && isGeneratedFolderCandidate(path, ".build");
+        const PathSizes top = nonNested(filtered(sizes, [this](const std::string& path, int64_t bytes) {
+            return aboveThreshold(bytes) && isGeneratedFolderCandidate(path, ".build") && outsideTrash(path);
         }));
         const PathSizes safe = filtered(top, [](const std::string& path, int64_t) {
             return isProjectOutput(path, ".build", "Package.swift");
@@ -163,8 +169,8 @@ struct Builder {
     }
 
     void derivedData() {
-        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
-            return aboveThreshold(bytes) && Paths::lastComponent(path) == "DerivedData";
+        const PathSizes top = nonNested(filtered(sizes, [this](const std::string& path, int64_t bytes) {
+            return aboveThreshold(bytes) && Paths::lastComponent(path) == "DerivedData" && outsideTrash(path);
         }));
         const std::string standard = ToolLocations::xcodeDerivedData(folders);
         const PathSizes safe = filtered(
@@ -183,8 +189,8 @@ struct Builder {
     }
 
     void dependencies() {
-        const PathSizes top = nonNested(filtered(sizes, [](const std::string& path, int64_t bytes) {
-            return bytes > 0 && Paths::lastComponent(path) == "node_modules";
+        const PathSizes top = nonNested(filtered(sizes, [this](const std::string& path, int64_t bytes) {
+            return bytes > 0 && Paths::lastComponent(path) == "node_modules" && outsideTrash(path);
         }));
         if (!top.empty()) {
             list.push_back(

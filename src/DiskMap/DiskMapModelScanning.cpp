@@ -162,8 +162,10 @@ void DiskMapModel::chooseFolder() {
     if (DiskMapJobRules::refusal(DiskMapJobRules::Work::folderChoice, busy())) return;
     if (!services_.folderChooser) return;
     const std::string& selected = map_->selectedURL;
-    const std::string start =
-        Paths::standardized(selected) == kStartupDiskPath ? services_.homeDirectory : selected;
+    // Opens in the home folder unless a folder other than the startup disk is mapped.
+    const std::string start = selected.empty() || Paths::standardized(selected) == kStartupDiskPath
+                                  ? services_.homeDirectory
+                                  : selected;
     // Keeps the chooser alive through the modal panel, whatever the panel's event loop runs.
     const std::shared_ptr<FolderChooser> chooser = services_.folderChooser;
     if (std::optional<std::string> chosen = chooser->chooseFolder(start, text("Scan Folder"))) {

@@ -27,13 +27,13 @@ ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapMo
     source.isScanning = model.scanActivity().isScanning;
     source.cleanupMode = state.layout().cleanupMode;
     source.selectedCategory = explorer.selectedCategory;
-    source.hoveredCategory = explorer.hoveredCategory;
+    source.hoveredCategory = state.pointer().hoveredCategory;
     source.safePaths = state.recommendationTotals().selectedSafePaths;
     source.spotlightPaths = state.spotlightPaths();
     source.hoveredRecommendation = explorer.hoveredRecommendation;
     source.inspectedNode = state.sheets().inspectedNode;
     source.explorerSearch = explorer.explorerSearch;
-    source.hoveredSearchNodeID = explorer.hoveredSearchNodeID;
+    source.hoveredSearchNodeID = state.pointer().hoveredSearchNodeID;
     source.searchResults = std::move(searchResults);
     source.canGoBack = !explorer.focusTrail.empty();
     source.progressFolder = progress.folder;
@@ -70,7 +70,7 @@ ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapMode
     facts.visibleSelectedSafeCount = state.visibleSelectedSafeCount();
     facts.selectedSafeBytes = totals.selectedSafeBytes;
     facts.selectedCategory = explorer.selectedCategory;
-    facts.hoveredCategory = explorer.hoveredCategory;
+    facts.hoveredCategory = state.pointer().hoveredCategory;
     facts.categoryBytes = &categoryBytes;
     return facts;
 }

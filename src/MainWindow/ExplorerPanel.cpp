@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,11 +33,14 @@
 #include "Scanning/FinderActions.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/CoalescedRefresh.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/RollingText.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
@@ -160,6 +164,45 @@ private:
     std::function<void(QPainter&, const QRectF&)> background_;
 };
 
+// A count of the scanning placeholder: a new number counts up into place (an ease-out of 0.18 s,
+// at once under reduce motion). Frames run only while it rolls.
+class CountLine : public QWidget {
+public:
+    CountLine(ViewEnvironment environment, QWidget* parent)
+        : QWidget(parent), environment_(environment),
+          driver_(new AnimationDriver(this, [this] { return text_.isRolling(environment_.viewTimeline().now()); })) {
+        setFont(ViewFonts::font(11, QFont::Medium, FontDesign::standard, true));
+    }
+    void setText(const QString& text) {
+        if (text == text_.text()) return;
+        const bool rolls = !text_.text().isEmpty() && isVisible();
+        text_.setText(text,
+                      Animation::easeOut(0.18).unlessReduced(environment_.motionPreferences().reduceMotion() || !rolls),
+                      environment_.viewTimeline().now());
+        updateGeometry();
+        update();
+        driver_->refresh();
+    }
+    QString text() const { return text_.text(); }
+    bool isRolling() const { return text_.isRolling(environment_.viewTimeline().now()); }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text_.text()) + 2, fontMetrics().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(QColor(Theme::secondary()));
+        text_.paint(painter, QRectF(rect()), Qt::AlignCenter, environment_.viewTimeline().now());
+    }
+
+private:
+    ViewEnvironment environment_;
+    RollingText text_;
+    AnimationDriver* driver_;
+};
+
 // A page of the canvas that centres its content.
 QWidget* centredPage(QWidget* parent, QVBoxLayout*& column) {
     auto* page = new QWidget(parent);
@@ -173,15 +216,24 @@ QPushButton* prominentButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(parent);
     PlainText::setButtonText(button, text);
     button->setCursor(Qt::PointingHandCursor);
-    const auto tint = [button] {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                             " border-radius: 6px; padding: 5px 14px; font-weight: 600; }")
-                                  .arg(QColor(Theme::accent()).name()));
-    };
-    tint();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, tint);
+    button->setFont(ViewFonts::font(13, QFont::DemiBold));
+    ProminentButton::mark(button);
     return button;
 }
+
+// A centred paragraph at most `maximumWidth` wide in a wider column: it asks for its whole width
+// up to that limit (a wrapping label would otherwise settle for a narrow block), and for the
+// height of the lines it needs at the width it will really get, not at the column's.
+class NarrowParagraph : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+    QSize sizeHint() const override {
+        const int width = std::min(maximumWidth(), fontMetrics().horizontalAdvance(text()) + 2);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(maximumWidth())}; }
+};
 
 // The card that stands in for the map of a folder measured as one block.
 class OpaqueCard : public QWidget {
@@ -191,13 +243,20 @@ public:
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(15);
         column->addStretch(1);
+        column_ = column;
         emblem_ = new QWidget(this);
         emblem_->setFixedSize(104, 104);
+        emblem_->setObjectName(QStringLiteral("emblem"));
         emblem_->installEventFilter(this);
         column->addWidget(emblem_, 0, Qt::AlignHCenter);
         title_ = label({}, ViewFonts::font(20, QFont::Bold, FontDesign::rounded), Theme::ink(), this);
+        title_->setObjectName(QStringLiteral("title"));
         size_ = label({}, ViewFonts::font(32, QFont::Bold, FontDesign::rounded, true), Theme::accent(), this);
-        explanation_ = label({}, ViewFonts::font(12), Theme::secondary(), this);
+        explanation_ = new NarrowParagraph(this);
+        explanation_->setTextFormat(Qt::PlainText);
+        explanation_->setFont(ViewFonts::font(12));
+        tintText(explanation_, Theme::secondary());
+        explanation_->setObjectName(QStringLiteral("explanation"));
         explanation_->setWordWrap(true);
         explanation_->setAlignment(Qt::AlignHCenter);
         explanation_->setMaximumWidth(330);
@@ -216,6 +275,7 @@ public:
         size_->setText(QString::fromStdString(SizeText::string(node.bytes, false)));
         explanation_->setText(QString::fromUtf8(card.explanation));
         emblem_->update();
+        fitEmblem();
     }
 
 protected:
@@ -232,6 +292,10 @@ protected:
         }
         return QWidget::eventFilter(watched, event);
     }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fitEmblem();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -241,6 +305,20 @@ protected:
     }
 
 private:
+    // A card too short for everything leaves the emblem out rather than laying the texts over it.
+    void fitEmblem() {
+        const QMargins margins = column_->contentsMargins();
+        int needed = margins.top() + margins.bottom() + emblem_->height() + column_->spacing();
+        for (QWidget* widget : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (widget == emblem_ || widget->isHidden()) continue;
+            needed += (widget->hasHeightForWidth() ? widget->heightForWidth(width()) : widget->sizeHint().height()) +
+                      column_->spacing();
+        }
+        const bool fits = height() >= needed - column_->spacing();
+        if (emblem_->isHidden() == fits) emblem_->setVisible(fits);
+    }
+
+    QVBoxLayout* column_ = nullptr;
     QWidget* emblem_;
     QLabel* title_;
     QLabel* size_;
@@ -262,13 +340,24 @@ ExplorerPanel::ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEn
     buildCategories(column_);
     applyMargins();
 
-    connect(&state_, &MainWindowState::stateChanged, this, &ExplorerPanel::rebuild);
-    connect(&model_, &DiskMapModel::stateChanged, this, &ExplorerPanel::rebuild);
+    refresh_ = std::make_unique<CoalescedRefresh>(this, [this] { rebuild(); });
+    const auto request = [this] { refresh_->request(); };
+    for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::explorerChanged,
+                         &MainWindowState::sheetsChanged, &MainWindowState::explorerHoverChanged})
+        connect(&state_, changed, this, request);
+    for (auto changed : {&DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged,
+                         &DiskMapModel::explorationChanged, &DiskMapModel::noticesChanged,
+                         &DiskMapModel::selectionChanged})
+        connect(&model_, changed, this, request);
+    connect(&state_, &MainWindowState::searchFocusChanged, this,
+            [this] { static_cast<ExplorerParts::SearchFrame*>(searchFrame_)->sync(); });
     connect(&Theme::instance(), &Theme::appearanceChanged, this, [this] { update(); });
     rebuild();
 }
 
 ExplorerPanel::~ExplorerPanel() = default;
+
+void ExplorerPanel::flushRebuild() { refresh_->flush(); }
 
 void ExplorerPanel::applyMargins() {
     const int padding = compactLegend_ ? 12 : 18;
@@ -424,7 +513,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
     row->addWidget(title);
 
     auto* frame = new ExplorerParts::SearchFrame(
-        this, environment_, [this] { return state_.explorer().searchFocused; },
+        this, environment_, [this] { return state_.pointer().searchFocused; },
         [this] { return ExplorerRules::searchActive(state_.explorer().explorerSearch); });
     searchFrame_ = frame;
     searchFrame_->setFixedSize(250, 28);
@@ -519,6 +608,7 @@ bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ExplorerPanel::submitSearch() {
+    refresh_->flush();  // the matches of what was typed in this turn
     if (!largestMatch_) return;
     const DiskNodePtr largest = largestMatch_;
     search_->clearFocus();
@@ -579,6 +669,16 @@ void ExplorerPanel::buildNavigation(QVBoxLayout* column) {
     forward_->setAccessibleName(QStringLiteral("Forward to next folder"));
     forward_->setToolTip(QStringLiteral("Forward to next folder (Ctrl+])"));
     connect(forward_, &QAbstractButton::clicked, this, [this] { state_.navigateForward(); });
+    // The desktop's own Back and Forward keys act too, while the buttons do.
+    for (const auto& [keys, button] : {std::pair{QKeySequence(Qt::ALT | Qt::Key_Left), back_},
+                                       std::pair{QKeySequence(Qt::ALT | Qt::Key_Right), forward_}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        ExplorerParts::Button* target = button;
+        connect(shortcut, &QShortcut::activated, this, [target] {
+            if (target->isEnabled()) target->click();
+        });
+    }
     row->addWidget(back_);
     row->addWidget(forward_);
     trail_ = new ExplorerParts::Trail(this);
@@ -659,8 +759,7 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     measuring->setObjectName(QStringLiteral("measuring"));
     scanning->addWidget(measuring, 0, Qt::AlignHCenter);
     for (const char* name : {"folders", "files"}) {
-        QLabel* count = label({}, ViewFonts::font(11, QFont::Medium, FontDesign::standard, true), Theme::secondary(),
-                              scanningPage);
+        auto* count = new CountLine(environment_, scanningPage);
         count->setObjectName(QString::fromLatin1(name));
         scanning->addWidget(count, 0, Qt::AlignHCenter);
     }
@@ -688,7 +787,7 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     connect(noMapButton, &QPushButton::clicked, this, [this] {
         // Read when pressed: a stopped scan is scanned again, else a folder is chosen.
         if (model_.scanActivity().wasScanStopped)
-            model_.scan(model_.map().selectedURL);
+            state_.scanAgain();
         else
             model_.chooseFolder();
     });
@@ -767,8 +866,8 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
             QLocale());
         QWidget* page = canvas_->page(canvasState_);
         page->findChild<TextLine*>(QStringLiteral("measuring"))->setText(texts.measuring);
-        page->findChild<QLabel*>(QStringLiteral("folders"))->setText(texts.folders);
-        page->findChild<QLabel*>(QStringLiteral("files"))->setText(texts.files);
+        static_cast<CountLine*>(page->findChild<QWidget*>(QStringLiteral("folders")))->setText(texts.folders);
+        static_cast<CountLine*>(page->findChild<QWidget*>(QStringLiteral("files")))->setText(texts.files);
         page->findChild<QLabel*>(QStringLiteral("hint"))->setText(texts.hint);
         break;
     }
@@ -786,7 +885,7 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
             emptyMessage_ = message;
             auto* empty = new EmptyMapView(message, environment_, canvas_);
             connect(empty, &EmptyMapView::chooseRequested, this, [this] { model_.chooseFolder(); });
-            connect(empty, &EmptyMapView::retryRequested, this, [this] { model_.scan(model_.map().selectedURL); });
+            connect(empty, &EmptyMapView::retryRequested, this, [this] { state_.scanAgain(); });
             canvas_->setPage(canvasState_, empty);
         }
         break;
@@ -911,7 +1010,8 @@ void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, 
     legend_->setVisible(!compactLegend_);
     strip_->setVisible(compactLegend_);
     if (!compactLegend_) {
-        legend_->setRows(ExplorerRules::legendRows(bytes, rootBytes, explorer.selectedCategory, explorer.hoveredCategory,
+        legend_->setRows(ExplorerRules::legendRows(bytes, rootBytes, explorer.selectedCategory,
+                                                   state_.pointer().hoveredCategory,
                                                    cleanupMode, environment_.motionPreferences().reduceMotion()));
         return;
     }
@@ -929,6 +1029,21 @@ void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, 
         painter.drawEllipse(QRectF(4, 4, 8, 8));
     }
     stripMenu_->setIcon(QIcon(dot));
+    // The menu is made again only when its items change, not on every rebuild.
+    std::vector<StripMenuItem> items;
+    for (const ExplorerRules::StripMenuItem& item : strip.items)
+        items.emplace_back(item.title, item.enabled, item.category);
+    if (items != stripMenuItems_) {
+        stripMenuItems_ = std::move(items);
+        fillStripMenu(strip);
+    }
+    stripTotal_->setText(strip.total);
+    stripMenu_->adjustSize();
+    if (auto* chevron = stripMenu_->findChild<QLabel*>(QStringLiteral("chevron")))
+        chevron->setGeometry(stripMenu_->sizeHint().width() - 11, (stripMenu_->sizeHint().height() - 8) / 2, 8, 8);
+}
+
+void ExplorerPanel::fillStripMenu(const ExplorerRules::Strip& strip) {
     QMenu* menu = stripMenu_->menu();
     menu->clear();
     for (size_t i = 0; i < strip.items.size(); ++i) {
@@ -939,10 +1054,6 @@ void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, 
         connect(action, &QAction::triggered, this, [this, category] { state_.setSelectedCategory(category); });
         if (i == 0) menu->addSeparator();
     }
-    stripTotal_->setText(strip.total);
-    stripMenu_->adjustSize();
-    if (auto* chevron = stripMenu_->findChild<QLabel*>(QStringLiteral("chevron")))
-        chevron->setGeometry(stripMenu_->sizeHint().width() - 11, (stripMenu_->sizeHint().height() - 8) / 2, 8, 8);
 }
 
 // --- Rebuild and painting
@@ -950,6 +1061,7 @@ void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, 
 void ExplorerPanel::rebuild() {
     if (rebuilding_) return;
     rebuilding_ = true;
+    ++rebuildCount_;
     // Computed once per rebuild and handed to every section.
     // The state's own list, shared: the map views keep it (or views of its paths), never a copy.
     const std::shared_ptr<const SearchMatches> results = state_.sharedSearchResults();

@@ -4,18 +4,22 @@
 // (Back, Forward, the trail and the status line), the map canvas and the category legend (or
 // the one-line category strip while the window is short).
 //
-// The panel reads the main window state and the disk map model and rebuilds itself from them
-// whenever either announces a step; every decision comes from ExplorerRules, and every action
-// goes back to MainWindowState (or the model for scanning). It keeps only what the widgets need
-// between rebuilds.
+// The panel reads the main window state and the disk map model and rebuilds itself from them,
+// once per turn of the event loop in which a slice it reads changed (the window's layout,
+// explorer and sheets, the hovered match or legend category; the model's map, scan activity,
+// exploration, notices and selection); the search field's focus only repaints its frame. Every
+// decision comes from ExplorerRules, and every action goes back to MainWindowState (or the
+// model for scanning). It keeps only what the widgets need between rebuilds.
 //
 // Names and paths are shown as plain text: middle-elided in chips, crumbs and the subtitle,
 // with "&" doubled in menus. GUI thread only.
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MainWindow/ExplorerRules.h"
@@ -46,6 +50,7 @@ class FolderTransition;
 }  // namespace ExplorerParts
 
 class AnimationDriver;
+class CoalescedRefresh;
 
 class ExplorerPanel : public QWidget {
     Q_OBJECT
@@ -58,9 +63,12 @@ public:
     void setCompactLegend(bool compact);
     bool compactLegend() const { return compactLegend_; }
 
-    // Reads everything again and brings every section up to date. Called on every announced
-    // step of the state and the model; public for tests and benchmarks.
+    // Reads everything again and brings every section up to date. Runs on the turn after a
+    // change it follows; public for tests and benchmarks.
     void rebuild();
+    // Runs a rebuild that waits for the next turn now (tests read the panel right after a step).
+    void flushRebuild();
+    int rebuildCount() const { return rebuildCount_; }
 
     // What the panel shows now, for tests, benchmarks and the main window.
     ExplorerRules::CanvasState canvasState() const { return canvasState_; }
@@ -94,6 +102,7 @@ private:
     void updateNavigation(const ExplorerRules::CategoryBytes& bytes);
     void updateCanvas(const std::shared_ptr<const SearchMatches>& results);
     void updateCategories(const ExplorerRules::CategoryBytes& bytes, int64_t rootBytes);
+    void fillStripMenu(const ExplorerRules::Strip& strip);
     void submitSearch();
     void applyMargins();
     void placeOverlays();
@@ -103,6 +112,11 @@ private:
     ViewEnvironment environment_;
     bool compactLegend_ = false;
     bool rebuilding_ = false;
+    int rebuildCount_ = 0;
+    std::unique_ptr<CoalescedRefresh> refresh_;
+    // The compact strip's menu as last built, so it is rebuilt only when its items change.
+    using StripMenuItem = std::tuple<QString, bool, std::optional<DiskCategory>>;
+    std::vector<StripMenuItem> stripMenuItems_;
 
     QVBoxLayout* column_ = nullptr;
     TextLine* subtitle_ = nullptr;

@@ -35,9 +35,7 @@ bool sameVolume(const std::optional<VolumeSpace>& a, const std::optional<VolumeS
 }  // namespace
 
 bool Explorer::operator==(const Explorer& other) const {
-    return explorerSearch == other.explorerSearch && hoveredSearchNodeID == other.hoveredSearchNodeID &&
-           hoveringScanRoot == other.hoveringScanRoot && searchFocused == other.searchFocused &&
-           selectedCategory == other.selectedCategory && hoveredCategory == other.hoveredCategory &&
+    return explorerSearch == other.explorerSearch && selectedCategory == other.selectedCategory &&
            focusTrail == other.focusTrail && forwardTrail == other.forwardTrail &&
            folderNavigationDirection == other.folderNavigationDirection &&
            sameRecommendation(hoveredRecommendation, other.hoveredRecommendation) &&
@@ -174,7 +172,7 @@ void MainWindowState::resetForNewScanGeneration() {
 
     MainWindowSlices::Explorer& explorer = explorer_.edit();
     explorer.explorerSearch.clear();
-    explorer.hoveredSearchNodeID = std::nullopt;
+    changePointer([](MainWindowSlices::Pointer& pointer) { pointer.hoveredSearchNodeID = std::nullopt; });
     mapHover_.clear();
     explorer.focusTrail.clear();
     explorer.forwardTrail.clear();
@@ -188,7 +186,7 @@ void MainWindowState::resetForNewScanGeneration() {
     MainWindowSlices::Layout& layout = layout_.edit();
     layout.cleanupMode = false;
     explorer.selectedCategory = std::nullopt;
-    explorer.hoveredCategory = std::nullopt;
+    changePointer([](MainWindowSlices::Pointer& pointer) { pointer.hoveredCategory = std::nullopt; });
 
     feedback.summaryCopied = false;
 
@@ -238,18 +236,32 @@ void MainWindowState::settleDisplayedFolder() {
     MainWindowSlices::Explorer& explorer = explorer_.edit();
     const bool searchChanged = !explorer.explorerSearch.isEmpty();
     explorer.explorerSearch.clear();
-    explorer.hoveredSearchNodeID = std::nullopt;
     explorer.selectedCategory = std::nullopt;
-    explorer.hoveredCategory = std::nullopt;
     explorer.hoveredLargeFile = std::nullopt;
+    changePointer([](MainWindowSlices::Pointer& pointer) {
+        pointer.hoveredSearchNodeID = std::nullopt;
+        pointer.hoveredCategory = std::nullopt;
+    });
     if (searchChanged) searchTextChanged();
 }
 
 void MainWindowState::searchTextChanged() {
-    MainWindowSlices::Explorer& explorer = explorer_.edit();
-    if (explorer.explorerSearch.trimmed().isEmpty()) resetSearchCache();
-    explorer.hoveredSearchNodeID = std::nullopt;
-    explorer.hoveredCategory = std::nullopt;
+    if (explorer_->explorerSearch.trimmed().isEmpty()) resetSearchCache();
+    changePointer([](MainWindowSlices::Pointer& pointer) {
+        pointer.hoveredSearchNodeID = std::nullopt;
+        pointer.hoveredCategory = std::nullopt;
+    });
+}
+
+void MainWindowState::changePointer(const std::function<void(MainWindowSlices::Pointer&)>& change) {
+    MainWindowSlices::Pointer next = pointer_;
+    change(next);
+    if (next == pointer_) return;
+    const MainWindowSlices::Pointer before = std::exchange(pointer_, next);
+    if (before.hoveredSearchNodeID != next.hoveredSearchNodeID || before.hoveredCategory != next.hoveredCategory)
+        emit explorerHoverChanged();
+    if (before.searchFocused != next.searchFocused) emit searchFocusChanged();
+    if (before.hoveringScanRoot != next.hoveringScanRoot) emit scanRootHoverChanged();
 }
 
 void MainWindowState::resetSearchCache() {
@@ -637,9 +649,8 @@ void MainWindowState::chooseMode(ExplorerRules::ModeAction action) {
         break;
     case ExplorerRules::ModeAction::cleanup: {
         layout_.edit().cleanupMode = true;
-        MainWindowSlices::Explorer& explorer = explorer_.edit();
-        explorer.selectedCategory = std::nullopt;
-        explorer.hoveredCategory = std::nullopt;
+        explorer_.edit().selectedCategory = std::nullopt;
+        changePointer([](MainWindowSlices::Pointer& pointer) { pointer.hoveredCategory = std::nullopt; });
         break;
     }
     case ExplorerRules::ModeAction::map:
@@ -668,17 +679,16 @@ void MainWindowState::toggleRecommendations() {
 void MainWindowState::hoverLegendRow(DiskCategory category, bool entering, int64_t bytes) {
     const ExplorerRules::LegendHover hover =
         ExplorerRules::legendHover(category, entering, layout_->cleanupMode, explorer_->explorerSearch, bytes,
-                                   explorer_->hoveredCategory);
+                                   pointer_.hoveredCategory);
     if (!hover.changes) return;
-    const Step step = transaction_.open();
     if (hover.clearsMapHover) mapHover_.clear();
-    explorer_.edit().hoveredCategory = hover.hoveredCategory;
+    changePointer([&](MainWindowSlices::Pointer& pointer) { pointer.hoveredCategory = hover.hoveredCategory; });
 }
 
 void MainWindowState::hoverSearchMatch(const std::string& id, bool entering) {
     if (entering) {
         setHoveredSearchNodeID(id);
-    } else if (explorer_->hoveredSearchNodeID == id) {
+    } else if (pointer_.hoveredSearchNodeID == id) {
         setHoveredSearchNodeID(std::nullopt);
     }
 }
@@ -729,18 +739,15 @@ void MainWindowState::setExplorerSearch(const QString& text) {
 }
 
 void MainWindowState::setHoveredSearchNodeID(std::optional<std::string> id) {
-    const Step step = transaction_.open();
-    explorer_.edit().hoveredSearchNodeID = std::move(id);
+    changePointer([&](MainWindowSlices::Pointer& pointer) { pointer.hoveredSearchNodeID = std::move(id); });
 }
 
 void MainWindowState::setHoveringScanRoot(bool hovering) {
-    const Step step = transaction_.open();
-    explorer_.edit().hoveringScanRoot = hovering;
+    changePointer([&](MainWindowSlices::Pointer& pointer) { pointer.hoveringScanRoot = hovering; });
 }
 
 void MainWindowState::setSearchFocused(bool focused) {
-    const Step step = transaction_.open();
-    explorer_.edit().searchFocused = focused;
+    changePointer([&](MainWindowSlices::Pointer& pointer) { pointer.searchFocused = focused; });
 }
 
 void MainWindowState::setSelectedCategory(std::optional<DiskCategory> category) {
@@ -749,8 +756,7 @@ void MainWindowState::setSelectedCategory(std::optional<DiskCategory> category) 
 }
 
 void MainWindowState::setHoveredCategory(std::optional<DiskCategory> category) {
-    const Step step = transaction_.open();
-    explorer_.edit().hoveredCategory = category;
+    changePointer([&](MainWindowSlices::Pointer& pointer) { pointer.hoveredCategory = category; });
 }
 
 void MainWindowState::setDropTargeted(bool targeted) {

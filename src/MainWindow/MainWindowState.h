@@ -14,8 +14,11 @@
 // one. Changes before `appear` are not reacted to: the state starts from what it finds.
 //
 // Publishing: as the models do, the state is a few slices announced once per step (Layout,
-// Explorer, Sheets, Feedback), then `stateChanged`. The node under the pointer lives apart in
-// `mapHover`, so pointer movement redraws only its observers.
+// Explorer, Sheets, Feedback), then `stateChanged`. What only the pointer and the keyboard focus
+// change lives apart, announced by signals of its own so it redraws only the views that show
+// it: the node under the pointer in `mapHover`, the hovered match and legend category, the
+// search field's focus and the pointer over the top bar's location in `pointer` (announced as
+// it changes, not with a step's slices).
 //
 // Main thread only.
 
@@ -71,17 +74,22 @@ struct Layout {
 // The explorer: search, categories, folder trails and the sidebar hovers the map spotlights.
 struct Explorer {
     QString explorerSearch;  // as typed
-    std::optional<std::string> hoveredSearchNodeID;
-    bool hoveringScanRoot = false;
-    bool searchFocused = false;
     std::optional<DiskCategory> selectedCategory;
-    std::optional<DiskCategory> hoveredCategory;
     std::vector<DiskNodePtr> focusTrail;    // folders entered below the scan root; the last is shown
     std::vector<DiskNodePtr> forwardTrail;  // folders left by going back, the nearest first
     FolderNavigationDirection folderNavigationDirection = FolderNavigationDirection::inward;
     std::optional<Recommendation> hoveredRecommendation;
     std::optional<LargeFile> hoveredLargeFile;
     bool operator==(const Explorer& other) const;
+};
+
+// Where the pointer and the keyboard focus are; not a published slice (see the header).
+struct Pointer {
+    std::optional<std::string> hoveredSearchNodeID;  // the match chip under the pointer
+    std::optional<DiskCategory> hoveredCategory;     // the legend row under the pointer (a preview)
+    bool searchFocused = false;
+    bool hoveringScanRoot = false;  // over the top bar's location label
+    bool operator==(const Pointer&) const = default;
 };
 
 // What the sheets present. Each sheet is up exactly while its field holds a value.
@@ -143,6 +151,7 @@ public:
     const MainWindowSlices::Sheets& sheets() const { return *sheets_; }
     const MainWindowSlices::Feedback& feedback() const { return *feedback_; }
     MapHoverState& mapHover() { return mapHover_; }
+    const MainWindowSlices::Pointer& pointer() const { return pointer_; }
     ToolCoordinator& toolCoordinator() { return toolCoordinator_; }
     const ExplorerSearchCache& searchCache() const { return searchCache_; }
     // The index made ahead for the shown folder, once it has arrived; none before or while a scan runs.
@@ -248,7 +257,9 @@ public:
     void requestCleanup();
     // The preview button: a fresh scan first in the same case as Copy, else the script preview.
     void pressPreview();
-    // The empty card's "Scan again": the folder mapped now, no kept selection.
+    // "Scan again" wherever the window offers it (the empty card, the empty map, the no-map panel
+    // after a stop, the scan-gap action, the top bar's Scan, the cleanup result): the folder
+    // mapped now, read when it runs, without a kept selection.
     void scanAgain();
     // A storage tool tile or menu item. The duplicate finder waits for a running scan.
     void openTool(TavrikTool tool);
@@ -341,6 +352,11 @@ signals:
     void sheetsChanged();
     void feedbackChanged();
     void stateChanged();
+    // The pointer state changed: the hovered match or legend category (the explorer shows
+    // them), the search field's focus, the pointer over the location label.
+    void explorerHoverChanged();
+    void searchFocusChanged();
+    void scanRootHoverChanged();
 
 private:
     using Hop = MainThreadHop<MainWindowState>;
@@ -396,7 +412,11 @@ private:
     StateSlice<MainWindowSlices::Sheets> sheets_{transaction_, [this] { emit sheetsChanged(); }};
     StateSlice<MainWindowSlices::Feedback> feedback_{transaction_, [this] { emit feedbackChanged(); }};
 
+    // Changes the pointer state and announces what changed, at once.
+    void changePointer(const std::function<void(MainWindowSlices::Pointer&)>& change);
+
     MapHoverState mapHover_;
+    MainWindowSlices::Pointer pointer_;
     ExplorerSearchCache searchCache_;
     std::shared_ptr<const ExplorerSearchIndex> preparedSearch_;  // of the shown folder, or none
     DiskNodePtr preparingSearchRoot_;                            // the folder of the index coming

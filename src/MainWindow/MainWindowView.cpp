@@ -25,6 +25,10 @@
 #include "Platform/Paths.h"
 #include "Platform/PrivacySettings.h"
 #include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/ProminentButton.h"
+#include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -51,7 +55,10 @@ namespace {
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
 constexpr double kSidebarSeconds = 0.26;
-constexpr double kNoticeFadeSeconds = 0.2;
+// The completion notice comes in over 0.22 s (0.16 s under reduce motion) and goes over 0.18 s.
+constexpr double kNoticeInSeconds = 0.22;
+constexpr double kNoticeInReducedSeconds = 0.16;
+constexpr double kNoticeOutSeconds = 0.18;
 constexpr double kDropStartScale = 0.96;
 // The column opens and closes room for a banner as the scan error, the location notice or the
 // count of unreadable items changes.
@@ -80,30 +87,66 @@ bool sameFigures(const CapacityFigures& a, const CapacityFigures& b) {
            a.selectedSafeBytes == b.selectedSafeBytes && a.scanState == b.scanState;
 }
 
-// A rounded tinted strip holding one line and its buttons.
+// A rounded strip tinted with the review colour, holding one line and its buttons; the scan-gap
+// banner is also outlined.
 class Banner : public QWidget {
 public:
-    explicit Banner(QWidget* parent) : QWidget(parent) { setFixedHeight(kNoticeBannerHeight); }
+    Banner(int height, bool outlined, QWidget* parent) : QWidget(parent), outlined_(outlined) {
+        setFixedHeight(height);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Theme::review().resolved();
-        fill.setAlphaF(0.08);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 7, 7);
+        const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 7);
+        painter.fillPath(shape, Painting::withOpacity(Theme::review(), 0.08));
+        if (outlined_) Painting::strokeInside(painter, shape, 1, Painting::withOpacity(Theme::review(), 0.16));
     }
+
+private:
+    bool outlined_;
 };
 
+// A plain, semibold banner button in the banner's secondary colour.
 QPushButton* bannerButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(parent);
+    PlainText::setButtonText(button, text);
     button->setFlat(true);
-    button->setFont(ViewFonts::font(12, QFont::DemiBold));
+    button->setFont(ViewFonts::font(11, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Theme::secondary());
+    button->setPalette(palette);
+    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, [button] {
+        QPalette tinted = button->palette();
+        tinted.setColor(QPalette::ButtonText, Theme::secondary());
+        button->setPalette(tinted);
+    });
     return button;
 }
+
+// The banner's line: cut in the middle when the window is narrower than the text, so a long
+// message (a path) never widens the window.
+TextLine* bannerLine(QFont::Weight weight, QWidget* parent) {
+    auto* line = new TextLine({}, FontStyle{11, weight}, Theme::secondary(), Qt::ElideMiddle, parent);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return line;
+}
+
+// A popover's window: the surface colour inside a hairline border.
+class Popover : public QDialog {
+public:
+    explicit Popover(QWidget* parent) : QDialog(parent, Qt::Popup) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::surface().resolved());
+        painter.setPen(Theme::border().resolved());
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
 
 }  // namespace
 
@@ -111,7 +154,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
                                ViewEnvironment environment, QWidget* parent, ToolWindowHost* toolWindows)
     : QWidget(parent), model_(model), state_(state), sheets_(sheets), environment_(environment) {
     setAcceptDrops(true);
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the background below covers every pixel
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -141,14 +184,15 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     capacity_ = new CapacityOverviewView(environment_, this);
     column->addWidget(capacity_);
 
-    gapBanner_ = new Banner(this);
-    gapBanner_->setFixedHeight(kGapBannerHeight);
+    gapBanner_ = new Banner(kGapBannerHeight, true, this);
     auto* gapRow = new QHBoxLayout(gapBanner_);
     gapRow->setContentsMargins(12, 0, 12, 0);
-    gapText_ = new QLabel(gapBanner_);
-    gapText_->setTextFormat(Qt::PlainText);
+    gapRow->setSpacing(7);
+    gapText_ = bannerLine(QFont::Medium, gapBanner_);
     gapAction_ = bannerButton(QString(), gapBanner_);
     auto* details = bannerButton("Details", gapBanner_);
+    gapRow->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 11, Theme::review(),
+                                     QFont::Medium, 0, gapBanner_));
     gapRow->addWidget(gapText_, 1);
     gapRow->addWidget(gapAction_);
     gapRow->addWidget(details);
@@ -157,13 +201,15 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
             [this] { performScanGapAction(BannerRules::scanGapAction(gapInputs())); });
     column->addWidget(gapBanner_);
 
-    noticeBanner_ = new Banner(this);
+    noticeBanner_ = new Banner(kNoticeBannerHeight, false, this);
     auto* noticeRow = new QHBoxLayout(noticeBanner_);
     noticeRow->setContentsMargins(12, 0, 12, 0);
-    noticeText_ = new QLabel(noticeBanner_);
-    noticeText_->setTextFormat(Qt::PlainText);
+    noticeRow->setSpacing(7);
+    noticeText_ = bannerLine(QFont::Normal, noticeBanner_);
     noticeSettings_ = bannerButton("Open settings", noticeBanner_);
     auto* dismiss = bannerButton("Dismiss", noticeBanner_);
+    noticeRow->addWidget(new SymbolIcon(QStringLiteral("info.circle.fill"), 11, Theme::review(), QFont::Normal, 0,
+                                        noticeBanner_));
     noticeRow->addWidget(noticeText_, 1);
     noticeRow->addWidget(noticeSettings_);
     noticeRow->addWidget(dismiss);
@@ -217,8 +263,11 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
-    for (auto signal : {&DiskMapModel::stateChanged}) connect(&model_, signal, this, &MainWindowView::scheduleRefresh);
-    connect(&state_, &MainWindowState::stateChanged, this, &MainWindowView::scheduleRefresh);
+    const auto request = [this] { refresh_.request(); };
+    connect(&model_, &DiskMapModel::stateChanged, this, request);
+    for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
+                         &MainWindowState::feedbackChanged})
+        connect(&state_, changed, this, request);
     sidebarReveal_.jumpTo(state_.layout().recommendationsVisible ? 1 : 0);
     refresh();
 }
@@ -227,15 +276,7 @@ MainWindowView::~MainWindowView() {
     if (motionClient_) AnimationTicker::shared().remove(motionClient_);
 }
 
-void MainWindowView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-}
-
 void MainWindowView::refresh() {
-    refreshPending_ = false;
-    ++refreshCount_;
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();
@@ -258,8 +299,11 @@ void MainWindowView::refreshCompletionNotice() {
                                      snapshot->unreadableItems, model_.map().mapNeedsRefresh);
     }
     const bool reduce = environment_.motionPreferences().reduceMotion();
-    noticeAppear_.setTarget(shows ? 1 : 0, Animation::house(kNoticeFadeSeconds).unlessReduced(reduce),
-                            environment_.viewTimeline().now());
+    // In on the house curve (an ease-out under reduce motion); out with an ease-out either way.
+    const Animation animation = !shows   ? Animation::easeOut(kNoticeOutSeconds)
+                                : reduce ? Animation::easeOut(kNoticeInReducedSeconds)
+                                         : Animation::house(kNoticeInSeconds);
+    noticeAppear_.setTarget(shows ? 1 : 0, animation, environment_.viewTimeline().now());
     applyMotion();
 }
 
@@ -329,46 +373,76 @@ void MainWindowView::refreshMetrics() {
         if (unmappedTitle_) {
             unmappedTitle_->setText(QString::fromStdString(MetricsRowRules::unmappedTitle(in)));
             unmappedText_->setText(QString::fromStdString(MetricsRowRules::unmappedExplanation(in)));
+            unmappedScanAgain_->setVisible(in.wasScanStopped);
+            unmappedPopover_->adjustSize();
         }
     } else if (unmappedPopover_) {
         unmappedPopover_->deleteLater();
         unmappedPopover_ = nullptr;
         unmappedTitle_ = unmappedText_ = nullptr;
+        unmappedScanAgain_ = nullptr;
     }
 }
 
 void MainWindowView::refreshUnmappedPopover() {
     if (unmappedPopover_) return;
-    auto* popover = new QDialog(this, Qt::Popup);
+    auto* popover = new Popover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setFixedWidth(320);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);
-    unmappedTitle_ = new QLabel(popover);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const auto tinted = [popover](QLabel* label, const ThemeColor& colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour.resolved());
+        label->setPalette(palette);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
+    auto* header = new QHBoxLayout;
+    header->setSpacing(9);
+    header->addWidget(new SymbolIcon(QStringLiteral("questionmark.circle.fill"), 19, Theme::orbitOutside(),
+                                     QFont::Normal, 0, popover));
+    unmappedTitle_ = tinted(new QLabel(popover), Theme::ink());
     unmappedTitle_->setFont(ViewFonts::font(15, QFont::DemiBold));
-    unmappedText_ = new QLabel(popover);
+    header->addWidget(unmappedTitle_, 1);
+    unmappedText_ = tinted(new QLabel(popover), Theme::secondary());
+    unmappedText_->setFont(ViewFonts::font(12));
     unmappedText_->setWordWrap(true);
-    auto* note = new QLabel("This is not a cleanup recommendation.", popover);
-    note->setStyleSheet(QString());
+    unmappedText_->setFixedWidth(320 - 2 * 18);
+    auto* note = new QHBoxLayout;
+    note->setSpacing(5);
+    note->addWidget(new SymbolIcon(QStringLiteral("info.circle"), 11, Theme::orbitOutside(), QFont::Medium, 0,
+                                   popover));
+    QLabel* noteText = tinted(new QLabel(QStringLiteral("This is not a cleanup recommendation."), popover),
+                              Theme::orbitOutside());
+    noteText->setFont(ViewFonts::font(11, QFont::Medium));
+    note->addWidget(noteText, 1);
     auto* again = new QPushButton("Scan again", popover);
-    layout->addWidget(unmappedTitle_);
+    ProminentButton::mark(again);
+    unmappedScanAgain_ = again;
+    layout->addLayout(header);
     layout->addWidget(unmappedText_);
-    layout->addWidget(note);
+    layout->addLayout(note);
     layout->addWidget(again, 0, Qt::AlignLeft);
     connect(again, &QPushButton::clicked, this, [this] {
         state_.setShowingUnmappedExplanation(false);
-        model_.scan(model_.map().selectedURL);
+        state_.scanAgain();
     });
     // Closing the popover by clicking elsewhere clears the state it is bound to.
     connect(popover, &QObject::destroyed, this, [this, popover] {
         if (unmappedPopover_ != popover) return;
         unmappedPopover_ = nullptr;
         unmappedTitle_ = unmappedText_ = nullptr;
+        unmappedScanAgain_ = nullptr;
         state_.setShowingUnmappedExplanation(false);
     });
     unmappedPopover_ = popover;
-    const QPoint below = cards_[3]->mapToGlobal(QPoint(cards_[3]->width() / 2 - 160, cards_[3]->height() + 6));
+    // Under the card's middle, kept inside the window.
+    QPoint below = cards_[3]->mapToGlobal(QPoint(cards_[3]->width() / 2 - 160, cards_[3]->height() + 6));
+    const int right = mapToGlobal(QPoint(width() - 8, 0)).x();
+    below.setX(std::min(below.x(), right - popover->width()));
     popover->move(below);
     popover->show();
 }
@@ -402,7 +476,7 @@ void MainWindowView::performScanGapAction(ScanGapAction action) {
             PrivacySettings::openFullDiskAccess();
             break;
         case ScanGapAction::scanAgain:
-            model_.scan(model_.map().selectedURL);
+            state_.scanAgain();
             break;
         case ScanGapAction::none:
             break;
@@ -431,6 +505,7 @@ void MainWindowView::refreshBanners() {
     bannerReveal_.setTarget(notice ? 1 : 0, Animation::house(kNoticeBannerSeconds).unlessReduced(reduce), now);
     if (notice) {
         noticeText_->setText(notice->message);
+        PlainText::setToolTip(noticeText_, notice->message);
         noticeSettings_->setVisible(notice->offersOpenSettings);
     }
 }
@@ -660,12 +735,12 @@ void MainWindowView::presentScanIssues() {
     const auto arguments = state_.scanIssuesArguments();
     const auto* snapshot = model_.map().snapshot.get();
     if (!arguments || !snapshot) return;
-    const BannerRules::GapInputs gap = gapInputs();
-    auto* view = new ScanIssuesView(ScanIssuesView::Inputs::of(*snapshot, BannerRules::scanGapAction(gap)),
-                                    environment_.fileManagerToUse(), environment_);
+    // The sheet's button performs the action chosen when the sheet was built, the one it names.
+    const ScanGapAction action = BannerRules::scanGapAction(gapInputs());
+    auto* view = new ScanIssuesView(ScanIssuesView::Inputs::of(*snapshot, action), environment_.fileManagerToUse(),
+                                    environment_);
     connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScanIssues(false); });
-    connect(view, &ScanIssuesView::actionRequested, this,
-            [this] { performScanGapAction(BannerRules::scanGapAction(gapInputs())); });
+    connect(view, &ScanIssuesView::actionRequested, this, [this, action] { performScanGapAction(action); });
     sheets_.present(kScanIssuesSheet, view, [this] {
         showingScanIssues_ = false;
         state_.setShowingScanIssues(false);
@@ -681,6 +756,35 @@ void MainWindowView::dropPaths(const std::vector<std::string>& paths) {
     }
 }
 
+void MainWindowView::paintEvent(QPaintEvent* event) {
+    constexpr double kScale = 0.25;
+    const QSize pixels(static_cast<int>(std::ceil(width() * kScale)) + 1,
+                       static_cast<int>(std::ceil(height() * kScale)) + 1);
+    if (background_.size() != pixels || backgroundAppearance_ != Theme::appearance()) {
+        // The background colour, washed with the accent from the top-leading corner and with
+        // the reclaim colour from the bottom-trailing one.
+        background_ = QImage(pixels, QImage::Format_RGB32);
+        backgroundAppearance_ = Theme::appearance();
+        QPainter painter(&background_);
+        painter.scale(kScale, kScale);
+        const QRectF area(rect());
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / kScale), Theme::background().resolved());
+        const auto wash = [&](QPointF centre, double radius, const ThemeColor& colour, double opacity) {
+            QRadialGradient gradient(centre, radius);
+            gradient.setColorAt(0, Painting::withOpacity(colour, opacity));
+            gradient.setColorAt(1, Painting::withOpacity(colour, 0));
+            painter.fillRect(area, gradient);
+        };
+        wash(area.topLeft(), 690, Theme::accent(), 0.1);
+        wash(area.bottomRight(), 620, Theme::reclaim(), 0.05);
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(event->rect());
+    painter.drawImage(target, background_,
+                      QRectF(target.topLeft() * kScale, target.size() * kScale));
+}
+
 void MainWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     state_.appear();
@@ -693,7 +797,9 @@ void MainWindowView::hideEvent(QHideEvent* event) {
 }
 
 void MainWindowView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
+    // Only a drag that carries a local file starts a drop (a web address does not).
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) return;
     event->acceptProposedAction();
     state_.setDropTargeted(true);
 }

@@ -10,6 +10,9 @@
 // part is handed new inputs only when what it shows changed.
 // Main thread only.
 
+#include "ViewKit/Theme.h"
+
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "MainWindow/BannerRules.h"
+#include "ViewKit/CoalescedRefresh.h"
 #include "Map/OrbitMap/OrbitRules.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/AnimationTicker.h"
@@ -41,6 +45,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class SheetHost;
+class TextLine;
 class TopBar;
 class ToolWindowHost;
 
@@ -68,20 +73,24 @@ public:
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
     QWidget* explorerRow() const { return explorerRowHost_; }
-    QLabel* noticeText() const { return noticeText_; }
+    TextLine* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
     FolderDropOverlay* dropOverlay() const { return dropOverlay_; }
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
     // True while anything in the window moves: the sidebar, a banner, the completion notice or the drop overlay.
     bool isAnimating() const { return motionClient_ != 0; }
     // How many times the content was refreshed (one per event-loop turn with changes).
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const { return refresh_.count(); }
+    // The panels' own counts of their rebuilds.
+    ExplorerPanel* explorerPanel() const { return explorer_; }
+    RecommendationPanelBinding* sidebarBinding() const { return sidebarBinding_; }
 
     // The folder paths of a drop onto the window: the first one is scanned when it is a folder,
     // else the notice "Drop a folder to scan." shows; an empty drop does nothing.
     void dropPaths(const std::vector<std::string>& paths);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -91,7 +100,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void scheduleRefresh();
     void refresh();
     void refreshMetrics();
     void refreshBanners();
@@ -114,23 +122,28 @@ private:
     MainWindowState& state_;
     SheetHost& sheets_;
     ViewEnvironment environment_;
-    bool refreshPending_ = false;
-    int refreshCount_ = 0;
+    // Once per turn in which the model or the window's layout, sheets or feedback changed.
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
+    // The window's background with its two washes, painted once per size and appearance at a
+    // quarter of the size (the washes are soft) and drawn scaled up.
+    QImage background_;
+    Appearance backgroundAppearance_ = Appearance::light;
 
     TopBar* topBar_;
     MetricCard* cards_[4] = {};
     CapacityOverviewView* capacity_;
     QWidget* gapBanner_;
-    QLabel* gapText_;
+    TextLine* gapText_;
     QPushButton* gapAction_;
     QWidget* noticeBanner_;
-    QLabel* noticeText_;
+    TextLine* noticeText_;
     QPushButton* noticeSettings_;
     ScanCompletionNotice* completionNotice_;
     FolderDropOverlay* dropOverlay_;
     QWidget* unmappedPopover_ = nullptr;
     QLabel* unmappedTitle_ = nullptr;
     QLabel* unmappedText_ = nullptr;
+    QPushButton* unmappedScanAgain_ = nullptr;  // offered only after a stopped scan
 
     QWidget* explorerRowHost_;
     ExplorerPanel* explorer_;

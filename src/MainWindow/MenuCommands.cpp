@@ -101,6 +101,8 @@ bool isEnabled(MenuCommand command, const MenuState& state) {
         case MenuCommand::duplicateFinder:
             return !(state.isOnboarding || state.isScanning || blockedByCleanup);
         case MenuCommand::chooseFolder:
+            // On the first run it chooses the guide's first folder.
+            return !blockedByCleanup;
         case MenuCommand::aiStorage:
         case MenuCommand::devCleanup:
         case MenuCommand::spaceTracker:

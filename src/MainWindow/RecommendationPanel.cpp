@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/Details/SidebarSections.h"
 #include "ViewKit/RepeatingMotion.h"
@@ -278,9 +279,9 @@ private:
     QPixmap from_;
 };
 
-// The Clean button's activity indicator: eight white spokes turning in steps, one turn every
-// 0.8 s, shown only while a cleanup runs. It takes frames only while shown, and stands still
-// under reduce motion.
+// The Clean button's activity indicator: eight spokes in the prominent content colour turning in
+// steps, one turn every 0.8 s, shown only while a cleanup runs. It takes frames only while
+// shown, and stands still under reduce motion.
 class ActivitySpinner final : public QWidget {
 public:
     static constexpr double kTurnSeconds = 0.8;
@@ -301,7 +302,7 @@ protected:
         const QPointF centre = QRectF(rect()).center();
         const double outer = std::min(width(), height()) / 2.0;
         const int lead = leadingSpoke();
-        const QPen pen(Qt::white, std::max(1.5, outer * 0.26), Qt::SolidLine, Qt::RoundCap);
+        const QPen pen(ProminentButton::contentColour(), std::max(1.5, outer * 0.26), Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         for (int i = 0; i < kSpokes; ++i) {
             // The leading spoke is brightest, the ones behind it fade.
@@ -317,11 +318,11 @@ private:
     RepeatingMotion* motion_;
 };
 
-// The Clean button: white symbol (or, while cleaning, the activity indicator) and title centred
-// on the reclaim colour, faded while disabled.
-class ProminentButton final : public FadingButton {
+// The Clean button: symbol (or, while cleaning, the activity indicator) and title centred on the
+// reclaim colour in the prominent content colour, faded while disabled.
+class CleanButton final : public FadingButton {
 public:
-    ProminentButton(ViewEnvironment environment, FooterProgress progress)
+    CleanButton(ViewEnvironment environment, FooterProgress progress)
         : FadingButton(std::move(progress)), spinner_(new ActivitySpinner(environment, this)) {
         setFont(ViewFonts::font(13, QFont::DemiBold));
         setFixedHeight(32);
@@ -346,11 +347,13 @@ protected:
     void paintButton(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? (isDown() ? 0.85 : 1.0) : 0.45);
-        painter.fillPath(Painting::roundedRect(QRectF(rect()), 7), QColor(Theme::reclaim()));
+        painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+        ProminentButton::paintFill(painter, QRectF(rect()), 7, Theme::reclaim(), isEnabled() && underMouse(),
+                                   isDown());
         const Content content = layoutContent();
-        if (spinner_->isHidden()) SymbolCatalog::paint(painter, content.icon, symbol_, Qt::white, QFont::DemiBold);
-        painter.setPen(Qt::white);
+        const QColor ink = ProminentButton::contentColour();
+        if (spinner_->isHidden()) SymbolCatalog::paint(painter, content.icon, symbol_, ink, QFont::DemiBold);
+        painter.setPen(ink);
         painter.setFont(font());
         painter.drawText(content.text, Qt::AlignVCenter | Qt::AlignLeft, content.title);
     }
@@ -604,7 +607,7 @@ QWidget* RecommendationPanel::buildFooter() {
     rows->addLayout(buttons);
 
     // Clean
-    clean_ = new ProminentButton(environment_, progress);
+    clean_ = new CleanButton(environment_, progress);
     connect(clean_, &QPushButton::clicked, this, &RecommendationPanel::cleanPressed);
     rows->addWidget(clean_);
     footerDriver_ = new AnimationDriver(footer, [this] { return stepFooter(); });
@@ -808,7 +811,7 @@ void RecommendationPanel::refreshFooter() {
     PlainText::setToolTip(copy_, qs(f.copyTooltip));
     copy_->setEnabled(f.copyEnabled);
 
-    static_cast<ProminentButton*>(clean_)->setContent(qs(f.cleanSymbol), f.cleanShowsProgress, qs(f.cleanTitle));
+    static_cast<CleanButton*>(clean_)->setContent(qs(f.cleanSymbol), f.cleanShowsProgress, qs(f.cleanTitle));
     PlainText::setToolTip(clean_, qs(f.cleanTooltip));
     clean_->setAccessibleName(qs(f.cleanAccessibility));
     clean_->setEnabled(f.cleanEnabled);
@@ -839,11 +842,11 @@ bool RecommendationPanel::stepFooter() {
 }
 
 QWidget* RecommendationPanel::cleanActivityIndicator() const {
-    return static_cast<ProminentButton*>(clean_)->spinner();
+    return static_cast<CleanButton*>(clean_)->spinner();
 }
 
 bool RecommendationPanel::isCleanIndicatorSpinning() const {
-    return static_cast<ProminentButton*>(clean_)->spinner()->isSpinning();
+    return static_cast<CleanButton*>(clean_)->spinner()->isSpinning();
 }
 
 bool RecommendationPanel::scrollToAnchor(const std::string& anchor) {

@@ -13,12 +13,15 @@ RecommendationPanelBinding::RecommendationPanelBinding(MainWindowState& state, D
                                                        RecommendationPanel& panel, SheetHost* sheets,
                                                        ViewEnvironment environment, QObject* parent)
     : QObject(parent), state_(state), model_(model), panel_(panel), sheets_(sheets), environment_(environment) {
-    connect(&model_, &DiskMapModel::stateChanged, this, [this] {
-        refresh();
-        followSheets();
-    });
+    // The panel is drawn again once per turn in which a slice it reads changed.
+    const auto request = [this] { refresh_.request(); };
+    for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::feedbackChanged})
+        connect(&state_, changed, this, request);
+    for (auto changed : {&DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged, &DiskMapModel::cleanupChanged,
+                         &DiskMapModel::duplicatesChanged, &DiskMapModel::selectionChanged})
+        connect(&model_, changed, this, request);
+    connect(&model_, &DiskMapModel::stateChanged, this, [this] { followSheets(); });
     connect(&state_, &MainWindowState::stateChanged, this, [this] {
-        refresh();
         followLayout();
         followSheets();
     });
@@ -34,7 +37,8 @@ void RecommendationPanelBinding::setAllottedHeight(double height) {
     panel_.setFixedHeight(static_cast<int>(height));
     if (compact == compact_) return;
     compact_ = compact;
-    refresh();
+    // A new size is drawn at once (with any change still waiting for the next turn).
+    refresh_.runNow();
 }
 
 RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& state, const DiskMapModel& model,

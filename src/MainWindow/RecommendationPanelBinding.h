@@ -1,7 +1,8 @@
 #pragma once
 // Connects the recommendations sidebar to the main window's state and the disk map model: the
-// panel is given its inputs whenever either publishes a change, shown while the sidebar is
-// visible, and its actions become state operations. It carries out the jump handshake (a
+// panel is given its inputs once per turn of the event loop in which a slice it reads changed
+// (the window's layout and feedback; the model's map, scan activity, cleanup, duplicates and
+// selection), shown while the sidebar is visible, and its actions become state operations. It carries out the jump handshake (a
 // pending request is made when the panel is put on screen or when the request changes, with the
 // scroll deferred until the panel is laid out) and presents the sheets the sidebar starts: the
 // cleanup confirmation (which hands the items it showed to the cleanup), the cleanup result
@@ -18,6 +19,7 @@
 #include "Tools/TavrikTool.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/RecommendationPanel.h"
+#include "ViewKit/CoalescedRefresh.h"
 
 class CleanupResultView;
 class DiskMapModel;
@@ -38,6 +40,9 @@ public:
 
     // What the panel is drawn from now.
     static RecommendationPanelInputs inputs(MainWindowState& state, const DiskMapModel& model, bool compact);
+    // Gives the panel its inputs now when they wait for the next turn (tests read it right away).
+    void flushRefresh() { refresh_.flush(); }
+    int refreshCount() const { return refresh_.count(); }
 
 private:
     void refresh();
@@ -49,6 +54,7 @@ private:
     MainWindowState& state_;
     DiskMapModel& model_;
     RecommendationPanel& panel_;
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
     SheetHost* sheets_;
     ViewEnvironment environment_;
     QPointer<CleanupResultView> resultView_;

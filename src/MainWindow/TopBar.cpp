@@ -9,10 +9,18 @@
 #include "MainWindow/TopBarRules.h"
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
+#include "ViewKit/AnimatedValue.h"
+#include "ViewKit/AnimationDriver.h"
 #include "ViewKit/BrandPimmo.h"
+#include "ViewKit/MotionCurves.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/ViewTimeline.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -26,6 +34,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -97,6 +106,86 @@ private:
 
 }  // namespace
 
+// The scanned-location label: "/  " and the location's name on one line, leading, cut in the
+// middle when it is longer than the room it gets. It follows the pointer itself: the colour
+// eases to the accent while the pointer is over it, and a new name cross-fades in.
+class TopBar::LocationLabel : public QPushButton {
+public:
+    LocationLabel(ViewEnvironment environment, QWidget* parent)
+        : QPushButton(parent), environment_(environment),
+          driver_(new AnimationDriver(this, [this] { return isMoving(); })) {
+        setFont(ViewFonts::font(13));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    void setLabel(const QString& text) {
+        const QString shown = PlainText::forLabel(text);
+        if (shown == text_) return;
+        const double now = environment_.viewTimeline().now();
+        const bool fades = !text_.isEmpty() && isVisible();
+        previous_ = text_;
+        text_ = shown;
+        change_.jumpTo(0);
+        change_.setTarget(1, Animation::house(0.18).unlessReduced(reduce() || !fades), now);
+        PlainText::setButtonText(this, shown);  // for accessibility; painted below
+        updateGeometry();
+        update();
+        driver_->refresh();
+    }
+    // The text as drawn now (whole, or cut in the middle).
+    QString shownText() const { return ViewFonts::elidedMiddle(text_, font(), width()); }
+    bool isHovered() const { return hovered_; }
+
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height() + 6};
+    }
+    QSize minimumSizeHint() const override { return {std::min(sizeHint().width(), 24), sizeHint().height()}; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+            hovered_ = event->type() == QEvent::HoverEnter;
+            hover_.setTarget(hovered_ ? 1 : 0, Animation::house(0.14).unlessReduced(reduce()),
+                             environment_.viewTimeline().now());
+            update();
+            driver_->refresh();
+        }
+        return QPushButton::event(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const double now = environment_.viewTimeline().now();
+        painter.setPen(Painting::blended(Theme::secondary(), Theme::accent(), hover_.valueAt(now)));
+        painter.setFont(font());
+        const double change = std::clamp(change_.valueAt(now), 0.0, 1.0);
+        const auto draw = [&](const QString& text, double opacity) {
+            if (opacity <= 0 || text.isEmpty()) return;
+            painter.setOpacity(opacity);
+            painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                             ViewFonts::elidedMiddle(text, font(), width()));
+        };
+        draw(previous_, 1 - change);
+        draw(text_, change);
+    }
+
+private:
+    bool reduce() const { return environment_.motionPreferences().reduceMotion(); }
+    bool isMoving() const {
+        const double now = environment_.viewTimeline().now();
+        return hover_.isAnimating(now) || change_.isAnimating(now);
+    }
+
+    ViewEnvironment environment_;
+    AnimationDriver* driver_;
+    QString text_;
+    QString previous_;
+    bool hovered_ = false;
+    AnimatedValue hover_{0};   // 0 … 1: from the secondary colour to the accent
+    AnimatedValue change_{1};  // 0 … 1: the new name fading in over the old one
+};
+
 TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), model_(model), state_(state), environment_(environment) {
     setFixedHeight(kHeight);
@@ -116,11 +205,8 @@ TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment envi
     name->setFont(ViewFonts::font(14, QFont::DemiBold));
     row->addWidget(name);
 
-    location_ = new QPushButton(this);
-    location_->setFlat(true);
-    location_->setCursor(Qt::PointingHandCursor);
+    location_ = new LocationLabel(environment_, this);
     location_->installEventFilter(this);
-    location_->setFont(ViewFonts::font(13));
     location_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* openInFileManager = new QAction(PlatformWords::text(PlatformWords::kOpenInFileManager), location_);
     auto* copyPath = new QAction("Copy path", location_);
@@ -199,14 +285,12 @@ void TopBar::refresh() {
     brand_->setSelectedSafeCount(int(state_.recommendationTotals().selectedSafeCount));
 
     const QString path = decoded(map.selectedURL);
-    location_->setText("/  " + QString::fromStdString(state_.scanRootLabel()));
+    location_->setLabel("/  " + PlainText::fromBytes(state_.scanRootLabel()));
     location_->setMaximumWidth(compact ? 85 : 120);
-    location_->setToolTip(PlatformWords::text(PlatformWords::kOpenLocationLead) + path + PlatformWords::text(PlatformWords::kInFileManager));
-    location_->setAccessibleName(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) + path + PlatformWords::text(PlatformWords::kInFileManager));
-    QPalette palette = location_->palette();
-    palette.setColor(QPalette::ButtonText,
-                     (state_.explorer().hoveringScanRoot ? Theme::accent() : Theme::secondary()).resolved());
-    location_->setPalette(palette);
+    PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) + path +
+                                         PlatformWords::text(PlatformWords::kInFileManager));
+    location_->setAccessibleName(PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
+                                                     path + PlatformWords::text(PlatformWords::kInFileManager)));
 
     TopBarRules::Status status;
     status.isScanning = activity.isScanning;
@@ -268,7 +352,7 @@ void TopBar::scanOrStop() {
     } else if (model_.exploration().exploringPath) {
         model_.cancelExploration();
     } else {
-        model_.scan(model_.map().selectedURL);
+        state_.scanAgain();
     }
 }
 
@@ -312,6 +396,9 @@ void TopBar::resizeEvent(QResizeEvent* event) {
     rail_->setGeometry(0, height() - 2, width(), 2);
     refresh();
 }
+
+QString TopBar::locationText() const { return location_->shownText(); }
+QWidget* TopBar::locationLabel() const { return location_; }
 
 bool TopBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == location_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {

@@ -33,7 +33,9 @@ public:
     void refresh();
     bool isCompact() const;
 
-    QPushButton* locationLabel() const { return location_; }
+    QWidget* locationLabel() const;
+    // The scanned-location label's text as drawn now.
+    QString locationText() const;
     QLabel* statusText() const { return statusText_; }
     QWidget* statusPill() const { return pill_; }
     QPushButton* chooseButton() const { return choose_; }
@@ -48,6 +50,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class LocationLabel;
+
     void copySummary();
     void scanOrStop();
     void fillLocations(QMenu* menu);
@@ -57,7 +61,7 @@ private:
     ViewEnvironment environment_;
     BrandPimmo* brand_;
     ScanningPimmo* scanning_;
-    QPushButton* location_;
+    LocationLabel* location_;
     QWidget* pill_;
     QWidget* dot_;
     QLabel* statusText_;

@@ -19,8 +19,9 @@ MenuBarPanelBinding::MenuBarPanelBinding(DiskMapModel& model, ToolNavigation& to
       volumeRefreshID_(model.environment().volumeRefreshID) {
     if (hooks_.homeDirectory.empty()) hooks_.homeDirectory = Paths::homeDirectory();
     reading_.setSelectedPath(model_.map().selectedURL);
-    connect(&model_, &DiskMapModel::stateChanged, this, &MenuBarPanelBinding::scheduleRefresh);
-    connect(&reading_, &LiveVolumeReading::liveVolumeChanged, this, &MenuBarPanelBinding::scheduleRefresh);
+    const auto request = [this] { refresh_.request(); };
+    connect(&model_, &DiskMapModel::stateChanged, this, request);
+    connect(&reading_, &LiveVolumeReading::liveVolumeChanged, this, request);
     connect(&reading_, &LiveVolumeReading::periodicReadingFinished, &model_, &DiskMapModel::refreshMapFreshness);
 }
 
@@ -29,7 +30,7 @@ MenuBarPanelBinding::~MenuBarPanelBinding() = default;
 void MenuBarPanelBinding::setOnboarding(bool onboarding) {
     if (onboarding == onboarding_) return;
     onboarding_ = onboarding;
-    scheduleRefresh();
+    refresh_.request();
 }
 
 MenuBarPanelInputs MenuBarPanelBinding::inputs() const {
@@ -59,7 +60,7 @@ MenuBarPanel* MenuBarPanelBinding::makePanel() {
 void MenuBarPanelBinding::bindTrayMenu(QMenu* menu) {
     trayMenu_ = menu;
     shownTrayMenu_.reset();
-    refresh();
+    refresh_.runNow();
 }
 
 void MenuBarPanelBinding::perform(const MenuBarAction& action) {
@@ -101,14 +102,7 @@ void MenuBarPanelBinding::perform(const MenuBarAction& action) {
     }
 }
 
-void MenuBarPanelBinding::scheduleRefresh() {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QMetaObject::invokeMethod(this, &MenuBarPanelBinding::refresh, Qt::QueuedConnection);
-}
-
 void MenuBarPanelBinding::refresh() {
-    refreshQueued_ = false;
     // Another folder forgets the last reading first, so that the panel never shows it for this one.
     reading_.setSelectedPath(model_.map().selectedURL);
     const QUuid refreshID = model_.environment().volumeRefreshID;

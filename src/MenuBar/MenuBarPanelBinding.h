@@ -20,6 +20,7 @@
 
 #include "MenuBar/LiveVolumeReading.h"
 #include "MenuBar/MenuBarPanelRules.h"
+#include "ViewKit/CoalescedRefresh.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QObject>
@@ -68,7 +69,6 @@ public:
     const LiveVolumeReading& volumeReading() const { return reading_; }
 
 private:
-    void scheduleRefresh();
     void refresh();
     void panelAppeared();
     void panelDisappeared();
@@ -81,6 +81,6 @@ private:
     QPointer<QMenu> trayMenu_;
     std::optional<MenuBarPanelRules::TrayMenu> shownTrayMenu_;
     bool onboarding_ = false;
-    bool refreshQueued_ = false;
     QUuid volumeRefreshID_;
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
 };

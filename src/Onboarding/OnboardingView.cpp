@@ -28,7 +28,6 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/Theme.h"
-#include "ViewKit/ViewTimeline.h"
 
 namespace {
 
@@ -234,7 +233,7 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, ViewEnvir
     connect(header_, &OnboardingHeader::closeRequested, this, &OnboardingView::closeRequested);
     connect(footer_, &OnboardingFooter::backRequested, this, [this] { model_->goBack(); });
     connect(footer_, &OnboardingFooter::forwardRequested, this, [this] { model_->goForward(); });
-    connect(model_.get(), &OnboardingModel::stateChanged, this, &OnboardingView::scheduleRefresh);
+    connect(model_.get(), &OnboardingModel::stateChanged, this, [this] { refresh_.request(); });
 
     // Return belongs to one control at a time: the forward button, or the review page's primary
     // choice. Escape closes the welcome guide only.
@@ -252,7 +251,7 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, ViewEnvir
         if (state == Qt::ApplicationActive) model_->applicationBecameActive();
     });
 
-    refresh();
+    refresh_.runNow();
 }
 
 OnboardingView::~OnboardingView() {
@@ -276,20 +275,11 @@ OnboardingScanChoiceList* OnboardingView::scanChoices() const {
 
 // --- Refreshing from the model
 
-void OnboardingView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    environment_.viewTimeline().post(this, [this] {
-        if (refreshPending_) refresh();
-    });
-}
-
 void OnboardingView::refreshNow() {
-    refresh();
+    refresh_.runNow();
 }
 
 void OnboardingView::refresh() {
-    refreshPending_ = false;
     const OnboardingState::Flow& flow = model_->flow();
     const OnboardingState::Access& access = model_->access();
     header_->setInputs(flow.page, flow.furthestPage, model_->isWelcomeGuide());

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "Onboarding/OnboardingModel.h"
+#include "ViewKit/CoalescedRefresh.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class MotionValues;
@@ -80,7 +81,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void scheduleRefresh();
     void refresh();
     void showPage(OnboardingPage page);
     QWidget* buildPage(OnboardingPage page);
@@ -107,5 +107,6 @@ private:
     OnboardingViewParts::DropOverlay* dropOverlay_;
     QPointer<QMessageBox> alert_;
     bool dropTargeted_ = false;
-    bool refreshPending_ = false;
+    // Turns come from the view timeline, which tests drive by hand.
+    CoalescedRefresh refresh_{this, [this] { refresh(); }, &environment_.viewTimeline()};
 };

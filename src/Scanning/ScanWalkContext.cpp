@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/ToolLocations.h"
 
@@ -19,6 +20,7 @@ WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, Hard
     environment.visitedFolders = &visitedFolders;
     environment.folders = UserFolders::forHome(Paths::homeDirectory());
     environment.recommendationPaths = ToolLocations::recommendationPaths(environment.folders);
+    environment.userTrash = TrashFolders::userTrash();
     return environment;
 }
 
@@ -121,8 +123,11 @@ MeasuredFile measureFile(const struct stat& info, const std::string& folderPath,
     if (info.st_nlink >= 2 && !environment.hardLinks->claim(FileKey::of(info))) {
         return {FileResult::furtherLink, 0};
     }
-    if (state.largestFiles && state.largestFiles->considers(*bytes))
-        state.largestFiles->record(path(), *bytes);
+    if (state.largestFiles && state.largestFiles->considers(*bytes)) {
+        // What was moved to the Trash is not offered again as a large file.
+        const std::string file = path();
+        if (!TrashFolders::isInTrash(file, environment.userTrash)) state.largestFiles->record(file, *bytes);
+    }
     return {FileResult::counted, *bytes};
 }
 

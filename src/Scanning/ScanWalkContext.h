@@ -54,6 +54,9 @@ struct WalkEnvironment {
     bool scanMusicLibraries = true;
     UserFolders folders;                           // the user's home folder and base folders
     std::vector<std::string> recommendationPaths;  // ToolLocations::recommendationPaths(folders)
+    // The user's trash folder (TrashFolders::userTrash): a file in a trash folder is measured but
+    // never one of the largest files.
+    std::string userTrash;
     // The session watcher's tree, built by this walk; none when it needs no watches.
     ScanFolderWatches* watches = nullptr;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();

@@ -2,6 +2,7 @@
 
 #include "ViewKit/Theme.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ProminentButton.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -24,43 +25,34 @@ constexpr int kMenuButtonEnd = 5;
 // The thumb keeps this far from the bar's long edges and its ends.
 constexpr int kThumbInset = 3;
 
-bool isDefaultButton(const QStyleOption* option) {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    return button && (button->features & QStyleOptionButton::DefaultButton);
-}
-
-constexpr const char* kProminentProperty = "tavrikProminentTint";
-
-// The fill of a button drawn prominent: the accent for the default button, the tint a button was
-// given with setProminent, or none (invalid) for a plain button.
-QColor prominentFill(const QStyleOption* option, const QWidget* widget) {
-    if (isDefaultButton(option)) return Theme::accent().resolved();
-    const int tint = widget ? widget->property(kProminentProperty).toInt() : 0;
-    switch (static_cast<ControlStyle::Tint>(tint)) {
-    case ControlStyle::Tint::accent:
-        return Theme::accent().resolved();
-    case ControlStyle::Tint::reclaim:
-        return Theme::reclaim().resolved();
-    case ControlStyle::Tint::none:
-        break;
-    }
-    return {};
-}
-
 bool isPressed(const QStyleOption* option) { return option->state & (QStyle::State_Sunken | QStyle::State_On); }
 
+// The tint of a push button drawn prominent: the one it was marked with (ProminentButton), else
+// the accent for the button its window named the default (in a sheet only the named one is,
+// SheetButtons); none for a plain button.
+std::optional<ThemeColor> prominentTint(const QStyleOption* option, const QWidget* widget) {
+    if (std::optional<ThemeColor> marked = ProminentButton::tint(widget)) return marked;
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (button && (button->features & QStyleOptionButton::DefaultButton)) return Theme::accent();
+    return std::nullopt;
+}
+
 // A bordered panel: surface fill, hairline border and a faint shadow below; a prominent button
-// (the default one) filled with its tint instead. Hover and press darken it a little; disabled
-// fades it.
-void paintButtonPanel(QPainter* painter, const QStyleOption* option, const QColor& prominentTint = {}) {
-    const bool prominent = prominentTint.isValid();
+// filled with its tint instead. Hover and press darken it a little; disabled fades it.
+void paintButtonPanel(QPainter* painter, const QStyleOption* option, const std::optional<ThemeColor>& tint) {
+    const bool prominent = tint.has_value();
     const bool enabled = option->state & QStyle::State_Enabled;
     const bool hovered = enabled && (option->state & QStyle::State_MouseOver);
     const bool pressed = enabled && isPressed(option);
     const QColor ink = Theme::ink();
-    QColor fill = prominent ? prominentTint : Theme::surface().resolved();
-    if (pressed) fill = Painting::blended(fill, ink, prominent ? 0.16 : 0.09);
-    else if (hovered) fill = Painting::blended(fill, ink, prominent ? 0.08 : 0.04);
+    QColor fill;
+    if (prominent) {
+        fill = ProminentButton::fill(*tint, hovered, pressed);
+    } else {
+        fill = Theme::surface().resolved();
+        if (pressed) fill = Painting::blended(fill, ink, 0.09);
+        else if (hovered) fill = Painting::blended(fill, ink, 0.04);
+    }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -83,10 +75,6 @@ void paintButtonPanel(QPainter* painter, const QStyleOption* option, const QColo
     }
     painter->restore();
 }
-
-// The text colour on the accent fill: the surface colour, light on the light appearance's deep
-// accent and dark on the dark appearance's pale one.
-QColor prominentText() { return Theme::surface().resolved(); }
 
 void paintChevron(QPainter* painter, const QRectF& box, const QColor& colour) {
     const QPointF centre = box.center();
@@ -132,7 +120,7 @@ void paintCheckBox(QPainter* painter, const QStyleOption* option) {
         QColor fill = Theme::accent().resolved();
         if (pressed) fill = Painting::blended(fill, ink, 0.16);
         painter->fillPath(shape, fill);
-        QPen pen(prominentText(), std::max(1.5, side * 0.13));
+        QPen pen(ProminentButton::contentColour(), std::max(1.5, side * 0.13));
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter->setPen(pen);
@@ -195,34 +183,61 @@ ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral(
 
 void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle);
-    // Tool tips keep a palette of their own, so they are told about the appearance directly.
-    const auto tintToolTips = [] {
-        QPalette palette = QToolTip::palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::ToolTipBase, Theme::surface().resolved());
-            palette.setColor(group, QPalette::ToolTipText, Theme::ink().resolved());
-        }
-        QToolTip::setPalette(palette);
-    };
+    // The theme reads the application palette first: tinted before it, the tips would take the
+    // light appearance's ink onto the dark appearance's surface.
+    Theme& theme = Theme::instance();
     tintToolTips();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, qApp, tintToolTips);
+    QObject::connect(&theme, &Theme::appearanceChanged, qApp, [] { tintToolTips(); });
 }
 
 void ControlStyle::setProminent(QPushButton* button, Tint tint) {
-    button->setProperty(kProminentProperty, static_cast<int>(tint));
-    button->update();
+    switch (tint) {
+    case Tint::accent:
+        ProminentButton::mark(button, Theme::accent());
+        return;
+    case Tint::reclaim:
+        ProminentButton::mark(button, Theme::reclaim());
+        return;
+    case Tint::none:
+        ProminentButton::unmark(button);
+        return;
+    }
+}
+
+void ControlStyle::tintToolTips() {
+    // Tool tips keep a palette of their own, so they are told about the appearance directly.
+    QPalette palette = QToolTip::palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ToolTipBase, Theme::surface().resolved());
+        palette.setColor(group, QPalette::ToolTipText, Theme::ink().resolved());
+    }
+    QToolTip::setPalette(palette);
+}
+
+void ControlStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    // A tip shown now is drawn on the surface colour of now: its ink follows the same appearance.
+    if (widget->inherits("QTipLabel")) {
+        QPalette palette = widget->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::ToolTipBase, Theme::surface().resolved());
+            palette.setColor(group, QPalette::ToolTipText, Theme::ink().resolved());
+            palette.setColor(group, QPalette::WindowText, Theme::ink().resolved());
+        }
+        widget->setPalette(palette);
+    }
 }
 
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {
     switch (element) {
     case PE_PanelButtonCommand:
-        paintButtonPanel(painter, option, prominentFill(option, widget));
+        paintButtonPanel(painter, option, prominentTint(option, widget));
         return;
     case PE_PanelButtonTool: {
         const bool autoRaise = option->state & State_AutoRaise;
         if (!autoRaise) {
-            paintButtonPanel(painter, option);
+            paintButtonPanel(painter, option, std::nullopt);
             return;
         }
         // A borderless tool button shows a soft fill only under the pointer or while pressed.
@@ -247,7 +262,7 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         return;
     case PE_FrameDefaultButton:
-        return;  // the default button's accent fill says it all
+        return;  // which button Return presses is not drawn; prominence is the fill
     case PE_FrameFocusRect:
         // Buttons draw their own ring; elsewhere Fusion's.
         if (qstyleoption_cast<const QStyleOptionFocusRect*>(option) && widget &&
@@ -262,9 +277,10 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
-    if (element == CE_PushButtonLabel && prominentFill(option, widget).isValid()) {
+    if (element == CE_PushButtonLabel && prominentTint(option, widget) &&
+        qstyleoption_cast<const QStyleOptionButton*>(option)) {
         QStyleOptionButton button = *qstyleoption_cast<const QStyleOptionButton*>(option);
-        const QColor text = prominentText();
+        const QColor text = ProminentButton::contentColour();
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             button.palette.setColor(group, QPalette::ButtonText, text);
         QProxyStyle::drawControl(element, &button, painter, widget);

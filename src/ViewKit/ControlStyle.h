@@ -1,10 +1,11 @@
 #pragma once
 // The look of the standard controls, in the Theme's colours: push and tool buttons as rounded
-// panels (the default button filled with the accent), a menu button's chevron centred at its
-// right end, check boxes as rounded squares filled with the accent when on, slim scroll bars with
-// a capsule thumb and no arrow buttons, and tool tips on the surface colour. Everything else, and
-// every metric of the controls' contents, is Fusion's. Colours are resolved while drawing, so the
-// controls follow the appearance without being polished again. GUI thread only.
+// panels (a button marked prominent, ProminentButton, filled with its tint, and the default
+// button with the accent), a menu button's chevron centred at its right end, check boxes as
+// rounded squares filled with the accent when on, slim scroll bars with a capsule thumb and no
+// arrow buttons, and tool tips on the surface colour. Everything else, and every metric of the
+// controls' contents, is Fusion's. Colours are resolved while drawing, so the controls follow
+// the appearance without being polished again. GUI thread only.
 
 #include <QProxyStyle>
 
@@ -13,8 +14,7 @@ class QPushButton;
 class ControlStyle : public QProxyStyle {
     Q_OBJECT
 public:
-    // The fill of a prominent push button: the accent (as the default button's), or the tone of
-    // reclaiming space.
+    // The fill of a prominent push button: the accent, or the tone of reclaiming space.
     enum class Tint { none, accent, reclaim };
 
     ControlStyle();
@@ -22,9 +22,13 @@ public:
     // Installs a new ControlStyle as the application style (the application takes ownership) and
     // keeps tool tips in the Theme's colours.
     static void install();
-    // Gives `button` the filled look of a default button in `tint` without making it one, for an
-    // action that stands out but must not answer the Return key (none: the plain look again).
+    // Gives `button` the filled look in `tint` (ProminentButton::mark) without making it the
+    // default, for an action that stands out but must not answer the Return key (none: the plain
+    // look again).
     static void setProminent(QPushButton* button, Tint tint);
+
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
@@ -36,4 +40,7 @@ public:
                          const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;
+
+private:
+    static void tintToolTips();
 };

@@ -5,6 +5,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SheetButtons.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -84,10 +85,10 @@ namespace SheetParts {
 
 void setDefaultButton(QWidget* sheet, QPushButton* button) {
     for (QPushButton* each : sheet->findChildren<QPushButton*>()) {
-        each->setAutoDefault(false);
-        each->setDefault(false);
+        if (each != button) each->setDefault(false);
     }
-    if (button) button->setDefault(true);
+    if (button) SheetButtons::setDefault(button);
+    SheetButtons::settle(sheet);
 }
 
 }  // namespace SheetParts

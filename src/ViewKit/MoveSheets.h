@@ -65,7 +65,7 @@ public:
     // The list, taking the height the other sections leave.
     void addList(QWidget* list);
     // The bottom row, in order (null: a flexible space). `defaultButton`, when given, is the one
-    // Return presses; every other push button of the sheet is made not to become the default.
+    // Return presses; in the sheet host no other button becomes the default (SheetButtons).
     QWidget* addButtonRow(std::initializer_list<QWidget*> items, QPushButton* defaultButton);
 
 protected:
@@ -78,8 +78,8 @@ private:
 
 namespace SheetParts {
 
-// Makes `button` the one Return presses in `sheet` (none when null) and takes the auto-default
-// away from every other push button in it.
+// Makes `button` the one Return presses in `sheet` (none when null): every other push button in
+// it, now or added later, stops being or becoming the default (SheetButtons).
 void setDefaultButton(QWidget* sheet, QPushButton* button);
 
 }  // namespace SheetParts

@@ -1,3 +1,4 @@
+#include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/PaintedRowList.h"
 
 #include "ViewKit/AnimationDriver.h"
@@ -11,10 +12,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 
 int PaintedRowDelegate::regionAt(int, const QPointF&, const QSizeF&) const {
@@ -26,6 +27,10 @@ bool PaintedRowDelegate::isRegionEnabled(int, int) const {
 }
 
 QString PaintedRowDelegate::toolTip(int, int) const {
+    return {};
+}
+
+std::vector<PaintedRowDelegate::RegionItem> PaintedRowDelegate::accessibleRegions(int, const QSizeF&) const {
     return {};
 }
 
@@ -106,7 +111,9 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
     };
     const double at = now();
     std::unordered_map<std::string, AnimatedValue> moving;
-    if (moveAnimation.kind != Animation::Kind::none) {
+    const bool animated = moveAnimation.kind != Animation::Kind::none;
+    std::vector<bool> listedBefore;  // with an animation: which new rows were listed already
+    if (animated) {
         // Each row that stays starts from where it is drawn now and slides to its new slot. The
         // old rows are looked up by identifier; when no index of them was needed so far (a long
         // search list giving way to a folder's rows), the old list is gone through once instead.
@@ -120,9 +127,11 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
             }
         }
         const std::unordered_map<std::string_view, int>& before = indexed_ ? indexByID_ : scanned;
+        listedBefore.assign(ids.size(), false);
         for (size_t index = 0; index < ids.size(); ++index) {
             const auto old = before.find(ids[index]);
             if (old == before.end()) continue;
+            listedBefore[index] = true;
             const double drawnAt = slotTop(old->second) + moveOffset(ids[index], at);
             const double offset = drawnAt - newSlotTop(index);
             if (std::abs(offset) < 0.5) continue;
@@ -130,8 +139,22 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
             value.setTarget(0, moveAnimation, at);
             moving.emplace(ids[index], value);
         }
+        // The rows that were on screen and leave fade out from the picture taken before.
+        if (!heldRects_.empty()) {
+            const std::unordered_set<std::string_view> staying(ids.begin(), ids.end());
+            const double ratio = heldPicture_.devicePixelRatio();
+            for (const auto& [id, rect] : heldRects_) {
+                if (staying.count(id) != 0) continue;
+                const QRect source = QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect();
+                Leaving gone{rect, heldPicture_.copy(source), AnimatedValue(1)};
+                gone.opacity.setTarget(0, moveAnimation, at);
+                leaving_.push_back(std::move(gone));
+            }
+        }
     }
     moving_ = std::move(moving);
+    heldPicture_ = QPixmap();
+    heldRects_.clear();
     indexByID_.clear();
     ids_ = std::move(ids);
     heights_ = std::move(heights);
@@ -141,7 +164,30 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
     updateScrollBar();
     if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
     syncScrollBar();
+    if (animated) {
+        // The new rows on screen fade in (only those: a long list is not gone through for rows
+        // no one sees).
+        const auto [first, last] = slotRange(scroll_.valueAt(at));
+        for (int index = first; index <= last; ++index) {
+            if (listedBefore[static_cast<size_t>(index)]) continue;
+            AnimatedValue fade(0);
+            fade.setTarget(1, moveAnimation, at);
+            appearing_.insert_or_assign(ids_[static_cast<size_t>(index)], fade);
+        }
+    }
     afterChange();
+}
+
+void PaintedRowList::holdLeavingRows() {
+    if (!isVisible()) return;
+    heldRects_.clear();
+    const auto [first, last] = slotRange(scroll_.valueAt(now()));
+    const QRectF visible(rect());
+    for (int index = first; index <= last; ++index) {
+        const QRectF row = rowRect(index);
+        if (row.intersects(visible)) heldRects_.emplace(ids_[index], row);
+    }
+    heldPicture_ = heldRects_.empty() ? QPixmap() : grab();
 }
 
 const std::unordered_map<std::string_view, int>& PaintedRowList::indexByID() const {
@@ -267,8 +313,11 @@ void PaintedRowList::clearHover() {
 bool PaintedRowList::isAnimating() const {
     const double at = now();
     if (scroll_.isAnimating(at) || delegate_.isAnimating()) return true;
-    return std::any_of(moving_.begin(), moving_.end(),
-                       [at](const auto& entry) { return entry.second.isAnimating(at); });
+    const auto moves = [at](const auto& entry) { return entry.second.isAnimating(at); };
+    return std::any_of(moving_.begin(), moving_.end(), moves) ||
+           std::any_of(appearing_.begin(), appearing_.end(), moves) ||
+           std::any_of(leaving_.begin(), leaving_.end(),
+                       [at](const Leaving& gone) { return gone.opacity.isAnimating(at); });
 }
 
 bool PaintedRowList::isTicking() const {
@@ -364,6 +413,8 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         if (pressedID_ && *pressedID_ == ids_[index] && state.hovered && hoveredRegion_ == pressedRegion_)
             state.pressedRegion = pressedRegion_;
         painter.save();
+        if (const auto fade = appearing_.find(ids_[index]); fade != appearing_.end())
+            painter.setOpacity(std::clamp(fade->second.valueAt(at), 0.0, 1.0));
         delegate_.paintRow(painter, index, rect, state);
         painter.restore();
         ++painted;
@@ -377,6 +428,14 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         if (index >= 0) paintRow(index);
         it = it->second.isAnimating(at) ? std::next(it) : moving_.erase(it);
     }
+    // Rows that left, fading where they stood; finished fades are forgotten.
+    for (const Leaving& gone : leaving_) {
+        painter.setOpacity(std::clamp(gone.opacity.valueAt(at), 0.0, 1.0));
+        painter.drawPixmap(gone.rect.topLeft(), gone.picture);
+    }
+    painter.setOpacity(1);
+    std::erase_if(leaving_, [at](const Leaving& gone) { return !gone.opacity.isAnimating(at); });
+    std::erase_if(appearing_, [at](const auto& entry) { return !entry.second.isAnimating(at); });
     lastPainted_ = painted;
 }
 
@@ -436,15 +495,8 @@ void PaintedRowList::contextMenuEvent(QContextMenuEvent* event) {
 
 bool PaintedRowList::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const Hit hit = hitAt(help->pos());
-        const QString text = hit.index >= 0 ? delegate_.toolTip(hit.index, hit.region) : QString();
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), PlainText::forToolTip(text), this);
-        }
+        const Hit hit = hitAt(static_cast<QHelpEvent*>(event)->pos());
+        PlainText::showToolTip(this, event, hit.index >= 0 ? delegate_.toolTip(hit.index, hit.region) : QString());
         return true;
     }
     return QWidget::event(event);
@@ -457,7 +509,8 @@ std::pair<int, int> PaintedRowList::slotRange(double offset) const {
     return {first, last};
 }
 
-// Keys carry the identifier's bytes one to one, so any file name survives the round trip.
+// Keys carry the identifier's bytes one to one, so any file name survives the round trip; a
+// button inside a row adds a NUL (which no identifier holds) and its region's number.
 std::vector<AccessibleItem> PaintedRowList::accessibleItems() const {
     std::vector<AccessibleItem> items;
     const QRectF visible(rect());
@@ -465,18 +518,25 @@ std::vector<AccessibleItem> PaintedRowList::accessibleItems() const {
     for (int index = first; index <= last; ++index) {
         const QRectF rect = rowRect(index);
         if (!rect.intersects(visible)) continue;
+        const QString key = QString::fromLatin1(ids_[index]);
         AccessibleItem item = delegate_.accessibleItem(index);
-        item.key = QString::fromLatin1(ids_[index]);
+        item.key = key;
         item.rect = rect;
         items.push_back(std::move(item));
+        for (PaintedRowDelegate::RegionItem& region : delegate_.accessibleRegions(index, rect.size())) {
+            region.item.key = key + QChar(0) + QString::number(region.region);
+            region.item.rect = region.item.rect.translated(rect.topLeft());
+            items.push_back(std::move(region.item));
+        }
     }
     return items;
 }
 
 void PaintedRowList::activateAccessibleItem(const QString& key) {
-    const QByteArray bytes = key.toLatin1();
+    const qsizetype separator = key.lastIndexOf(QChar(0));
+    const int region = separator < 0 ? PaintedRowDelegate::kBodyRegion : key.mid(separator + 1).toInt();
+    const QByteArray bytes = (separator < 0 ? key : key.left(separator)).toLatin1();
     const std::string id(bytes.constData(), static_cast<size_t>(bytes.size()));
     const int index = indexOf(id);
-    if (index >= 0 && delegate_.isRegionEnabled(index, PaintedRowDelegate::kBodyRegion))
-        emit rowClicked(id, PaintedRowDelegate::kBodyRegion);
+    if (index >= 0 && delegate_.isRegionEnabled(index, region)) emit rowClicked(id, region);
 }

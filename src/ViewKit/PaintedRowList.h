@@ -25,6 +25,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QMarginsF>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -63,6 +64,14 @@ public:
     virtual QString toolTip(int index, int region) const;
     // The row as assistive technology sees it; the list fills in the key and the place.
     virtual AccessibleItem accessibleItem(int index) const;
+    // Buttons inside row `index` that assistive technology sees as items of their own (an
+    // explore button), each with its region; `item.rect` is given in the row's own coordinates
+    // for a row of `size`. The list fills in the key; pressing such an item clicks its region.
+    struct RegionItem {
+        int region = kBodyRegion;
+        AccessibleItem item;
+    };
+    virtual std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const;
     // Something the delegate draws is still moving (a row's tint fading): the list keeps
     // drawing frames while this holds.
     virtual bool isAnimating() const;
@@ -84,12 +93,18 @@ public:
     void setContentMargins(const QMarginsF& margins);
     double rowHeight() const { return rowHeight_; }
 
-    // The rows in order. Rows already listed at another place slide there with `moveAnimation`.
+    // The rows in order. Rows already listed at another place slide there with `moveAnimation`;
+    // with it, new rows also fade in, and rows that leave fade out where they stood when their
+    // owner took their picture first (`holdLeavingRows`). Without it rows come and go at once.
     void setRows(std::vector<std::string> ids, const Animation& moveAnimation = Animation::none());
     // The same with a height for each row, in the order of `ids` (one entry per row; a missing
     // entry takes the fixed row height).
     void setRows(std::vector<std::string> ids, std::vector<double> heights,
                  const Animation& moveAnimation = Animation::none());
+    // Takes a picture of the visible rows as they are drawn now, before the owner changes what
+    // its delegate paints, so that the rows the next `setRows` removes can fade out. Nothing while
+    // the list is off screen.
+    void holdLeavingRows();
     const std::vector<std::string>& rows() const { return ids_; }
     int indexOf(const std::string& id) const;
     // The delegate's content changed for the same rows: repaint and re-read the hover's region.
@@ -189,6 +204,17 @@ private:
     mutable bool indexed_ = true;
     // Rows sliding to their new place: their offset from it, heading to 0.
     std::unordered_map<std::string, AnimatedValue> moving_;
+    // Rows fading in (0 to 1), and rows that left fading out over where they stood.
+    std::unordered_map<std::string, AnimatedValue> appearing_;
+    struct Leaving {
+        QRectF rect;
+        QPixmap picture;
+        AnimatedValue opacity;
+    };
+    std::vector<Leaving> leaving_;
+    // The picture `holdLeavingRows` took, with the visible rows' places in it, for one setRows.
+    QPixmap heldPicture_;
+    std::unordered_map<std::string, QRectF> heldRects_;
     AnimatedValue scroll_;
 
     std::optional<QPointF> pointer_;

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QToolTip>
 
 namespace PlainText {
 
@@ -16,6 +18,16 @@ void setLabelText(QLabel* label, const QString& text) {
 
 void setToolTip(QWidget* widget, const QString& text) {
     widget->setToolTip(forToolTip(text));
+}
+
+void showToolTip(QWidget* widget, QEvent* event, const QString& text) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), forToolTip(text), widget);
+    }
 }
 
 void setActionText(QAction* action, const QString& text) {

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QAction;
+class QEvent;
 class QLabel;
 class QMenu;
 class QObject;
@@ -17,6 +18,9 @@ namespace PlainText {
 // Plain-text format, the text on one line.
 void setLabelText(QLabel* label, const QString& text);
 void setToolTip(QWidget* widget, const QString& text);
+// Answers a tool tip event of `widget` whose tip depends on where the pointer rests: shows `text`
+// there, or hides any tip (and lets the event go on) when `text` is empty.
+void showToolTip(QWidget* widget, QEvent* event, const QString& text);
 void setActionText(QAction* action, const QString& text);
 // A new action in `menu` titled `text`.
 QAction* addMenuAction(QMenu* menu, const QString& text);

@@ -80,7 +80,8 @@ ScanActivityPill::ScanActivityPill(bool compact, ViewEnvironment environment, QW
       counts_(ScanProgressTexts::pillCountsLine(0, 0)),
       driver_(new AnimationDriver(this, [this] { return isTicking(); })),
       indicator_(new ScanOrbitIndicator(15, environment, this)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Takes the pointer for its help text (the folder being measured); a caller that lays it
+    // over something clickable makes it transparent to the mouse itself.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setProgress(std::nullopt, 0, 0);
 }

@@ -1,5 +1,7 @@
 #include "ViewKit/SheetHost.h"
 
+#include "ViewKit/SheetButtons.h"
+
 #include <QDialog>
 #include <QVBoxLayout>
 
@@ -64,6 +66,8 @@ void SheetHost::show(Request request) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(request.content);
     if (request.fixedSize) dialog->setFixedSize(*request.fixedSize);
+    // Return presses only the button the sheet names, never whichever one holds the focus.
+    SheetButtons::settle(dialog);
     shownKey_ = request.key;
     shown_ = dialog;
     connect(dialog, &QDialog::finished, this,

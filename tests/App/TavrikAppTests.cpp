@@ -105,6 +105,7 @@ struct Harness {
     std::optional<QString> crashReportService;
     RecordingFileManager files;
     FakeModel* model = nullptr;
+    std::optional<OnboardingServices> onboarding;  // none: the system's
 
     // A crash report of the last hour in the reports folder.
     void writeCrashReport(const std::string& name) {
@@ -137,6 +138,7 @@ struct Harness {
         crashReportServices.fileManager = &files;
         crashReportServices.serviceBaseURL = crashReportService;
         environment.crashReportServices = std::move(crashReportServices);
+        environment.onboarding = onboarding;
         environment.tray.isTrayAvailable = [this] { return trayAvailable; };
         environment.tray.makeIcon = [this](MenuBarExtra&, QMenu*) {
             ++iconsMade;
@@ -198,6 +200,27 @@ TEST(TavrikApp, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
     EXPECT_FALSE(harness.settings.contains(TavrikApp::kOnboardingStepKey));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guide.isNull());
+}
+
+TEST(TavrikApp, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
+    Harness harness;
+    int choices = 0;
+    harness.onboarding = OnboardingServices::standard();
+    harness.onboarding->chooseFolder = [&choices]() -> std::optional<std::string> {
+        ++choices;
+        return "/data";
+    };
+    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+    auto app = harness.launch();
+    app->show();
+    ASSERT_TRUE(app->isOnboarding());
+    ASSERT_TRUE(actionEnabled(*app, MenuCommand::chooseFolder));
+
+    app->menus().action(MenuCommand::chooseFolder)->trigger();
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(harness.model->chooseFolderCalls, 0);  // the guide's chooser, not the map's
+    EXPECT_FALSE(app->isOnboarding());
+    EXPECT_TRUE(app->didCompleteOnboarding());
 }
 
 TEST(TavrikApp, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {

@@ -1,12 +1,16 @@
 #include "Cleanup/CleanupSheets.h"
 
 #include "Platform/FileManagerHandOff.h"
+#include "ViewKit/ProminentButton.h"
+#include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+using tavrik::test::PresentedSheet;
 
 namespace {
 
@@ -22,7 +26,9 @@ Recommendation safeItem(const std::string& id) {
 
 TEST(CleanupConfirmationView, CleanAsksOncePerPressAndCancelOnlyCloses) {
     ViewTestEnvironment environment;
-    CleanupConfirmationView view({safeItem("npm"), safeItem("next")}, 1'500'000, 1, environment.view());
+    PresentedSheet<CleanupConfirmationView> viewSheet(std::vector{safeItem("npm"), safeItem("next")}, int64_t{1'500'000}, 1,
+                                                     environment.view());
+    CleanupConfirmationView& view = viewSheet.view();
     EXPECT_EQ(view.size(), QSize(600, 590));
     QSignalSpy clean(&view, &CleanupConfirmationView::cleanRequested);
     QSignalSpy dismiss(&view, &SheetFrame::dismissRequested);
@@ -33,7 +39,9 @@ TEST(CleanupConfirmationView, CleanAsksOncePerPressAndCancelOnlyCloses) {
     EXPECT_EQ(clean.count(), 1);
     EXPECT_EQ(dismiss.count(), 1);
 
-    CleanupConfirmationView empty({}, 0, 0, environment.view());
+    PresentedSheet<CleanupConfirmationView> emptySheet(std::vector<Recommendation>{}, int64_t{0}, 0, environment.view());
+
+    CleanupConfirmationView& empty = emptySheet.view();
     EXPECT_FALSE(empty.cleanButton()->isEnabled());
 }
 
@@ -47,7 +55,8 @@ TEST(CleanupResultView, ScanAgainClosesFirstAndTheFooterFollowsTheMap) {
     partial.movedFolders = 1;
     partial.failedFolders = {{"/gone/site/.next", "Busy"}};
     report.results = {partial};
-    CleanupResultView view(report, fileManager, environment.view());
+    PresentedSheet<CleanupResultView> viewSheet(report, fileManager, environment.view());
+    CleanupResultView& view = viewSheet.view();
     std::vector<std::string> events;
     QObject::connect(&view, &SheetFrame::dismissRequested, [&] { events.push_back("dismiss"); });
     QObject::connect(&view, &CleanupResultView::scanAgainRequested, [&] { events.push_back("scan"); });
@@ -72,6 +81,28 @@ TEST(CleanupResultView, ScanAgainClosesFirstAndTheFooterFollowsTheMap) {
     ASSERT_NE(reveal, nullptr);
     reveal->click();
     EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
+}
+
+// Neither sheet gives a button a shortcut: Return presses nothing, whichever button holds the
+// focus. The action each sheet leads to is drawn prominent all the same.
+TEST(CleanupSheets, ReturnPressesNoButtonAndTheLeadingActionIsProminent) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    PresentedSheet<CleanupConfirmationView> confirmation(std::vector{safeItem("npm")}, int64_t{1'000'000}, 0,
+                                                         environment.view());
+    EXPECT_TRUE(confirmation.returnPresses().isEmpty());
+    ASSERT_TRUE(ProminentButton::tint(confirmation.view().cleanButton()));
+    EXPECT_EQ(ProminentButton::tint(confirmation.view().cleanButton())->resolved(Appearance::light),
+              Theme::reclaim().resolved(Appearance::light));
+    EXPECT_FALSE(ProminentButton::tint(confirmation.view().cancelButton()));
+
+    CleanupReport report;
+    report.results = {CleanupItemResult{"npm", "npm cache", true, "Done.", 0, 0, {}, {}}};
+    PresentedSheet<CleanupResultView> result(report, fileManager, environment.view());
+    result.view().setMapState(false, false);  // "Scan again" shows
+    EXPECT_TRUE(result.returnPresses().isEmpty());
+    EXPECT_TRUE(ProminentButton::tint(result.view().doneButton()));
+    EXPECT_FALSE(ProminentButton::tint(result.view().scanAgainButton()));
 }
 
 }  // namespace

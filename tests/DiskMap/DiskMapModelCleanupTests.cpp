@@ -2,6 +2,7 @@
 // and the background run of the safe items with its progress, report, activity records and the
 // scan that follows. Real scans of small fixture trees; the Trash and the clipboard are recorded.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,39 @@
 using namespace tavrik::test;
 
 namespace {
+
+// The user's trash as the desktop keeps it: moved items keep their names in "Trash/files".
+class NamedTrash final : public Trash {
+public:
+    explicit NamedTrash(std::string files) : files_(std::move(files)) {}
+    std::optional<std::string> moveToTrash(const std::string& path) override {
+        const std::string target = files_ + "/" + Paths::lastComponent(path);
+        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
+        return std::nullopt;
+    }
+    bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == files_; }
+
+private:
+    std::string files_;
+};
+
+// Points the user's data folder (and so the Trash) at `folder` while it lives.
+class DataFolder {
+public:
+    explicit DataFolder(const std::string& folder) {
+        if (const char* value = std::getenv("XDG_DATA_HOME")) previous_ = value;
+        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~DataFolder() {
+        if (previous_)
+            ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
 
 class CleanupDiskMapModel : public DiskMapModelTest {
 protected:
@@ -281,3 +315,45 @@ TEST_F(CleanupDiskMapModel, TheConfirmedItemsAreCleanedNotTheSelectionReadAgain)
 }
 
 }  // namespace
+
+// Fixture: clean, rescan. The moved folder now lies in the Trash inside the mapped home: the map
+// still shows the Trash as a folder, but nothing in it is offered again, neither as a
+// recommendation (it would be "Other .next folders") nor as one of the largest files.
+TEST_F(CleanupDiskMapModel, WhatWasMovedToTheTrashIsNeverOfferedAgain) {
+    const DataFolder data(temp.mkdirs("home/.local/share"));
+    const std::string files = temp.mkdirs("home/.local/share/Trash/files");
+    temp.writeFile("home/Projects/app/package.json", "{}");
+    temp.writeFile("home/Projects/app/.next/build.bin", 12'000'000);  // above the review threshold
+    // A large file already in the Trash, its blocks allocated without writing them.
+    const std::string movie = files + "/holiday.mkv";
+    const int fd = ::open(movie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool allocated = ::posix_fallocate(fd, 0, 120'000'000) == 0;
+    ::close(fd);
+    if (!allocated) temp.writeFile("home/.local/share/Trash/files/holiday.mkv", 120'000'000);
+
+    DiskMapModelServices s = services();
+    s.cleanup.trash = std::make_shared<NamedTrash>(files);
+    model = std::make_unique<DiskMapModel>(std::move(s));
+    DiskMapModel& m = *model;
+    scanAndWait(m, home);
+    ASSERT_EQ(m.selection().selectedIDs, (std::set<std::string>{"next"}));
+    const auto inTrash = [&](const std::string& path) { return Paths::isSameOrInside(path, files); };
+    for (const LargeFile& file : m.map().snapshot->largestFiles)
+        EXPECT_FALSE(inTrash(file.path)) << file.path;
+
+    m.cleanSelectedSafeItems();
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport.has_value(); }));
+    ASSERT_TRUE(m.cleanup().cleanupReport->results.at(0).succeeded);
+    ASSERT_TRUE(std::filesystem::exists(files + "/.next/build.bin"));
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
+
+    const ScanSnapshot& after = *m.map().snapshot;
+    EXPECT_TRUE(after.discoveredDirectories.contains(files + "/.next"));  // measured like any folder
+    for (const Recommendation& item : m.map().recommendations) {
+        for (const std::string& path : item.paths)
+            EXPECT_FALSE(inTrash(path)) << item.id << " " << path;
+    }
+    for (const LargeFile& file : after.largestFiles)
+        EXPECT_FALSE(inTrash(file.path)) << file.path;
+}

@@ -1,11 +1,12 @@
 // The explorer panel on the offscreen platform, driven by a real window state and disk map
-// model: the canvas page follows the state, the shortcuts act only while their action is
-// enabled, a keystroke in the search field updates the matches before the event loop runs again,
-// and the trail and menus show names as plain text.
+// model: the canvas page follows the state (rebuilt once on the turn after a change), the
+// shortcuts act only while their action is enabled, keystrokes in the search field update the
+// matches in one rebuild, and the trail and menus show names as plain text.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,7 +43,10 @@ protected:
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(panel.get(), static_cast<Qt::Key>(key), modifiers);
+        flush();
     }
+    // The rebuild the last change asked for, now rather than on the next turn.
+    void flush() { panel->flushRebuild(); }
 
     // Enters the child folder at `path` of the shown folder and waits until it is shown.
     void enter(const std::string& path) {
@@ -68,6 +72,7 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
 
     const std::shared_ptr<Gate> gate = holdScansAtGate();
     model->scan(temp.mkdirs("Elsewhere"));
+    flush();
     EXPECT_EQ(p.canvasState(), CanvasState::scanning);
     gate->open();
     ASSERT_TRUE(eventually([&] {
@@ -76,6 +81,7 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
     }));
     scanStandIn = nullptr;
     mapProjects();
+    flush();
     EXPECT_EQ(p.canvasState(), CanvasState::orbit);
     EXPECT_EQ(p.currentCanvasPage(), p.orbitView());
     EXPECT_EQ(p.orbitView()->inputs().root, window->displayedRoot());
@@ -95,6 +101,7 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
     EXPECT_EQ(p.currentCanvasPage(), static_cast<QWidget*>(p.treemapView()));
     EXPECT_EQ(p.treemapView()->inputs().root, window->displayedRoot());
     emit p.treemapView()->showListRequested();  // "See results in List"
+    flush();
     EXPECT_EQ(p.canvasState(), CanvasState::list);
     press(Qt::Key_5);
     emit p.orbitView()->backRequested();  // at the scan root: nothing to leave
@@ -127,6 +134,14 @@ TEST_F(ExplorerPanelTest, BackAndForwardShortcutsActOnlyWhileTheirButtonsAreEnab
     press(Qt::Key_BracketRight);
     ASSERT_EQ(window->explorer().focusTrail.size(), 1u);
     EXPECT_EQ(window->explorer().focusTrail.back()->path, root + "/app");
+
+    // The desktop's Alt+Left and Alt+Right do the same.
+    press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(window->explorer().focusTrail.empty());
+    press(Qt::Key_Right, Qt::AltModifier);
+    ASSERT_EQ(window->explorer().focusTrail.size(), 1u);
+    press(Qt::Key_Right, Qt::AltModifier);  // nothing to re-enter
+    EXPECT_EQ(window->explorer().focusTrail.size(), 1u);
 }
 
 TEST_F(ExplorerPanelTest, ModeShortcutsWriteTheStateAndCleanupDropsTheCategoryFocus) {
@@ -137,7 +152,7 @@ TEST_F(ExplorerPanelTest, ModeShortcutsWriteTheStateAndCleanupDropsTheCategoryFo
     press(Qt::Key_2);
     EXPECT_TRUE(window->layout().cleanupMode);
     EXPECT_FALSE(window->explorer().selectedCategory);
-    EXPECT_FALSE(window->explorer().hoveredCategory);
+    EXPECT_FALSE(window->pointer().hoveredCategory);
     press(Qt::Key_1);
     EXPECT_FALSE(window->layout().cleanupMode);
     EXPECT_FALSE(window->explorer().selectedCategory);  // not restored
@@ -148,12 +163,17 @@ TEST_F(ExplorerPanelTest, ModeShortcutsWriteTheStateAndCleanupDropsTheCategoryFo
     (void)p;
 }
 
-TEST_F(ExplorerPanelTest, AKeystrokeUpdatesTheMatchesAtOnceAndReturnOpensTheLargest) {
+TEST_F(ExplorerPanelTest, KeystrokesUpdateTheMatchesInOneRebuildAndReturnOpensTheLargest) {
     mapProjects();
     ExplorerPanel& p = makePanel();
     QLineEdit* field = p.searchField();
     field->setFocus();
-    QTest::keyClicks(field, "readme");  // no event-loop turn in between: the panel is up to date
+    QCoreApplication::processEvents();
+    const int before = p.rebuildCount();
+    QTest::keyClicks(field, "readme");  // six steps within one turn of the event loop
+    EXPECT_EQ(p.rebuildCount(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.rebuildCount(), before + 1);
     EXPECT_EQ(window->explorer().explorerSearch, "readme");
     ASSERT_EQ(window->searchResults().size(), 1u);
     EXPECT_EQ(p.matchCountText(), "1 match");
@@ -167,11 +187,13 @@ TEST_F(ExplorerPanelTest, AKeystrokeUpdatesTheMatchesAtOnceAndReturnOpensTheLarg
 
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Escape);
+    flush();
     EXPECT_EQ(window->explorer().explorerSearch, "");
     EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::hidden);
     EXPECT_EQ(p.matchCountText(), "");
 
     QTest::keyClicks(field, "zzz");
+    flush();
     EXPECT_EQ(p.matchCountText(), "0 matches");
     EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::noMatches);
     press(Qt::Key_4);  // the list shows matches itself
@@ -188,6 +210,7 @@ TEST_F(ExplorerPanelTest, ANarrowPanelOffersTheMatchesInOneMenuWithNamesAsPlainT
     mapFolder(root);
     ExplorerPanel& p = makePanel();
     window->setExplorerSearch(QStringLiteral("report"));
+    flush();
     // The scanner may group the smallest files; every mapped one matches.
     const int n = static_cast<int>(window->searchResults().size());
     ASSERT_GT(n, 15);
@@ -260,6 +283,7 @@ TEST_F(ExplorerPanelTest, FiveFoldersDeepTheTrailKeepsTheLastTwoAndTheMenuTheRes
     EXPECT_EQ(items[2]->text(), QString::fromStdString(root + "/a && b/c/d"));
 
     items[0]->trigger();
+    flush();
     ASSERT_EQ(window->explorer().focusTrail.size(), 1u);
     EXPECT_EQ(window->explorer().forwardTrail.size(), 4u);
     EXPECT_EQ(window->explorer().folderNavigationDirection, FolderNavigationDirection::outward);
@@ -279,12 +303,14 @@ TEST_F(ExplorerPanelTest, LegendRowsAreButtonsToAssistiveTechnologyAndPressingTo
     const QString key = usable->key;
     EXPECT_TRUE(usable->label.endsWith(" of this view"));
     legend->activateAccessibleItem(key);
+    flush();
     ASSERT_TRUE(window->explorer().selectedCategory);
     items = legend->accessibleItems();
     const auto selected = std::find_if(items.begin(), items.end(), [&](const AccessibleItem& i) { return i.key == key; });
     EXPECT_TRUE(selected->selected);
     EXPECT_EQ(selected->hint, "Show all categories");
     legend->activateAccessibleItem(key);
+    flush();
     EXPECT_FALSE(window->explorer().selectedCategory);
 
     press(Qt::Key_2);  // Cleanup colouring: no row can be used
@@ -363,6 +389,7 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
         // Hiding the sidebar fades the toggle's "Map focus" text in; showing it fades it out.
         for (int turn = 0; turn < 2; ++turn) {
             window->toggleRecommendations();
+            flush();
             const double target = window->layout().recommendationsVisible ? 0.0 : 1.0;
             views.timeline.advance(0.05);
             const double opacity = p.mapFocusTextOpacity();
@@ -459,5 +486,30 @@ TEST(ExplorerSwitchFrame, ABadgeComingSpringsTheSegmentWiderAndScalesTheBadgeInA
         EXPECT_FALSE(frame->isTravelling());
         QTest::qWait(3 * AnimationTicker::kFrameIntervalMs);
         EXPECT_FALSE(AnimationTicker::shared().isRunning());
+    }
+}
+
+// The card of a folder measured as one block shows every line of its explanation at every size,
+// and a card too short for its emblem leaves it out rather than laying the title over it.
+TEST_F(ExplorerPanelTest, TheOpaqueFolderCardKeepsItsExplanationWholeAndNothingOverlaps) {
+    const std::string root = mapProjects();
+    ExplorerPanel& p = makePanel();
+    enter(root + "/app");
+    enter(root + "/app/node_modules");
+    ASSERT_EQ(p.canvasState(), CanvasState::opaqueFolder);
+    for (const QSize size : {QSize(956, 760), QSize(956, 536), QSize(956, 430), QSize(700, 420)}) {
+        p.resize(size);
+        QCoreApplication::processEvents();
+        QWidget* card = p.currentCanvasPage();
+        const auto* explanation = card->findChild<QLabel*>(QStringLiteral("explanation"));
+        const auto* title = card->findChild<QLabel*>(QStringLiteral("title"));
+        const auto* emblem = card->findChild<QWidget*>(QStringLiteral("emblem"));
+        ASSERT_TRUE(explanation && title && emblem);
+        SCOPED_TRACE(size.height());
+        EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
+        EXPECT_GE(explanation->heightForWidth(explanation->width()), 2 * explanation->fontMetrics().lineSpacing());
+        if (emblem->isVisible()) {
+            EXPECT_FALSE(emblem->geometry().intersects(title->geometry()));
+        }
     }
 }

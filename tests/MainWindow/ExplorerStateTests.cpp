@@ -19,7 +19,7 @@ TEST_F(ExplorerStateTests, ModeSegmentsWriteTheirFieldsAndCleanupDropsTheCategor
     EXPECT_EQ(steps, 1);
     EXPECT_TRUE(w.layout().cleanupMode);
     EXPECT_FALSE(w.explorer().selectedCategory);
-    EXPECT_FALSE(w.explorer().hoveredCategory);
+    EXPECT_FALSE(w.pointer().hoveredCategory);
     w.setSelectedCategory(DiskCategory::docker);
     w.chooseMode(ModeAction::cleanup);  // again: the focus goes again
     EXPECT_FALSE(w.explorer().selectedCategory);
@@ -60,16 +60,16 @@ TEST_F(ExplorerStateTests, LegendHoverForgetsTheMapHoverAndHoldsItsGuards) {
     MainWindowState& w = makeWindow();
     w.mapHover().setNode(childAt(root + "/docs"));
     w.hoverLegendRow(DiskCategory::files, true, 10);
-    EXPECT_EQ(w.explorer().hoveredCategory, DiskCategory::files);
+    EXPECT_EQ(w.pointer().hoveredCategory, DiskCategory::files);
     EXPECT_EQ(w.mapHover().node(), nullptr);
     w.hoverLegendRow(DiskCategory::build, false, 10);  // a late exit of another row
-    EXPECT_EQ(w.explorer().hoveredCategory, DiskCategory::files);
+    EXPECT_EQ(w.pointer().hoveredCategory, DiskCategory::files);
     w.setExplorerSearch(QStringLiteral("read"));  // the query change drops the preview
     w.hoverLegendRow(DiskCategory::build, true, 10);
-    EXPECT_FALSE(w.explorer().hoveredCategory);
+    EXPECT_FALSE(w.pointer().hoveredCategory);
     w.setExplorerSearch(QString());
     w.hoverLegendRow(DiskCategory::build, true, 0);  // nothing of it in view
-    EXPECT_FALSE(w.explorer().hoveredCategory);
+    EXPECT_FALSE(w.pointer().hoveredCategory);
 }
 
 TEST_F(ExplorerStateTests, AChipsLateExitLeavesTheNextChipsHoverAndInspectTakesAnyNode) {
@@ -77,9 +77,9 @@ TEST_F(ExplorerStateTests, AChipsLateExitLeavesTheNextChipsHoverAndInspectTakesA
     MainWindowState& w = makeWindow();
     w.hoverSearchMatch("B", true);
     w.hoverSearchMatch("A", false);
-    EXPECT_EQ(w.explorer().hoveredSearchNodeID, "B");
+    EXPECT_EQ(w.pointer().hoveredSearchNodeID, "B");
     w.hoverSearchMatch("B", false);
-    EXPECT_FALSE(w.explorer().hoveredSearchNodeID);
+    EXPECT_FALSE(w.pointer().hoveredSearchNodeID);
 
     const DiskNodePtr folder = childAt(root + "/docs");
     w.inspectNode(folder);

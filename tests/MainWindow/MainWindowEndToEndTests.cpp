@@ -9,10 +9,12 @@
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
 #include "MainWindow/Details/DetailSheets.h"
+#include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/RecommendationPanelBinding.h"
 #include "MainWindow/StatusViews/CapacityOverviewView.h"
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
@@ -34,6 +36,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
@@ -45,6 +49,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -184,7 +189,6 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     EXPECT_EQ(childSizes(orbit->items()).size(), 3u);
 }
 
-
 // Answers the free-standing panel with one folder, once the test says so.
 class AnsweringChooser final : public FolderChooser {
 public:
@@ -287,7 +291,9 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     EXPECT_TRUE(waitFor([&] { return !app.toolWindows().presentedTool(); }));
 }
 
-TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
+// Each composite view (the window, the explorer card, the sidebar) draws once for any number of
+// steps in one turn of the event loop, and not at all for the pointer over the top bar's label.
+TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshEachViewOnceAndAHoverNone) {
     TempDir home;
     useAsHome(home);
     MemorySettingsStore settings;
@@ -297,17 +303,42 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshTheWindowOnce) {
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     QTest::qWait(20);
-    const int before = view->refreshCount();
+    ExplorerPanel* explorer = view->explorerPanel();
+    RecommendationPanelBinding* sidebar = view->sidebarBinding();
+    struct Counts {
+        int window, explorer, sidebar;
+        bool operator==(const Counts&) const = default;
+    };
+    const auto counts = [&] { return Counts{view->refreshCount(), explorer->rebuildCount(), sidebar->refreshCount()}; };
+    // The views' own queued refreshes, without other work that may land meanwhile.
+    const auto runRefreshes = [&] {
+        for (QObject* target : {static_cast<QObject*>(view), static_cast<QObject*>(explorer),
+                                static_cast<QObject*>(sidebar)})
+            QCoreApplication::sendPostedEvents(target, QEvent::MetaCall);
+    };
+    runRefreshes();
+    const Counts before = counts();
     MainWindowState& state = *app.mainWindowState();
     for (const char* text : {"a", "ab", "abc"}) state.setExplorerSearch(text);
-    state.setHoveringScanRoot(true);
     state.setLayoutFlags(true, false);
-    EXPECT_EQ(view->refreshCount(), before);  // nothing redrawn inside the turn
-    // The window's own queued refresh, without other work that may land meanwhile.
-    QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
-    EXPECT_EQ(view->refreshCount(), before + 1);
+    model.setSelectedIDs({});  // a model step: the window state follows it in a step of its own
+    EXPECT_EQ(counts(), before);  // nothing redrawn inside the turn
+    runRefreshes();
+    EXPECT_EQ(counts(), (Counts{before.window + 1, before.explorer + 1, before.sidebar + 1}));
     EXPECT_EQ(view->searchField()->text(), "abc");
     EXPECT_TRUE(view->modeButton(1)->isChecked());
+
+    // The pointer over the location label and back: no view is drawn again for it.
+    const Counts rested = counts();
+    QWidget* label = view->topBar()->locationLabel();
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(label, &enter);
+    EXPECT_TRUE(state.pointer().hoveringScanRoot);
+    QCoreApplication::sendEvent(label, &leave);
+    EXPECT_FALSE(state.pointer().hoveringScanRoot);
+    runRefreshes();
+    EXPECT_EQ(counts(), rested);
 }
 
 TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
@@ -334,6 +365,27 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     EXPECT_FALSE(model.notices().scanError);
     ASSERT_TRUE(waitFor([&] { return !view->noticeBanner()->isVisible(); }));  // after closing its room
 
+    // A notice longer than the window is cut in the middle and keeps the window's width, with
+    // Dismiss on screen and the whole text as its tool tip.
+    app.mainWindow().resize(1200, 800);
+    QTest::qWait(20);
+    const QString longNotice = QStringLiteral("Tavrik could not measure ") + QString::fromStdString(home.path()) +
+                               QStringLiteral("/Client-Projects-Archive-2019-2024-final-copy/") +
+                               QString(300, QLatin1Char('x')) + QStringLiteral(". The location may have changed.");
+    model.setScanError(longNotice);
+    ASSERT_TRUE(waitFor([&] { return view->noticeBanner()->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(app.mainWindow().width(), 1200);
+    EXPECT_LE(view->minimumSizeHint().width(), 1200);
+    EXPECT_TRUE(view->noticeText()->shownText().contains(QChar(0x2026)));
+    EXPECT_TRUE(view->noticeText()->toolTip().contains(QStringLiteral("final-copy/xxx")));
+    EXPECT_TRUE(view->noticeText()->toolTip().contains(QStringLiteral("may have changed.")));
+    for (QPushButton* button : view->noticeBanner()->findChildren<QPushButton*>()) {
+        if (button->isHidden()) continue;
+        EXPECT_LE(button->mapTo(view, QPoint(button->width(), 0)).x(), view->width()) << button->text().toStdString();
+    }
+    model.setScanError(std::nullopt);
+
     // A dropped folder (the first of the drop) is scanned.
     view->dropPaths({other, file});
     ASSERT_TRUE(waitFor([&] { return model.map().selectedURL == other && !model.scanActivity().isScanning; }));
@@ -343,6 +395,9 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     QTest::qWait(20);
     ASSERT_TRUE(app.mainWindowState()->sheets().showingUnmappedExplanation);
     ASSERT_NE(view->unmappedPopover(), nullptr);
+    // After a finished scan it explains and offers no scan: "Scan again" is for a stopped one.
+    for (QPushButton* button : view->unmappedPopover()->findChildren<QPushButton*>())
+        EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
     view->unmappedPopover()->close();
     QTest::qWait(20);
     EXPECT_FALSE(app.mainWindowState()->sheets().showingUnmappedExplanation);
@@ -591,4 +646,57 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_FALSE(view->isAnimating());
     EXPECT_FALSE(banner->isVisible());
     MotionPreferences::shared().setAppSetting(false);
+}
+
+// Coming back to the application checks Full Disk Access again (then the map's freshness), as
+// long as the main window is there.
+TEST(MainWindowEndToEnd, BecomingActiveChecksFullDiskAccessAgain) {
+    TempDir home;
+    useAsHome(home);
+    MemorySettingsStore settings;
+    auto checks = std::make_shared<std::atomic<int>>(0);
+    TavrikApp::Environment environment = launchedOn(home.path(), settings);
+    environment.makeModel = [arguments = environment.arguments, checks] {
+        DiskMapModelServices services = DiskMapModelServices::standard();
+        services.arguments = arguments;
+        services.fullDiskAccess = [checks] {
+            ++*checks;
+            return FullDiskAccessState::unavailable;
+        };
+        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+    };
+    TavrikApp app(std::move(environment));
+    app.show();
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(waitFor([&] { return checks->load() >= 1; }));  // the check at start-up
+    const int before = checks->load();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(waitFor([&] { return checks->load() > before; }));
+}
+
+// Only a drag that carries a local file lights the drop target up; a web address does not.
+TEST(MainWindowEndToEnd, OnlyFileDragsStartADrop) {
+    TempDir home;
+    useAsHome(home);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(home.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    MainWindowState& state = *app.mainWindowState();
+    struct Case {
+        QUrl url;
+        bool targeted;
+    };
+    for (const Case& c : {Case{QUrl(QStringLiteral("https://example.com/folder")), false},
+                          Case{QUrl::fromLocalFile(QString::fromStdString(home.path())), true}}) {
+        QMimeData data;
+        data.setUrls({c.url});
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        EXPECT_EQ(state.feedback().isDropTargeted, c.targeted) << c.url.toString().toStdString();
+        EXPECT_EQ(enter.isAccepted(), c.targeted);
+        state.setDropTargeted(false);
+    }
 }

@@ -92,7 +92,7 @@ TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTh
 
     const MainWindowSlices::Explorer& explorer = w.explorer();
     EXPECT_TRUE(explorer.explorerSearch.isEmpty());
-    EXPECT_EQ(explorer.hoveredSearchNodeID, std::nullopt);
+    EXPECT_EQ(w.pointer().hoveredSearchNodeID, std::nullopt);
     EXPECT_EQ(w.mapHover().node(), nullptr);
     EXPECT_TRUE(explorer.focusTrail.empty());
     EXPECT_TRUE(explorer.forwardTrail.empty());
@@ -102,7 +102,7 @@ TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTh
     EXPECT_EQ(explorer.hoveredLargeFile, std::nullopt);
     EXPECT_FALSE(w.layout().cleanupMode);
     EXPECT_EQ(explorer.selectedCategory, std::nullopt);
-    EXPECT_EQ(explorer.hoveredCategory, std::nullopt);
+    EXPECT_EQ(w.pointer().hoveredCategory, std::nullopt);
     EXPECT_FALSE(w.feedback().summaryCopied);
     EXPECT_FALSE(w.sheets().showingScanIssues);
     EXPECT_FALSE(w.sheets().showingUnmappedExplanation);
@@ -124,8 +124,8 @@ TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTh
     EXPECT_EQ(w.feedback().summaryCopyID, feedbackBefore.summaryCopyID);
     EXPECT_TRUE(w.feedback().isDropTargeted);
     EXPECT_EQ(w.layout().recommendationJumpTarget, "review");
-    EXPECT_TRUE(explorer.hoveringScanRoot);
-    EXPECT_TRUE(explorer.searchFocused);
+    EXPECT_TRUE(w.pointer().hoveringScanRoot);
+    EXPECT_TRUE(w.pointer().searchFocused);
     EXPECT_EQ(explorer.folderNavigationDirection, FolderNavigationDirection::outward);
     EXPECT_TRUE(w.layout().listMode);
     EXPECT_FALSE(w.layout().orbitMode);
@@ -152,9 +152,9 @@ TEST_F(MainWindowStateTests, EnteringOrLeavingAFolderClearsSearchHoversAndCatego
 
     w.explore(childAt(root + "/docs"));
     EXPECT_TRUE(w.explorer().explorerSearch.isEmpty());
-    EXPECT_EQ(w.explorer().hoveredSearchNodeID, std::nullopt);
+    EXPECT_EQ(w.pointer().hoveredSearchNodeID, std::nullopt);
     EXPECT_EQ(w.explorer().selectedCategory, std::nullopt);
-    EXPECT_EQ(w.explorer().hoveredCategory, std::nullopt);
+    EXPECT_EQ(w.pointer().hoveredCategory, std::nullopt);
     EXPECT_EQ(w.mapHover().node(), nullptr);
     EXPECT_EQ(w.searchCache().key(), std::nullopt);
     ASSERT_TRUE(w.explorer().hoveredRecommendation);
@@ -178,8 +178,8 @@ TEST_F(MainWindowStateTests, AQueryChangeClearsItsHoversAndAnEmptyQueryEmptiesTh
     w.setSelectedCategory(DiskCategory::build);
 
     w.setExplorerSearch("READM");
-    EXPECT_EQ(w.explorer().hoveredSearchNodeID, std::nullopt);
-    EXPECT_EQ(w.explorer().hoveredCategory, std::nullopt);
+    EXPECT_EQ(w.pointer().hoveredSearchNodeID, std::nullopt);
+    EXPECT_EQ(w.pointer().hoveredCategory, std::nullopt);
     EXPECT_EQ(w.explorer().selectedCategory, DiskCategory::build);
     EXPECT_TRUE(w.searchCache().key());  // a new query only filters the same folder again
 

@@ -56,10 +56,11 @@ TEST(MenuCommands, EnableRules) {
         {"scanning",
          make({&MenuState::isScanning, &MenuState::canExportSummary}),
          {C::scanStartupDisk, C::scanAgain, C::duplicateFinder}},
+        // On the first run "Choose Folder…" does what the guide's own button does.
         {"onboarding", make({&MenuState::isOnboarding}),
-         unite({kScanCommands, kTools, {C::showWelcome, C::saveSummary}})},
+         unite({{C::scanStartupDisk, C::scanAgain}, kTools, {C::showWelcome, C::saveSummary}})},
         {"onboarding with an exportable map", make({&MenuState::isOnboarding, &MenuState::canExportSummary}),
-         unite({kScanCommands, kTools, {C::showWelcome}})},
+         unite({{C::scanStartupDisk, C::scanAgain}, kTools, {C::showWelcome}})},
         {"cleaning", make({&MenuState::isCleaning, &MenuState::canExportSummary}),
          unite({kScanCommands, kTools})},
         {"moving duplicates", make({&MenuState::isMovingDuplicates}),

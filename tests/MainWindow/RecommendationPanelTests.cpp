@@ -41,6 +41,8 @@ protected:
         return *panel;
     }
 
+    // The panel's inputs after the last change, now rather than on the next turn.
+    void sync() { binding->flushRefresh(); }
     std::string anchor(const char* name) const { return name + std::string("-") + std::to_string(model->map().scanGeneration); }
     int scrolled() const { return panel->list()->verticalScrollBar()->value(); }
     // The list eases to `name`'s section and stops there.
@@ -134,6 +136,7 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
                           Case{{reviewID}, "Copy notes", true, false, true, true, "0 safe items"},
                           Case{{safeID}, "Copy script", true, true, true, false, "1 safe item"}}) {
         model->setSelectedIDs(c.selected);
+        sync();
         EXPECT_EQ(p.copyButton()->text(), c.copy);
         EXPECT_EQ(p.copyButton()->isEnabled(), c.copyEnabled) << c.copy.toStdString();
         EXPECT_EQ(p.cleanButton()->isEnabled(), c.cleanEnabled) << c.selected.size();
@@ -143,31 +146,39 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
     }
 
     model->setSelectedIDs({reviewID});
+    sync();
     p.selectSafeButton()->click();
+    sync();
     EXPECT_EQ(model->selection().selectedIDs, (std::set<std::string>{safeID, reviewID}));
     EXPECT_EQ(p.selectSafeButton()->text(), QStringLiteral("Clear safe"));
     p.selectSafeButton()->click();
+    sync();
     EXPECT_EQ(model->selection().selectedIDs, std::set<std::string>{reviewID});
     p.clearAllButton()->click();
     EXPECT_TRUE(model->selection().selectedIDs.empty());
 
     // Copy puts the script on the clipboard and reads "Copied" until the feedback ends.
     model->setSelectedIDs({safeID});
+    sync();
     p.copyButton()->click();
+    sync();
     EXPECT_EQ(clipboard->texts.size(), 1u);
     EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copied"));
     clock.run(MainWindowState::kCopyFeedbackMilliseconds);
+    sync();
     EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copy script"));
 
     // While a scan runs the cleanup, the duplicate finder tile and the list wait; the card says so.
     const std::shared_ptr<Gate> gate = holdScansAtGate();
     model->scan(temp / "Projects");
+    sync();
     EXPECT_FALSE(p.cleanButton()->isEnabled());
     EXPECT_FALSE(p.toolTiles().front()->isEnabled());
     EXPECT_TRUE(p.toolTiles().back()->isEnabled());
     EXPECT_TRUE(p.statusCard()->isVisible());
     gate->open();
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+    sync();
     EXPECT_TRUE(p.toolTiles().front()->isEnabled());
 }
 
@@ -179,6 +190,7 @@ TEST_F(RecommendationPanelTests, CompactBelow390PointsWithTheToolsInTheHeader) {
     EXPECT_FALSE(p.toolTiles().front()->isVisible());
     EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("Select items to clean or review."));
     binding->setAllottedHeight(390);
+    sync();
     EXPECT_FALSE(p.toolsButton()->isVisible());
     EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("Measured during the scan; actual savings may be lower."));
     EXPECT_EQ(p.width(), 390);
@@ -189,6 +201,7 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     MainWindowState& w = makeWindow();
     RecommendationPanel& p = showPanel(600);
     model->setSelectedIDs({w.safe().front().id});
+    sync();
 
     p.cleanButton()->click();
     const QString key = QString::fromUtf8(RecommendationPanelBinding::kConfirmationSheet);
@@ -213,6 +226,7 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     mapFolder(temp / "Projects");
     ASSERT_EQ(w.safe().size(), 1u);
     model->setSelectedIDs({w.safe().front().id});
+    sync();
     p.cleanButton()->click();
     ASSERT_TRUE(sheets->isPresented(key));
     QPushButton* cancel = buttonTitled(sheets->sheet(key), QStringLiteral("Cancel"));

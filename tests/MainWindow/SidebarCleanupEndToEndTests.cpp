@@ -62,9 +62,12 @@ TEST_F(SidebarCleanupEndToEnd, SelectCleanConfirmMovesToTheTrashListsTheResultsA
     std::set<std::string> safeIDs;
     for (const Recommendation& item : w.safe()) safeIDs.insert(item.id);
     ASSERT_EQ(safeIDs, (std::set<std::string>{"next", "npm"}));
+    // Each click is drawn on the turn after it.
     panel->clearAllButton()->click();
+    QCoreApplication::processEvents();
     ASSERT_FALSE(panel->cleanButton()->isEnabled());
     panel->selectSafeButton()->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel->safeChipText(), QStringLiteral("2 safe items"));
     const int64_t generation = model->map().scanGeneration;
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -96,6 +97,21 @@ TEST(ExplorerListView, RowClicksOpenAndExploreAndScanningBlocksFolders) {
     EXPECT_EQ(h.opened, Names{"f999"});
     EXPECT_TRUE(h.explored.empty());
     EXPECT_EQ(h.view.rowLook(0).chevronToolTip, QStringLiteral("Finish or stop the scan to explore"));
+}
+
+// A folder row's explore button is a button of its own to assistive technology.
+TEST(ExplorerListView, ExploreButtonsAreAccessibleButtons) {
+    ListHarness h(manyRows(3));
+    const std::vector<AccessibleItem> items = h.list().accessibleItems();
+    const auto explore = std::find_if(items.begin(), items.end(), [](const AccessibleItem& item) {
+        return item.label == QStringLiteral("Explore inside d0");
+    });
+    ASSERT_NE(explore, items.end());
+    EXPECT_EQ(explore->role, QAccessible::Button);
+    EXPECT_TRUE(h.list().rowRect(0).contains(explore->rect.center()));
+    h.list().activateAccessibleItem(explore->key);
+    EXPECT_EQ(h.explored, Names{"d0"});
+    EXPECT_TRUE(h.opened.empty());
 }
 
 TEST(ExplorerListView, AScanStartingClearsTheHoverAndPointingThenDoesNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Map/MapFixtures.h"
 #include "Map/Treemap/MapTileRules.h"
 #include "Map/Treemap/TreemapRules.h"
@@ -267,4 +269,36 @@ TEST(TreemapRules, ExploreButtonNeedsRoomAndNoScan) {
     EXPECT_EQ(TreemapRules::exploreButton(0).inset, 8);
     EXPECT_EQ(TreemapRules::exploreButton(1).inset, 6);
     EXPECT_EQ(TreemapRules::exploreToolTip(*folderWithChild()), "Explore inside f");
+}
+
+TEST(TreemapRules, AChangeOfEmphasisMovesWithItsOwnMotion) {
+    using M = TreemapRules::EmphasisMotion;
+    struct Case {
+        const char* name;
+        std::function<void(TreemapInputs&)> change;
+        M motion;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TreemapInputs&) {}, M::none},
+        {"search text alone", [](TreemapInputs& in) { in.searchText = "a"; }, M::none},
+        {"category", [](TreemapInputs& in) { in.emphasis.selectedCategory = DiskCategory::build; }, M::category},
+        {"spotlight", [](TreemapInputs& in) { in.emphasis.spotlightPaths = {"/r/a"}; }, M::spotlight},
+        {"focused match", [](TreemapInputs& in) { in.focusedMatchID = "/r/a"; }, M::spotlight},
+        {"cleanup", [](TreemapInputs& in) { in.emphasis.cleanupMode = true; }, M::cleanup},
+        {"cleanup with a category", [](TreemapInputs& in) {
+             in.emphasis.cleanupMode = true;
+             in.emphasis.selectedCategory = DiskCategory::build;
+         }, M::cleanup},
+        {"inspection beats the rest", [](TreemapInputs& in) {
+             in.emphasis.inspectedNodeID = "/r/a";
+             in.emphasis.cleanupMode = true;
+         }, M::inspection},
+    };
+    for (const Case& c : cases) {
+        TreemapInputs before;
+        before.root = folder("/r", {file("/r/a", 1)});
+        TreemapInputs after = before;
+        c.change(after);
+        EXPECT_EQ(TreemapRules::emphasisMotion(before, after), c.motion) << c.name;
+    }
 }

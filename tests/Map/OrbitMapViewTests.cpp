@@ -182,6 +182,33 @@ TEST(OrbitMapView, ClicksOpenTheSliceUnderThePointerOnlyInsideTheRing) {
     h.click(QPointF(3, 3));
     EXPECT_EQ(h.backs, 1);
     EXPECT_TRUE(h.opened.empty());
+
+    // A press and its release must land on the same slice or on the centre.
+    QWidget* ring = h.view.ringWidget();
+    const auto drag = [&](const QPointF& from, const QPointF& to) {
+        QTest::mousePress(ring, Qt::LeftButton, {}, h.widgetPoint(from));
+        QTest::mouseRelease(ring, Qt::LeftButton, {}, h.widgetPoint(to));
+    };
+    drag(h.ringPoint(0.25), QPointF(d / 2, d / 2));  // a slice, let go over the centre
+    drag(QPointF(d / 2, d / 2), h.ringPoint(0.9));   // the centre, let go over a slice
+    drag(h.ringPoint(0.25), h.ringPoint(0.9));       // one slice, let go over another
+    EXPECT_EQ(h.backs, 1);
+    EXPECT_TRUE(h.opened.empty());
+    drag(h.ringPoint(0.25), h.ringPoint(0.3));  // within the same slice
+    EXPECT_EQ(h.opened, Names{"a"});
+}
+
+// A folder row's explore button is a button of its own to assistive technology.
+TEST(OrbitMapView, ListRowsOfferTheirExploreButton) {
+    ViewHarness h(threeSlices());
+    const std::vector<AccessibleItem> items = h.view.listWidget()->accessibleItems();
+    const auto explore = std::find_if(items.begin(), items.end(), [](const AccessibleItem& item) {
+        return item.role == QAccessible::Button && item.label.startsWith(QStringLiteral("Explore inside "));
+    });
+    ASSERT_NE(explore, items.end());
+    h.view.listWidget()->activateAccessibleItem(explore->key);
+    ASSERT_EQ(h.explored.size(), 1u);
+    EXPECT_EQ(explore->label, QStringLiteral("Explore inside ") + QString::fromStdString(h.explored.front()));
 }
 
 TEST(OrbitMapView, AFolderWithoutSlicesOffersNothingToChoose) {
@@ -320,6 +347,12 @@ TEST(OrbitMapView, TheOpeningSweepRevealsTheRingOncePerFolder) {
     // The same folder again (a new value, same identifier) does not restart it.
     h.set([](OrbitMapInputs& in) { in.root = folder("/s", {file("/s/x", 70), file("/s/y", 30)}); });
     EXPECT_EQ(h.view.revealProgress(), 1);
+    // Coming on screen again (another layout was chosen meanwhile) sweeps it open once more.
+    h.view.hide();
+    h.view.show();
+    EXPECT_EQ(h.view.revealProgress(), 0);
+    h.settle();
+    EXPECT_EQ(h.view.revealProgress(), 1);
 
     // Reduce motion shows every folder whole at once and stops a running sweep.
     h.set([](OrbitMapInputs& in) { in.root = threeSlices(); });
@@ -327,6 +360,9 @@ TEST(OrbitMapView, TheOpeningSweepRevealsTheRingOncePerFolder) {
     h.environment.motion.setAppSetting(true);
     EXPECT_EQ(h.view.revealProgress(), 1);
     h.set([](OrbitMapInputs& in) { in.root = folder("/t", {file("/t/z", 1)}); });
+    EXPECT_EQ(h.view.revealProgress(), 1);
+    h.view.hide();
+    h.view.show();
     EXPECT_EQ(h.view.revealProgress(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -112,6 +113,21 @@ TEST(TreemapView, ClicksSelectTilesTheExploreButtonExploresAndScanningBlocksFold
     EXPECT_TRUE(h.selected.empty());
 }
 
+// A tile's explore button is a button of its own to assistive technology: pressing it explores.
+TEST(TreemapView, ExploreButtonsAreAccessibleButtons) {
+    TreemapHarness h(mixedFolder());
+    const std::vector<AccessibleItem> items = h.view.accessibleItems();
+    const auto explore = std::find_if(items.begin(), items.end(), [](const AccessibleItem& item) {
+        return item.label == QStringLiteral("Explore inside a");
+    });
+    ASSERT_NE(explore, items.end());
+    EXPECT_EQ(explore->role, QAccessible::Button);
+    EXPECT_EQ(explore->rect, *h.view.exploreButtonRect(h.tile("/r/a")));
+    h.view.activateAccessibleItem(explore->key);
+    EXPECT_EQ(h.explored, Names{"a"});
+    EXPECT_TRUE(h.selected.empty());
+}
+
 TEST(TreemapView, ExploreButtonNeedsACellWiderThan130AndHigherThan65) {
     const struct {
         QSize size;
@@ -180,6 +196,26 @@ TEST(TreemapView, AHoveredTileThatLeavesTheMapIsReportedLeftFirst) {
     h.set([](TreemapInputs& in) { in.root = folder("/r", {file("/r/other", 100)}); });
     EXPECT_EQ(h.hovers, (std::vector<std::pair<std::string, bool>>{{"big", false}, {"other", true}}));
     EXPECT_EQ(h.view.tileState("/r/big"), nullptr);
+}
+
+// Tiles pass to a new category focus over 0.14 s and to the cleanup colouring over 0.2 s; under
+// reduce motion they change at once.
+TEST(TreemapView, TilesEaseIntoANewEmphasisUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        TreemapHarness h(mixedFolder(), {600, 400}, reduce);
+        ASSERT_FALSE(h.view.isAnimating());
+        h.set([](TreemapInputs& in) { in.emphasis.selectedCategory = DiskCategory::files; });
+        EXPECT_EQ(h.view.isAnimating(), !reduce) << reduce;
+        h.environment.timeline.advance(0.1);
+        EXPECT_EQ(h.view.isAnimating(), !reduce) << reduce;
+        h.environment.timeline.advance(0.05);
+        EXPECT_FALSE(h.view.isAnimating()) << reduce;
+        h.set([](TreemapInputs& in) { in.emphasis.cleanupMode = true; });
+        h.environment.timeline.advance(0.15);
+        EXPECT_EQ(h.view.isAnimating(), !reduce) << reduce;
+        h.environment.timeline.advance(0.06);
+        EXPECT_FALSE(h.view.isAnimating()) << reduce;
+    }
 }
 
 TEST(TreemapView, SmallTilesAndReducedMotionNeverTilt) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "ViewKit/AppearancePalette.h"
 #include "ViewKit/ControlStyle.h"
+#include "ViewKit/Theme.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -100,4 +104,27 @@ TEST(ControlStyle, MenuButtonMakesRoomForItsChevron) {
     sheeted.setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     sheeted.setStyle(&style);
     EXPECT_LE(sheeted.sizeHint().width(), ownLook.sizeHint().width());
+}
+
+// The application starts in the dark appearance (the desktop's palette is dark before anything
+// of Tavrik reads it): a tool tip is ink on the surface colour, as in the light appearance.
+TEST(ControlStyle, ToolTipsAreInkOnTheSurfaceInTheAppearanceTheApplicationStartsIn) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(AppearancePalette::make(Appearance::dark));
+    ControlStyle::install();
+    ASSERT_EQ(Theme::appearance(), Appearance::dark);
+    QWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    QToolTip::showText(widget.mapToGlobal(QPoint(20, 20)), QStringLiteral("/home/pat/Movies · 14 GB"), &widget);
+    QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible()) tip = top;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->palette().color(QPalette::Active, tip->foregroundRole()), Theme::ink().resolved(Appearance::dark));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::Active, QPalette::ToolTipText),
+              Theme::ink().resolved(Appearance::dark));
+    QToolTip::hideText();
+    QApplication::setPalette(original);
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ class TestDelegate final : public PaintedRowDelegate {
 public:
     void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState&) override {
         painted.push_back(index);
+        opacities[index] = painter.opacity();
         painter.fillRect(rect, Qt::gray);
     }
     int regionAt(int, const QPointF& point, const QSizeF& size) const override {
@@ -28,6 +30,7 @@ public:
     }
 
     std::vector<int> painted;
+    std::map<int, double> opacities;  // of each row's last paint
     std::set<int> disabledButtons;
 };
 
@@ -130,6 +133,35 @@ TEST(PaintedRowList, RowsSlideToTheirNewPlaceByIdentifier) {
     h.list.setRows({"new", "row1", "row2", "row3", "row4", "row0"}, Animation::easeOut(0.22));
     EXPECT_EQ(h.list.rowRect(h.list.indexOf("row0")), firstBefore);
     EXPECT_EQ(h.list.rowRect(h.list.indexOf("new")), newBefore);
+}
+
+// With an animation, a new row fades in and a row that leaves fades out where it stood (from the
+// picture its owner had taken); without one both happen at once.
+TEST(PaintedRowList, RowsThatComeAndGoFade) {
+    ListHarness h(5);
+    const QPoint leavingPlace = h.list.rowRect(4).center().toPoint();
+    const auto pixel = [&] { return h.list.grab().toImage().pixel(leavingPlace); };
+    const QRgb shown = pixel();
+    h.list.holdLeavingRows();
+    h.list.setRows({"row0", "row1", "row2", "row3", "new"}, Animation::house(0.24));
+    EXPECT_TRUE(h.list.isAnimating());
+    h.environment.timeline.advance(0.08);
+    const QRgb midway = pixel();  // "row4" fading out over "new" fading in
+    EXPECT_GT(h.delegate.opacities.at(4), 0.0);
+    EXPECT_LT(h.delegate.opacities.at(4), 1.0);
+    h.environment.timeline.advance(0.3);
+    EXPECT_FALSE(h.list.isAnimating());
+    h.list.grab();
+    EXPECT_EQ(h.delegate.opacities.at(4), 1.0);
+
+    h.list.setRows({"row0", "row1", "row2", "row3"});
+    const QRgb gone = pixel();
+    EXPECT_NE(gone, shown);
+    EXPECT_FALSE(h.list.isAnimating());
+    EXPECT_NE(midway, gone);
+    h.list.holdLeavingRows();
+    h.list.setRows({"row0", "row1", "row2"});  // no animation: nothing lingers
+    EXPECT_FALSE(h.list.isAnimating());
 }
 
 TEST(PaintedRowList, HoverReportsLeaveFirstAndFollowsScrolling) {

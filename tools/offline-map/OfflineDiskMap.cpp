@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
 #include "DiskMap/DiskMapModel.h"
 #include "MainWindow/MainWindowState.h"
 #include "Persistence/WidgetDigestStore.h"
@@ -48,10 +50,14 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
     services.collectDownloads = [](Timestamp) { return std::vector<TrackedDownload>(); };
     services.now = nowTimestamp;
     services.fullDiskAccess = [] { return FullDiskAccessState::verified; };
-    services.scan = [next = next_](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                                   const DiskScanner::PartialCallback&) {
+    services.scan = [next = next_, unreadable = nextUnreadable_](
+                        const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                        const DiskScanner::PartialCallback&) {
         ScanSnapshot snapshot;
         snapshot.root = *next;
+        snapshot.unreadableItems = *unreadable;
+        for (int64_t i = 0; i < std::min<int64_t>(*unreadable, 5); ++i)
+            snapshot.unreadablePaths.push_back(snapshot.root->path + "/locked-" + std::to_string(i));
         snapshot.volume = VolumeSpace{180'000'000'000, 500'000'000'000};
         snapshot.visitedFolderCount = 48'211;
         snapshot.visitedFileCount = 512'904;
@@ -84,8 +90,9 @@ OfflineDiskMap::~OfflineDiskMap() {
     digest_->finishPendingWrites();
 }
 
-void OfflineDiskMap::show(const DiskNodePtr& root) {
+void OfflineDiskMap::show(const DiskNodePtr& root, int64_t unreadableItems) {
     *next_ = root;
+    *nextUnreadable_ = unreadableItems;
     model_->scan(folder_);
     for (int turn = 0; turn < 200 && (model_->scanActivity().isScanning || !model_->map().snapshot); ++turn)
         QCoreApplication::processEvents();

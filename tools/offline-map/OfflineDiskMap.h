@@ -30,8 +30,9 @@ public:
     ~OfflineDiskMap();
 
     const std::string& folder() const { return folder_; }
-    // Maps `root` as the finished scan of `folder()` and waits for the model to show it.
-    void show(const DiskNodePtr& root);
+    // Maps `root` as the finished scan of `folder()` and waits for the model to show it; the
+    // map left `unreadableItems` unmeasured (each "Permission denied").
+    void show(const DiskNodePtr& root, int64_t unreadableItems = 0);
 
     DiskMapModel& model() { return *model_; }
     MainWindowState& state() { return *state_; }
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<ActivityTracker> tracker_;
     std::unique_ptr<WidgetDigestStore> digest_;
     std::shared_ptr<DiskNodePtr> next_ = std::make_shared<DiskNodePtr>();
+    std::shared_ptr<int64_t> nextUnreadable_ = std::make_shared<int64_t>(0);
     std::unique_ptr<DiskMapModel> model_;
     std::unique_ptr<MainWindowState> state_;
 };

@@ -112,17 +112,17 @@ QWidget* sidebar(const Gallery::Context&) {
 }
 
 // Pictures after the sheet's entrance has settled.
-const Gallery::Options kSettled{1.0, 16};
+const Gallery::Options kSettled{.at = 1.0, .margin = 16};
 
 }  // namespace
 
 GALLERY_WIDGET("sidebar-sections", sidebar);
 
-GALLERY_WIDGET("node-inspector-folder", [](const Gallery::Context& c) {
+GALLERY_SHEET("node-inspector-folder", [](const Gallery::Context& c) {
     return new NodeInspector(inspectedFolder(), 80'000'000'000, false, fileManager(), environment(c));
 }, kSettled);
 
-GALLERY_WIDGET("node-inspector-summary-scanning", [](const Gallery::Context& c) {
+GALLERY_SHEET("node-inspector-summary-scanning", [](const Gallery::Context& c) {
     const std::string root = "/home/pat/Projects";
     auto summary = node(root + "/__other", "Other", 250'000'000, DiskCategory::files, false,
                         {node(root + "/s1", "s1", 100, DiskCategory::build, true)}, true);
@@ -130,12 +130,12 @@ GALLERY_WIDGET("node-inspector-summary-scanning", [](const Gallery::Context& c) 
     return view;
 }, kSettled);
 
-GALLERY_WIDGET("node-inspector-file", [](const Gallery::Context& c) {
+GALLERY_SHEET("node-inspector-file", [](const Gallery::Context& c) {
     return new NodeInspector(node("/home/pat/" + kHostile, kHostile, 4'000'000'000, DiskCategory::models, false), 0,
                              false, fileManager(), environment(c));
 }, kSettled);
 
-GALLERY_WIDGET("scan-issues-sheet", [](const Gallery::Context& c) {
+GALLERY_SHEET("scan-issues-sheet", [](const Gallery::Context& c) {
     ScanIssuesView::Inputs inputs;
     inputs.count = 57;
     for (int i = 0; i < 20; ++i)
@@ -147,7 +147,7 @@ GALLERY_WIDGET("scan-issues-sheet", [](const Gallery::Context& c) {
     return new ScanIssuesView(inputs, fileManager(), environment(c));
 }, kSettled);
 
-GALLERY_WIDGET("recommendation-inspector", [](const Gallery::Context& c) {
+GALLERY_SHEET("recommendation-inspector", [](const Gallery::Context& c) {
     const Recommendation item = reviewItems().front();
     std::map<std::string, int64_t> sizes;
     for (size_t i = 0; i < item.paths.size(); i += 3)
@@ -155,19 +155,19 @@ GALLERY_WIDGET("recommendation-inspector", [](const Gallery::Context& c) {
     return new RecommendationInspector(item, sizes, false, [] { return true; }, fileManager(), environment(c));
 }, kSettled);
 
-GALLERY_WIDGET("recommendation-inspector-stale", [](const Gallery::Context& c) {
+GALLERY_SHEET("recommendation-inspector-stale", [](const Gallery::Context& c) {
     return new RecommendationInspector(safeItems()[1], {{kLongFolder, 2'000'000'000}}, true, [] { return true; },
                                        fileManager(), environment(c));
 }, kSettled);
 
-GALLERY_WIDGET("script-preview-overview", [](const Gallery::Context& c) {
+GALLERY_SHEET("script-preview-overview", [](const Gallery::Context& c) {
     std::vector<Recommendation> items = safeItems();
     for (const Recommendation& item : reviewItems())
         items.push_back(item);
     return new ScriptPreviewView(items, false, [] { return true; }, environment(c));
 });
 
-GALLERY_WIDGET("script-preview-full-text", [](const Gallery::Context& c) {
+GALLERY_SHEET("script-preview-full-text", [](const Gallery::Context& c) {
     std::vector<Recommendation> items = safeItems();
     items.push_back(reviewItems()[1]);
     auto* view = new ScriptPreviewView(items, true, [] { return true; }, environment(c));
@@ -175,16 +175,16 @@ GALLERY_WIDGET("script-preview-full-text", [](const Gallery::Context& c) {
     return view;
 });
 
-GALLERY_WIDGET("script-preview-notes", [](const Gallery::Context& c) {
+GALLERY_SHEET("script-preview-notes", [](const Gallery::Context& c) {
     return new ScriptPreviewView(reviewItems(), true, [] { return true; }, environment(c));
 });
 
-GALLERY_WIDGET("cleanup-confirmation-sheet", [](const Gallery::Context& c) {
+GALLERY_SHEET("cleanup-confirmation-sheet", [](const Gallery::Context& c) {
     std::vector<Recommendation> items = safeItems();
     return new CleanupConfirmationView(items, 7'000'000'000, 2, environment(c));
 });
 
-GALLERY_WIDGET("cleanup-result-sheet", [](const Gallery::Context& c) {
+GALLERY_SHEET("cleanup-result-sheet", [](const Gallery::Context& c) {
     CleanupReport report;
     CleanupItemResult ok;
     ok.id = "npm";
@@ -248,10 +248,10 @@ QWidget* moveConfirmation(const Gallery::Context& context, int count) {
 
 }  // namespace
 
-GALLERY_WIDGET("move-sheet-confirmation-one", [](const Gallery::Context& c) { return moveConfirmation(c, 1); });
-GALLERY_WIDGET("move-sheet-confirmation-many", [](const Gallery::Context& c) { return moveConfirmation(c, 2000); });
+GALLERY_SHEET("move-sheet-confirmation-one", [](const Gallery::Context& c) { return moveConfirmation(c, 1); });
+GALLERY_SHEET("move-sheet-confirmation-many", [](const Gallery::Context& c) { return moveConfirmation(c, 2000); });
 
-GALLERY_WIDGET("move-sheet-report", [](const Gallery::Context& c) {
+GALLERY_SHEET("move-sheet-report", [](const Gallery::Context& c) {
     auto* sheet = new MoveSheetFrame(QSize(620, 500), 15, QStringLiteral("Some copies stayed put"),
                                      QStringLiteral("2 moved · 1 stayed · 2.4 GB logical size"), environment(c));
     auto* list = new PathCardList(PathCardList::reportStyle(), environment(c));

@@ -60,6 +60,8 @@ DiskNodePtr homeFolder(const std::string& home) {
         node(home + "/.docker", 9 * kGB, DiskCategory::docker, true),
         node(home + "/.claude", 4 * kGB, DiskCategory::agent, true),
         node(home + "/Downloads", 3 * kGB, DiskCategory::files, true),
+        node(home + "/node_modules", 5 * kGB, DiskCategory::build, true,
+             {node(home + "/node_modules/react", 5 * kGB, DiskCategory::build, true)}),
         node(home + "/ubuntu-24.04-desktop-amd64.iso", 6 * kGB, DiskCategory::files, false),
         node(home + "/Screenshot 2026-03-01 at 10.42.17 — the very long name of a picture.png", 800'000'000,
              DiskCategory::files, false),
@@ -119,7 +121,13 @@ void enterFolders(MainWindowState& state, std::initializer_list<const char*> nam
     }
 }
 
-const Gallery::Options kSettled{1.5, 16};
+const Gallery::Options kSettled{.at = 1.5, .margin = 16};
+
+// The explorer, as wide as in a 1400-point window, showing a node_modules folder's card.
+QWidget* opaqueFolder(const Gallery::Context& context, int height) {
+    return make(context, Scene{{956, height}, true,
+                               [](MainWindowState& s, OfflineDiskMap&) { enterFolders(s, {"node_modules"}); }, true});
+}
 
 }  // namespace
 
@@ -176,6 +184,11 @@ GALLERY_WIDGET(
                              }, true});
     },
     kSettled);
+// The explorer of a 1400 by 850 window with a folder measured as one block: the card's
+// explanation keeps both its lines.
+GALLERY_WIDGET("explorer-opaque-folder", [](const Gallery::Context& c) { return opaqueFolder(c, 536); }, kSettled);
+GALLERY_WIDGET(
+    "explorer-opaque-folder-short", [](const Gallery::Context& c) { return opaqueFolder(c, 430); }, kSettled);
 GALLERY_WIDGET(
     "explorer-no-map",
     [](const Gallery::Context& c) { return make(c, Scene{{900, 700}, false, {}, false}); }, kSettled);

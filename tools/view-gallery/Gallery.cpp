@@ -54,6 +54,14 @@ bool addWidget(const char* name, WidgetFactory factory, Options options) {
     return true;
 }
 
+bool addSheet(const char* name, WidgetFactory factory, Options options) {
+    static constexpr const char* kKey = "gallerySheet";
+    options.sheet = kKey;
+    return addWidget(name, [factory = std::move(factory)](const Context& context) {
+        return presenting(kKey, factory(context));
+    }, options);
+}
+
 bool addPainting(const char* name, QSize size, PaintFunction paint, Options options) {
     registry().push_back({QString::fromUtf8(name), size, {}, std::move(paint), options});
     return true;

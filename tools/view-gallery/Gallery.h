@@ -3,19 +3,23 @@
 // fixture data, in one line per picture, from a .cpp file of tools/view-gallery:
 //
 //     GALLERY_WIDGET("pimmo-mascot", [](const Gallery::Context&) { return new PimmoMascot(64); });
+//     GALLERY_SHEET("cleanup-result-sheet", [](const Gallery::Context& c) { return new CleanupResultView(…); });
 //     GALLERY_PAINTING("symbols", QSize(900, 700), [](QPainter& p, const Gallery::Context& c) { ... });
 //
 // A widget is shown on the offscreen platform in a window of the theme's background (with a
-// margin around it), then grabbed; a painting is drawn into an image of its size on the same
-// background. The context tells the appearance, reduce motion and the scale, and carries a
-// manual timeline that views use to show a fixed moment of an animation: the gallery advances it
-// by the entry's `at` seconds after showing the widget and before grabbing it.
+// margin around it), then grabbed. A sheet is presented the way the application presents it, by
+// a SheetHost over a window, and the host's dialog is grabbed: what Qt's dialog changes (which
+// button is the default) shows in the picture. A painting is drawn into an image of its size on
+// the same background. The context tells the appearance, reduce motion and the scale, and
+// carries a manual timeline that views use to show a fixed moment of an animation: the gallery
+// advances it by the entry's `at` seconds after showing the widget and before grabbing it.
 
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewEnvironment.h"
 #include "ViewKit/ViewTimeline.h"
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -38,8 +42,11 @@ struct Context {
 struct Options {
     double at = 0;  // seconds of the manual timeline to run after showing
     int margin = 16;
-    // The widget presents a sheet of this key through its SheetHost: the picture is of that
-    // sheet's dialog, as the user sees it, rather than of the widget.
+    // Where the pointer rests for a tool tip, in the picture's coordinates: the view under it is
+    // asked for its tool tip, and the tip the application shows is drawn into the picture.
+    std::optional<QPoint> toolTipAt = std::nullopt;
+    // The widget presents a sheet of this key through its own SheetHost (a window with sheets of
+    // its own): the picture is of that sheet's dialog rather than of the widget.
     const char* sheet = nullptr;
 };
 
@@ -68,6 +75,8 @@ QWidget* presenting(const char* key, QWidget* content, std::optional<QSize> size
 Options sheet(const char* key);
 
 bool addWidget(const char* name, WidgetFactory factory, Options options = {});
+// A sheet's content, pictured inside the dialog a sheet host presents it in (`presenting`).
+bool addSheet(const char* name, WidgetFactory factory, Options options = {});
 bool addPainting(const char* name, QSize size, PaintFunction paint, Options options = {});
 // In registration order sorted by name.
 std::vector<Entry> entries();
@@ -79,6 +88,9 @@ std::vector<Entry> entries();
 #define GALLERY_WIDGET(...)                                                     \
     [[maybe_unused]] static const bool GALLERY_CONCAT(galleryEntry, __LINE__) = \
         Gallery::addWidget(__VA_ARGS__)
+#define GALLERY_SHEET(...)                                                      \
+    [[maybe_unused]] static const bool GALLERY_CONCAT(galleryEntry, __LINE__) = \
+        Gallery::addSheet(__VA_ARGS__)
 #define GALLERY_PAINTING(...)                                                   \
     [[maybe_unused]] static const bool GALLERY_CONCAT(galleryEntry, __LINE__) = \
         Gallery::addPainting(__VA_ARGS__)

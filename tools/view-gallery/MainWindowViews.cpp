@@ -1,8 +1,11 @@
 // Gallery pictures of the whole main window content after a scan of a small fixture folder, at a
-// wide and a compact width. The scan runs for real; its stores write into a temporary home so a
-// gallery run never touches the developer's own saved maps.
+// wide and a compact width, and with a long folder name and a long notice. The scan runs for
+// real; its stores write into a temporary home so a gallery run never touches the developer's
+// own saved maps. The banners' picture shows a map made in memory with unmeasured items.
 
 #include "Gallery.h"
+#include "GalleryNodes.h"
+#include "OfflineDiskMap.h"
 
 #include "DiskMap/DiskMapModel.h"
 #include "ViewKit/SheetHost.h"
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,13 +43,28 @@ struct Window {
     std::unique_ptr<MainWindowState> state;
 };
 
-QWidget* scannedWindow(const Gallery::Context& context, QSize size) {
+QWidget* windowContent(const Gallery::Context& context, QSize size, DiskMapModel& model, MainWindowState& state) {
+    auto* host = new QWidget;
+    host->setFixedSize(size);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sheets = new SheetHost(host);
+    ViewEnvironment environment;
+    environment.timeline = context.timeline;
+    layout->addWidget(new MainWindowView(model, state, *sheets, environment));
+    return host;
+}
+
+// `setUp` runs on the scanned map before the window content is made.
+QWidget* scannedWindow(const Gallery::Context& context, QSize size,
+                       const QString& folderName = QStringLiteral("Projects"),
+                       const std::function<void(DiskMapModel&)>& setUp = {}) {
     auto window = std::make_shared<Window>();
     const QString home = window->folder.path() + "/home";
     for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         ::setenv(variable, QFile::encodeName(home + "/" + variable).constData(), 1);
     }
-    const QString root = window->folder.path() + "/Projects";
+    const QString root = window->folder.path() + "/" + folderName;
     writeFile(root + "/tavrik/build/tavrik.o", 2'400'000);
     writeFile(root + "/tavrik/src/main.cpp", 300'000);
     writeFile(root + "/site/package.json", 2'000);
@@ -66,14 +85,8 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
-    auto* host = new QWidget;
-    host->setFixedSize(size);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheets = new SheetHost(host);
-    ViewEnvironment environment;
-    environment.timeline = context.timeline;
-    layout->addWidget(new MainWindowView(*window->model, *window->state, *sheets, environment));
+    if (setUp) setUp(*window->model);
+    QWidget* host = windowContent(context, size, *window->model, *window->state);
     // The model and the window state outlive the view: a child made after it is deleted after
     // it, and takes the last copy of `window` along.
     auto* keeper = new QObject(host);
@@ -81,9 +94,54 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size) {
     return host;
 }
 
+// A notice that holds a path: cut in the middle, the window keeps its width.
+const QString kLongNotice = QStringLiteral(
+    "Tavrik could not measure /home/pat/Client-Projects-Archive-2019-2024-final-copy/packages/frontend/"
+    "node_modules/.cache/webpack/client-development. The location may have changed or require Full Disk Access.");
+
+// The scan-gap banner and the notice banner over a map made in memory.
+QWidget* bannersWindow(const Gallery::Context& context, QSize size) {
+    auto map = std::make_shared<OfflineDiskMap>();
+    const std::string root = map->folder();
+    const auto file = [&](const char* name, int64_t bytes, DiskCategory category) {
+        return Gallery::node(root + "/" + name, bytes, category, false);
+    };
+    map->show(Gallery::node(root, 9'000'000'000, DiskCategory::files, true,
+                            {file("Movies.mov", 5'000'000'000, DiskCategory::files),
+                             file("model.gguf", 3'000'000'000, DiskCategory::models),
+                             file("cache.bin", 1'000'000'000, DiskCategory::safe)}),
+              12);
+    map->model().setScanError(kLongNotice);
+    QWidget* host = windowContent(context, size, map->model(), map->state());
+    auto* keeper = new QObject(host);
+    QObject::connect(keeper, &QObject::destroyed, [map]() mutable { map.reset(); });
+    return host;
+}
+
 }  // namespace
 
 GALLERY_WIDGET("main-window-wide", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1500, 900)); },
+               {.at = 1.5, .margin = 0});
+GALLERY_WIDGET("main-window-long-name",
+               [](const Gallery::Context& c) {
+                   return scannedWindow(c, QSize(1200, 800), QStringLiteral("Client-Projects-Archive-2019-2024-final-copy"),
+                                        [](DiskMapModel& model) { model.setScanError(kLongNotice); });
+               },
+               {.at = 1.5, .margin = 0});
+// The explanation of the space outside the map, after a stopped scan (with its "Scan again").
+GALLERY_WIDGET(
+    "main-window-unmapped-popover",
+    [](const Gallery::Context& c) {
+        auto map = std::make_shared<OfflineDiskMap>();
+        map->show(Gallery::node(map->folder(), 9'000'000'000, DiskCategory::files, true));
+        QWidget* host = windowContent(c, QSize(1200, 800), map->model(), map->state());
+        map->state().setShowingUnmappedExplanation(true);
+        auto* keeper = new QObject(host);
+        QObject::connect(keeper, &QObject::destroyed, [map]() mutable { map.reset(); });
+        return host;
+    },
+    {.at = 1.5, .margin = 0});
+GALLERY_WIDGET("main-window-banners", [](const Gallery::Context& c) { return bannersWindow(c, QSize(1200, 800)); },
                {.at = 1.5, .margin = 0});
 GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
                {.at = 1.5, .margin = 0});

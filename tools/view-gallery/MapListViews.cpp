@@ -74,7 +74,7 @@ DiskNodePtr homeFolder() {
     return node(home, total, DiskCategory::files, true, std::move(children));
 }
 
-const Gallery::Options kSettled{1.0, 16};
+const Gallery::Options kSettled{.at = 1.0, .margin = 16};
 const QSize kTreemapSize(900, 560);
 const QSize kListSize(620, 560);
 
@@ -237,6 +237,13 @@ GALLERY_WIDGET(
 
 GALLERY_WIDGET(
     "explorer-list", [](const Gallery::Context& c) { return explorerList(c, listInputs(), 2); }, kSettled);
+// The tool tips of a tile and of a row, as the application shows them.
+GALLERY_WIDGET(
+    "treemap-tooltip", [](const Gallery::Context& c) { return treemap(c, treemapInputs()); },
+    {.at = 1.0, .margin = 16, .toolTipAt = QPoint(120, 140)});
+GALLERY_WIDGET(
+    "explorer-list-tooltip", [](const Gallery::Context& c) { return explorerList(c, listInputs()); },
+    {.at = 1.0, .margin = 16, .toolTipAt = QPoint(598, 96)});
 GALLERY_WIDGET(
     "explorer-list-by-name",
     [](const Gallery::Context& c) { return explorerList(c, listInputs(), -1, true); }, kSettled);

@@ -83,7 +83,7 @@ QWidget* card(const Gallery::Context& context, const Scene& scene) {
     return view;
 }
 
-const Gallery::Options kSettled{1.5, 16};
+const Gallery::Options kSettled{.at = 1.5, .margin = 16};
 
 Scene sideBySide() {
     Scene scene{QSize(900, 500), baseInputs(), 0.3};

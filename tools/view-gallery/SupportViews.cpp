@@ -86,25 +86,25 @@ QWidget* updatesSheet(const Gallery::Context& context, bool checks, bool package
 
 }  // namespace
 
-GALLERY_WIDGET("update-settings-sheet", [](const Gallery::Context& c) { return updatesSheet(c, true, false); });
+GALLERY_SHEET("update-settings-sheet", [](const Gallery::Context& c) { return updatesSheet(c, true, false); });
 
-GALLERY_WIDGET("update-settings-sheet-checks-off", [](const Gallery::Context& c) {
+GALLERY_SHEET("update-settings-sheet-checks-off", [](const Gallery::Context& c) {
     return updatesSheet(c, false, false);
 });
 
-GALLERY_WIDGET("update-settings-sheet-package-manager", [](const Gallery::Context& c) {
+GALLERY_SHEET("update-settings-sheet-package-manager", [](const Gallery::Context& c) {
     return updatesSheet(c, false, true);
 });
 
-GALLERY_WIDGET("crash-report-sheet", [](const Gallery::Context& c) {
+GALLERY_SHEET("crash-report-sheet", [](const Gallery::Context& c) {
     return crashReportSheet(c, QStringLiteral("https://reports.example"), false);
 });
 
-GALLERY_WIDGET("crash-report-sheet-send-error", [](const Gallery::Context& c) {
+GALLERY_SHEET("crash-report-sheet-send-error", [](const Gallery::Context& c) {
     return crashReportSheet(c, QStringLiteral("http://reports.example"), true);
 });
 
-GALLERY_WIDGET("crash-report-sheet-no-service", [](const Gallery::Context& c) {
+GALLERY_SHEET("crash-report-sheet-no-service", [](const Gallery::Context& c) {
     return crashReportSheet(c, std::nullopt, false);
 });
 

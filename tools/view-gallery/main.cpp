@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -71,6 +72,29 @@ bool parse(int argc, char** argv, Arguments& arguments) {
     return arguments.list || !arguments.outDir.isEmpty();
 }
 
+// Draws the windows that float over `window` (tool tips, popovers) into `image` where they stand.
+void drawFloatingWindows(QImage& image, QWidget& window) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top == &window) continue;
+        const bool tip = top->inherits("QTipLabel");
+        const bool popup = top->windowType() == Qt::Popup && window.isAncestorOf(top->parentWidget());
+        if (!tip && !popup) continue;
+        QPainter painter(&image);
+        painter.drawPixmap(window.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
+        top->hide();
+    }
+}
+
+// Asks the view under `point` for its tool tip, as a resting pointer does.
+void askForToolTip(QWidget& window, QPoint point) {
+    QWidget* target = window.childAt(point);
+    if (!target) target = &window;
+    const QPoint local = target->mapFrom(&window, point);
+    QHelpEvent help(QEvent::ToolTip, local, target->mapToGlobal(local));
+    QApplication::sendEvent(target, &help);
+    QApplication::processEvents();
+}
+
 QImage renderWidget(const Gallery::Entry& entry, const Gallery::Context& context) {
     auto window = std::make_unique<QWidget>();
     window->setAutoFillBackground(true);
@@ -90,10 +114,14 @@ QImage renderWidget(const Gallery::Entry& entry, const Gallery::Context& context
             if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(entry.options.sheet))
                 return dialog->grab().toImage();
         }
-        std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry.name), entry.options.sheet);
+        std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry.name),
+                     entry.options.sheet);
         return {};
     }
-    return window->grab().toImage();
+    if (entry.options.toolTipAt) askForToolTip(*window, *entry.options.toolTipAt);
+    QImage image = window->grab().toImage();
+    drawFloatingWindows(image, *window);
+    return image;
 }
 
 QImage renderPainting(const Gallery::Entry& entry, const Gallery::Context& context) {

@@ -5,6 +5,7 @@
 #include "Scanning/FinderActions.h"
 #include "Scanning/PlatformWords.h"
 #include "Scanning/SizeText.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "ViewKit/Painting.h"
@@ -115,7 +116,6 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
     : SheetFrame(QSize(650, 450), 24, 14, parent), paths_(inputs.paths), fileManager_(fileManager),
       environment_(environment) {
     auto* done = SheetParts::button(QStringLiteral("Done"));
-    done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     content()->addWidget(SheetParts::row(
         {new Badge(QStringLiteral("folder.badge.questionmark"), 23, Theme::review(), 0.12, 0.25, environment),
@@ -221,7 +221,6 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     auto* subtitle = new Paragraph(name(item_.subtitle), {12}, Theme::secondary());
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
     auto* done = SheetParts::button(QStringLiteral("Done"));
-    done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     auto* size = new TextLine(text(SizeText::string(item_.bytes)), {24, QFont::Bold, FontDesign::rounded}, Theme::ink());
     size->setKeepsWidth(true);
@@ -651,6 +650,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
         footer->addWidget(scanAgain_);
     } else {
         copy_ = new CopyFeedbackButton(text(texts.copyTitle), fromUtf8(script), std::move(canCopyScript), environment);
+        ProminentButton::mark(copy_);
         footer->addWidget(copy_);
     }
     content()->addLayout(footer);

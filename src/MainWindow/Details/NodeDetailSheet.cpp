@@ -337,7 +337,6 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
                                     Theme::categoryFill(n.category), 1, 9, 4),
                            0, Qt::AlignLeft);
     done_ = SheetParts::button(QStringLiteral("Done"));
-    done_->setDefault(true);
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);

@@ -148,6 +148,54 @@ protected:
     }
 };
 
+
+// The mark of a selected recommendation: a 3 by 29 point capsule in the group's colour, at the
+// row's leading edge, vertically centred.
+class SelectionBar final : public QWidget {
+public:
+    SelectionBar(ThemeColor colour, QWidget* row) : QWidget(row), colour_(colour) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(0, (row->height() - 29) / 2, 3, 29);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Painting::capsule(QRectF(rect())), colour_.resolved());
+    }
+
+private:
+    ThemeColor colour_;
+};
+
+// A large file's kind: its symbol on a 22-point rounded tile of the soft accent, which deepens,
+// as the symbol takes the accent, under the pointer.
+class KindTile final : public SymbolIcon {
+public:
+    explicit KindTile(const QString& symbol) : SymbolIcon(symbol, 12, Theme::secondary(), QFont::Normal, 22) {}
+    void setHovered(bool hovered) {
+        if (hovered == hovered_) return;
+        hovered_ = hovered;
+        setColour(hovered ? Theme::accent() : Theme::secondary());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF tile(QRectF(rect()).center() - QPointF(11, 11), QSizeF(22, 22));
+            painter.fillPath(Painting::roundedRect(tile, 6), Painting::withOpacity(Theme::accentSoft(), hovered_ ? 0.8 : 0.3));
+        }
+        SymbolIcon::paintEvent(event);
+    }
+
+private:
+    bool hovered_ = false;
+};
+
 }  // namespace
 
 SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
@@ -360,9 +408,10 @@ void RecommendationSection::rebuildRows() {
         connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
         connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
         rowStack_->rows()->addWidget(widget);
-        rows_.push_back({id, widget, check, arrow, selectedIDs_.count(id) > 0});
+        auto* selectionBar = new SelectionBar(colour, widget);
+        selectionBar->setVisible(selectedIDs_.count(id) > 0);
+        rows_.push_back({id, widget, check, arrow, selectionBar, selectedIDs_.count(id) > 0});
     }
-    (void)colour;
 }
 
 void RecommendationSection::refreshStates() {
@@ -392,6 +441,7 @@ void RecommendationSection::refreshStates() {
         row.wasSelected = isSelected;
         row.widget->setBackground(colour, SidebarRules::rowBackgroundOpacity(isSelected, isHovered), 7, tint);
         row.chevron->setColour(isHovered ? colour : Theme::secondary());
+        row.selectionBar->setVisible(isSelected);
     }
 }
 
@@ -551,7 +601,7 @@ void LargeFileSection::rebuildRows() {
         widget->setFixedHeight(47);
         widget->setCursor(Qt::PointingHandCursor);
         widget->setObjectName(QString::fromStdString(path));
-        auto* icon = new SymbolIcon(text(SidebarRules::fileKindSymbol(path)), 12, Theme::secondary(), QFont::Normal, 22);
+        auto* icon = new KindTile(text(SidebarRules::fileKindSymbol(path)));
         auto* texts = new QWidget;
         auto* textLayout = stack(texts, 2);
         textLayout->addStretch(1);
@@ -604,7 +654,7 @@ void LargeFileSection::refreshStates() {
         const bool hovered = hover_.hovered() == row.id;
         const LargeFile* rowFile = file(row.id);
         row.widget->setBackground(Theme::accentSoft(), hovered ? 0.42 : 0, 7, Animation::house(0.14));
-        row.icon->setColour(hovered ? Theme::accent() : Theme::secondary());
+        static_cast<KindTile*>(row.icon)->setHovered(hovered);
         row.arrow->setColour(hovered ? Theme::accent() : Theme::secondary());
         // The arrow leans towards the file on hover; it stays put under reduce motion.
         row.motion->set("nudge", hovered && !row.motion->reduceMotion() ? 2 : 0, Animation::house(0.14));

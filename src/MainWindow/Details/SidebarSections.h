@@ -119,6 +119,7 @@ private:
         HoverRow* widget;
         QCheckBox* checkBox;
         SymbolIcon* chevron;
+        QWidget* selectionBar;  // at the leading edge while the row is selected
         bool wasSelected = false;
     };
     void rebuildRows();

@@ -147,7 +147,7 @@ void CapacityRing::paintEvent(QPaintEvent*) {
 
     // Halo of the selected cleanup footprint, outside the ring.
     if (figures_.selectedSafeBytes > 0) {
-        const double haloRadius = kSide / 2 - 1.5;
+        const double haloRadius = kHaloRadius;
         QPen track(Painting::withOpacity(Theme::reclaim(), 0.18), 3);
         painter.setPen(track);
         painter.setBrush(Qt::NoBrush);
@@ -313,15 +313,8 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
     const QFont titleFont = ViewFonts::font(10);
     const QFont valueFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
     const double valueWidth = StatusViewPainting::textWidth(row_.value, valueFont);
-    // A row squeezed below its natural width shortens its title, never its figure.
-    const double titleRoom = width() - x - 6 - valueWidth - 7 - (pinned_ ? 6 + 9 : 0);
-    QString title = row_.title;
-    double titleWidth = StatusViewPainting::textWidth(title, titleFont);
-    if (titleWidth > titleRoom) {
-        title = QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, std::max(0.0, titleRoom));
-        titleWidth = StatusViewPainting::textWidth(title, titleFont);
-    }
-    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), title, titleFont,
+    const double titleWidth = StatusViewPainting::textWidth(row_.title, titleFont);
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont,
                                  Theme::secondary());
     x += titleWidth + 6;
     StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont,

@@ -41,6 +41,8 @@ public:
     // 0 … 1: how much of its width the badge takes in the card now.
     double extent() const;
     QSize sizeHint() const override;
+    // A legend row is never narrower than its title and figure: neither is ever cut.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,11 +61,13 @@ private:
     AnimationDriver* driver_;
 };
 
-// The ring with its halo, in an 88-point square (the ring's 72 points in the middle).
+// The ring with its halo: the halo's 3-point line runs on a radius of 44 points (the circle of its
+// 88-point frame), so the square is 92 points, the ring's 72 points in the middle.
 class CapacityRing : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kSide = 88;
+    static constexpr double kHaloRadius = 44;
+    static constexpr double kSide = 92;
     static constexpr double kInset = (kSide - kCapacityRingSide) / 2;
 
     CapacityRing(ViewEnvironment environment, QWidget* parent = nullptr);

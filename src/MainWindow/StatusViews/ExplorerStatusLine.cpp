@@ -12,6 +12,7 @@
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr double kPillHeight = 34;
 constexpr double kPadding = 9;
 constexpr double kGap = 7;
+constexpr const char* kClearHelp = "Show all categories";
+constexpr const char* kClearKey = "clearCategory";
 
 QFont firstFont() {
     return ViewFonts::font(11, QFont::DemiBold);
@@ -73,6 +76,8 @@ ExplorerStatusLine::ExplorerStatusLine(ViewEnvironment environment, QWidget* par
       driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);  // the pointing hand over the clickable parts only
+    AccessibleItems::install();
 }
 
 ExplorerStatusLine::~ExplorerStatusLine() = default;
@@ -129,7 +134,8 @@ void ExplorerStatusLine::update_() {
                               now);
     PlainText::setToolTip(this, shown.help);
     setAccessibleName(shown.accessibility.isEmpty() ? shown.first : shown.accessibility);
-    setCursor(readout == StatusReadout::elsewhere ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    followPointer(mapFromGlobal(QCursor::pos()));
+    AccessibleItems::notifyChanged(this);
     // A new item under the pointer is only a repaint: the preview pills have a fixed width.
     if (sizeHint() != before) updateGeometry();
     update();
@@ -173,6 +179,47 @@ QRectF ExplorerStatusLine::clearButtonRect() const {
     if (readout_ != StatusReadout::category || inputs_.categoryIsPreview) return {};
     const QRectF pill = pillRect();
     return {pill.right() - kPadding - 14, pill.center().y() - 7, 14, 14};
+}
+
+void ExplorerStatusLine::followPointer(const QPointF& position) {
+    const bool pointing = (readout_ == StatusReadout::elsewhere && pillRect().contains(position)) ||
+                          clearButtonRect().contains(position);
+    const Qt::CursorShape shape = pointing ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (cursor().shape() != shape) setCursor(shape);
+}
+
+void ExplorerStatusLine::mouseMoveEvent(QMouseEvent* event) {
+    followPointer(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+QString ExplorerStatusLine::helpAt(const QPointF& position) const {
+    if (clearButtonRect().contains(position)) return QString::fromLatin1(kClearHelp);
+    return texts().help;
+}
+
+bool ExplorerStatusLine::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        PlainText::showToolTip(this, event, helpAt(static_cast<QHelpEvent*>(event)->pos()));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+std::vector<AccessibleItem> ExplorerStatusLine::accessibleItems() const {
+    const QRectF clear = clearButtonRect();
+    if (clear.isEmpty()) return {};
+    AccessibleItem item;
+    item.key = QString::fromLatin1(kClearKey);
+    item.role = QAccessible::Button;
+    item.rect = clear;
+    item.label = QStringLiteral("Clear category focus");
+    item.hint = QString::fromLatin1(kClearHelp);
+    return {item};
+}
+
+void ExplorerStatusLine::activateAccessibleItem(const QString& key) {
+    if (key == QLatin1String(kClearKey) && !clearButtonRect().isEmpty()) emit clearCategoryRequested();
 }
 
 void ExplorerStatusLine::mousePressEvent(QMouseEvent* event) {

@@ -4,9 +4,11 @@
 // category focus, or the owner's summary). It watches the shared MapHoverState and repaints when
 // the pointer moves to another item; the preview pills take a fixed width, so pointer movement
 // never asks the window for a new layout. Clicks on the "elsewhere" notice and on the category
-// clear button are sent as signals. GUI thread only.
+// clear button are sent as signals; the clear button has its own help text, pointing-hand cursor
+// and accessible item ("Clear category focus"). GUI thread only.
 
 #include "MainWindow/StatusViews/ExplorerStatusRules.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
@@ -17,7 +19,7 @@
 class AnimationDriver;
 class MapHoverState;
 
-class ExplorerStatusLine : public QWidget {
+class ExplorerStatusLine : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
     explicit ExplorerStatusLine(ViewEnvironment environment = {}, QWidget* parent = nullptr);
@@ -37,6 +39,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isTicking() const;
+    // The help text for a pointer resting at `position`: the clear button's over it, else the
+    // readout's.
+    QString helpAt(const QPointF& position) const;
+
+    std::vector<AccessibleItem> accessibleItems() const override;
+    void activateAccessibleItem(const QString& key) override;
 
 signals:
     void showScanRootRequested();
@@ -46,9 +54,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void update_();
+    void followPointer(const QPointF& position);
     const DiskNode* hoverNode() const;
     double contentWidth() const;
 

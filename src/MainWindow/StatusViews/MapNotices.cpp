@@ -1,5 +1,6 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/RepeatingMotion.h"
 #include "ViewKit/StatusViewPainting.h"
@@ -168,8 +169,7 @@ EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, 
     buttons->setContentsMargins(0, 5, 0, 0);
     choose_ = new QPushButton(this);
     PlainText::setButtonText(choose_, QStringLiteral("Choose another folder"));
-    choose_->setDefault(true);
-    tintButtons();
+    ProminentButton::mark(choose_);
     retry_ = new QPushButton(this);
     PlainText::setButtonText(retry_, QStringLiteral("Scan again"));
     buttons->addStretch(1);
@@ -183,19 +183,6 @@ EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, 
 }
 
 EmptyMapView::~EmptyMapView() = default;
-
-void EmptyMapView::tintButtons() {
-    // The prominent action wears the accent; the other keeps the bordered look of the style.
-    QPalette palette = choose_->palette();
-    palette.setColor(QPalette::Button, Theme::accent());
-    palette.setColor(QPalette::ButtonText, Theme::surface());
-    choose_->setPalette(palette);
-}
-
-void EmptyMapView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) tintButtons();
-}
 
 bool EmptyMapView::isTicking() const {
     return appear_.isAnimating(environment_.viewTimeline().now());
@@ -282,22 +269,27 @@ void FolderDropOverlay::paintEvent(QPaintEvent*) {
     const QFont titleFont = ViewFonts::font(18, QFont::DemiBold, FontDesign::rounded);
     const QFont bodyFont = ViewFonts::font(12);
     const QString body = QStringLiteral("Tavrik maps its contents without changing your files.");
-    const double bodyHeight =
-        QFontMetricsF(bodyFont).boundingRect(QRectF(0, 0, 241, 1000), Qt::TextWordWrap | Qt::AlignHCenter, body).height();
+    // A column 285 points wide, padded 22 points on every side.
+    constexpr double kColumn = 285;
+    constexpr double kPadding = 22;
+    const double bodyHeight = QFontMetricsF(bodyFont)
+                                  .boundingRect(QRectF(0, 0, kColumn, 1000), Qt::TextWordWrap | Qt::AlignHCenter, body)
+                                  .height();
     const double titleHeight = QFontMetricsF(titleFont).height();
-    const double cardHeight = 22 + 104 + 10 + titleHeight + 10 + bodyHeight + 22;
-    const QRectF card(QRectF(rect()).center() - QPointF(285.0 / 2, cardHeight / 2), QSizeF(285, cardHeight));
+    const double cardHeight = kPadding + 104 + 10 + titleHeight + 10 + bodyHeight + kPadding;
+    const double cardWidth = kColumn + 2 * kPadding;
+    const QRectF card(QRectF(rect()).center() - QPointF(cardWidth / 2, cardHeight / 2), QSizeF(cardWidth, cardHeight));
     const QPainterPath cardShape = Painting::roundedRect(card, 20);
     Painting::drawShadow(painter, cardShape, Painting::withOpacity(Theme::accent(), 0.18), 24, QPointF(0, 12));
     painter.fillPath(cardShape, StatusViewPainting::materialColour());
     Painting::strokeInside(painter, cardShape, 1, QColor(Theme::border()));
-    double y = card.top() + 22;
+    double y = card.top() + kPadding;
     paintMascot(painter, environment_, QPointF(card.center().x(), y + 52), 104);
     y += 104 + 10;
-    StatusViewPainting::drawLine(painter, QRectF(card.left() + 22, y, 241, titleHeight), QStringLiteral("Drop a folder to scan"),
-                                 titleFont, Theme::ink(), Qt::AlignCenter);
+    StatusViewPainting::drawLine(painter, QRectF(card.left() + kPadding, y, kColumn, titleHeight),
+                                 QStringLiteral("Drop a folder to scan"), titleFont, Theme::ink(), Qt::AlignCenter);
     y += titleHeight + 10;
     painter.setFont(bodyFont);
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(QRectF(card.left() + 22, y, 241, bodyHeight), Qt::TextWordWrap | Qt::AlignHCenter, body);
+    painter.drawText(QRectF(card.left() + kPadding, y, kColumn, bodyHeight), Qt::TextWordWrap | Qt::AlignHCenter, body);
 }

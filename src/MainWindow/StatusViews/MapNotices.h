@@ -59,11 +59,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-    void changeEvent(QEvent* event) override;
-
 private:
     QRectF artworkRect() const;
-    void tintButtons();
 
     ViewEnvironment environment_;
     QWidget* artwork_;

@@ -1,6 +1,7 @@
 #include "MainWindow/StatusViews/MetricCard.h"
 
 #include "MainWindow/StatusViews/MetricCardRules.h"
+#include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
@@ -11,6 +12,7 @@
 #include "ViewKit/ViewTimeline.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -53,10 +55,7 @@ void MetricCard::setContent(const MetricCardContent& content) {
         content.orbitFraction ? MetricCardRules::percentText(*content.orbitFraction) : QString();
     percent_.setText(percentText, percent_.text().isEmpty() || percentText.isEmpty() ? Animation::none() : share, t);
     setCursor(content.isInteractive ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    const QString percent = content.orbitFraction
-                                ? MetricCardRules::percentText(*content.orbitFraction) + QLatin1Char(' ') + content.orbitBasis
-                                : QString();
-    setToolTip(percent);
+    const QString percent = percentHelp();
     setAccessibleName(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
                       (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent));
     animationsChanged();
@@ -76,6 +75,25 @@ void MetricCard::animationsChanged() {
     press_.setTarget(pressed ? 0.985 : 1, Animation::springy(0.24, 0.82).unlessReduced(reduce), t);
     update();
     driver_->refresh();
+}
+
+QString MetricCard::percentHelp() const {
+    return content_.orbitFraction
+               ? MetricCardRules::percentText(*content_.orbitFraction) + QLatin1Char(' ') + content_.orbitBasis
+               : QString();
+}
+
+QString MetricCard::helpAt(const QPointF& position) const {
+    if (content_.orbitFraction && percentRect_.contains(position)) return percentHelp();
+    return toolTip();
+}
+
+bool MetricCard::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        PlainText::showToolTip(this, event, helpAt(static_cast<QHelpEvent*>(event)->pos()));
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void MetricCard::setHovering(bool hovering) {
@@ -187,6 +205,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
         painter.restore();
         trailing = arrow.left() - 8;
     }
+    percentRect_ = QRectF();
     if (content_.orbitFraction) {
         const QFont percentFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
         const double width = StatusViewPainting::textWidth(percent_.text(), percentFont);
@@ -195,6 +214,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
         painter.setPen(tint);
         percent_.paint(painter, QRectF(trailing - width - 1, top, width + 1, 24), Qt::AlignRight | Qt::AlignVCenter, t);
         painter.restore();
+        percentRect_ = painter.transform().mapRect(QRectF(trailing - width - 1, top, width + 1, 24));
         trailing -= width + 8;
     }
     StatusViewPainting::drawLine(painter, QRectF(badge.right() + 8, top, std::max(0.0, trailing - badge.right() - 8), 24),

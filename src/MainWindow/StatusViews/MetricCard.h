@@ -3,7 +3,9 @@
 // detail beside it, an optional percent badge and, on cards at least 285 points wide, an orbit
 // whose arc shows the same share. The card is a button: an interactive card shows the arrow
 // mark, lifts on hover and shrinks a little while pressed; a card that is not interactive takes
-// no clicks. Every card follows the pointer (border tint, orbit swing). GUI thread only.
+// no clicks. Every card follows the pointer (border tint, orbit swing). The card's help text is
+// its owner's (`setToolTip`); the percent badge has its own, the share and its basis, shown while
+// the pointer rests on the badge. GUI thread only.
 
 #include "ViewKit/Theme.h"
 #include "ViewKit/AnimatedValue.h"
@@ -38,6 +40,9 @@ public:
     const MetricCardContent& content() const { return content_; }
     bool isHovering() const { return hovering_; }
     bool isTicking() const;
+    // The help text shown for a pointer resting at `position`: the badge's share over the badge,
+    // else the card's own.
+    QString helpAt(const QPointF& position) const;
 
     QSize sizeHint() const override { return {240, 96}; }
     QSize minimumSizeHint() const override { return {150, 96}; }
@@ -47,6 +52,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -54,6 +60,7 @@ private:
     double now() const;
     void setHovering(bool hovering);
     void animationsChanged();
+    QString percentHelp() const;
 
     ViewEnvironment environment_;
     MetricCardContent content_;
@@ -67,4 +74,5 @@ private:
     AnimatedValue satellite_{0};
     AnimatedValue press_{1};
     AnimationDriver* driver_;
+    QRectF percentRect_;  // where the percent badge was last drawn; empty without one
 };

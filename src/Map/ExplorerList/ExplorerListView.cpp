@@ -146,6 +146,19 @@ public:
         return {};
     }
 
+    std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const override {
+        if (!MapTexts::isExplorable(node(index))) return {};
+        const ExplorerRowLook row = view_.rowLook(index);
+        RegionItem explore;
+        explore.region = kChevronRegion;
+        explore.item.role = QAccessible::Button;
+        explore.item.rect = chevronRect(QRectF(QPointF(0, 0), size));
+        explore.item.label = row.chevronAccessibilityLabel;
+        explore.item.hint = row.chevronAccessibilityHint;
+        explore.item.disabled = !isRegionEnabled(index, kChevronRegion);
+        return {explore};
+    }
+
     AccessibleItem accessibleItem(int index) const override {
         const ExplorerRowLook row = view_.rowLook(index);
         AccessibleItem item;
@@ -429,11 +442,14 @@ void ExplorerListView::setSortByName(bool byName) {
 }
 
 void ExplorerListView::recomputeRows(const Animation& moves) {
-    rows_ = ExplorerListRules::rows(inputs_, sortByName_, collator_);
+    std::vector<DiskNodePtr> rows = ExplorerListRules::rows(inputs_, sortByName_, collator_);
     std::vector<std::string> ids;
-    ids.reserve(rows_.size());
-    for (const DiskNodePtr& row : rows_)
+    ids.reserve(rows.size());
+    for (const DiskNodePtr& row : rows)
         ids.push_back(row->id());
+    // Rows that leave fade out where they stood: their picture is taken while they are drawn.
+    if (moves.kind != Animation::Kind::none && ids != list_->rows()) list_->holdLeavingRows();
+    rows_ = std::move(rows);
     list_->setRows(std::move(ids), moves);
     list_->rowsChanged();
 }

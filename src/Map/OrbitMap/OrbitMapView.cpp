@@ -88,29 +88,36 @@ void OrbitMapView::setInputs(const OrbitMapInputs& inputs) {
 
 void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
+    if (!inputs.root) inputs.root = std::make_shared<const DiskNode>();
+    const std::string rootID = inputs.root->id();
+    const bool newRoot = rootID != rootID_;
+    std::vector<OrbitItem> items = OrbitGeometry::items(*inputs.root);
+    OrbitSearchFocus focus = OrbitSearchFocus::compute(*inputs.root, inputs.searchText, inputs.matchingPaths,
+                                                       inputs.focusedMatchPath, items);
+    std::vector<OrbitItem> listed = OrbitListOrder::listedItems(items, focus);
+    std::vector<std::string> ids;
+    ids.reserve(listed.size());
+    for (const OrbitItem& item : listed)
+        ids.push_back(item.id());
+    // Within a folder, rows that leave the list fade out where they stood: their picture is
+    // taken while they are still drawn.
+    const Animation rowMoves = newRoot ? Animation::none() : motion(kRowMoves);
+    if (rowMoves.kind != Animation::Kind::none && ids != list_->rows()->rows()) list_->rows()->holdLeavingRows();
     inputs_ = std::move(inputs);
     ++layerRevision_;
-    if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
-    const std::string rootID = inputs_.root->id();
-    const bool newRoot = rootID != rootID_;
     rootID_ = rootID;
-    items_ = OrbitGeometry::items(*inputs_.root);
-    focus_ = OrbitSearchFocus::compute(*inputs_.root, inputs_.searchText, inputs_.matchingPaths,
-                                       inputs_.focusedMatchPath, items_);
-    listed_ = OrbitListOrder::listedItems(items_, focus_);
+    items_ = std::move(items);
+    focus_ = std::move(focus);
+    listed_ = std::move(listed);
     labels_ = OrbitGeometry::labelCandidates(items_);
     if (scanStarted) hover_.reset(items_);
     updateSliceMotions(newRoot);
     if (newRoot) restartSweep();
     ring_->startRestingPicture();
 
-    std::vector<std::string> ids;
-    ids.reserve(listed_.size());
-    for (const OrbitItem& item : listed_)
-        ids.push_back(item.id());
     // The rows' fades first: the list asks for frames as it takes the new rows.
     updateRowMotions(newRoot);
-    list_->rows()->setRows(std::move(ids), motion(kRowMoves));
+    list_->rows()->setRows(std::move(ids), rowMoves);
     list_->relayout();
 
     ring_->setAccessibleName(QStringLiteral("Orbit map, ") + QString::number(items_.size()) +
@@ -382,6 +389,14 @@ void OrbitMapView::ringClicked(const QPointF& point) {
     emit openRequested(node);
 }
 
+std::optional<std::string> OrbitMapView::ringTarget(const QPointF& point) const {
+    if (!ring_->inCircle(point)) return std::nullopt;
+    if (ring_->inCentreButton(point)) return std::string("#centre");
+    const OrbitItem* item = OrbitGeometry::itemAt(items_, point, layout_.diameter, revealProgress());
+    if (!item) return std::nullopt;
+    return item->node->id();
+}
+
 void OrbitMapView::ringArrowKey(int step) {
     const std::optional<size_t> index =
         OrbitViewRules::arrowKeyStep(items_, inputs_.emphasis.inspectedNodeID, step, ringFocused());
@@ -472,6 +487,13 @@ void OrbitMapView::layoutChildren() {
 void OrbitMapView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutChildren();
+}
+
+void OrbitMapView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The ring opens with its sweep whenever the view comes on screen (the Orbit layout chosen
+    // again), not when its window is only restored.
+    if (!event->spontaneous()) restartSweep();
 }
 
 void OrbitMapView::hideEvent(QHideEvent* event) {

@@ -82,6 +82,8 @@ public:
     void ringPointerGone();
     // A click on the ring at `point` (ring square coordinates), an arrow key (−1 or +1).
     void ringClicked(const QPointF& point);
+    // What a click at `point` would act on: the centre button, a slice (its id), or nothing.
+    std::optional<std::string> ringTarget(const QPointF& point) const;
     void ringArrowKey(int step);
 
     // The highlighted one-line name of the shared map painting (MapPainting), kept here for the
@@ -103,6 +105,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

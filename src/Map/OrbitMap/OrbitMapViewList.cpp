@@ -74,6 +74,20 @@ double OrbitMapView::RowDelegate::hoverTint(const std::string& id) const {
     return found == view_.rowHover_.end() ? 0.0 : std::clamp(found->second.valueAt(view_.now()), 0.0, 1.0);
 }
 
+// The row's explore button is a button of its own, "Explore inside" and the name, scanning or not.
+std::vector<PaintedRowDelegate::RegionItem> OrbitMapView::RowDelegate::accessibleRegions(int index,
+                                                                                         const QSizeF& size) const {
+    const DiskNode& node = *item(index).node;
+    if (!MapTexts::isExplorable(node)) return {};
+    RegionItem explore;
+    explore.region = kExploreRegion;
+    explore.item.role = QAccessible::Button;
+    explore.item.rect = chevronRect(QRectF(QPointF(0, 0), size));
+    explore.item.label = QStringLiteral("Explore inside ") + MapTexts::name(node);
+    explore.item.disabled = !isRegionEnabled(index, kExploreRegion);
+    return {explore};
+}
+
 AccessibleItem OrbitMapView::RowDelegate::accessibleItem(int index) const {
     const OrbitRowLook row = look(index);
     AccessibleItem a;

@@ -111,6 +111,9 @@ private:
 
     void paintBands(QPainter& painter);
 
+    // What the left button was pressed on (the centre, a slice); a release acts only on the same.
+    std::optional<std::string> pressTarget_;
+
     // The slices at rest are kept as one picture, drawn again only when what they show changes
     // (inputs, size, appearance, the opening sweep, slices growing or shrinking). A pointer move
     // then costs a copy of that picture with the moving slices' places cleared, and the moving
@@ -192,6 +195,7 @@ public:
     // How far a row's hover tint has faded in, 0 to 1.
     double hoverTint(const std::string& id) const;
     AccessibleItem accessibleItem(int index) const override;
+    std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const override;
 
 private:
     OrbitMapView& view_;

@@ -32,6 +32,7 @@
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 using namespace OrbitMapViewParts;
 
@@ -180,12 +181,17 @@ void OrbitMapView::Ring::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) pressTarget_ = view_.ringTarget(toSquare(event->position()));
     event->accept();
 }
 
 void OrbitMapView::Ring::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    view_.ringClicked(toSquare(event->position()));
+    // A click is a press and a release on the same slice or on the centre: a press on a slice
+    // released over the centre neither opens the slice nor goes back.
+    const QPointF point = toSquare(event->position());
+    const std::optional<std::string> pressed = std::exchange(pressTarget_, std::nullopt);
+    if (pressed && pressed == view_.ringTarget(point)) view_.ringClicked(point);
 }
 
 void OrbitMapView::Ring::keyPressEvent(QKeyEvent* event) {

@@ -74,4 +74,15 @@ QString exploreToolTip(const DiskNode& node) {
     return QStringLiteral("Explore inside ") + MapTexts::name(node);
 }
 
+EmphasisMotion emphasisMotion(const TreemapInputs& before, const TreemapInputs& after) {
+    const MapEmphasis& a = before.emphasis;
+    const MapEmphasis& b = after.emphasis;
+    if (a.inspectedNodeID != b.inspectedNodeID) return EmphasisMotion::inspection;
+    if (a.cleanupMode != b.cleanupMode) return EmphasisMotion::cleanup;
+    if (a.spotlightPaths != b.spotlightPaths || before.focusedMatchID != after.focusedMatchID)
+        return EmphasisMotion::spotlight;
+    if (a.selectedCategory != b.selectedCategory) return EmphasisMotion::category;
+    return EmphasisMotion::none;
+}
+
 }  // namespace TreemapRules

@@ -82,4 +82,10 @@ ExploreButton exploreButton(int level);
 // "Explore inside name".
 QString exploreToolTip(const DiskNode& node);
 
+// How the tiles pass to a new emphasis, by what changed: the inspected node (a spring), the
+// cleanup mode (0.2 s), the spotlight or the focused match (0.16 s), the category focus
+// (0.14 s); the first that changed in that order decides. None when none changed.
+enum class EmphasisMotion { none, category, spotlight, cleanup, inspection };
+EmphasisMotion emphasisMotion(const TreemapInputs& before, const TreemapInputs& after);
+
 }  // namespace TreemapRules

@@ -31,6 +31,19 @@
 
 namespace {
 
+// The motion of a change of emphasis: the inspection's spring, else the house curve over the
+// change's time.
+Animation emphasisAnimation(TreemapRules::EmphasisMotion change) {
+    switch (change) {
+    case TreemapRules::EmphasisMotion::inspection: return Animation::springy(0.3, 0.84);
+    case TreemapRules::EmphasisMotion::cleanup: return Animation::house(0.2);
+    case TreemapRules::EmphasisMotion::spotlight: return Animation::house(0.16);
+    case TreemapRules::EmphasisMotion::category: return Animation::house(0.14);
+    case TreemapRules::EmphasisMotion::none: break;
+    }
+    return Animation::none();
+}
+
 const Animation kFrames = Animation::house(0.28);
 const Animation kTileHover = Animation::house(0.12);
 const Animation kTilt = Animation::springy(0.26, 0.84);
@@ -143,6 +156,15 @@ double TreemapView::now() const {
 void TreemapView::setInputs(const TreemapInputs& inputs) {
     const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
     const int64_t bytesBefore = inputs_.root->bytes;
+    // A new emphasis of the same tiles eases in: the tiles as they were fade out over the tiles
+    // as they are (at once under reduce motion, or while the view is off screen).
+    const TreemapRules::EmphasisMotion change = TreemapRules::emphasisMotion(inputs_, inputs);
+    const bool sameTiles = inputs.root == inputs_.root && (inputs.root ? inputs.root->bytes : 0) == bytesBefore;
+    if (change != TreemapRules::EmphasisMotion::none && sameTiles && !reduceMotion_ && isVisible()) {
+        emphasisFrom_ = grab();
+        emphasisFade_.jumpTo(1);
+        emphasisFade_.setTarget(0, emphasisAnimation(change), now());
+    }
     inputs_ = inputs;
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     if (scanStarted) {
@@ -517,19 +539,34 @@ std::vector<AccessibleItem> TreemapView::accessibleItems() const {
         item.selected = pass_.flags(tile, inputs_).isInspected;
         item.disabled = inputs_.isScanning && MapTexts::isExplorable(*tile.node);
         items.push_back(std::move(item));
+        // The tile's explore button is an item of its own; its key adds a NUL, which no id holds.
+        if (const std::optional<QRectF> button = exploreButtonRect(tile)) {
+            AccessibleItem explore;
+            explore.key = QString::fromStdString(tile.id()) + QChar(0) + QStringLiteral("explore");
+            explore.role = QAccessible::Button;
+            explore.rect = *button;
+            explore.label = TreemapRules::exploreToolTip(*tile.node);
+            explore.hint = QStringLiteral("Shows this item's contents in Explorer");
+            items.push_back(std::move(explore));
+        }
     }
     return items;
 }
 
 void TreemapView::activateAccessibleItem(const QString& key) {
-    const MapTile* found = tile(key.toStdString());
+    const qsizetype separator = key.indexOf(QChar(0));
+    const MapTile* found = tile((separator < 0 ? key : key.left(separator)).toStdString());
     if (!found) return;
+    if (separator >= 0) {
+        if (exploreButtonRect(*found)) emit exploreRequested(found->node);
+        return;
+    }
     if (!(inputs_.isScanning && MapTexts::isExplorable(*found->node))) emit selectRequested(found->node);
 }
 
 bool TreemapView::isAnimating() const {
     const double at = now();
-    if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at)) return true;
+    if (frameProgress_.isAnimating(at) || pressed_.isAnimating(at) || emphasisFade_.isAnimating(at)) return true;
     if (std::any_of(departing_.begin(), departing_.end(),
                     [at](const Departing& d) { return d.presence.isAnimating(at); }))
         return true;
@@ -565,6 +602,12 @@ void TreemapView::paintEvent(QPaintEvent*) {
     }
     if (pass_.overlay == TreemapOverlay::searchNotice) paintSearchNotice(painter);
     if (pass_.overlay == TreemapOverlay::cleanupHint) paintCleanupHint(painter);
+    if (emphasisFade_.isAnimating(at)) {
+        painter.setOpacity(std::clamp(emphasisFade_.valueAt(at), 0.0, 1.0));
+        painter.drawPixmap(QPointF(0, 0), emphasisFrom_);
+    } else if (!emphasisFrom_.isNull()) {
+        emphasisFrom_ = QPixmap();  // the picture is let go once it has faded
+    }
 }
 
 void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const {

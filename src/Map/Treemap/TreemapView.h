@@ -27,6 +27,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -175,6 +176,11 @@ private:
     std::unordered_map<std::string, Motion> motions_;
     AnimatedValue frameProgress_ = AnimatedValue(1);
     std::vector<Departing> departing_;
+
+    // Passing to a new emphasis (category, cleanup mode, spotlight, focused match, inspection):
+    // the picture of the tiles as they were, fading out over them as they are now.
+    QPixmap emphasisFrom_;
+    AnimatedValue emphasisFade_ = AnimatedValue(0);
 
     std::optional<Press> press_;
     bool pressInside_ = false;

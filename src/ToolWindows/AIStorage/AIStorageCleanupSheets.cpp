@@ -1,9 +1,8 @@
 #include "ToolWindows/AIStorage/AIStorageCleanupSheets.h"
 
-#include <QPointer>
-
 #include "Scanning/SizeText.h"
 #include "ToolWindows/AIStorage/AIStorageViewRules.h"
+#include "ToolWindows/MoveSheetPresenting.h"
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/SheetHost.h"
@@ -86,30 +85,18 @@ namespace AIStorageCleanupSheets {
 void presentConfirmation(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment) {
     const QString key = QString::fromLatin1(kConfirmationKey);
     if (sheets.isPresented(key)) return;
-    auto* view = new AIStorageCleanupConfirmationView(model.selectedCleanupLocations(), environment);
-    QObject::connect(view, &SheetFrame::dismissRequested, &sheets, [&sheets, key] { sheets.dismiss(key); });
-    QObject::connect(view, &AIStorageCleanupConfirmationView::moveRequested, &model, [&sheets, &model, key] {
-        sheets.dismiss(key);
-        model.moveSelectedToTrash();
-    });
-    sheets.present(key, view, nullptr, AIStorageCleanupConfirmationView::kSize);
+    MoveSheetPresenting::presentConfirmation(
+        sheets, key, new AIStorageCleanupConfirmationView(model.selectedCleanupLocations(), environment),
+        &model, [&model] { model.moveSelectedToTrash(); });
 }
 
 void presentReport(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment) {
     const QString key = QString::fromLatin1(kReportKey);
     if (!model.move().cleanupReport || sheets.isPresented(key)) return;
-    auto* view = new AIStorageCleanupReportView(*model.move().cleanupReport, environment);
-    QObject::connect(view, &SheetFrame::dismissRequested, &model, [&sheets, &model, key] {
-        sheets.dismiss(key);
-        model.dismissCleanupReport();
-    });
-    QObject::connect(view, &AIStorageCleanupReportView::refreshRequested, &model, [&model] { model.scan(); });
-    sheets.present(
-        key, view,
-        [model = QPointer<AIStorageModel>(&model)] {
-            if (model) model->dismissCleanupReport();
-        },
-        AIStorageCleanupReportView::kSize);
+    MoveSheetPresenting::presentReport(
+        sheets, key, new AIStorageCleanupReportView(*model.move().cleanupReport, environment),
+        &AIStorageCleanupReportView::refreshRequested, &model, [&model] { model.dismissCleanupReport(); },
+        [&model] { model.scan(); });
 }
 
 }  // namespace AIStorageCleanupSheets

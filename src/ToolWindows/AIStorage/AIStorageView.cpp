@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,8 +68,8 @@ AIStorageView::AIStorageView(AIStorageModel& model, FolderChooser& chooser, View
       home_(std::move(home)) {
     setMinimumSize(kMinimumSize);
     build();
-    connect(&model_, &AIStorageModel::stateChanged, this, &AIStorageView::requestRefresh);
-    refresh();
+    connect(&model_, &AIStorageModel::stateChanged, this, [this] { refresh_.request(); });
+    refresh_.runNow();
 }
 
 AIStorageView::~AIStorageView() = default;
@@ -184,7 +183,7 @@ void AIStorageView::build() {
     connect(done_, &QPushButton::clicked, this, &ToolWindow::closeRequested);
     connect(summary_, &AIStorageSummaryCard::scanRequested, &model_, &AIStorageModel::scan);
     connect(summary_, &AIStorageSummaryCard::stopRequested, &model_, &AIStorageModel::stop);
-    connect(searchBar_, &AIStorageSearchBar::textChanged, this, &AIStorageView::requestRefresh);
+    connect(searchBar_, &AIStorageSearchBar::textChanged, this, [this] { refresh_.request(); });
     connect(groups_, &AIStorageGroupList::toggleRequested, &model_, &AIStorageModel::toggleCleanup);
     connect(groups_, &AIStorageGroupList::revealRequested, this, &AIStorageView::reveal);
     connect(groups_, &AIStorageGroupList::replaceRequested, this, [this](const std::string& path) {
@@ -213,21 +212,11 @@ void AIStorageView::appeared() {
     AIStorageCleanupSheets::presentReport(sheets(), model_, environment_);
 }
 
-void AIStorageView::requestRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (refreshPending_) refresh();
-    });
-}
-
 void AIStorageView::refreshNow() {
-    if (refreshPending_) refresh();
+    refresh_.flush();
 }
 
 void AIStorageView::refresh() {
-    refreshPending_ = false;
-    ++refreshCount_;
     const AIStorageModelState::Scan& scan = model_.scanState();
     const AIStorageModelState::Move& move = model_.move();
     const std::set<std::string>& selected = model_.selection().selectedCleanupPaths;

@@ -23,6 +23,7 @@
 #include "ToolWindows/AIStorage/AIStorageViewRules.h"
 #include "ToolWindows/ToolWindow.h"
 #include "ToolWindows/ToolWindowContext.h"
+#include "ViewKit/CoalescedRefresh.h"
 
 struct AIStorageCard;
 class AIStorageCleanupBar;
@@ -74,7 +75,7 @@ public:
     // --- For tests and the gallery
     // Redraws now if a redraw is waiting for the next turn.
     void refreshNow();
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const { return refresh_.count(); }
     AIStorageViewRules::Content shownContent() const { return content_; }
     QString searchText() const;
     void setSearchText(const QString& text);
@@ -95,7 +96,6 @@ protected:
 
 private:
     void build();
-    void requestRefresh();
     void refresh();
     void rebuildTrackedMenu();
     std::vector<AIStorageCard> cards(const std::vector<AIStorageGroup>& visible,
@@ -113,8 +113,7 @@ private:
     FolderChooser& chooser_;
     ViewEnvironment environment_;
     std::string home_;
-    bool refreshPending_ = false;
-    int refreshCount_ = 0;
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
     AIStorageViewRules::Content content_ = AIStorageViewRules::Content::empty;
     std::vector<AIStorageCustomLocation> menuFolders_;  // what the tracked-folder menu was built from
 

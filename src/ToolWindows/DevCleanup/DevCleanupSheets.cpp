@@ -2,11 +2,10 @@
 
 #include "Scanning/SizeText.h"
 #include "ToolWindows/DevCleanup/DevCleanupSheetRules.h"
+#include "ToolWindows/MoveSheetPresenting.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/SheetHost.h"
-
-#include <QPointer>
 
 using SheetParts::text;
 namespace Rules = DevCleanupSheetRules;
@@ -88,30 +87,18 @@ namespace DevCleanupSheets {
 void presentConfirmation(SheetHost& sheets, DevCleanupModel& model, const ViewEnvironment& environment) {
     const QString key = QString::fromLatin1(kConfirmationKey);
     if (sheets.isPresented(key)) return;
-    auto* view = new DevCleanupConfirmationView(model.selectedItems(), environment);
-    QObject::connect(view, &SheetFrame::dismissRequested, &sheets, [&sheets, key] { sheets.dismiss(key); });
-    QObject::connect(view, &DevCleanupConfirmationView::moveRequested, &model, [&sheets, &model, key] {
-        sheets.dismiss(key);
-        model.moveSelectedToTrash();
-    });
-    sheets.present(key, view, nullptr, DevCleanupConfirmationView::kSize);
+    MoveSheetPresenting::presentConfirmation(
+        sheets, key, new DevCleanupConfirmationView(model.selectedItems(), environment), &model,
+        [&model] { model.moveSelectedToTrash(); });
 }
 
 void presentReport(SheetHost& sheets, DevCleanupModel& model, const ViewEnvironment& environment) {
     const QString key = QString::fromLatin1(kReportKey);
     if (!model.move().report || sheets.isPresented(key)) return;
-    auto* view = new DevCleanupReportView(*model.move().report, environment);
-    QObject::connect(view, &SheetFrame::dismissRequested, &model, [&sheets, &model, key] {
-        sheets.dismiss(key);
-        model.dismissReport();
-    });
-    QObject::connect(view, &DevCleanupReportView::scanAgainRequested, &model, [&model] { model.scan(); });
-    sheets.present(
-        key, view,
-        [model = QPointer<DevCleanupModel>(&model)] {
-            if (model) model->dismissReport();
-        },
-        DevCleanupReportView::kSize);
+    MoveSheetPresenting::presentReport(
+        sheets, key, new DevCleanupReportView(*model.move().report, environment),
+        &DevCleanupReportView::scanAgainRequested, &model, [&model] { model.dismissReport(); },
+        [&model] { model.scan(); });
 }
 
 }  // namespace DevCleanupSheets

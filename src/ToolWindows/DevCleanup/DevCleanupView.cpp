@@ -181,8 +181,8 @@ DevCleanupView::DevCleanupView(DevCleanupModel& model, FolderChooser& folderChoo
       homeFolder_(std::move(home)) {
     setFixedSize(kSize);
     build();
-    connect(&model_, &DevCleanupModel::stateChanged, this, &DevCleanupView::scheduleRefresh);
-    refresh();
+    connect(&model_, &DevCleanupModel::stateChanged, this, [this] { refresh_.request(); });
+    refresh_.runNow();
 }
 
 DevCleanupView::~DevCleanupView() = default;
@@ -316,7 +316,7 @@ QWidget* DevCleanupView::makeMainArea() {
         const auto found = visible.itemsByKind.find(kind);
         if (found == visible.itemsByKind.end()) return;
         paging_.showMore(kind, found->second.size());
-        refresh();
+        refresh_.runNow();
     });
     connect(groups_, &DevCleanupGroupList::revealRequested, this, [this](const std::string& path) {
         FinderActions::reveal(path, environment_.fileManagerToUse());
@@ -407,7 +407,7 @@ QWidget* DevCleanupView::makeSearchBar() {
     connect(search_, &QLineEdit::textChanged, this, [this] {
         paging_.searchEdited();
         scrollToTop_ = true;
-        scheduleRefresh();
+        refresh_.request();
     });
     return bar;
 }
@@ -441,23 +441,11 @@ QWidget* DevCleanupView::makeActionBar() {
 
 // --- Following the model
 
-void DevCleanupView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 void DevCleanupView::refreshNow() {
-    refresh();
+    refresh_.runNow();
 }
 
 void DevCleanupView::refresh() {
-    refreshPending_ = false;
     const DevCleanupModelState::Scan& scan = model_.scanState();
     const DevCleanupModelState::Move& move = model_.move();
     const std::set<std::string>& selected = model_.selection().selectedPaths;
@@ -591,7 +579,7 @@ void DevCleanupView::refreshGroups(const DevCleanupVisibleCache::Value& visible)
 
 void DevCleanupView::appeared() {
     if (!model_.scanState().result && !model_.scanState().isScanning) model_.scan();
-    refresh();
+    refresh_.runNow();
 }
 
 bool DevCleanupView::mayClose() const {

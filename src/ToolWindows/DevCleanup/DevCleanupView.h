@@ -24,6 +24,7 @@
 #include "ToolWindows/DevCleanup/DevCleanupViewRules.h"
 #include "ToolWindows/DevCleanup/DevCleanupVisibleCache.h"
 #include "ToolWindows/ToolWindow.h"
+#include "ViewKit/CoalescedRefresh.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class DevCleanupGroupList;
@@ -98,7 +99,6 @@ private:
     QWidget* makeSearchBar();
     QWidget* makeActionBar();
 
-    void scheduleRefresh();
     void refresh();
     void refreshGroups(const DevCleanupVisibleCache::Value& visible);
     void chooseFolder();
@@ -117,7 +117,7 @@ private:
     int64_t eligibleKindsStamp_ = -1;
     DevCleanupViewRules::Paging paging_;
     DevCleanupViewRules::MainArea shownArea_ = DevCleanupViewRules::MainArea::empty;
-    bool refreshPending_ = false;
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
     bool scrollToTop_ = false;
     bool scopeIsPath_ = false;
 

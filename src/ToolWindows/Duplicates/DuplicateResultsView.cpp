@@ -85,9 +85,9 @@ DuplicateResultsView::DuplicateResultsView(const ToolWindowContext& context, QWi
 
     for (auto signal : {&DiskMapModel::duplicatesChanged, &DiskMapModel::selectionChanged,
                         &DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged}) {
-        connect(&model_, signal, this, &DuplicateResultsView::scheduleRefresh);
+        connect(&model_, signal, this, [this] { refresh_.request(); });
     }
-    refresh();
+    refresh_.runNow();
 }
 
 DuplicateResultsView::~DuplicateResultsView() = default;
@@ -228,7 +228,7 @@ QWidget* DuplicateResultsView::makeGroups() {
             [this](const DuplicateGroup& group) { model_.clearDuplicateSelection(group); });
     connect(list_, &DuplicateGroupList::rowLimitRequested, this, [this](const std::string& id, int limit) {
         state_.setVisibleFileCount(id, limit);
-        refresh();
+        refresh_.runNow();
     });
     listStack_->addWidget(list_);
 
@@ -257,7 +257,7 @@ QWidget* DuplicateResultsView::makeSelectionBar() {
     ControlStyle::setProminent(moveSelected_, ControlStyle::Tint::reclaim);
     connect(moveSelected_, &QPushButton::clicked, this, [this] {
         state_.showingTrashConfirmation = true;
-        refresh();
+        refresh_.runNow();
     });
     layout->addWidget(moveSelected_, 0, Qt::AlignVCenter);
     return selectionBar_;
@@ -270,23 +270,11 @@ void DuplicateResultsView::paintEvent(QPaintEvent*) {
 
 // --- Refreshing from the model
 
-void DuplicateResultsView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 void DuplicateResultsView::refreshNow() {
-    refresh();
+    refresh_.runNow();
 }
 
 void DuplicateResultsView::refresh() {
-    refreshPending_ = false;
     const DiskMapState::Duplicates& duplicates = model_.duplicates();
     const std::set<std::string>& selected = model_.selection().selectedDuplicatePaths;
     const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
@@ -444,15 +432,15 @@ void DuplicateResultsView::chooseScope(bool wholeDisk) {
     model_.chooseDuplicateScope(wholeDisk ? std::optional<std::string>(DiskMapModel::kStartupDiskPath)
                                           : std::nullopt);
     state_.clearFilter();
-    refresh();
+    refresh_.runNow();
 }
 
 void DuplicateResultsView::setSearchText(const QString& text) {
-    if (state_.setSearchText(text)) refresh();
+    if (state_.setSearchText(text)) refresh_.runNow();
 }
 
 void DuplicateResultsView::setMinimum(int64_t minimumExtraBytes) {
-    if (state_.setMinimumExtraBytes(minimumExtraBytes)) refresh();
+    if (state_.setMinimumExtraBytes(minimumExtraBytes)) refresh_.runNow();
 }
 
 void DuplicateResultsView::smartSelect() {
@@ -488,19 +476,19 @@ void DuplicateResultsView::syncSheets() {
         auto* view = new DuplicateTrashConfirmationView(files, environment_);
         connect(view, &SheetFrame::dismissRequested, this, [this] {
             closeConfirmation();
-            scheduleRefresh();
+            refresh_.request();
         });
         connect(view, &DuplicateTrashConfirmationView::moveRequested, this, [this] {
             // The sheet goes first; the move then runs under the window.
             closeConfirmation();
             model_.moveSelectedDuplicatesToTrash();
-            scheduleRefresh();
+            refresh_.request();
         });
         host.present(
             confirmationKey, view,
             [this] {
                 state_.showingTrashConfirmation = false;
-                scheduleRefresh();
+                refresh_.request();
             },
             DuplicateTrashConfirmationView::kSize);
     } else if (!state_.showingTrashConfirmation && host.isPresented(confirmationKey)) {

@@ -27,6 +27,7 @@
 #include "ToolWindows/Duplicates/DuplicateWindowRules.h"
 #include "ToolWindows/ToolWindow.h"
 #include "ToolWindows/ToolWindowContext.h"
+#include "ViewKit/CoalescedRefresh.h"
 
 class DiskMapModel;
 class DuplicateFilterBar;
@@ -88,7 +89,6 @@ private:
     QWidget* makeGroups();
     QWidget* makeSelectionBar();
 
-    void scheduleRefresh();
     void refresh();
     void applyControlCard();
     void forgetGroups();
@@ -108,7 +108,7 @@ private:
     ViewEnvironment environment_;
     DuplicateViewState state_;
     DuplicateGroupFilterCache filterCache_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
     QUuid shownReport_;
     QUuid foldingRevision_;
     UserFolders folders_;  // the model's: what it judges copies by  // the result whose paths are being or were folded ahead

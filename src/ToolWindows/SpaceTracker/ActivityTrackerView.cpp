@@ -135,11 +135,12 @@ ActivityTrackerView::ActivityTrackerView(DiskMapModel& model, ActivityTrackerSto
     connect(downloads_, &DownloadsListView::revealRequested, this, &ActivityTrackerView::reveal);
     connect(downloads_, &DownloadsListView::trashRequested, this, &ActivityTrackerView::reviewRemoval);
 
-    connect(&model_, &DiskMapModel::stateChanged, this, &ActivityTrackerView::scheduleRefresh);
-    connect(&tracker_, &ActivityTrackerStore::stateChanged, this, &ActivityTrackerView::scheduleRefresh);
+    const auto request = [this] { refresh_.request(); };
+    connect(&model_, &DiskMapModel::stateChanged, this, request);
+    connect(&tracker_, &ActivityTrackerStore::stateChanged, this, request);
 
     lastDailyEnabled_ = tracker_.state().dailyEnabled;
-    refresh();
+    refresh_.runNow();
 }
 
 ActivityTrackerView::~ActivityTrackerView() = default;
@@ -173,21 +174,18 @@ void ActivityTrackerView::appeared() {
     // The value found on opening is not a change the user made.
     lastDailyEnabled_ = tracker_.state().dailyEnabled;
     model_.refreshRecentDownloads();
-    refresh();
+    refresh_.runNow();
 }
 
 void ActivityTrackerView::disappeared() {
     shown_ = false;
 }
 
-void ActivityTrackerView::scheduleRefresh() {
-    if (refreshScheduled_) return;
-    refreshScheduled_ = true;
-    QMetaObject::invokeMethod(this, &ActivityTrackerView::refresh, Qt::QueuedConnection);
+void ActivityTrackerView::refreshNow() {
+    refresh_.runNow();
 }
 
 void ActivityTrackerView::refresh() {
-    refreshScheduled_ = false;
     const bool dailyEnabled = tracker_.state().dailyEnabled;
     if (dailyEnabled != lastDailyEnabled_) {
         const bool asks = SpaceTrackerRules::switchRequestsCheck(lastDailyEnabled_, dailyEnabled, shown_);

@@ -24,6 +24,7 @@
 #include "ToolWindows/ToolWindow.h"
 #include "ToolWindows/ToolWindowContext.h"
 #include "Tools/Activity/TrackedDownload.h"
+#include "ViewKit/CoalescedRefresh.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QSize>
@@ -67,7 +68,7 @@ public:
     void reveal(const TrackedDownload& download);
 
     // Reads the model and the tracker now (the window does so by itself once per turn).
-    void refresh();
+    void refreshNow();
 
     // --- Parts, for tests and the gallery
     SpaceTrackerParts::DailyTrackingCard* dailyCard() const { return daily_; }
@@ -85,7 +86,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void scheduleRefresh();
+    void refresh();
     // Brings the confirmation and the alert in line with the pending download and the move error.
     void syncSheets();
     void presentConfirmation(const TrackedDownload& download);
@@ -100,12 +101,12 @@ private:
     std::function<Timestamp()> now_;
 
     bool shown_ = false;
-    bool refreshScheduled_ = false;
     // The daily-tracking setting as last read, so that a change seen on screen is told apart
     // from the value found at opening.
     bool lastDailyEnabled_ = false;
     bool showingHistory_ = false;
     std::optional<TrackedDownload> pendingRemoval_;
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
 
     SpaceTrackerParts::DailyTrackingCard* daily_;
     SpaceTrackerParts::TotalsCard* totals_;

@@ -1,9 +1,11 @@
 #include "MainWindow/Details/DetailSheets.h"
+#include "MainWindow/Details/NodeDetailSheet.h"
 
 #include "Cleanup/CleanupScript.h"
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "MotionExpectations.h"
+#include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QLineEdit>
@@ -14,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+using tavrik::test::PresentedSheet;
+
 namespace {
+
+using Items = std::vector<Recommendation>;
+using Sizes = std::map<std::string, int64_t>;
+using Guard = std::function<bool()>;
 
 Recommendation item(const std::string& id, RecommendationKind kind, std::vector<std::string> paths) {
     Recommendation r;
@@ -34,7 +42,8 @@ TEST(ScanIssuesView, ActionClosesThenActsAndCopiesAreExact) {
     inputs.count = 57;
     inputs.paths = {"/gone/a b", "/gone/\xFF"};
     inputs.action = ScanGapAction::scanAgain;
-    ScanIssuesView view(inputs, fileManager, environment.view());
+    PresentedSheet<ScanIssuesView> viewSheet(inputs, fileManager, environment.view());
+    ScanIssuesView& view = viewSheet.view();
     std::vector<std::string> events;
     QObject::connect(&view, &SheetFrame::dismissRequested, [&] { events.push_back("dismiss"); });
     QObject::connect(&view, &ScanIssuesView::actionRequested, [&] { events.push_back("action"); });
@@ -58,16 +67,49 @@ TEST(ScanIssuesView, ActionClosesThenActsAndCopiesAreExact) {
     EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
 
     inputs.action = ScanGapAction::none;
-    ScanIssuesView none(inputs, fileManager, environment.view());
+    PresentedSheet<ScanIssuesView> noneSheet(inputs, fileManager, environment.view());
+    ScanIssuesView& none = noneSheet.view();
     EXPECT_EQ(none.actionButton(), nullptr);
+}
+
+// None of these sheets gives a button a keyboard shortcut, so Return presses nothing in them,
+// wherever the focus is.
+TEST(InspectorSheets, ReturnPressesNoButton) {
+    ViewTestEnvironment environment;
+    const Recommendation safe = item("npm", RecommendationKind::safe, {"/n"});
+    ScanIssuesView::Inputs inputs;
+    inputs.count = 3;
+    inputs.paths = {"/a"};
+    inputs.action = ScanGapAction::scanAgain;
+    PresentedSheet<ScanIssuesView> issues(inputs, environment.fileManager, environment.view());
+    EXPECT_TRUE(issues.returnPresses().isEmpty());
+    for (const bool stale : {false, true}) {
+        PresentedSheet<RecommendationInspector> inspector(safe, Sizes{}, stale, [] { return true; },
+                                                          environment.fileManager, environment.view());
+        EXPECT_TRUE(inspector.returnPresses().isEmpty()) << stale;
+        PresentedSheet<ScriptPreviewView> preview(Items{safe}, stale, [] { return true; }, environment.view());
+        EXPECT_TRUE(preview.returnPresses().isEmpty()) << stale;
+        // The chosen segment keeps its own colours: it never becomes the default button.
+        preview.view().showFullText(true);
+        EXPECT_FALSE(preview.view().fullTextSegment()->isDefault());
+    }
+    DiskNode folder;
+    folder.path = "/home/pat/Projects";
+    folder.name = "Projects";
+    folder.bytes = 10;
+    folder.isDirectory = true;
+    PresentedSheet<NodeInspector> node(makeNode(std::move(folder)), 100, false, environment.fileManager,
+                                       environment.view());
+    EXPECT_TRUE(node.returnPresses().isEmpty());
 }
 
 TEST(RecommendationInspector, StaleMapTurnsCopyCommandIntoScanAgain) {
     ViewTestEnvironment environment;
     RecordingFileManager fileManager;
     int asked = 0;
-    RecommendationInspector stale(item("next", RecommendationKind::safe, {"/b", "/a"}), {}, true,
+    PresentedSheet<RecommendationInspector> staleSheet(item("next", RecommendationKind::safe, {"/b", "/a"}), Sizes{}, true,
                                   [&] { return ++asked, true; }, fileManager, environment.view());
+    RecommendationInspector& stale = staleSheet.view();
     EXPECT_EQ(stale.commandCopyButton(), nullptr);
     ASSERT_NE(stale.scanAgainButton(), nullptr);
     QSignalSpy rescan(&stale, &RecommendationInspector::rescanRequested);
@@ -86,7 +128,9 @@ TEST(RecommendationInspector, CommandCopyGoesThroughTheGuard) {
     RecordingFileManager fileManager;
     bool allow = false;
     const Recommendation recommendation = item("npm", RecommendationKind::safe, {"/x"});
-    RecommendationInspector inspector(recommendation, {}, false, [&] { return allow; }, fileManager, environment.view());
+    PresentedSheet<RecommendationInspector> inspectorSheet(recommendation, Sizes{}, false, [&] { return allow; }, fileManager,
+                                                           environment.view());
+    RecommendationInspector& inspector = inspectorSheet.view();
     EXPECT_EQ(inspector.commandText().toStdString(), recommendation.command);
     inspector.commandCopyButton()->click();
     EXPECT_TRUE(environment.clipboard.texts.empty());
@@ -99,8 +143,9 @@ TEST(RecommendationInspector, FilterNarrowsListCountAndCopy) {
     ViewTestEnvironment environment;
     RecordingFileManager fileManager;
     const std::vector<std::string> paths{"/srv/Café", "/srv/cafe-2", "/opt/x", "/opt/y", "/opt/z", "/opt/w"};
-    RecommendationInspector inspector(item("downloads", RecommendationKind::review, paths), {{"/opt/z", 5}}, false,
-                                      {}, fileManager, environment.view());
+    PresentedSheet<RecommendationInspector> inspectorSheet(item("downloads", RecommendationKind::review, paths), Sizes{{"/opt/z", 5}}, false,
+                                      Guard{}, fileManager, environment.view());
+    RecommendationInspector& inspector = inspectorSheet.view();
     ASSERT_NE(inspector.filterField(), nullptr);
     EXPECT_EQ(inspector.locationList()->rows().front().path, "/opt/z");
     inspector.setFilter(QStringLiteral("   "));
@@ -132,7 +177,8 @@ TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
     const std::vector<Recommendation> items{item("downloads", RecommendationKind::review, {"/d"}),
                                             item("npm", RecommendationKind::safe, {"/n"})};
     int asked = 0;
-    ScriptPreviewView view(items, false, [&] { return ++asked, true; }, environment.view());
+    PresentedSheet<ScriptPreviewView> viewSheet(items, false, [&] { return ++asked, true; }, environment.view());
+    ScriptPreviewView& view = viewSheet.view();
     view.showFullText(true);
     EXPECT_TRUE(view.isShowingFullText());
     ASSERT_NE(view.copyButton(), nullptr);
@@ -146,8 +192,9 @@ TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
 
 TEST(ScriptPreviewView, StaleMapBlocksOnlyScriptsWithCommands) {
     ViewTestEnvironment environment;
-    ScriptPreviewView script({item("npm", RecommendationKind::safe, {"/n"})}, true, [] { return true; },
+    PresentedSheet<ScriptPreviewView> scriptSheet(Items{item("npm", RecommendationKind::safe, {"/n"})}, true, [] { return true; },
                              environment.view());
+    ScriptPreviewView& script = scriptSheet.view();
     EXPECT_EQ(script.copyButton(), nullptr);
     QSignalSpy rescan(&script, &ScriptPreviewView::rescanRequested);
     QSignalSpy dismiss(&script, &SheetFrame::dismissRequested);
@@ -155,8 +202,10 @@ TEST(ScriptPreviewView, StaleMapBlocksOnlyScriptsWithCommands) {
     EXPECT_EQ(rescan.count(), 1);
     EXPECT_EQ(dismiss.count(), 0);
 
-    ScriptPreviewView notes({item("downloads", RecommendationKind::review, {"/d"})}, true, [] { return true; },
+    PresentedSheet<ScriptPreviewView> notesSheet(Items{item("downloads", RecommendationKind::review, {"/d"})}, true, [] { return true; },
                             environment.view());
+
+    ScriptPreviewView& notes = notesSheet.view();
     EXPECT_EQ(notes.scanAgainButton(), nullptr);
     EXPECT_EQ(notes.copyButton()->title(), QStringLiteral("Copy review notes"));
     EXPECT_EQ(notes.fullTextSegment()->text(), QStringLiteral("Full text"));
@@ -185,8 +234,9 @@ TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
     for (bool reduceMotion : {false, true}) {
         SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
         ViewTestEnvironment environment(reduceMotion);
-        RecommendationInspector inspector(item("downloads", RecommendationKind::review, {"/d/1", "/d/2"}), {},
-                                          false, {}, environment.fileManager, environment.view());
+        PresentedSheet<RecommendationInspector> inspectorSheet(item("downloads", RecommendationKind::review, {"/d/1", "/d/2"}), Sizes{},
+                                          false, Guard{}, environment.fileManager, environment.view());
+        RecommendationInspector& inspector = inspectorSheet.view();
         inspector.show();
         PathListView* list = inspector.locationList();
         emit list->list()->rowHovered("1", true);
@@ -198,8 +248,10 @@ TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
         EXPECT_DOUBLE_EQ(list->highlight(1), 0);
         EXPECT_TRUE(tickerSettles());
 
-        ScriptPreviewView preview({item("npm", RecommendationKind::safe, {"/n"})}, false, [] { return true; },
+        PresentedSheet<ScriptPreviewView> previewSheet(Items{item("npm", RecommendationKind::safe, {"/n"})}, false, [] { return true; },
                                   environment.view());
+
+        ScriptPreviewView& preview = previewSheet.view();
         preview.show();
         preview.showFullText(true);
         EXPECT_TRUE(preview.isShowingFullText());

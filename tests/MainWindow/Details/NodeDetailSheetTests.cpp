@@ -3,6 +3,7 @@
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "MotionExpectations.h"
+#include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QMenu>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using tavrik::test::PresentedSheet;
 
 namespace {
 
@@ -35,7 +38,8 @@ DiskNodePtr folder() {
 TEST(NodeInspector, ChildrenBarFillsTheInnerWidthOfTheSheet) {
     ViewTestEnvironment environment;
     RecordingFileManager fileManager;
-    NodeInspector inspector(folder(), 10'000, false, fileManager, environment.view());
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, fileManager, environment.view());
+    NodeInspector& inspector = inspectorSheet.view();
     inspector.show();
     EXPECT_EQ(inspector.size(), QSize(480, 364));
     ChildrenBar* bar = inspector.childrenBar();
@@ -49,7 +53,8 @@ TEST(NodeInspector, ChildrenBarFillsTheInnerWidthOfTheSheet) {
 
 TEST(NodeInspector, HoverReadoutKeepsTheSegmentEnteredLast) {
     RecordingFileManager fileManager;
-    NodeInspector inspector(folder(), 10'000, false, fileManager);
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, fileManager);
+    NodeInspector& inspector = inspectorSheet.view();
     ChildrenBar* bar = inspector.childrenBar();
     EXPECT_EQ(inspector.readoutText(), QStringLiteral("Hover for details"));
     bar->segmentEntered("/r/a");
@@ -66,7 +71,8 @@ TEST(NodeInspector, HoverReadoutKeepsTheSegmentEnteredLast) {
 
 TEST(NodeInspector, FoldersExploreAndCloseFilesRevealAndStay) {
     RecordingFileManager fileManager;
-    NodeInspector inspector(folder(), 10'000, false, fileManager);
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, fileManager);
+    NodeInspector& inspector = inspectorSheet.view();
     std::vector<std::string> events;
     QObject::connect(&inspector, &NodeInspector::exploreRequested,
                      [&](const DiskNodePtr& n) { events.push_back("explore " + n->id()); });
@@ -86,7 +92,8 @@ TEST(NodeInspector, FoldersExploreAndCloseFilesRevealAndStay) {
 
 TEST(NodeInspector, ScanningBlocksExploringButNotRevealing) {
     RecordingFileManager fileManager;
-    NodeInspector inspector(folder(), 10'000, true, fileManager);
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, true, fileManager);
+    NodeInspector& inspector = inspectorSheet.view();
     QSignalSpy explore(&inspector, &NodeInspector::exploreRequested);
     EXPECT_FALSE(inspector.exploreButton()->isEnabled());
     inspector.childrenBar()->activate("/r/a");
@@ -108,7 +115,8 @@ TEST(NodeInspector, ScanningBlocksExploringButNotRevealing) {
 TEST(NodeInspector, SummaryActsOnItsFolderAndFilesHaveNoExplore) {
     ViewTestEnvironment environment;
     RecordingFileManager fileManager;
-    NodeInspector summary(node("/tmp/__other", 10, false, true), 0, false, fileManager, environment.view());
+    PresentedSheet<NodeInspector> summarySheet(node("/tmp/__other", 10, false, true), 0, false, fileManager, environment.view());
+    NodeInspector& summary = summarySheet.view();
     EXPECT_EQ(summary.copyButton()->title(), QStringLiteral("Copy parent path"));
     EXPECT_EQ(summary.exploreButton()->text(), QStringLiteral("Explore grouped items"));
     EXPECT_EQ(summary.size(), QSize(480, 300));
@@ -117,7 +125,9 @@ TEST(NodeInspector, SummaryActsOnItsFolderAndFilesHaveNoExplore) {
     summary.revealButton()->click();
     EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/tmp"});
 
-    NodeInspector file(node("/tmp/file.txt", 10, false), 100, false, fileManager, environment.view());
+    PresentedSheet<NodeInspector> fileSheet(node("/tmp/file.txt", 10, false), 100, false, fileManager, environment.view());
+
+    NodeInspector& file = fileSheet.view();
     EXPECT_EQ(file.exploreButton(), nullptr);
     EXPECT_EQ(file.childrenBar(), nullptr);
     EXPECT_EQ(file.revealButton()->text(), QStringLiteral("Show in File Manager"));
@@ -131,7 +141,8 @@ TEST(NodeInspector, HoveredSegmentLiftsWithASpringUnlessMotionIsReduced) {
     for (bool reduceMotion : {false, true}) {
         SCOPED_TRACE(reduceMotion ? "reduced" : "animated");
         ViewTestEnvironment environment(reduceMotion);
-        NodeInspector inspector(folder(), 10'000, false, environment.fileManager, environment.view());
+        PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, environment.fileManager, environment.view());
+        NodeInspector& inspector = inspectorSheet.view();
         inspector.show();
         ChildrenBar* bar = inspector.childrenBar();
         bar->segmentEntered("/r/a");
@@ -157,7 +168,8 @@ namespace {
 TEST(NodeInspector, CopyPathCopiesTheRawBytesOfANonUtf8Path) {
     ViewTestEnvironment environment;
     const std::string path = "/r/caf\xE9.bin";
-    NodeInspector inspector(node(path, 10, false), 100, false, environment.fileManager, environment.view());
+    PresentedSheet<NodeInspector> inspectorSheet(node(path, 10, false), 100, false, environment.fileManager, environment.view());
+    NodeInspector& inspector = inspectorSheet.view();
     inspector.copyButton()->click();
     EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{path});
 }

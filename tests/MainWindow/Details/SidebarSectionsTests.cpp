@@ -67,6 +67,20 @@ TEST(RecommendationSection, CheckBoxesChangeOnlyTheirOwnIdInTheSharedSelection) 
     EXPECT_TRUE(safe.checkBox("npm")->isChecked());
     EXPECT_EQ(safe.selectionText(), QStringLiteral("2/2 selected"));
     EXPECT_DOUBLE_EQ(safe.ringFraction(), 1.0);
+
+    // A selected row carries the 3 by 29 point bar at its leading edge, centred; others none.
+    const auto bar = [](HoverRow* row) -> QWidget* {
+        for (QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->size() == QSize(3, 29)) return child;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(bar(safe.row("npm")), nullptr);
+    EXPECT_FALSE(bar(safe.row("npm"))->isHidden());
+    EXPECT_EQ(bar(safe.row("npm"))->geometry(), QRect(0, (safe.row("npm")->height() - 29) / 2, 3, 29));
+    safe.setInputs(QStringLiteral("Safe to remove"), 2'000'000, RecommendationKind::safe, kSafe, {"pip"}, true);
+    EXPECT_TRUE(bar(safe.row("npm"))->isHidden());
+    EXPECT_FALSE(bar(safe.row("pip"))->isHidden());
 }
 
 TEST(RecommendationSection, HoverEndsBeforeInspectAndBeforeCollapse) {

@@ -100,6 +100,23 @@ TEST(CapacityOverviewView, HoverShowsAndClicksPinTheRingsSegments) {
               "Volume accounting cannot be reconciled");
 }
 
+// However narrow the card is made, no legend title or figure is cut.
+TEST(CapacityOverviewView, LegendRowsKeepTheirWholeTitles) {
+    ViewTestEnvironment environment;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* view = new CapacityOverviewView(environment.view());
+    row->addWidget(view);
+    view->setInputs({VolumeSpace{40 * GB, 100 * GB}, 30 * GB, 2 * GB, CapacityScanState::finished});
+    window.resize(320, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (CapacitySegment segment : {CapacitySegment::mapped, CapacitySegment::outside, CapacitySegment::free}) {
+        QWidget* legend = view->legendButton(segment);
+        EXPECT_GE(legend->width(), legend->sizeHint().width()) << static_cast<int>(segment);
+    }
+}
+
 TEST(CapacityOverviewView, FollowsALiveScanWithoutAnimating) {
     ViewTestEnvironment environment;
     CapacityOverviewView view(environment.view());
@@ -217,6 +234,19 @@ TEST(ExplorerStatusLine, RepaintsForTheHoveredItemWithoutRelayoutAndReportsClick
     QCoreApplication::processEvents();
     QTest::mouseClick(line, Qt::LeftButton, {}, line->clearButtonRect().center().toPoint());
     EXPECT_EQ(clearCategory.count(), 1);
+    // The clear button speaks for itself: help, pointing hand and an accessible button.
+    const QPointF clear = line->clearButtonRect().center();
+    EXPECT_EQ(line->helpAt(clear), QStringLiteral("Show all categories"));
+    QTest::mouseMove(line, clear.toPoint());
+    EXPECT_EQ(line->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(line, line->pillRect().topLeft().toPoint() + QPoint(4, 4));
+    EXPECT_EQ(line->cursor().shape(), Qt::ArrowCursor);
+    const std::vector<AccessibleItem> items = line->accessibleItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].label, QStringLiteral("Clear category focus"));
+    EXPECT_EQ(items[0].role, QAccessible::Button);
+    line->activateAccessibleItem(items[0].key);
+    EXPECT_EQ(clearCategory.count(), 2);
     inputs.categoryIsPreview = true;  // a preview has no clear button
     line->setInputs(inputs);
     EXPECT_TRUE(line->clearButtonRect().isEmpty());
@@ -282,7 +312,6 @@ TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
     QSignalSpy passiveClicks(&passive, &QAbstractButton::clicked);
     QTest::mouseClick(&passive, Qt::LeftButton, {}, QPoint(150, 48));
     EXPECT_EQ(passiveClicks.count(), 0);
-    EXPECT_EQ(passive.toolTip(), "24% of disk capacity");
 
     ViewTestEnvironment reduced(true);
     MetricCard card(reduced.view());
@@ -296,6 +325,33 @@ TEST(MetricCard, OnlyInteractiveCardsTakeClicksAndPressesFollowReduceMotion) {
     EXPECT_FALSE(card.isTicking());  // no press scale under reduce motion
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(150, 48));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// The owner's help text stays the card's through every update; the share's help belongs to the
+// percent badge alone.
+TEST(MetricCard, TheShareHelpBelongsToTheBadgeAndTheCardKeepsItsOwn) {
+    ViewTestEnvironment environment;
+    MetricCard card(environment.view());
+    card.setToolTip(QStringLiteral("Show safe cleanup recommendations"));
+    MetricCardContent content{"Safe to remove", "38 GB", "12 items", "sparkles", Theme::reclaim(), true, true, 0.16,
+                              "of mapped space"};
+    for (const std::optional<double> fraction : {std::optional<double>(0.16), std::optional<double>()}) {
+        content.orbitFraction = fraction;
+        card.setContent(content);
+        card.resize(300, 96);
+        card.show();
+        card.grab();  // lays the badge out
+        EXPECT_EQ(card.toolTip(), QStringLiteral("Show safe cleanup recommendations"));
+        EXPECT_EQ(card.helpAt(QPointF(150, 70)), QStringLiteral("Show safe cleanup recommendations"));
+        QString badgeHelp;
+        for (int x = 0; x < card.width() && badgeHelp.isEmpty(); ++x) {
+            for (int y = 0; y < card.height(); ++y) {
+                const QString help = card.helpAt(QPointF(x, y));
+                if (help != card.toolTip()) badgeHelp = help;
+            }
+        }
+        EXPECT_EQ(badgeHelp, fraction ? QStringLiteral("16% of mapped space") : QString());
+    }
 }
 
 TEST(MetricCard, ARevealedFigureRollsInOnlyWhenTheCardAsksForIt) {
@@ -336,7 +392,6 @@ TEST(MetricCard, ARevealedFigureRollsInOnlyWhenTheCardAsksForIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     content.orbitFraction = 0.31;
     card.setContent(content);
-    EXPECT_EQ(card.toolTip(), "31% of disk capacity");
     environment.timeline.advance(0.3);
     EXPECT_TRUE(card.isTicking());
     environment.timeline.advance(0.1);
@@ -390,6 +445,9 @@ TEST(ScanProgressViews, MotionRunsOnlyWhileShownAndNotReduced) {
     EXPECT_TRUE(overlay->isTicking());
     pill->setProgress(std::string("/a/b"), 1, 2);
     EXPECT_TRUE(pill->isTicking());  // the new folder name cross-fades in
+    // It takes the pointer for its help text, the folder being measured.
+    EXPECT_FALSE(pill->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(pill->toolTip().contains(QStringLiteral("/a/b")));
     environment.timeline.advance(0.4);
     EXPECT_FALSE(pill->isTicking());
     // New counts keep the name steady and roll into place over 0.18 s.

@@ -1,0 +1,55 @@
+#include "ViewKit/ProminentButton.h"
+
+#include "ViewKit/Painting.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QVariant>
+
+namespace {
+
+// Where the mark is kept: the tint's light and dark values as two colours.
+constexpr const char* kTintProperty = "tavrikProminentTint";
+
+Rgb rgbOf(const QColor& colour) { return {colour.redF(), colour.greenF(), colour.blueF()}; }
+
+}  // namespace
+
+namespace ProminentButton {
+
+void mark(QPushButton* button, const ThemeColor& tint) {
+    button->setProperty(kTintProperty, QVariantList{tint.resolved(Appearance::light), tint.resolved(Appearance::dark)});
+    button->update();
+}
+
+void unmark(QPushButton* button) {
+    button->setProperty(kTintProperty, QVariant());
+    button->update();
+}
+
+std::optional<ThemeColor> tint(const QWidget* widget) {
+    if (!widget) return std::nullopt;
+    const QVariantList values = widget->property(kTintProperty).toList();
+    if (values.size() != 2) return std::nullopt;
+    return Theme::adaptive(rgbOf(values[0].value<QColor>()), rgbOf(values[1].value<QColor>()));
+}
+
+QColor contentColour() { return Theme::surface().resolved(); }
+
+QColor fill(const ThemeColor& tint, bool hovered, bool pressed) {
+    const QColor base = tint.resolved();
+    const QColor ink = Theme::ink();
+    if (pressed) return Painting::blended(base, ink, 0.16);
+    if (hovered) return Painting::blended(base, ink, 0.08);
+    return base;
+}
+
+void paintFill(QPainter& painter, const QRectF& rect, double radius, const ThemeColor& tint, bool hovered,
+               bool pressed) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::roundedRect(rect, radius), fill(tint, hovered, pressed));
+    painter.restore();
+}
+
+}  // namespace ProminentButton
