@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,72 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
         fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
                         Painting::withOpacity(colour, weight));
     }
+}
+
+void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
+                               double radius, const QPointF& offset) {
+    if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m11();
+    if (device.type() > QTransform::TxScale || ratio <= 0 || device.m22() != ratio) {
+        paintSoftShadow(painter, rect, cornerRadius, colour, radius, offset);
+        return;
+    }
+    // The rings reach `rings` points out, and a point more for their antialiasing.
+    const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
+    const QRectF moved = rect.translated(offset);
+    const QRectF bounds = moved.adjusted(-rings - 2, -rings - 2, rings + 2, rings + 2);
+    const QRectF onDevice = device.mapRect(bounds);
+    const QPoint origin(static_cast<int>(std::floor(onDevice.left())), static_cast<int>(std::floor(onDevice.top())));
+    // Where the shadow falls within its first device pixel, to a 64th.
+    const int phaseX = qRound((onDevice.left() - origin.x()) * 64);
+    const int phaseY = qRound((onDevice.top() - origin.y()) * 64);
+    const auto number = [](double value) { return QString::number(qRound64(value * 64)); };
+    const QString key = number(rect.width()) + QLatin1Char(',') + number(rect.height()) + QLatin1Char('|') +
+                        number(cornerRadius) + QLatin1Char('|') + QString::number(colour.rgba(), 16) +
+                        QLatin1Char('|') + number(radius) + QLatin1Char('|') + number(offset.x()) +
+                        QLatin1Char(',') + number(offset.y()) + QLatin1Char('|') + number(ratio) +
+                        QLatin1Char('|') + QString::number(phaseX) + QLatin1Char(',') + QString::number(phaseY);
+    auto found = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.key == key; });
+    if (found == pictures_.end()) {
+        Picture picture;
+        picture.key = key;
+        const QSize pixels(static_cast<int>(std::ceil(onDevice.width() + phaseX / 64.0)) + 1,
+                           static_cast<int>(std::ceil(onDevice.height() + phaseY / 64.0)) + 1);
+        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        {
+            QPainter p(&picture.image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(phaseX / 64.0, phaseY / 64.0);
+            p.scale(ratio, ratio);
+            p.translate(-bounds.topLeft());
+            paintSoftShadow(p, rect, cornerRadius, colour, radius, offset);
+        }
+        // The rings lie outside the moved shape but for its corners and a pixel of antialiasing
+        // along its sides: well inside, the picture is clear and is not copied.
+        const double inset = cornerRadius + 2;
+        const QRectF hole = moved.adjusted(inset, inset, -inset, -inset);
+        QRegion rim(QRect(QPoint(0, 0), pixels));
+        if (hole.width() > 0 && hole.height() > 0) {
+            const QRectF holeOnDevice = device.mapRect(hole).translated(-origin);
+            rim -= QRect(QPoint(static_cast<int>(std::ceil(holeOnDevice.left())),
+                                static_cast<int>(std::ceil(holeOnDevice.top()))),
+                         QPoint(static_cast<int>(std::floor(holeOnDevice.right())) - 1,
+                                static_cast<int>(std::floor(holeOnDevice.bottom())) - 1));
+        }
+        picture.rim.assign(rim.begin(), rim.end());
+        // A handful of shapes live at once (a tile lifting, another settling).
+        if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
+        pictures_.push_back(std::move(picture));
+        found = pictures_.end() - 1;
+    }
+    const QTransform back = device.inverted();
+    painter.save();
+    // One to one in device pixels, wherever the painter's own transform has put the shape.
+    for (const QRect& part : found->rim)
+        painter.drawImage(back.mapRect(QRectF(part.translated(origin))), found->image, QRectF(part));
+    painter.restore();
 }
 
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,

@@ -6,8 +6,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QString>
 
 #include <utility>
 #include <vector>
@@ -32,6 +35,27 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 // and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                      double radius, const QPointF& offset = {});
+
+// Soft shadows drawn again and again alike (a hovered tile's, every frame while it lifts and
+// leans): each is drawn once, at full strength, into a picture kept by its shape (size, corner,
+// where it falls within a device pixel), colour, radius, offset and density, and then copied in
+// place with the painter's opacity, along its rim only (the shape's inside is clear of it). The
+// last few pictures are kept. Under a transform other than a scale and a move it is drawn as
+// paintSoftShadow draws it.
+class SoftShadowPictures {
+public:
+    void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius,
+               const QPointF& offset = {});
+
+private:
+    struct Picture {
+        QString key;
+        QImage image;
+        // Where the rim lies in the picture, in its pixels.
+        std::vector<QRect> rim;
+    };
+    std::vector<Picture> pictures_;
+};
 
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
 // two outlines (even-odd), which costs far less than stroking the outline.

@@ -22,6 +22,17 @@ namespace PoolPainting {
 // When no pool thread is free it runs on the calling thread.
 void paintAndWait(const std::function<void()>& paint);
 
+// Pictures of `pixels` device pixels at `ratio`, clear where nothing is drawn, drawn in bands of
+// rows at once: each band on a pool thread of its own, the calling thread taking bands too, then
+// waiting for the rest. `paint(painters, band)` draws the whole scene in logical coordinates,
+// one painter per picture (in order, antialiased), each writing only its band's rows; `band` is
+// the band's logical rectangle, so that `paint` may skip what lies wholly outside it. Every pixel
+// is drawn by one band with every shape in order, so the pictures equal ones drawn at once.
+// `paint` runs on several threads at the same time: it must only read, and what it reads must
+// hold still until this returns. Without a free pool thread the caller draws every band.
+using BandPaint = std::function<void(const std::vector<QPainter*>& painters, const QRectF& band)>;
+std::vector<QImage> paintInBands(const QSize& pixels, double ratio, int pictures, const BandPaint& paint);
+
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's
 // wall time shrinks with the cores. A part is a run of the shapes in drawing order, drawn into a

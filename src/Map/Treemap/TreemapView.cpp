@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QRadialGradient>
 #include <QToolTip>
 #include <QTransform>
@@ -57,6 +58,32 @@ QRectF lerp(const QRectF& from, const QRectF& to, double t) {
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
             mix(from.height(), to.height())};
+}
+
+// The affine transform that agrees with the perspective `transform` at `point` and near it.
+QTransform locallyAffine(const QTransform& transform, const QPointF& point) {
+    const QPointF at = transform.map(point);
+    const QPointF alongX = (transform.map(point + QPointF(0.5, 0)) - transform.map(point - QPointF(0.5, 0)));
+    const QPointF alongY = (transform.map(point + QPointF(0, 0.5)) - transform.map(point - QPointF(0, 0.5)));
+    return {alongX.x(),
+            alongX.y(),
+            alongY.x(),
+            alongY.y(),
+            at.x() - alongX.x() * point.x() - alongY.x() * point.y(),
+            at.y() - alongX.y() * point.x() - alongY.y() * point.y()};
+}
+
+// The band of `width` just inside the rounded rectangle's edge, leaning by the perspective
+// `transform`: one even-odd fill of the two leaning outlines.
+void fillLeanedEdge(QPainter& painter, const QTransform& transform, const QRectF& rect, double cornerRadius,
+                    double width, const QBrush& brush) {
+    if (width <= 0 || rect.isEmpty()) return;
+    QPainterPath band = transform.map(Painting::roundedRect(rect, cornerRadius));
+    const QRectF inner = rect.adjusted(width, width, -width, -width);
+    if (inner.width() > 0 && inner.height() > 0)
+        band.addPath(transform.map(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width))));
+    band.setFillRule(Qt::OddEvenFill);
+    painter.fillPath(band, brush);
 }
 
 QFont noticeTitleFont() {
@@ -649,67 +676,144 @@ size_t TreemapView::subtreeEnd(size_t index) const {
     return end;
 }
 
-void TreemapView::paintResting(QPainter& painter) {
-    const double ratio = devicePixelRatioF();
+double TreemapView::paintRatio(const QPainter& painter) const {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22())
+        return device.m11();
+    return devicePixelRatioF();
+}
+
+void TreemapView::ensureRestingPictures(double ratio) {
     const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
-    if (layer_.isNull() || !(key == layerKey_)) {
-        layer_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer_.setDevicePixelRatio(ratio);
-        layer_.fill(Qt::transparent);
-        PoolPainting::paintAndWait([this] {
-            QPainter layerPainter(&layer_);
-            layerPainter.setRenderHint(QPainter::Antialiasing);
-            paintTiles(layerPainter, 0, pass_.tiles.size(), true);
+    if (hasLayers_ && key == layerKey_) return;
+    std::vector<QImage> pictures = PoolPainting::paintInBands(
+        (QSizeF(size()) * ratio).toSize(), ratio, 2,
+        [this](const std::vector<QPainter*>& painters, const QRectF& band) {
+            paintRestingTiles(*painters[0], *painters[1], band);
         });
-        layerKey_ = key;
+    ground_ = std::move(pictures[0]);
+    nested_ = std::move(pictures[1]);
+    layerKey_ = key;
+    hasLayers_ = true;
+}
+
+void TreemapView::paintRestingTiles(QPainter& ground, QPainter& nested, const QRectF& band) const {
+    // What a tile draws reaches past its rectangle by its shadow and its accent glow.
+    constexpr double kReach = 16;
+    for (size_t i = 0; i < pass_.tiles.size(); ++i) {
+        const MapTile& tile = pass_.tiles[i];
+        if (!drawnRect(tile.id()).adjusted(-kReach, -kReach, kReach, kReach).intersects(band)) continue;
+        paintTiles(tile.level == 0 ? ground : nested, i, i + 1, true);
     }
-    // The tiles that look other than at rest, outermost first: their places are cleared (down to
-    // what their enclosing tiles show there) and they are drawn live with what lies inside them.
-    std::vector<size_t> live;
-    for (size_t i = 0; i < pass_.tiles.size();) {
-        if (isLive(pass_.tiles[i])) {
-            live.push_back(i);
-            i = subtreeEnd(i);
-        } else {
-            ++i;
-        }
-    }
-    if (live.empty()) {
-        painter.drawImage(QPointF(0, 0), layer_);
+}
+
+QPainterPath TreemapView::place(const MapTile& tile) const {
+    return Painting::roundedRect(drawnRect(tile.id()), tile.level == 0 ? 9.0 : 6.0);
+}
+
+namespace {
+
+// `picture` (drawn at the painter's density, its top-left at the view's) but for `places`, which
+// stay as the painter found them; the places' rims are antialiased. Clear of every place's
+// bounds the picture is copied in rectangles, one to one, and only the bounds' corners and edges
+// go through a clip.
+void drawPictureExcept(QPainter& painter, const QImage& picture, const std::vector<QPainterPath>& places) {
+    if (places.empty()) {
+        painter.drawImage(QPointF(0, 0), picture);
         return;
     }
-    QImage frame = layer_.copy();
-    {
-        QPainter framePainter(&frame);
-        framePainter.setRenderHint(QPainter::Antialiasing);
-        for (const size_t index : live) {
-            const MapTile& tile = pass_.tiles[index];
-            const QPainterPath place =
-                Painting::roundedRect(drawnRect(tile.id()), tile.level == 0 ? 9.0 : 6.0);
-            framePainter.save();
-            framePainter.setClipPath(place);
-            framePainter.setCompositionMode(QPainter::CompositionMode_Clear);
-            framePainter.fillRect(place.boundingRect().adjusted(-1, -1, 1, 1), Qt::transparent);
-            framePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            // The enclosing tiles, at rest, show through the cleared place.
-            int level = tile.level;
-            std::vector<size_t> ancestors;
-            for (size_t j = index; j-- > 0 && level > 0;) {
-                if (pass_.tiles[j].level == level - 1) {
-                    ancestors.push_back(j);
-                    --level;
-                }
+    const double ratio = picture.devicePixelRatio();
+    const QRect whole(QPoint(0, 0), picture.size());
+    const auto logical = [ratio](const QRect& pixels) {
+        return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio);
+    };
+    QRegion clear(whole);
+    std::vector<QRect> boxes;
+    for (const QPainterPath& place : places) {
+        const QRectF bounds = place.boundingRect();
+        const QRect box = QRect(QPoint(static_cast<int>(std::floor(bounds.left() * ratio)) - 1,
+                                       static_cast<int>(std::floor(bounds.top() * ratio)) - 1),
+                                QPoint(static_cast<int>(std::ceil(bounds.right() * ratio)),
+                                       static_cast<int>(std::ceil(bounds.bottom() * ratio)))) &
+                          whole;
+        boxes.push_back(box);
+        clear -= box;
+    }
+    for (const QRect& part : clear)
+        painter.drawImage(logical(part), picture, QRectF(part));
+    // The places never overlap (sibling tiles): the even-odd rule over a box and the places it
+    // meets leaves the box less those places.
+    QRegion done;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const QRegion own = QRegion(boxes[i]) - done;
+        done += boxes[i];
+        if (own.isEmpty()) continue;
+        QPainterPath around;
+        around.addRect(logical(boxes[i]));
+        for (size_t j = 0; j < places.size(); ++j) {
+            if (boxes[j].intersects(boxes[i])) around.addPath(places[j]);
+        }
+        around.setFillRule(Qt::OddEvenFill);
+        painter.save();
+        painter.setClipPath(around, Qt::IntersectClip);
+        for (const QRect& part : own)
+            painter.drawImage(logical(part), picture, QRectF(part));
+        painter.restore();
+    }
+}
+
+}  // namespace
+
+void TreemapView::paintResting(QPainter& painter) {
+    const double ratio = paintRatio(painter);
+    ensureRestingPictures(ratio);
+    std::vector<int> levels;
+    std::vector<bool> live;
+    levels.reserve(pass_.tiles.size());
+    live.reserve(pass_.tiles.size());
+    for (const MapTile& tile : pass_.tiles) {
+        levels.push_back(tile.level);
+        live.push_back(isLive(tile));
+    }
+    const TreemapRules::LiveCuts cuts = TreemapRules::liveCuts(levels, live);
+    if (cuts.empty()) {
+        painter.drawImage(QPointF(0, 0), ground_);
+        painter.drawImage(QPointF(0, 0), nested_);
+        return;
+    }
+    const auto places = [this](const std::vector<size_t>& indices) {
+        std::vector<QPainterPath> paths;
+        for (const size_t index : indices)
+            paths.push_back(place(pass_.tiles[index]));
+        return paths;
+    };
+    // The live top-level tiles alone: what is nested in them stays in the nested picture.
+    drawPictureExcept(painter, ground_, places(cuts.ground));
+    for (const size_t index : cuts.ground)
+        paintTiles(painter, index, index + 1, false);
+    drawPictureExcept(painter, nested_, places(cuts.nested));
+    for (const size_t index : cuts.nested) {
+        const MapTile& tile = pass_.tiles[index];
+        // The enclosing nested tiles, at rest, show through the cut-out place.
+        std::vector<size_t> ancestors;
+        int level = tile.level;
+        for (size_t j = index; j-- > 0 && level > 1;) {
+            if (pass_.tiles[j].level == level - 1) {
+                ancestors.push_back(j);
+                --level;
             }
+        }
+        if (!ancestors.empty()) {
+            painter.save();
+            painter.setClipPath(place(tile), Qt::IntersectClip);
             for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
                 const MapTile& ancestor = pass_.tiles[*it];
-                paintTile(framePainter, ancestor, drawnRect(ancestor.id()), 1, true);
+                paintTile(painter, ancestor, drawnRect(ancestor.id()), 1, true);
             }
-            framePainter.restore();
+            painter.restore();
         }
-        for (const size_t index : live)
-            paintTiles(framePainter, index, subtreeEnd(index), false);
+        paintTiles(painter, index, subtreeEnd(index), false);
     }
-    painter.drawImage(QPointF(0, 0), frame);
 }
 
 void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
@@ -748,35 +852,74 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
     }
     transform.translate(-centre.x(), -centre.y());
+    // A leaning tile's outline, edges and texts follow the lean; its fills are laid out flat
+    // (the brushes at the lean near where they matter) and clipped to the leaning outline. At
+    // the few degrees a tile leans the two look alike, and a flat brush fills many times faster
+    // than one in perspective.
+    const bool leaning = !transform.isAffine();
     painter.setOpacity(painter.opacity() * opacity);
-    // The shadow stays on the ground while the tile leans.
-    if (tileLook.shadow.color != MapColor::clear)
-        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
-                                     MapPaintColors::resolve(tileLook.shadow, category, spotlight),
-                                     tileLook.shadowRadius, tileLook.shadowOffset);
-    painter.setTransform(transform, true);
+    // The shadow stays on the ground while the tile leans; a live tile's is kept as a picture.
+    if (tileLook.shadow.color != MapColor::clear) {
+        const QColor shadow = MapPaintColors::resolve(tileLook.shadow, category, spotlight);
+        if (state && !frameProgress_.isAnimating(at))
+            liftedShadows_.paint(painter, rect, tileLook.cornerRadius, shadow, tileLook.shadowRadius,
+                                 tileLook.shadowOffset);
+        else
+            MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius, shadow, tileLook.shadowRadius,
+                                         tileLook.shadowOffset);
+    }
+    const QTransform ground = painter.transform();
+    if (!leaning) painter.setTransform(transform, true);
+    // Runs `draw` with the painter leaning as the tile does around `anchor`.
+    const auto leaningAt = [&](const QPointF& anchor, const auto& draw) {
+        if (!leaning) {
+            draw();
+            return;
+        }
+        painter.setTransform(locallyAffine(transform, anchor) * ground);
+        draw();
+        painter.setTransform(ground);
+    };
 
     const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
+    const QPainterPath outline = leaning ? transform.map(shape) : shape;
+    // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
+    const auto fillBody = [&](QBrush brush, const QPointF& anchor) {
+        if (!leaning) {
+            painter.fillPath(shape, brush);
+            return;
+        }
+        brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
+        painter.fillRect(outline.boundingRect(), brush);
+    };
+    if (leaning) {
+        painter.save();
+        painter.setClipPath(outline, Qt::IntersectClip);
+    }
     QLinearGradient body(rect.topLeft(), rect.bottomRight());
     body.setColorAt(0, Painting::withOpacity(fill, tileLook.bodyOpacityFrom));
     body.setColorAt(1, Painting::withOpacity(fill, tileLook.bodyOpacityTo));
-    painter.fillPath(shape, body);
+    fillBody(body, centre);
 
     if (tileLook.safeMarked) {
         painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
+        if (!leaning) painter.setClipPath(shape, Qt::IntersectClip);
         painter.setPen(QPen(Painting::withOpacity(ink, 0.16), 1));
-        painter.translate(rect.topLeft());
-        const std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
+        std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
+        for (QLineF& line : lines) {
+            line.translate(rect.topLeft());
+            // Straight lines stay straight in perspective: their ends are all that lean.
+            if (leaning) line = transform.map(line);
+        }
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         painter.restore();
     }
     if (tileLook.liveHover || hover > 0) {
         const double wash = 0.13 * (tileLook.liveHover ? hover : 0);
-        if (wash > 0) painter.fillPath(shape, Painting::withOpacity(Qt::white, wash));
+        if (wash > 0) fillBody(Painting::withOpacity(Qt::white, wash), centre);
     }
     if (tileLook.spotlightWashOpacity > 0)
-        painter.fillPath(shape, Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity));
+        fillBody(Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity), centre);
     if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
         const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
                         rect.top() + state->highlightCenter.y() * rect.height());
@@ -784,22 +927,32 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         glow.setColorAt(0, Painting::withOpacity(Qt::white, 0.27 * hover));
         glow.setColorAt(0.5, Painting::withOpacity(Qt::white, 0.07 * hover));
         glow.setColorAt(1, Qt::transparent);
-        painter.fillPath(shape, glow);
+        fillBody(glow, c);
     }
+    if (leaning) painter.restore();
     // Inner edge, inset by a point, then the outer edge with its glow.
-    MapPainting::fillRoundedEdge(painter, rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1,
-                                 Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
-    if (tileLook.glowOpacity > 0)
-        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
-                                     Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
-    if (tileLook.outerEdge.dashOn > 0) {
-        QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
-        edge.setCapStyle(Qt::FlatCap);
-        Painting::strokeInside(painter, shape, edge);
-    } else {
-        MapPainting::fillRoundedEdge(painter, rect, tileLook.cornerRadius, tileLook.outerEdge.width,
-                                     MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
+    const auto fillEdge = [&](const QRectF& band, double width, const QBrush& brush) {
+        if (leaning)
+            fillLeanedEdge(painter, transform, band, tileLook.cornerRadius, width, brush);
+        else
+            MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush);
+    };
+    fillEdge(rect.adjusted(1, 1, -1, -1), 1, Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
+    if (tileLook.glowOpacity > 0 || tileLook.outerEdge.dashOn > 0) {
+        // Rare on a leaning tile (an inspected or focused one, the remainder): drawn in perspective.
+        if (leaning) painter.setTransform(transform * ground);
+        if (tileLook.glowOpacity > 0)
+            MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
+                                         Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
+        if (tileLook.outerEdge.dashOn > 0) {
+            QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
+            edge.setCapStyle(Qt::FlatCap);
+            Painting::strokeInside(painter, shape, edge);
+        }
+        if (leaning) painter.setTransform(ground);
     }
+    if (tileLook.outerEdge.dashOn <= 0)
+        fillEdge(rect, tileLook.outerEdge.width, MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {
@@ -808,34 +961,40 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         double x = rect.left() + 10;
         double width = tileLook.nameWidth;
         const double top = rect.top() + 8;
-        if (!tileLook.symbol.isEmpty()) {
-            const double side = tileLook.symbolPointSize;
-            SymbolCatalog::paint(painter, QRectF(x, top + (metrics.height() - side) / 2, side, side),
-                                 tileLook.symbol, text, node.isSummary ? QFont::Normal : QFont::DemiBold);
-            x += side + 5;
-            width -= side + 5;
-        }
-        MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(node.name, pass_.query), font,
-                                          QPointF(x, top + metrics.ascent()), std::max(0.0, width), text,
-                                          Theme::accent());
+        leaningAt(QPointF(x, top), [&] {
+            if (!tileLook.symbol.isEmpty()) {
+                const double side = tileLook.symbolPointSize;
+                SymbolCatalog::paint(painter, QRectF(x, top + (metrics.height() - side) / 2, side, side),
+                                     tileLook.symbol, text, node.isSummary ? QFont::Normal : QFont::DemiBold);
+                x += side + 5;
+                width -= side + 5;
+            }
+            MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(node.name, pass_.query), font,
+                                              QPointF(x, top + metrics.ascent()), std::max(0.0, width), text,
+                                              Theme::accent());
+        });
     }
     if (tileLook.size == MapTileSize::large) {
         const ViewFonts::FittedText fitted = ViewFonts::fitted(
             tileLook.sizeText, ViewFonts::font(tileLook.largeSizePointSize, QFont::Bold, FontDesign::rounded),
             std::max(0.0, rect.width() - 20), 0.65);
         const QFontMetricsF metrics(fitted.font);
-        painter.setFont(fitted.font);
-        painter.setPen(text);
-        painter.drawText(QPointF(rect.left() + 10, rect.bottom() - 10 - metrics.descent()), fitted.text);
+        const QPointF baseline(rect.left() + 10, rect.bottom() - 10 - metrics.descent());
+        leaningAt(baseline, [&] {
+            painter.setFont(fitted.font);
+            painter.setPen(text);
+            painter.drawText(baseline, fitted.text);
+        });
     } else if (tileLook.size == MapTileSize::badge) {
         const QFont font = ViewFonts::font(11, QFont::Medium);
         const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        painter.setPen(Painting::withOpacity(ink, 0.75));
         const double width = metrics.horizontalAdvance(tileLook.sizeText);
-        painter.drawText(
-            QPointF(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent()),
-            tileLook.sizeText);
+        const QPointF baseline(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent());
+        leaningAt(baseline, [&] {
+            painter.setFont(font);
+            painter.setPen(Painting::withOpacity(ink, 0.75));
+            painter.drawText(baseline, tileLook.sizeText);
+        });
     }
     painter.restore();
 }

@@ -20,6 +20,7 @@
 // hover, tilt and presses animate; nothing of it under reduce motion. Frames are asked for
 // only while something moves on screen. GUI thread only.
 
+#include "Map/MapPainting.h"
 #include "Map/Treemap/TreemapRules.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
@@ -27,6 +28,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
 
@@ -147,7 +149,7 @@ private:
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
-    // `rest`: as the tile looks with no hover, tilt or press (for the resting picture).
+    // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures).
     void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
                    bool rest = false) const;
     // Every tile (with its explore button) from `first` up to, not including, `last`.
@@ -156,7 +158,18 @@ private:
     bool isLive(const MapTile& tile) const;
     // The index after the last tile nested (at any depth) in tile `index`.
     size_t subtreeEnd(size_t index) const;
+    // The density the painter draws at: its device's, or a target's of another (a render into a
+    // picture of twice the density).
+    double paintRatio(const QPainter& painter) const;
+    // The resting pictures, drawn anew when what they show changed.
+    void ensureRestingPictures(double ratio);
+    // The tiles at rest whose drawn area meets `band`: top-level ones into `ground`, nested ones
+    // into `nested`. Reads only; runs on several threads at once.
+    void paintRestingTiles(QPainter& ground, QPainter& nested, const QRectF& band) const;
+    // The resting pictures with the live tiles drawn over their cut-out places.
     void paintResting(QPainter& painter);
+    // The place a tile takes in the resting pictures (cut out while it is live).
+    QPainterPath place(const MapTile& tile) const;
     void paintExploreButton(QPainter& painter, const MapTile& tile, const QRectF& rect) const;
     void paintSearchNotice(QPainter& painter) const;
     void paintCleanupHint(QPainter& painter) const;
@@ -187,9 +200,11 @@ private:
     AnimatedValue pressed_;
     std::optional<QPointF> pointer_;
 
-    // The tiles at rest, kept as one picture and drawn anew only when what they show changes
-    // (inputs, size, pixel ratio, appearance, reduce motion). A paint then costs a copy of it,
-    // with the tiles that look other than at rest drawn live over their cleared places.
+    // The tiles at rest, kept as two pictures, the top-level tiles and the nested tiles over
+    // them, drawn anew only when what they show changes (inputs, size, pixel ratio, appearance,
+    // reduce motion). A paint then draws the two, with the tiles that look other than at rest cut
+    // out of them and drawn live over their places (TreemapRules::liveCuts): a frame of a hover
+    // costs the pictures' copy to the screen and the live tiles, not a copy of a picture.
     struct LayerKey {
         QSize size;
         double ratio = 0;
@@ -197,9 +212,13 @@ private:
         int appearance = 0;
         bool operator==(const LayerKey&) const = default;
     };
-    QImage layer_;
+    QImage ground_;
+    QImage nested_;
     LayerKey layerKey_;
+    bool hasLayers_ = false;
     quint64 revision_ = 0;
+    // The lifted shadows of the live tiles, drawn once per shape.
+    mutable MapPainting::SoftShadowPictures liftedShadows_;
 
     AnimationDriver* driver_ = nullptr;
     ScanOrbitIndicator* indicator_ = nullptr;
