@@ -9,6 +9,8 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cmath>
 
 namespace MapPainting {
@@ -55,7 +57,7 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 }
 
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
-                     double radius, const QPointF& offset) {
+                     double radius, const QPointF& offset, const QRectF& area) {
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
     const double sigma = radius / 2;
     const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
@@ -64,7 +66,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
         const double d = i + 1;
         const double weight = 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
         fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
-                        Painting::withOpacity(colour, weight));
+                        Painting::withOpacity(colour, weight), area);
     }
 }
 
@@ -98,18 +100,8 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
         picture.key = key;
         const QSize pixels(static_cast<int>(std::ceil(onDevice.width() + phaseX / 64.0)) + 1,
                            static_cast<int>(std::ceil(onDevice.height() + phaseY / 64.0)) + 1);
-        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture.image.fill(Qt::transparent);
-        {
-            QPainter p(&picture.image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.translate(phaseX / 64.0, phaseY / 64.0);
-            p.scale(ratio, ratio);
-            p.translate(-bounds.topLeft());
-            paintSoftShadow(p, rect, cornerRadius, colour, radius, offset);
-        }
         // The rings lie outside the moved shape but for its corners and a pixel of antialiasing
-        // along its sides: well inside, the picture is clear and is not copied.
+        // along its sides: well inside, the shadow is clear, and no picture holds it.
         const double inset = cornerRadius + 2;
         const QRectF hole = moved.adjusted(inset, inset, -inset, -inset);
         QRegion rim(QRect(QPoint(0, 0), pixels));
@@ -120,25 +112,74 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                          QPoint(static_cast<int>(std::floor(holeOnDevice.right())) - 1,
                                 static_cast<int>(std::floor(holeOnDevice.bottom())) - 1));
         }
-        picture.rim.assign(rim.begin(), rim.end());
+        for (const QRect& part : rim) {
+            Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
+            piece.image.fill(Qt::transparent);
+            QPainter p(&piece.image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(phaseX / 64.0 - part.x(), phaseY / 64.0 - part.y());
+            p.scale(ratio, ratio);
+            p.translate(-bounds.topLeft());
+            paintSoftShadow(p, rect, cornerRadius, colour, radius, offset);
+            p.end();
+            picture.rim.push_back(std::move(piece));
+        }
         // A handful of shapes live at once (a tile lifting, another settling).
         if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
         pictures_.push_back(std::move(picture));
         found = pictures_.end() - 1;
     }
     const QTransform back = device.inverted();
-    painter.save();
     // One to one in device pixels, wherever the painter's own transform has put the shape.
-    for (const QRect& part : found->rim)
-        painter.drawImage(back.mapRect(QRectF(part.translated(origin))), found->image, QRectF(part));
-    painter.restore();
+    for (const Piece& piece : found->rim)
+        painter.drawImage(back.mapRect(QRectF(piece.pixels.translated(origin))), piece.image);
+}
+
+namespace {
+
+// The rows of `area` the straight middle of the rounded rectangle holds, a little widened; none
+// when `area` is empty or reaches its rounded corners.
+std::optional<std::pair<double, double>> middleRows(const QRectF& rect, double cornerRadius, const QRectF& area) {
+    if (area.isEmpty()) return std::nullopt;
+    const double top = area.top() - 2;
+    const double bottom = area.bottom() + 2;
+    if (top < rect.top() + cornerRadius || bottom > rect.bottom() - cornerRadius) return std::nullopt;
+    return std::make_pair(top, bottom);
+}
+
+}  // namespace
+
+QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
+    const auto rows = middleRows(rect, cornerRadius, area);
+    if (!rows) return Painting::roundedRect(rect, cornerRadius);
+    QPainterPath band;
+    band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
+    return band;
 }
 
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
-                     const QBrush& brush) {
+                     const QBrush& brush, const QRectF& area) {
     if (width <= 0 || rect.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (const auto rows = middleRows(rect, cornerRadius, area); rows && rect.width() > 2 * width) {
+        // Within the straight middle the band is its two sides: the same pixels, for those rows.
+        const double top = rows->first;
+        const double bottom = rows->second;
+        if (width <= 1) {
+            QPen pen(brush, width);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            const double half = width / 2;
+            painter.drawLine(QLineF(rect.left() + half, top, rect.left() + half, bottom));
+            painter.drawLine(QLineF(rect.right() - half, top, rect.right() - half, bottom));
+        } else {
+            painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
+            painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
+        }
+        painter.restore();
+        return;
+    }
     if (width <= 1) {
         // A hairline is drawn along the band's middle by the rasterizer's line drawing, which costs
         // a fraction of a fill.

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -33,8 +34,15 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 // thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the
 // outside is drawn (the shape itself covers its inside), so it costs its outline, not its area,
 // and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
+// `area`, when not empty, bounds what the painter shows (a band of a picture), as below.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
-                     double radius, const QPointF& offset = {});
+                     double radius, const QPointF& offset = {}, const QRectF& area = {});
+
+// The rounded rectangle as far as it shows within the rows of `area`: where those rows cross
+// only its straight middle, a plain rectangle a little taller than them, whose fill costs those
+// rows alone (the rasterizer walks every row a shape spans, shown or not); else all of it, as
+// when `area` is empty.
+QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area);
 
 // Soft shadows drawn again and again alike (a hovered tile's, every frame while it lifts and
 // leans): each is drawn once, at full strength, into a picture kept by its shape (size, corner,
@@ -48,11 +56,15 @@ public:
                const QPointF& offset = {});
 
 private:
+    // A shadow's rim in pieces, each a picture of its own and where it lies, in device pixels
+    // from the shadow's first pixel.
+    struct Piece {
+        QRect pixels;
+        QImage image;
+    };
     struct Picture {
         QString key;
-        QImage image;
-        // Where the rim lies in the picture, in its pixels.
-        std::vector<QRect> rim;
+        std::vector<Piece> rim;
     };
     std::vector<Picture> pictures_;
 };
@@ -60,6 +72,6 @@ private:
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
 // two outlines (even-odd), which costs far less than stroking the outline.
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
-                     const QBrush& brush);
+                     const QBrush& brush, const QRectF& area = {});
 
 }  // namespace MapPainting

@@ -39,6 +39,7 @@ constexpr int kMinimumBandRows = 48;
 
 struct Bands {
     std::vector<QImage>* pictures = nullptr;
+    QPoint origin;
     double ratio = 1;
     int rows = 0;
     int count = 0;
@@ -78,45 +79,51 @@ struct Bands {
             owners.push_back(std::make_unique<QPainter>(&slice));
             QPainter* painter = owners.back().get();
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->translate(0, -top / ratio);
+            painter->translate(-origin.x() / ratio, -(origin.y() + top) / ratio);
             painters.push_back(painter);
         }
-        (*paint)(painters, QRectF(0, top / ratio, first.width() / ratio, (bottom - top) / ratio));
+        (*paint)(painters, QRectF(origin.x() / ratio, (origin.y() + top) / ratio, first.width() / ratio,
+                                  (bottom - top) / ratio));
     }
 };
 
 }  // namespace
 
 std::vector<QImage> paintInBands(const QSize& pixels, double ratio, int pictures, const BandPaint& paint) {
-    ratio = ratio > 0 ? ratio : 1;
     std::vector<QImage> images;
     for (int i = 0; i < std::max(pictures, 0); ++i) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
+        image.setDevicePixelRatio(ratio > 0 ? ratio : 1);
         images.push_back(std::move(image));
     }
-    if (images.empty() || pixels.isEmpty()) {
-        for (QImage& image : images)
-            image.fill(Qt::transparent);
-        return images;
-    }
+    paintInBands(images, QPoint(0, 0), paint);
+    return images;
+}
+
+void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const BandPaint& paint) {
+    if (pictures.empty()) return;
+    const QSize pixels = pictures.front().size();
+    if (pixels.isEmpty()) return;
     // Detached here, on the calling thread, before any band writes through the pictures' rows.
-    for (QImage& image : images)
-        image.bits();
+    for (QImage& picture : pictures)
+        picture.bits();
     auto bands = std::make_shared<Bands>();
-    bands->pictures = &images;
-    bands->ratio = ratio;
+    bands->pictures = &pictures;
+    bands->origin = origin;
+    bands->ratio = pictures.front().devicePixelRatio() > 0 ? pictures.front().devicePixelRatio() : 1;
     bands->paint = &paint;
     QThreadPool* pool = QThreadPool::globalInstance();
     const bool pooled = pool && !pool->contains(QThread::currentThread());
     bands->count = std::clamp(pixels.height() / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
-    // Each helper releases the bands it drew; the caller waits for those it did not draw.
-    for (int i = 1; pooled && i < bands->count; ++i) {
+    // Each helper releases the bands it drew. The caller draws only when no helper could start:
+    // its own large fills would be handed to the pool, busy with the bands, and wait there.
+    int helpers = 0;
+    for (int i = 0; pooled && i < bands->count; ++i) {
         if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+        ++helpers;
     }
-    const int drawnHere = bands->drawBands();
+    const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
     bands->done.acquire(bands->count - drawnHere);
-    return images;
 }
 
 struct LayeredPicture::State {

@@ -7,6 +7,7 @@
 // widgets, no QPixmap).
 
 #include <QImage>
+#include <QPoint>
 #include <QRectF>
 #include <QSize>
 
@@ -32,6 +33,11 @@ void paintAndWait(const std::function<void()>& paint);
 // hold still until this returns. Without a free pool thread the caller draws every band.
 using BandPaint = std::function<void(const std::vector<QPainter*>& painters, const QRectF& band)>;
 std::vector<QImage> paintInBands(const QSize& pixels, double ratio, int pictures, const BandPaint& paint);
+// The same into `pictures` as they are (of one size and density; cleared first), whose top-left
+// pixel stands at `origin` device pixels in the scene: the painters are moved so that `paint`
+// still draws in the scene's coordinates, and `band` is in them too. The pictures' storage is
+// reused, which spares a picture drawn every frame its allocation.
+void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const BandPaint& paint);
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QRegion>
 #include <QRadialGradient>
 #include <QToolTip>
@@ -74,16 +75,37 @@ QTransform locallyAffine(const QTransform& transform, const QPointF& point) {
 }
 
 // The band of `width` just inside the rounded rectangle's edge, leaning by the perspective
-// `transform`: one even-odd fill of the two leaning outlines.
-void fillLeanedEdge(QPainter& painter, const QTransform& transform, const QRectF& rect, double cornerRadius,
-                    double width, const QBrush& brush) {
+// `transform`, drawn at `ratio` device pixels a point: as many hairlines of a device pixel as
+// the band is device pixels wide, side by side. A hairline costs its length; a fill of a
+// leaning band costs every row it spans, many times more.
+void drawLeanedEdge(QPainter& painter, const QTransform& transform, const QRectF& rect, double cornerRadius,
+                    double width, const QBrush& brush, double ratio) {
     if (width <= 0 || rect.isEmpty()) return;
-    QPainterPath band = transform.map(Painting::roundedRect(rect, cornerRadius));
-    const QRectF inner = rect.adjusted(width, width, -width, -width);
-    if (inner.width() > 0 && inner.height() > 0)
-        band.addPath(transform.map(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width))));
-    band.setFillRule(Qt::OddEvenFill);
-    painter.fillPath(band, brush);
+    const int lines = std::max(1, static_cast<int>(std::lround(width * ratio)));
+    QPen pen(brush, 0);
+    pen.setCosmetic(true);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (int k = 0; k < lines; ++k) {
+        const double in = (k + 0.5) * width / lines;
+        const QRectF line = rect.adjusted(in, in, -in, -in);
+        if (line.width() <= 0 || line.height() <= 0) break;
+        painter.drawPath(transform.map(Painting::roundedRect(line, std::max(0.0, cornerRadius - in))));
+    }
+    painter.restore();
+}
+
+// `top` laid over `bottom`, as the painter's source-over blends them.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (a <= 0) return Qt::transparent;
+    const auto mix = [&](double t, double b) {
+        return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a;
+    };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                            static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                            static_cast<float>(mix(top.blueF(), bottom.blueF())), static_cast<float>(a));
 }
 
 QFont noticeTitleFont() {
@@ -177,7 +199,7 @@ void TreemapView::placeScanIndicator() {
 }
 
 double TreemapView::now() const {
-    return timeline_.now();
+    return frameTime_ ? *frameTime_ : timeline_.now();
 }
 
 void TreemapView::setInputs(const TreemapInputs& inputs) {
@@ -614,6 +636,10 @@ void TreemapView::refreshAnimation() {
 void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // One instant for the whole frame: parts of it are drawn on several threads at once, and
+    // they must agree on where every tile stands.
+    frameTime_ = timeline_.now();
+    const auto unfreeze = qScopeGuard([this] { frameTime_.reset(); });
     const double at = now();
     // Tiles that have faded out are gone for good.
     std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
@@ -637,7 +663,8 @@ void TreemapView::paintEvent(QPaintEvent*) {
     }
 }
 
-void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const {
+void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest, TilePart part,
+                             const QRectF& area) const {
     const double at = now();
     for (size_t i = first; i < last; ++i) {
         const MapTile& tile = pass_.tiles[i];
@@ -647,8 +674,10 @@ void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool 
         double presence = 1;
         if (const auto m = motions_.find(id); m != motions_.end())
             presence = std::clamp(m->second.presence.valueAt(at), 0.0, 1.0);
-        paintTile(painter, tile, rect, presence, rest);
-        if (const std::optional<QRectF> button = exploreButtonRect(tile)) {
+        paintTile(painter, tile, rect, presence, rest, part, area);
+        if (part == TilePart::shadow) continue;
+        if (const std::optional<QRectF> button = exploreButtonRect(tile);
+            button && (area.isEmpty() || button->intersects(area))) {
             painter.save();
             painter.setOpacity(presence);
             paintExploreButton(painter, tile, *button);
@@ -703,63 +732,172 @@ void TreemapView::paintRestingTiles(QPainter& ground, QPainter& nested, const QR
     for (size_t i = 0; i < pass_.tiles.size(); ++i) {
         const MapTile& tile = pass_.tiles[i];
         if (!drawnRect(tile.id()).adjusted(-kReach, -kReach, kReach, kReach).intersects(band)) continue;
-        paintTiles(tile.level == 0 ? ground : nested, i, i + 1, true);
+        paintTiles(tile.level == 0 ? ground : nested, i, i + 1, true, TilePart::whole, band);
     }
 }
 
+double TreemapView::placeRadius(const MapTile& tile) {
+    return tile.level == 0 ? 9.0 : 6.0;
+}
+
 QPainterPath TreemapView::place(const MapTile& tile) const {
-    return Painting::roundedRect(drawnRect(tile.id()), tile.level == 0 ? 9.0 : 6.0);
+    return Painting::roundedRect(drawnRect(tile.id()), placeRadius(tile));
 }
 
 namespace {
 
-// `picture` (drawn at the painter's density, its top-left at the view's) but for `places`, which
-// stay as the painter found them; the places' rims are antialiased. Clear of every place's
-// bounds the picture is copied in rectangles, one to one, and only the bounds' corners and edges
-// go through a clip.
-void drawPictureExcept(QPainter& painter, const QImage& picture, const std::vector<QPainterPath>& places) {
-    if (places.empty()) {
-        painter.drawImage(QPointF(0, 0), picture);
-        return;
+// A tile's place: a rounded rectangle.
+struct Place {
+    QRectF rect;
+    double radius = 0;
+};
+
+// How a rounded place meets the device pixels at a density: the pixels it covers whole, the
+// pixels along its straight sides that it covers in part (each side's by the same fraction),
+// and the squares of its rounded corners.
+struct PlacePixels {
+    QRegion whole;
+    struct Side {
+        QRect pixels;
+        double covered = 0;
+    };
+    std::vector<Side> sides;
+    // Each corner's square, and the place's shape there: a rounded rectangle of the place's
+    // corner, no larger than the place, reaching well past the square (the place's whole shape
+    // when it is too small for its corners to stand apart). A clip of the whole shape would cost
+    // every row the place spans.
+    struct Corner {
+        QRect square;
+        QPainterPath shape;
+    };
+    std::vector<Corner> corners;
+    // Every pixel it touches.
+    QRegion touched;
+};
+
+PlacePixels pixelsOf(const Place& place, double ratio) {
+    PlacePixels pixels;
+    const QRectF d(place.rect.x() * ratio, place.rect.y() * ratio, place.rect.width() * ratio,
+                   place.rect.height() * ratio);
+    const double k = std::clamp(place.radius * ratio, 0.0, std::min(d.width(), d.height()) / 2);
+    if (d.width() <= 0 || d.height() <= 0) return pixels;
+    const auto up = [](double v) { return static_cast<int>(std::ceil(v)); };
+    const auto down = [](double v) { return static_cast<int>(std::floor(v)); };
+    // Columns and rows: the sides' outer and inner whole pixels, and where the corners end.
+    const int left = down(d.left()), fullLeft = up(d.left());
+    const int right = up(d.right()), fullRight = down(d.right());
+    const int top = down(d.top()), fullTop = up(d.top());
+    const int bottom = up(d.bottom()), fullBottom = down(d.bottom());
+    const int cornerLeft = std::min(up(d.left() + k), right), cornerRight = std::max(down(d.right() - k), left);
+    const int cornerTop = std::min(up(d.top() + k), bottom), cornerBottom = std::max(down(d.bottom() - k), top);
+    const auto span = [](int x0, int y0, int x1, int y1) {  // [x0, x1) × [y0, y1)
+        return x1 > x0 && y1 > y0 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
+    };
+    pixels.touched = QRegion(span(left, top, right, bottom));
+    if (cornerLeft > cornerRight || cornerTop > cornerBottom) {
+        // Too small for its corners to stand apart: all of it through a clip.
+        pixels.corners.push_back({span(left, top, right, bottom), Painting::roundedRect(place.rect, place.radius)});
+        return pixels;
     }
+    pixels.whole = QRegion(span(fullLeft, cornerTop, fullRight, cornerBottom)) +
+                   QRegion(span(cornerLeft, fullTop, cornerRight, fullBottom));
+    const auto side = [&](const QRect& rect, double covered) {
+        if (!rect.isEmpty() && covered > 0) pixels.sides.push_back({rect, covered});
+    };
+    if (fullLeft > left) side(span(left, cornerTop, fullLeft, cornerBottom), fullLeft - d.left());
+    if (right > fullRight) side(span(fullRight, cornerTop, right, cornerBottom), d.right() - fullRight);
+    if (fullTop > top) side(span(cornerLeft, top, cornerRight, fullTop), fullTop - d.top());
+    if (bottom > fullBottom) side(span(cornerLeft, fullBottom, cornerRight, bottom), d.bottom() - fullBottom);
+    const QRectF& r = place.rect;
+    const QSizeF reach(std::min(r.width(), 2 * (place.radius + 2)), std::min(r.height(), 2 * (place.radius + 2)));
+    const std::pair<QRect, QPointF> corners[] = {
+        {span(left, top, cornerLeft, cornerTop), r.topLeft()},
+        {span(cornerRight, top, right, cornerTop), QPointF(r.right() - reach.width(), r.top())},
+        {span(left, cornerBottom, cornerLeft, bottom), QPointF(r.left(), r.bottom() - reach.height())},
+        {span(cornerRight, cornerBottom, right, bottom),
+         QPointF(r.right() - reach.width(), r.bottom() - reach.height())}};
+    for (const auto& [square, at] : corners) {
+        if (!square.isEmpty()) pixels.corners.push_back({square, Painting::roundedRect(QRectF(at, reach), place.radius)});
+    }
+    return pixels;
+}
+
+// The part of `picture` (drawn at the painter's density, its top-left at the view's) within
+// `area` (its pixels) that lies inside the places `within` (all of it when there are none) and
+// outside the places `without`, which lie each inside one of `within` or apart from them; the
+// places' rims come out antialiased. Places of one list never overlap (sibling tiles). The
+// pixels the places cover whole or leave whole are copied one to one, a place's straight sides
+// with the part of them it covers as opacity, and only its rounded corners through a clip: a
+// clip costs every row it spans.
+void drawPicturePart(QPainter& painter, const QImage& picture, const std::vector<Place>& within,
+                     const std::vector<Place>& without, const QRect& area) {
     const double ratio = picture.devicePixelRatio();
-    const QRect whole(QPoint(0, 0), picture.size());
     const auto logical = [ratio](const QRect& pixels) {
         return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio);
     };
-    QRegion clear(whole);
-    std::vector<QRect> boxes;
-    for (const QPainterPath& place : places) {
-        const QRectF bounds = place.boundingRect();
-        const QRect box = QRect(QPoint(static_cast<int>(std::floor(bounds.left() * ratio)) - 1,
-                                       static_cast<int>(std::floor(bounds.top() * ratio)) - 1),
-                                QPoint(static_cast<int>(std::ceil(bounds.right() * ratio)),
-                                       static_cast<int>(std::ceil(bounds.bottom() * ratio)))) &
-                          whole;
-        boxes.push_back(box);
-        clear -= box;
-    }
-    for (const QRect& part : clear)
-        painter.drawImage(logical(part), picture, QRectF(part));
-    // The places never overlap (sibling tiles): the even-odd rule over a box and the places it
-    // meets leaves the box less those places.
-    QRegion done;
-    for (size_t i = 0; i < places.size(); ++i) {
-        const QRegion own = QRegion(boxes[i]) - done;
-        done += boxes[i];
-        if (own.isEmpty()) continue;
-        QPainterPath around;
-        around.addRect(logical(boxes[i]));
-        for (size_t j = 0; j < places.size(); ++j) {
-            if (boxes[j].intersects(boxes[i])) around.addPath(places[j]);
+    const QRegion bounds = area & QRect(QPoint(0, 0), picture.size());
+    const double opacity = painter.opacity();
+    const auto copy = [&](const QRegion& region, double part) {
+        if (part <= 0) return;
+        painter.setOpacity(opacity * std::min(part, 1.0));
+        for (const QRect& rect : region & bounds)
+            painter.drawImage(logical(rect), picture, QRectF(rect));
+    };
+    // A rounded corner through a clip of the place's shape there (or of the square less it).
+    const auto corner = [&](const PlacePixels::Corner& corner, bool inside, const QRegion& skip) {
+        const QRegion region = (QRegion(corner.square) & bounds) - skip;
+        if (region.isEmpty()) return;
+        QPainterPath clip = corner.shape;
+        if (!inside) {
+            clip.addRect(logical(corner.square));
+            clip.setFillRule(Qt::OddEvenFill);
         }
-        around.setFillRule(Qt::OddEvenFill);
         painter.save();
-        painter.setClipPath(around, Qt::IntersectClip);
-        for (const QRect& part : own)
-            painter.drawImage(logical(part), picture, QRectF(part));
+        painter.setClipPath(clip, Qt::IntersectClip);
+        for (const QRect& rect : region)
+            painter.drawImage(logical(rect), picture, QRectF(rect));
         painter.restore();
+    };
+    std::vector<PlacePixels> in, out;
+    QRegion outTouched;
+    for (const Place& place : within)
+        in.push_back(pixelsOf(place, ratio));
+    for (const Place& place : without) {
+        out.push_back(pixelsOf(place, ratio));
+        outTouched += out.back().touched;
     }
+    QRegion whole;
+    if (within.empty()) {
+        whole = bounds;
+    } else {
+        for (const PlacePixels& pixels : in)
+            whole += pixels.whole;
+    }
+    copy(whole - outTouched, 1);
+    for (size_t i = 0; i < in.size(); ++i) {
+        for (const PlacePixels::Side& side : in[i].sides)
+            copy(QRegion(side.pixels) - outTouched, side.covered);
+        painter.setOpacity(opacity);
+        for (const PlacePixels::Corner& square : in[i].corners)
+            corner(square, true, outTouched);
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        // Around a cut-out place: what it leaves whole of its pixels, and its rim in part.
+        QRegion rim;
+        for (const PlacePixels::Side& side : out[i].sides)
+            rim += side.pixels;
+        for (const PlacePixels::Corner& square : out[i].corners)
+            rim += square.square;
+        QRegion open = out[i].touched - out[i].whole - rim;
+        if (!within.empty()) open &= whole;
+        copy(open, 1);
+        for (const PlacePixels::Side& side : out[i].sides)
+            copy(within.empty() ? QRegion(side.pixels) : QRegion(side.pixels) & whole, 1 - side.covered);
+        painter.setOpacity(opacity);
+        for (const PlacePixels::Corner& square : out[i].corners)
+            corner(square, false, within.empty() ? QRegion() : QRegion(square.square) - whole);
+    }
+    painter.setOpacity(opacity);
 }
 
 }  // namespace
@@ -779,19 +917,64 @@ void TreemapView::paintResting(QPainter& painter) {
     if (cuts.empty()) {
         painter.drawImage(QPointF(0, 0), ground_);
         painter.drawImage(QPointF(0, 0), nested_);
+        livePicture_ = QImage();
         return;
     }
     const auto places = [this](const std::vector<size_t>& indices) {
-        std::vector<QPainterPath> paths;
-        for (const size_t index : indices)
-            paths.push_back(place(pass_.tiles[index]));
-        return paths;
+        std::vector<Place> found;
+        for (const size_t index : indices) {
+            const MapTile& tile = pass_.tiles[index];
+            found.push_back({drawnRect(tile.id()), placeRadius(tile)});
+        }
+        return found;
     };
-    // The live top-level tiles alone: what is nested in them stays in the nested picture.
-    drawPictureExcept(painter, ground_, places(cuts.ground));
+    const std::vector<Place> groundCuts = places(cuts.ground);
+    const std::vector<Place> nestedCuts = places(cuts.nested);
+    const QRect everything(QPoint(0, 0), ground_.size());
+    // In drawing order: the top-level tiles at rest and the live ones' shadows; the nested tiles
+    // at rest outside the live top-level tiles (a leaning tile reaches over its neighbours');
+    // the live top-level tiles with the nested tiles at rest inside them; the live nested tiles.
+    drawPicturePart(painter, ground_, {}, groundCuts, everything);
     for (const size_t index : cuts.ground)
-        paintTiles(painter, index, index + 1, false);
-    drawPictureExcept(painter, nested_, places(cuts.nested));
+        paintTiles(painter, index, index + 1, false, TilePart::shadow);
+    std::vector<Place> outside = groundCuts;
+    outside.insert(outside.end(), nestedCuts.begin(), nestedCuts.end());
+    drawPicturePart(painter, nested_, {}, outside, everything);
+    if (!cuts.ground.empty()) {
+        // Drawn in bands on the pool's threads into a picture of their bounds: their large
+        // fills run there inline, where on this thread every few hundred rows of them would be
+        // handed to the pool and waited for.
+        QRectF bounds;
+        for (const size_t index : cuts.ground) {
+            const MapTile& tile = pass_.tiles[index];
+            const QRectF rect = drawnRect(tile.id());
+            // A leaning tile reaches past its rectangle; an accent glow lies around it.
+            bounds |= (tileTransform(tile, rect, false, nullptr).mapRect(rect) | rect).adjusted(-8, -8, 8, 8);
+        }
+        const QRect box = QRect(QPoint(static_cast<int>(std::floor(bounds.left() * ratio)),
+                                       static_cast<int>(std::floor(bounds.top() * ratio))),
+                                QPoint(static_cast<int>(std::ceil(bounds.right() * ratio)) - 1,
+                                       static_cast<int>(std::ceil(bounds.bottom() * ratio)) - 1)) &
+                          everything;
+        if (!box.isEmpty()) {
+            // Drawn into the top-left of a picture of the view's size kept while tiles are live:
+            // a new live tile needs no new storage.
+            if (livePicture_.size() != everything.size()) {
+                livePicture_ = QImage(everything.size(), QImage::Format_ARGB32_Premultiplied);
+                livePicture_.setDevicePixelRatio(ratio);
+            }
+            std::vector<QImage> pictures{QImage(livePicture_.bits(), box.width(), box.height(),
+                                                livePicture_.bytesPerLine(), livePicture_.format())};
+            pictures[0].setDevicePixelRatio(ratio);
+            PoolPainting::paintInBands(pictures, box.topLeft(), [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                for (const size_t index : cuts.ground)
+                    paintTiles(*painters[0], index, index + 1, false, TilePart::body, band);
+                drawPicturePart(*painters[0], nested_, groundCuts, nestedCuts, box);
+            });
+            painter.drawImage(QRectF(box.x() / ratio, box.y() / ratio, box.width() / ratio, box.height() / ratio),
+                              pictures[0]);
+        }
+    }
     for (const size_t index : cuts.nested) {
         const MapTile& tile = pass_.tiles[index];
         // The enclosing nested tiles, at rest, show through the cut-out place.
@@ -816,8 +999,32 @@ void TreemapView::paintResting(QPainter& painter) {
     }
 }
 
+QTransform TreemapView::tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const {
+    const std::string id = tile.id();
+    const TileState* state = rest ? nullptr : tileState(id);
+    const double at = now();
+    QTransform transform;
+    const QPointF centre = rect.center();
+    transform.translate(centre.x(), centre.y());
+    if (!rest && isPressed(id, false)) {
+        const double amount = pressAmount();
+        const MapPressLook press = MapTileRules::pressLook(false, true, reduceMotion_);
+        const double scale = 1 + (press.scale - 1) * amount;
+        transform.scale(scale, scale);
+        if (opacity) *opacity *= 1 + (press.opacity - 1) * amount;
+    }
+    if (state) {
+        const double tiltX = state->tiltX.valueAt(at);
+        const double tiltY = state->tiltY.valueAt(at);
+        if (tiltX != 0) transform.rotate(tiltX, Qt::XAxis);
+        if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
+    }
+    transform.translate(-centre.x(), -centre.y());
+    return transform;
+}
+
 void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                            bool rest) const {
+                            bool rest, TilePart part, const QRectF& area) const {
     const DiskNode& node = *tile.node;
     const std::string id = tile.id();
     const TileState* state = rest ? nullptr : tileState(id);
@@ -835,23 +1042,8 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
 
     painter.save();
     double opacity = presence;
-    QTransform transform;
     const QPointF centre = rect.center();
-    transform.translate(centre.x(), centre.y());
-    if (!rest && isPressed(id, false)) {
-        const double amount = pressAmount();
-        const MapPressLook press = MapTileRules::pressLook(false, true, reduceMotion_);
-        const double scale = 1 + (press.scale - 1) * amount;
-        transform.scale(scale, scale);
-        opacity *= 1 + (press.opacity - 1) * amount;
-    }
-    if (state) {
-        const double tiltX = state->tiltX.valueAt(at);
-        const double tiltY = state->tiltY.valueAt(at);
-        if (tiltX != 0) transform.rotate(tiltX, Qt::XAxis);
-        if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
-    }
-    transform.translate(-centre.x(), -centre.y());
+    const QTransform transform = tileTransform(tile, rect, rest, &opacity);
     // A leaning tile's outline, edges and texts follow the lean; its fills are laid out flat
     // (the brushes at the lean near where they matter) and clipped to the leaning outline. At
     // the few degrees a tile leans the two look alike, and a flat brush fills many times faster
@@ -859,14 +1051,18 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     const bool leaning = !transform.isAffine();
     painter.setOpacity(painter.opacity() * opacity);
     // The shadow stays on the ground while the tile leans; a live tile's is kept as a picture.
-    if (tileLook.shadow.color != MapColor::clear) {
+    if (tileLook.shadow.color != MapColor::clear && part != TilePart::body) {
         const QColor shadow = MapPaintColors::resolve(tileLook.shadow, category, spotlight);
         if (state && !frameProgress_.isAnimating(at))
             liftedShadows_.paint(painter, rect, tileLook.cornerRadius, shadow, tileLook.shadowRadius,
                                  tileLook.shadowOffset);
         else
             MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius, shadow, tileLook.shadowRadius,
-                                         tileLook.shadowOffset);
+                                         tileLook.shadowOffset, area);
+    }
+    if (part == TilePart::shadow) {
+        painter.restore();
+        return;
     }
     const QTransform ground = painter.transform();
     if (!leaning) painter.setTransform(transform, true);
@@ -881,8 +1077,11 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         painter.setTransform(ground);
     };
 
-    const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
-    const QPainterPath outline = leaning ? transform.map(shape) : shape;
+    // Within a band of a picture, an upright tile's shapes as far as they show there.
+    const QRectF within = transform.isIdentity() ? area : QRectF();
+    const QPainterPath fullShape = Painting::roundedRect(rect, tileLook.cornerRadius);
+    const QPainterPath shape = MapPainting::roundedRectWithin(rect, tileLook.cornerRadius, within);
+    const QPainterPath outline = leaning ? transform.map(fullShape) : shape;
     // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
     const auto fillBody = [&](QBrush brush, const QPointF& anchor) {
         if (!leaning) {
@@ -892,13 +1091,40 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
         painter.fillRect(outline.boundingRect(), brush);
     };
+    // Whether something drawn within `bounds` (flat) shows in `area`.
+    const auto shows = [&](const QRectF& bounds) {
+        return area.isEmpty() || (leaning ? transform.mapRect(bounds) : bounds).adjusted(-4, -4, 4, 4).intersects(area);
+    };
     if (leaning) {
         painter.save();
-        painter.setClipPath(outline, Qt::IntersectClip);
+        // Within a band, the outline's part in it: a clip costs every row the outline spans.
+        if (area.isEmpty()) {
+            painter.setClipPath(outline, Qt::IntersectClip);
+        } else {
+            QPainterPath band;
+            band.addRect(area.adjusted(-2, -2, 2, 2));
+            painter.setClipPath(outline.intersected(band), Qt::IntersectClip);
+        }
+    }
+    // The even washes over the body: the hover's, then the spotlight's.
+    std::vector<QColor> washes;
+    if (tileLook.liveHover && hover > 0) washes.push_back(Painting::withOpacity(Qt::white, 0.13 * hover));
+    if (tileLook.spotlightWashOpacity > 0)
+        washes.push_back(Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity));
+    // A leaning tile takes them into the body's gradient, one fill for three: a wash laid over a
+    // gradient is the gradient of its stops washed.
+    const bool washedBody = leaning && !tileLook.safeMarked;
+    QColor from = Painting::withOpacity(fill, tileLook.bodyOpacityFrom);
+    QColor to = Painting::withOpacity(fill, tileLook.bodyOpacityTo);
+    if (washedBody) {
+        for (const QColor& wash : washes) {
+            from = over(wash, from);
+            to = over(wash, to);
+        }
     }
     QLinearGradient body(rect.topLeft(), rect.bottomRight());
-    body.setColorAt(0, Painting::withOpacity(fill, tileLook.bodyOpacityFrom));
-    body.setColorAt(1, Painting::withOpacity(fill, tileLook.bodyOpacityTo));
+    body.setColorAt(0, from);
+    body.setColorAt(1, to);
     fillBody(body, centre);
 
     if (tileLook.safeMarked) {
@@ -914,12 +1140,10 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         painter.restore();
     }
-    if (tileLook.liveHover || hover > 0) {
-        const double wash = 0.13 * (tileLook.liveHover ? hover : 0);
-        if (wash > 0) fillBody(Painting::withOpacity(Qt::white, wash), centre);
+    if (!washedBody) {
+        for (const QColor& wash : washes)
+            fillBody(wash, centre);
     }
-    if (tileLook.spotlightWashOpacity > 0)
-        fillBody(Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity), centre);
     if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
         const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
                         rect.top() + state->highlightCenter.y() * rect.height());
@@ -933,9 +1157,9 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     // Inner edge, inset by a point, then the outer edge with its glow.
     const auto fillEdge = [&](const QRectF& band, double width, const QBrush& brush) {
         if (leaning)
-            fillLeanedEdge(painter, transform, band, tileLook.cornerRadius, width, brush);
+            drawLeanedEdge(painter, transform, band, tileLook.cornerRadius, width, brush, paintRatio(painter));
         else
-            MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush);
+            MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush, within);
     };
     fillEdge(rect.adjusted(1, 1, -1, -1), 1, Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
     if (tileLook.glowOpacity > 0 || tileLook.outerEdge.dashOn > 0) {
@@ -943,11 +1167,12 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         if (leaning) painter.setTransform(transform * ground);
         if (tileLook.glowOpacity > 0)
             MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
-                                         Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
+                                         Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6, {},
+                                         within);
         if (tileLook.outerEdge.dashOn > 0) {
             QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
             edge.setCapStyle(Qt::FlatCap);
-            Painting::strokeInside(painter, shape, edge);
+            Painting::strokeInside(painter, fullShape, edge);
         }
         if (leaning) painter.setTransform(ground);
     }
@@ -961,7 +1186,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         double x = rect.left() + 10;
         double width = tileLook.nameWidth;
         const double top = rect.top() + 8;
-        leaningAt(QPointF(x, top), [&] {
+        if (shows(QRectF(x, top, std::max(0.0, width), metrics.height()))) leaningAt(QPointF(x, top), [&] {
             if (!tileLook.symbol.isEmpty()) {
                 const double side = tileLook.symbolPointSize;
                 SymbolCatalog::paint(painter, QRectF(x, top + (metrics.height() - side) / 2, side, side),
@@ -980,7 +1205,8 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
             std::max(0.0, rect.width() - 20), 0.65);
         const QFontMetricsF metrics(fitted.font);
         const QPointF baseline(rect.left() + 10, rect.bottom() - 10 - metrics.descent());
-        leaningAt(baseline, [&] {
+        const QRectF bounds(baseline.x(), baseline.y() - metrics.ascent(), rect.width(), metrics.height());
+        if (shows(bounds)) leaningAt(baseline, [&] {
             painter.setFont(fitted.font);
             painter.setPen(text);
             painter.drawText(baseline, fitted.text);
@@ -990,7 +1216,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         const QFontMetricsF metrics(font);
         const double width = metrics.horizontalAdvance(tileLook.sizeText);
         const QPointF baseline(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent());
-        leaningAt(baseline, [&] {
+        if (shows(QRectF(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()))) leaningAt(baseline, [&] {
             painter.setFont(font);
             painter.setPen(Painting::withOpacity(ink, 0.75));
             painter.drawText(baseline, tileLook.sizeText);

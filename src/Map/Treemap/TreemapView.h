@@ -29,6 +29,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QTransform>
 #include <QPixmap>
 #include <QWidget>
 
@@ -149,11 +150,19 @@ private:
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
-    // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures).
+    // What of a tile to draw: all of it, its shadow alone, or all but its shadow.
+    enum class TilePart { whole, shadow, body };
+    // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures). `area`,
+    // when not empty, bounds what the painter shows (a band of a picture): a leaning tile then
+    // spares what lies outside it.
     void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                   bool rest = false) const;
+                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {}) const;
+    // How a tile drawn in `rect` leans and shrinks now (pressed, tilted); `opacity`, when given,
+    // is multiplied by the press's fade.
+    QTransform tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const;
     // Every tile (with its explore button) from `first` up to, not including, `last`.
-    void paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const;
+    void paintTiles(QPainter& painter, size_t first, size_t last, bool rest,
+                    TilePart part = TilePart::whole, const QRectF& area = {}) const;
     // Whether a tile looks other than at rest now: hovered, fading its hover, tilted or pressed.
     bool isLive(const MapTile& tile) const;
     // The index after the last tile nested (at any depth) in tile `index`.
@@ -168,8 +177,10 @@ private:
     void paintRestingTiles(QPainter& ground, QPainter& nested, const QRectF& band) const;
     // The resting pictures with the live tiles drawn over their cut-out places.
     void paintResting(QPainter& painter);
-    // The place a tile takes in the resting pictures (cut out while it is live).
+    // The place a tile takes in the resting pictures (cut out while it is live): its drawn
+    // rectangle, rounded by this radius.
     QPainterPath place(const MapTile& tile) const;
+    static double placeRadius(const MapTile& tile);
     void paintExploreButton(QPainter& painter, const MapTile& tile, const QRectF& rect) const;
     void paintSearchNotice(QPainter& painter) const;
     void paintCleanupHint(QPainter& painter) const;
@@ -217,6 +228,10 @@ private:
     LayerKey layerKey_;
     bool hasLayers_ = false;
     quint64 revision_ = 0;
+    // Storage for the live top-level tiles of a frame, kept while some are live.
+    QImage livePicture_;
+    // The instant a paint draws, while it draws.
+    std::optional<double> frameTime_;
     // The lifted shadows of the live tiles, drawn once per shape.
     mutable MapPainting::SoftShadowPictures liftedShadows_;
 
