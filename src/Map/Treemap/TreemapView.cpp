@@ -1172,7 +1172,8 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         if (tileLook.outerEdge.dashOn > 0) {
             QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
             edge.setCapStyle(Qt::FlatCap);
-            Painting::strokeInside(painter, fullShape, edge);
+            // Filled as an outline: dashes stroked by the painter would break at a band's edge.
+            painter.fillPath(Painting::insideStroke(fullShape, edge), edge.brush());
         }
         if (leaning) painter.setTransform(ground);
     }
