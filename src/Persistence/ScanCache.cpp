@@ -13,6 +13,7 @@
 
 #include "Persistence/CappedFile.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -187,6 +188,8 @@ void save(ScanSnapshot snapshot, const std::string& folder, const Environment& e
                 write(scope, identity, std::move(snapshot), environment);
             } catch (const std::exception&) {
             }
+            // The encoded file and its tables were freed on this thread, into its own arena.
+            FreedMemory::release();
         });
     } catch (const std::exception&) {
     }
