@@ -15,8 +15,8 @@
 //
 // Run it with QT_QPA_PLATFORM=offscreen (QT_SCALE_FACTOR=2 for twice the density) or on a display,
 // with HOME and the XDG folders pointing at a scratch home so the saved map stays out of the
-// user's own. TAVRIK_BENCH_GAPS=1 prints every main-thread gap over 25 ms and what the long events
-// painted; TAVRIK_BENCH_NO_RETIME=1 leaves out the steps timed again alone at the end.
+// user's own. TAVRIK_BENCH_GAPS=N prints every main-thread gap over 25 ms and the events over N ms (at least
+// 5; 20 for N=1) with what they painted; TAVRIK_BENCH_NO_RETIME=1 leaves out the steps timed again alone at the end.
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMap/DiskMapModel.h"
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
         std::map<std::string, TimedApplication::Bucket> paints;
         paints.swap(eventPaints);
         if (phase == Phase::before || phase == Phase::idle) return;
-        if (ms > 20 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS")) {
+        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS") && ms > std::max(5, qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS") == 1 ? 20 : qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS"))) {
             std::printf("  event %s to %s took %.1f ms, ending at %.0f ms\n",
                         QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
                             .valueToKey(type),
