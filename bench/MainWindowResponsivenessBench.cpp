@@ -353,6 +353,9 @@ int main(int argc, char** argv) {
             std::snprintf(line, sizeof line, "%.0f ms busy (", total);
             return std::string(line) + text + ")";
         };
+        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
+            std::printf("the scan started at %.6f s of CLOCK_MONOTONIC (for perf record -k CLOCK_MONOTONIC)\n",
+                        std::chrono::duration<double>(scanStart.time_since_epoch()).count());
         std::printf("folder %s, layout %s, window %dx%d at %.0fx\n", folder.c_str(), layout.c_str(), window.width(),
                     window.height(), window.devicePixelRatioF());
         if (peerTime > 0) {
