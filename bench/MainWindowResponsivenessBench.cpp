@@ -16,7 +16,8 @@
 // Run it with QT_QPA_PLATFORM=offscreen (QT_SCALE_FACTOR=2 for twice the density) or on a display,
 // with HOME and the XDG folders pointing at a scratch home so the saved map stays out of the
 // user's own. TAVRIK_BENCH_GAPS=N prints every main-thread gap over 25 ms and the events over N ms (at least
-// 5; 20 for N=1) with what they painted; TAVRIK_BENCH_NO_RETIME=1 leaves out the steps timed again alone at the end.
+// 5; 20 for N=1) with what they painted; TAVRIK_BENCH_NO_RETIME=1 leaves out the steps timed again alone at
+// the end.
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMap/DiskMapModel.h"
@@ -276,7 +277,10 @@ int main(int argc, char** argv) {
         std::map<std::string, TimedApplication::Bucket> paints;
         paints.swap(eventPaints);
         if (phase == Phase::before || phase == Phase::idle) return;
-        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS") && ms > std::max(5, qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS") == 1 ? 20 : qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS"))) {
+        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS") &&
+            ms > std::max(5, qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS") == 1
+                                 ? 20
+                                 : qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS"))) {
             std::printf("  event %s to %s took %.1f ms, ending at %.0f ms\n",
                         QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
                             .valueToKey(type),
@@ -354,8 +358,9 @@ int main(int argc, char** argv) {
             return std::string(line) + text + ")";
         };
         if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
-            std::printf("the scan started at %.6f s of CLOCK_MONOTONIC (for perf record -k CLOCK_MONOTONIC)\n",
-                        std::chrono::duration<double>(scanStart.time_since_epoch()).count());
+            std::printf(
+                "the scan started at %.6f s of CLOCK_MONOTONIC (for perf record -k CLOCK_MONOTONIC)\n",
+                std::chrono::duration<double>(scanStart.time_since_epoch()).count());
         std::printf("folder %s, layout %s, window %dx%d at %.0fx\n", folder.c_str(), layout.c_str(), window.width(),
                     window.height(), window.devicePixelRatioF());
         if (peerTime > 0) {
@@ -391,27 +396,31 @@ int main(int argc, char** argv) {
         const Arenas now = arenas();
         TreeSize tree;
         if (model.map().snapshot && model.map().snapshot->root) measureTree(*model.map().snapshot->root, tree);
-        std::printf("memory: peak RSS %.0f MiB (goal <= 150 MiB); RSS with the window before the scan %.0f MiB, "
-                    "highest during the scan %.0f MiB, after the map %.0f MiB, highest after it %.0f MiB, now %.0f MiB\n",
-                    statusMiB("VmHWM"), rssBefore, rssWalkHigh, rssAtMap, rssAfterHigh, statusMiB("VmRSS"));
+        std::printf(
+            "memory: peak RSS %.0f MiB (goal <= 150 MiB); RSS with the window before the scan %.0f MiB, "
+            "highest during the scan %.0f MiB, after the map %.0f MiB, highest after it %.0f MiB, now %.0f "
+            "MiB\n",
+            statusMiB("VmHWM"), rssBefore, rssWalkHigh, rssAtMap, rssAfterHigh, statusMiB("VmRSS"));
         const auto heapLine = [](const char* when, const struct mallinfo2& info, const Arenas& held) {
-            std::printf("  heap %s: %.0f MiB in use, %.0f MiB mapped alone; arenas %d: main %.0f MiB (%.0f free), "
-                        "threads' %.0f MiB (%.0f free)\n",
-                        when, mib(double(info.uordblks + info.hblkhd)), mib(double(info.hblkhd)), held.count,
-                        mib(held.mainBytes), mib(held.mainFree), mib(held.threadBytes), mib(held.threadFree));
+            std::printf(
+                "  heap %s: %.0f MiB in use, %.0f MiB mapped alone; arenas %d: main %.0f MiB (%.0f free), "
+                "threads' %.0f MiB (%.0f free)\n",
+                when, mib(double(info.uordblks + info.hblkhd)), mib(double(info.hblkhd)), held.count,
+                mib(held.mainBytes), mib(held.mainFree), mib(held.threadBytes), mib(held.threadFree));
         };
         heapLine("at the map", heapAtMap, arenasAtMap);
         heapLine("now", heap, now);
         const auto index = state.preparedSearchIndex();
         const double scale = window.devicePixelRatioF();
-        std::printf("  held now: tree ~%.0f MiB (%lld nodes); search index over %zu nodes; the window's backing "
-                    "store %.0f MiB\n",
-                    mib(tree.bytes), static_cast<long long>(tree.nodes), index ? index->nodes().size() : size_t{0},
-                    mib(window.width() * scale * window.height() * scale * 4));
+        std::printf(
+            "  held now: tree ~%.0f MiB (%lld nodes); search index over %zu nodes; the window's backing "
+            "store %.0f MiB\n",
+            mib(tree.bytes), static_cast<long long>(tree.nodes), index ? index->nodes().size() : size_t{0},
+            mib(window.width() * scale * window.height() * scale * 4));
         const Clock::time_point trimStart = Clock::now();
         ::malloc_trim(0);
-        std::printf("  malloc_trim now takes %.1f ms and leaves %.0f MiB resident\n", msSince(trimStart, Clock::now()),
-                    statusMiB("VmRSS"));
+        std::printf("  malloc_trim now takes %.1f ms and leaves %.0f MiB resident\n",
+                    msSince(trimStart, Clock::now()), statusMiB("VmRSS"));
     };
 
     // Cost of the steps after the walk, each timed again alone on the finished snapshot.

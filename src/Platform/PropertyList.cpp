@@ -679,7 +679,8 @@ std::optional<Timestamp> peekDate(std::string_view bytes, std::initializer_list<
         if (position == 0 || count > (limit - position) / t.refSize / 2) return std::nullopt;
         std::optional<uint64_t> found;
         for (uint64_t i = 0; i < count && !found; ++i) {
-            const std::optional<uint64_t> keyOffset = offsetOf(readBigEndian(data + position + i * t.refSize, t.refSize));
+            const std::optional<uint64_t> keyOffset =
+                offsetOf(readBigEndian(data + position + i * t.refSize, t.refSize));
             if (!keyOffset || data[*keyOffset] >> 4 != 0x5) continue;
             uint64_t length = 0;
             const uint64_t text = containerReferences(data, limit, *keyOffset, length);

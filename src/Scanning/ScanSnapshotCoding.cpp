@@ -53,7 +53,8 @@ Ref write(BinaryStream& out, const ScanSnapshot& snapshot) {
     dict.add("discoveredDirectories", discovered.done());
     std::vector<Ref> largest;
     for (const LargeFile& file : snapshot.largestFiles)
-        largest.push_back(DictEntries(out).add("path", out.string(file.path)).add("bytes", out.integer(file.bytes)).done());
+        largest.push_back(
+            DictEntries(out).add("path", out.string(file.path)).add("bytes", out.integer(file.bytes)).done());
     dict.add("largestFiles", out.array(largest));
     dict.add("visitedFolderCount", out.integer(snapshot.visitedFolderCount));
     dict.add("visitedFileCount", out.integer(snapshot.visitedFileCount));
