@@ -234,7 +234,15 @@ void drawBlurred(QPainter& painter, const QString& key, const QPointF& topLeft, 
         pixmap = QPixmap::fromImage(tintedStretched(plane, grid.scale, colour));
         QPixmapCache::insert(fullKey, pixmap);
     }
-    const QPointF at = topLeft - QPointF(grid.margin / ratio, grid.margin / ratio);
+    QPointF at = topLeft - QPointF(grid.margin / ratio, grid.margin / ratio);
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale) {
+        // Put on whole device pixels as the unfiltered sampling would (a pixel takes the one
+        // under its centre), so the picture is copied rather than sampled, which costs several
+        // times more for a large shadow.
+        const QPointF exact = device.map(at);
+        at = device.inverted().map(QPointF(std::ceil(exact.x() - 0.5), std::ceil(exact.y() - 0.5)));
+    }
     const double opacity = painter.opacity();
     painter.setOpacity(opacity * colour.alphaF());
     painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,

@@ -145,6 +145,8 @@ private:
     // Draws a slice whose body is `body` (its shapes' own, or the same built anew on a thread
     // that must not share the path).
     static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
+    // A slice on the move: its shadow, then the slice.
+    static void paintMoving(QPainter& painter, const Shapes& shapes, double diameter);
 
     struct LayerKey {
         double diameter = 0;

@@ -320,9 +320,6 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
     painter.save();
     painter.translate(look.offset);
     painter.setOpacity(shapes.opacity);
-    if (look.shadowOpacity > 0)
-        Painting::drawShadow(painter, body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
-                             QPointF(0, 4));
     // A sliver a couple of points wide is all outline: its shading and bands would not show.
     const double width =
         2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
@@ -340,6 +337,46 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
     }
     Painting::strokeFast(painter, body, shapes.outline);
     painter.restore();
+}
+
+void OrbitMapView::Ring::paintMoving(QPainter& painter, const Shapes& shapes, double d) {
+    const OrbitSliceLook& look = shapes.look;
+    if (look.shadowOpacity > 0) {
+        painter.save();
+        painter.translate(look.offset);
+        painter.setOpacity(shapes.opacity);
+        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
+                             QPointF(0, 4));
+        painter.restore();
+    }
+    // The slice itself is drawn on a pool thread into a picture of its bounds, then copied in:
+    // the raster engine fills inline there, where on this thread it hands each large fill to the
+    // pool in pieces and waits for them, dozens of times for a large slice. Drawn over a clear
+    // picture and then copied over, the fills come out as if drawn in place.
+    const QTransform device = painter.deviceTransform();
+    const double ratio = ratioOf(painter);
+    const double margin = shapes.outline.widthF() / 2 + 1;
+    const QRectF bounds =
+        shapes.body.boundingRect().translated(look.offset).adjusted(-margin, -margin, margin, margin);
+    if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio) ||
+        !qFuzzyCompare(device.m22(), ratio)) {
+        paintShapes(painter, shapes, shapes.body, d);
+        return;
+    }
+    // On whole device pixels, so the picture is copied one to one.
+    const QRect pixels = device.mapRect(bounds).toAlignedRect();
+    if (pixels.isEmpty()) return;
+    const QPointF topLeft = device.inverted().map(QPointF(pixels.topLeft()));
+    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    PoolPainting::paintAndWait([&] {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-topLeft);
+        paintShapes(p, shapes, shapes.body, d);
+    });
+    painter.drawImage(topLeft, picture);
 }
 
 std::vector<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::restingShapes() const {
@@ -561,7 +598,7 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
             moving.push_back(std::move(*shapes));
     }
     for (const Shapes& shapes : moving)
-        paintShapes(painter, shapes, shapes.body, d);
+        paintMoving(painter, shapes, d);
 }
 
 void OrbitMapView::Ring::paintLabels(QPainter& painter) {
