@@ -145,8 +145,16 @@ private:
     // Draws a slice whose body is `body` (its shapes' own, or the same built anew on a thread
     // that must not share the path).
     static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
-    // A slice on the move: its shadow, then the slice.
-    static void paintMoving(QPainter& painter, const Shapes& shapes, double diameter);
+    // A slice on the move: its picture is started on the pool before the picture at rest is
+    // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
+    // than a scale, the slice drawn in place).
+    struct MovingPicture {
+        std::shared_ptr<PoolPainting::LayeredPicture> drawing;
+        // Where the picture goes, in the painter's coordinates.
+        QPointF topLeft;
+    };
+    static MovingPicture startMoving(const QPainter& painter, const Shapes& shapes, double diameter);
+    static void finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving, double diameter);
 
     struct LayerKey {
         double diameter = 0;

@@ -339,7 +339,39 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
     painter.restore();
 }
 
-void OrbitMapView::Ring::paintMoving(QPainter& painter, const Shapes& shapes, double d) {
+OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter& painter, const Shapes& shapes,
+                                                                 double d) {
+    // The slice is drawn on a pool thread into a picture of its bounds, then copied in: the raster
+    // engine fills inline there, where on this thread it hands each large fill to the pool in
+    // pieces and waits for them, dozens of times for a large slice; and this thread draws the
+    // picture at rest meanwhile. Drawn over a clear picture and then copied over, the fills come
+    // out as if drawn in place.
+    const QTransform device = painter.deviceTransform();
+    const double ratio = ratioOf(painter);
+    if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio) ||
+        !qFuzzyCompare(device.m22(), ratio))
+        return {};
+    const double margin = shapes.outline.widthF() / 2 + 1;
+    const QRectF bounds =
+        shapes.body.boundingRect().translated(shapes.look.offset).adjusted(-margin, -margin, margin, margin);
+    // On whole device pixels, so the picture is copied one to one.
+    const QRect pixels = device.mapRect(bounds).toAlignedRect();
+    MovingPicture moving;
+    moving.topLeft = device.inverted().map(QPointF(pixels.topLeft()));
+    const QSizeF size = QSizeF(pixels.size()) / ratio;
+    // The pool thread draws from its own copy, with its own paths: painter paths share caches.
+    moving.drawing = PoolPainting::LayeredPicture::start(
+        pixels.size(), ratio, {QRectF(QPointF(0, 0), size)},
+        [shapes, d, topLeft = moving.topLeft](QPainter& p, int) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-topLeft);
+            paintShapes(p, shapes, OrbitSector{shapes.start, shapes.look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)),
+                        d);
+        });
+    return moving;
+}
+
+void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving, double d) {
     const OrbitSliceLook& look = shapes.look;
     if (look.shadowOpacity > 0) {
         painter.save();
@@ -349,34 +381,10 @@ void OrbitMapView::Ring::paintMoving(QPainter& painter, const Shapes& shapes, do
                              QPointF(0, 4));
         painter.restore();
     }
-    // The slice itself is drawn on a pool thread into a picture of its bounds, then copied in:
-    // the raster engine fills inline there, where on this thread it hands each large fill to the
-    // pool in pieces and waits for them, dozens of times for a large slice. Drawn over a clear
-    // picture and then copied over, the fills come out as if drawn in place.
-    const QTransform device = painter.deviceTransform();
-    const double ratio = ratioOf(painter);
-    const double margin = shapes.outline.widthF() / 2 + 1;
-    const QRectF bounds =
-        shapes.body.boundingRect().translated(look.offset).adjusted(-margin, -margin, margin, margin);
-    if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio) ||
-        !qFuzzyCompare(device.m22(), ratio)) {
+    if (moving.drawing)
+        painter.drawImage(moving.topLeft, moving.drawing->wait());
+    else
         paintShapes(painter, shapes, shapes.body, d);
-        return;
-    }
-    // On whole device pixels, so the picture is copied one to one.
-    const QRect pixels = device.mapRect(bounds).toAlignedRect();
-    if (pixels.isEmpty()) return;
-    const QPointF topLeft = device.inverted().map(QPointF(pixels.topLeft()));
-    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    PoolPainting::paintAndWait([&] {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-topLeft);
-        paintShapes(p, shapes, shapes.body, d);
-    });
-    painter.drawImage(topLeft, picture);
 }
 
 std::vector<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::restingShapes() const {
@@ -555,6 +563,16 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
         if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
     }
+    for (const SliceMotion& motion : view_.departing_) {
+        const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
+        if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
+            moving.push_back(std::move(*shapes));
+    }
+    std::vector<MovingPicture> pictures;
+    pictures.reserve(moving.size());
+    for (const Shapes& shapes : moving)
+        pictures.push_back(startMoving(painter, shapes, d));
+
     const Picture& bands = bandsPicture(ratio);
     // Once the sweep is done the bands and the slices at rest are drawn as one picture.
     const bool whole = reveal >= 1 && !spansMoving;
@@ -592,13 +610,8 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
             drawAround(painter, layer_, QPointF(0, 0), cleared_);
         painter.restore();
     }
-    for (const SliceMotion& motion : view_.departing_) {
-        const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
-        if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
-            moving.push_back(std::move(*shapes));
-    }
-    for (const Shapes& shapes : moving)
-        paintMoving(painter, shapes, d);
+    for (size_t i = 0; i < moving.size(); ++i)
+        finishMoving(painter, moving[i], pictures[i], d);
 }
 
 void OrbitMapView::Ring::paintLabels(QPainter& painter) {
