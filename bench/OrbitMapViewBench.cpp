@@ -195,22 +195,15 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
 
 // The benchmarks at `density`, the screen's.
 void registerAt(int density) {
-    if (density == 1) {
-        benchmark::RegisterBenchmark("BM_OrbitCardPaint", BM_OrbitCardPaint)
-            ->ArgName("cold")
-            ->Arg(1)
-            ->Arg(2)
-            ->Arg(0)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_OrbitPointerMove", BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
-    } else {
-        benchmark::RegisterBenchmark("BM_OrbitCardPaintDoubleDensity", BM_OrbitCardPaintDoubleDensity)
-            ->ArgName("cold")
-            ->Arg(1)
-            ->Arg(2)
-            ->Arg(0)
-            ->Unit(benchmark::kMillisecond);
-    }
+    const bool usual = density == 1;
+    benchmark::RegisterBenchmark(usual ? "BM_OrbitCardPaint" : "BM_OrbitCardPaintDoubleDensity",
+                                 usual ? BM_OrbitCardPaint : BM_OrbitCardPaintDoubleDensity)
+        ->ArgName("cold")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    if (usual) benchmark::RegisterBenchmark("BM_OrbitPointerMove", BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OrbitRingHoverFrames", BM_OrbitRingHoverFrames)
         ->ArgName("ratio")
         ->Arg(density)
