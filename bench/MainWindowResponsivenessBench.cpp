@@ -15,7 +15,9 @@
 //
 // Run it with QT_QPA_PLATFORM=offscreen (QT_SCALE_FACTOR=2 for twice the density) or on a display,
 // with HOME and the XDG folders pointing at a scratch home so the saved map stays out of the
-// user's own. TAVRIK_BENCH_GAPS=1 prints every main-thread gap over 25 ms.
+// user's own. TAVRIK_BENCH_GAPS=N prints every main-thread gap over 25 ms and the events over N ms (at least
+// 5; 20 for N=1) with what they painted; TAVRIK_BENCH_NO_RETIME=1 leaves out the steps timed again alone at
+// the end.
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMap/DiskMapModel.h"
@@ -50,6 +52,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -91,6 +94,46 @@ double statusMiB(const char* field) {
 
 double mib(double bytes) {
     return bytes / (1024.0 * 1024.0);
+}
+
+// malloc's arenas as malloc_info reports them: the main one and the threads' ones, each with the
+// bytes it holds from the system and the bytes free in it.
+struct Arenas {
+    int count = 0;
+    double mainBytes = 0, mainFree = 0, threadBytes = 0, threadFree = 0;
+};
+Arenas arenas() {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = ::open_memstream(&text, &size);
+    if (!stream) return {};
+    ::malloc_info(0, stream);
+    std::fclose(stream);
+    const std::string xml(text, size);
+    std::free(text);
+    Arenas result;
+    // Each <heap nr="N"> holds <total type="fast"|"rest" count= size=> (free) and
+    // <system type="current" size=> (held); the totals after the last heap are left out.
+    size_t at = 0;
+    while ((at = xml.find("<heap nr=\"", at)) != std::string::npos) {
+        const int number = std::atoi(xml.c_str() + at + 10);
+        const size_t end = xml.find("</heap>", at);
+        const auto attribute = [&](const char* tag) {
+            double total = 0;
+            for (size_t p = xml.find(tag, at); p < end; p = xml.find(tag, p + 1)) {
+                const size_t value = xml.find("size=\"", p);
+                if (value < end) total += std::atof(xml.c_str() + value + 6);
+            }
+            return total;
+        };
+        const double held = attribute("<system type=\"current\"");
+        const double free = attribute("<total type=");
+        (number == 0 ? result.mainBytes : result.threadBytes) += held;
+        (number == 0 ? result.mainFree : result.threadFree) += free;
+        ++result.count;
+        at = end;
+    }
+    return result;
 }
 
 // What a tree takes on the heap, roughly: each node with its control block, its strings and
@@ -228,13 +271,25 @@ int main(int argc, char** argv) {
     std::map<std::string, TimedApplication::Bucket> walkBuckets, mapBuckets, walkPaints;
     bool wasScanning = false;
 
+    // The paints of the event being handled, by widget class, to name what a long frame spent.
+    std::map<std::string, TimedApplication::Bucket> eventPaints;
     app.afterEvent = [&](QObject* receiver, QEvent::Type type, Clock::time_point end, double ms) {
+        std::map<std::string, TimedApplication::Bucket> paints;
+        paints.swap(eventPaints);
         if (phase == Phase::before || phase == Phase::idle) return;
-        if (ms > 20 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
+        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS") &&
+            ms > std::max(5, qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS") == 1
+                                 ? 20
+                                 : qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS"))) {
             std::printf("  event %s to %s took %.1f ms, ending at %.0f ms\n",
                         QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
                             .valueToKey(type),
                         receiver->metaObject()->className(), ms, msSince(scanStart, end));
+            for (const auto& [name, bucket] : paints) {
+                if (bucket.ms >= 1)
+                    std::printf("    painting %s %.1f ms in %d\n", name.c_str(), bucket.ms, bucket.count);
+            }
+        }
         const bool toModel = receiver == &model;
         if (toModel && wasScanning && !model.scanActivity().isScanning && model.map().snapshot) {
             completionStart = end - std::chrono::microseconds(int64_t(ms * 1000));
@@ -259,6 +314,8 @@ int main(int argc, char** argv) {
     // Heartbeat: the worst gap between two 5-ms ticks, during the scan and for 5 s after the map.
     Clock::time_point lastBeat;
     double worstWalkGap = 0, worstAfterGap = 0;
+    double rssWalkHigh = 0, rssAfterHigh = 0;
+    int beats = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
@@ -270,12 +327,18 @@ int main(int argc, char** argv) {
             double& worst = phase == Phase::walk ? worstWalkGap : worstAfterGap;
             worst = std::max(worst, gap);
         }
+        if (++beats % 10 == 0) {
+            double& high = phase == Phase::walk || phase == Phase::completing ? rssWalkHigh : rssAfterHigh;
+            high = std::max(high, statusMiB("VmRSS"));
+        }
         lastBeat = now;
     });
 
     std::thread savedScanWait;
     std::atomic<int64_t> savedScanWritten {0};
     double rssAtMap = 0;
+    struct mallinfo2 heapAtMap {};
+    Arenas arenasAtMap;
 
     const auto report = [&] {
         const Clock::time_point walkStarted = pointOf(walkStart), walkEnded = pointOf(walkEnd);
@@ -294,6 +357,10 @@ int main(int argc, char** argv) {
             std::snprintf(line, sizeof line, "%.0f ms busy (", total);
             return std::string(line) + text + ")";
         };
+        if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
+            std::printf(
+                "the scan started at %.6f s of CLOCK_MONOTONIC (for perf record -k CLOCK_MONOTONIC)\n",
+                std::chrono::duration<double>(scanStart.time_since_epoch()).count());
         std::printf("folder %s, layout %s, window %dx%d at %.0fx\n", folder.c_str(), layout.c_str(), window.width(),
                     window.height(), window.devicePixelRatioF());
         if (peerTime > 0) {
@@ -326,15 +393,34 @@ int main(int argc, char** argv) {
 
     const auto memoryReport = [&] {
         const struct mallinfo2 heap = ::mallinfo2();
+        const Arenas now = arenas();
         TreeSize tree;
         if (model.map().snapshot && model.map().snapshot->root) measureTree(*model.map().snapshot->root, tree);
-        std::printf("memory: peak RSS %.0f MiB (goal <= 150 MiB); RSS with the window before the scan %.0f MiB, "
-                    "after the map %.0f MiB, now %.0f MiB\n",
-                    statusMiB("VmHWM"), rssBefore, rssAtMap, statusMiB("VmRSS"));
-        std::printf("  heap now: %.0f MiB in use, %.0f MiB free in malloc's arenas, %.0f MiB mapped; "
-                    "tree ~%.0f MiB (%lld nodes)\n",
-                    mib(double(heap.uordblks + heap.hblkhd)), mib(double(heap.fordblks)), mib(double(heap.hblkhd)),
-                    mib(tree.bytes), static_cast<long long>(tree.nodes));
+        std::printf(
+            "memory: peak RSS %.0f MiB (goal <= 150 MiB); RSS with the window before the scan %.0f MiB, "
+            "highest during the scan %.0f MiB, after the map %.0f MiB, highest after it %.0f MiB, now %.0f "
+            "MiB\n",
+            statusMiB("VmHWM"), rssBefore, rssWalkHigh, rssAtMap, rssAfterHigh, statusMiB("VmRSS"));
+        const auto heapLine = [](const char* when, const struct mallinfo2& info, const Arenas& held) {
+            std::printf(
+                "  heap %s: %.0f MiB in use, %.0f MiB mapped alone; arenas %d: main %.0f MiB (%.0f free), "
+                "threads' %.0f MiB (%.0f free)\n",
+                when, mib(double(info.uordblks + info.hblkhd)), mib(double(info.hblkhd)), held.count,
+                mib(held.mainBytes), mib(held.mainFree), mib(held.threadBytes), mib(held.threadFree));
+        };
+        heapLine("at the map", heapAtMap, arenasAtMap);
+        heapLine("now", heap, now);
+        const auto index = state.preparedSearchIndex();
+        const double scale = window.devicePixelRatioF();
+        std::printf(
+            "  held now: tree ~%.0f MiB (%lld nodes); search index over %zu nodes; the window's backing "
+            "store %.0f MiB\n",
+            mib(tree.bytes), static_cast<long long>(tree.nodes), index ? index->nodes().size() : size_t{0},
+            mib(window.width() * scale * window.height() * scale * 4));
+        const Clock::time_point trimStart = Clock::now();
+        ::malloc_trim(0);
+        std::printf("  malloc_trim now takes %.1f ms and leaves %.0f MiB resident\n",
+                    msSince(trimStart, Clock::now()), statusMiB("VmRSS"));
     };
 
     // Cost of the steps after the walk, each timed again alone on the finished snapshot.
@@ -364,6 +450,9 @@ int main(int argc, char** argv) {
     // Idle: `seconds` with the search field focused or not; the CPU share and the frames painted.
     std::map<std::string, int> idlePaints;
     app.afterPaint = [&](QObject* receiver, Clock::time_point end, double ms) {
+        auto& painted = eventPaints[receiver->metaObject()->className()];
+        painted.ms += ms;
+        ++painted.count;
         if (phase == Phase::walk) {
             auto& bucket = walkPaints[receiver->metaObject()->className()];
             bucket.ms += ms;
@@ -383,6 +472,8 @@ int main(int argc, char** argv) {
             firstMapPaintMs = ms;
             mainCpuAtMap = threadCpuMs();
             rssAtMap = statusMiB("VmRSS");
+            heapAtMap = ::mallinfo2();
+            arenasAtMap = arenas();
             phase = Phase::afterMap;
             savedScanWait = std::thread([&] {
                 ScanCache::finishPendingWrites();
@@ -447,7 +538,8 @@ int main(int argc, char** argv) {
             memoryReport();
             measureIdle(true, [&] {
                 measureIdle(false, [&] {
-                    retime();
+                    // Left out when a heap profiler runs it, so the peak is the window's own.
+                    if (!qEnvironmentVariableIsSet("TAVRIK_BENCH_NO_RETIME")) retime();
                     QCoreApplication::quit();
                 });
             });

@@ -13,6 +13,9 @@
 //   one springs back as the second lifts) and leaves; each frame paints the ring and the list's
 //   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
 //   <= 2 ms). Shadows are cleared from the cache at the start of each run, as on a first hover.
+// The figures at twice the density come from a second run of this program on a screen of that
+// density (QT_SCALE_FACTOR=2), which it starts itself: a widget of the usual density rendered into
+// an image of twice it would draw its cached pictures at the usual density and scale them up.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,10 @@
 #include <QImage>
 #include <QPixmapCache>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,13 +98,11 @@ void paintCard(benchmark::State& state, double ratio) {
 void BM_OrbitCardPaint(benchmark::State& state) {
     paintCard(state, 1);
 }
-BENCHMARK(BM_OrbitCardPaint)->ArgName("cold")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same on a screen of twice the pixel density.
 void BM_OrbitCardPaintDoubleDensity(benchmark::State& state) {
     paintCard(state, 2);
 }
-BENCHMARK(BM_OrbitCardPaintDoubleDensity)->ArgName("cold")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_OrbitPointerMove(benchmark::State& state) {
     Card card;
@@ -124,7 +129,6 @@ void BM_OrbitPointerMove(benchmark::State& state) {
         benchmark::DoNotOptimize(ringImage.constBits());
     }
 }
-BENCHMARK(BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
 
 void BM_OrbitRingHoverFrames(benchmark::State& state) {
     const double ratio = static_cast<double>(state.range(0));
@@ -188,10 +192,45 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     moves.report(state, "pointer");
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
 }
-BENCHMARK(BM_OrbitRingHoverFrames)->ArgName("ratio")->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The benchmarks at `density`, the screen's.
+void registerAt(int density) {
+    const bool usual = density == 1;
+    benchmark::RegisterBenchmark(usual ? "BM_OrbitCardPaint" : "BM_OrbitCardPaintDoubleDensity",
+                                 usual ? BM_OrbitCardPaint : BM_OrbitCardPaintDoubleDensity)
+        ->ArgName("cold")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    if (usual) benchmark::RegisterBenchmark("BM_OrbitPointerMove", BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OrbitRingHoverFrames", BM_OrbitRingHoverFrames)
+        ->ArgName("ratio")
+        ->Arg(density)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runWidgetBenchmarks(argc, argv);
+    constexpr const char* kDoubleDensity = "--double-density";
+    std::vector<char*> arguments(argv, argv + argc);
+    const auto flag = std::find_if(arguments.begin(), arguments.end(),
+                                   [](const char* a) { return std::strcmp(a, kDoubleDensity) == 0; });
+    const bool doubleDensity = flag != arguments.end();
+    if (doubleDensity) {
+        arguments.erase(flag);
+        qputenv("QT_SCALE_FACTOR", "2");
+    }
+    registerAt(doubleDensity ? 2 : 1);
+    int count = static_cast<int>(arguments.size());
+    const int result = runWidgetBenchmarks(count, arguments.data());
+    if (doubleDensity || result != 0) return result;
+    // Then the same program on a screen of twice the density, with the same arguments.
+    std::string command = "'" + std::string(argv[0]) + "' " + kDoubleDensity;
+    for (int i = 1; i < argc; ++i)
+        command += " '" + std::string(argv[i]) + "'";
+    std::fflush(stdout);
+    return std::system(command.c_str()) == 0 ? 0 : 1;
 }

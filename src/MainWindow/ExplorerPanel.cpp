@@ -833,13 +833,18 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
     // picture of what leaves is taken before the canvas changes.
     std::optional<std::string> path;
     if (facts.root) path = facts.root->path;
-    const bool transition = everShown_ && (path != shownPath_ || facts.listMode != shownList_) && canvas_->isVisible();
+    // The scanning placeholder stays the same page when the walk's first folder arrives: a
+    // transition there would only repaint the page into a picture of itself.
+    const CanvasState next = ExplorerRules::canvasState(facts);
+    const bool placeholderStays = canvasState_ == CanvasState::scanning && next == CanvasState::scanning;
+    const bool transition = everShown_ && (path != shownPath_ || facts.listMode != shownList_) &&
+                            !placeholderStays && canvas_->isVisible();
     QPixmap leaving;
     if (transition && canvas_->currentWidget()) leaving = canvas_->currentWidget()->grab();
     shownPath_ = path;
     shownList_ = facts.listMode;
     everShown_ = true;
-    canvasState_ = ExplorerRules::canvasState(facts);
+    canvasState_ = next;
     switch (canvasState_) {
     case CanvasState::opaqueFolder:
         static_cast<OpaqueCard*>(canvas_->page(canvasState_))->setFolder(*facts.root, *facts.opaqueKind);

@@ -13,8 +13,10 @@
 
 #include "Persistence/CappedFile.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/Sha256.h"
 
@@ -64,9 +66,9 @@ std::optional<ScanSnapshot> accept(std::string_view bytes, const std::string& sc
     return std::move(archive->snapshot);
 }
 
-// The saved snapshot of `scope`, whose root was just read as `live`.
-std::optional<ScanSnapshot> loadScope(const std::string& scope, const RootIdentity& live,
-                                      const Environment& environment) {
+// The bytes of the saved-scan file of `scope`: the current folder's, or the legacy folder's
+// when the current one has no file. None when neither holds a readable file.
+std::optional<std::string> readScope(const std::string& scope, const Environment& environment) {
     struct Folder {
         const char* name;
         bool fallsBack;  // a missing file here sends the load on to the next folder
@@ -82,10 +84,36 @@ std::optional<ScanSnapshot> loadScope(const std::string& scope, const RootIdenti
             case FileState::refused:
                 return std::nullopt;
             case FileState::read:
-                return accept(bytes, scope, live);
+                return bytes;
         }
     }
     return std::nullopt;
+}
+
+// The saved snapshot of `scope`, whose root was just read as `live`.
+std::optional<ScanSnapshot> loadScope(const std::string& scope, const RootIdentity& live,
+                                      const Environment& environment) {
+    std::optional<std::string> bytes = readScope(scope, environment);
+    if (!bytes) return std::nullopt;
+    return accept(*bytes, scope, live);
+}
+
+// True when the saved scan of `scope` is a sound one finished after `finishedAt`.
+bool holdsNewer(const std::string& scope, const RootIdentity& identity, Timestamp finishedAt,
+                const Environment& environment) {
+    std::optional<std::string> bytes = readScope(scope, environment);
+    if (!bytes) return false;
+    // A saved scan dated after now was finished under a clock that was wrong or has been set
+    // back since; taking it as the newer one would block every later save of the scope.
+    const Timestamp now = environment.now ? environment.now() : nowTimestamp();
+    const auto newer = [&](Timestamp stored) { return stored <= now && stored >= finishedAt; };
+    // Decoding a whole saved scan costs many times its size; its date alone settles the
+    // common case, where the saved scan is older.
+    if (std::optional<Timestamp> date = PropertyList::peekDate(*bytes, {"snapshot", "finishedAt"});
+        date && !newer(*date))
+        return false;
+    std::optional<ScanSnapshot> stored = accept(*bytes, scope, identity);
+    return stored && newer(stored->finishedAt);
 }
 
 // The queued part of a save. Every failure ends it quietly.
@@ -95,12 +123,7 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
     if (!file) return;
     std::optional<RootIdentity> now = RootIdentity::read(scope);
     if (!now || *now != identity) return;
-    if (std::optional<ScanSnapshot> stored = loadScope(scope, identity, environment)) {
-        // A saved scan dated after now was finished under a clock that was wrong or has been set
-        // back since; taking it as the newer one would block every later save of the scope.
-        const Timestamp now = environment.now ? environment.now() : nowTimestamp();
-        if (stored->finishedAt <= now && stored->finishedAt >= snapshot.finishedAt) return;
-    }
+    if (holdsNewer(scope, identity, snapshot.finishedAt, environment)) return;
 
     const std::string data = encodeArchive(Archive{kArchiveVersion, scope, identity, std::move(snapshot)});
     if (data.empty() || data.size() > kMaxArchiveBytes) return;
@@ -165,6 +188,8 @@ void save(ScanSnapshot snapshot, const std::string& folder, const Environment& e
                 write(scope, identity, std::move(snapshot), environment);
             } catch (const std::exception&) {
             }
+            // The encoded file and its tables were freed on this thread, into its own arena.
+            FreedMemory::release();
         });
     } catch (const std::exception&) {
     }

@@ -12,21 +12,21 @@ namespace {
 using namespace PropertyList;
 
 // Unsigned 64-bit values travel through the signed integer form and are reinterpreted.
-plist_t makeUnsigned(uint64_t value) {
-    return makeInt(static_cast<int64_t>(value));
+BinaryStream::Ref writeUnsigned(BinaryStream& out, uint64_t value) {
+    return out.integer(static_cast<int64_t>(value));
 }
 uint64_t unsignedAt(plist_t dict, const char* key) {
     return static_cast<uint64_t>(intAt(dict, key));
 }
 
-plist_t encodeIdentity(const RootIdentity& identity) {
-    plist_t dict = makeDict();
-    set(dict, "device", makeUnsigned(identity.own.device));
-    set(dict, "inode", makeUnsigned(identity.own.inode));
-    set(dict, "resolvedPath", makeString(identity.resolvedPath));
-    set(dict, "resolvedDevice", makeUnsigned(identity.resolved.device));
-    set(dict, "resolvedInode", makeUnsigned(identity.resolved.inode));
-    return dict;
+BinaryStream::Ref writeIdentity(BinaryStream& out, const RootIdentity& identity) {
+    return DictEntries(out)
+        .add("device", writeUnsigned(out, identity.own.device))
+        .add("inode", writeUnsigned(out, identity.own.inode))
+        .add("resolvedPath", out.string(identity.resolvedPath))
+        .add("resolvedDevice", writeUnsigned(out, identity.resolved.device))
+        .add("resolvedInode", writeUnsigned(out, identity.resolved.inode))
+        .done();
 }
 
 RootIdentity decodeIdentity(plist_t dict) {
@@ -53,12 +53,13 @@ std::optional<RootIdentity> RootIdentity::read(const std::string& path) {
 std::string encodeArchive(const Archive& archive) {
     try {
         if (!archive.snapshot.root) return {};
-        Node root(makeDict());
-        set(root.get(), "version", makeInt(archive.version));
-        set(root.get(), "scopePath", makeString(archive.scopePath));
-        if (archive.rootIdentity) set(root.get(), "rootIdentity", encodeIdentity(*archive.rootIdentity));
-        set(root.get(), "snapshot", ScanSnapshotCoding::encode(archive.snapshot));
-        return toBinary(root.get());
+        // Written as a stream: a large snapshot is never copied into a tree of nodes first.
+        return writeBinary([&](BinaryStream& out) {
+            DictEntries root(out);
+            root.add("version", out.integer(archive.version)).add("scopePath", out.string(archive.scopePath));
+            if (archive.rootIdentity) root.add("rootIdentity", writeIdentity(out, *archive.rootIdentity));
+            return root.add("snapshot", ScanSnapshotCoding::write(out, archive.snapshot)).done();
+        });
     } catch (const std::exception&) {
         return {};
     }

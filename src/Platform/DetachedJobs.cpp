@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "Platform/FreedMemory.h"
+
 namespace {
 
 struct Running {
@@ -32,6 +34,8 @@ void run(std::function<void()> job) {
     std::thread([&state, job = std::move(job)]() mutable {
         job();
         job = nullptr;  // whatever it captured goes before the job counts as ended
+        // What the job's thread freed stays in its arena otherwise.
+        FreedMemory::release();
         std::lock_guard lock(state.mutex);
         --state.count;
         state.finished.notify_all();

@@ -266,234 +266,120 @@ bool xmlDepthWithin(std::string_view text, int maxDepth) {
 
 // --- binary writer -----------------------------------------------------------------------
 
-// libplist's own writer looks every object up in a hash table of 4096 buckets to share equal
-// values, which takes seconds to minutes for a large scan. This one shares strings, integers,
-// booleans, reals and dates through ordinary hash maps and writes containers as they come,
-// children first, so every reference points at an object already written.
-class BinaryWriter {
-public:
-    std::string write(plist_t root) {
-        const uint64_t bound = countObjects(root);
-        refSize_ = bytesFor(bound);
-        out_ = "bplist00";
-        const uint64_t top = emit(root);
-        if (failed_ || bytesFor(offsets_.size() - 1) > refSize_) return {};
-        const uint64_t tableOffset = out_.size();
-        const size_t offsetSize = bytesFor(tableOffset);
-        for (uint64_t offset : offsets_) appendBigEndian(offset, offsetSize);
-        out_.append(6, '\0');
-        out_.push_back(static_cast<char>(offsetSize));
-        out_.push_back(static_cast<char>(refSize_));
-        appendBigEndian(offsets_.size(), 8);
-        appendBigEndian(top, 8);
-        appendBigEndian(tableOffset, 8);
-        return std::move(out_);
-    }
+uint64_t bytesFor(uint64_t value) {
+    size_t size = 1;
+    while (size < 8 && (value >> (8 * size)) != 0) ++size;
+    return size;
+}
 
-private:
-    // Offsets and references take as many bytes as their largest value needs.
-    static size_t bytesFor(uint64_t value) {
-        size_t size = 1;
-        while (size < 8 && (value >> (8 * size)) != 0) ++size;
-        return size;
-    }
+void appendBigEndian(std::string& out, uint64_t value, size_t size) {
+    for (size_t i = size; i-- > 0;) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
 
-    // An upper bound of the objects written: every node and every dictionary key.
-    static uint64_t countObjects(plist_t node) {
-        uint64_t count = 1;
-        switch (plist_get_node_type(node)) {
-            case PLIST_ARRAY:
-                forEachItem(node, [&](plist_t item) { count += countObjects(item); });
-                break;
-            case PLIST_DICT: {
-                plist_dict_iter it = nullptr;
-                plist_dict_new_iter(node, &it);
-                while (it) {
-                    plist_t value = nullptr;
-                    plist_dict_next_item(node, it, nullptr, &value);
-                    if (!value) break;
-                    count += 1 + countObjects(value);
-                }
-                std::free(it);
-                break;
-            }
-            default:
-                break;
+void appendInteger(std::string& out, uint64_t value) {
+    // Integers take 1, 2, 4 or 8 bytes; values with the top bit set are negative signed
+    // integers and always take eight.
+    const size_t needed = bytesFor(value);
+    const size_t size = needed == 1 ? 1 : needed == 2 ? 2 : needed <= 4 ? 4 : 8;
+    out.push_back(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+    appendBigEndian(out, value, size);
+}
+
+void appendMarker(std::string& out, unsigned kind, uint64_t count) {
+    if (count < 15) {
+        out.push_back(static_cast<char>((kind << 4) | count));
+        return;
+    }
+    out.push_back(static_cast<char>((kind << 4) | 0x0F));
+    appendInteger(out, count);
+}
+
+void appendReal(std::string& out, unsigned kind, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    out.push_back(static_cast<char>((kind << 4) | 3));
+    appendBigEndian(out, bits, 8);
+}
+
+// Our dates are whole microseconds. libplist's reader truncates a date to whole microseconds,
+// which loses one about half the time, so each is stored half a microsecond later; truncation
+// then gives back the exact value.
+double offsetDate(double micros) {
+    return (micros + (micros >= 0 ? 0.5 : -0.5)) / 1e6;
+}
+
+// The value of a stored date. Stored dates lie half a microsecond past their value, so
+// truncating toward zero gives it back. None beyond about ±290,000 years, where the
+// microseconds no longer fit a timestamp.
+std::optional<Timestamp> storedTimestamp(double seconds) {
+    const double micros = std::trunc(seconds * 1e6);
+    constexpr double kLimit = 9.0e18;
+    if (!std::isfinite(micros) || micros > kLimit || micros < -kLimit) return std::nullopt;
+    return Timestamp(std::chrono::microseconds(static_cast<int64_t>(micros) + kEpochOffsetSeconds * 1'000'000));
+}
+
+bool plainAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c != 0 && (c & 0x80) == 0; });
+}
+
+// Writes a libplist tree through a stream: containers after their items.
+BinaryStream::Ref emitNode(BinaryStream& out, plist_t node) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return out.boolean(value != 0);
         }
-        return count;
-    }
-
-    void appendBigEndian(uint64_t value, size_t size) {
-        for (size_t i = size; i-- > 0;) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-
-    uint64_t begin() {
-        offsets_.push_back(out_.size());
-        return offsets_.size() - 1;
-    }
-
-    void marker(unsigned kind, uint64_t count) {
-        if (count < 15) {
-            out_.push_back(static_cast<char>((kind << 4) | count));
-            return;
+        case PLIST_UINT: {
+            uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            return out.integer(static_cast<int64_t>(value));
         }
-        out_.push_back(static_cast<char>((kind << 4) | 0x0F));
-        integer(count);
-    }
-
-    void integer(uint64_t value) {
-        // Integers take 1, 2, 4 or 8 bytes; values with the top bit set are negative signed
-        // integers and always take eight.
-        const size_t needed = bytesFor(value);
-        const size_t size = needed == 1 ? 1 : needed == 2 ? 2 : needed <= 4 ? 4 : 8;
-        out_.push_back(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
-        appendBigEndian(value, size);
-    }
-
-    void real(unsigned kind, double value) {
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        out_.push_back(static_cast<char>((kind << 4) | 3));
-        appendBigEndian(bits, 8);
-    }
-
-    uint64_t string(std::string_view text) {
-        auto found = strings_.find(text);
-        if (found != strings_.end()) return found->second;
-        const uint64_t index = begin();
-        strings_.emplace(std::string(text), index);
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-        if (ascii) {
-            marker(0x5, text.size());
-            out_.append(text);
-            return index;
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return out.real(value);
         }
-        std::u16string units;
-        units.reserve(text.size());
-        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        for (size_t i = 0; i < text.size();) {
-            uint32_t codePoint = 0;
-            const size_t length = validSequence(p + i, text.size() - i, codePoint);
-            if (length == 0) {
-                failed_ = true;
-                return index;
-            }
-            i += length;
-            if (codePoint >= 0x10000) {
-                codePoint -= 0x10000;
-                units.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-                units.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-            } else {
-                units.push_back(static_cast<char16_t>(codePoint));
-            }
+        case PLIST_DATE:
+            return out.storedDate(offsetDate(std::round(exactDate(node) * 1e6)));
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            if (!text) break;
+            return out.escapedString(std::string_view(text, length));
         }
-        marker(0x6, units.size());
-        for (char16_t unit : units) appendBigEndian(unit, 2);
-        return index;
-    }
-
-    uint64_t shared(std::unordered_map<uint64_t, uint64_t>& table, uint64_t key,
-                    const std::function<void()>& body) {
-        auto found = table.find(key);
-        if (found != table.end()) return found->second;
-        const uint64_t index = begin();
-        table.emplace(key, index);
-        body();
-        return index;
-    }
-
-    uint64_t emit(plist_t node) {
-        if (failed_) return 0;
-        switch (plist_get_node_type(node)) {
-            case PLIST_BOOLEAN: {
-                uint8_t value = 0;
-                plist_get_bool_val(node, &value);
-                return shared(booleans_, value ? 1 : 0,
-                              [&] { out_.push_back(static_cast<char>(value ? 0x09 : 0x08)); });
-            }
-            case PLIST_UINT: {
-                uint64_t value = 0;
-                plist_get_uint_val(node, &value);
-                return shared(integers_, value, [&] { integer(value); });
-            }
-            case PLIST_REAL: {
-                double value = 0;
-                plist_get_real_val(node, &value);
-                uint64_t bits;
-                std::memcpy(&bits, &value, 8);
-                return shared(reals_, bits, [&] { real(0x2, value); });
-            }
-            case PLIST_DATE: {
-                // Our dates are whole microseconds. libplist's reader truncates a date to whole
-                // microseconds, which loses one about half the time, so each is stored half a
-                // microsecond later; truncation then gives back the exact value.
-                double micros = std::round(exactDate(node) * 1e6);
-                double value = (micros + (micros >= 0 ? 0.5 : -0.5)) / 1e6;
-                uint64_t bits;
-                std::memcpy(&bits, &value, 8);
-                return shared(dates_, bits, [&] { real(0x3, value); });
-            }
-            case PLIST_STRING: {
-                uint64_t length = 0;
-                const char* text = plist_get_string_ptr(node, &length);
-                if (!text) break;
-                return string(std::string_view(text, length));
-            }
-            case PLIST_DATA: {
-                uint64_t length = 0;
-                const char* data = plist_get_data_ptr(node, &length);
-                const uint64_t index = begin();
-                marker(0x4, length);
-                if (length) out_.append(data, length);
-                return index;
-            }
-            case PLIST_ARRAY: {
-                std::vector<uint64_t> references;
-                forEachItem(node, [&](plist_t item) { references.push_back(emit(item)); });
-                const uint64_t index = begin();
-                marker(0xA, references.size());
-                for (uint64_t reference : references) appendBigEndian(reference, refSize_);
-                return index;
-            }
-            case PLIST_DICT: {
-                std::vector<uint64_t> keys, values;
-                plist_dict_iter it = nullptr;
-                plist_dict_new_iter(node, &it);
-                while (it && !failed_) {
-                    char* key = nullptr;
-                    plist_t value = nullptr;
-                    plist_dict_next_item(node, it, &key, &value);
-                    if (!key) break;
-                    keys.push_back(string(key));
-                    std::free(key);
-                    values.push_back(emit(value));
-                }
-                std::free(it);
-                const uint64_t index = begin();
-                marker(0xD, keys.size());
-                for (uint64_t reference : keys) appendBigEndian(reference, refSize_);
-                for (uint64_t reference : values) appendBigEndian(reference, refSize_);
-                return index;
-            }
-            default:
-                break;
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char* data = plist_get_data_ptr(node, &length);
+            return out.data(std::string_view(data ? data : "", data ? length : 0));
         }
-        failed_ = true;
-        return 0;
+        case PLIST_ARRAY: {
+            std::vector<BinaryStream::Ref> items;
+            forEachItem(node, [&](plist_t item) { items.push_back(emitNode(out, item)); });
+            return out.array(items);
+        }
+        case PLIST_DICT: {
+            std::vector<BinaryStream::Ref> keys, values;
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            while (it) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, it, &key, &value);
+                if (!key) break;
+                keys.push_back(out.escapedString(key));
+                std::free(key);
+                values.push_back(emitNode(out, value));
+            }
+            std::free(it);
+            return out.dict(keys, values);
+        }
+        default:
+            break;
     }
-
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
-    std::string out_;
-    std::vector<uint64_t> offsets_;
-    size_t refSize_ = 1;
-    bool failed_ = false;
-    std::unordered_map<std::string, uint64_t, Hash, std::equal_to<>> strings_;
-    std::unordered_map<uint64_t, uint64_t> integers_, booleans_, reals_, dates_;
-};
+    out.fail();
+    return 0;
+}
 
 [[noreturn]] void fail(const char* what) { throw DecodeError(what); }
 
@@ -504,6 +390,172 @@ struct FreeDeleter {
 using OwnedIterator = std::unique_ptr<void, FreeDeleter>;
 
 }  // namespace
+
+BinaryStream::BinaryStream() : counting_(true) {}
+
+BinaryStream::BinaryStream(uint64_t objectBound) : refSize_(bytesFor(objectBound)), out_("bplist00") {}
+
+uint64_t BinaryStream::objectEnd(uint64_t index) const {
+    return index + 1 < offsets_.size() ? offsets_[index + 1] : out_.size();
+}
+
+// Objects are written whole, one after another, so object `index` spans its offset to the next.
+bool BinaryStream::holds(uint64_t index, std::string_view encoded) const {
+    const uint64_t start = offsets_[index];
+    return objectEnd(index) - start == encoded.size() && out_.compare(start, encoded.size(), encoded) == 0;
+}
+
+void BinaryStream::growTable() {
+    std::vector<uint32_t> old = std::move(table_);
+    table_.assign(std::max<size_t>(1024, old.size() * 2), 0);
+    const size_t mask = table_.size() - 1;
+    for (uint32_t slot : old) {
+        if (slot == 0) continue;
+        const uint64_t start = offsets_[slot - 1];
+        const std::string_view encoded(out_.data() + start, objectEnd(slot - 1) - start);
+        size_t i = std::hash<std::string_view>{}(encoded) & mask;
+        while (table_[i] != 0) i = (i + 1) & mask;
+        table_[i] = slot;
+    }
+}
+
+BinaryStream::Ref BinaryStream::begin() {
+    offsets_.push_back(out_.size());
+    return offsets_.size() - 1;
+}
+
+BinaryStream::Ref BinaryStream::leaf() {
+    if (counting_) return counted_++;
+    if ((leaves_ + 1) * 2 > table_.size()) growTable();
+    const size_t mask = table_.size() - 1;
+    size_t i = std::hash<std::string_view>{}(scratch_) & mask;
+    for (; table_[i] != 0; i = (i + 1) & mask) {
+        if (holds(table_[i] - 1, scratch_)) return table_[i] - 1;
+    }
+    const Ref index = begin();
+    if (index >= UINT32_MAX) {
+        failed_ = true;
+        return 0;
+    }
+    out_.append(scratch_);
+    table_[i] = static_cast<uint32_t>(index + 1);
+    ++leaves_;
+    return index;
+}
+
+BinaryStream::Ref BinaryStream::string(std::string_view bytes) {
+    if (counting_) return counted_++;
+    return plainAscii(bytes) ? escapedString(bytes) : escapedString(escapeBytes(bytes));
+}
+
+BinaryStream::Ref BinaryStream::escapedString(std::string_view text) {
+    if (counting_) return counted_++;
+    scratch_.clear();
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        appendMarker(scratch_, 0x5, text.size());
+        scratch_.append(text);
+        return leaf();
+    }
+    std::u16string units;
+    units.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = validSequence(p + i, text.size() - i, codePoint);
+        if (length == 0) {
+            failed_ = true;
+            return 0;
+        }
+        i += length;
+        if (codePoint >= 0x10000) {
+            codePoint -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(codePoint));
+        }
+    }
+    appendMarker(scratch_, 0x6, units.size());
+    for (char16_t unit : units) appendBigEndian(scratch_, unit, 2);
+    return leaf();
+}
+
+BinaryStream::Ref BinaryStream::integer(int64_t value) {
+    scratch_.clear();
+    appendInteger(scratch_, static_cast<uint64_t>(value));
+    return leaf();
+}
+
+BinaryStream::Ref BinaryStream::boolean(bool value) {
+    scratch_.assign(1, static_cast<char>(value ? 0x09 : 0x08));
+    return leaf();
+}
+
+BinaryStream::Ref BinaryStream::real(double value) {
+    scratch_.clear();
+    appendReal(scratch_, 0x2, value);
+    return leaf();
+}
+
+BinaryStream::Ref BinaryStream::date(Timestamp value) {
+    const int64_t micros = value.time_since_epoch().count() - kEpochOffsetSeconds * 1'000'000;
+    return storedDate(offsetDate(static_cast<double>(micros)));
+}
+
+BinaryStream::Ref BinaryStream::storedDate(double seconds) {
+    scratch_.clear();
+    appendReal(scratch_, 0x3, seconds);
+    return leaf();
+}
+
+BinaryStream::Ref BinaryStream::data(std::string_view bytes) {
+    if (counting_) return counted_++;
+    const Ref index = begin();
+    appendMarker(out_, 0x4, bytes.size());
+    out_.append(bytes);
+    return index;
+}
+
+void BinaryStream::references(std::span<const Ref> refs) {
+    for (Ref ref : refs) appendBigEndian(out_, ref, refSize_);
+}
+
+BinaryStream::Ref BinaryStream::array(std::span<const Ref> items) {
+    if (counting_) return counted_++;
+    const Ref index = begin();
+    appendMarker(out_, 0xA, items.size());
+    references(items);
+    return index;
+}
+
+BinaryStream::Ref BinaryStream::dict(std::span<const Ref> keys, std::span<const Ref> values) {
+    if (counting_) return counted_++;
+    if (keys.size() != values.size()) {
+        failed_ = true;
+        return 0;
+    }
+    const Ref index = begin();
+    appendMarker(out_, 0xD, keys.size());
+    references(keys);
+    references(values);
+    return index;
+}
+
+std::string BinaryStream::finish(Ref top) {
+    if (counting_ || failed_ || offsets_.empty() || bytesFor(offsets_.size() - 1) > refSize_) return {};
+    table_ = {};
+    const uint64_t tableOffset = out_.size();
+    const size_t offsetSize = bytesFor(tableOffset);
+    out_.reserve(out_.size() + offsets_.size() * offsetSize + 32);
+    for (uint64_t offset : offsets_) appendBigEndian(out_, offset, offsetSize);
+    out_.append(6, '\0');
+    out_.push_back(static_cast<char>(offsetSize));
+    out_.push_back(static_cast<char>(refSize_));
+    appendBigEndian(out_, offsets_.size(), 8);
+    appendBigEndian(out_, top, 8);
+    appendBigEndian(out_, tableOffset, 8);
+    return std::move(out_);
+}
 
 std::string escapeBytes(std::string_view bytes) {
     std::string out;
@@ -569,7 +621,7 @@ void append(plist_t array, plist_t value) { plist_array_append_item(array, value
 
 std::string toBinary(plist_t root) {
     if (!root) return {};
-    return BinaryWriter().write(root);
+    return writeBinary([root](BinaryStream& out) { return emitNode(out, root); });
 }
 
 std::string toXml(plist_t root) {
@@ -606,6 +658,44 @@ Node parse(std::string_view bytes, std::string* error) {
     }
     if (!root) return refuse("not a property list");
     return Node(root);
+}
+
+std::optional<Timestamp> peekDate(std::string_view bytes, std::initializer_list<std::string_view> keys) {
+    Trailer t;
+    if (!readTrailer(bytes, t)) return std::nullopt;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint64_t limit = t.offsetTable;
+    const auto offsetOf = [&](uint64_t object) -> std::optional<uint64_t> {
+        if (object >= t.objectCount) return std::nullopt;
+        const uint64_t offset = readBigEndian(data + t.offsetTable + object * t.offsetSize, t.offsetSize);
+        if (offset < 8 || offset >= limit) return std::nullopt;
+        return offset;
+    };
+    std::optional<uint64_t> offset = offsetOf(t.topObject);
+    for (std::string_view key : keys) {
+        if (!offset || data[*offset] >> 4 != 0xD) return std::nullopt;
+        uint64_t count = 0;
+        const uint64_t position = containerReferences(data, limit, *offset, count);
+        if (position == 0 || count > (limit - position) / t.refSize / 2) return std::nullopt;
+        std::optional<uint64_t> found;
+        for (uint64_t i = 0; i < count && !found; ++i) {
+            const std::optional<uint64_t> keyOffset =
+                offsetOf(readBigEndian(data + position + i * t.refSize, t.refSize));
+            if (!keyOffset || data[*keyOffset] >> 4 != 0x5) continue;
+            uint64_t length = 0;
+            const uint64_t text = containerReferences(data, limit, *keyOffset, length);
+            if (text == 0 || length != key.size() || length > limit - text) continue;
+            if (std::memcmp(data + text, key.data(), key.size()) == 0)
+                found = readBigEndian(data + position + (count + i) * t.refSize, t.refSize);
+        }
+        if (!found) return std::nullopt;
+        offset = offsetOf(*found);
+    }
+    if (!offset || data[*offset] != 0x33 || *offset + 9 > limit) return std::nullopt;
+    const uint64_t raw = readBigEndian(data + *offset + 1, 8);
+    double seconds = 0;
+    std::memcpy(&seconds, &raw, 8);
+    return storedTimestamp(seconds);
 }
 
 plist_t optionalKey(plist_t dict, const char* key) {
@@ -657,11 +747,9 @@ Timestamp readDate(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_DATE) fail("expected a date");
     // Stored dates lie half a microsecond past their value (see the writer), so truncating
     // toward zero gives the value back.
-    const double micros = std::trunc(exactDate(node) * 1e6);
-    // About ±290,000 years: beyond that the microseconds no longer fit the timestamp.
-    constexpr double kLimit = 9.0e18;
-    if (!std::isfinite(micros) || micros > kLimit || micros < -kLimit) fail("date out of range");
-    return Timestamp(std::chrono::microseconds(static_cast<int64_t>(micros) + kEpochOffsetSeconds * 1'000'000));
+    std::optional<Timestamp> date = storedTimestamp(exactDate(node));
+    if (!date) fail("date out of range");
+    return *date;
 }
 
 uint32_t arraySize(plist_t array) {

@@ -17,11 +17,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Timestamp.h"
 
@@ -53,6 +56,80 @@ void append(plist_t array, plist_t value);
 
 // Binary property list of `root` ("bplist00"); empty on failure.
 std::string toBinary(plist_t root);
+
+// Writes a binary property list value by value, items before their container, with no tree of
+// nodes in between: a large record costs its output and a table of the values written, not a
+// copy of itself. Equal strings, integers, booleans, reals and dates are written once and
+// shared. A stream runs twice (see writeBinary): first it only counts the objects, which sets
+// how wide a reference is, then it writes them. Refs are only valid within one stream.
+class BinaryStream {
+public:
+    using Ref = uint64_t;
+
+    explicit BinaryStream(uint64_t objectBound);
+    BinaryStream();  // counting
+
+    Ref string(std::string_view bytes);  // a byte string, escaped like makeString
+    Ref escapedString(std::string_view utf8);  // text already in escaped form
+    Ref integer(int64_t value);
+    Ref boolean(bool value);
+    Ref real(double value);
+    Ref date(Timestamp value);
+    Ref storedDate(double seconds);  // seconds since 2001 as stored, already offset
+    Ref data(std::string_view bytes);
+    Ref array(std::span<const Ref> items);
+    Ref dict(std::span<const Ref> keys, std::span<const Ref> values);
+    void fail() { failed_ = true; }
+
+    uint64_t objectCount() const { return counted_; }
+    // The whole list with `top` as its root; empty when a value could not be written.
+    std::string finish(Ref top);
+
+private:
+    Ref leaf();
+    Ref begin();
+    void references(std::span<const Ref> refs);
+    uint64_t objectEnd(uint64_t index) const;
+    bool holds(uint64_t index, std::string_view encoded) const;
+    void growTable();
+
+    bool counting_ = false;
+    bool failed_ = false;
+    uint64_t counted_ = 0;
+    size_t refSize_ = 1;
+    std::string out_;
+    std::string scratch_;  // the encoded leaf about to be written
+    std::vector<uint64_t> offsets_;
+    // Open addressing over the leaves written, as object index + 1; 0 is an empty slot.
+    std::vector<uint32_t> table_;
+    size_t leaves_ = 0;
+};
+
+// A dict's entries collected in order, then written.
+class DictEntries {
+public:
+    explicit DictEntries(BinaryStream& out) : out_(out) {}
+    DictEntries& add(std::string_view key, BinaryStream::Ref value) {
+        keys_.push_back(out_.string(key));
+        values_.push_back(value);
+        return *this;
+    }
+    BinaryStream::Ref done() { return out_.dict(keys_, values_); }
+
+private:
+    BinaryStream& out_;
+    std::vector<BinaryStream::Ref> keys_, values_;
+};
+
+// Runs `write` on a counting stream, then on a writing one; `write` returns the root and must
+// make the same calls both times. Empty on failure.
+template <typename Write>
+std::string writeBinary(Write&& write) {
+    BinaryStream counter;
+    write(counter);
+    BinaryStream stream(counter.objectCount());
+    return stream.finish(write(stream));
+}
 // XML form, for tests and tools.
 std::string toXml(plist_t root);
 
@@ -60,6 +137,11 @@ std::string toXml(plist_t root);
 // Parses binary or XML. Returns null (and an error text) for anything unparsable, for input
 // nested deeper than kMaxDepth, and for empty input.
 Node parse(std::string_view bytes, std::string* error = nullptr);
+
+// The date found by following `keys` down nested dicts of a binary property list, read in
+// place without parsing the rest. None for XML, a missing key, a value of another type or
+// malformed bytes: a caller that needs certainty parses the whole list.
+std::optional<Timestamp> peekDate(std::string_view bytes, std::initializer_list<std::string_view> keys);
 
 // Strict accessors: a missing key or a value of another type throws DecodeError.
 plist_t requireKey(plist_t dict, const char* key);

@@ -10,61 +10,73 @@ static_assert(kMaxChildren == DiskScanner::kVisibleChildren + 1, "the visible ch
 
 using namespace PropertyList;
 
-plist_t encodeVolume(const VolumeSpace& volume) {
-    plist_t dict = makeDict();
-    set(dict, "free", makeInt(volume.free));
-    set(dict, "total", makeInt(volume.total));
-    return dict;
+namespace {
+
+using Ref = BinaryStream::Ref;
+
+Ref writeStrings(BinaryStream& out, const auto& strings) {
+    std::vector<Ref> items;
+    items.reserve(strings.size());
+    for (const std::string& text : strings) items.push_back(out.string(text));
+    return out.array(items);
 }
 
-plist_t encodeNode(const DiskNode& node) {
-    plist_t dict = makeDict();
-    set(dict, "path", makeString(node.path));
-    set(dict, "name", makeString(node.name));
-    set(dict, "bytes", makeInt(node.bytes));
-    set(dict, "category", makeString(title(node.category)));
-    plist_t children = makeArray();
-    for (const DiskNodePtr& child : node.children) append(children, encodeNode(*child));
-    set(dict, "children", children);
-    set(dict, "isDirectory", makeBool(node.isDirectory));
-    set(dict, "isSummary", makeBool(node.isSummary));
-    set(dict, "isPartial", makeBool(node.isPartial));
-    plist_t excluded = makeArray();
-    for (const std::string& path : node.excludedPaths) append(excluded, makeString(path));
-    set(dict, "excludedPaths", excluded);
-    return dict;
+}  // namespace
+
+Ref writeVolume(BinaryStream& out, const VolumeSpace& volume) {
+    return DictEntries(out).add("free", out.integer(volume.free)).add("total", out.integer(volume.total)).done();
+}
+
+Ref writeNode(BinaryStream& out, const DiskNode& node) {
+    DictEntries dict(out);
+    dict.add("path", out.string(node.path));
+    dict.add("name", out.string(node.name));
+    dict.add("bytes", out.integer(node.bytes));
+    dict.add("category", out.string(title(node.category)));
+    std::vector<Ref> children;
+    children.reserve(node.children.size());
+    for (const DiskNodePtr& child : node.children) children.push_back(writeNode(out, *child));
+    dict.add("children", out.array(children));
+    dict.add("isDirectory", out.boolean(node.isDirectory));
+    dict.add("isSummary", out.boolean(node.isSummary));
+    dict.add("isPartial", out.boolean(node.isPartial));
+    dict.add("excludedPaths", writeStrings(out, node.excludedPaths));
+    return dict.done();
+}
+
+Ref write(BinaryStream& out, const ScanSnapshot& snapshot) {
+    DictEntries dict(out);
+    dict.add("root", writeNode(out, *snapshot.root));
+    dict.add("volume", writeVolume(out, snapshot.volume));
+    DictEntries discovered(out);
+    for (const auto& [path, bytes] : snapshot.discoveredDirectories) discovered.add(path, out.integer(bytes));
+    dict.add("discoveredDirectories", discovered.done());
+    std::vector<Ref> largest;
+    for (const LargeFile& file : snapshot.largestFiles)
+        largest.push_back(
+            DictEntries(out).add("path", out.string(file.path)).add("bytes", out.integer(file.bytes)).done());
+    dict.add("largestFiles", out.array(largest));
+    dict.add("visitedFolderCount", out.integer(snapshot.visitedFolderCount));
+    dict.add("visitedFileCount", out.integer(snapshot.visitedFileCount));
+    dict.add("unreadableItems", out.integer(snapshot.unreadableItems));
+    dict.add("unreadablePaths", writeStrings(out, snapshot.unreadablePaths));
+    if (snapshot.unreadableReasons) {
+        DictEntries reasons(out);
+        for (const auto& [path, reason] : *snapshot.unreadableReasons) reasons.add(path, out.string(reason));
+        dict.add("unreadableReasons", reasons.done());
+    }
+    dict.add("skippedPhotosLibraries", out.integer(snapshot.skippedPhotosLibraries));
+    dict.add("skippedMusicLibraries", out.integer(snapshot.skippedMusicLibraries));
+    dict.add("finishedAt", out.date(snapshot.finishedAt));
+    return dict.done();
 }
 
 plist_t encode(const ScanSnapshot& snapshot) {
-    plist_t dict = makeDict();
-    set(dict, "root", encodeNode(*snapshot.root));
-    set(dict, "volume", encodeVolume(snapshot.volume));
-    plist_t discovered = makeDict();
-    for (const auto& [path, bytes] : snapshot.discoveredDirectories) set(discovered, path, makeInt(bytes));
-    set(dict, "discoveredDirectories", discovered);
-    plist_t largest = makeArray();
-    for (const LargeFile& file : snapshot.largestFiles) {
-        plist_t item = makeDict();
-        set(item, "path", makeString(file.path));
-        set(item, "bytes", makeInt(file.bytes));
-        append(largest, item);
-    }
-    set(dict, "largestFiles", largest);
-    set(dict, "visitedFolderCount", makeInt(snapshot.visitedFolderCount));
-    set(dict, "visitedFileCount", makeInt(snapshot.visitedFileCount));
-    set(dict, "unreadableItems", makeInt(snapshot.unreadableItems));
-    plist_t paths = makeArray();
-    for (const std::string& path : snapshot.unreadablePaths) append(paths, makeString(path));
-    set(dict, "unreadablePaths", paths);
-    if (snapshot.unreadableReasons) {
-        plist_t reasons = makeDict();
-        for (const auto& [path, reason] : *snapshot.unreadableReasons) set(reasons, path, makeString(reason));
-        set(dict, "unreadableReasons", reasons);
-    }
-    set(dict, "skippedPhotosLibraries", makeInt(snapshot.skippedPhotosLibraries));
-    set(dict, "skippedMusicLibraries", makeInt(snapshot.skippedMusicLibraries));
-    set(dict, "finishedAt", makeDate(snapshot.finishedAt));
-    return dict;
+    return parse(toBinary(snapshot)).release();
+}
+
+plist_t encodeNode(const DiskNode& node) {
+    return parse(writeBinary([&](BinaryStream& out) { return writeNode(out, node); })).release();
 }
 
 VolumeSpace decodeVolume(plist_t dict) {
@@ -127,8 +139,7 @@ std::optional<ScanSnapshot> tryDecode(plist_t dict, std::string* error) {
 }
 
 std::string toBinary(const ScanSnapshot& snapshot) {
-    Node root(encode(snapshot));
-    return PropertyList::toBinary(root.get());
+    return writeBinary([&](BinaryStream& out) { return write(out, snapshot); });
 }
 
 std::optional<ScanSnapshot> fromBytes(std::string_view bytes, std::string* error) {

@@ -16,10 +16,15 @@ namespace ScanSnapshotCoding {
 // more was not written by a scan and is refused before any child is read.
 inline constexpr uint32_t kMaxChildren = 18;
 
-// Returns a new dict node owned by the caller (or by the container it is added to).
+// Write the value into a stream and return its dict.
+PropertyList::BinaryStream::Ref write(PropertyList::BinaryStream& out, const ScanSnapshot& snapshot);
+PropertyList::BinaryStream::Ref writeNode(PropertyList::BinaryStream& out, const DiskNode& node);
+PropertyList::BinaryStream::Ref writeVolume(PropertyList::BinaryStream& out, const VolumeSpace& volume);
+
+// The same as a new dict node owned by the caller (or by the container it is added to); null
+// when it cannot be encoded.
 plist_t encode(const ScanSnapshot& snapshot);
 plist_t encodeNode(const DiskNode& node);
-plist_t encodeVolume(const VolumeSpace& volume);
 
 // Throw PropertyList::DecodeError on any fault.
 ScanSnapshot decode(plist_t dict);

@@ -15,22 +15,6 @@
 namespace Painting {
 namespace {
 
-// One pass of a box blur of radius `r` over a line of alpha values.
-void boxBlurLine(const std::vector<int>& in, std::vector<int>& out, int r) {
-    const int n = static_cast<int>(in.size());
-    const int window = 2 * r + 1;
-    int sum = 0;
-    for (int i = -r; i <= r; ++i)
-        sum += (i >= 0 && i < n) ? in[i] : 0;
-    for (int i = 0; i < n; ++i) {
-        out[i] = (sum + window / 2) / window;
-        const int leaving = i - r;
-        const int entering = i + r + 1;
-        if (leaving >= 0) sum -= in[leaving];
-        if (entering < n) sum += in[entering];
-    }
-}
-
 // Box radii of three passes that approximate a Gaussian of `sigma` (Kovesi's method).
 std::vector<int> boxRadii(double sigma) {
     const int passes = 3;
@@ -44,6 +28,139 @@ std::vector<int> boxRadii(double sigma) {
     for (int i = 0; i < passes; ++i)
         radii.push_back(((i < m ? lower : upper) - 1) / 2);
     return radii;
+}
+
+// A plane of alpha values, row after row.
+struct AlphaPlane {
+    int width = 0;
+    int height = 0;
+    std::vector<quint8> values;
+
+    AlphaPlane(int w, int h) : width(w), height(h), values(size_t(w) * size_t(h), 0) {}
+    quint8* row(int y) { return values.data() + size_t(y) * size_t(width); }
+    const quint8* row(int y) const { return values.data() + size_t(y) * size_t(width); }
+};
+
+// The mean of a window of `window` values, with a 24-bit fixed-point reciprocal.
+struct WindowMean {
+    explicit WindowMean(int window) : reciprocal(((1u << 24) + window / 2) / window) {}
+    quint8 operator()(quint32 sum) const { return static_cast<quint8>((sum * reciprocal + (1u << 23)) >> 24); }
+    quint32 reciprocal;
+};
+
+// One box blur of radius `r` along each row, in place (values beyond the edges count as 0).
+void boxBlurRows(AlphaPlane& plane, int r) {
+    const int n = plane.width;
+    const WindowMean mean(2 * r + 1);
+    std::vector<quint8> line(size_t(n) + 2 * size_t(r) + 1, 0);
+    for (int y = 0; y < plane.height; ++y) {
+        quint8* row = plane.row(y);
+        std::copy(row, row + n, line.begin() + r);
+        quint32 sum = 0;
+        for (int i = 0; i < 2 * r; ++i)
+            sum += line[size_t(i)];
+        for (int x = 0; x < n; ++x) {
+            sum += line[size_t(x + 2 * r)];
+            row[x] = mean(sum);
+            sum -= line[size_t(x)];
+        }
+    }
+}
+
+// One box blur of radius `r` down each column, a row at a time with a running sum per column.
+void boxBlurColumns(AlphaPlane& plane, int r, AlphaPlane& scratch) {
+    const int w = plane.width, h = plane.height;
+    const WindowMean mean(2 * r + 1);
+    std::vector<quint32> sums(size_t(w), 0);
+    const auto add = [&](int y, int sign) {
+        if (y < 0 || y >= h) return;
+        const quint8* row = plane.row(y);
+        if (sign > 0) {
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] += row[x];
+        } else {
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] -= row[x];
+        }
+    };
+    for (int y = -r; y < r; ++y)
+        add(y, +1);
+    for (int y = 0; y < h; ++y) {
+        add(y + r, +1);
+        quint8* out = scratch.row(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = mean(sums[size_t(x)]);
+        add(y - r, -1);
+    }
+    std::swap(plane.values, scratch.values);
+}
+
+// Three box blurs along rows and columns: about a Gaussian of standard deviation `sigma`.
+void blurPlane(AlphaPlane& plane, double sigma) {
+    if (sigma <= 0.2 || plane.values.empty()) return;
+    AlphaPlane scratch(plane.width, plane.height);
+    for (const int r : boxRadii(sigma)) {
+        if (r <= 0) continue;
+        boxBlurRows(plane, r);
+        boxBlurColumns(plane, r, scratch);
+    }
+}
+
+// Weights of linear interpolation for stretching by a whole `factor`: output pixel k reads
+// input pixels first[k] and first[k] + 1, the second with weight[k] / 256; pixel centres line up.
+struct Stretch {
+    Stretch(int outputs, int inputs, int factor) : first(size_t(outputs)), weight(size_t(outputs)) {
+        for (int k = 0; k < outputs; ++k) {
+            const double at = (k + 0.5) / factor - 0.5;
+            int i = static_cast<int>(std::floor(at));
+            int f = static_cast<int>(std::lround((at - i) * 256));
+            if (i < 0) {
+                i = 0;
+                f = 0;
+            }
+            if (i >= inputs - 1) {
+                i = std::max(0, inputs - 2);
+                f = inputs > 1 ? 256 : 0;
+            }
+            first[size_t(k)] = i;
+            weight[size_t(k)] = f;
+        }
+    }
+    std::vector<int> first;
+    std::vector<int> weight;
+};
+
+// `plane` stretched by `factor` and tinted with the opaque `colour`, as a premultiplied image.
+QImage tintedStretched(const AlphaPlane& plane, int factor, const QColor& colour) {
+    const int w = plane.width * factor, h = plane.height * factor;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QRgb shades[256];
+    for (int a = 0; a < 256; ++a)
+        shades[a] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), a));
+    const Stretch across(w, plane.width, factor);
+    const Stretch down(h, plane.height, factor);
+    // Each input row stretched across once (alpha × 256), then rows mixed for each output row.
+    std::vector<quint16> wide(size_t(plane.height) * size_t(w));
+    for (int y = 0; y < plane.height; ++y) {
+        const quint8* in = plane.row(y);
+        quint16* out = wide.data() + size_t(y) * size_t(w);
+        const bool single = plane.width == 1;
+        for (int k = 0; k < w; ++k) {
+            const int i = across.first[size_t(k)], f = across.weight[size_t(k)];
+            out[k] = static_cast<quint16>(single ? in[0] * 256 : in[i] * (256 - f) + in[i + 1] * f);
+        }
+    }
+    for (int j = 0; j < h; ++j) {
+        const int i = down.first[size_t(j)], g = down.weight[size_t(j)];
+        const quint16* upper = wide.data() + size_t(i) * size_t(w);
+        const quint16* lower = plane.height > 1 ? upper + w : upper;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(j));
+        for (int k = 0; k < w; ++k) {
+            const quint32 mixed = quint32(upper[k]) * quint32(256 - g) + quint32(lower[k]) * quint32(g);
+            out[k] = shades[(mixed + (1u << 15)) >> 16];
+        }
+    }
+    return image;
 }
 
 quint64 shapeKey(const QPainterPath& path) {
@@ -63,41 +180,74 @@ double ratioOf(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
-// The silhouette blurred and tinted, `margin` device pixels of room on every side.
-QImage blurredTinted(const QImage& alphaSource, const QColor& colour, double sigma, int margin) {
-    QImage mask(alphaSource.width() + 2 * margin, alphaSource.height() + 2 * margin,
-                QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QImage source = alphaSource;
-        source.setDevicePixelRatio(1);  // copied pixel for pixel
-        QPainter p(&mask);
-        p.drawImage(margin, margin, source);
+// How a shadow of standard deviation `sigma` device pixels is worked out: on a grid `scale`
+// device pixels apart, with `margin` device pixels of room around the silhouette (a whole
+// number of grid cells). A wide blur is smooth enough to be sampled at two points per standard
+// deviation and stretched back; its silhouette, drawn at the coarse grid, is averaged over a
+// cell, which the blur on the grid leaves out again.
+struct ShadowGrid {
+    explicit ShadowGrid(double sigma)
+        : scale(std::max(1, static_cast<int>(std::floor(sigma / 2)))),
+          margin(scale * static_cast<int>(std::ceil((std::ceil(3 * sigma) + 1) / scale))),
+          gridSigma(std::sqrt(std::max(0.0, sigma * sigma + (1.0 - scale * scale) / 12)) / scale) {}
+
+    // The grid's cells across `devicePixels` and the margins on both sides.
+    int cells(int devicePixels) const { return (devicePixels + 2 * margin + scale - 1) / scale; }
+
+    int scale;
+    int margin;
+    double gridSigma;
+};
+
+// The alpha of `silhouette` (device pixels) averaged over the grid's cells, the margin around.
+AlphaPlane coarseAlpha(const QImage& silhouette, const ShadowGrid& grid) {
+    const QImage source = silhouette.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    AlphaPlane plane(grid.cells(source.width()), grid.cells(source.height()));
+    std::vector<quint32> sums(plane.values.size(), 0);
+    const int offset = grid.margin / grid.scale;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        quint32* sumRow = sums.data() + size_t(y / grid.scale + offset) * size_t(plane.width);
+        for (int x = 0; x < source.width(); ++x)
+            sumRow[x / grid.scale + offset] += qAlpha(in[x]);
     }
-    blurAlpha(mask, sigma);
-    QPainter p(&mask);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(mask.rect(), colour);
-    return mask;
+    const quint32 cell = quint32(grid.scale * grid.scale);
+    for (size_t i = 0; i < sums.size(); ++i)
+        plane.values[i] = static_cast<quint8>((sums[i] + cell / 2) / cell);
+    return plane;
 }
 
-// Draws the silhouette that `makeSilhouette` renders (at `ratio` device pixels per point),
-// blurred and tinted, with its top-left corner at `topLeft`; the result is cached under `key`
-// with the colour and radius.
+// Draws the silhouette that `makeSilhouette` gives on the grid, blurred and tinted, with its
+// top-left corner (margin aside) at `topLeft`. The result is cached under `key` with the colour
+// at full opacity and the radius; the colour's own opacity goes to the painter, so a shadow
+// fading in or out is blurred once.
 void drawBlurred(QPainter& painter, const QString& key, const QPointF& topLeft, double ratio,
-                 const QColor& colour, double radius, const std::function<QImage()>& makeSilhouette) {
+                 const QColor& colour, double radius, const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
     const double sigma = std::max(radius, 0.0) / 2 * ratio;
-    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
-    const QString fullKey =
-        key + QLatin1Char('|') + QString::number(colour.rgba()) + QLatin1Char('|') + QString::number(radius);
+    const ShadowGrid grid(sigma);
+    const QString fullKey = key + QLatin1Char('|') + QString::number(colour.rgb()) + QLatin1Char('|') +
+                            QString::number(radius);
     QPixmap pixmap;
     if (!QPixmapCache::find(fullKey, &pixmap)) {
-        pixmap = QPixmap::fromImage(blurredTinted(makeSilhouette(), colour, sigma, margin));
+        AlphaPlane plane = makeSilhouette(grid);
+        blurPlane(plane, grid.gridSigma);
+        pixmap = QPixmap::fromImage(tintedStretched(plane, grid.scale, colour));
         QPixmapCache::insert(fullKey, pixmap);
     }
-    const QPointF at = topLeft - QPointF(margin / ratio, margin / ratio);
+    QPointF at = topLeft - QPointF(grid.margin / ratio, grid.margin / ratio);
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale) {
+        // Put on whole device pixels as the unfiltered sampling would (a pixel takes the one
+        // under its centre), so the picture is copied rather than sampled, which costs several
+        // times more for a large shadow.
+        const QPointF exact = device.map(at);
+        at = device.inverted().map(QPointF(std::ceil(exact.x() - 0.5), std::ceil(exact.y() - 0.5)));
+    }
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * colour.alphaF());
     painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
                        QRectF(pixmap.rect()));
+    painter.setOpacity(opacity);
 }
 
 }  // namespace
@@ -218,45 +368,140 @@ void strokeInsideInBands(QPainter& painter, const QPainterPath& shape, const QPe
     }
 }
 
+namespace {
+
+// The corners of `shape` when it is one closed polygon of straight edges, without repeated
+// points; empty otherwise.
+QPolygonF closedPolygon(const QPainterPath& shape) {
+    QPolygonF corners;
+    const int count = shape.elementCount();
+    if (count < 4 || !shape.elementAt(0).isMoveTo()) return {};
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        if (i > 0 && !e.isLineTo()) return {};
+        const QPointF point(e.x, e.y);
+        if (corners.isEmpty() || corners.back() != point) corners.append(point);
+    }
+    if (corners.size() > 1 && corners.front() == corners.back()) corners.removeLast();
+    // The stroke of an open path would have caps: only a closed one is a polygon all round.
+    if (shape.elementAt(count - 1).x != shape.elementAt(0).x || shape.elementAt(count - 1).y != shape.elementAt(0).y)
+        return {};
+    return corners.size() >= 3 ? corners : QPolygonF();
+}
+
+}  // namespace
+
+QPainterPath strokeArea(const QPainterPath& shape, const QPen& pen) {
+    const auto stroker = [&] {
+        QPainterPathStroker fallback(pen);
+        return fallback.createStroke(shape);
+    };
+    const double half = pen.widthF() / 2;
+    const bool mitred = pen.joinStyle() == Qt::MiterJoin;
+    const QPolygonF corners = pen.style() == Qt::SolidLine && (mitred || pen.joinStyle() == Qt::BevelJoin) && half > 0
+                                  ? closedPolygon(shape)
+                                  : QPolygonF();
+    if (corners.isEmpty()) return stroker();
+    const size_t n = static_cast<size_t>(corners.size());
+    const auto corner = [&corners, n](size_t i) { return corners[static_cast<qsizetype>(i % n)]; };
+    double area = 0;
+    for (size_t i = 0; i < n; ++i)
+        area += corner(i).x() * corner(i + 1).y() - corner(i + 1).x() * corner(i).y();
+    if (area == 0) return stroker();
+    // Each edge's direction and its normal out of the polygon, both of unit length.
+    const double outward = area > 0 ? 1 : -1;
+    std::vector<QPointF> directions(n), normals(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF edge = corner(i + 1) - corner(i);
+        directions[i] = edge / std::hypot(edge.x(), edge.y());
+        normals[i] = QPointF(directions[i].y(), -directions[i].x()) * outward;
+    }
+    // Where each side of the band passes a corner: the point where the moved edges meet on the
+    // inside of the turn, and on the outside the mitre's tip or a bevel from the end of one moved
+    // edge to the start of the next. `ends[i]` and `starts[i]` are where the moved edges before
+    // and after corner i end and start on each side (0 out, 1 in).
+    QPolygonF sides[2];
+    std::vector<QPointF> ends[2], starts[2];
+    for (int side = 0; side < 2; ++side) {
+        ends[side].resize(n);
+        starts[side].resize(n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF& before = normals[(i + n - 1) % n];
+        const QPointF& after = normals[i];
+        const double meet = 1 + QPointF::dotProduct(before, after);
+        if (meet < 1e-6) return stroker();
+        const QPointF mitre = (before + after) * (half / meet);
+        const bool convex = QPointF::dotProduct(after, directions[(i + n - 1) % n]) > 0;
+        // A mitre cut off by the pen's limit is drawn otherwise by the stroker.
+        if (mitred && std::hypot(mitre.x(), mitre.y()) > pen.miterLimit() * half) return stroker();
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side == 0 ? 1 : -1;
+            const bool outside = convex == (side == 0);
+            if (outside && !mitred) {
+                ends[side][i] = corner(i) + before * (sign * half);
+                starts[side][i] = corner(i) + after * (sign * half);
+                sides[side] << ends[side][i] << starts[side][i];
+            } else {
+                ends[side][i] = starts[side][i] = corner(i) + mitre * sign;
+                sides[side] << ends[side][i];
+            }
+        }
+    }
+    // Moved edges must run the way their edges do, or a side loops over itself.
+    for (size_t i = 0; i < n; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            if (QPointF::dotProduct(ends[side][(i + 1) % n] - starts[side][i], directions[i]) <= 0) return stroker();
+        }
+    }
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addPolygon(sides[0]);
+    band.closeSubpath();
+    band.addPolygon(sides[1]);
+    band.closeSubpath();
+    return band;
+}
+
+void strokeFast(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
+    // A pen a device pixel wide or less is drawn as a hairline by the raster engine, quickly and
+    // with its own antialiasing: that one stays.
+    const QTransform device = painter.deviceTransform();
+    const double scale = std::sqrt(std::max(device.m11() * device.m11() + device.m12() * device.m12(),
+                                            device.m21() * device.m21() + device.m22() * device.m22()));
+    if (pen.isCosmetic() || pen.widthF() * scale <= 1 || device.type() > QTransform::TxScale) {
+        painter.strokePath(shape, pen);
+        return;
+    }
+    painter.fillPath(strokeArea(shape, pen), pen.brush());
+}
+
 void blurAlpha(QImage& image, double sigma) {
     if (sigma <= 0.2 || image.isNull()) return;
     const bool alpha8 = image.format() == QImage::Format_Alpha8;
     if (!alpha8 && image.format() != QImage::Format_ARGB32_Premultiplied)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width(), h = image.height();
-    const auto read = [&](int x, int y) {
-        return alpha8 ? int(image.constScanLine(y)[x])
-                      : qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
-    };
-    const auto write = [&](int x, int y, int a) {
+    AlphaPlane plane(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        quint8* out = plane.row(y);
         if (alpha8) {
-            image.scanLine(y)[x] = static_cast<uchar>(a);
+            std::copy_n(image.constScanLine(y), plane.width, out);
+        } else {
+            const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < plane.width; ++x)
+                out[x] = static_cast<quint8>(qAlpha(in[x]));
+        }
+    }
+    blurPlane(plane, sigma);
+    for (int y = 0; y < image.height(); ++y) {
+        const quint8* in = plane.row(y);
+        if (alpha8) {
+            std::copy_n(in, plane.width, image.scanLine(y));
         } else {
             // Only the silhouette's alpha matters: the caller tints afterwards.
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(a, a, a, a);
-        }
-    };
-    const std::vector<int> radii = boxRadii(sigma);
-    std::vector<int> line, out;
-    for (int r : radii) {
-        if (r <= 0) continue;
-        line.assign(w, 0);
-        out.assign(w, 0);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x)
-                line[x] = read(x, y);
-            boxBlurLine(line, out, r);
-            for (int x = 0; x < w; ++x)
-                write(x, y, out[x]);
-        }
-        line.assign(h, 0);
-        out.assign(h, 0);
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[y] = read(x, y);
-            boxBlurLine(line, out, r);
-            for (int y = 0; y < h; ++y)
-                write(x, y, out[y]);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < plane.width; ++x)
+                out[x] = qRgba(in[x], in[x], in[x], in[x]);
         }
     }
 }
@@ -318,17 +563,25 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
     const QPainterPath local = shape.translated(-origin);
     const QString key = QStringLiteral("shadow|") + QString::number(shapeKey(local)) + QLatin1Char('|') +
                         QString::number(ratio);
-    drawBlurred(painter, key, origin + offset, ratio, colour, radius, [&] {
+    drawBlurred(painter, key, origin + offset, ratio, colour, radius, [&](const ShadowGrid& grid) {
+        // Drawn straight onto the grid: the antialiased fill is the average over each cell.
         const QRectF localBounds = local.boundingRect();
-        QImage silhouette(std::max(1, int(std::ceil(localBounds.right() * ratio)) + 1),
-                          std::max(1, int(std::ceil(localBounds.bottom() * ratio)) + 1),
-                          QImage::Format_ARGB32_Premultiplied);
-        silhouette.fill(Qt::transparent);
-        QPainter p(&silhouette);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.fillPath(local, Qt::black);
-        return silhouette;
+        const int width = std::max(1, int(std::ceil(localBounds.right() * ratio)) + 1);
+        const int height = std::max(1, int(std::ceil(localBounds.bottom() * ratio)) + 1);
+        AlphaPlane plane(grid.cells(width), grid.cells(height));
+        QImage silhouette(plane.width, plane.height, QImage::Format_Alpha8);
+        silhouette.fill(0);
+        {
+            QPainter p(&silhouette);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(1.0 / grid.scale, 1.0 / grid.scale);
+            p.translate(grid.margin, grid.margin);
+            p.scale(ratio, ratio);
+            p.fillPath(local, Qt::black);
+        }
+        for (int y = 0; y < plane.height; ++y)
+            std::copy_n(silhouette.constScanLine(y), plane.width, plane.row(y));
+        return plane;
     });
 }
 
@@ -337,7 +590,7 @@ void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topL
     if (silhouette.isNull() || colour.alpha() == 0) return;
     const QString key = QStringLiteral("imageShadow|") + QString::number(silhouette.cacheKey());
     drawBlurred(painter, key, topLeft + offset, silhouette.devicePixelRatio(), colour, radius,
-                [&] { return silhouette; });
+                [&](const ShadowGrid& grid) { return coarseAlpha(silhouette, grid); });
 }
 
 }  // namespace Painting

@@ -50,9 +50,21 @@ QPainterPath insideStroke(const QPainterPath& shape, const QPen& pen);
 // wider than a device pixel are stroked in one go.
 void strokeInsideInBands(QPainter& painter, const QPainterPath& shape, const QPen& pen);
 
+// The area `pen` covers when it strokes `shape`, for a solid pen with mitred joins along one
+// closed polygon: the band between the polygon moved out and in by half the pen's width, filled
+// odd-even. That is the area QPainterPathStroker gives, but far cheaper to fill: the stroker's
+// outline overlaps itself at every joint, and a large polygon of many short edges (an arc) then
+// costs more to stroke than to fill. Any other shape or pen, or a polygon whose moved outlines
+// would turn back on themselves (edges shorter than the width at a sharp turn), is stroked by
+// QPainterPathStroker.
+QPainterPath strokeArea(const QPainterPath& shape, const QPen& pen);
+// `painter` strokes `shape` with `pen` by filling strokeArea() (antialiased as the painter is).
+void strokeFast(QPainter& painter, const QPainterPath& shape, const QPen& pen);
+
 // A soft shadow of `shape`: its silhouette filled with `colour`, blurred with a Gaussian of
 // standard deviation radius / 2 and moved by `offset`. The blurred image is cached by shape,
-// colour, radius and device pixel ratio, so repeated frames cost one blit.
+// colour at full opacity, radius and device pixel ratio, and drawn with the colour's opacity:
+// repeated frames cost one blit, also while the shadow fades in or out.
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
                 const QPointF& offset = {});
 // The same for an image's alpha (a picture's own silhouette), drawn as if the image sat with

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QResource>
 #include <QScreen>
 
 #include <algorithm>
@@ -32,6 +33,16 @@ double sizeOf(const QFont& font) {
     return font.pointSizeF() * dpi / 72.0;
 }
 
+// A bundled font's bytes. Stored uncompressed, they are used in place from the executable's
+// read-only data, so only the pages a font engine touches become resident; a compressed one
+// is unpacked into one buffer of its exact size.
+QByteArray fontData(const QString& path) {
+    const QResource resource(path);
+    if (resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+    return resource.uncompressedData();
+}
+
 }  // namespace
 
 namespace ViewFonts {
@@ -44,7 +55,7 @@ bool registerBundled() {
             const QDir dir(root.filePath(folder));
             for (const QString& file :
                  dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
-                if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0) {
+                if (QFontDatabase::addApplicationFontFromData(fontData(dir.filePath(file))) < 0) {
                     qWarning("font %s did not load", qUtf8Printable(file));
                     all = false;
                 }

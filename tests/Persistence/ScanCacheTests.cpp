@@ -401,6 +401,42 @@ TEST_F(ScanCacheTest, ASaveNeverReplacesAStoredScanThatIsAsNewOrNewer) {
     EXPECT_EQ(loadScope(scope_)->finishedAt, fixtureTime(1));
 }
 
+TEST_F(ScanCacheTest, ANewerDateCountsOnlyInASoundSavedScanOfTheScope) {
+    // A save reads the stored date in place first; a newer one must still belong to a saved
+    // scan that loads, in either form of the file.
+    const struct {
+        const char* what;
+        std::function<std::string()> stored;
+        bool replaced;
+    } cases[] = {
+        {"sound and newer", [this] { return archiveBytes(scope_, fixtureTime(1)); }, false},
+        {"sound and newer, as XML",
+         [this] {
+             PropertyList::Node root = PropertyList::parse(archiveBytes(scope_, fixtureTime(1)));
+             return PropertyList::toXml(root.get());
+         },
+         false},
+        {"newer but of another version",
+         [this] { return archiveBytes(scope_, fixtureTime(1), [](Archive& a) { a.version = 3; }); }, true},
+        {"newer but of another scope",
+         [this] { return archiveBytes(scope_, fixtureTime(1), [](Archive& a) { a.scopePath = "/elsewhere"; }); },
+         true},
+        {"newer but without a root identity",
+         [this] { return archiveBytes(scope_, fixtureTime(1), [](Archive& a) { a.rootIdentity.reset(); }); }, true},
+    };
+    for (const auto& item : cases) {
+        ::unlink(fileFor(scope_).c_str());
+        saveNow(fixtureSnapshot(scope_, fixtureTime(-5)), scope_);
+        writeFile(fileFor(scope_), item.stored());
+        saveNow(fixtureSnapshot(scope_, fixtureTime()), scope_);
+        std::optional<ScanSnapshot> loaded = loadScope(scope_);
+        ASSERT_TRUE(loaded) << item.what;
+        // XML keeps whole seconds, so the kept one is only known to be the later.
+        if (item.replaced) EXPECT_EQ(loaded->finishedAt, fixtureTime()) << item.what;
+        else EXPECT_GT(loaded->finishedAt, fixtureTime()) << item.what;
+    }
+}
+
 TEST_F(ScanCacheTest, ASavedScanDatedAfterNowCountsAsOlder) {
     // Saved while the clock ran a day ahead; the clock is right again.
     saveNow(fixtureSnapshot(scope_, clock_ + std::chrono::hours(24)), scope_);

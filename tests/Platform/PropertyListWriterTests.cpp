@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/PropertyList.h"
 
@@ -124,6 +125,54 @@ TEST(PropertyListWriterTest, ManyObjectsNeedWiderReferencesAndEqualValuesAreStor
     for (int i = 0; i < 1000; ++i)
         append(repeated.get(), makeString(std::string(100, 'r')));
     EXPECT_LT(toBinary(repeated.get()).size(), 3000u);
+}
+
+TEST(PropertyListWriterTest, AStreamWritesByteStringsAndSharesEqualValues) {
+    const std::vector<std::string> names = {"plain", std::string("bad\xff\xfe name"), std::string("nul\0inside", 10),
+                                            "caf\xc3\xa9 \xf4\x8f\xbf\xbf private", "", "plain"};
+    BinaryStream::Ref first = 0, last = 1;
+    const std::string bytes = writeBinary([&](BinaryStream& out) {
+        std::vector<BinaryStream::Ref> items;
+        for (const std::string& name : names) items.push_back(out.string(name));
+        first = items.front();
+        last = items.back();
+        DictEntries dict(out);
+        dict.add("names", out.array(items)).add("size", out.integer(-5)).add("when", out.date(Timestamp{}));
+        return dict.add("flag", out.boolean(true)).done();
+    });
+    EXPECT_EQ(first, last);
+    Node back = parse(bytes);
+    ASSERT_TRUE(back);
+    plist_t read = requireKey(back.get(), "names");
+    ASSERT_EQ(arraySize(read), names.size());
+    for (uint32_t i = 0; i < names.size(); ++i) EXPECT_EQ(readString(arrayItem(read, i)), names[i]) << i;
+    EXPECT_EQ(intAt(back.get(), "size"), -5);
+    EXPECT_EQ(dateAt(back.get(), "when"), Timestamp{});
+    EXPECT_TRUE(boolAt(back.get(), "flag"));
+}
+
+TEST(PropertyListWriterTest, PeekingReadsANestedDateInPlaceOrNothing) {
+    const Timestamp when(std::chrono::microseconds(1714566896789012));
+    const std::string bytes = writeBinary([&](BinaryStream& out) {
+        DictEntries inner(out);
+        inner.add("finishedAt", out.date(when)).add("name", out.string("finishedAt"));
+        const BinaryStream::Ref innerRef = inner.done();
+        return DictEntries(out).add("version", out.integer(2)).add("snapshot", innerRef).done();
+    });
+    EXPECT_EQ(peekDate(bytes, {"snapshot", "finishedAt"}), when);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::initializer_list<std::string_view> keys;
+    } misses[] = {
+        {"missing key", bytes, {"snapshot", "startedAt"}},
+        {"not a date", bytes, {"snapshot", "name"}},
+        {"not a dict on the way", bytes, {"version", "finishedAt"}},
+        {"XML", toXml(parse(bytes).get()), {"snapshot", "finishedAt"}},
+        {"cut short", bytes.substr(0, bytes.size() - 10), {"snapshot", "finishedAt"}},
+        {"empty", "", {"snapshot", "finishedAt"}},
+    };
+    for (const auto& miss : misses) EXPECT_EQ(peekDate(miss.bytes, miss.keys), std::nullopt) << miss.what;
 }
 
 }  // namespace

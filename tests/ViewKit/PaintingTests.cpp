@@ -4,7 +4,11 @@
 
 #include <QPainter>
 
+#include <QPainterPathStroker>
+
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -108,6 +112,66 @@ TEST(Painting, ShadowIsSoftOffsetAndSameWhereverDrawn) {
         EXPECT_EQ(alphaAt(moved, x + 7, 40), alphaAt(image, x, 40)) << x;
 }
 
+TEST(Painting, ShadowEdgeFollowsTheGaussianAtEveryDensity) {
+    // Across the left edge of a wide square, the shadow's alpha is the normal distribution's
+    // share left of each pixel's centre, whatever grid the blur was worked out on.
+    const double radius = 8;  // standard deviation 4
+    for (double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        QImage image = canvas(160, 160, ratio);
+        {
+            QPainter painter(&image);
+            Painting::drawShadow(painter, Painting::roundedRect(QRectF(40, 20, 100, 120), 0), Qt::black, radius);
+        }
+        const int y = int(80 * ratio);
+        for (int x = int(24 * ratio); x < int(56 * ratio); ++x) {
+            const double distance = (x + 0.5) / ratio - 40;
+            const double expected = 255 * 0.5 * std::erfc(-distance / (radius / 2) / std::sqrt(2.0));
+            EXPECT_NEAR(qAlpha(image.pixel(x, y)), expected, 5) << "ratio " << ratio << " at " << distance;
+        }
+    }
+}
+
+TEST(Painting, ShadowOpacityComesFromTheColourOrThePainterAlike) {
+    const QPainterPath shape = Painting::roundedRect(QRectF(20, 20, 40, 30), 6);
+    for (double ratio : {1.0, 2.0}) {
+        QImage full = canvas(80, 80, ratio);
+        {
+            QPainter painter(&full);
+            Painting::drawShadow(painter, shape, QColor(40, 80, 160), 8, QPointF(0, 4));
+        }
+        for (int alpha : {255, 180, 56, 9}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", alpha " << alpha);
+            QImage tinted = canvas(80, 80, ratio);
+            QImage faded = canvas(80, 80, ratio);
+            {
+                QPainter painter(&tinted);
+                Painting::drawShadow(painter, shape, QColor(40, 80, 160, alpha), 8, QPointF(0, 4));
+            }
+            {
+                QPainter painter(&faded);
+                painter.setOpacity(0.5);
+                Painting::drawShadow(painter, shape, QColor(40, 80, 160, std::min(255, alpha * 2)), 8, QPointF(0, 4));
+            }
+            int largest = 0;
+            for (int y = 0; y < full.height(); ++y) {
+                for (int x = 0; x < full.width(); ++x) {
+                    const int scaled = qAlpha(full.pixel(x, y)) * alpha / 255;
+                    largest = std::max({largest, std::abs(qAlpha(tinted.pixel(x, y)) - scaled)});
+                    if (alpha * 2 <= 255)
+                        largest = std::max(largest, std::abs(qAlpha(faded.pixel(x, y)) - scaled));
+                }
+            }
+            EXPECT_LE(largest, 2);
+            // Tinted with the colour itself.
+            const QRgb middle = qUnpremultiply(tinted.pixel(int(40 * ratio), int(40 * ratio)));
+            if (alpha >= 56) {
+                EXPECT_NEAR(qRed(middle), 40, 3);
+                EXPECT_NEAR(qBlue(middle), 160, 3);
+            }
+        }
+    }
+}
+
 TEST(Painting, ShapesAndOpacity) {
     EXPECT_EQ(Painting::capsule(QRectF(0, 0, 100, 20)).boundingRect(), QRectF(0, 0, 100, 20));
     EXPECT_TRUE(Painting::capsule(QRectF(0, 0, 100, 20)).contains(QPointF(50, 10)));
@@ -115,4 +179,100 @@ TEST(Painting, ShapesAndOpacity) {
     EXPECT_TRUE(Painting::roundedRect(QRectF(0, 0, 100, 20), 2).contains(QPointF(1.5, 1.5)));
     EXPECT_NEAR(Painting::withOpacity(QColor(10, 20, 30, 200), 0.5).alphaF(), 100 / 255.0, 0.01);
     EXPECT_EQ(Painting::withOpacity(Qt::red, 2).alpha(), 255);
+}
+
+namespace {
+
+// A ring sector as a polygon: an outer arc out, an inner arc back, `segments` edges each.
+QPainterPath arcPolygon(double from, double to, double inner, double outer, int segments) {
+    QPainterPath path;
+    const auto at = [](double angle, double radius) {
+        return QPointF(100 + radius * std::sin(angle), 100 - radius * std::cos(angle));
+    };
+    path.moveTo(at(from, outer));
+    for (int k = 1; k <= segments; ++k)
+        path.lineTo(at(from + (to - from) * k / segments, outer));
+    for (int k = 0; k <= segments; ++k)
+        path.lineTo(at(to - (to - from) * k / segments, inner));
+    path.closeSubpath();
+    return path;
+}
+
+QPen outlinePen(double width, Qt::PenJoinStyle join) {
+    QPen pen(QColor(20, 30, 40, 230), width);
+    pen.setJoinStyle(join);
+    pen.setMiterLimit(10);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+}  // namespace
+
+TEST(Painting, StrokeAreaCoversWhatTheStrokerCovers) {
+    QPainterPath square;
+    square.addRect(QRectF(30.3, 40.7, 80, 50));
+    QPainterPath notch;  // concave corners, both turns
+    notch.addPolygon(QPolygonF({{20, 20}, {150, 20}, {150, 150}, {90, 150}, {90, 70}, {40, 70}, {20, 20}}));
+    notch.closeSubpath();
+    QPainterPath open;
+    open.moveTo(20, 20);
+    open.lineTo(150, 40);
+    open.lineTo(60, 150);
+    struct Case {
+        const char* name;
+        QPainterPath shape;
+        QPen pen;
+    };
+    const std::vector<Case> cases = {
+        {"arc mitred", arcPolygon(0.01, 3.1, 48, 92, 120), outlinePen(2, Qt::MiterJoin)},
+        {"arc bevelled", arcPolygon(0.01, 3.1, 48, 92, 120), outlinePen(4.5, Qt::BevelJoin)},
+        {"arc, fraction of a pixel", arcPolygon(2.0, 5.5, 48, 92, 200), outlinePen(1.37, Qt::MiterJoin)},
+        // Narrower than the pen: the moved outlines would cross, the stroker takes over.
+        {"sliver", arcPolygon(1.0, 1.02, 48, 92, 2), outlinePen(4.5, Qt::BevelJoin)},
+        {"square", square, outlinePen(3, Qt::MiterJoin)},
+        {"notch", notch, outlinePen(5, Qt::BevelJoin)},
+        {"open", open, outlinePen(3, Qt::MiterJoin)},
+        {"dashed", square, Painting::dashedPen(Qt::black, 2, {5, 3})},
+        {"round joins", notch, outlinePen(4, Qt::RoundJoin)},
+    };
+    for (const Case& c : cases) {
+        for (double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << ratio);
+            QImage stroked = canvas(200, 200, ratio);
+            QImage filled = canvas(200, 200, ratio);
+            {
+                QPainter painter(&stroked);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.fillPath(QPainterPathStroker(c.pen).createStroke(c.shape), Qt::black);
+            }
+            {
+                QPainter painter(&filled);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.fillPath(Painting::strokeArea(c.shape, c.pen), Qt::black);
+            }
+            // The stroker's outline loops over itself on the inside of every joint, where the
+            // rasterizer counts a pixel's coverage twice: such pixels come out a little darker
+            // than the band's. Anything else (a side moved the wrong way, a missing corner) shows
+            // as whole runs of pixels.
+            int largest = 0;
+            double total = 0;
+            double differing = 0;
+            for (int y = 0; y < stroked.height(); ++y) {
+                for (int x = 0; x < stroked.width(); ++x) {
+                    const int difference = std::abs(qAlpha(stroked.pixel(x, y)) - qAlpha(filled.pixel(x, y)));
+                    largest = std::max(largest, difference);
+                    differing += difference;
+                    total += qAlpha(stroked.pixel(x, y));
+                }
+            }
+            EXPECT_GT(total, 0);
+            EXPECT_LE(largest, 64);
+            EXPECT_LE(differing, 0.01 * total);
+        }
+    }
+    // The band is two plain outlines, not the stroker's overlapping one.
+    const QPainterPath band =
+        Painting::strokeArea(arcPolygon(0.01, 3.1, 48, 92, 120), outlinePen(2, Qt::MiterJoin));
+    EXPECT_EQ(band.fillRule(), Qt::OddEvenFill);
+    EXPECT_EQ(band.toSubpathPolygons().size(), 2);
 }

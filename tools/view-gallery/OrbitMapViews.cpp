@@ -1,5 +1,5 @@
-// Gallery pictures of the orbit map card: side by side and stacked, with a hovered slice and an
-// inspected one, with a search (with and without a focused match), in cleanup mode (waiting for a selection
+// Gallery pictures of the orbit map card: side by side and stacked, with a hovered slice (also
+// while it lifts) and an inspected one, with a search (with and without a focused match), in cleanup mode (waiting for a selection
 // and with one), while scanning, and a small ring without labels.
 
 #include "Gallery.h"
@@ -159,6 +159,10 @@ GALLERY_WIDGET(
     "orbit-card-scanning", [](const Gallery::Context& c) { return card(c, scanning()); }, kSettled);
 GALLERY_WIDGET(
     "orbit-card-small", [](const Gallery::Context& c) { return card(c, small()); }, kSettled);
+// A slice a few frames into its lift: its place cleared, its shadow fading in.
+GALLERY_WIDGET(
+    "orbit-card-lifting", [](const Gallery::Context& c) { return card(c, sideBySide()); },
+    Gallery::Options{0.5 + 0.06, 16});
 // Halfway through the opening sweep.
 GALLERY_WIDGET(
     "orbit-card-sweep", [](const Gallery::Context& c) { return card(c, stacked()); },

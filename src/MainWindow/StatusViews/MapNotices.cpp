@@ -109,7 +109,9 @@ void ScanCompletionNotice::paintEvent(QPaintEvent*) {
     const QPainterPath shape = Painting::capsule(capsule);
     Painting::drawShadow(painter, shape, Painting::withOpacity(tone, 0.14), 12, QPointF(0, 5));
     painter.fillPath(shape, StatusViewPainting::materialColour());
-    Painting::strokeInside(painter, shape, 1, Painting::withOpacity(tone, 0.32));
+    // The pen form of an inside stroke: the notice animates, and the band form builds and
+    // intersects outlines on every frame.
+    Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(tone, 0.32), 1));
 
     const QPointF badgeCentre(capsule.left() + 8 + 21, capsule.center().y());
     // The pulse ring: one expanding fade on entrance.
@@ -120,14 +122,14 @@ void ScanCompletionNotice::paintEvent(QPaintEvent*) {
         painter.translate(badgeCentre);
         const double scale = 0.65 + pulse;
         painter.scale(scale, scale);
-        Painting::strokeInside(painter, Painting::circle({0, 0}, 19), 2, Painting::withOpacity(tone, 0.55));
+        Painting::strokeInside(painter, Painting::circle({0, 0}, 19), QPen(Painting::withOpacity(tone, 0.55), 2));
         painter.restore();
     }
     paintMascot(painter, environment_, badgeCentre, 42, mascotScale_.valueAt(now));
     if (texts_.badge) {
         const QPainterPath dot = Painting::circle(badgeCentre + QPointF(15, 13), 8);
         painter.fillPath(dot, QColor(Theme::review()));
-        Painting::strokeInside(painter, dot, 2, QColor(Theme::surface()));
+        Painting::strokeInside(painter, dot, QPen(QColor(Theme::surface()), 2));
         SymbolCatalog::paint(painter, QRectF(badgeCentre + QPointF(15 - 4, 13 - 4), QSizeF(8, 8)),
                              QStringLiteral("exclamationmark"), Theme::surface(), QFont::Bold);
     }

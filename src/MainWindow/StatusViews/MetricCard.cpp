@@ -152,7 +152,9 @@ void MetricCard::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Painting::withOpacity(tint, 0.08));
         painter.drawEllipse(c, 47, 47);
-        Painting::strokeInside(painter, Painting::circle(c, 35), 1, Painting::withOpacity(tint, 0.16));
+        // Outlines go through the pen form: the band form builds and intersects outlines on every
+        // frame of the card's animations.
+        Painting::strokeInside(painter, Painting::circle(c, 35), QPen(Painting::withOpacity(tint, 0.16), 1));
         const double angle = moves ? -24 + 50 * hover : MetricCardRules::orbitAngle(hovering_, true);
         const double turn = angle / 360;
         // The arc starts at 3 o'clock, a quarter turn from 12.
@@ -166,7 +168,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     const QColor border = hovering_ ? Painting::withOpacity(tint, 0.34) : Painting::withOpacity(Theme::border(), 0.8);
-    Painting::strokeInside(painter, shape, 1, border);
+    Painting::strokeInside(painter, shape, QPen(border, 1));
 
     // Caption row.
     const double left = card.left() + 16;
@@ -190,7 +192,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Painting::withOpacity(tint, 0.13));
     painter.drawEllipse(badge);
-    Painting::strokeInside(painter, Painting::ellipse(badge), 1, Painting::withOpacity(tint, 0.22));
+    Painting::strokeInside(painter, Painting::ellipse(badge), QPen(Painting::withOpacity(tint, 0.22), 1));
     if (!content_.symbol.isEmpty())
         SymbolCatalog::paint(painter, badge.adjusted(6.5, 6.5, -6.5, -6.5), content_.symbol, tint, QFont::DemiBold);
     painter.restore();

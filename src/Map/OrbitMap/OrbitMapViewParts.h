@@ -102,12 +102,19 @@ protected:
 
 private:
     // A layer that changes only with the ring's size, the pixel ratio, the appearance and one
-    // more flag, kept as a picture of the square with its bleed.
+    // more flag, kept as a picture of the part of the square with its bleed that it covers.
     struct Picture {
         QImage image;
+        // Where the image goes, in the ring square's coordinates.
+        QPointF topLeft;
         std::tuple<double, double, int, bool> key;
     };
-    void drawCached(QPainter& painter, Picture& picture, bool flag, void (Ring::*paint)(QPainter&));
+    // `picture`, drawn anew when its key changed; `area` (in the ring square's coordinates) is
+    // what it holds.
+    const Picture& cached(Picture& picture, double ratio, bool flag, const QRectF& area,
+                          void (Ring::*paint)(QPainter&));
+    // The bands under the slices, over the whole square with its bleed.
+    const Picture& bandsPicture(double ratio);
 
     void paintBands(QPainter& painter);
 
@@ -115,9 +122,8 @@ private:
     std::optional<std::string> pressTarget_;
 
     // The slices at rest are kept as one picture, drawn again only when what they show changes
-    // (inputs, size, appearance, the opening sweep, slices growing or shrinking). A pointer move
-    // then costs a copy of that picture with the moving slices' places cleared, and the moving
-    // slices (lifted by hover, fading in or out) drawn over it.
+    // (inputs, size, appearance, the opening sweep, slices growing or shrinking). The moving
+    // slices (lifted by hover, fading in or out) are drawn over it, their resting places cleared.
     struct Shapes {
         OrbitSliceLook look;
         double opacity = 1;
@@ -139,6 +145,16 @@ private:
     // Draws a slice whose body is `body` (its shapes' own, or the same built anew on a thread
     // that must not share the path).
     static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
+    // A slice on the move: its picture is started on the pool before the picture at rest is
+    // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
+    // than a scale, the slice drawn in place).
+    struct MovingPicture {
+        std::shared_ptr<PoolPainting::LayeredPicture> drawing;
+        // Where the picture goes, in the painter's coordinates.
+        QPointF topLeft;
+    };
+    static MovingPicture startMoving(const QPainter& painter, const Shapes& shapes, double diameter);
+    static void finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving, double diameter);
 
     struct LayerKey {
         double diameter = 0;
@@ -157,8 +173,36 @@ private:
     static std::shared_ptr<PoolPainting::LayeredPicture> startPicture(std::vector<Shapes> shapes, double diameter,
                                                                       double ratio);
 
+    // The part of the resting picture under the moving slices, their resting places cleared,
+    // kept while the same slices move over the same picture: a frame then draws the picture
+    // around that part and the part, and copies nothing.
+    struct ClearedPart {
+        struct Key {
+            quint64 layer = 0;
+            std::tuple<double, double, int, bool> bands;
+            bool withBands = false;
+            std::vector<std::string> ids;
+            bool operator==(const Key&) const = default;
+        };
+        Key key;
+        QImage image;
+        // Where the image goes, in the ring square's coordinates.
+        QPointF topLeft;
+    };
+    // The part of `layer` (its top left at the square's) under `places`, with the places cleared
+    // and, when given, the bands under it.
+    static ClearedPart clearedPart(const QImage& layer, const Picture* bands, const std::vector<QPainterPath>& places);
+    // Draws `image` with its top left at `topLeft` but for where `part` goes, and `part` there.
+    static void drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft, const ClearedPart& part);
+
     QImage layer_;
     LayerKey layerKey_;
+    // Counts the pictures drawn, so what is made from one knows it.
+    quint64 layerSerial_ = 0;
+    ClearedPart cleared_;
+    // The bands with the resting slices over them, for the picture and the bands it was made of.
+    QImage rest_;
+    std::pair<quint64, std::tuple<double, double, int, bool>> restKey_;
     // The picture for the newest inputs, started as they arrived.
     std::shared_ptr<PoolPainting::LayeredPicture> pending_;
     LayerKey pendingKey_;
@@ -167,6 +211,14 @@ private:
 
     void paintLabels(QPainter& painter);
 
+    // The centre disc and its shadow.
+    struct DiscShadow {
+        double opacity;
+        double radius;
+        QPointF offset;
+    };
+    static constexpr DiscShadow kDiscShadow{0.12, 14, QPointF(0, 5)};
+    QRectF discRect() const;
     void paintDisc(QPainter& painter);
 
     void paintCentre(QPainter& painter);

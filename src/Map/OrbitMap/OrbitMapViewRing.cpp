@@ -31,12 +31,17 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <span>
 #include <tuple>
 #include <utility>
 
 using namespace OrbitMapViewParts;
 
 namespace {
+
+double ratioOf(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
 
 double lerp(double a, double b, double t) {
     return a + (b - a) * t;
@@ -169,7 +174,6 @@ void OrbitMapView::Ring::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kBleed, kBleed);
-    drawCached(painter, bands_, view_.ringFocused(), &Ring::paintBands);
     paintSlices(painter);
     if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
     paintCentre(painter);
@@ -243,24 +247,28 @@ bool OrbitMapView::Ring::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void OrbitMapView::Ring::drawCached(QPainter& painter, Picture& picture, bool flag,
-                                    void (Ring::*paint)(QPainter&)) {
-    const double d = diameter();
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const auto key = std::make_tuple(d, ratio, static_cast<int>(Theme::appearance()), flag);
-    const double side = d + 2 * kBleed;
+const OrbitMapView::Ring::Picture& OrbitMapView::Ring::cached(Picture& picture, double ratio, bool flag,
+                                                             const QRectF& area, void (Ring::*paint)(QPainter&)) {
+    const auto key = std::make_tuple(diameter(), ratio, static_cast<int>(Theme::appearance()), flag);
     if (picture.image.isNull() || picture.key != key) {
-        const int pixels = static_cast<int>(std::ceil(side * ratio));
-        picture.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        // On whole device pixels, so the picture is copied one to one.
+        const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect();
+        picture.topLeft = QPointF(pixels.topLeft()) / ratio;
+        picture.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         picture.image.setDevicePixelRatio(ratio);
         picture.image.fill(Qt::transparent);
         QPainter p(&picture.image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.translate(kBleed, kBleed);
+        p.translate(-picture.topLeft);
         (this->*paint)(p);
         picture.key = key;
     }
-    painter.drawImage(QRectF(-kBleed, -kBleed, side, side), picture.image);
+    return picture;
+}
+
+const OrbitMapView::Ring::Picture& OrbitMapView::Ring::bandsPicture(double ratio) {
+    const double side = diameter() + 2 * kBleed;
+    return cached(bands_, ratio, view_.ringFocused(), QRectF(-kBleed, -kBleed, side, side), &Ring::paintBands);
 }
 
 void OrbitMapView::Ring::paintBands(QPainter& painter) {
@@ -312,9 +320,6 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
     painter.save();
     painter.translate(look.offset);
     painter.setOpacity(shapes.opacity);
-    if (look.shadowOpacity > 0)
-        Painting::drawShadow(painter, body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
-                             QPointF(0, 4));
     // A sliver a couple of points wide is all outline: its shading and bands would not show.
     const double width =
         2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
@@ -330,8 +335,56 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
         painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
                          Painting::withOpacity(shapes.ink, 0.09));
     }
-    painter.strokePath(body, shapes.outline);
+    Painting::strokeFast(painter, body, shapes.outline);
     painter.restore();
+}
+
+OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter& painter, const Shapes& shapes,
+                                                                 double d) {
+    // The slice is drawn on a pool thread into a picture of its bounds, then copied in: the raster
+    // engine fills inline there, where on this thread it hands each large fill to the pool in
+    // pieces and waits for them, dozens of times for a large slice; and this thread draws the
+    // picture at rest meanwhile. Drawn over a clear picture and then copied over, the fills come
+    // out as if drawn in place.
+    const QTransform device = painter.deviceTransform();
+    const double ratio = ratioOf(painter);
+    if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio) ||
+        !qFuzzyCompare(device.m22(), ratio))
+        return {};
+    const double margin = shapes.outline.widthF() / 2 + 1;
+    const QRectF bounds =
+        shapes.body.boundingRect().translated(shapes.look.offset).adjusted(-margin, -margin, margin, margin);
+    // On whole device pixels, so the picture is copied one to one.
+    const QRect pixels = device.mapRect(bounds).toAlignedRect();
+    MovingPicture moving;
+    moving.topLeft = device.inverted().map(QPointF(pixels.topLeft()));
+    const QSizeF size = QSizeF(pixels.size()) / ratio;
+    // The pool thread draws from its own copy, with its own paths: painter paths share caches.
+    moving.drawing = PoolPainting::LayeredPicture::start(
+        pixels.size(), ratio, {QRectF(QPointF(0, 0), size)},
+        [shapes, d, topLeft = moving.topLeft](QPainter& p, int) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-topLeft);
+            paintShapes(p, shapes, OrbitSector{shapes.start, shapes.look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)),
+                        d);
+        });
+    return moving;
+}
+
+void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving, double d) {
+    const OrbitSliceLook& look = shapes.look;
+    if (look.shadowOpacity > 0) {
+        painter.save();
+        painter.translate(look.offset);
+        painter.setOpacity(shapes.opacity);
+        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
+                             QPointF(0, 4));
+        painter.restore();
+    }
+    if (moving.drawing)
+        painter.drawImage(moving.topLeft, moving.drawing->wait());
+    else
+        paintShapes(painter, shapes, shapes.body, d);
 }
 
 std::vector<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::restingShapes() const {
@@ -409,11 +462,68 @@ void OrbitMapView::Ring::startRestingPicture() {
     pending_ = startPicture(restingShapes(), diameter(), ratio);
 }
 
+OrbitMapView::Ring::ClearedPart OrbitMapView::Ring::clearedPart(const QImage& layer, const Picture* bands,
+                                                                const std::vector<QPainterPath>& places) {
+    const double ratio = layer.devicePixelRatio();
+    // A place is cleared with its outline's room and a pixel for antialiasing.
+    constexpr double kClearedOutline = 4.5;
+    QRectF bounds;
+    for (const QPainterPath& place : places)
+        bounds |= place.boundingRect();
+    const double margin = kClearedOutline / 2 + 1;
+    bounds.adjust(-margin, -margin, margin, margin);
+    const QRect rect = QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect() & layer.rect();
+    ClearedPart part;
+    part.topLeft = QPointF(rect.topLeft()) / ratio;
+    part.image = layer.copy(rect);
+    part.image.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&part.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-part.topLeft);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QPainterPath& place : places) {
+            painter.fillPath(place, Qt::black);
+            Painting::strokeFast(painter, place, QPen(Qt::black, kClearedOutline));
+        }
+    }
+    if (bands && !rect.isEmpty()) {
+        // The bands under the part, the part over them: as if both were drawn in turn.
+        const QPoint offset = ((part.topLeft - bands->topLeft) * ratio).toPoint();
+        QImage under = bands->image.copy(QRect(offset, rect.size()));
+        under.setDevicePixelRatio(ratio);
+        QPainter painter(&under);
+        painter.drawImage(QPointF(0, 0), part.image);
+        painter.end();
+        part.image = std::move(under);
+    }
+    return part;
+}
+
+void OrbitMapView::Ring::drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft,
+                                    const ClearedPart& part) {
+    const double ratio = image.devicePixelRatio();
+    const QRect whole = image.rect();
+    const QRect hole = QRect(((part.topLeft - topLeft) * ratio).toPoint(), part.image.size()) & whole;
+    const QRect pieces[] = {
+        QRect(whole.left(), whole.top(), whole.width(), hole.top() - whole.top()),
+        QRect(whole.left(), hole.bottom() + 1, whole.width(), whole.bottom() - hole.bottom()),
+        QRect(whole.left(), hole.top(), hole.left() - whole.left(), hole.height()),
+        QRect(hole.right() + 1, hole.top(), whole.right() - hole.right(), hole.height()),
+    };
+    for (const QRect& piece : hole.isEmpty() ? std::span<const QRect>(&whole, 1) : std::span<const QRect>(pieces)) {
+        if (piece.isEmpty()) continue;
+        painter.drawImage(QRectF(topLeft + QPointF(piece.topLeft()) / ratio, QSizeF(piece.size()) / ratio), image,
+                          QRectF(piece));
+    }
+    painter.drawImage(part.topLeft, part.image);
+}
+
 void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     const double at = view_.now();
     const double reveal = view_.revealProgress();
     const double d = diameter();
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double ratio = ratioOf(painter);
     bool spansMoving = false;
     std::vector<std::pair<const OrbitItem*, const SliceMotion*>> slices;
     slices.reserve(view_.items_.size());
@@ -434,52 +544,74 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         // Slices at rest carry no shadow, so the picture draws nothing from the pixmap cache.
         if (spansMoving || !pending_ || !(pendingKey_ == key)) pending_ = startPicture(restingShapes(), d, ratio);
         layer_ = pending_->wait();
+        ++layerSerial_;
         pending_.reset();
         layerKey_ = spansMoving ? LayerKey{} : key;
     }
 
-    // Slices that move: their resting place is cleared from a copy of the picture.
+    // Slices that move (lifted by hover, fading in or out) are drawn over the picture with their
+    // resting places cleared.
     std::vector<Shapes> moving;
+    std::vector<std::string> movingIDs;
     std::vector<QPainterPath> places;
     for (const auto& [item, motion] : slices) {
         const double hover = motion->hover.valueAt(at);
         const double presence = motion->presence.valueAt(at);
         if (hover == 0 && presence >= 1) continue;
         const OrbitItem drawn = drawnOf(*item, *motion);
+        movingIDs.push_back(item->id());
         if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
         if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
     }
-    painter.save();
-    if (reveal < 1) {
-        // The part of the turn the sweep has drawn: from twelve o'clock clockwise.
-        QPainterPath wedge;
-        wedge.moveTo(d / 2, d / 2);
-        wedge.arcTo(QRectF(-d / 2, -d / 2, 2 * d, 2 * d), 90, -360 * reveal);
-        wedge.closeSubpath();
-        painter.setClipPath(wedge, Qt::IntersectClip);
-    }
-    if (places.empty()) {
-        painter.drawImage(QRectF(0, 0, d, d), layer_);
-    } else {
-        QImage frame = layer_.copy();
-        QPainter fp(&frame);
-        fp.setRenderHint(QPainter::Antialiasing);
-        fp.setCompositionMode(QPainter::CompositionMode_Clear);
-        for (const QPainterPath& place : places) {
-            fp.fillPath(place, Qt::black);
-            fp.strokePath(place, QPen(Qt::black, 4.5));
-        }
-        fp.end();
-        painter.drawImage(QRectF(0, 0, d, d), frame);
-    }
-    painter.restore();
     for (const SliceMotion& motion : view_.departing_) {
         const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
         if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
             moving.push_back(std::move(*shapes));
     }
+    std::vector<MovingPicture> pictures;
+    pictures.reserve(moving.size());
     for (const Shapes& shapes : moving)
-        paintShapes(painter, shapes, shapes.body, d);
+        pictures.push_back(startMoving(painter, shapes, d));
+
+    const Picture& bands = bandsPicture(ratio);
+    // Once the sweep is done the bands and the slices at rest are drawn as one picture.
+    const bool whole = reveal >= 1 && !spansMoving;
+    const ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
+    if (!places.empty() && !(cleared_.key == clearedKey)) {
+        cleared_ = clearedPart(layer_, whole ? &bands : nullptr, places);
+        cleared_.key = clearedKey;
+    }
+    if (whole) {
+        if (!(restKey_ == std::make_pair(layerSerial_, bands.key))) {
+            rest_ = bands.image.copy();
+            QPainter p(&rest_);
+            p.drawImage(-bands.topLeft, layer_);
+            p.end();
+            restKey_ = std::make_pair(layerSerial_, bands.key);
+        }
+        if (places.empty())
+            painter.drawImage(bands.topLeft, rest_);
+        else
+            drawAround(painter, rest_, bands.topLeft, cleared_);
+    } else {
+        painter.drawImage(bands.topLeft, bands.image);
+        painter.save();
+        if (reveal < 1) {
+            // The part of the turn the sweep has drawn: from twelve o'clock clockwise.
+            QPainterPath wedge;
+            wedge.moveTo(d / 2, d / 2);
+            wedge.arcTo(QRectF(-d / 2, -d / 2, 2 * d, 2 * d), 90, -360 * reveal);
+            wedge.closeSubpath();
+            painter.setClipPath(wedge, Qt::IntersectClip);
+        }
+        if (places.empty())
+            painter.drawImage(QPointF(0, 0), layer_);
+        else
+            drawAround(painter, layer_, QPointF(0, 0), cleared_);
+        painter.restore();
+    }
+    for (size_t i = 0; i < moving.size(); ++i)
+        finishMoving(painter, moving[i], pictures[i], d);
 }
 
 void OrbitMapView::Ring::paintLabels(QPainter& painter) {
@@ -521,12 +653,18 @@ void OrbitMapView::Ring::paintLabels(QPainter& painter) {
     }
 }
 
-void OrbitMapView::Ring::paintDisc(QPainter& painter) {
+QRectF OrbitMapView::Ring::discRect() const {
     const double d = diameter();
     const double side = d * kCentreDiscRatio;
-    const QRectF disc(d / 2 - side / 2, d / 2 - side / 2, side, side);
+    return QRectF(d / 2 - side / 2, d / 2 - side / 2, side, side);
+}
+
+void OrbitMapView::Ring::paintDisc(QPainter& painter) {
+    const double d = diameter();
+    const QRectF disc = discRect();
     const QPainterPath discPath = Painting::ellipse(disc);
-    Painting::drawShadow(painter, discPath, Painting::withOpacity(Theme::accent(), 0.12), 14, QPointF(0, 5));
+    Painting::drawShadow(painter, discPath, Painting::withOpacity(Theme::accent(), kDiscShadow.opacity),
+                         kDiscShadow.radius, kDiscShadow.offset);
     QRadialGradient gradient(disc.topLeft(), 0.28 * d, disc.topLeft(), 2);
     const double startStop = std::clamp(2 / (0.28 * d), 0.0, 1.0);
     gradient.setColorAt(0, Theme::surface());
@@ -537,7 +675,16 @@ void OrbitMapView::Ring::paintDisc(QPainter& painter) {
 }
 
 void OrbitMapView::Ring::paintCentre(QPainter& painter) {
-    drawCached(painter, disc_, false, &Ring::paintDisc);
+    // The disc with room for its shadow: three standard deviations of the blur and the offset.
+    const double room = 1.5 * kDiscShadow.radius + 1;
+    const QRectF bleed(-kBleed, -kBleed, diameter() + 2 * kBleed, diameter() + 2 * kBleed);
+    const QRectF area = discRect()
+                            .adjusted(-room, -room, room, room)
+                            .translated(kDiscShadow.offset)
+                            .united(discRect())
+                            .intersected(bleed);
+    const Picture& disc = cached(disc_, ratioOf(painter), false, area, &Ring::paintDisc);
+    painter.drawImage(disc.topLeft, disc.image);
     const double d = diameter();
     const QPointF centre(d / 2, d / 2);
     const double at = view_.now();

@@ -10,30 +10,17 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/TightLayouts.h"
 
 using SheetParts::text;
 namespace Rules = AIStorageViewRules;
 
 namespace {
 
-QHBoxLayout* rowLayout(QWidget* host, int spacing, const QMargins& margins = {}) {
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* columnLayout(QWidget* host, int spacing) {
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A warning symbol and a line in the review tone.
 QWidget* warningLabel(TextLine*& line) {
     auto* host = new QWidget;
-    QHBoxLayout* layout = rowLayout(host, 4);
+    QHBoxLayout* layout = TightLayouts::row(host, 4);
     layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle"), 10, Theme::review(), QFont::Normal, 13));
     line = new TextLine(QString(), {10}, Theme::review());
     line->setKeepsWidth(true);
@@ -86,7 +73,7 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     setBorder(Theme::border(), 0.7);
     // One layout of nested layouts, and only leaves shown and hidden: a text that grows makes
     // the whole row measure again.
-    QHBoxLayout* row = rowLayout(this, 13, QMargins(15, 15, 15, 15));
+    QHBoxLayout* row = TightLayouts::row(this, 13, QMargins(15, 15, 15, 15));
 
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
@@ -197,7 +184,7 @@ QStringList AIStorageSummaryCard::sideLines() const {
 AIStorageSearchBar::AIStorageSearchBar(QWidget* parent) : Panel(Theme::surface(), 1, 10, parent) {
     setBorder(Theme::border(), 0.7);
     setFixedHeight(34);
-    QHBoxLayout* row = rowLayout(this, 9, QMargins(11, 0, 11, 0));
+    QHBoxLayout* row = TightLayouts::row(this, 9, QMargins(11, 0, 11, 0));
 
     search_ = symbolButton("magnifyingglass", Theme::secondary(), 14);
     PlainText::setToolTip(search_, text(Rules::kSearchHelp));
@@ -262,7 +249,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     column->setSpacing(9);
 
     auto* texts = new QWidget;
-    QVBoxLayout* textsLayout = columnLayout(texts, 3);
+    QVBoxLayout* textsLayout = TightLayouts::column(texts, 3);
     selection_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
     note_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
     textsLayout->addWidget(selection_);
@@ -280,7 +267,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     icon();
     connect(&Theme::instance(), &Theme::appearanceChanged, move_, icon);
     auto* actions = new QWidget;
-    QHBoxLayout* actionsLayout = rowLayout(actions, 8);
+    QHBoxLayout* actionsLayout = TightLayouts::row(actions, 8);
     actionsLayout->addWidget(select_);
     actionsLayout->addWidget(clear_);
     actionsLayout->addStretch(1);
@@ -314,7 +301,7 @@ QString AIStorageCleanupBar::noteText() const {
 // --- AIStoragePlaceholder
 
 AIStoragePlaceholder::AIStoragePlaceholder(QWidget* parent) : QWidget(parent) {
-    QVBoxLayout* column = columnLayout(this, 8);
+    QVBoxLayout* column = TightLayouts::column(this, 8);
     column->addStretch(1);
     symbol_ = new SymbolIcon(QStringLiteral("sparkles"), 30, Theme::secondary(), QFont::Normal, 46);
     column->addWidget(symbol_, 0, Qt::AlignHCenter);
@@ -345,13 +332,13 @@ QString AIStoragePlaceholder::line() const {
 // --- AIStorageScanningView
 
 AIStorageScanningView::AIStorageScanningView(const ViewEnvironment& environment, QWidget* parent) : QWidget(parent) {
-    QVBoxLayout* column = columnLayout(this, 0);
+    QVBoxLayout* column = TightLayouts::column(this, 0);
     column->addStretch(1);
     auto* row = new QWidget;
-    QHBoxLayout* rowItems = rowLayout(row, 15);
+    QHBoxLayout* rowItems = TightLayouts::row(row, 15);
     rowItems->addWidget(new PimmoMascot(62, environment.mascotArtwork()), 0, Qt::AlignVCenter);
     auto* texts = new QWidget;
-    QVBoxLayout* textsLayout = columnLayout(texts, 5);
+    QVBoxLayout* textsLayout = TightLayouts::column(texts, 5);
     auto* title = new TextLine(text(Rules::kScanningTitle), {16, QFont::DemiBold, FontDesign::rounded}, Theme::ink());
     title->setKeepsWidth(true);
     textsLayout->addWidget(title);

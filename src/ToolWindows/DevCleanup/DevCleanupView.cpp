@@ -28,6 +28,7 @@
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/TightLayouts.h"
 #include "ViewKit/ViewFonts.h"
 
 namespace Rules = DevCleanupViewRules;
@@ -72,20 +73,6 @@ QPushButton* borderless(const QString& title) {
     button->setFlat(true);
     tintButtonText(button, Theme::accent(), Theme::secondary(), 0.5);
     return button;
-}
-
-QVBoxLayout* column(QWidget* host, int spacing) {
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(QWidget* host, int spacing) {
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 // The tool's symbol on its soft rounded tile.
@@ -135,7 +122,7 @@ private:
 class DevCleanupView::Unavailable final : public QWidget {
 public:
     explicit Unavailable(QWidget* parent = nullptr) : QWidget(parent) {
-        QVBoxLayout* layout = column(this, 8);
+        QVBoxLayout* layout = TightLayouts::column(this, 8);
         layout->addStretch(1);
         symbol_ = new SymbolIcon(QStringLiteral("checkmark.seal"), 34, Theme::secondary(), QFont::Normal, 46);
         symbol_->setFixedSize(46, 46);
@@ -188,7 +175,7 @@ DevCleanupView::DevCleanupView(DevCleanupModel& model, FolderChooser& folderChoo
 DevCleanupView::~DevCleanupView() = default;
 
 void DevCleanupView::build() {
-    QVBoxLayout* layout = column(this, 0);
+    QVBoxLayout* layout = TightLayouts::column(this, 0);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->addWidget(makeHeader());
     layout->addSpacing(17);
@@ -203,10 +190,10 @@ void DevCleanupView::build() {
 
 QWidget* DevCleanupView::makeHeader() {
     auto* header = new QWidget;
-    QHBoxLayout* layout = row(header, 13);
+    QHBoxLayout* layout = TightLayouts::row(header, 13);
     layout->addWidget(new IconTile, 0, Qt::AlignTop);
     auto* titles = new QWidget;
-    QVBoxLayout* lines = column(titles, 3);
+    QVBoxLayout* lines = TightLayouts::column(titles, 3);
     lines->addWidget(new TextLine(text(Rules::kTitle), {24, QFont::Bold, FontDesign::rounded}, Theme::ink()));
     lines->addWidget(new TextLine(text(Rules::kSubtitle), {12}, Theme::secondary()));
     layout->addWidget(titles, 0, Qt::AlignTop);
@@ -222,7 +209,7 @@ QWidget* DevCleanupView::makeHeader() {
 QWidget* DevCleanupView::makeScopeBar() {
     auto* bar = new Panel(Theme::accentSoft(), 0.35, 10);
     bar->setFixedHeight(37);
-    QHBoxLayout* layout = row(bar, 8);
+    QHBoxLayout* layout = TightLayouts::row(bar, 8);
     layout->setContentsMargins(12, 0, 12, 0);
     layout->addWidget(new SymbolIcon(QStringLiteral("folder"), 13, Theme::accent(), QFont::Normal, 18));
     scope_ = new TextLine({}, {11, QFont::Medium}, Theme::ink(), Qt::ElideMiddle);
@@ -240,11 +227,11 @@ QWidget* DevCleanupView::makeScopeBar() {
 QWidget* DevCleanupView::makeSummary() {
     auto* summary = new Panel(Theme::surface(), 1, 14);
     summary->setBorder(Theme::border(), 0.7);
-    QHBoxLayout* layout = row(summary, 12);
+    QHBoxLayout* layout = TightLayouts::row(summary, 12);
     layout->setContentsMargins(14, 14, 14, 14);
 
     auto* footprint = new QWidget;
-    QVBoxLayout* lines = column(footprint, 3);
+    QVBoxLayout* lines = TightLayouts::column(footprint, 3);
     footprint_ = new TextLine({}, {25, QFont::Bold, FontDesign::rounded, true}, Theme::ink());
     footprint_->setKeepsWidth(true);
     lines->addWidget(footprint_);
@@ -257,12 +244,12 @@ QWidget* DevCleanupView::makeSummary() {
     side_ = new QStackedWidget;
     side_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* busy = new QWidget;
-    QHBoxLayout* busyRow = row(busy, 12);
+    QHBoxLayout* busyRow = TightLayouts::row(busy, 12);
     indicator_ = new ScanOrbitIndicator(16, environment_);
     busyRow->addWidget(indicator_);
     progressColumn_ = new QWidget;
     progressColumn_->setMaximumWidth(270);
-    QVBoxLayout* progress = column(progressColumn_, 2);
+    QVBoxLayout* progress = TightLayouts::column(progressColumn_, 2);
     progressFirst_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideRight);
     progressSecond_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideMiddle);
     progress->addWidget(progressFirst_, 0, Qt::AlignRight);
@@ -274,9 +261,9 @@ QWidget* DevCleanupView::makeSummary() {
     side_->addWidget(busy);
 
     auto* idle = new QWidget;
-    QHBoxLayout* idleRow = row(idle, 12);
+    QHBoxLayout* idleRow = TightLayouts::row(idle, 12);
     unreadable_ = new QWidget;
-    QHBoxLayout* label = row(unreadable_, 4);
+    QHBoxLayout* label = TightLayouts::row(unreadable_, 4);
     label->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle"), 10, Theme::review(), QFont::Normal, 13));
     unreadableText_ = new TextLine({}, {10}, Theme::review());
     unreadableText_->setKeepsWidth(true);
@@ -292,7 +279,7 @@ QWidget* DevCleanupView::makeSummary() {
 
 QWidget* DevCleanupView::makeBanner() {
     banner_ = new QWidget;
-    QHBoxLayout* layout = row(banner_, 5);
+    QHBoxLayout* layout = TightLayouts::row(banner_, 5);
     layout->setContentsMargins(0, 0, 0, 10);
     layout->addWidget(new SymbolIcon(QStringLiteral("arrow.clockwise.circle"), 11, Theme::review(), QFont::Medium, 15));
     bannerText_ = new TextLine({}, {11, QFont::Medium}, Theme::review(), Qt::ElideRight);
@@ -304,7 +291,7 @@ QWidget* DevCleanupView::makeMainArea() {
     main_ = new QStackedWidget;
 
     auto* results = new QWidget;
-    QVBoxLayout* resultsLayout = column(results, 11);
+    QVBoxLayout* resultsLayout = TightLayouts::column(results, 11);
     resultsLayout->addWidget(makeSearchBar());
     results_ = new QStackedWidget;
     groups_ = new DevCleanupGroupList(environment_);
@@ -328,14 +315,14 @@ QWidget* DevCleanupView::makeMainArea() {
     main_->addWidget(results);
 
     auto* scanning = new QWidget;
-    QVBoxLayout* scanningLayout = column(scanning, 0);
+    QVBoxLayout* scanningLayout = TightLayouts::column(scanning, 0);
     scanningLayout->addStretch(1);
     auto* line = new QWidget;
-    QHBoxLayout* lineLayout = row(line, 15);
+    QHBoxLayout* lineLayout = TightLayouts::row(line, 15);
     lineLayout->addStretch(1);
     lineLayout->addWidget(new PimmoMascot(60, environment_.mascotArtwork()));
     auto* words = new QWidget;
-    QVBoxLayout* wordsLayout = column(words, 4);
+    QVBoxLayout* wordsLayout = TightLayouts::column(words, 4);
     wordsLayout->addWidget(new TextLine(text(Rules::kScanningTitle), {15, QFont::DemiBold, FontDesign::rounded},
                                         Theme::ink()));
     wordsLayout->addWidget(new TextLine(text(Rules::kScanningDetail), {12}, Theme::secondary()));
@@ -352,7 +339,7 @@ QWidget* DevCleanupView::makeMainArea() {
 
 QWidget* DevCleanupView::makeSearchBar() {
     auto* bar = new QWidget;
-    QHBoxLayout* layout = row(bar, 8);
+    QHBoxLayout* layout = TightLayouts::row(bar, 8);
     selectVisible_ = bordered(QStringLiteral("Select matches"));
     connect(selectVisible_, &QPushButton::clicked, this, &DevCleanupView::selectVisible);
     layout->addWidget(selectVisible_);
@@ -364,7 +351,7 @@ QWidget* DevCleanupView::makeSearchBar() {
     auto* field = new Panel(Theme::surface(), 1, 8);
     field->setBorder(Theme::border(), 0.7);
     field->setFixedSize(230, 29);
-    QHBoxLayout* fieldLayout = row(field, 5);
+    QHBoxLayout* fieldLayout = TightLayouts::row(field, 5);
     fieldLayout->setContentsMargins(8, 0, 8, 0);
     auto* focus = new SymbolButton(QStringLiteral("magnifyingglass"), Theme::secondary(), 14);
     PlainText::setToolTip(focus, text(Rules::kSearchHelp));
@@ -414,10 +401,10 @@ QWidget* DevCleanupView::makeSearchBar() {
 
 QWidget* DevCleanupView::makeActionBar() {
     actionBar_ = new QWidget;
-    QHBoxLayout* layout = row(actionBar_, 9);
+    QHBoxLayout* layout = TightLayouts::row(actionBar_, 9);
     layout->setContentsMargins(0, 13, 0, 0);
     auto* lines = new QWidget;
-    QVBoxLayout* linesLayout = column(lines, 2);
+    QVBoxLayout* linesLayout = TightLayouts::column(lines, 2);
     selectionLine_ = new TextLine({}, {12, QFont::DemiBold}, Theme::ink());
     selectionNote_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideRight);
     linesLayout->addWidget(selectionLine_);

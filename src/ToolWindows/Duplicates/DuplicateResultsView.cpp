@@ -22,6 +22,7 @@
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/TightLayouts.h"
 
 namespace Rules = DuplicateWindowRules;
 
@@ -41,21 +42,6 @@ ThemeColor colourOf(Rules::Tone tone) {
             break;
     }
     return Theme::ink();
-}
-
-// A column or row without margins.
-QVBoxLayout* column(QWidget* host, int spacing) {
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(QWidget* host, int spacing) {
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 }  // namespace
@@ -98,17 +84,17 @@ bool DuplicateResultsView::mayClose() const {
 
 QWidget* DuplicateResultsView::makeHeader() {
     auto* header = new QWidget;
-    QHBoxLayout* layout = row(header, 14);
+    QHBoxLayout* layout = TightLayouts::row(header, 14);
 
     auto* tile = new Panel(Theme::accentSoft(), 0.7, 14);
     tile->setFixedSize(46, 46);
-    QVBoxLayout* tileLayout = column(tile, 0);
+    QVBoxLayout* tileLayout = TightLayouts::column(tile, 0);
     tileLayout->addWidget(new SymbolIcon(QStringLiteral("square.on.square"), 22, Theme::accent(), QFont::Medium, 46),
                           0, Qt::AlignCenter);
     layout->addWidget(tile, 0, Qt::AlignTop);
 
     auto* titles = new QWidget;
-    QVBoxLayout* titleColumn = column(titles, 4);
+    QVBoxLayout* titleColumn = TightLayouts::column(titles, 4);
     titleColumn->addWidget(new TextLine(text(Rules::kTitle), {24, QFont::Bold, FontDesign::rounded}, Theme::ink()));
     subtitle_ = new TextLine(QString(), {12}, Theme::secondary(), Qt::ElideMiddle);
     titleColumn->addWidget(subtitle_);
@@ -124,7 +110,7 @@ QWidget* DuplicateResultsView::makeHeader() {
 
 QWidget* DuplicateResultsView::makeScopeRow() {
     scopeRow_ = new QWidget;
-    QHBoxLayout* layout = row(scopeRow_, 8);
+    QHBoxLayout* layout = TightLayouts::row(scopeRow_, 8);
     layout->setContentsMargins(0, 0, 0, 13);
     layout->addWidget(new TextLine(text(Rules::kScopeLabel), {11, QFont::DemiBold}, Theme::secondary()));
     homeFolder_ = new ScopeButton(text(Rules::kHomeFolder));
@@ -139,13 +125,13 @@ QWidget* DuplicateResultsView::makeScopeRow() {
 
 QWidget* DuplicateResultsView::makeControlCard() {
     auto* card = new Panel(Theme::accentSoft(), 0.35, 12);
-    QHBoxLayout* layout = row(card, 10);
+    QHBoxLayout* layout = TightLayouts::row(card, 10);
     layout->setContentsMargins(15, 15, 15, 15);
     busy_ = new ScanOrbitIndicator(14, environment_);
     layout->addWidget(busy_, 0, Qt::AlignVCenter);
 
     auto* texts = new QWidget;
-    QVBoxLayout* lines = column(texts, 3);
+    QVBoxLayout* lines = TightLayouts::column(texts, 3);
     cardTitle_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink(), Qt::ElideRight);
     cardDetail_ = new TextLine(QString(), {11}, Theme::secondary(), Qt::ElideMiddle);
     lines->addWidget(cardTitle_);
@@ -165,10 +151,10 @@ QWidget* DuplicateResultsView::makeControlCard() {
 
 QWidget* DuplicateResultsView::makeResults() {
     auto* results = new QWidget;
-    QVBoxLayout* layout = column(results, 0);
+    QVBoxLayout* layout = TightLayouts::column(results, 0);
 
     auto* summary = new QWidget;
-    QHBoxLayout* summaryRow = row(summary, 8);
+    QHBoxLayout* summaryRow = TightLayouts::row(summary, 8);
     summaryRow->setContentsMargins(0, 14, 0, 9);
     summaryGroups_ = new TextLine(QString(), {11, QFont::DemiBold}, Theme::secondary());
     summaryGroups_->setKeepsWidth(true);
@@ -209,7 +195,7 @@ QWidget* DuplicateResultsView::makeResults() {
 
 QWidget* DuplicateResultsView::makeGroups() {
     auto* groups = new QWidget;
-    QVBoxLayout* layout = column(groups, 0);
+    QVBoxLayout* layout = TightLayouts::column(groups, 0);
     filterBar_ = new DuplicateFilterBar;
     connect(filterBar_, &DuplicateFilterBar::smartSelectRequested, this, &DuplicateResultsView::smartSelect);
     connect(filterBar_, &DuplicateFilterBar::clearSelectionRequested, this,
@@ -243,10 +229,10 @@ QWidget* DuplicateResultsView::makeGroups() {
 
 QWidget* DuplicateResultsView::makeSelectionBar() {
     selectionBar_ = new QWidget;
-    QHBoxLayout* layout = row(selectionBar_, 9);
+    QHBoxLayout* layout = TightLayouts::row(selectionBar_, 9);
     layout->setContentsMargins(0, 14, 0, 0);
     auto* lines = new QWidget;
-    QVBoxLayout* texts = column(lines, 2);
+    QVBoxLayout* texts = TightLayouts::column(lines, 2);
     selectionLine_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
     selectionDetail_ = new TextLine(QString(), {10}, Theme::secondary());
     texts->addWidget(selectionLine_);
