@@ -166,23 +166,15 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         // Within the straight middle the band is its two sides: the same pixels, for those rows.
         const double top = rows->first;
         const double bottom = rows->second;
-        if (width <= 1) {
-            QPen pen(brush, width);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            const double half = width / 2;
-            painter.drawLine(QLineF(rect.left() + half, top, rect.left() + half, bottom));
-            painter.drawLine(QLineF(rect.right() - half, top, rect.right() - half, bottom));
-        } else {
-            painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
-            painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
-        }
+        painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
+        painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
         painter.restore();
         return;
     }
-    if (width <= 1) {
+    if (width <= 1 && area.isEmpty()) {
         // A hairline is drawn along the band's middle by the rasterizer's line drawing, which costs
-        // a fraction of a fill.
+        // a fraction of a fill on one thread. It blends pixel by pixel, though, and in a picture
+        // drawn in bands on several threads at once the band's fill costs less.
         painter.setPen(QPen(brush, width));
         painter.setBrush(Qt::NoBrush);
         const double half = width / 2;

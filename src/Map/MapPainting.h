@@ -70,7 +70,8 @@ private:
 };
 
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
-// two outlines (even-odd), which costs far less than stroking the outline.
+// two outlines (even-odd), which costs far less than stroking the outline; a band a pixel wide
+// is a hairline, unless `area` is given (a band of a picture drawn on several threads).
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
                      const QBrush& brush, const QRectF& area = {});
 
