@@ -715,11 +715,19 @@ double TreemapView::paintRatio(const QPainter& painter) const {
 void TreemapView::ensureRestingPictures(double ratio) {
     const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
     if (hasLayers_ && key == layerKey_) return;
-    std::vector<QImage> pictures = PoolPainting::paintInBands(
-        (QSizeF(size()) * ratio).toSize(), ratio, 2,
-        [this](const std::vector<QPainter*>& painters, const QRectF& band) {
-            paintRestingTiles(*painters[0], *painters[1], band);
-        });
+    // Drawn anew into the pictures there are when they keep their size: new inputs then cost
+    // no new storage, which the bands would first have to fault in page by page.
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    std::vector<QImage> pictures{std::move(ground_), std::move(nested_)};
+    for (QImage& picture : pictures) {
+        if (picture.size() != pixels || picture.devicePixelRatio() != ratio) {
+            picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(ratio);
+        }
+    }
+    PoolPainting::paintInBands(pictures, QPoint(0, 0), [this](const std::vector<QPainter*>& painters, const QRectF& band) {
+        paintRestingTiles(*painters[0], *painters[1], band);
+    });
     ground_ = std::move(pictures[0]);
     nested_ = std::move(pictures[1]);
     layerKey_ = key;
