@@ -150,11 +150,42 @@ std::optional<std::pair<double, double>> middleRows(const QRectF& rect, double c
 }  // namespace
 
 QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
-    const auto rows = middleRows(rect, cornerRadius, area);
-    if (!rows) return Painting::roundedRect(rect, cornerRadius);
-    QPainterPath band;
-    band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
-    return band;
+    if (const auto rows = middleRows(rect, cornerRadius, area)) {
+        QPainterPath band;
+        band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
+        return band;
+    }
+    const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    // An end whose rounded corners the rows reach is kept whole; past the rows, the shape is cut
+    // straight, out of sight.
+    const bool top = area.isEmpty() || area.top() - 2 < rect.top() + r;
+    const bool bottom = area.isEmpty() || area.bottom() + 2 > rect.bottom() - r;
+    if (top && bottom) return Painting::roundedRect(rect, cornerRadius);
+    const double y0 = top ? rect.top() : area.top() - 2;
+    const double y1 = bottom ? rect.bottom() : area.bottom() + 2;
+    QPainterPath path;
+    if (y1 <= y0) return path;
+    const double x0 = rect.left();
+    const double x1 = rect.right();
+    const double d = 2 * r;
+    // The corners as QPainterPath::addRoundedRect draws them.
+    if (top) {
+        path.arcMoveTo(x0, y0, d, d, 180);
+        path.arcTo(x0, y0, d, d, 180, -90);
+        path.arcTo(x1 - d, y0, d, d, 90, -90);
+    } else {
+        path.moveTo(x0, y0);
+        path.lineTo(x1, y0);
+    }
+    if (bottom) {
+        path.arcTo(x1 - d, y1 - d, d, d, 0, -90);
+        path.arcTo(x0, y1 - d, d, d, 270, -90);
+    } else {
+        path.lineTo(x1, y1);
+        path.lineTo(x0, y1);
+    }
+    path.closeSubpath();
+    return path;
 }
 
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
@@ -181,10 +212,10 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         painter.drawPath(Painting::roundedRect(rect.adjusted(half, half, -half, -half),
                                                std::max(0.0, cornerRadius - half)));
     } else {
-        QPainterPath band = Painting::roundedRect(rect, cornerRadius);
+        QPainterPath band = roundedRectWithin(rect, cornerRadius, area);
         const QRectF inner = rect.adjusted(width, width, -width, -width);
         if (inner.width() > 0 && inner.height() > 0)
-            band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)).toReversed());
+            band.addPath(roundedRectWithin(inner, std::max(0.0, cornerRadius - width), area).toReversed());
         // The inner outline runs the other way round, so the band stays a band under either fill
         // rule (a perspective transform, as for a leaning tile, does not keep the even-odd rule).
         band.setFillRule(Qt::OddEvenFill);

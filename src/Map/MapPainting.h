@@ -38,10 +38,10 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                      double radius, const QPointF& offset = {}, const QRectF& area = {});
 
-// The rounded rectangle as far as it shows within the rows of `area`: where those rows cross
-// only its straight middle, a plain rectangle a little taller than them, whose fill costs those
-// rows alone (the rasterizer walks every row a shape spans, shown or not); else all of it, as
-// when `area` is empty.
+// The rounded rectangle as far as it shows within the rows of `area` (and a little more), cut
+// straight past them: a fill costs only those rows, where the rasterizer walks every row a
+// shape spans, shown or not. Where the rows cross only its straight middle it is a plain
+// rectangle; all of it when `area` is empty.
 QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area);
 
 // Soft shadows drawn again and again alike (a hovered tile's, every frame while it lifts and
