@@ -718,7 +718,7 @@ void TreemapView::ensureRestingPictures(double ratio) {
     // Drawn anew into the pictures there are when they keep their size: new inputs then cost
     // no new storage, which the bands would first have to fault in page by page.
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    std::vector<QImage> pictures{std::move(ground_), std::move(nested_)};
+    std::vector<QImage> pictures{std::move(resting_), std::move(nested_)};
     for (QImage& picture : pictures) {
         if (picture.size() != pixels || picture.devicePixelRatio() != ratio) {
             picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -727,8 +727,12 @@ void TreemapView::ensureRestingPictures(double ratio) {
     }
     PoolPainting::paintInBands(pictures, QPoint(0, 0), [this](const std::vector<QPainter*>& painters, const QRectF& band) {
         paintRestingTiles(*painters[0], *painters[1], band);
+        // Then the band's nested tiles over its top-level ones, pixel for pixel.
+        const auto* nested = static_cast<const QImage*>(painters[1]->device());
+        painters[0]->resetTransform();
+        painters[0]->drawImage(QPointF(0, 0), *nested);
     });
-    ground_ = std::move(pictures[0]);
+    resting_ = std::move(pictures[0]);
     nested_ = std::move(pictures[1]);
     layerKey_ = key;
     hasLayers_ = true;
@@ -923,31 +927,40 @@ void TreemapView::paintResting(QPainter& painter) {
     }
     const TreemapRules::LiveCuts cuts = TreemapRules::liveCuts(levels, live);
     if (cuts.empty()) {
-        painter.drawImage(QPointF(0, 0), ground_);
-        painter.drawImage(QPointF(0, 0), nested_);
+        painter.drawImage(QPointF(0, 0), resting_);
         livePicture_ = QImage();
         return;
     }
-    const auto places = [this](const std::vector<size_t>& indices) {
-        std::vector<Place> found;
-        for (const size_t index : indices) {
-            const MapTile& tile = pass_.tiles[index];
-            found.push_back({drawnRect(tile.id()), placeRadius(tile)});
-        }
-        return found;
+    const auto placeOf = [this](size_t index) {
+        const MapTile& tile = pass_.tiles[index];
+        return Place{drawnRect(tile.id()), placeRadius(tile)};
     };
-    const std::vector<Place> groundCuts = places(cuts.ground);
-    const std::vector<Place> nestedCuts = places(cuts.nested);
-    const QRect everything(QPoint(0, 0), ground_.size());
-    // In drawing order: the top-level tiles at rest and the live ones' shadows; the nested tiles
-    // at rest outside the live top-level tiles (a leaning tile reaches over its neighbours');
-    // the live top-level tiles with the nested tiles at rest inside them; the live nested tiles.
-    drawPicturePart(painter, ground_, {}, groundCuts, everything);
+    // The top-level tile each live nested tile lies in, and whether that one is live too.
+    const auto topOf = [this](size_t index) {
+        while (index > 0 && pass_.tiles[index].level > 0)
+            --index;
+        return index;
+    };
+    const auto isLiveTop = [&cuts](size_t index) {
+        return std::binary_search(cuts.ground.begin(), cuts.ground.end(), index);
+    };
+    std::vector<Place> groundCuts, nestedCuts, cutOfResting;
+    for (const size_t index : cuts.ground) {
+        groundCuts.push_back(placeOf(index));
+        cutOfResting.push_back(groundCuts.back());
+    }
+    for (const size_t index : cuts.nested) {
+        nestedCuts.push_back(placeOf(index));
+        // One in a live top-level tile is cut with it.
+        if (!isLiveTop(topOf(index))) cutOfResting.push_back(nestedCuts.back());
+    }
+    const QRect everything(QPoint(0, 0), resting_.size());
+    // In drawing order: the tiles at rest around the live ones and the live top-level tiles'
+    // shadows; the live top-level tiles with the nested tiles at rest inside them; the live
+    // nested tiles over what encloses them.
+    drawPicturePart(painter, resting_, {}, cutOfResting, everything);
     for (const size_t index : cuts.ground)
         paintTiles(painter, index, index + 1, false, TilePart::shadow);
-    std::vector<Place> outside = groundCuts;
-    outside.insert(outside.end(), nestedCuts.begin(), nestedCuts.end());
-    drawPicturePart(painter, nested_, {}, outside, everything);
     if (!cuts.ground.empty()) {
         // Drawn in bands on the pool's threads into a picture of their bounds: their large
         // fills run there inline, where on this thread every few hundred rows of them would be
@@ -985,22 +998,22 @@ void TreemapView::paintResting(QPainter& painter) {
     }
     for (const size_t index : cuts.nested) {
         const MapTile& tile = pass_.tiles[index];
-        // The enclosing nested tiles, at rest, show through the cut-out place.
+        // The enclosing tiles, at rest, show through the cut-out place; a live top-level one is
+        // there already.
         std::vector<size_t> ancestors;
         int level = tile.level;
-        for (size_t j = index; j-- > 0 && level > 1;) {
+        for (size_t j = index; j-- > 0 && level > 0;) {
             if (pass_.tiles[j].level == level - 1) {
-                ancestors.push_back(j);
+                if (level > 1 || !isLiveTop(j)) ancestors.push_back(j);
                 --level;
             }
         }
         if (!ancestors.empty()) {
+            const QPainterPath shape = place(tile);
             painter.save();
-            painter.setClipPath(place(tile), Qt::IntersectClip);
-            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-                const MapTile& ancestor = pass_.tiles[*it];
-                paintTile(painter, ancestor, drawnRect(ancestor.id()), 1, true);
-            }
+            painter.setClipPath(shape, Qt::IntersectClip);
+            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+                paintTiles(painter, *it, *it + 1, true, TilePart::body, shape.boundingRect());
             painter.restore();
         }
         paintTiles(painter, index, subtreeEnd(index), false);

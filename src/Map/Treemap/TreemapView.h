@@ -211,11 +211,12 @@ private:
     AnimatedValue pressed_;
     std::optional<QPointF> pointer_;
 
-    // The tiles at rest, kept as two pictures, the top-level tiles and the nested tiles over
-    // them, drawn anew only when what they show changes (inputs, size, pixel ratio, appearance,
-    // reduce motion). A paint then draws the two, with the tiles that look other than at rest cut
-    // out of them and drawn live over their places (TreemapRules::liveCuts): a frame of a hover
-    // costs the pictures' copy to the screen and the live tiles, not a copy of a picture.
+    // The tiles at rest, kept as two pictures, all of them and the nested tiles alone, drawn anew
+    // only when what they show changes (inputs, size, pixel ratio, appearance, reduce motion). A
+    // paint at rest copies the first; a frame with tiles that look other than at rest copies it
+    // around their places (TreemapRules::liveCuts) and draws them live there, a live top-level
+    // tile under what is nested in it, from the second: a hover frame costs one copy to the
+    // screen and the live tiles, never a copy of a picture.
     struct LayerKey {
         QSize size;
         double ratio = 0;
@@ -223,7 +224,7 @@ private:
         int appearance = 0;
         bool operator==(const LayerKey&) const = default;
     };
-    QImage ground_;
+    QImage resting_;
     QImage nested_;
     LayerKey layerKey_;
     bool hasLayers_ = false;
