@@ -738,13 +738,13 @@ void TreemapView::ensureRestingPictures(double ratio) {
     hasLayers_ = true;
 }
 
-void TreemapView::paintRestingTiles(QPainter& ground, QPainter& nested, const QRectF& band) const {
+void TreemapView::paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const {
     // What a tile draws reaches past its rectangle by its shadow and its accent glow.
     constexpr double kReach = 16;
     for (size_t i = 0; i < pass_.tiles.size(); ++i) {
         const MapTile& tile = pass_.tiles[i];
         if (!drawnRect(tile.id()).adjusted(-kReach, -kReach, kReach, kReach).intersects(band)) continue;
-        paintTiles(tile.level == 0 ? ground : nested, i, i + 1, true, TilePart::whole, band);
+        paintTiles(tile.level == 0 ? top : nested, i, i + 1, true, TilePart::whole, band);
     }
 }
 

@@ -18,7 +18,8 @@
 // Motion: tiles move and resize between their old and new cells, entering tiles fade in and
 // leaving ones fade out, only when the root's bytes change (not on a resize or a new search);
 // hover, tilt and presses animate; nothing of it under reduce motion. Frames are asked for
-// only while something moves on screen. GUI thread only.
+// only while something moves on screen. GUI thread only: a paint draws parts of its pictures on
+// the pool's threads while it waits for them.
 
 #include "Map/MapPainting.h"
 #include "Map/Treemap/TreemapRules.h"
@@ -172,9 +173,9 @@ private:
     double paintRatio(const QPainter& painter) const;
     // The resting pictures, drawn anew when what they show changed.
     void ensureRestingPictures(double ratio);
-    // The tiles at rest whose drawn area meets `band`: top-level ones into `ground`, nested ones
+    // The tiles at rest whose drawn area meets `band`: top-level ones into `top`, nested ones
     // into `nested`. Reads only; runs on several threads at once.
-    void paintRestingTiles(QPainter& ground, QPainter& nested, const QRectF& band) const;
+    void paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const;
     // The resting pictures with the live tiles drawn over their cut-out places.
     void paintResting(QPainter& painter);
     // The place a tile takes in the resting pictures (cut out while it is live): its drawn
