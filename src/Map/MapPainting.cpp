@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <cmath>
@@ -112,15 +113,57 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                          QPoint(static_cast<int>(std::floor(holeOnDevice.right())) - 1,
                                 static_cast<int>(std::floor(holeOnDevice.bottom())) - 1));
         }
-        for (const QRect& part : rim) {
-            Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
-            piece.image.fill(Qt::transparent);
-            QPainter p(&piece.image);
+        // Along the straight sides the rings are alike from one pixel to the next: the shadow of
+        // a shorter rectangle, of the same corners and in the same place within a device pixel
+        // at both ends, holds every column and row of this one, its middle ones repeated. Drawn
+        // small, it is laid out to full size, which costs its copies only.
+        const double least = 2 * (cornerRadius + 3);
+        const auto shortened = [ratio, least](double length) {
+            return length <= least ? length : length - std::floor((length - least) * ratio) / ratio;
+        };
+        const QRectF small(rect.topLeft(), QSizeF(shortened(rect.width()), shortened(rect.height())));
+        const int cutX = qRound((rect.width() - small.width()) * ratio);
+        const int cutY = qRound((rect.height() - small.height()) * ratio);
+        QImage drawn(pixels.width() - cutX, pixels.height() - cutY, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
             p.setRenderHint(QPainter::Antialiasing);
-            p.translate(phaseX / 64.0 - part.x(), phaseY / 64.0 - part.y());
+            p.translate(phaseX / 64.0, phaseY / 64.0);
             p.scale(ratio, ratio);
             p.translate(-bounds.topLeft());
-            paintSoftShadow(p, rect, cornerRadius, colour, radius, offset);
+            paintSoftShadow(p, small, cornerRadius, colour, radius, offset);
+        }
+        // The column and the row repeated: the middle ones of the short shape's straight sides.
+        const QPointF middle = (small.center() + offset - bounds.topLeft()) * ratio +
+                               QPointF(phaseX / 64.0, phaseY / 64.0);
+        const int repeatX = static_cast<int>(std::floor(middle.x()));
+        const int repeatY = static_cast<int>(std::floor(middle.y()));
+        // [from, to) of the full picture as runs of the small one: (full start, length, small
+        // start, small length).
+        const auto runs = [](int from, int to, int repeat, int cut) {
+            std::vector<std::array<int, 4>> found;
+            const auto add = [&](int a, int b, int source, int sourceLength) {
+                if (b > a) found.push_back({a, b - a, source, sourceLength});
+            };
+            add(from, std::min(to, repeat), from, std::min(to, repeat) - from);
+            const int a = std::max(from, repeat), b = std::min(to, repeat + cut + 1);
+            add(a, b, repeat, 1);
+            const int c = std::max(from, repeat + cut + 1);
+            add(c, to, c - cut, to - c);
+            return found;
+        };
+        for (const QRect& part : rim) {
+            Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
+            QPainter p(&piece.image);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const auto& [x, width, sourceX, sourceWidth] : runs(part.left(), part.right() + 1, repeatX, cutX)) {
+                for (const auto& [y, height, sourceY, sourceHeight] :
+                     runs(part.top(), part.bottom() + 1, repeatY, cutY)) {
+                    p.drawImage(QRectF(x - part.x(), y - part.y(), width, height), drawn,
+                                QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+                }
+            }
             p.end();
             picture.rim.push_back(std::move(piece));
         }
