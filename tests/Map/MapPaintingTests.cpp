@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Map/MapPainting.h"
+#include "ViewKit/PictureDifference.h"
 
 #include <QImage>
 #include <QPainter>
@@ -27,19 +28,6 @@ TEST(MapPainting, HighlightedNamesKeepTheirMarksWhenShortened) {
 }
 
 TEST(MapPainting, AKeptShadowLooksAsOneDrawnAndFadesWithThePainter) {
-    // The largest channel difference between two pictures.
-    const auto difference = [](const QImage& a, const QImage& b) {
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            }
-        }
-        return largest;
-    };
     const QColor colour(40, 30, 90, 56);
     MapPainting::SoftShadowPictures kept;
     for (const double ratio : {1.0, 2.0}) {
@@ -60,10 +48,10 @@ TEST(MapPainting, AKeptShadowLooksAsOneDrawnAndFadesWithThePainter) {
                 return image;
             };
             const QImage drawn = picture(1, false);
-            EXPECT_LE(difference(drawn, picture(1, true)), 1);
-            EXPECT_LE(difference(drawn, picture(1, true)), 1);  // from the kept picture this time
+            EXPECT_LE(largestDifference(drawn, picture(1, true)), 1);
+            EXPECT_LE(largestDifference(drawn, picture(1, true)), 1);  // from the kept picture this time
             // At half opacity: the kept picture at half strength, within the rings' overlaps.
-            EXPECT_LE(difference(picture(0.5, false), picture(0.5, true)), 3);
+            EXPECT_LE(largestDifference(picture(0.5, false), picture(0.5, true)), 3);
             EXPECT_GT(qAlpha(drawn.pixel(QPoint(int(rect.center().x() * ratio), int((rect.bottom() + 4) * ratio)))),
                       0);
         }

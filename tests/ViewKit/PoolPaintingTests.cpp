@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewKit/Painting.h"
+#include "ViewKit/PictureDifference.h"
 #include "ViewKit/PoolPainting.h"
 #include "ViewKit/SymbolCatalog.h"
 
@@ -97,19 +98,6 @@ QRectF shapeBounds(int shape) {
         case 2: return QRectF(18, 29, 61, 61);
         default: return QRectF(11, 39, 43, 47);
     }
-}
-
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
 }
 
 }  // namespace
