@@ -276,3 +276,75 @@ TEST(Painting, StrokeAreaCoversWhatTheStrokerCovers) {
     EXPECT_EQ(band.fillRule(), Qt::OddEvenFill);
     EXPECT_EQ(band.toSubpathPolygons().size(), 2);
 }
+
+// Rectangles, rounded rectangles and ellipses get their inside band from their inset; any other
+// shape from the stroker.
+TEST(Painting, InsideBandOfSimpleShapesCoversWhatTheGeneralBandCovers) {
+    QPainterPath rect;
+    rect.addRect(QRectF(20.3, 30.6, 120, 70.5));
+    QPainterPath narrow;
+    narrow.addRect(QRectF(20, 20, 3, 100));
+    QPainterPath diamond;  // five elements like a rectangle, but turned
+    diamond.addPolygon(QPolygonF({{100, 20}, {180, 100}, {100, 180}, {20, 100}, {100, 20}}));
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF({{20, 20}, {180, 40}, {60, 170}, {20, 20}}));
+    struct Case {
+        const char* name;
+        QPainterPath shape;
+        double width;
+        bool simple;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", rect, 1, true},
+        {"rectangle, wide border", rect, 6.5, true},
+        {"rectangle narrower than the border", narrow, 2, true},
+        {"rounded", Painting::roundedRect(QRectF(10.5, 20.25, 150, 90), 12), 1, true},
+        {"rounded, corners sharp inside", Painting::roundedRect(QRectF(10, 20, 150, 90), 3), 5, true},
+        {"capsule", Painting::capsule(QRectF(15.5, 60, 170, 28)), 2, true},
+        {"circle", Painting::circle(QPointF(100, 100), 80.3), 1, true},
+        {"circle, thick", Painting::circle(QPointF(100, 100), 40), 16, true},
+        {"ellipse", Painting::ellipse(QRectF(10, 30, 180, 150)), 2, true},
+        {"diamond", diamond, 3, false},
+        {"triangle", triangle, 2, false},
+    };
+    for (const Case& c : cases) {
+        for (double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << ratio);
+            QImage general = canvas(200, 200, ratio);
+            QImage fast = canvas(200, 200, ratio);
+            {
+                QPainter painter(&general);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPainterPathStroker stroker;
+                stroker.setWidth(2 * c.width);
+                stroker.setJoinStyle(Qt::MiterJoin);
+                painter.fillPath(stroker.createStroke(c.shape).intersected(c.shape), Qt::black);
+            }
+            {
+                QPainter painter(&fast);
+                Painting::strokeInside(painter, c.shape, c.width, Qt::black);
+            }
+            int largest = 0;
+            double total = 0;
+            double differing = 0;
+            for (int y = 0; y < general.height(); ++y) {
+                for (int x = 0; x < general.width(); ++x) {
+                    const int difference = std::abs(qAlpha(general.pixel(x, y)) - qAlpha(fast.pixel(x, y)));
+                    largest = std::max(largest, difference);
+                    differing += difference;
+                    total += qAlpha(general.pixel(x, y));
+                }
+            }
+            EXPECT_GT(total, 0);
+            if (!c.simple) {
+                EXPECT_EQ(largest, 0);
+                continue;
+            }
+            // The general band is cut out of flattened curves and counts a pixel twice at some
+            // corners, so edge pixels differ by up to half a pixel's coverage; a band moved or
+            // sized wrongly by half a pixel would differ along its whole length.
+            EXPECT_LE(largest, 128);
+            EXPECT_LE(differing, (ratio > 1 ? 0.08 : 0.16) * total);
+        }
+    }
+}
