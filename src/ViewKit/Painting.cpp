@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Painting {
@@ -298,7 +299,68 @@ QPen dashedPen(const QColor& colour, double width, std::initializer_list<double>
     return pen;
 }
 
+namespace {
+
+bool sameElements(const QPainterPath& a, const QPainterPath& b) {
+    if (a.elementCount() != b.elementCount()) return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
+        if (p.type != q.type || std::abs(p.x - q.x) > 1e-6 || std::abs(p.y - q.y) > 1e-6) return false;
+    }
+    return true;
+}
+
+// The band just inside `shape` when it is a rectangle, a rounded rectangle with round corners or
+// an ellipse as QPainterPath adds them (what the helpers above build): the shape and its inset
+// filled odd-even. Inset by `width`, straight edges move in, round corners keep their centres
+// and lose `width` of their radius (none left: a sharp corner). An ellipse's inset is taken to
+// be the ellipse of the inset bounds, which is its offset outline for a circle and within a
+// small part of a pixel of it for the near-round ellipses and thin borders the views draw. Empty
+// for any other shape.
+std::optional<QPainterPath> simpleInsideBand(const QPainterPath& shape, double width) {
+    const int count = shape.elementCount();
+    if (count < 5 || !shape.elementAt(0).isMoveTo()) return std::nullopt;
+    const QRectF bounds = shape.boundingRect();
+    if (bounds.width() <= 0 || bounds.height() <= 0) return std::nullopt;
+    const QRectF inner = bounds.adjusted(width, width, -width, -width);
+    const bool filled = inner.width() <= 0 || inner.height() <= 0;
+    QPainterPath band = shape;
+    band.setFillRule(Qt::OddEvenFill);
+    QPainterPath candidate;
+    if (count == 5) {
+        candidate.addRect(bounds);
+        if (sameElements(shape, candidate)) {
+            if (!filled) band.addRect(inner);
+            return band;
+        }
+        return std::nullopt;
+    }
+    candidate.addEllipse(bounds);
+    if (sameElements(shape, candidate)) {
+        if (!filled) band.addEllipse(inner);
+        return band;
+    }
+    // A rounded rectangle starts where its top-left corner's arc meets the left edge.
+    const QPainterPath::Element first = shape.elementAt(0);
+    const double radius = first.y - bounds.top();
+    if (std::abs(first.x - bounds.left()) > 1e-6 || radius <= 0) return std::nullopt;
+    candidate.clear();
+    candidate.addRoundedRect(bounds, radius, radius);
+    if (!sameElements(shape, candidate)) return std::nullopt;
+    if (!filled) {
+        const double innerRadius = radius - width;
+        if (innerRadius > 0)
+            band.addRoundedRect(inner, innerRadius, innerRadius);
+        else
+            band.addRect(inner);
+    }
+    return band;
+}
+
+}  // namespace
+
 QPainterPath insideBand(const QPainterPath& shape, double width) {
+    if (auto band = simpleInsideBand(shape, width)) return std::move(*band);
     QPainterPathStroker stroker;
     stroker.setWidth(2 * width);
     stroker.setJoinStyle(Qt::MiterJoin);

@@ -36,7 +36,9 @@ QPen dashedPen(const QColor& colour, double width, std::initializer_list<double>
 
 // The band of `width` just inside `shape`'s outline (a border "stroked inside its bounds"),
 // filled with `brush`; the shape's outside stays untouched. A pen, when given, strokes that band
-// instead (for dashes).
+// instead (for dashes). Rectangles, rounded rectangles and ellipses as the helpers above build
+// them get their band from their inset, without stroking and cutting paths (animation frames draw
+// dozens of these).
 QPainterPath insideBand(const QPainterPath& shape, double width);
 void strokeInside(QPainter& painter, const QPainterPath& shape, double width, const QBrush& brush);
 void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 #include <cstdlib>
 
@@ -18,6 +19,36 @@ QImage canvas(int width, int height, double ratio = 1) {
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
+}
+
+// A clear 200 × 200 picture at `ratio` with what `paint` draws antialiased.
+QImage drawn(double ratio, const std::function<void(QPainter&)>& paint) {
+    QImage image = canvas(200, 200, ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter);
+    return image;
+}
+
+// How two pictures' alpha differs: the largest difference at a pixel, the differences summed,
+// and the first picture's alpha summed.
+struct AlphaDifference {
+    int largest = 0;
+    double summed = 0;
+    double total = 0;
+};
+
+AlphaDifference alphaDifference(const QImage& reference, const QImage& other) {
+    AlphaDifference result;
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            const int difference = std::abs(qAlpha(reference.pixel(x, y)) - qAlpha(other.pixel(x, y)));
+            result.largest = std::max(result.largest, difference);
+            result.summed += difference;
+            result.total += qAlpha(reference.pixel(x, y));
+        }
+    }
+    return result;
 }
 
 int alphaAt(const QImage& image, double x, double y) {
@@ -238,36 +269,19 @@ TEST(Painting, StrokeAreaCoversWhatTheStrokerCovers) {
     for (const Case& c : cases) {
         for (double ratio : {1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << ratio);
-            QImage stroked = canvas(200, 200, ratio);
-            QImage filled = canvas(200, 200, ratio);
-            {
-                QPainter painter(&stroked);
-                painter.setRenderHint(QPainter::Antialiasing);
+            const QImage stroked = drawn(ratio, [&](QPainter& painter) {
                 painter.fillPath(QPainterPathStroker(c.pen).createStroke(c.shape), Qt::black);
-            }
-            {
-                QPainter painter(&filled);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.fillPath(Painting::strokeArea(c.shape, c.pen), Qt::black);
-            }
+            });
+            const QImage filled =
+                drawn(ratio, [&](QPainter& painter) { painter.fillPath(Painting::strokeArea(c.shape, c.pen), Qt::black); });
             // The stroker's outline loops over itself on the inside of every joint, where the
             // rasterizer counts a pixel's coverage twice: such pixels come out a little darker
             // than the band's. Anything else (a side moved the wrong way, a missing corner) shows
             // as whole runs of pixels.
-            int largest = 0;
-            double total = 0;
-            double differing = 0;
-            for (int y = 0; y < stroked.height(); ++y) {
-                for (int x = 0; x < stroked.width(); ++x) {
-                    const int difference = std::abs(qAlpha(stroked.pixel(x, y)) - qAlpha(filled.pixel(x, y)));
-                    largest = std::max(largest, difference);
-                    differing += difference;
-                    total += qAlpha(stroked.pixel(x, y));
-                }
-            }
-            EXPECT_GT(total, 0);
-            EXPECT_LE(largest, 64);
-            EXPECT_LE(differing, 0.01 * total);
+            const AlphaDifference difference = alphaDifference(stroked, filled);
+            EXPECT_GT(difference.total, 0);
+            EXPECT_LE(difference.largest, 64);
+            EXPECT_LE(difference.summed, 0.01 * difference.total);
         }
     }
     // The band is two plain outlines, not the stroker's overlapping one.
@@ -275,4 +289,60 @@ TEST(Painting, StrokeAreaCoversWhatTheStrokerCovers) {
         Painting::strokeArea(arcPolygon(0.01, 3.1, 48, 92, 120), outlinePen(2, Qt::MiterJoin));
     EXPECT_EQ(band.fillRule(), Qt::OddEvenFill);
     EXPECT_EQ(band.toSubpathPolygons().size(), 2);
+}
+
+// Rectangles, rounded rectangles and ellipses get their inside band from their inset; any other
+// shape from the stroker.
+TEST(Painting, InsideBandOfSimpleShapesCoversWhatTheGeneralBandCovers) {
+    QPainterPath rect;
+    rect.addRect(QRectF(20.3, 30.6, 120, 70.5));
+    QPainterPath narrow;
+    narrow.addRect(QRectF(20, 20, 3, 100));
+    QPainterPath diamond;  // five elements like a rectangle, but turned
+    diamond.addPolygon(QPolygonF({{100, 20}, {180, 100}, {100, 180}, {20, 100}, {100, 20}}));
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF({{20, 20}, {180, 40}, {60, 170}, {20, 20}}));
+    struct Case {
+        const char* name;
+        QPainterPath shape;
+        double width;
+        bool simple;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", rect, 1, true},
+        {"rectangle, wide border", rect, 6.5, true},
+        {"rectangle narrower than the border", narrow, 2, true},
+        {"rounded", Painting::roundedRect(QRectF(10.5, 20.25, 150, 90), 12), 1, true},
+        {"rounded, corners sharp inside", Painting::roundedRect(QRectF(10, 20, 150, 90), 3), 5, true},
+        {"capsule", Painting::capsule(QRectF(15.5, 60, 170, 28)), 2, true},
+        {"circle", Painting::circle(QPointF(100, 100), 80.3), 1, true},
+        {"circle, thick", Painting::circle(QPointF(100, 100), 40), 16, true},
+        {"ellipse", Painting::ellipse(QRectF(10, 30, 180, 150)), 2, true},
+        {"diamond", diamond, 3, false},
+        {"triangle", triangle, 2, false},
+    };
+    for (const Case& c : cases) {
+        for (double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << ratio);
+            const QImage general = drawn(ratio, [&](QPainter& painter) {
+                QPainterPathStroker stroker;
+                stroker.setWidth(2 * c.width);
+                stroker.setJoinStyle(Qt::MiterJoin);
+                painter.fillPath(stroker.createStroke(c.shape).intersected(c.shape), Qt::black);
+            });
+            const QImage fast =
+                drawn(ratio, [&](QPainter& painter) { Painting::strokeInside(painter, c.shape, c.width, Qt::black); });
+            const AlphaDifference difference = alphaDifference(general, fast);
+            EXPECT_GT(difference.total, 0);
+            if (!c.simple) {
+                EXPECT_EQ(difference.largest, 0);
+                continue;
+            }
+            // The general band is cut out of flattened curves and counts a pixel twice at some
+            // corners, so edge pixels differ by up to half a pixel's coverage; a band moved or
+            // sized wrongly by half a pixel would differ along its whole length.
+            EXPECT_LE(difference.largest, 128);
+            EXPECT_LE(difference.summed, (ratio > 1 ? 0.08 : 0.16) * difference.total);
+        }
+    }
 }
