@@ -73,7 +73,8 @@ void BM_TreemapPaint(benchmark::State& state) {
     for (auto _ : state) {
         // Cold: new inputs, so the resting tiles are laid out and drawn anew.
         if (cold) treemap.view.setInputs(treemap.view.inputs());
-        image.fill(Qt::transparent);
+        // No clearing between frames: a render paints the window's background over every pixel
+        // first, as a window does, and a window has no clear of its own besides.
         treemap.view.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -139,8 +140,7 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
     FrameTimes frames, moves;
     int hoveredLarge = 0;
     const auto paintFrame = [&] {
-        image.fill(Qt::transparent);
-        view.render(&image);
+        view.render(&image);  // over the window's background, as BM_TreemapPaint
         benchmark::DoNotOptimize(image.constBits());
     };
     for (auto _ : state) {
@@ -193,8 +193,7 @@ void BM_TreemapResize(benchmark::State& state) {
     for (auto _ : state) {
         smaller = !smaller;
         treemap.view.resize(smaller ? QSize(1380, 836) : QSize(1400, 850));
-        image.fill(Qt::transparent);
-        treemap.view.render(&image);
+        treemap.view.render(&image);  // over the window's background, as BM_TreemapPaint
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -6,8 +6,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
 #include <cmath>
 
 namespace MapPainting {
@@ -54,7 +58,7 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 }
 
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
-                     double radius, const QPointF& offset) {
+                     double radius, const QPointF& offset, const QRectF& area) {
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
     const double sigma = radius / 2;
     const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
@@ -63,28 +67,198 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
         const double d = i + 1;
         const double weight = 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
         fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
-                        Painting::withOpacity(colour, weight));
+                        Painting::withOpacity(colour, weight), area);
     }
 }
 
+void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
+                               double radius, const QPointF& offset) {
+    if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m11();
+    if (device.type() > QTransform::TxScale || ratio <= 0 || device.m22() != ratio) {
+        paintSoftShadow(painter, rect, cornerRadius, colour, radius, offset);
+        return;
+    }
+    // The rings reach `rings` points out, and a point more for their antialiasing.
+    const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
+    const QRectF moved = rect.translated(offset);
+    const QRectF bounds = moved.adjusted(-rings - 2, -rings - 2, rings + 2, rings + 2);
+    const QRectF onDevice = device.mapRect(bounds);
+    const QPoint origin(static_cast<int>(std::floor(onDevice.left())), static_cast<int>(std::floor(onDevice.top())));
+    // Where the shadow falls within its first device pixel, to a 64th.
+    const int phaseX = qRound((onDevice.left() - origin.x()) * 64);
+    const int phaseY = qRound((onDevice.top() - origin.y()) * 64);
+    const auto number = [](double value) { return QString::number(qRound64(value * 64)); };
+    const QString key = number(rect.width()) + QLatin1Char(',') + number(rect.height()) + QLatin1Char('|') +
+                        number(cornerRadius) + QLatin1Char('|') + QString::number(colour.rgba(), 16) +
+                        QLatin1Char('|') + number(radius) + QLatin1Char('|') + number(offset.x()) +
+                        QLatin1Char(',') + number(offset.y()) + QLatin1Char('|') + number(ratio) +
+                        QLatin1Char('|') + QString::number(phaseX) + QLatin1Char(',') + QString::number(phaseY);
+    auto found = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.key == key; });
+    if (found == pictures_.end()) {
+        Picture picture;
+        picture.key = key;
+        const QSize pixels(static_cast<int>(std::ceil(onDevice.width() + phaseX / 64.0)) + 1,
+                           static_cast<int>(std::ceil(onDevice.height() + phaseY / 64.0)) + 1);
+        // The rings lie outside the moved shape but for its corners and a pixel of antialiasing
+        // along its sides: well inside, the shadow is clear, and no picture holds it.
+        const double inset = cornerRadius + 2;
+        const QRectF hole = moved.adjusted(inset, inset, -inset, -inset);
+        QRegion rim(QRect(QPoint(0, 0), pixels));
+        if (hole.width() > 0 && hole.height() > 0) {
+            const QRectF holeOnDevice = device.mapRect(hole).translated(-origin);
+            rim -= QRect(QPoint(static_cast<int>(std::ceil(holeOnDevice.left())),
+                                static_cast<int>(std::ceil(holeOnDevice.top()))),
+                         QPoint(static_cast<int>(std::floor(holeOnDevice.right())) - 1,
+                                static_cast<int>(std::floor(holeOnDevice.bottom())) - 1));
+        }
+        // Along the straight sides the rings are alike from one pixel to the next: the shadow of
+        // a shorter rectangle, of the same corners and in the same place within a device pixel
+        // at both ends, holds every column and row of this one, its middle ones repeated. Drawn
+        // small, it is laid out to full size, which costs its copies only.
+        const double least = 2 * (cornerRadius + 3);
+        const auto shortened = [ratio, least](double length) {
+            return length <= least ? length : length - std::floor((length - least) * ratio) / ratio;
+        };
+        const QRectF small(rect.topLeft(), QSizeF(shortened(rect.width()), shortened(rect.height())));
+        const int cutX = qRound((rect.width() - small.width()) * ratio);
+        const int cutY = qRound((rect.height() - small.height()) * ratio);
+        QImage drawn(pixels.width() - cutX, pixels.height() - cutY, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(phaseX / 64.0, phaseY / 64.0);
+            p.scale(ratio, ratio);
+            p.translate(-bounds.topLeft());
+            paintSoftShadow(p, small, cornerRadius, colour, radius, offset);
+        }
+        // The column and the row repeated: the middle ones of the short shape's straight sides.
+        const QPointF middle = (small.center() + offset - bounds.topLeft()) * ratio +
+                               QPointF(phaseX / 64.0, phaseY / 64.0);
+        const int repeatX = static_cast<int>(std::floor(middle.x()));
+        const int repeatY = static_cast<int>(std::floor(middle.y()));
+        // [from, to) of the full picture as runs of the small one: (full start, length, small
+        // start, small length).
+        const auto runs = [](int from, int to, int repeat, int cut) {
+            std::vector<std::array<int, 4>> found;
+            const auto add = [&](int a, int b, int source, int sourceLength) {
+                if (b > a) found.push_back({a, b - a, source, sourceLength});
+            };
+            add(from, std::min(to, repeat), from, std::min(to, repeat) - from);
+            const int a = std::max(from, repeat), b = std::min(to, repeat + cut + 1);
+            add(a, b, repeat, 1);
+            const int c = std::max(from, repeat + cut + 1);
+            add(c, to, c - cut, to - c);
+            return found;
+        };
+        for (const QRect& part : rim) {
+            Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
+            QPainter p(&piece.image);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const auto& [x, width, sourceX, sourceWidth] : runs(part.left(), part.right() + 1, repeatX, cutX)) {
+                for (const auto& [y, height, sourceY, sourceHeight] :
+                     runs(part.top(), part.bottom() + 1, repeatY, cutY)) {
+                    p.drawImage(QRectF(x - part.x(), y - part.y(), width, height), drawn,
+                                QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+                }
+            }
+            p.end();
+            picture.rim.push_back(std::move(piece));
+        }
+        // A handful of shapes live at once (a tile lifting, another settling).
+        if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
+        pictures_.push_back(std::move(picture));
+        found = pictures_.end() - 1;
+    }
+    const QTransform back = device.inverted();
+    // One to one in device pixels, wherever the painter's own transform has put the shape.
+    for (const Piece& piece : found->rim)
+        painter.drawImage(back.mapRect(QRectF(piece.pixels.translated(origin))), piece.image);
+}
+
+namespace {
+
+// The rows of `area` the straight middle of the rounded rectangle holds, a little widened; none
+// when `area` is empty or reaches its rounded corners.
+std::optional<std::pair<double, double>> middleRows(const QRectF& rect, double cornerRadius, const QRectF& area) {
+    if (area.isEmpty()) return std::nullopt;
+    const double top = area.top() - 2;
+    const double bottom = area.bottom() + 2;
+    if (top < rect.top() + cornerRadius || bottom > rect.bottom() - cornerRadius) return std::nullopt;
+    return std::make_pair(top, bottom);
+}
+
+}  // namespace
+
+QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
+    if (const auto rows = middleRows(rect, cornerRadius, area)) {
+        QPainterPath band;
+        band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
+        return band;
+    }
+    const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    // An end whose rounded corners the rows reach is kept whole; past the rows, the shape is cut
+    // straight, out of sight.
+    const bool top = area.isEmpty() || area.top() - 2 < rect.top() + r;
+    const bool bottom = area.isEmpty() || area.bottom() + 2 > rect.bottom() - r;
+    if (top && bottom) return Painting::roundedRect(rect, cornerRadius);
+    const double y0 = top ? rect.top() : area.top() - 2;
+    const double y1 = bottom ? rect.bottom() : area.bottom() + 2;
+    QPainterPath path;
+    if (y1 <= y0) return path;
+    const double x0 = rect.left();
+    const double x1 = rect.right();
+    const double d = 2 * r;
+    // The corners as QPainterPath::addRoundedRect draws them.
+    if (top) {
+        path.arcMoveTo(x0, y0, d, d, 180);
+        path.arcTo(x0, y0, d, d, 180, -90);
+        path.arcTo(x1 - d, y0, d, d, 90, -90);
+    } else {
+        path.moveTo(x0, y0);
+        path.lineTo(x1, y0);
+    }
+    if (bottom) {
+        path.arcTo(x1 - d, y1 - d, d, d, 0, -90);
+        path.arcTo(x0, y1 - d, d, d, 270, -90);
+    } else {
+        path.lineTo(x1, y1);
+        path.lineTo(x0, y1);
+    }
+    path.closeSubpath();
+    return path;
+}
+
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
-                     const QBrush& brush) {
+                     const QBrush& brush, const QRectF& area) {
     if (width <= 0 || rect.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (width <= 1) {
+    if (const auto rows = middleRows(rect, cornerRadius, area); rows && rect.width() > 2 * width) {
+        // Within the straight middle the band is its two sides: the same pixels, for those rows.
+        const double top = rows->first;
+        const double bottom = rows->second;
+        painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
+        painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
+        painter.restore();
+        return;
+    }
+    if (width <= 1 && area.isEmpty()) {
         // A hairline is drawn along the band's middle by the rasterizer's line drawing, which costs
-        // a fraction of a fill.
+        // a fraction of a fill on one thread. It blends pixel by pixel, though, and in a picture
+        // drawn in bands on several threads at once the band's fill costs less.
         painter.setPen(QPen(brush, width));
         painter.setBrush(Qt::NoBrush);
         const double half = width / 2;
         painter.drawPath(Painting::roundedRect(rect.adjusted(half, half, -half, -half),
                                                std::max(0.0, cornerRadius - half)));
     } else {
-        QPainterPath band = Painting::roundedRect(rect, cornerRadius);
+        QPainterPath band = roundedRectWithin(rect, cornerRadius, area);
         const QRectF inner = rect.adjusted(width, width, -width, -width);
         if (inner.width() > 0 && inner.height() > 0)
-            band.addPath(Painting::roundedRect(inner, std::max(0.0, cornerRadius - width)).toReversed());
+            band.addPath(roundedRectWithin(inner, std::max(0.0, cornerRadius - width), area).toReversed());
         // The inner outline runs the other way round, so the band stays a band under either fill
         // rule (a perspective transform, as for a leaning tile, does not keep the even-odd rule).
         band.setFillRule(Qt::OddEvenFill);

@@ -6,8 +6,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QString>
 
 #include <utility>
 #include <vector>
@@ -30,12 +34,45 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 // thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the
 // outside is drawn (the shape itself covers its inside), so it costs its outline, not its area,
 // and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
+// `area`, when not empty, bounds what the painter shows (a band of a picture), as below.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
-                     double radius, const QPointF& offset = {});
+                     double radius, const QPointF& offset = {}, const QRectF& area = {});
+
+// The rounded rectangle as far as it shows within the rows of `area` (and a little more), cut
+// straight past them: a fill costs only those rows, where the rasterizer walks every row a
+// shape spans, shown or not. Where the rows cross only its straight middle it is a plain
+// rectangle; all of it when `area` is empty.
+QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area);
+
+// Soft shadows drawn again and again alike (a hovered tile's, every frame while it lifts and
+// leans): each is drawn once, at full strength, into a picture kept by its shape (size, corner,
+// where it falls within a device pixel), colour, radius, offset and density, and then copied in
+// place with the painter's opacity, along its rim only (the shape's inside is clear of it). The
+// last few pictures are kept. Under a transform other than a scale and a move it is drawn as
+// paintSoftShadow draws it.
+class SoftShadowPictures {
+public:
+    void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius,
+               const QPointF& offset = {});
+
+private:
+    // A shadow's rim in pieces, each a picture of its own and where it lies, in device pixels
+    // from the shadow's first pixel.
+    struct Piece {
+        QRect pixels;
+        QImage image;
+    };
+    struct Picture {
+        QString key;
+        std::vector<Piece> rim;
+    };
+    std::vector<Picture> pictures_;
+};
 
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
-// two outlines (even-odd), which costs far less than stroking the outline.
+// two outlines (even-odd), which costs far less than stroking the outline; a band a pixel wide
+// is a hairline, unless `area` is given (a band of a picture drawn on several threads).
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
-                     const QBrush& brush);
+                     const QBrush& brush, const QRectF& area = {});
 
 }  // namespace MapPainting

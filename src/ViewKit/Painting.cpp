@@ -404,6 +404,11 @@ void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen)
     painter.restore();
 }
 
+QPainterPath insideStroke(const QPainterPath& shape, const QPen& pen) {
+    QPainterPathStroker stroker(pen);
+    return stroker.createStroke(insetByHalf(shape, pen.widthF()));
+}
+
 void strokeInsideInBands(QPainter& painter, const QPainterPath& shape, const QPen& pen) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m22();

@@ -42,6 +42,10 @@ QPen dashedPen(const QColor& colour, double width, std::initializer_list<double>
 QPainterPath insideBand(const QPainterPath& shape, double width);
 void strokeInside(QPainter& painter, const QPainterPath& shape, double width, const QBrush& brush);
 void strokeInside(QPainter& painter, const QPainterPath& shape, const QPen& pen);
+// The outline strokeInside fills for `pen`, dashes and all, to be filled with the pen's brush.
+// A painter dashes a pen only where its clip lets it see, and starts the dashes anew past what
+// it skipped: a picture drawn in bands would show the dashes broken at every band's edge.
+QPainterPath insideStroke(const QPainterPath& shape, const QPen& pen);
 // The same for a shape many rows tall (a card): a hairline down a tall edge is hundreds of short
 // spans, which the raster engine hands to its thread pool a few hundred at a time, one hand-over
 // per batch; drawn in bands of a few dozen device rows, each band is blended right away. Pens

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace PoolPainting {
 
@@ -28,6 +29,101 @@ void paintAndWait(const std::function<void()>& paint) {
         return;
     }
     done.acquire();
+}
+
+namespace {
+
+// Bands of at least this many device rows: a thinner band costs more in the shapes it draws
+// again than it saves.
+constexpr int kMinimumBandRows = 48;
+
+struct Bands {
+    std::vector<QImage>* pictures = nullptr;
+    QPoint origin;
+    double ratio = 1;
+    int rows = 0;
+    int count = 0;
+    const BandPaint* paint = nullptr;
+    std::atomic<int> next{0};
+    QSemaphore done;
+
+    // Takes bands until none is left; returns how many it drew.
+    int drawBands() {
+        int drawn = 0;
+        for (int band = next.fetch_add(1); band < count; band = next.fetch_add(1)) {
+            draw(band);
+            ++drawn;
+        }
+        return drawn;
+    }
+
+    void draw(int band) {
+        const QImage& first = pictures->front();
+        const int top = static_cast<int>(static_cast<qint64>(first.height()) * band / count);
+        const int bottom = static_cast<int>(static_cast<qint64>(first.height()) * (band + 1) / count);
+        if (bottom <= top) return;
+        // Each band paints through images of its own over the pictures' rows: a picture takes one
+        // painter at a time, but its rows may be written from several threads at once.
+        std::vector<QImage> slices;
+        slices.reserve(pictures->size());
+        for (QImage& picture : *pictures) {
+            QImage slice(picture.bits() + static_cast<qsizetype>(top) * picture.bytesPerLine(), picture.width(),
+                         bottom - top, picture.bytesPerLine(), picture.format());
+            slice.fill(Qt::transparent);
+            slice.setDevicePixelRatio(ratio);
+            slices.push_back(std::move(slice));
+        }
+        std::vector<std::unique_ptr<QPainter>> owners;
+        std::vector<QPainter*> painters;
+        for (QImage& slice : slices) {
+            owners.push_back(std::make_unique<QPainter>(&slice));
+            QPainter* painter = owners.back().get();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->translate(-origin.x() / ratio, -(origin.y() + top) / ratio);
+            painters.push_back(painter);
+        }
+        (*paint)(painters, QRectF(origin.x() / ratio, (origin.y() + top) / ratio, first.width() / ratio,
+                                  (bottom - top) / ratio));
+    }
+};
+
+}  // namespace
+
+std::vector<QImage> paintInBands(const QSize& pixels, double ratio, int pictures, const BandPaint& paint) {
+    std::vector<QImage> images;
+    for (int i = 0; i < std::max(pictures, 0); ++i) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio > 0 ? ratio : 1);
+        images.push_back(std::move(image));
+    }
+    paintInBands(images, QPoint(0, 0), paint);
+    return images;
+}
+
+void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const BandPaint& paint) {
+    if (pictures.empty()) return;
+    const QSize pixels = pictures.front().size();
+    if (pixels.isEmpty()) return;
+    // Detached here, on the calling thread, before any band writes through the pictures' rows.
+    for (QImage& picture : pictures)
+        picture.bits();
+    auto bands = std::make_shared<Bands>();
+    bands->pictures = &pictures;
+    bands->origin = origin;
+    bands->ratio = pictures.front().devicePixelRatio() > 0 ? pictures.front().devicePixelRatio() : 1;
+    bands->paint = &paint;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const bool pooled = pool && !pool->contains(QThread::currentThread());
+    bands->count = std::clamp(pixels.height() / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
+    // Each helper releases the bands it drew. The caller draws only when no helper could start:
+    // its own large fills would be handed to the pool, busy with the bands, and wait there.
+    int helpers = 0;
+    for (int i = 0; pooled && i < bands->count; ++i) {
+        if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+        ++helpers;
+    }
+    const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
+    bands->done.acquire(bands->count - drawnHere);
 }
 
 struct LayeredPicture::State {

@@ -7,6 +7,7 @@
 // widgets, no QPixmap).
 
 #include <QImage>
+#include <QPoint>
 #include <QRectF>
 #include <QSize>
 
@@ -21,6 +22,22 @@ namespace PoolPainting {
 // Runs `paint` on a pool thread while the caller waits, so `paint` may read the caller's state.
 // When no pool thread is free it runs on the calling thread.
 void paintAndWait(const std::function<void()>& paint);
+
+// Pictures of `pixels` device pixels at `ratio`, clear where nothing is drawn, drawn in bands of
+// rows at once: each band on a pool thread of its own, the calling thread taking bands too, then
+// waiting for the rest. `paint(painters, band)` draws the whole scene in logical coordinates,
+// one painter per picture (in order, antialiased), each writing only its band's rows; `band` is
+// the band's logical rectangle, so that `paint` may skip what lies wholly outside it. Every pixel
+// is drawn by one band with every shape in order, so the pictures equal ones drawn at once.
+// `paint` runs on several threads at the same time: it must only read, and what it reads must
+// hold still until this returns. Without a free pool thread the caller draws every band.
+using BandPaint = std::function<void(const std::vector<QPainter*>& painters, const QRectF& band)>;
+std::vector<QImage> paintInBands(const QSize& pixels, double ratio, int pictures, const BandPaint& paint);
+// The same into `pictures` as they are (of one size and density; cleared first), whose top-left
+// pixel stands at `origin` device pixels in the scene: the painters are moved so that `paint`
+// still draws in the scene's coordinates, and `band` is in them too. The pictures' storage is
+// reused, which spares a picture drawn every frame its allocation.
+void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const BandPaint& paint);
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

@@ -207,14 +207,13 @@ QImage threadedIcon(const QString& name, int pixelSize, const QColor& colour, in
     static QHash<QString, QImage> images;
     const int devicePixels = qMax(1, qCeil(pixelSize * ratio - 1e-6));
     const QString key = cacheKey(name, devicePixels, ratio, colour, fontWeight);
-    {
-        const QMutexLocker lock(&mutex);
-        const auto found = images.constFind(key);
-        if (found != images.constEnd()) return *found;
-    }
+    // Rendered under the lock too: pictures drawn in bands ask on several threads at once, and
+    // the symbols' sources are read through a cache of their own.
+    const QMutexLocker lock(&mutex);
+    const auto found = images.constFind(key);
+    if (found != images.constEnd()) return *found;
     QImage image = render(name, devicePixels, colour, fontWeight);
     image.setDevicePixelRatio(ratio);
-    const QMutexLocker lock(&mutex);
     if (images.size() >= 512) images.clear();
     images.insert(key, image);
     return image;

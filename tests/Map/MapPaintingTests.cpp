@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Map/MapPainting.h"
+#include "ViewKit/PictureDifference.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 TEST(MapPainting, HighlightedNamesKeepTheirMarksWhenShortened) {
     const std::vector<HighlightRun> runs = {
@@ -20,4 +25,35 @@ TEST(MapPainting, HighlightedNamesKeepTheirMarksWhenShortened) {
     EXPECT_EQ(shortened.left(3), QStringLiteral("my-"));
     EXPECT_FALSE(shortMarks[2]);
     EXPECT_TRUE(shortMarks[3]);
+}
+
+TEST(MapPainting, AKeptShadowLooksAsOneDrawnAndFadesWithThePainter) {
+    const QColor colour(40, 30, 90, 56);
+    MapPainting::SoftShadowPictures kept;
+    for (const double ratio : {1.0, 2.0}) {
+        // A large shape (its sides laid out from a short one) and a small one, off the pixel grid.
+        for (const QRectF& rect : {QRectF(20.5, 14.25, 301.5, 177.75), QRectF(9.5, 11.5, 20, 16)}) {
+            SCOPED_TRACE(testing::Message() << ratio << " " << rect.width());
+            const auto picture = [&](double opacity, bool fromKept) {
+                QImage image(QSize(360, 220) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setOpacity(opacity);
+                if (fromKept)
+                    kept.paint(painter, rect, 9, colour, 7, QPointF(0, 4));
+                else
+                    MapPainting::paintSoftShadow(painter, rect, 9, colour, 7, QPointF(0, 4));
+                return image;
+            };
+            const QImage drawn = picture(1, false);
+            EXPECT_LE(largestDifference(drawn, picture(1, true)), 1);
+            EXPECT_LE(largestDifference(drawn, picture(1, true)), 1);  // from the kept picture this time
+            // At half opacity: the kept picture at half strength, within the rings' overlaps.
+            EXPECT_LE(largestDifference(picture(0.5, false), picture(0.5, true)), 3);
+            EXPECT_GT(qAlpha(drawn.pixel(QPoint(int(rect.center().x() * ratio), int((rect.bottom() + 4) * ratio)))),
+                      0);
+        }
+    }
 }

@@ -172,6 +172,36 @@ TEST(MapTileRules, HatchingPressAndTexts) {
     EXPECT_EQ(lookOf(tileOf(file("/r/g", 2000), 100, 100)).toolTip, "/r/g · 2 KB. Click to inspect.");
 }
 
+TEST(TreemapRules, LiveCutsTakeLiveTopTilesAloneAndTheOutermostLiveNestedTiles) {
+    using TreemapRules::LiveCuts;
+    // Levels in drawing order: a (0) with a1 (1) holding a11, a12 (2) and a2 (1); b (0); c (0)
+    // with c1 (1).
+    const std::vector<int> levels{0, 1, 2, 2, 1, 0, 0, 1};
+    const auto live = [](std::initializer_list<size_t> indices) {
+        std::vector<bool> flags(8, false);
+        for (const size_t index : indices)
+            flags[index] = true;
+        return flags;
+    };
+    struct Case {
+        const char* name;
+        std::vector<bool> live;
+        LiveCuts cuts;
+    } cases[] = {
+        {"nothing live", live({}), {}},
+        {"a top tile: alone, what it holds stays", live({0}), {{0}, {}}},
+        {"a nested tile and one inside it: the outer one", live({1, 3}), {{}, {1}}},
+        {"a top tile fading while a tile inside hovers", live({0, 2}), {{0}, {2}}},
+        {"siblings inside one tile", live({2, 3, 4}), {{}, {2, 3, 4}}},
+        {"past a live nested tile's subtree the walk is free again", live({1, 4, 7}), {{}, {1, 4, 7}}},
+        {"top tiles apart", live({5, 6}), {{5, 6}, {}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TreemapRules::liveCuts(levels, c.live), c.cuts) << c.name;
+    // Flags shorter than the levels: the rest are at rest.
+    EXPECT_EQ(TreemapRules::liveCuts(levels, {false, true}), (LiveCuts{{}, {1}}));
+}
+
 TEST(TreemapRules, PassCoversTheAreaAndDerivesSearchFlags) {
     TreemapInputs inputs;
     inputs.root =

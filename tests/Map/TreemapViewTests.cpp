@@ -345,3 +345,42 @@ TEST(TreemapView, ALeaningTileKeepsItsBodyLightAndItsEdgeAThinBand) {
     // The hover brightens the body a little; it never fills it with the edge's ink.
     EXPECT_LT(std::abs(leaning.lightness() - atRest.lightness()), 30);
 }
+
+TEST(TreemapView, AHoverFrameRedrawsTheLiveTileAndLeavesTheRestAsAtRest) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // Reduced motion: hovered tiles lift and brighten but never lean past their shadows.
+        TreemapHarness h(mixedFolder(), {600, 400}, true);
+        const auto render = [&] {
+            QImage image(h.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            h.view.render(&image);
+            return image;
+        };
+        const QImage atRest = render();
+        // A nested tile, then a top-level one.
+        for (const char* const id : {"/r/a/x", "/r/b"}) {
+            SCOPED_TRACE(id);
+            h.view.pointerAt(h.bodyPoint(id));
+            h.settle();
+            ASSERT_TRUE(h.view.tileState(id) && h.view.tileState(id)->hovering);
+            const QImage hovered = render();
+            // The lifted shadow reaches some 13 points past the tile.
+            const QRectF live = h.view.drawnRect(id).adjusted(-16, -16, 16, 16);
+            int changedOutside = 0;
+            for (int y = 0; y < atRest.height(); y += 3) {
+                for (int x = 0; x < atRest.width(); x += 3) {
+                    if (live.contains(QPointF(x, y) / ratio)) continue;
+                    if (atRest.pixel(x, y) != hovered.pixel(x, y)) ++changedOutside;
+                }
+            }
+            EXPECT_EQ(changedOutside, 0);
+            const QPoint inside = (h.view.drawnRect(id).center() * ratio).toPoint();
+            EXPECT_NE(atRest.pixel(inside), hovered.pixel(inside));
+        }
+        h.view.pointerGone();
+        h.settle();
+        EXPECT_EQ(render(), atRest);
+    }
+}
+

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewKit/Painting.h"
+#include "ViewKit/PictureDifference.h"
 #include "ViewKit/PoolPainting.h"
 #include "ViewKit/SymbolCatalog.h"
 
@@ -99,19 +100,6 @@ QRectF shapeBounds(int shape) {
     }
 }
 
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
-
 }  // namespace
 
 TEST(PoolPainting, LayersInPartsComeOutAsOnePicture) {
@@ -158,6 +146,63 @@ TEST(PoolPainting, LayersInPartsComeOutAsOnePicture) {
     const QImage empty = PoolPainting::LayeredPicture::start(QSize(4, 3), 1, {}, {})->wait();
     EXPECT_EQ(empty.size(), QSize(4, 3));
     EXPECT_EQ(empty.pixel(1, 1), 0u);
+}
+
+TEST(PoolPainting, BandsComeOutAsOnePictureWhereverItStands) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // Tall enough for several bands; the shapes cross their seams.
+        const QSize pixels(int(80 * ratio), int(400 * ratio));
+        const auto scene = [](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int repeat = 0; repeat < 4; ++repeat) {
+                painter.save();
+                painter.translate(0, repeat * 95.5);
+                for (int shape = 0; shape < 3; ++shape)
+                    paintShape(painter, shape);
+                // Dashes stroked by the painter start anew at a band's edge; as an outline they
+                // hold.
+                const QPen dashes = Painting::dashedPen(Qt::darkGreen, 2.2, {5, 3});
+                painter.fillPath(Painting::insideStroke(Painting::roundedRect(QRectF(12.5, 40.25, 40, 44.5), 9), dashes),
+                                 dashes.brush());
+                painter.restore();
+            }
+        };
+        QImage whole(pixels, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            scene(painter);
+        }
+        QMutex mutex;
+        QRectF covered;
+        const std::vector<QImage> banded =
+            PoolPainting::paintInBands(pixels, ratio, 2, [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                {
+                    const QMutexLocker lock(&mutex);
+                    covered |= band;
+                }
+                scene(*painters[0]);  // the second picture stays clear
+            });
+        ASSERT_EQ(banded.size(), 2u);
+        EXPECT_EQ(banded[0].devicePixelRatio(), ratio);
+        EXPECT_LE(largestDifference(whole, banded[0]), 2);
+        EXPECT_EQ(covered, QRectF(0, 0, 80, 400));
+        QImage clear(pixels, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        EXPECT_EQ(largestDifference(clear, banded[1]), 0);
+
+        // Into a kept picture, whose top-left stands 30 by 120 device pixels into the scene, over
+        // what it held before.
+        std::vector<QImage> part{QImage(QSize(int(40 * ratio), int(200 * ratio)), QImage::Format_ARGB32_Premultiplied)};
+        part[0].setDevicePixelRatio(ratio);
+        part[0].fill(Qt::red);
+        PoolPainting::paintInBands(part, QPoint(30, 120), [&](const std::vector<QPainter*>& painters, const QRectF&) {
+            scene(*painters[0]);
+        });
+        EXPECT_LE(largestDifference(whole.copy(QRect(QPoint(30, 120), part[0].size())), part[0]), 3);  // rounding
+    }
 }
 
 TEST(PoolPainting, PartsShareTheDrawingWorkEvenly) {

@@ -85,4 +85,22 @@ EmphasisMotion emphasisMotion(const TreemapInputs& before, const TreemapInputs& 
     return EmphasisMotion::none;
 }
 
+LiveCuts liveCuts(const std::vector<int>& levels, const std::vector<bool>& live) {
+    LiveCuts cuts;
+    // The level of the live nested tile whose subtree the walk is in; none outside every one.
+    int enclosingLevel = -1;
+    for (size_t i = 0; i < levels.size() && i < live.size(); ++i) {
+        const int level = levels[i];
+        if (enclosingLevel >= 0 && level <= enclosingLevel) enclosingLevel = -1;
+        if (!live[i]) continue;
+        if (level <= 0) {
+            cuts.ground.push_back(i);
+        } else if (enclosingLevel < 0) {
+            cuts.nested.push_back(i);
+            enclosingLevel = level;
+        }
+    }
+    return cuts;
+}
+
 }  // namespace TreemapRules

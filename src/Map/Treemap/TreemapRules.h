@@ -88,4 +88,20 @@ QString exploreToolTip(const DiskNode& node);
 enum class EmphasisMotion { none, category, spotlight, cleanup, inspection };
 EmphasisMotion emphasisMotion(const TreemapInputs& before, const TreemapInputs& after);
 
+// The tiles at rest are kept as pictures (all of them, and the nested tiles alone); a frame
+// draws them with the places of the live tiles (hovered, fading, leaning or pressed) cut out and
+// draws the live tiles over the cuts. Given each tile's level in drawing order (a tile before the
+// tiles nested in it) and whether it is live: `ground`, the live top-level tiles, drawn alone
+// under the nested tiles at rest inside them; `nested`, the live nested tiles that no other live
+// nested tile encloses, drawn with what they enclose over their enclosing tiles at rest. Indices
+// in drawing order.
+struct LiveCuts {
+    std::vector<size_t> ground;
+    std::vector<size_t> nested;
+
+    bool empty() const { return ground.empty() && nested.empty(); }
+    bool operator==(const LiveCuts&) const = default;
+};
+LiveCuts liveCuts(const std::vector<int>& levels, const std::vector<bool>& live);
+
 }  // namespace TreemapRules

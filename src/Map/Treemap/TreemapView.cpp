@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QRegion>
 #include <QRadialGradient>
 #include <QToolTip>
 #include <QTransform>
@@ -57,6 +59,53 @@ QRectF lerp(const QRectF& from, const QRectF& to, double t) {
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
             mix(from.height(), to.height())};
+}
+
+// The affine transform that agrees with the perspective `transform` at `point` and near it.
+QTransform locallyAffine(const QTransform& transform, const QPointF& point) {
+    const QPointF at = transform.map(point);
+    const QPointF alongX = (transform.map(point + QPointF(0.5, 0)) - transform.map(point - QPointF(0.5, 0)));
+    const QPointF alongY = (transform.map(point + QPointF(0, 0.5)) - transform.map(point - QPointF(0, 0.5)));
+    return {alongX.x(),
+            alongX.y(),
+            alongY.x(),
+            alongY.y(),
+            at.x() - alongX.x() * point.x() - alongY.x() * point.y(),
+            at.y() - alongX.y() * point.x() - alongY.y() * point.y()};
+}
+
+// The band of `width` just inside the rounded rectangle's edge, leaning by the perspective
+// `transform`, drawn at `ratio` device pixels a point: as many hairlines of a device pixel as
+// the band is device pixels wide, side by side. A hairline costs its length; a fill of a
+// leaning band costs every row it spans, many times more.
+void drawLeanedEdge(QPainter& painter, const QTransform& transform, const QRectF& rect, double cornerRadius,
+                    double width, const QBrush& brush, double ratio) {
+    if (width <= 0 || rect.isEmpty()) return;
+    const int lines = std::max(1, static_cast<int>(std::lround(width * ratio)));
+    QPen pen(brush, 0);
+    pen.setCosmetic(true);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (int k = 0; k < lines; ++k) {
+        const double in = (k + 0.5) * width / lines;
+        const QRectF line = rect.adjusted(in, in, -in, -in);
+        if (line.width() <= 0 || line.height() <= 0) break;
+        painter.drawPath(transform.map(Painting::roundedRect(line, std::max(0.0, cornerRadius - in))));
+    }
+    painter.restore();
+}
+
+// `top` laid over `bottom`, as the painter's source-over blends them.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (a <= 0) return Qt::transparent;
+    const auto mix = [&](double t, double b) {
+        return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a;
+    };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                            static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                            static_cast<float>(mix(top.blueF(), bottom.blueF())), static_cast<float>(a));
 }
 
 QFont noticeTitleFont() {
@@ -150,7 +199,7 @@ void TreemapView::placeScanIndicator() {
 }
 
 double TreemapView::now() const {
-    return timeline_.now();
+    return frameTime_ ? *frameTime_ : timeline_.now();
 }
 
 void TreemapView::setInputs(const TreemapInputs& inputs) {
@@ -587,6 +636,10 @@ void TreemapView::refreshAnimation() {
 void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // One instant for the whole frame: parts of it are drawn on several threads at once, and
+    // they must agree on where every tile stands.
+    frameTime_ = timeline_.now();
+    const auto unfreeze = qScopeGuard([this] { frameTime_.reset(); });
     const double at = now();
     // Tiles that have faded out are gone for good.
     std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
@@ -610,7 +663,8 @@ void TreemapView::paintEvent(QPaintEvent*) {
     }
 }
 
-void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const {
+void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest, TilePart part,
+                             const QRectF& area) const {
     const double at = now();
     for (size_t i = first; i < last; ++i) {
         const MapTile& tile = pass_.tiles[i];
@@ -620,8 +674,10 @@ void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool 
         double presence = 1;
         if (const auto m = motions_.find(id); m != motions_.end())
             presence = std::clamp(m->second.presence.valueAt(at), 0.0, 1.0);
-        paintTile(painter, tile, rect, presence, rest);
-        if (const std::optional<QRectF> button = exploreButtonRect(tile)) {
+        paintTile(painter, tile, rect, presence, rest, part, area);
+        if (part == TilePart::shadow) continue;
+        if (const std::optional<QRectF> button = exploreButtonRect(tile);
+            button && (area.isEmpty() || button->intersects(area))) {
             painter.save();
             painter.setOpacity(presence);
             paintExploreButton(painter, tile, *button);
@@ -649,71 +705,347 @@ size_t TreemapView::subtreeEnd(size_t index) const {
     return end;
 }
 
-void TreemapView::paintResting(QPainter& painter) {
-    const double ratio = devicePixelRatioF();
+double TreemapView::paintRatio(const QPainter& painter) const {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22())
+        return device.m11();
+    return devicePixelRatioF();
+}
+
+void TreemapView::ensureRestingPictures(double ratio) {
     const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
-    if (layer_.isNull() || !(key == layerKey_)) {
-        layer_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer_.setDevicePixelRatio(ratio);
-        layer_.fill(Qt::transparent);
-        PoolPainting::paintAndWait([this] {
-            QPainter layerPainter(&layer_);
-            layerPainter.setRenderHint(QPainter::Antialiasing);
-            paintTiles(layerPainter, 0, pass_.tiles.size(), true);
-        });
-        layerKey_ = key;
-    }
-    // The tiles that look other than at rest, outermost first: their places are cleared (down to
-    // what their enclosing tiles show there) and they are drawn live with what lies inside them.
-    std::vector<size_t> live;
-    for (size_t i = 0; i < pass_.tiles.size();) {
-        if (isLive(pass_.tiles[i])) {
-            live.push_back(i);
-            i = subtreeEnd(i);
-        } else {
-            ++i;
+    if (hasLayers_ && key == layerKey_) return;
+    // Drawn anew into the pictures there are when they keep their size: new inputs then cost
+    // no new storage, which the bands would first have to fault in page by page.
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    std::vector<QImage> pictures{std::move(resting_), std::move(nested_)};
+    for (QImage& picture : pictures) {
+        if (picture.size() != pixels || picture.devicePixelRatio() != ratio) {
+            picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(ratio);
         }
     }
-    if (live.empty()) {
-        painter.drawImage(QPointF(0, 0), layer_);
+    PoolPainting::paintInBands(pictures, QPoint(0, 0), [this](const std::vector<QPainter*>& painters, const QRectF& band) {
+        paintRestingTiles(*painters[0], *painters[1], band);
+        // Then the band's nested tiles over its top-level ones, pixel for pixel.
+        const auto* nested = static_cast<const QImage*>(painters[1]->device());
+        painters[0]->resetTransform();
+        painters[0]->drawImage(QPointF(0, 0), *nested);
+    });
+    resting_ = std::move(pictures[0]);
+    nested_ = std::move(pictures[1]);
+    layerKey_ = key;
+    hasLayers_ = true;
+}
+
+void TreemapView::paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const {
+    // What a tile draws reaches past its rectangle by its shadow and its accent glow.
+    constexpr double kReach = 16;
+    for (size_t i = 0; i < pass_.tiles.size(); ++i) {
+        const MapTile& tile = pass_.tiles[i];
+        if (!drawnRect(tile.id()).adjusted(-kReach, -kReach, kReach, kReach).intersects(band)) continue;
+        paintTiles(tile.level == 0 ? top : nested, i, i + 1, true, TilePart::whole, band);
+    }
+}
+
+double TreemapView::placeRadius(const MapTile& tile) {
+    return tile.level == 0 ? 9.0 : 6.0;
+}
+
+QPainterPath TreemapView::place(const MapTile& tile) const {
+    return Painting::roundedRect(drawnRect(tile.id()), placeRadius(tile));
+}
+
+namespace {
+
+// A tile's place: a rounded rectangle.
+struct Place {
+    QRectF rect;
+    double radius = 0;
+};
+
+// How a rounded place meets the device pixels at a density: the pixels it covers whole, the
+// pixels along its straight sides that it covers in part (each side's by the same fraction),
+// and the squares of its rounded corners.
+struct PlacePixels {
+    QRegion whole;
+    struct Side {
+        QRect pixels;
+        double covered = 0;
+    };
+    std::vector<Side> sides;
+    // Each corner's square, and the place's shape there: a rounded rectangle of the place's
+    // corner, no larger than the place, reaching well past the square (the place's whole shape
+    // when it is too small for its corners to stand apart). A clip of the whole shape would cost
+    // every row the place spans.
+    struct Corner {
+        QRect square;
+        QPainterPath shape;
+    };
+    std::vector<Corner> corners;
+    // Every pixel it touches.
+    QRegion touched;
+};
+
+PlacePixels pixelsOf(const Place& place, double ratio) {
+    PlacePixels pixels;
+    const QRectF d(place.rect.x() * ratio, place.rect.y() * ratio, place.rect.width() * ratio,
+                   place.rect.height() * ratio);
+    const double k = std::clamp(place.radius * ratio, 0.0, std::min(d.width(), d.height()) / 2);
+    if (d.width() <= 0 || d.height() <= 0) return pixels;
+    const auto up = [](double v) { return static_cast<int>(std::ceil(v)); };
+    const auto down = [](double v) { return static_cast<int>(std::floor(v)); };
+    // Columns and rows: the sides' outer and inner whole pixels, and where the corners end.
+    const int left = down(d.left()), fullLeft = up(d.left());
+    const int right = up(d.right()), fullRight = down(d.right());
+    const int top = down(d.top()), fullTop = up(d.top());
+    const int bottom = up(d.bottom()), fullBottom = down(d.bottom());
+    const int cornerLeft = std::min(up(d.left() + k), right), cornerRight = std::max(down(d.right() - k), left);
+    const int cornerTop = std::min(up(d.top() + k), bottom), cornerBottom = std::max(down(d.bottom() - k), top);
+    const auto span = [](int x0, int y0, int x1, int y1) {  // [x0, x1) × [y0, y1)
+        return x1 > x0 && y1 > y0 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
+    };
+    pixels.touched = QRegion(span(left, top, right, bottom));
+    if (cornerLeft > cornerRight || cornerTop > cornerBottom) {
+        // Too small for its corners to stand apart: all of it through a clip.
+        pixels.corners.push_back({span(left, top, right, bottom), Painting::roundedRect(place.rect, place.radius)});
+        return pixels;
+    }
+    pixels.whole = QRegion(span(fullLeft, cornerTop, fullRight, cornerBottom)) +
+                   QRegion(span(cornerLeft, fullTop, cornerRight, fullBottom));
+    const auto side = [&](const QRect& rect, double covered) {
+        if (!rect.isEmpty() && covered > 0) pixels.sides.push_back({rect, covered});
+    };
+    if (fullLeft > left) side(span(left, cornerTop, fullLeft, cornerBottom), fullLeft - d.left());
+    if (right > fullRight) side(span(fullRight, cornerTop, right, cornerBottom), d.right() - fullRight);
+    if (fullTop > top) side(span(cornerLeft, top, cornerRight, fullTop), fullTop - d.top());
+    if (bottom > fullBottom) side(span(cornerLeft, fullBottom, cornerRight, bottom), d.bottom() - fullBottom);
+    const QRectF& r = place.rect;
+    const QSizeF reach(std::min(r.width(), 2 * (place.radius + 2)), std::min(r.height(), 2 * (place.radius + 2)));
+    const std::pair<QRect, QPointF> corners[] = {
+        {span(left, top, cornerLeft, cornerTop), r.topLeft()},
+        {span(cornerRight, top, right, cornerTop), QPointF(r.right() - reach.width(), r.top())},
+        {span(left, cornerBottom, cornerLeft, bottom), QPointF(r.left(), r.bottom() - reach.height())},
+        {span(cornerRight, cornerBottom, right, bottom),
+         QPointF(r.right() - reach.width(), r.bottom() - reach.height())}};
+    for (const auto& [square, at] : corners) {
+        if (!square.isEmpty()) pixels.corners.push_back({square, Painting::roundedRect(QRectF(at, reach), place.radius)});
+    }
+    return pixels;
+}
+
+// The part of `picture` (drawn at the painter's density, its top-left at the view's) within
+// `area` (its pixels) that lies inside the places `within` (all of it when there are none) and
+// outside the places `without`, which lie each inside one of `within` or apart from them; the
+// places' rims come out antialiased. Places of one list never overlap (sibling tiles). The
+// pixels the places cover whole or leave whole are copied one to one, a place's straight sides
+// with the part of them it covers as opacity, and only its rounded corners through a clip: a
+// clip costs every row it spans.
+void drawPicturePart(QPainter& painter, const QImage& picture, const std::vector<Place>& within,
+                     const std::vector<Place>& without, const QRect& area) {
+    const double ratio = picture.devicePixelRatio();
+    const auto logical = [ratio](const QRect& pixels) {
+        return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio);
+    };
+    const QRegion bounds = area & QRect(QPoint(0, 0), picture.size());
+    const double opacity = painter.opacity();
+    const auto copy = [&](const QRegion& region, double part) {
+        if (part <= 0) return;
+        painter.setOpacity(opacity * std::min(part, 1.0));
+        for (const QRect& rect : region & bounds)
+            painter.drawImage(logical(rect), picture, QRectF(rect));
+    };
+    // A rounded corner through a clip of the place's shape there (or of the square less it).
+    const auto corner = [&](const PlacePixels::Corner& corner, bool inside, const QRegion& skip) {
+        const QRegion region = (QRegion(corner.square) & bounds) - skip;
+        if (region.isEmpty()) return;
+        QPainterPath clip = corner.shape;
+        if (!inside) {
+            clip.addRect(logical(corner.square));
+            clip.setFillRule(Qt::OddEvenFill);
+        }
+        painter.save();
+        painter.setClipPath(clip, Qt::IntersectClip);
+        for (const QRect& rect : region)
+            painter.drawImage(logical(rect), picture, QRectF(rect));
+        painter.restore();
+    };
+    std::vector<PlacePixels> in, out;
+    QRegion outTouched;
+    for (const Place& place : within)
+        in.push_back(pixelsOf(place, ratio));
+    for (const Place& place : without) {
+        out.push_back(pixelsOf(place, ratio));
+        outTouched += out.back().touched;
+    }
+    QRegion whole;
+    if (within.empty()) {
+        whole = bounds;
+    } else {
+        for (const PlacePixels& pixels : in)
+            whole += pixels.whole;
+    }
+    copy(whole - outTouched, 1);
+    for (size_t i = 0; i < in.size(); ++i) {
+        for (const PlacePixels::Side& side : in[i].sides)
+            copy(QRegion(side.pixels) - outTouched, side.covered);
+        painter.setOpacity(opacity);
+        for (const PlacePixels::Corner& square : in[i].corners)
+            corner(square, true, outTouched);
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        // Around a cut-out place: what it leaves whole of its pixels, and its rim in part.
+        QRegion rim;
+        for (const PlacePixels::Side& side : out[i].sides)
+            rim += side.pixels;
+        for (const PlacePixels::Corner& square : out[i].corners)
+            rim += square.square;
+        QRegion open = out[i].touched - out[i].whole - rim;
+        if (!within.empty()) open &= whole;
+        copy(open, 1);
+        for (const PlacePixels::Side& side : out[i].sides)
+            copy(within.empty() ? QRegion(side.pixels) : QRegion(side.pixels) & whole, 1 - side.covered);
+        painter.setOpacity(opacity);
+        for (const PlacePixels::Corner& square : out[i].corners)
+            corner(square, false, within.empty() ? QRegion() : QRegion(square.square) - whole);
+    }
+    painter.setOpacity(opacity);
+}
+
+}  // namespace
+
+void TreemapView::paintResting(QPainter& painter) {
+    const double ratio = paintRatio(painter);
+    ensureRestingPictures(ratio);
+    std::vector<int> levels;
+    std::vector<bool> live;
+    levels.reserve(pass_.tiles.size());
+    live.reserve(pass_.tiles.size());
+    for (const MapTile& tile : pass_.tiles) {
+        levels.push_back(tile.level);
+        live.push_back(isLive(tile));
+    }
+    const TreemapRules::LiveCuts cuts = TreemapRules::liveCuts(levels, live);
+    if (cuts.empty()) {
+        painter.drawImage(QPointF(0, 0), resting_);
+        livePicture_ = QImage();
         return;
     }
-    QImage frame = layer_.copy();
-    {
-        QPainter framePainter(&frame);
-        framePainter.setRenderHint(QPainter::Antialiasing);
-        for (const size_t index : live) {
-            const MapTile& tile = pass_.tiles[index];
-            const QPainterPath place =
-                Painting::roundedRect(drawnRect(tile.id()), tile.level == 0 ? 9.0 : 6.0);
-            framePainter.save();
-            framePainter.setClipPath(place);
-            framePainter.setCompositionMode(QPainter::CompositionMode_Clear);
-            framePainter.fillRect(place.boundingRect().adjusted(-1, -1, 1, 1), Qt::transparent);
-            framePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            // The enclosing tiles, at rest, show through the cleared place.
-            int level = tile.level;
-            std::vector<size_t> ancestors;
-            for (size_t j = index; j-- > 0 && level > 0;) {
-                if (pass_.tiles[j].level == level - 1) {
-                    ancestors.push_back(j);
-                    --level;
-                }
-            }
-            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-                const MapTile& ancestor = pass_.tiles[*it];
-                paintTile(framePainter, ancestor, drawnRect(ancestor.id()), 1, true);
-            }
-            framePainter.restore();
-        }
-        for (const size_t index : live)
-            paintTiles(framePainter, index, subtreeEnd(index), false);
+    const auto placeOf = [this](size_t index) {
+        const MapTile& tile = pass_.tiles[index];
+        return Place{drawnRect(tile.id()), placeRadius(tile)};
+    };
+    // The top-level tile each live nested tile lies in, and whether that one is live too.
+    const auto topOf = [this](size_t index) {
+        while (index > 0 && pass_.tiles[index].level > 0)
+            --index;
+        return index;
+    };
+    const auto isLiveTop = [&cuts](size_t index) {
+        return std::binary_search(cuts.ground.begin(), cuts.ground.end(), index);
+    };
+    std::vector<Place> groundCuts, nestedCuts, cutOfResting;
+    for (const size_t index : cuts.ground) {
+        groundCuts.push_back(placeOf(index));
+        cutOfResting.push_back(groundCuts.back());
     }
-    painter.drawImage(QPointF(0, 0), frame);
+    for (const size_t index : cuts.nested) {
+        nestedCuts.push_back(placeOf(index));
+        // One in a live top-level tile is cut with it.
+        if (!isLiveTop(topOf(index))) cutOfResting.push_back(nestedCuts.back());
+    }
+    const QRect everything(QPoint(0, 0), resting_.size());
+    // In drawing order: the tiles at rest around the live ones and the live top-level tiles'
+    // shadows; the live top-level tiles with the nested tiles at rest inside them; the live
+    // nested tiles over what encloses them.
+    drawPicturePart(painter, resting_, {}, cutOfResting, everything);
+    for (const size_t index : cuts.ground)
+        paintTiles(painter, index, index + 1, false, TilePart::shadow);
+    if (!cuts.ground.empty()) {
+        // Drawn in bands on the pool's threads into a picture of their bounds: their large
+        // fills run there inline, where on this thread every few hundred rows of them would be
+        // handed to the pool and waited for.
+        QRectF bounds;
+        for (const size_t index : cuts.ground) {
+            const MapTile& tile = pass_.tiles[index];
+            const QRectF rect = drawnRect(tile.id());
+            // A leaning tile reaches past its rectangle; an accent glow lies around it.
+            bounds |= (tileTransform(tile, rect, false, nullptr).mapRect(rect) | rect).adjusted(-8, -8, 8, 8);
+        }
+        const QRect box = QRect(QPoint(static_cast<int>(std::floor(bounds.left() * ratio)),
+                                       static_cast<int>(std::floor(bounds.top() * ratio))),
+                                QPoint(static_cast<int>(std::ceil(bounds.right() * ratio)) - 1,
+                                       static_cast<int>(std::ceil(bounds.bottom() * ratio)) - 1)) &
+                          everything;
+        if (!box.isEmpty()) {
+            // Drawn into the top-left of a picture of the view's size kept while tiles are live:
+            // a new live tile needs no new storage.
+            if (livePicture_.size() != everything.size()) {
+                livePicture_ = QImage(everything.size(), QImage::Format_ARGB32_Premultiplied);
+                livePicture_.setDevicePixelRatio(ratio);
+            }
+            std::vector<QImage> pictures{QImage(livePicture_.bits(), box.width(), box.height(),
+                                                livePicture_.bytesPerLine(), livePicture_.format())};
+            pictures[0].setDevicePixelRatio(ratio);
+            PoolPainting::paintInBands(pictures, box.topLeft(), [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                for (const size_t index : cuts.ground)
+                    paintTiles(*painters[0], index, index + 1, false, TilePart::body, band);
+                drawPicturePart(*painters[0], nested_, groundCuts, nestedCuts, box);
+            });
+            painter.drawImage(QRectF(box.x() / ratio, box.y() / ratio, box.width() / ratio, box.height() / ratio),
+                              pictures[0]);
+        }
+    }
+    for (const size_t index : cuts.nested) {
+        const MapTile& tile = pass_.tiles[index];
+        // The enclosing tiles, at rest, show through the cut-out place; a live top-level one is
+        // there already.
+        std::vector<size_t> ancestors;
+        int level = tile.level;
+        for (size_t j = index; j-- > 0 && level > 0;) {
+            if (pass_.tiles[j].level == level - 1) {
+                if (level > 1 || !isLiveTop(j)) ancestors.push_back(j);
+                --level;
+            }
+        }
+        if (!ancestors.empty()) {
+            const QPainterPath shape = place(tile);
+            painter.save();
+            painter.setClipPath(shape, Qt::IntersectClip);
+            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+                paintTiles(painter, *it, *it + 1, true, TilePart::body, shape.boundingRect());
+            painter.restore();
+        }
+        paintTiles(painter, index, subtreeEnd(index), false);
+    }
+}
+
+QTransform TreemapView::tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const {
+    const std::string id = tile.id();
+    const TileState* state = rest ? nullptr : tileState(id);
+    const double at = now();
+    QTransform transform;
+    const QPointF centre = rect.center();
+    transform.translate(centre.x(), centre.y());
+    if (!rest && isPressed(id, false)) {
+        const double amount = pressAmount();
+        const MapPressLook press = MapTileRules::pressLook(false, true, reduceMotion_);
+        const double scale = 1 + (press.scale - 1) * amount;
+        transform.scale(scale, scale);
+        if (opacity) *opacity *= 1 + (press.opacity - 1) * amount;
+    }
+    if (state) {
+        const double tiltX = state->tiltX.valueAt(at);
+        const double tiltY = state->tiltY.valueAt(at);
+        if (tiltX != 0) transform.rotate(tiltX, Qt::XAxis);
+        if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
+    }
+    transform.translate(-centre.x(), -centre.y());
+    return transform;
 }
 
 void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                            bool rest) const {
+                            bool rest, TilePart part, const QRectF& area) const {
     const DiskNode& node = *tile.node;
     const std::string id = tile.id();
     const TileState* state = rest ? nullptr : tileState(id);
@@ -731,52 +1063,108 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
 
     painter.save();
     double opacity = presence;
-    QTransform transform;
     const QPointF centre = rect.center();
-    transform.translate(centre.x(), centre.y());
-    if (!rest && isPressed(id, false)) {
-        const double amount = pressAmount();
-        const MapPressLook press = MapTileRules::pressLook(false, true, reduceMotion_);
-        const double scale = 1 + (press.scale - 1) * amount;
-        transform.scale(scale, scale);
-        opacity *= 1 + (press.opacity - 1) * amount;
-    }
-    if (state) {
-        const double tiltX = state->tiltX.valueAt(at);
-        const double tiltY = state->tiltY.valueAt(at);
-        if (tiltX != 0) transform.rotate(tiltX, Qt::XAxis);
-        if (tiltY != 0) transform.rotate(tiltY, Qt::YAxis);
-    }
-    transform.translate(-centre.x(), -centre.y());
+    const QTransform transform = tileTransform(tile, rect, rest, &opacity);
+    // A leaning tile's outline, edges and texts follow the lean; its fills are laid out flat
+    // (the brushes at the lean near where they matter) and clipped to the leaning outline. At
+    // the few degrees a tile leans the two look alike, and a flat brush fills many times faster
+    // than one in perspective.
+    const bool leaning = !transform.isAffine();
     painter.setOpacity(painter.opacity() * opacity);
-    // The shadow stays on the ground while the tile leans.
-    if (tileLook.shadow.color != MapColor::clear)
-        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
-                                     MapPaintColors::resolve(tileLook.shadow, category, spotlight),
-                                     tileLook.shadowRadius, tileLook.shadowOffset);
-    painter.setTransform(transform, true);
+    // The shadow stays on the ground while the tile leans; a live tile's is kept as a picture.
+    if (tileLook.shadow.color != MapColor::clear && part != TilePart::body) {
+        const QColor shadow = MapPaintColors::resolve(tileLook.shadow, category, spotlight);
+        if (state && !frameProgress_.isAnimating(at))
+            liftedShadows_.paint(painter, rect, tileLook.cornerRadius, shadow, tileLook.shadowRadius,
+                                 tileLook.shadowOffset);
+        else
+            MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius, shadow, tileLook.shadowRadius,
+                                         tileLook.shadowOffset, area);
+    }
+    if (part == TilePart::shadow) {
+        painter.restore();
+        return;
+    }
+    const QTransform ground = painter.transform();
+    if (!leaning) painter.setTransform(transform, true);
+    // Runs `draw` with the painter leaning as the tile does around `anchor`.
+    const auto leaningAt = [&](const QPointF& anchor, const auto& draw) {
+        if (!leaning) {
+            draw();
+            return;
+        }
+        painter.setTransform(locallyAffine(transform, anchor) * ground);
+        draw();
+        painter.setTransform(ground);
+    };
 
-    const QPainterPath shape = Painting::roundedRect(rect, tileLook.cornerRadius);
+    // Within a band of a picture, an upright tile's shapes as far as they show there.
+    const QRectF within = transform.isIdentity() ? area : QRectF();
+    const QPainterPath fullShape = Painting::roundedRect(rect, tileLook.cornerRadius);
+    const QPainterPath shape = MapPainting::roundedRectWithin(rect, tileLook.cornerRadius, within);
+    const QPainterPath outline = leaning ? transform.map(fullShape) : shape;
+    // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
+    const auto fillBody = [&](QBrush brush, const QPointF& anchor) {
+        if (!leaning) {
+            painter.fillPath(shape, brush);
+            return;
+        }
+        brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
+        painter.fillRect(outline.boundingRect(), brush);
+    };
+    // Whether something drawn within `bounds` (flat) shows in `area`.
+    const auto shows = [&](const QRectF& bounds) {
+        return area.isEmpty() || (leaning ? transform.mapRect(bounds) : bounds).adjusted(-4, -4, 4, 4).intersects(area);
+    };
+    if (leaning) {
+        painter.save();
+        // Within a band, the outline's part in it: a clip costs every row the outline spans.
+        if (area.isEmpty()) {
+            painter.setClipPath(outline, Qt::IntersectClip);
+        } else {
+            QPainterPath band;
+            band.addRect(area.adjusted(-2, -2, 2, 2));
+            painter.setClipPath(outline.intersected(band), Qt::IntersectClip);
+        }
+    }
+    // The even washes over the body: the hover's, then the spotlight's.
+    std::vector<QColor> washes;
+    if (tileLook.liveHover && hover > 0) washes.push_back(Painting::withOpacity(Qt::white, 0.13 * hover));
+    if (tileLook.spotlightWashOpacity > 0)
+        washes.push_back(Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity));
+    // A leaning tile takes them into the body's gradient, one fill for three: a wash laid over a
+    // gradient is the gradient of its stops washed.
+    const bool washedBody = leaning && !tileLook.safeMarked;
+    QColor from = Painting::withOpacity(fill, tileLook.bodyOpacityFrom);
+    QColor to = Painting::withOpacity(fill, tileLook.bodyOpacityTo);
+    if (washedBody) {
+        for (const QColor& wash : washes) {
+            from = over(wash, from);
+            to = over(wash, to);
+        }
+    }
     QLinearGradient body(rect.topLeft(), rect.bottomRight());
-    body.setColorAt(0, Painting::withOpacity(fill, tileLook.bodyOpacityFrom));
-    body.setColorAt(1, Painting::withOpacity(fill, tileLook.bodyOpacityTo));
-    painter.fillPath(shape, body);
+    body.setColorAt(0, from);
+    body.setColorAt(1, to);
+    fillBody(body, centre);
 
     if (tileLook.safeMarked) {
         painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
+        if (!leaning) painter.setClipPath(shape, Qt::IntersectClip);
         painter.setPen(QPen(Painting::withOpacity(ink, 0.16), 1));
-        painter.translate(rect.topLeft());
-        const std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
+        std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
+        for (QLineF& line : lines) {
+            line.translate(rect.topLeft());
+            // Straight lines stay straight in perspective: their ends are all that lean.
+            if (leaning) line = transform.map(line);
+        }
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         painter.restore();
     }
-    if (tileLook.liveHover || hover > 0) {
-        const double wash = 0.13 * (tileLook.liveHover ? hover : 0);
-        if (wash > 0) painter.fillPath(shape, Painting::withOpacity(Qt::white, wash));
+    if (!washedBody) {
+        for (const QColor& wash : washes)
+            fillBody(wash, centre);
     }
-    if (tileLook.spotlightWashOpacity > 0)
-        painter.fillPath(shape, Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity));
     if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
         const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
                         rect.top() + state->highlightCenter.y() * rect.height());
@@ -784,22 +1172,34 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         glow.setColorAt(0, Painting::withOpacity(Qt::white, 0.27 * hover));
         glow.setColorAt(0.5, Painting::withOpacity(Qt::white, 0.07 * hover));
         glow.setColorAt(1, Qt::transparent);
-        painter.fillPath(shape, glow);
+        fillBody(glow, c);
     }
+    if (leaning) painter.restore();
     // Inner edge, inset by a point, then the outer edge with its glow.
-    MapPainting::fillRoundedEdge(painter, rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1,
-                                 Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
-    if (tileLook.glowOpacity > 0)
-        MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
-                                     Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6);
-    if (tileLook.outerEdge.dashOn > 0) {
-        QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
-        edge.setCapStyle(Qt::FlatCap);
-        Painting::strokeInside(painter, shape, edge);
-    } else {
-        MapPainting::fillRoundedEdge(painter, rect, tileLook.cornerRadius, tileLook.outerEdge.width,
-                                     MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
+    const auto fillEdge = [&](const QRectF& band, double width, const QBrush& brush) {
+        if (leaning)
+            drawLeanedEdge(painter, transform, band, tileLook.cornerRadius, width, brush, paintRatio(painter));
+        else
+            MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush, within);
+    };
+    fillEdge(rect.adjusted(1, 1, -1, -1), 1, Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
+    if (tileLook.glowOpacity > 0 || tileLook.outerEdge.dashOn > 0) {
+        // Rare on a leaning tile (an inspected or focused one, the remainder): drawn in perspective.
+        if (leaning) painter.setTransform(transform * ground);
+        if (tileLook.glowOpacity > 0)
+            MapPainting::paintSoftShadow(painter, rect, tileLook.cornerRadius,
+                                         Painting::withOpacity(Theme::accent(), tileLook.glowOpacity), 6, {},
+                                         within);
+        if (tileLook.outerEdge.dashOn > 0) {
+            QPen edge = MapPaintColors::pen(tileLook.outerEdge, category, spotlight);
+            edge.setCapStyle(Qt::FlatCap);
+            // Filled as an outline: dashes stroked by the painter would break at a band's edge.
+            painter.fillPath(Painting::insideStroke(fullShape, edge), edge.brush());
+        }
+        if (leaning) painter.setTransform(ground);
     }
+    if (tileLook.outerEdge.dashOn <= 0)
+        fillEdge(rect, tileLook.outerEdge.width, MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {
@@ -808,34 +1208,41 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         double x = rect.left() + 10;
         double width = tileLook.nameWidth;
         const double top = rect.top() + 8;
-        if (!tileLook.symbol.isEmpty()) {
-            const double side = tileLook.symbolPointSize;
-            SymbolCatalog::paint(painter, QRectF(x, top + (metrics.height() - side) / 2, side, side),
-                                 tileLook.symbol, text, node.isSummary ? QFont::Normal : QFont::DemiBold);
-            x += side + 5;
-            width -= side + 5;
-        }
-        MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(node.name, pass_.query), font,
-                                          QPointF(x, top + metrics.ascent()), std::max(0.0, width), text,
-                                          Theme::accent());
+        if (shows(QRectF(x, top, std::max(0.0, width), metrics.height()))) leaningAt(QPointF(x, top), [&] {
+            if (!tileLook.symbol.isEmpty()) {
+                const double side = tileLook.symbolPointSize;
+                SymbolCatalog::paint(painter, QRectF(x, top + (metrics.height() - side) / 2, side, side),
+                                     tileLook.symbol, text, node.isSummary ? QFont::Normal : QFont::DemiBold);
+                x += side + 5;
+                width -= side + 5;
+            }
+            MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(node.name, pass_.query), font,
+                                              QPointF(x, top + metrics.ascent()), std::max(0.0, width), text,
+                                              Theme::accent());
+        });
     }
     if (tileLook.size == MapTileSize::large) {
         const ViewFonts::FittedText fitted = ViewFonts::fitted(
             tileLook.sizeText, ViewFonts::font(tileLook.largeSizePointSize, QFont::Bold, FontDesign::rounded),
             std::max(0.0, rect.width() - 20), 0.65);
         const QFontMetricsF metrics(fitted.font);
-        painter.setFont(fitted.font);
-        painter.setPen(text);
-        painter.drawText(QPointF(rect.left() + 10, rect.bottom() - 10 - metrics.descent()), fitted.text);
+        const QPointF baseline(rect.left() + 10, rect.bottom() - 10 - metrics.descent());
+        const QRectF bounds(baseline.x(), baseline.y() - metrics.ascent(), rect.width(), metrics.height());
+        if (shows(bounds)) leaningAt(baseline, [&] {
+            painter.setFont(fitted.font);
+            painter.setPen(text);
+            painter.drawText(baseline, fitted.text);
+        });
     } else if (tileLook.size == MapTileSize::badge) {
         const QFont font = ViewFonts::font(11, QFont::Medium);
         const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        painter.setPen(Painting::withOpacity(ink, 0.75));
         const double width = metrics.horizontalAdvance(tileLook.sizeText);
-        painter.drawText(
-            QPointF(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent()),
-            tileLook.sizeText);
+        const QPointF baseline(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent());
+        if (shows(QRectF(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()))) leaningAt(baseline, [&] {
+            painter.setFont(font);
+            painter.setPen(Painting::withOpacity(ink, 0.75));
+            painter.drawText(baseline, tileLook.sizeText);
+        });
     }
     painter.restore();
 }

@@ -18,8 +18,10 @@
 // Motion: tiles move and resize between their old and new cells, entering tiles fade in and
 // leaving ones fade out, only when the root's bytes change (not on a resize or a new search);
 // hover, tilt and presses animate; nothing of it under reduce motion. Frames are asked for
-// only while something moves on screen. GUI thread only.
+// only while something moves on screen. GUI thread only: a paint draws parts of its pictures on
+// the pool's threads while it waits for them.
 
+#include "Map/MapPainting.h"
 #include "Map/Treemap/TreemapRules.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
@@ -27,6 +29,8 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QImage>
+#include <QPainterPath>
+#include <QTransform>
 #include <QPixmap>
 #include <QWidget>
 
@@ -147,16 +151,37 @@ private:
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
-    // `rest`: as the tile looks with no hover, tilt or press (for the resting picture).
+    // What of a tile to draw: all of it, its shadow alone, or all but its shadow.
+    enum class TilePart { whole, shadow, body };
+    // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures). `area`,
+    // when not empty, bounds what the painter shows (a band of a picture): a leaning tile then
+    // spares what lies outside it.
     void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                   bool rest = false) const;
+                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {}) const;
+    // How a tile drawn in `rect` leans and shrinks now (pressed, tilted); `opacity`, when given,
+    // is multiplied by the press's fade.
+    QTransform tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const;
     // Every tile (with its explore button) from `first` up to, not including, `last`.
-    void paintTiles(QPainter& painter, size_t first, size_t last, bool rest) const;
+    void paintTiles(QPainter& painter, size_t first, size_t last, bool rest,
+                    TilePart part = TilePart::whole, const QRectF& area = {}) const;
     // Whether a tile looks other than at rest now: hovered, fading its hover, tilted or pressed.
     bool isLive(const MapTile& tile) const;
     // The index after the last tile nested (at any depth) in tile `index`.
     size_t subtreeEnd(size_t index) const;
+    // The density the painter draws at: its device's, or a target's of another (a render into a
+    // picture of twice the density).
+    double paintRatio(const QPainter& painter) const;
+    // The resting pictures, drawn anew when what they show changed.
+    void ensureRestingPictures(double ratio);
+    // The tiles at rest whose drawn area meets `band`: top-level ones into `top`, nested ones
+    // into `nested`. Reads only; runs on several threads at once.
+    void paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const;
+    // The resting pictures with the live tiles drawn over their cut-out places.
     void paintResting(QPainter& painter);
+    // The place a tile takes in the resting pictures (cut out while it is live): its drawn
+    // rectangle, rounded by this radius.
+    QPainterPath place(const MapTile& tile) const;
+    static double placeRadius(const MapTile& tile);
     void paintExploreButton(QPainter& painter, const MapTile& tile, const QRectF& rect) const;
     void paintSearchNotice(QPainter& painter) const;
     void paintCleanupHint(QPainter& painter) const;
@@ -187,9 +212,12 @@ private:
     AnimatedValue pressed_;
     std::optional<QPointF> pointer_;
 
-    // The tiles at rest, kept as one picture and drawn anew only when what they show changes
-    // (inputs, size, pixel ratio, appearance, reduce motion). A paint then costs a copy of it,
-    // with the tiles that look other than at rest drawn live over their cleared places.
+    // The tiles at rest, kept as two pictures, all of them and the nested tiles alone, drawn anew
+    // only when what they show changes (inputs, size, pixel ratio, appearance, reduce motion). A
+    // paint at rest copies the first; a frame with tiles that look other than at rest copies it
+    // around their places (TreemapRules::liveCuts) and draws them live there, a live top-level
+    // tile under what is nested in it, from the second: a hover frame costs one copy to the
+    // screen and the live tiles, never a copy of a picture.
     struct LayerKey {
         QSize size;
         double ratio = 0;
@@ -197,9 +225,17 @@ private:
         int appearance = 0;
         bool operator==(const LayerKey&) const = default;
     };
-    QImage layer_;
+    QImage resting_;
+    QImage nested_;
     LayerKey layerKey_;
+    bool hasLayers_ = false;
     quint64 revision_ = 0;
+    // Storage for the live top-level tiles of a frame, kept while some are live.
+    QImage livePicture_;
+    // The instant a paint draws, while it draws.
+    std::optional<double> frameTime_;
+    // The lifted shadows of the live tiles, drawn once per shape.
+    mutable MapPainting::SoftShadowPictures liftedShadows_;
 
     AnimationDriver* driver_ = nullptr;
     ScanOrbitIndicator* indicator_ = nullptr;
