@@ -99,8 +99,8 @@ std::vector<std::string> associations(const std::string& path, const std::vector
     return named;
 }
 
-// A desktop file id ("vendor-app.desktop") is found as "vendor-app.desktop" or, by the
-// specification, as "vendor/app.desktop" under an applications folder.
+// A desktop file id ("vendor-app.desktop") is found as "vendor-app.desktop" or, with its
+// dashes standing for subfolders, as "vendor/app.desktop" under an applications folder.
 bool desktopFileExists(const std::string& id, const std::vector<std::string>& applicationFolders) {
     if (id.find('/') != std::string::npos) return false;
     for (const std::string& applications : applicationFolders) {

@@ -23,7 +23,8 @@ struct Folders {
 };
 
 // From $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, $XDG_DATA_HOME, $XDG_DATA_DIRS and
-// $XDG_CURRENT_DESKTOP, with the specification's defaults.
+// $XDG_CURRENT_DESKTOP; an unset or empty variable stands for its usual default
+// (~/.config, /etc/xdg, ~/.local/share, /usr/local/share:/usr/share).
 Folders fromEnvironment();
 
 bool isRegistered(std::string_view scheme, const Folders& folders);

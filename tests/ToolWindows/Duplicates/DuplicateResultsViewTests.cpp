@@ -379,7 +379,7 @@ protected:
         std::vector<std::string> exports;
         for (int i = 1; i <= 10; ++i) exports.push_back(home + "/Exports/batch " + std::to_string(i) + "/IMG.JPG");
         result.groups.push_back(groupOf(1'500'000, exports, 'e'));
-        result.groups.push_back(groupOf(1'000'000, {home + "/Work/x.bin", home + "/.thumbnails/x.bin"}, 'h'));
+        result.groups.push_back(groupOf(1'000'000, {home + "/Projects/x.bin", home + "/.thumbnails/x.bin"}, 'h'));
         for (int i = 0; i < pairs; ++i) {
             result.groups.push_back(groupOf(1'000'000 - i, {home + "/Pairs/" + std::to_string(i) + "/one.dat",
                                                             home + "/Pairs/" + std::to_string(i) + "/two.dat"},
