@@ -2,6 +2,7 @@
 
 #include "Scanning/FinderActions.h"
 #include "Platform/Clipboard.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -669,4 +670,22 @@ std::vector<AccessibleItem> PathCardList::accessibleItems() const {
 
 void PathCardList::activateAccessibleItem(const QString& key) {
     if (key.startsWith(QStringLiteral("reveal-"))) reveal(key.mid(7).toInt());
+}
+
+MoveConfirmationFrame::MoveConfirmationFrame(QSize size, int spacing, Content content, ViewEnvironment environment,
+                                             QWidget* parent)
+    : MoveSheetFrame(size, spacing, content.title, content.subtitle, environment, parent) {
+    addNote(content.explanation, 12);
+    list_ = new PathCardList(content.style, environment);
+    list_->setCards(std::move(content.cards));
+    addList(list_);
+    addNote(content.footnote, 11);
+
+    cancel_ = SheetParts::button(QStringLiteral("Cancel"));
+    move_ = SheetParts::button(content.moveTitle);
+    ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
+    move_->setEnabled(content.moveEnabled);
+    addButtonRow({cancel_, nullptr, move_}, nullptr);
+    connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
+    connect(move_, &QPushButton::clicked, this, &MoveConfirmationFrame::moveRequested);
 }

@@ -8,6 +8,8 @@
 //   (notes, the list) and at the bottom one row of buttons. The row names the button Return
 //   presses (none where the sheet has no default) and takes the auto-default away from every
 //   other push button of the sheet, which a dialog would otherwise hand out.
+// - MoveConfirmationFrame: a MoveSheetFrame laid out as a confirmation (explanation, cards,
+//   footnote, Cancel and the move button) that only asks for the move.
 // - PathCardList: the lazily painted list of cards. One widget paints the cards in view, so
 //   thousands cost what a screenful costs: a card's height is found without laying its path out
 //   when the path is plain ASCII that surely fits one line, and each sentence and size is
@@ -223,4 +225,37 @@ private:
     mutable std::map<std::pair<QString, double>, double> detailHeights_;
     mutable std::unordered_map<QString, double> trailingWidths_;
     mutable std::unordered_map<char16_t, bool> oneAdvance_;
+};
+
+// A tool's confirmation: an explanation, the cards of what will move, a footnote, then Cancel and
+// the move button (reclaim tint; Return presses neither). Cancel asks to be dismissed; the move
+// button only asks too (`moveRequested`): the presenter closes the sheet, then starts the move.
+class MoveConfirmationFrame : public MoveSheetFrame {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        QString subtitle;
+        QString explanation;  // 12 pt, above the cards
+        std::vector<PathCard> cards;
+        PathCardList::Style style = PathCardList::confirmationStyle();
+        QString footnote;  // 11 pt, under the cards
+        QString moveTitle;
+        bool moveEnabled = true;
+    };
+
+    MoveConfirmationFrame(QSize size, int spacing, Content content, ViewEnvironment environment = {},
+                          QWidget* parent = nullptr);
+
+    QPushButton* moveButton() const { return move_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    PathCardList* list() const { return list_; }
+
+signals:
+    void moveRequested();
+
+private:
+    PathCardList* list_;
+    QPushButton* cancel_;
+    QPushButton* move_;
 };

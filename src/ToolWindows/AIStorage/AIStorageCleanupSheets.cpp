@@ -22,14 +22,14 @@ QPushButton* button(const QString& title, ControlStyle::Tint tint = ControlStyle
 
 }  // namespace
 
-AIStorageCleanupConfirmationView::AIStorageCleanupConfirmationView(const std::vector<AIStorageLocation>& locations,
-                                                                   ViewEnvironment environment, QWidget* parent)
-    : MoveSheetFrame(kSize, kSpacing, text(Rules::kConfirmationTitle), text(Rules::confirmationSubtitle(locations)),
-                     environment, parent) {
-    addNote(text(Rules::kConfirmationNote), 12);
+namespace {
 
-    std::vector<PathCard> cards;
-    cards.reserve(locations.size());
+MoveConfirmationFrame::Content confirmation(const std::vector<AIStorageLocation>& locations) {
+    MoveConfirmationFrame::Content content;
+    content.title = text(Rules::kConfirmationTitle);
+    content.subtitle = text(Rules::confirmationSubtitle(locations));
+    content.explanation = text(Rules::kConfirmationNote);
+    content.cards.reserve(locations.size());
     for (const AIStorageLocation& location : locations) {
         PathCard card;
         card.path = location.path;
@@ -37,21 +37,19 @@ AIStorageCleanupConfirmationView::AIStorageCleanupConfirmationView(const std::ve
         card.trailing = text(SizeText::string(location.bytes, false));
         card.symbol = text(Rules::kindSymbol(location.kind));
         card.symbolColour = Theme::accent();
-        cards.push_back(std::move(card));
+        content.cards.push_back(std::move(card));
     }
-    list_ = new PathCardList(PathCardList::confirmationStyle(), environment);
-    list_->setCards(std::move(cards));
-    addList(list_);
-
-    addNote(text(Rules::kConfirmationFootnote), 11);
-    cancel_ = button(text(Rules::kCancel));
-    move_ = button(text(Rules::moveButtonTitle(locations.size())), ControlStyle::Tint::reclaim);
-    move_->setEnabled(!locations.empty());
-    addButtonRow({cancel_, nullptr, move_}, nullptr);
-    connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
-    // Only asks: the presenter closes the sheet and starts the move.
-    connect(move_, &QPushButton::clicked, this, &AIStorageCleanupConfirmationView::moveRequested);
+    content.footnote = text(Rules::kConfirmationFootnote);
+    content.moveTitle = text(Rules::moveButtonTitle(locations.size()));
+    content.moveEnabled = !locations.empty();
+    return content;
 }
+
+}  // namespace
+
+AIStorageCleanupConfirmationView::AIStorageCleanupConfirmationView(const std::vector<AIStorageLocation>& locations,
+                                                                   ViewEnvironment environment, QWidget* parent)
+    : MoveConfirmationFrame(kSize, kSpacing, confirmation(locations), environment, parent) {}
 
 AIStorageCleanupReportView::AIStorageCleanupReportView(const AIStorageCleanupReport& report,
                                                        ViewEnvironment environment, QWidget* parent)

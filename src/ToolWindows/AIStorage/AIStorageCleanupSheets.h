@@ -21,7 +21,7 @@
 class AIStorageModel;
 class SheetHost;
 
-class AIStorageCleanupConfirmationView : public MoveSheetFrame {
+class AIStorageCleanupConfirmationView : public MoveConfirmationFrame {
     Q_OBJECT
 public:
     static constexpr QSize kSize{630, 520};
@@ -29,19 +29,6 @@ public:
     // `locations`: the locations to move, in the model's order.
     explicit AIStorageCleanupConfirmationView(const std::vector<AIStorageLocation>& locations,
                                               ViewEnvironment environment = {}, QWidget* parent = nullptr);
-
-    QPushButton* moveButton() const { return move_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    PathCardList* list() const { return list_; }
-
-signals:
-    // The user confirmed. The presenter closes the sheet and starts the move.
-    void moveRequested();
-
-private:
-    PathCardList* list_;
-    QPushButton* cancel_;
-    QPushButton* move_;
 };
 
 class AIStorageCleanupReportView : public MoveSheetFrame {

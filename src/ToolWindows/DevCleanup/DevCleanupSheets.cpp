@@ -22,39 +22,36 @@ QPushButton* button(const QString& title, ControlStyle::Tint tint = ControlStyle
 
 }  // namespace
 
-DevCleanupConfirmationView::DevCleanupConfirmationView(const std::vector<DevCleanupItem>& items,
-                                                       ViewEnvironment environment, QWidget* parent)
-    : MoveSheetFrame(kSize, kSpacing, text(Rules::kConfirmationTitle), text(Rules::confirmationSummary(items)),
-                     environment, parent) {
-    addNote(text(Rules::kConfirmationExplanation), 12);
+namespace {
 
-    std::vector<PathCard> cards;
-    cards.reserve(items.size());
+MoveConfirmationFrame::Content confirmation(const std::vector<DevCleanupItem>& items) {
+    MoveConfirmationFrame::Content content;
+    content.title = text(Rules::kConfirmationTitle);
+    content.subtitle = text(Rules::confirmationSummary(items));
+    content.explanation = text(Rules::kConfirmationExplanation);
+    content.cards.reserve(items.size());
     for (const DevCleanupItem& item : items) {
         PathCard card;
         card.path = item.path;
         card.symbol = text(Rules::kindSymbol(item.kind));
         card.trailing = text(SizeText::string(item.bytes, false));
-        cards.push_back(std::move(card));
+        content.cards.push_back(std::move(card));
     }
-    PathCardList::Style style = PathCardList::confirmationStyle();
-    style.fillOpacity = 0.3;
-    style.pathColour = Theme::ink();
-    style.trailingColour = Theme::ink();
-    style.pathLines = 2;
-    folders_ = new PathCardList(style, environment);
-    folders_->setCards(std::move(cards));
-    addList(folders_);
-
-    addNote(text(Rules::kConfirmationFootnote), 11);
-    cancel_ = button(QStringLiteral("Cancel"));
-    move_ = button(text(Rules::moveButtonTitle(items.size())), ControlStyle::Tint::reclaim);
-    move_->setEnabled(Rules::canMove(items));
-    addButtonRow({cancel_, nullptr, move_}, nullptr);
-    connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
-    // Only asks: the presenter closes the sheet and starts the move.
-    connect(move_, &QPushButton::clicked, this, &DevCleanupConfirmationView::moveRequested);
+    content.style.fillOpacity = 0.3;
+    content.style.pathColour = Theme::ink();
+    content.style.trailingColour = Theme::ink();
+    content.style.pathLines = 2;
+    content.footnote = text(Rules::kConfirmationFootnote);
+    content.moveTitle = text(Rules::moveButtonTitle(items.size()));
+    content.moveEnabled = Rules::canMove(items);
+    return content;
 }
+
+}  // namespace
+
+DevCleanupConfirmationView::DevCleanupConfirmationView(const std::vector<DevCleanupItem>& items,
+                                                       ViewEnvironment environment, QWidget* parent)
+    : MoveConfirmationFrame(kSize, kSpacing, confirmation(items), environment, parent) {}
 
 DevCleanupReportView::DevCleanupReportView(const DevCleanupReport& report, ViewEnvironment environment,
                                            QWidget* parent)

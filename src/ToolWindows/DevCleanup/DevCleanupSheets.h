@@ -21,7 +21,7 @@
 class DevCleanupModel;
 class SheetHost;
 
-class DevCleanupConfirmationView : public MoveSheetFrame {
+class DevCleanupConfirmationView : public MoveConfirmationFrame {
     Q_OBJECT
 public:
     static constexpr QSize kSize{630, 550};
@@ -29,19 +29,6 @@ public:
     // `items`: the folders to move, in the result's order.
     explicit DevCleanupConfirmationView(const std::vector<DevCleanupItem>& items,
                                         ViewEnvironment environment = {}, QWidget* parent = nullptr);
-
-    QPushButton* moveButton() const { return move_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    PathCardList* folders() const { return folders_; }
-
-signals:
-    // The user confirmed. The presenter closes the sheet and starts the move.
-    void moveRequested();
-
-private:
-    PathCardList* folders_;
-    QPushButton* move_;
-    QPushButton* cancel_;
 };
 
 class DevCleanupReportView : public MoveSheetFrame {

@@ -8,35 +8,33 @@
 
 namespace Rules = DuplicateWindowRules;
 
-DuplicateTrashConfirmationView::DuplicateTrashConfirmationView(const std::vector<DuplicateFile>& files,
-                                                               ViewEnvironment environment, QWidget* parent)
-    : MoveSheetFrame(kSize, 16, QString::fromUtf8(Rules::kConfirmationTitle), Rules::confirmationSubtitle(files),
-                     environment, parent) {
-    addNote(QString::fromUtf8(Rules::kConfirmationExplanation), 12);
+namespace {
 
-    list_ = new PathCardList(PathCardList::confirmationStyle(), environment);
-    std::vector<PathCard> cards;
-    cards.reserve(files.size());
+MoveConfirmationFrame::Content confirmation(const std::vector<DuplicateFile>& files) {
+    MoveConfirmationFrame::Content content;
+    content.title = QString::fromUtf8(Rules::kConfirmationTitle);
+    content.subtitle = Rules::confirmationSubtitle(files);
+    content.explanation = QString::fromUtf8(Rules::kConfirmationExplanation);
+    content.cards.reserve(files.size());
     for (const DuplicateFile& file : files) {
         PathCard card;
         card.path = file.path;
         card.title = SheetParts::name(Paths::lastComponent(file.path));
         card.trailing = QString::fromStdString(SizeText::string(file.bytes, false));
         card.symbol = QStringLiteral("doc.on.doc.fill");
-        cards.push_back(std::move(card));
+        content.cards.push_back(std::move(card));
     }
-    list_->setCards(std::move(cards));
-    addList(list_);
-    addNote(PlatformWords::text(Rules::kConfirmationFootnote), 11);
-
-    cancel_ = SheetParts::button(QString::fromUtf8(Rules::kCancel));
-    move_ = SheetParts::button(Rules::moveFilesTitle(files.size()));
-    ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
-    move_->setEnabled(Rules::canConfirmMove(files));
-    addButtonRow({cancel_, nullptr, move_}, nullptr);
-    connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
-    connect(move_, &QPushButton::clicked, this, &DuplicateTrashConfirmationView::moveRequested);
+    content.footnote = PlatformWords::text(Rules::kConfirmationFootnote);
+    content.moveTitle = Rules::moveFilesTitle(files.size());
+    content.moveEnabled = Rules::canConfirmMove(files);
+    return content;
 }
+
+}  // namespace
+
+DuplicateTrashConfirmationView::DuplicateTrashConfirmationView(const std::vector<DuplicateFile>& files,
+                                                               ViewEnvironment environment, QWidget* parent)
+    : MoveConfirmationFrame(kSize, 16, confirmation(files), environment, parent) {}
 
 DuplicateTrashReportView::DuplicateTrashReportView(const DuplicateTrashReport& report, ViewEnvironment environment,
                                                    QWidget* parent)

@@ -17,7 +17,7 @@
 #include "ViewKit/MoveSheets.h"
 #include "ViewKit/ViewEnvironment.h"
 
-class DuplicateTrashConfirmationView : public MoveSheetFrame {
+class DuplicateTrashConfirmationView : public MoveConfirmationFrame {
     Q_OBJECT
 public:
     static constexpr QSize kSize{630, 550};
@@ -26,19 +26,6 @@ public:
     // `files`: the copies to move, in the order the presenter lists them.
     explicit DuplicateTrashConfirmationView(const std::vector<DuplicateFile>& files,
                                             ViewEnvironment environment = {}, QWidget* parent = nullptr);
-
-    QPushButton* moveButton() const { return move_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    PathCardList* list() const { return list_; }
-
-signals:
-    // "Move N files to Trash". Closing the sheet is the presenter's part.
-    void moveRequested();
-
-private:
-    PathCardList* list_;
-    QPushButton* cancel_;
-    QPushButton* move_;
 };
 
 class DuplicateTrashReportView : public MoveSheetFrame {

@@ -71,14 +71,14 @@ TEST(DevCleanupConfirmationSheet, ListsTheSelectionAndMovesOnlyFromItsButtonAfte
     Sheets::expectNoDefault(dialog);
 
     std::vector<std::string> paths;
-    for (const PathCard& card : view->folders()->cards())
+    for (const PathCard& card : view->list()->cards())
         paths.push_back(card.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/w/app/node_modules", kHostile, "/w/site/.next"}));
-    EXPECT_EQ(view->folders()->cards()[0].trailing, QStringLiteral("1.5 GB"));
-    EXPECT_EQ(view->folders()->cards()[1].symbol, QStringLiteral("hammer"));
+    EXPECT_EQ(view->list()->cards()[0].trailing, QStringLiteral("1.5 GB"));
+    EXPECT_EQ(view->list()->cards()[1].symbol, QStringLiteral("hammer"));
     EXPECT_EQ(view->moveButton()->text(), QStringLiteral("Move 3 folders to Trash"));
     // The markup, the ampersand and the argument marker stay what they are.
-    EXPECT_TRUE(view->folders()->pathLines(1).join(QString()).contains(QStringLiteral("<b>&%1 caf\u00E9")));
+    EXPECT_TRUE(view->list()->pathLines(1).join(QString()).contains(QStringLiteral("<b>&%1 caf\u00E9")));
 
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_TRUE(s.presented(DevCleanupSheets::kConfirmationKey));
@@ -103,7 +103,7 @@ TEST(DevCleanupConfirmationSheet, AnEmptySelectionCannotBeMovedAndCancelOnlyClos
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->moveButton()->isEnabled());
     EXPECT_EQ(view->moveButton()->text(), QStringLiteral("Move 0 folders to Trash"));
-    EXPECT_TRUE(view->folders()->cards().empty());
+    EXPECT_TRUE(view->list()->cards().empty());
     view->cancelButton()->click();
     EXPECT_FALSE(s.presented(DevCleanupSheets::kConfirmationKey));
     EXPECT_TRUE(s.harness.jobs.empty());
@@ -196,7 +196,7 @@ TEST(DevCleanupSheets, PathsWrapStayPlainAndCopyAsTheirOwnBytes) {
     DevCleanupConfirmationView confirmation(workspace().items, environment.view());
     confirmation.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirmation));
-    PathCardList* folders = confirmation.folders();
+    PathCardList* folders = confirmation.list();
     const QStringList cut = folders->pathLines(2);
     ASSERT_EQ(cut.size(), 2);
     EXPECT_TRUE(cut[1].endsWith(QChar(0x2026)));
