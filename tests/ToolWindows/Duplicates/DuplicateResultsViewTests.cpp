@@ -666,7 +666,8 @@ TEST_F(DuplicateGroupsTest, AMoveLeavesOnlyRevealAndPaging) {
 // A move rebuilds the result without the moved copies: the card at the top of the view stays
 // where it was although cards above it left. A new search lists its own cards from the top.
 TEST_F(DuplicateGroupsTest, TheListKeepsItsPlaceThroughAMoveAndStartsAfreshWithANewSearch) {
-    DuplicateResultsView& window = openWith(sample(40));
+    const DuplicateScanResult found = sample(40);
+    DuplicateResultsView& window = openWith(found);
     DuplicateGroupList* list = window.groupList();
     bringIntoView(list, 10, DuplicateGroupList::Part::toggle, 0);
     const std::string anchored = list->group(10).id;
@@ -699,8 +700,23 @@ TEST_F(DuplicateGroupsTest, TheListKeepsItsPlaceThroughAMoveAndStartsAfreshWithA
     EXPECT_EQ(list->cardRect(index).top(), top);
     window.sheets().dismiss(QString::fromUtf8(DuplicateTrashReportView::kSheetKey));
 
+    // The move's end reaches the window on a later turn; only then may a new search start.
+    ASSERT_TRUE(eventually([&] { return window.findButton()->isEnabled(); }));
+    const std::shared_ptr<const DuplicateScanResult> before = model->duplicates().duplicateResult;
+    // The new search is held until the window shows it, as a real one would take that long.
+    const std::shared_ptr<Gate> gate = makeGate();
+    findDuplicatesStandIn = [result = found, gate](const std::string&, const ScanCancellation&,
+                                                     const DuplicateScanProgress&) {
+        gate->wait();
+        return JobOutcome<DuplicateScanResult>(result);
+    };
     window.findButton()->click();
-    ASSERT_TRUE(eventually([&] { return !model->duplicates().isFindingDuplicates; }));
+    ASSERT_TRUE(eventually([&] { return list->groupCount() == 0; }));
+    gate->open();
+    ASSERT_TRUE(eventually([&] {
+        const auto& duplicates = model->duplicates();
+        return !duplicates.isFindingDuplicates && duplicates.duplicateResult && duplicates.duplicateResult != before;
+    }));
     QCoreApplication::processEvents();
     EXPECT_EQ(list->groupCount(), 43);
     EXPECT_EQ(list->scrollOffset(), 0);
