@@ -34,10 +34,13 @@
 #include <vector>
 
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/OrbitMap/OrbitRingRaster.h"
 #include "Platform/Settings.h"
 #include "SyntheticScanTree.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PaintedRowList.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -193,6 +196,27 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
 }
 
+// A breakdown of the first paint: the resting ring's picture alone (400 slices, largest first,
+// at the card's diameter), from its start on the pool to the finished picture.
+void BM_OrbitRestingRing(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    Card card;
+    const double d = card.view.layout().diameter;
+    std::vector<OrbitRingRaster::Slice> slices;
+    for (const OrbitItem& item : card.view.items()) {
+        const bool inspected = item.node->id() == card.inputs.emphasis.inspectedNodeID;
+        slices.push_back({item.start, item.end, 1, Theme::categoryFill(item.node->category),
+                          Theme::categoryInk(item.node->category), Painting::withOpacity(Theme::surface(), 0.28),
+                          QPen(Painting::withOpacity(Theme::categoryInk(item.node->category), inspected ? 1 : 0.28),
+                               inspected ? 3 : 1)});
+    }
+    for (auto _ : state) {
+        const QImage picture = OrbitRingRaster::start(slices, d, ratio)();
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.SetLabel(goalLabel("part of the first paint", ratio));
+}
+
 // The benchmarks at `density`, the screen's.
 void registerAt(int density) {
     const bool usual = density == 1;
@@ -203,6 +227,11 @@ void registerAt(int density) {
         ->Arg(2)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OrbitRestingRing", BM_OrbitRestingRing)
+        ->ArgName("ratio")
+        ->Arg(density)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     if (usual) benchmark::RegisterBenchmark("BM_OrbitPointerMove", BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OrbitRingHoverFrames", BM_OrbitRingHoverFrames)
         ->ArgName("ratio")

@@ -6,6 +6,7 @@
 
 #include "ViewKit/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/OrbitMap/OrbitRingRaster.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/PaintedRowList.h"
@@ -18,6 +19,7 @@
 #include <QPen>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +35,6 @@ inline constexpr double kBleed = 16;
 inline constexpr double kSweepDelay = 0.016;
 inline constexpr double kSweepDuration = 0.28;
 inline constexpr double kCentreDiscRatio = 0.46;
-// Slices narrower than this (points along the outer edge) are drawn as fill and outline only.
-inline constexpr double kSliver = 2;
 
 inline const Animation kSliceSpan = Animation::house(0.28);
 inline const Animation kSliceHover = Animation::springy(0.28, 0.82);
@@ -145,6 +145,7 @@ private:
     // Draws a slice whose body is `body` (its shapes' own, or the same built anew on a thread
     // that must not share the path).
     static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
+    static OrbitRingRaster::Slice sliceOf(const Shapes& shapes);
     // A slice on the move: its picture is started on the pool before the picture at rest is
     // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
     // than a scale, the slice drawn in place).
@@ -170,8 +171,8 @@ private:
     // The resting slices as they are now, and their picture started on the pool's threads.
     std::vector<Shapes> restingShapes() const;
     LayerKey restingKey(double ratio) const;
-    static std::shared_ptr<PoolPainting::LayeredPicture> startPicture(std::vector<Shapes> shapes, double diameter,
-                                                                      double ratio);
+    // The returned function waits for the picture.
+    static std::function<QImage()> startPicture(std::vector<Shapes> shapes, double diameter, double ratio);
 
     // The part of the resting picture under the moving slices, their resting places cleared,
     // kept while the same slices move over the same picture: a frame then draws the picture
@@ -204,7 +205,7 @@ private:
     QImage rest_;
     std::pair<quint64, std::tuple<double, double, int, bool>> restKey_;
     // The picture for the newest inputs, started as they arrived.
-    std::shared_ptr<PoolPainting::LayeredPicture> pending_;
+    std::function<QImage()> pending_;
     LayerKey pendingKey_;
     Picture bands_;
     Picture disc_;

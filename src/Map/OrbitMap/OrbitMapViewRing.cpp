@@ -3,6 +3,7 @@
 #include "ViewKit/Theme.h"
 #include "Map/MapPaintColors.h"
 #include "Map/MapTexts.h"
+#include "Map/OrbitMap/OrbitRingRaster.h"
 #include "Map/SearchHighlightedName.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimationDriver.h"
@@ -313,29 +314,16 @@ std::optional<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::shapesOf(const Orb
                   MapPaintColors::pen(look.outline, category, view_.inputs_.emphasis.spotlightColor)};
 }
 
+OrbitRingRaster::Slice OrbitMapView::Ring::sliceOf(const Shapes& shapes) {
+    return {shapes.start, shapes.look.visibleEnd, shapes.opacity, shapes.fill, shapes.ink, shapes.innerBand,
+            shapes.outline};
+}
+
 void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body,
                                      double d) {
-    const QRectF square(0, 0, d, d);
-    const OrbitSliceLook& look = shapes.look;
     painter.save();
-    painter.translate(look.offset);
-    painter.setOpacity(shapes.opacity);
-    // A sliver a couple of points wide is all outline: its shading and bands would not show.
-    const double width =
-        2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
-    if (width < kSliver) {
-        painter.fillPath(body, shapes.fill);
-    } else {
-        // The category's fill as a gentle top-to-bottom gradient across the ring.
-        QLinearGradient gradient(0, 0, 0, d);
-        gradient.setColorAt(0, shapes.fill.lighter(106));
-        gradient.setColorAt(1, shapes.fill.darker(106));
-        painter.fillPath(body, gradient);
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square), shapes.innerBand);
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
-                         Painting::withOpacity(shapes.ink, 0.09));
-    }
-    Painting::strokeFast(painter, body, shapes.outline);
+    painter.translate(shapes.look.offset);
+    OrbitRingRaster::paint(painter, sliceOf(shapes), body, d);
     painter.restore();
 }
 
@@ -404,8 +392,13 @@ OrbitMapView::Ring::LayerKey OrbitMapView::Ring::restingKey(double ratio) const 
     return LayerKey{diameter(), ratio, view_.layerRevision_, 1.0, Theme::appearance()};
 }
 
-std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes,
-                                                                               double d, double ratio) {
+std::function<QImage()> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes, double d, double ratio) {
+    std::vector<OrbitRingRaster::Slice> slices;
+    slices.reserve(shapes.size());
+    for (const Shapes& slice : shapes)
+        slices.push_back(sliceOf(slice));
+    if (OrbitRingRaster::rasterizes(slices)) return OrbitRingRaster::start(std::move(slices), d, ratio);
+    // Dashed outlines, or spans out of order while they move: drawn with the painter.
     const QRectF square(0, 0, d, d);
     // Each slice's place, and its drawing work: a fixed part per slice, one per row it spans
     // and one per sixteen pixels it fills (its fills cost the most, with slivers and outlines).
@@ -437,7 +430,7 @@ std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(s
     }
     auto drawn = std::make_shared<const std::vector<Shapes>>(std::move(shapes));
     const int side = static_cast<int>(std::ceil(d * ratio));
-    return PoolPainting::LayeredPicture::start(
+    auto picture = PoolPainting::LayeredPicture::start(
         QSize(side, side), ratio, std::move(bounds), [drawn, starts, d](QPainter& painter, int part) {
             painter.setRenderHint(QPainter::Antialiasing);
             const QRectF square(0, 0, d, d);
@@ -448,6 +441,7 @@ std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(s
                             d);
             }
         });
+    return [picture] { return picture->wait(); };
 }
 
 void OrbitMapView::Ring::startRestingPicture() {
@@ -543,9 +537,9 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
         // Slices at rest carry no shadow, so the picture draws nothing from the pixmap cache.
         if (spansMoving || !pending_ || !(pendingKey_ == key)) pending_ = startPicture(restingShapes(), d, ratio);
-        layer_ = pending_->wait();
+        layer_ = pending_();
         ++layerSerial_;
-        pending_.reset();
+        pending_ = nullptr;
         layerKey_ = spansMoving ? LayerKey{} : key;
     }
 
