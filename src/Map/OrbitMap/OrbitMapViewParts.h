@@ -150,7 +150,8 @@ private:
     // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
     // than a scale, the slice drawn in place).
     struct MovingPicture {
-        std::shared_ptr<PoolPainting::LayeredPicture> drawing;
+        // Waits for the picture.
+        std::function<QImage()> drawing;
         // Where the picture goes, in the painter's coordinates.
         QPointF topLeft;
     };
@@ -193,6 +194,15 @@ private:
     // The part of `layer` (its top left at the square's) under `places`, with the places cleared
     // and, when given, the bands under it.
     static ClearedPart clearedPart(const QImage& layer, const Picture* bands, const std::vector<QPainterPath>& places);
+    // The same part drawn anew on the pool where the moving slices' `spans` lie, from `rest`,
+    // the slices at rest but for the moving ones; elsewhere it is `picture`'s (whose top left
+    // lies at `pictureTopLeft`). Started at once; the returned function waits for it. Slices the
+    // pool cannot rasterize are cleared out of `layer` instead.
+    static std::function<ClearedPart()> startClearedPart(const QImage& layer, const Picture* bands,
+                                                         const std::vector<QPainterPath>& places,
+                                                         std::vector<Shapes> rest, double diameter,
+                                                         const std::vector<OrbitRingRaster::Span>& spans,
+                                                         const QImage& picture, const QPointF& pictureTopLeft);
     // Draws `image` with its top left at `topLeft` but for where `part` goes, and `part` there.
     static void drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft, const ClearedPart& part);
 

@@ -346,9 +346,16 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
     const QRect pixels = device.mapRect(bounds).toAlignedRect();
     MovingPicture moving;
     moving.topLeft = device.inverted().map(QPointF(pixels.topLeft()));
+    const OrbitRingRaster::Slice slice = sliceOf(shapes);
+    if (OrbitRingRaster::rasterizes({slice})) {
+        // The slice moved by its offset is the square moved the other way.
+        moving.drawing = OrbitRingRaster::start({slice}, d, ratio, pixels.size(), moving.topLeft - shapes.look.offset,
+                                                {}, {}, {});
+        return moving;
+    }
     const QSizeF size = QSizeF(pixels.size()) / ratio;
     // The pool thread draws from its own copy, with its own paths: painter paths share caches.
-    moving.drawing = PoolPainting::LayeredPicture::start(
+    auto drawing = PoolPainting::LayeredPicture::start(
         pixels.size(), ratio, {QRectF(QPointF(0, 0), size)},
         [shapes, d, topLeft = moving.topLeft](QPainter& p, int) {
             p.setRenderHint(QPainter::Antialiasing);
@@ -356,6 +363,7 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
             paintShapes(p, shapes, OrbitSector{shapes.start, shapes.look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)),
                         d);
         });
+    moving.drawing = [drawing] { return drawing->wait(); };
     return moving;
 }
 
@@ -370,7 +378,7 @@ void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, c
         painter.restore();
     }
     if (moving.drawing)
-        painter.drawImage(moving.topLeft, moving.drawing->wait());
+        painter.drawImage(moving.topLeft, moving.drawing());
     else
         paintShapes(painter, shapes, shapes.body, d);
 }
@@ -494,6 +502,42 @@ OrbitMapView::Ring::ClearedPart OrbitMapView::Ring::clearedPart(const QImage& la
     return part;
 }
 
+std::function<OrbitMapView::Ring::ClearedPart()> OrbitMapView::Ring::startClearedPart(
+    const QImage& layer, const Picture* bands, const std::vector<QPainterPath>& places, std::vector<Shapes> rest,
+    double d, const std::vector<OrbitRingRaster::Span>& spans, const QImage& picture, const QPointF& pictureTopLeft) {
+    std::vector<OrbitRingRaster::Slice> slices;
+    slices.reserve(rest.size());
+    for (const Shapes& slice : rest)
+        slices.push_back(sliceOf(slice));
+    if (!OrbitRingRaster::rasterizes(slices)) {
+        return [&layer, bands, &places] { return clearedPart(layer, bands, places); };
+    }
+    const double ratio = layer.devicePixelRatio();
+    // The places with their outlines' room and a pixel for antialiasing, as clearedPart() takes.
+    QRectF bounds;
+    for (const QPainterPath& place : places)
+        bounds |= place.boundingRect();
+    const double margin = 4.5 / 2 + 1;
+    bounds.adjust(-margin, -margin, margin, margin);
+    const QRect rect = QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect() & layer.rect();
+    auto part = std::make_shared<ClearedPart>();
+    part->topLeft = QPointF(rect.topLeft()) / ratio;
+    QImage under;
+    if (bands && !rect.isEmpty()) {
+        // The slices drawn straight over the bands under the part.
+        under = bands->image.copy(QRect(((part->topLeft - bands->topLeft) * ratio).toPoint(), rect.size()));
+    }
+    // Only the moving slices' places are drawn anew; the rest of the part is as the picture shows it.
+    const QImage elsewhere =
+        picture.copy(QRect(((part->topLeft - pictureTopLeft) * ratio).toPoint(), rect.size()));
+    auto drawing =
+        OrbitRingRaster::start(std::move(slices), d, ratio, rect.size(), part->topLeft, under, spans, elsewhere);
+    return [part, drawing] {
+        part->image = drawing();
+        return *part;
+    };
+}
+
 void OrbitMapView::Ring::drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft,
                                     const ClearedPart& part) {
     const double ratio = image.devicePixelRatio();
@@ -548,12 +592,14 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     std::vector<Shapes> moving;
     std::vector<std::string> movingIDs;
     std::vector<QPainterPath> places;
+    std::vector<OrbitRingRaster::Span> spans;
     for (const auto& [item, motion] : slices) {
         const double hover = motion->hover.valueAt(at);
         const double presence = motion->presence.valueAt(at);
         if (hover == 0 && presence >= 1) continue;
         const OrbitItem drawn = drawnOf(*item, *motion);
         movingIDs.push_back(item->id());
+        spans.push_back({drawn.start, drawn.end});
         if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
         if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
     }
@@ -562,27 +608,38 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
             moving.push_back(std::move(*shapes));
     }
+    const Picture& bands = bandsPicture(ratio);
+    // Once the sweep is done the bands and the slices at rest are drawn as one picture.
+    const bool whole = reveal >= 1 && !spansMoving;
+    if (whole && !(restKey_ == std::make_pair(layerSerial_, bands.key))) {
+        rest_ = bands.image.copy();
+        QPainter p(&rest_);
+        p.drawImage(-bands.topLeft, layer_);
+        p.end();
+        restKey_ = std::make_pair(layerSerial_, bands.key);
+    }
+    ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
+    std::function<ClearedPart()> clearing;
+    if (!places.empty() && !(cleared_.key == clearedKey)) {
+        // The rest as the picture holds it: the same spans, at rest, but for the moving ones.
+        std::vector<Shapes> rest;
+        rest.reserve(slices.size());
+        for (const auto& [item, motion] : slices) {
+            if (std::find(clearedKey.ids.begin(), clearedKey.ids.end(), item->id()) != clearedKey.ids.end()) continue;
+            if (auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0, false)) rest.push_back(std::move(*shapes));
+        }
+        clearing = startClearedPart(layer_, whole ? &bands : nullptr, places, std::move(rest), d, spans,
+                                    whole ? rest_ : layer_, whole ? bands.topLeft : QPointF(0, 0));
+    }
     std::vector<MovingPicture> pictures;
     pictures.reserve(moving.size());
     for (const Shapes& shapes : moving)
         pictures.push_back(startMoving(painter, shapes, d));
-
-    const Picture& bands = bandsPicture(ratio);
-    // Once the sweep is done the bands and the slices at rest are drawn as one picture.
-    const bool whole = reveal >= 1 && !spansMoving;
-    const ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
-    if (!places.empty() && !(cleared_.key == clearedKey)) {
-        cleared_ = clearedPart(layer_, whole ? &bands : nullptr, places);
-        cleared_.key = clearedKey;
+    if (clearing) {
+        cleared_ = clearing();
+        cleared_.key = std::move(clearedKey);
     }
     if (whole) {
-        if (!(restKey_ == std::make_pair(layerSerial_, bands.key))) {
-            rest_ = bands.image.copy();
-            QPainter p(&rest_);
-            p.drawImage(-bands.topLeft, layer_);
-            p.end();
-            restKey_ = std::make_pair(layerSerial_, bands.key);
-        }
         if (places.empty())
             painter.drawImage(bands.topLeft, rest_);
         else

@@ -137,11 +137,6 @@ inline float between(float inside, float alsoInside) {
     return std::max(0.f, inside + alsoInside - 1);
 }
 
-// A fraction of the turn brought into [-1/2, 1/2).
-inline float wrapped(float turns) {
-    return turns - std::floor(turns + 0.5f);
-}
-
 // The angle of (x, y) as atan2 gives it, to within 1e-5 of a radian.
 inline float angleOf(float y, float x) {
     const float ax = std::abs(x), ay = std::abs(y);
@@ -181,11 +176,15 @@ struct Prepared {
     // The arc's end edges: rays from the centre; their normals point into the slice.
     float fromX = 0, fromY = 0, toX = 0, toY = 0;
     Normal fromNormal, toNormal;
-    // Half the outline's width, device pixels.
+    // Half the outline's width, device pixels, and how far round the turn the outline and a
+    // pixel reach past the span at a radius of one pixel.
     float half = 0;
+    float reachTurns = 0;
     bool sliver = false;
-    // Spans more than a fifth of the turn: the far edge may be half a turn away.
-    bool wide = false;
+    // Spans more than half the turn: outside only where outside both edges.
+    bool beyondHalf = false;
+    // Its body hides what lies below it.
+    bool opaque = false;
     int gradient = -1;
     float opacity = 1;
     Colour flat, innerBand, outerBand, outline;
@@ -197,10 +196,17 @@ struct Job {
     // The slices' gradients, a premultiplied colour per device row.
     std::vector<std::vector<Colour>> gradients;
     QImage image;
+    // What the slices are drawn over, when not a clear picture.
+    QImage under;
+    // When drawn only within spans of the turn (reaching `windowReach` turns past them), the
+    // picture elsewhere.
+    std::vector<std::pair<float, float>> windows;
+    float windowReach = 0;
+    QImage outside;
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
-    int side = 0;
-    float centre = 0, outer = 0, inner = 0, innerBand = 0, outerBand = 0, widestHalf = 0;
+    int width = 0, height = 0;
+    float centreX = 0, centreY = 0, outer = 0, inner = 0, innerBand = 0, outerBand = 0, widestHalf = 0;
 
     int bandRows = 1;
     int bandCount = 0;
@@ -211,10 +217,21 @@ struct Job {
 
     void drawBands() {
         for (int band = next.fetch_add(1); band < bandCount; band = next.fetch_add(1)) {
-            drawRows(band * bandRows, std::min(side, (band + 1) * bandRows));
+            drawRows(band * bandRows, std::min(height, (band + 1) * bandRows));
             const QMutexLocker lock(&mutex);
             if (++done == bandCount) finished.wakeAll();
         }
+    }
+
+    // Where a pixel lies across the ring: well within one of the three radial zones (between the
+    // inner circle and the inner band's edge, between the bands, between the outer band's edge
+    // and the outer circle), where no circle's edge or outline reaches it; or -1.
+    float zoneBounds[6] = {};
+    int zoneOf(float squared) const {
+        for (int zone = 0; zone < 3; ++zone) {
+            if (squared > zoneBounds[2 * zone] && squared < zoneBounds[2 * zone + 1]) return zone;
+        }
+        return -1;
     }
 
     void drawRows(int top, int bottom) {
@@ -222,19 +239,60 @@ struct Job {
         const float hole = std::max(0.f, inner - widestHalf - 1.5f);
         for (int y = top; y < bottom; ++y) {
             auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bytesPerLine);
-            std::fill(line, line + side, QRgb(0));
-            const float dy = static_cast<float>(y) + 0.5f - centre;
+            const QRgb* below = under.isNull() ? nullptr : reinterpret_cast<const QRgb*>(under.constScanLine(y));
+            if (!outside.isNull())
+                std::copy_n(reinterpret_cast<const QRgb*>(outside.constScanLine(y)), width, line);
+            else if (below)
+                std::copy_n(below, width, line);
+            else
+                std::fill(line, line + width, QRgb(0));
+            const float dy = static_cast<float>(y) + 0.5f - centreY;
             if (std::abs(dy) >= reach) continue;
             const float across = std::sqrt(reach * reach - dy * dy);
-            const int left = std::max(0, static_cast<int>(std::floor(centre - across)));
-            const int right = std::min(side - 1, static_cast<int>(std::ceil(centre + across)));
+            const int left = std::max(0, static_cast<int>(std::floor(centreX - across)));
+            const int right = std::min(width - 1, static_cast<int>(std::ceil(centreX + across)));
+            // Along a row, a run of pixels deep inside one slice and one zone takes one colour
+            // (the gradient changes only from row to row): the first pixel of the run is shaded,
+            // the rest only checked to be as deep.
+            int runSlice = -1, runZone = -1;
+            QRgb runColour = 0;
             for (int x = left; x <= right; ++x) {
-                const float dx = static_cast<float>(x) + 0.5f - centre;
+                const float dx = static_cast<float>(x) + 0.5f - centreX;
                 const float squared = dx * dx + dy * dy;
                 if (squared >= reach * reach || squared <= hole * hole) continue;
-                line[x] = shade(dx, dy, std::sqrt(squared), y);
+                if (!windows.empty() && !inWindow(dx, dy)) {
+                    runSlice = runZone = -1;
+                    continue;
+                }
+                const int zone = zoneOf(squared);
+                if (zone >= 0 && zone == runZone && deepInside(slices[size_t(runSlice)], dx, dy)) {
+                    line[x] = runColour;
+                    continue;
+                }
+                int deep = -1;
+                line[x] = shade(dx, dy, std::sqrt(squared), y, below ? below[x] : QRgb(0), deep);
+                runSlice = zone >= 0 ? deep : -1;
+                runZone = runSlice >= 0 ? zone : -1;
+                runColour = line[x];
             }
         }
+    }
+
+    bool inWindow(float dx, float dy) const {
+        float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
+        if (t < 0) t += 1;
+        for (const auto& [from, to] : windows) {
+            const float past = t - (from - windowReach);
+            if (past - std::floor(past) <= to - from + 2 * windowReach) return true;
+        }
+        return false;
+    }
+
+    // Whether a pixel lies so deep inside `s` that no edge of it or of its neighbours reaches it.
+    bool deepInside(const Prepared& s, float dx, float dy) const {
+        const float from = dx * s.fromX + dy * s.fromY, to = dx * s.toX + dy * s.toY;
+        const float deep = widestHalf + 1.5f;
+        return s.beyondHalf ? std::max(from, to) > deep : std::min(from, to) > deep;
     }
 
     // The radial coverages at one distance from the centre.
@@ -253,7 +311,9 @@ struct Job {
         }
     };
 
-    QRgb shade(float dx, float dy, float rho, int y) const {
+    // `deep` is set to the slice the pixel lies deep inside, when its colour owes nothing to
+    // anything else (what is below it included); else left alone.
+    QRgb shade(float dx, float dy, float rho, int y, QRgb below, int& deep) const {
         Radial radial;
         radial.rho = rho;
         radial.normal = normalOf(dx / rho, dy / rho);
@@ -274,11 +334,21 @@ struct Job {
             std::swap(first, secondFirst);
             std::swap(last, secondLast);
         }
-        Colour result;
-        for (int i = first; i <= last; ++i)
-            shadeSlice(result, slices[size_t(i)], dx, dy, t, y, radial);
-        for (int i = std::max(secondFirst, last + 1); i <= secondLast; ++i)
-            shadeSlice(result, slices[size_t(i)], dx, dy, t, y, radial);
+        Colour result{qRed(below) / 255.f, qGreen(below) / 255.f, qBlue(below) / 255.f, qAlpha(below) / 255.f};
+        // Only the slices whose outline and a pixel reach this far round the turn at this radius.
+        const float perTurn = 1 / rho;
+        const auto near = [&](int i, float turn) {
+            const Prepared& p = slices[size_t(i)];
+            const float margin = p.reachTurns * perTurn + kAngleSlack;
+            return turn <= p.end + margin && turn >= p.start - margin;
+        };
+        for (int i = first; i <= last; ++i) {
+            if (near(i, first == runs.first ? t : t < 0.5f ? t + 1 : t - 1)) shadeSlice(result, i, dx, dy, y, radial, deep);
+        }
+        for (int i = std::max(secondFirst, last + 1); i <= secondLast; ++i) {
+            if (near(i, secondFirst == runs.wrapFirst ? (t < 0.5f ? t + 1 : t - 1) : t))
+                shadeSlice(result, i, dx, dy, y, radial, deep);
+        }
 
         if (result.a <= 0) return 0;
         const auto channel = [a = std::min(result.a, 1.f)](float v) {
@@ -287,15 +357,14 @@ struct Job {
         return qRgba(channel(result.r), channel(result.g), channel(result.b), channel(result.a));
     }
 
-    void shadeSlice(Colour& result, const Prepared& s, float dx, float dy, float t, int y, Radial& radial) const {
-        // Distances inside the arc's end edges.
-        Arc arc{dx * s.fromX + dy * s.fromY, dx * s.toX + dy * s.toY, false, &s.fromNormal, &s.toNormal};
+    void shadeSlice(Colour& result, int index, float dx, float dy, int y, Radial& radial, int& deep) const {
+        const Prepared& s = slices[size_t(index)];
+        // Distances inside the arc's end edges: a slice up to half the turn lies inside both,
+        // one over half the turn inside either (outside the gap it leaves, inside neither).
+        Arc arc{dx * s.fromX + dy * s.fromY, dx * s.toX + dy * s.toY, s.beyondHalf, &s.fromNormal, &s.toNormal};
         const float reach = s.half + 1;
-        if (s.wide) {
-            arc.place(s.from, s.to, t);
-        } else if (arc.from < -reach || arc.to < -reach) {
-            return;
-        }
+        if (s.beyondHalf ? (arc.from < -reach && arc.to < -reach) : (arc.from < -reach || arc.to < -reach)) return;
+        if (deepInside(s, dx, dy) && (s.opaque || under.isNull())) deep = index;
         const float grown = arc.at(-s.half);
         if (grown <= 0) return;
         radial.forHalf(s.half, inner, outer);
@@ -314,8 +383,8 @@ struct Job {
     }
 
     // The part of a pixel within an arc's end edges moved in by `e` (out when negative), from
-    // the pixel's distances inside them. An arc over half the turn is what the gap it leaves
-    // does not cover.
+    // the pixel's distances inside them: inside both for an arc up to half the turn; for one
+    // over it, what the gap it leaves (inside neither) does not cover.
     struct Arc {
         float from, to;
         bool beyondHalf;
@@ -323,74 +392,67 @@ struct Job {
         const Normal* toNormal;
 
         float at(float e) const {
-            if (beyondHalf) return 1 - between(coverage(from + e, *fromNormal), coverage(to + e, *toNormal));
+            if (beyondHalf) return 1 - between(coverage(-from + e, *fromNormal), coverage(-to + e, *toNormal));
             return between(coverage(from - e, *fromNormal), coverage(to - e, *toNormal));
-        }
-
-        // For an arc from `start` to `end` that may span a quarter of the turn or more: an edge
-        // more than a quarter turn from the pixel is no edge for it, the pixel is on its inner
-        // side or not by its angle alone.
-        void place(float start, float end, float t) {
-            if (end - start > 0.5f) {
-                // The gap from `end` round to `start`, its edges the arc's, facing the other way.
-                beyondHalf = true;
-                const float gapStart = end, gapEnd = start + 1;
-                const float towardsGapStart = -to, towardsGapEnd = -from;
-                from = towardsGapStart;
-                to = towardsGapEnd;
-                std::swap(fromNormal, toNormal);
-                placeWithin(gapStart, gapEnd, t);
-                return;
-            }
-            placeWithin(start, end, t);
-        }
-
-        void placeWithin(float start, float end, float t) {
-            constexpr float kFar = 1e6f;
-            const float span = end - start;
-            const auto turnsPast = [t](float a) { return t - a - std::floor(t - a); };
-            if (std::abs(wrapped(t - start)) >= 0.25f) from = turnsPast(start) <= span + 0.25f ? kFar : -kFar;
-            if (std::abs(wrapped(end - t)) >= 0.25f) to = turnsPast(start - 0.25f) <= span + 0.25f ? kFar : -kFar;
         }
     };
 };
 
-// The gradient of paint() down the square, a device row at a time, as the painter fills it.
-std::vector<Colour> gradientRows(const QColor& fill, double d, double ratio, int side) {
-    QImage column(1, side, QImage::Format_ARGB32_Premultiplied);
+// The gradient of paint() down `rows` device rows from `top` (in the square's coordinates), a
+// device row at a time, as the painter fills it.
+std::vector<Colour> gradientRows(const QColor& fill, double d, double ratio, double top, int rows) {
+    QImage column(1, rows, QImage::Format_ARGB32_Premultiplied);
     column.setDevicePixelRatio(ratio);
     column.fill(Qt::transparent);
     {
         QPainter painter(&column);
+        painter.translate(0, -top);
         QLinearGradient gradient(0, 0, 0, d);
         gradient.setColorAt(0, lightEnd(fill));
         gradient.setColorAt(1, darkEnd(fill));
-        painter.fillRect(QRectF(0, 0, 1 / ratio, side / ratio), gradient);
+        painter.fillRect(QRectF(0, top, 1 / ratio, rows / ratio), gradient);
     }
-    std::vector<Colour> rows(static_cast<size_t>(side));
-    for (int y = 0; y < side; ++y) {
+    std::vector<Colour> colours(static_cast<size_t>(rows));
+    for (int y = 0; y < rows; ++y) {
         const QRgb pixel = reinterpret_cast<const QRgb*>(column.constScanLine(y))[0];
-        rows[size_t(y)] = {qRed(pixel) / 255.f, qGreen(pixel) / 255.f, qBlue(pixel) / 255.f, qAlpha(pixel) / 255.f};
+        colours[size_t(y)] = {qRed(pixel) / 255.f, qGreen(pixel) / 255.f, qBlue(pixel) / 255.f, qAlpha(pixel) / 255.f};
     }
-    return rows;
+    return colours;
 }
 
 }  // namespace
 
 std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio) {
-    auto job = std::make_shared<Job>();
     ratio = ratio > 0 ? ratio : 1;
-    job->side = std::max(0, static_cast<int>(std::ceil(d * ratio)));
-    job->image = QImage(job->side, job->side, QImage::Format_ARGB32_Premultiplied);
+    const int side = std::max(0, static_cast<int>(std::ceil(d * ratio)));
+    return start(std::move(slices), d, ratio, QSize(side, side), QPointF(0, 0), QImage(), {}, QImage());
+}
+
+std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio, const QSize& pixels,
+                              const QPointF& topLeft, const QImage& under, const std::vector<Span>& only,
+                              const QImage& elsewhere) {
+    auto job = std::make_shared<Job>();
+    if (!only.empty() && elsewhere.size() == pixels) {
+        for (const Span& span : only)
+            job->windows.emplace_back(static_cast<float>(span.start), static_cast<float>(span.end));
+        job->outside = elsewhere.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (!under.isNull() && under.size() == pixels)
+        job->under = under.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ratio = ratio > 0 ? ratio : 1;
+    job->width = std::max(0, pixels.width());
+    job->height = std::max(0, pixels.height());
+    job->image = QImage(job->width, job->height, QImage::Format_ARGB32_Premultiplied);
     job->image.setDevicePixelRatio(ratio);
-    if (job->side == 0) return [job] { return job->image; };
+    if (job->image.isNull()) return [job] { return job->image; };
     // Detached here, before any band writes through its rows.
     job->bits = job->image.bits();
     job->bytesPerLine = job->image.bytesPerLine();
 
     const QRectF square(0, 0, d, d);
     const double radius = OrbitGeometry::ringRadius(square) * ratio;
-    job->centre = static_cast<float>(d / 2 * ratio);
+    job->centreX = static_cast<float>((d / 2 - topLeft.x()) * ratio);
+    job->centreY = static_cast<float>((d / 2 - topLeft.y()) * ratio);
     job->outer = static_cast<float>(radius);
     job->inner = static_cast<float>(kInnerRatio * radius);
     job->innerBand = static_cast<float>(kInnerBandRatio * radius);
@@ -414,6 +476,7 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio)
         p.toNormal = normalOf(p.toX, p.toY);
         p.half = static_cast<float>(slice.outline.widthF() * ratio / 2);
         job->widestHalf = std::max(job->widestHalf, p.half);
+        p.reachTurns = (p.half + 1.5f) / (2 * static_cast<float>(std::numbers::pi));
         p.sliver = isSliver(slice, d);
         p.opacity = static_cast<float>(std::clamp(slice.opacity, 0.0, 1.0));
         p.flat = premultiplied(slice.fill, slice.opacity);
@@ -425,11 +488,31 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio)
             p.gradient = static_cast<int>(found - gradientFills.begin());
             if (found == gradientFills.end()) {
                 gradientFills.push_back(slice.fill.rgba());
-                job->gradients.push_back(gradientRows(slice.fill, d, ratio, job->side));
+                job->gradients.push_back(gradientRows(slice.fill, d, ratio, topLeft.y(), job->height));
             }
         }
-        p.wide = p.to - p.from > 0.2f;
+        p.beyondHalf = p.to - p.from > 0.5f;
+        p.opaque = !p.sliver && p.opacity >= 1 && slice.fill.alpha() == 255;
         job->slices.push_back(p);
+    }
+
+    if (!job->windows.empty()) {
+        // Past a span: the widest resting outline's half and a pixel, at the slices' inner edge.
+        const float room = std::max(job->widestHalf, static_cast<float>(1.5 * ratio)) + 1.5f;
+        job->windowReach = room / (2 * static_cast<float>(std::numbers::pi) *
+                                   std::max(1.f, job->inner - room)) + kAngleSlack;
+    }
+
+    // Runs of one colour need slices that keep to their spans.
+    bool apart = true;
+    for (size_t i = 1; i < job->slices.size(); ++i)
+        apart = apart && job->slices[i].start >= job->slices[i - 1].end - 1e-6f;
+    if (apart) {
+        const float deep = job->widestHalf + 1.5f;
+        const float edges[6] = {job->inner + deep,     job->innerBand - deep, job->innerBand + deep,
+                                job->outerBand - deep, job->outerBand + deep, job->outer - deep};
+        for (int i = 0; i < 6; ++i)
+            job->zoneBounds[i] = std::max(0.f, edges[i]) * std::max(0.f, edges[i]);
     }
 
     // About a part per device pixel along the outer edge.
@@ -462,8 +545,8 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio)
     }
 
     // Bands of a few dozen rows: enough of them that threads finishing early take more.
-    job->bandRows = std::max(16, job->side / 32);
-    job->bandCount = (job->side + job->bandRows - 1) / job->bandRows;
+    job->bandRows = std::max(16, job->height / 32);
+    job->bandCount = (job->height + job->bandRows - 1) / job->bandRows;
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool && !pool->contains(QThread::currentThread())) {
         const int helpers = std::min(job->bandCount, PoolPainting::LayeredPicture::usefulParts());

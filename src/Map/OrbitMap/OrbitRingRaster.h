@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QImage>
 #include <QPen>
+#include <QPointF>
+#include <QSize>
 
 #include <functional>
 #include <vector>
@@ -51,5 +53,19 @@ bool rasterizes(const std::vector<Slice>& slices);
 // returned function draws the bands no thread has taken yet and waits for the rest; call it once.
 // The slices must be rasterizable.
 std::function<QImage()> start(std::vector<Slice> slices, double diameter, double ratio);
+// A span of the turn, as fractions of it.
+struct Span {
+    double start = 0;
+    double end = 0;
+};
+
+// The same for a picture of `pixels` device pixels whose top-left corner lies at `topLeft` in
+// the square's coordinates (a picture of part of the ring, or of slices moved by -topLeft),
+// drawn over `under` (a picture of that size) when given. When `only` holds spans, only the
+// pixels within them (and as far past them as an outline and its antialiasing reach) are drawn;
+// the others are `elsewhere`'s (a picture of that size).
+std::function<QImage()> start(std::vector<Slice> slices, double diameter, double ratio, const QSize& pixels,
+                              const QPointF& topLeft, const QImage& under, const std::vector<Span>& only,
+                              const QImage& elsewhere);
 
 }  // namespace OrbitRingRaster
