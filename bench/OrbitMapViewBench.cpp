@@ -12,7 +12,7 @@
 //   pointer comes in, moves about the slice while it lifts, goes on to the next slice (the first
 //   one springs back as the second lifts) and leaves; each frame paints the ring and the list's
 //   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
-//   <= 2 ms). Shadows are cleared from the cache at the start of each run, as on a first hover.
+//   <= 2 ms). Shadows are cleared from the caches at the start of each run, as on a first hover.
 // The figures at twice the density come from a second run of this program on a screen of that
 // density (QT_SCALE_FACTOR=2), which it starts itself: a widget of the usual density rendered into
 // an image of twice it would draw its cached pictures at the usual density and scale them up.
@@ -170,6 +170,7 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     FrameTimes frames, moves;
     for (auto _ : state) {
         QPixmapCache::clear();
+        Painting::clearShadows();
         std::optional<std::string> lastHovered;
         QRegion rows;
         for (const QPointF& point : path) {

@@ -207,6 +207,9 @@ private:
     static void drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft, const ClearedPart& part);
 
     QImage layer_;
+    // The slices the picture shows, and those of the picture under way.
+    std::vector<Shapes> layerShapes_;
+    std::vector<Shapes> pendingShapes_;
     LayerKey layerKey_;
     // Counts the pictures drawn, so what is made from one knows it.
     quint64 layerSerial_ = 0;

@@ -40,6 +40,9 @@ using namespace OrbitMapViewParts;
 
 namespace {
 
+// A lifted slice's shadow: blur radius (points) in its ink colour.
+constexpr double kSliceShadowRadius = 8;
+
 double ratioOf(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
@@ -339,6 +342,8 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
     if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio) ||
         !qFuzzyCompare(device.m22(), ratio))
         return {};
+    // Its shadow, blurred on the pool meanwhile the first time.
+    if (shapes.look.shadowOpacity > 0) Painting::prepareShadow(shapes.body, shapes.ink, kSliceShadowRadius, ratio);
     const double margin = shapes.outline.widthF() / 2 + 1;
     const QRectF bounds =
         shapes.body.boundingRect().translated(shapes.look.offset).adjusted(-margin, -margin, margin, margin);
@@ -373,8 +378,8 @@ void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, c
         painter.save();
         painter.translate(look.offset);
         painter.setOpacity(shapes.opacity);
-        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
-                             QPointF(0, 4));
+        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity),
+                             kSliceShadowRadius, QPointF(0, 4));
         painter.restore();
     }
     if (moving.drawing)
@@ -461,7 +466,8 @@ void OrbitMapView::Ring::startRestingPicture() {
     }
     const double ratio = devicePixelRatioF();
     pendingKey_ = restingKey(ratio);
-    pending_ = startPicture(restingShapes(), diameter(), ratio);
+    pendingShapes_ = restingShapes();
+    pending_ = startPicture(pendingShapes_, diameter(), ratio);
 }
 
 OrbitMapView::Ring::ClearedPart OrbitMapView::Ring::clearedPart(const QImage& layer, const Picture* bands,
@@ -580,8 +586,12 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     const LayerKey key = restingKey(ratio);
     if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
         // Slices at rest carry no shadow, so the picture draws nothing from the pixmap cache.
-        if (spansMoving || !pending_ || !(pendingKey_ == key)) pending_ = startPicture(restingShapes(), d, ratio);
+        if (spansMoving || !pending_ || !(pendingKey_ == key)) {
+            pendingShapes_ = restingShapes();
+            pending_ = startPicture(pendingShapes_, d, ratio);
+        }
         layer_ = pending_();
+        layerShapes_ = std::move(pendingShapes_);
         ++layerSerial_;
         pending_ = nullptr;
         layerKey_ = spansMoving ? LayerKey{} : key;
@@ -621,12 +631,12 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
     std::function<ClearedPart()> clearing;
     if (!places.empty() && !(cleared_.key == clearedKey)) {
-        // The rest as the picture holds it: the same spans, at rest, but for the moving ones.
+        // The rest as the picture holds it, but for the moving slices (found by their spans).
         std::vector<Shapes> rest;
-        rest.reserve(slices.size());
-        for (const auto& [item, motion] : slices) {
-            if (std::find(clearedKey.ids.begin(), clearedKey.ids.end(), item->id()) != clearedKey.ids.end()) continue;
-            if (auto shapes = shapesOf(drawnOf(*item, *motion), 0, 1, 1.0, false)) rest.push_back(std::move(*shapes));
+        rest.reserve(layerShapes_.size());
+        for (const Shapes& shapes : layerShapes_) {
+            const auto moves = [&shapes](const OrbitRingRaster::Span& span) { return span.start == shapes.start; };
+            if (std::find_if(spans.begin(), spans.end(), moves) == spans.end()) rest.push_back(shapes);
         }
         clearing = startClearedPart(layer_, whole ? &bands : nullptr, places, std::move(rest), d, spans,
                                     whole ? rest_ : layer_, whole ? bands.topLeft : QPointF(0, 0));
