@@ -292,7 +292,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kLimit = 24 * 1024 * 1024;
+    static constexpr qint64 kLimit = 16 * 1024 * 1024;
     struct Slot {
         QMutex mutex;
         QWaitCondition done;

@@ -2,10 +2,12 @@
 
 #include "Map/OrbitMap/OrbitGeometry.h"
 #include "Map/OrbitMap/OrbitRingRaster.h"
+#include "ViewKit/PictureDifference.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -113,4 +115,58 @@ TEST(OrbitRingRaster, DashesAndSpansOutOfOrderAreLeftToThePainter) {
     slices[1].outline.setStyle(Qt::DashLine);
     EXPECT_FALSE(OrbitRingRaster::rasterizes(slices));
     EXPECT_FALSE(OrbitRingRaster::rasterizes({slice(0.5, 1, Qt::red), slice(0, 0.5, Qt::blue)}));
+}
+
+TEST(OrbitRingRaster, APartOfTheRingIsThatPartOfTheWholeAndWindowsKeepTheRest) {
+    const double d = 240;
+    const double ratio = 2;
+    std::vector<Slice> slices;
+    for (int i = 0; i < 40; ++i)
+        slices.push_back(slice(i / 40.0, (i + 1) / 40.0, i % 2 ? QColor(210, 240, 210) : QColor(230, 215, 250)));
+    const QImage whole = OrbitRingRaster::start(slices, d, ratio)();
+    // A part off the device grid's origin, in the square's coordinates.
+    const QRect part(37, 51, 200, 150);
+    const QImage piece = OrbitRingRaster::start(slices, d, ratio, part.size(), QPointF(part.topLeft()) / ratio, {},
+                                                {}, {})();
+    EXPECT_LE(largestDifference(piece, whole.copy(part)), 1);
+
+    // Drawn only where slices 33 to 35 lie, over a backdrop; elsewhere a marker colour.
+    QImage backdrop(part.size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(QColor(20, 30, 40));
+    QImage marker(part.size(), QImage::Format_ARGB32_Premultiplied);
+    marker.fill(QColor(255, 0, 255));
+    const QImage windowed = OrbitRingRaster::start(slices, d, ratio, part.size(), QPointF(part.topLeft()) / ratio,
+                                                   backdrop, {{33 / 40.0, 36 / 40.0}}, marker)();
+    QImage expected = backdrop;
+    {
+        QImage devicePixels = piece;
+        devicePixels.setDevicePixelRatio(1);
+        QPainter painter(&expected);
+        painter.drawImage(QPoint(0, 0), devicePixels);
+    }
+    const QPointF centre(d / 2 * ratio - part.left(), d / 2 * ratio - part.top());
+    int inside = 0, outside = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QPointF at = QPointF(x + 0.5, y + 0.5) - centre;
+            double turn = std::atan2(at.x(), -at.y()) / (2 * std::numbers::pi);
+            if (turn < 0) turn += 1;
+            // Within the slices' band; beyond it, the picture is taken as it was elsewhere too.
+            const double radius = std::hypot(at.x(), at.y()) / ratio;
+            const bool band = radius > 0.52 * (d / 2 - 8) + 2 && radius < d / 2 - 8 - 2;
+            if (band && turn > 33.2 / 40 && turn < 35.8 / 40) {
+                ++inside;
+                const QRgb a = windowed.pixel(x, y), b = expected.pixel(x, y);
+                ASSERT_LE(std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))}),
+                          1)
+                    << x << "," << y;
+            } else if (turn < 32.5 / 40 || turn > 36.5 / 40) {
+                ++outside;
+                ASSERT_EQ(windowed.pixel(x, y), marker.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 1000);
+    EXPECT_GT(outside, 1000);
 }
