@@ -270,7 +270,7 @@ struct Job {
                     continue;
                 }
                 int deep = -1;
-                line[x] = shade(dx, dy, std::sqrt(squared), y, below ? below[x] : QRgb(0), deep);
+                line[x] = shade(dx, dy, std::sqrt(squared), zone, y, below ? below[x] : QRgb(0), deep);
                 runSlice = zone >= 0 ? deep : -1;
                 runZone = runSlice >= 0 ? zone : -1;
                 runColour = line[x];
@@ -303,8 +303,11 @@ struct Job {
         // For the outline of the half width last asked for: within it, and within its inner edge.
         float half = -1, strokeOuter = 0, strokeInner = 0;
 
+        // Well within a zone, every outline's edges are out of reach.
+        bool withinZone = false;
+
         void forHalf(float h, float inner, float outer) {
-            if (h == half) return;
+            if (h == half || withinZone) return;
             half = h;
             strokeOuter = between(coverage(outer + h - rho, normal), coverage(rho - inner + h, normal));
             strokeInner = between(coverage(outer - h - rho, normal), coverage(rho - inner - h, normal));
@@ -313,15 +316,22 @@ struct Job {
 
     // `deep` is set to the slice the pixel lies deep inside, when its colour owes nothing to
     // anything else (what is below it included); else left alone.
-    QRgb shade(float dx, float dy, float rho, int y, QRgb below, int& deep) const {
+    QRgb shade(float dx, float dy, float rho, int zone, int y, QRgb below, int& deep) const {
         Radial radial;
         radial.rho = rho;
-        radial.normal = normalOf(dx / rho, dy / rho);
-        const float toOuter = coverage(outer - rho, radial.normal);
-        const float fromInner = coverage(rho - inner, radial.normal);
-        radial.body = between(toOuter, fromInner);
-        radial.innerBand = between(coverage(innerBand - rho, radial.normal), fromInner);
-        radial.outerBand = between(toOuter, coverage(rho - outerBand, radial.normal));
+        if (zone >= 0) {
+            radial.withinZone = true;
+            radial.body = radial.strokeOuter = radial.strokeInner = 1;
+            radial.innerBand = zone == 0 ? 1 : 0;
+            radial.outerBand = zone == 2 ? 1 : 0;
+        } else {
+            radial.normal = normalOf(dx / rho, dy / rho);
+            const float toOuter = coverage(outer - rho, radial.normal);
+            const float fromInner = coverage(rho - inner, radial.normal);
+            radial.body = between(toOuter, fromInner);
+            radial.innerBand = between(coverage(innerBand - rho, radial.normal), fromInner);
+            radial.outerBand = between(toOuter, coverage(rho - outerBand, radial.normal));
+        }
 
         // The pixel's angle, clockwise from twelve o'clock, as a fraction of the turn.
         float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
