@@ -136,7 +136,7 @@ TEST(OrbitRingRaster, APartOfTheRingIsThatPartOfTheWholeAndWindowsKeepTheRest) {
     QImage marker(part.size(), QImage::Format_ARGB32_Premultiplied);
     marker.fill(QColor(255, 0, 255));
     const QImage windowed = OrbitRingRaster::start(slices, d, ratio, part.size(), QPointF(part.topLeft()) / ratio,
-                                                   backdrop, {{33 / 40.0, 36 / 40.0}}, marker)();
+                                                   {backdrop, {}}, {{33 / 40.0, 36 / 40.0}}, {marker, {}})();
     QImage expected = backdrop;
     {
         QImage devicePixels = piece;

@@ -528,14 +528,11 @@ std::function<OrbitMapView::Ring::ClearedPart()> OrbitMapView::Ring::startCleare
     const QRect rect = QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect() & layer.rect();
     auto part = std::make_shared<ClearedPart>();
     part->topLeft = QPointF(rect.topLeft()) / ratio;
-    QImage under;
-    if (bands && !rect.isEmpty()) {
-        // The slices drawn straight over the bands under the part.
-        under = bands->image.copy(QRect(((part->topLeft - bands->topLeft) * ratio).toPoint(), rect.size()));
-    }
+    // The slices drawn straight over the bands under the part.
+    OrbitRingRaster::Backdrop under;
+    if (bands && !rect.isEmpty()) under = {bands->image, ((part->topLeft - bands->topLeft) * ratio).toPoint()};
     // Only the moving slices' places are drawn anew; the rest of the part is as the picture shows it.
-    const QImage elsewhere =
-        picture.copy(QRect(((part->topLeft - pictureTopLeft) * ratio).toPoint(), rect.size()));
+    const OrbitRingRaster::Backdrop elsewhere{picture, ((part->topLeft - pictureTopLeft) * ratio).toPoint()};
     auto drawing =
         OrbitRingRaster::start(std::move(slices), d, ratio, rect.size(), part->topLeft, under, spans, elsewhere);
     return [part, drawing] {

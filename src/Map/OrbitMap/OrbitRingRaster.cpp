@@ -197,12 +197,12 @@ struct Job {
     std::vector<std::vector<Colour>> gradients;
     QImage image;
     // What the slices are drawn over, when not a clear picture.
-    QImage under;
+    Backdrop under;
     // When drawn only within spans of the turn (reaching `windowReach` turns past them), the
     // picture elsewhere.
     std::vector<std::pair<float, float>> windows;
     float windowReach = 0;
-    QImage outside;
+    Backdrop outside;
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
     int width = 0, height = 0;
@@ -239,9 +239,9 @@ struct Job {
         const float hole = std::max(0.f, inner - widestHalf - 1.5f);
         for (int y = top; y < bottom; ++y) {
             auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bytesPerLine);
-            const QRgb* below = under.isNull() ? nullptr : reinterpret_cast<const QRgb*>(under.constScanLine(y));
-            if (!outside.isNull())
-                std::copy_n(reinterpret_cast<const QRgb*>(outside.constScanLine(y)), width, line);
+            const QRgb* below = rowOf(under, y);
+            if (const QRgb* around = rowOf(outside, y))
+                std::copy_n(around, width, line);
             else if (below)
                 std::copy_n(below, width, line);
             else
@@ -286,6 +286,11 @@ struct Job {
             if (past - std::floor(past) <= to - from + 2 * windowReach) return true;
         }
         return false;
+    }
+
+    static const QRgb* rowOf(const Backdrop& backdrop, int y) {
+        if (backdrop.image.isNull()) return nullptr;
+        return reinterpret_cast<const QRgb*>(backdrop.image.constScanLine(backdrop.origin.y() + y)) + backdrop.origin.x();
     }
 
     // Whether a pixel lies so deep inside `s` that no edge of it or of its neighbours reaches it.
@@ -374,7 +379,7 @@ struct Job {
         Arc arc{dx * s.fromX + dy * s.fromY, dx * s.toX + dy * s.toY, s.beyondHalf, &s.fromNormal, &s.toNormal};
         const float reach = s.half + 1;
         if (s.beyondHalf ? (arc.from < -reach && arc.to < -reach) : (arc.from < -reach || arc.to < -reach)) return;
-        if (deepInside(s, dx, dy) && (s.opaque || under.isNull())) deep = index;
+        if (deepInside(s, dx, dy) && (s.opaque || under.image.isNull())) deep = index;
         const float grown = arc.at(-s.half);
         if (grown <= 0) return;
         radial.forHalf(s.half, inner, outer);
@@ -435,20 +440,27 @@ std::vector<Colour> gradientRows(const QColor& fill, double d, double ratio, dou
 std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio) {
     ratio = ratio > 0 ? ratio : 1;
     const int side = std::max(0, static_cast<int>(std::ceil(d * ratio)));
-    return start(std::move(slices), d, ratio, QSize(side, side), QPointF(0, 0), QImage(), {}, QImage());
+    return start(std::move(slices), d, ratio, QSize(side, side), QPointF(0, 0), {}, {}, {});
 }
 
 std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio, const QSize& pixels,
-                              const QPointF& topLeft, const QImage& under, const std::vector<Span>& only,
-                              const QImage& elsewhere) {
+                              const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
+                              const Backdrop& elsewhere) {
     auto job = std::make_shared<Job>();
-    if (!only.empty() && elsewhere.size() == pixels) {
+    // A backdrop is read in place where it holds the whole picture in the right format.
+    const auto usable = [&pixels](const Backdrop& backdrop) -> Backdrop {
+        if (backdrop.image.isNull()) return {};
+        const QRect needed(backdrop.origin, pixels);
+        if (backdrop.image.format() == QImage::Format_ARGB32_Premultiplied && backdrop.image.rect().contains(needed))
+            return backdrop;
+        return {backdrop.image.copy(needed).convertToFormat(QImage::Format_ARGB32_Premultiplied), QPoint(0, 0)};
+    };
+    if (!only.empty() && !elsewhere.image.isNull()) {
         for (const Span& span : only)
             job->windows.emplace_back(static_cast<float>(span.start), static_cast<float>(span.end));
-        job->outside = elsewhere.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        job->outside = usable(elsewhere);
     }
-    if (!under.isNull() && under.size() == pixels)
-        job->under = under.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    job->under = usable(under);
     ratio = ratio > 0 ? ratio : 1;
     job->width = std::max(0, pixels.width());
     job->height = std::max(0, pixels.height());

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPen>
+#include <QPoint>
 #include <QPointF>
 #include <QSize>
 
@@ -59,13 +60,20 @@ struct Span {
     double end = 0;
 };
 
+// A picture under or around another, and the pixel of it where the other's top-left one lies.
+struct Backdrop {
+    QImage image;
+    QPoint origin;
+};
+
 // The same for a picture of `pixels` device pixels whose top-left corner lies at `topLeft` in
 // the square's coordinates (a picture of part of the ring, or of slices moved by -topLeft),
-// drawn over `under` (a picture of that size) when given. When `only` holds spans, only the
-// pixels within them (and as far past them as an outline and its antialiasing reach) are drawn;
-// the others are `elsewhere`'s (a picture of that size).
+// drawn over `under` when given. When `only` holds spans, only the pixels within them (and as
+// far past them as an outline and its antialiasing reach) are drawn; the others are
+// `elsewhere`'s. The backdrops are read, not copied, while the picture is drawn: they must not
+// be drawn into meanwhile.
 std::function<QImage()> start(std::vector<Slice> slices, double diameter, double ratio, const QSize& pixels,
-                              const QPointF& topLeft, const QImage& under, const std::vector<Span>& only,
-                              const QImage& elsewhere);
+                              const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
+                              const Backdrop& elsewhere);
 
 }  // namespace OrbitRingRaster
