@@ -36,6 +36,15 @@
 
 using namespace OrbitMapViewParts;
 
+namespace {
+
+// The top of a line of text centred in `rect` as Qt::AlignVCenter places it.
+double centredTop(const QRectF& rect, const QFontMetricsF& metrics) {
+    return rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
+}
+
+}  // namespace
+
 OrbitRowLook OrbitMapView::RowDelegate::look(int index) const {
     return OrbitRules::rowLook(item(index), view_.inputs_, view_.focus_, view_.hover_.hoveredID());
 }
@@ -178,12 +187,11 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
 
     // Size at its ideal width; the name gives way first.
     const QFont sizeFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
-    const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(row.sizeText);
-    painter.setFont(sizeFont);
+    const QFontMetricsF sizeMetrics(sizeFont);
+    LaidText& size = laidText(id, kSizeText, row.sizeText, sizeFont, -1, Qt::ElideNone);
     painter.setPen(foreground);
-    painter.drawText(QRectF(right - sizeWidth, rect.top(), sizeWidth, rect.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
-    right -= sizeWidth + 4;
+    drawLaidText(painter, size, QPointF(right - size.width, centredTop(rect, sizeMetrics)), sizeMetrics);
+    right -= size.width + 4;
 
     const QFont nameFont = ViewFonts::font(11, QFont::DemiBold);
     const QFont detailFont = ViewFonts::font(9, QFont::Normal);
@@ -191,14 +199,63 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QFontMetricsF detailMetrics(detailFont);
     const double width = std::max(0.0, right - left);
     const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
-    MapPainting::paintHighlightedLine(painter,
-                                      SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText),
-                                      nameFont, QPointF(left, top + nameMetrics.ascent()), width, foreground,
-                                      Theme::accent());
-    painter.setFont(detailFont);
+    const std::vector<HighlightRun> runs = SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
+    if (std::none_of(runs.begin(), runs.end(), [](const HighlightRun& run) { return run.matched; })) {
+        QString name;
+        for (const HighlightRun& run : runs)
+            name += PlainText::forLabel(run.text);
+        painter.setPen(foreground);
+        drawLaidText(painter, laidText(id, kNameText, name, nameFont, width, Qt::ElideMiddle), QPointF(left, top),
+                     nameMetrics);
+    } else {
+        MapPainting::paintHighlightedLine(painter, runs, nameFont, QPointF(left, top + nameMetrics.ascent()), width,
+                                          foreground, Theme::accent());
+    }
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(QPointF(left, top + nameMetrics.height() + 2 + detailMetrics.ascent()),
-                     ViewFonts::elided(row.detail, detailFont, width, Qt::ElideRight));
+    drawLaidText(painter, laidText(id, kDetailText, row.detail, detailFont, width, Qt::ElideRight),
+                 QPointF(left, top + nameMetrics.height() + 2), detailMetrics);
+}
+
+OrbitMapView::RowDelegate::LaidText& OrbitMapView::RowDelegate::laidText(const std::string& id, TextSlot slot,
+                                                                       const QString& text, const QFont& font,
+                                                                       double room, Qt::TextElideMode elide) {
+    // Only the rows painted lately are kept: a long list scrolled through starts over.
+    constexpr size_t kKeptRows = 512;
+    auto found = laidTexts_.find(id);
+    if (found == laidTexts_.end()) {
+        if (laidTexts_.size() >= kKeptRows) laidTexts_.clear();
+        found = laidTexts_.try_emplace(id).first;
+    }
+    LaidText& laid = found->second[slot];
+    if (laid.filled && laid.source == text && laid.font == font && laid.room == room && laid.elide == elide)
+        return laid;
+    laid = LaidText();
+    laid.filled = true;
+    laid.source = text;
+    laid.font = font;
+    laid.room = room;
+    laid.elide = elide;
+    laid.shown = room < 0 ? text : ViewFonts::elided(text, font, room, elide);
+    // Only the size is placed by its width.
+    if (slot == kSizeText) laid.width = QFontMetricsF(font).horizontalAdvance(laid.shown);
+    return laid;
+}
+
+void OrbitMapView::RowDelegate::drawLaidText(QPainter& painter, LaidText& laid, const QPointF& topLeft,
+                                             const QFontMetricsF& metrics) {
+    painter.setFont(laid.font);
+    if (laid.painted) {
+        if (laid.text.text().isNull()) {
+            laid.text = QStaticText(laid.shown);
+            laid.text.setTextFormat(Qt::PlainText);
+        }
+        painter.drawStaticText(topLeft, laid.text);
+        return;
+    }
+    // A text painted once (a folder just opened) costs no more than plain text: it is laid out
+    // to be kept only when it is painted again.
+    laid.painted = true;
+    painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), laid.shown);
 }
 
 OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegate)

@@ -16,14 +16,18 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPen>
+#include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace OrbitMapViewParts {
@@ -250,7 +254,28 @@ public:
     std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const override;
 
 private:
+    // A row's text as drawn, elided to its room (none when the room is negative), kept while the
+    // text, its font and its room stay the same; from its second paint on (a hover, a scroll,
+    // new inputs for the same folder) it is drawn from a layout made once, shaping nothing.
+    struct LaidText {
+        bool filled = false;
+        QString source;
+        QFont font;
+        double room = -1;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        QString shown;
+        double width = 0;
+        bool painted = false;
+        QStaticText text;
+    };
+    enum TextSlot { kSizeText, kNameText, kDetailText };
+    LaidText& laidText(const std::string& id, TextSlot slot, const QString& text, const QFont& font, double room,
+                       Qt::TextElideMode elide);
+    // Draws `laid` with the top of its line at `topLeft`; `metrics` are its font's.
+    static void drawLaidText(QPainter& painter, LaidText& laid, const QPointF& topLeft, const QFontMetricsF& metrics);
+
     OrbitMapView& view_;
+    std::unordered_map<std::string, std::array<LaidText, 3>> laidTexts_;
 };
 
 // The side list: header, hint, callout, note and the rows.
