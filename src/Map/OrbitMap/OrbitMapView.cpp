@@ -515,7 +515,8 @@ void OrbitMapView::paintEvent(QPaintEvent*) {
     // card to fill and stroke. The parts meet on device pixels, or the card is drawn whole.
     const QTransform device = painter.deviceTransform();
     const double ratio = device.m22();
-    const double band = ratio > 0 ? std::ceil(kRadius * ratio - 1e-9) / ratio : 0;
+    // The caps reach a point past the corners, where the edge bends into its sides.
+    const double band = ratio > 0 ? std::ceil((kRadius + 1) * ratio - 1e-9) / ratio : 0;
     const double cap = 2 * band + 2;
     const auto onPixel = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     const bool inParts = device.type() <= QTransform::TxScale && ratio > 0 && device.m11() == ratio &&
