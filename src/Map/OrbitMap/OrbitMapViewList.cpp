@@ -186,17 +186,14 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     left += 19 + 8;
 
     // Size at its ideal width; the name gives way first.
-    const QFont sizeFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
-    const QFontMetricsF sizeMetrics(sizeFont);
-    LaidText& size = laidText(id, kSizeText, row.sizeText, sizeFont, -1, Qt::ElideNone);
+    const QFontMetricsF sizeMetrics(sizeFont_);
+    LaidText& size = laidText(id, kSizeText, row.sizeText, sizeFont_, -1, Qt::ElideNone);
     painter.setPen(foreground);
     drawLaidText(painter, size, QPointF(right - size.width, centredTop(rect, sizeMetrics)), sizeMetrics);
     right -= size.width + 4;
 
-    const QFont nameFont = ViewFonts::font(11, QFont::DemiBold);
-    const QFont detailFont = ViewFonts::font(9, QFont::Normal);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QFontMetricsF detailMetrics(detailFont);
+    const QFontMetricsF nameMetrics(nameFont_);
+    const QFontMetricsF detailMetrics(detailFont_);
     const double width = std::max(0.0, right - left);
     const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
     const std::vector<HighlightRun> runs = SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
@@ -205,14 +202,14 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
         for (const HighlightRun& run : runs)
             name += PlainText::forLabel(run.text);
         painter.setPen(foreground);
-        drawLaidText(painter, laidText(id, kNameText, name, nameFont, width, Qt::ElideMiddle), QPointF(left, top),
+        drawLaidText(painter, laidText(id, kNameText, name, nameFont_, width, Qt::ElideMiddle), QPointF(left, top),
                      nameMetrics);
     } else {
-        MapPainting::paintHighlightedLine(painter, runs, nameFont, QPointF(left, top + nameMetrics.ascent()), width,
+        MapPainting::paintHighlightedLine(painter, runs, nameFont_, QPointF(left, top + nameMetrics.ascent()), width,
                                           foreground, Theme::accent());
     }
     painter.setPen(QColor(Theme::secondary()));
-    drawLaidText(painter, laidText(id, kDetailText, row.detail, detailFont, width, Qt::ElideRight),
+    drawLaidText(painter, laidText(id, kDetailText, row.detail, detailFont_, width, Qt::ElideRight),
                  QPointF(left, top + nameMetrics.height() + 2), detailMetrics);
 }
 
@@ -266,33 +263,15 @@ OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegat
     driver_ = new AnimationDriver(this, [this] { return calloutEntry_.isAnimating(view_.now()); });
 }
 
-QFont OrbitMapView::ItemList::titleFont() {
-    return ViewFonts::font(12, QFont::DemiBold, FontDesign::rounded);
-}
-QFont OrbitMapView::ItemList::countFont() {
-    return ViewFonts::font(10, QFont::Medium);
-}
-QFont OrbitMapView::ItemList::hintFont() {
-    return ViewFonts::font(10, QFont::Normal);
-}
-QFont OrbitMapView::ItemList::calloutFont() {
-    return ViewFonts::font(10, QFont::Medium);
-}
-QFont OrbitMapView::ItemList::noteFont() {
-    return ViewFonts::font(11, QFont::Medium);
-}
-
 void OrbitMapView::ItemList::relayout() {
     const OrbitListTexts texts = OrbitRules::listTexts(view_.inputs_, view_.focus_, view_.items_.size());
     texts_ = texts;
     const double w = width();
     double y = kTop;
     header_ =
-        QRectF(0, y, w, std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(countFont()).height()));
+        QRectF(0, y, w, std::max(QFontMetricsF(titleFont_).height(), QFontMetricsF(countFont_).height()));
     y = header_.bottom() + kSpacing;
-    const QRectF hintBounds =
-        QFontMetricsF(hintFont()).boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, texts.hint);
-    hint_ = QRectF(0, y, w, hintBounds.height());
+    hint_ = QRectF(0, y, w, hintHeight_.of(hintFont_, texts.hint, w));
     y = hint_.bottom() + kSpacing;
     if (texts.showsCleanupCallout && callout_.isNull()) {
         // It enters with a fade, and grows from 0.96 unless motion is reduced.
@@ -302,17 +281,15 @@ void OrbitMapView::ItemList::relayout() {
     }
     if (texts.showsCleanupCallout) {
         const double textWidth = std::max(1.0, w - 18 - kCalloutIcon - 6);
-        const QRectF textBounds =
-            QFontMetricsF(calloutFont())
-                .boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap,
-                              QStringLiteral("Choose a safe recommendation to focus the orbit"));
-        callout_ = QRectF(0, y, w, std::max(textBounds.height(), kCalloutIcon) + 18);
+        const double textHeight =
+            calloutHeight_.of(calloutFont_, QStringLiteral("Choose a safe recommendation to focus the orbit"), textWidth);
+        callout_ = QRectF(0, y, w, std::max(textHeight, kCalloutIcon) + 18);
         y = callout_.bottom() + kSpacing;
     } else {
         callout_ = QRectF();
     }
     if (texts.showsNoMatchNote) {
-        note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont()).height());
+        note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont_).height());
         y = note_.bottom() + kSpacing;
     } else {
         note_ = QRectF();
@@ -322,16 +299,26 @@ void OrbitMapView::ItemList::relayout() {
     update();
 }
 
+double OrbitMapView::ItemList::WrappedHeight::of(const QFont& font, const QString& text, double width) {
+    if (!measured || text != this->text || width != this->width) {
+        measured = true;
+        this->text = text;
+        this->width = width;
+        height = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+    }
+    return height;
+}
+
 void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(titleFont());
+    painter.setFont(titleFont_);
     painter.setPen(ink());
     painter.drawText(header_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Orbit map"));
-    painter.setFont(countFont());
+    painter.setFont(countFont_);
     painter.setPen(QColor(Theme::secondary()));
     painter.drawText(header_, Qt::AlignRight | Qt::AlignVCenter, texts_.count);
-    painter.setFont(hintFont());
+    painter.setFont(hintFont_);
     painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
     if (!callout_.isNull()) {
         const double entry = std::clamp(calloutEntry_.valueAt(view_.now()), 0.0, 1.0);
@@ -348,7 +335,7 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
         const QRectF inner = callout_.adjusted(9, 9, -9, -9);
         SymbolCatalog::paint(painter, QRectF(inner.left(), inner.top(), kCalloutIcon, kCalloutIcon),
                              QStringLiteral("sparkles"), reclaim, QFont::Medium);
-        painter.setFont(calloutFont());
+        painter.setFont(calloutFont_);
         painter.setPen(reclaim);
         painter.drawText(inner.adjusted(kCalloutIcon + 6, 0, 0, 0),
                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
@@ -356,7 +343,7 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     if (!note_.isNull()) {
-        painter.setFont(noteFont());
+        painter.setFont(noteFont_);
         painter.setPen(QColor(Theme::secondary()));
         painter.drawText(note_, Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("No measured names match this search."));

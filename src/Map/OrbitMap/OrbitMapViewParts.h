@@ -10,6 +10,7 @@
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/PoolPainting.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QFont>
 #include <QImage>
@@ -276,6 +277,10 @@ private:
 
     OrbitMapView& view_;
     std::unordered_map<std::string, std::array<LaidText, 3>> laidTexts_;
+    // Kept, so each finds its font engine once rather than on every row.
+    const QFont sizeFont_ = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
+    const QFont nameFont_ = ViewFonts::font(11, QFont::DemiBold);
+    const QFont detailFont_ = ViewFonts::font(9, QFont::Normal);
 };
 
 // The side list: header, hint, callout, note and the rows.
@@ -297,11 +302,23 @@ private:
     static constexpr double kBottom = 15;
     static constexpr double kSpacing = 9;
     static constexpr double kCalloutIcon = 12;
-    static QFont titleFont();
-    static QFont countFont();
-    static QFont hintFont();
-    static QFont calloutFont();
-    static QFont noteFont();
+    // Kept, so each finds its font engine once.
+    const QFont titleFont_ = ViewFonts::font(12, QFont::DemiBold, FontDesign::rounded);
+    const QFont countFont_ = ViewFonts::font(10, QFont::Medium);
+    const QFont hintFont_ = ViewFonts::font(10, QFont::Normal);
+    const QFont calloutFont_ = ViewFonts::font(10, QFont::Medium);
+    const QFont noteFont_ = ViewFonts::font(11, QFont::Medium);
+
+    // The height of a text wrapped to a width, measured again only when either changes (new
+    // inputs mostly keep the hint).
+    struct WrappedHeight {
+        bool measured = false;
+        QString text;
+        double width = 0;
+        double height = 0;
+        double of(const QFont& font, const QString& text, double width);
+    };
+    WrappedHeight hintHeight_, calloutHeight_;
 
     OrbitMapView& view_;
     PaintedRowList* rows_;
