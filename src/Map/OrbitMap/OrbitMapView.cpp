@@ -116,7 +116,7 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     ring_->startRestingPicture();
 
     // The rows' fades first: the list asks for frames as it takes the new rows.
-    updateRowMotions(newRoot);
+    updateRowMotions(newRoot, ids);
     list_->rows()->setRows(std::move(ids), rowMoves);
     list_->relayout();
 
@@ -171,42 +171,37 @@ void OrbitMapView::updateSliceMotions(bool newRoot) {
     labelMotions_ = std::move(labels);
 }
 
-void OrbitMapView::updateRowMotions(bool newRoot) {
+void OrbitMapView::updateRowMotions(bool newRoot, const std::vector<std::string>& ids) {
     const double at = now();
-    std::unordered_map<std::string, RowMotion> next;
-    next.reserve(listed_.size());
-    for (const OrbitItem& item : listed_) {
+    if (newRoot) rowMotions_.clear();
+    const unsigned pass = ++rowInputs_;
+    rowMotions_.reserve(listed_.size());
+    for (size_t i = 0; i < listed_.size(); ++i) {
         // The look without hover: hover has a fade of its own.
-        const OrbitRowLook look = OrbitRules::rowMarking(item, inputs_, focus_, std::nullopt);
-        std::string id = item.id();
-        const auto found = newRoot ? rowMotions_.end() : rowMotions_.find(id);
-        if (found == rowMotions_.end()) {
-            RowMotion fresh;
-            fresh.share.jumpTo(look.share);
-            fresh.spotlit = look.emphasis.spotlit;
-            fresh.safe = look.emphasis.safe;
-            fresh.background = look.background;
-            fresh.border = look.border;
-            next.emplace(std::move(id), std::move(fresh));
-            continue;
-        }
-        RowMotion m = std::move(found->second);
-        m.share.setTarget(look.share, motion(kRowShare), at);
-        const bool spotlightChanged = m.spotlit != look.emphasis.spotlit;
-        const bool safeChanged = m.safe != look.emphasis.safe;
-        if ((spotlightChanged || safeChanged) && !reduceMotion_) {
-            m.fromBackground = m.background;
-            m.fromBorder = m.border;
-            m.marking.jumpTo(0);
-            m.marking.setTarget(1, spotlightChanged ? kRowSpotlight : kRowSafeMarking, at);
+        const OrbitRowLook look = OrbitRules::rowMarking(listed_[i], inputs_, focus_, std::nullopt);
+        const auto [found, fresh] = rowMotions_.try_emplace(ids[i]);
+        RowMotion& m = found->second;
+        m.listed = pass;
+        if (fresh) {
+            m.share.jumpTo(look.share);
+        } else {
+            m.share.setTarget(look.share, motion(kRowShare), at);
+            const bool spotlightChanged = m.spotlit != look.emphasis.spotlit;
+            const bool safeChanged = m.safe != look.emphasis.safe;
+            if ((spotlightChanged || safeChanged) && !reduceMotion_) {
+                m.fromBackground = m.background;
+                m.fromBorder = m.border;
+                m.marking.jumpTo(0);
+                m.marking.setTarget(1, spotlightChanged ? kRowSpotlight : kRowSafeMarking, at);
+            }
         }
         m.spotlit = look.emphasis.spotlit;
         m.safe = look.emphasis.safe;
         m.background = look.background;
         m.border = look.border;
-        next.emplace(std::move(id), std::move(m));
     }
-    rowMotions_ = std::move(next);
+    // Rows no longer listed are forgotten.
+    std::erase_if(rowMotions_, [pass](const auto& entry) { return entry.second.listed != pass; });
 }
 
 void OrbitMapView::restartSweep() {
