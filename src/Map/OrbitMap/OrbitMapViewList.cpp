@@ -299,12 +299,12 @@ void OrbitMapView::ItemList::relayout() {
     update();
 }
 
-double OrbitMapView::ItemList::WrappedHeight::of(const QFont& font, const QString& text, double width) {
-    if (!measured || text != this->text || width != this->width) {
+double OrbitMapView::ItemList::WrappedHeight::of(const QFont& font, const QString& wrapped, double room) {
+    if (!measured || wrapped != text || room != width) {
         measured = true;
-        this->text = text;
-        this->width = width;
-        height = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+        text = wrapped;
+        width = room;
+        height = QFontMetricsF(font).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, wrapped).height();
     }
     return height;
 }

@@ -316,7 +316,7 @@ private:
         QString text;
         double width = 0;
         double height = 0;
-        double of(const QFont& font, const QString& text, double width);
+        double of(const QFont& font, const QString& wrapped, double room);
     };
     WrappedHeight hintHeight_, calloutHeight_;
 
