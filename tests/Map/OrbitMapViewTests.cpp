@@ -411,7 +411,7 @@ TEST(OrbitMapView, ListRowsShowTheirNewestTextsAsAFreshListWould) {
     const auto root = [](int64_t bytes) {
         return folder("/r", {folder("/r/a", {file("/r/a/cache", 50)}),
                              file("/r/b with a rather long name that the row has to shorten.txt", bytes),
-                             file("/r/c", 20)});
+                             file("/r/c", 20), file("/r/\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9.pdf", 10)});
     };
     ViewHarness h(root(30), true);
     const struct {
