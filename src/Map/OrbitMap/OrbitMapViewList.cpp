@@ -309,17 +309,36 @@ double OrbitMapView::ItemList::WrappedHeight::of(const QFont& font, const QStrin
     return height;
 }
 
+const OrbitMapView::ItemList::HeaderLine& OrbitMapView::ItemList::HeaderLine::of(const QString& line,
+                                                                                const QFont& font) {
+    if (laid.text().isNull() || line != text) {
+        text = line;
+        laid = QStaticText(line);
+        laid.setTextFormat(Qt::PlainText);
+        width = QFontMetricsF(font).horizontalAdvance(line);
+    }
+    return *this;
+}
+
 void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(titleFont_);
     painter.setPen(ink());
-    painter.drawText(header_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Orbit map"));
+    painter.drawStaticText(QPointF(header_.left(), centredTop(header_, QFontMetricsF(titleFont_))),
+                           title_.of(QStringLiteral("Orbit map"), titleFont_).laid);
     painter.setFont(countFont_);
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(header_, Qt::AlignRight | Qt::AlignVCenter, texts_.count);
+    const HeaderLine& count = count_.of(texts_.count, countFont_);
+    painter.drawStaticText(QPointF(header_.right() - count.width, centredTop(header_, QFontMetricsF(countFont_))),
+                           count.laid);
     painter.setFont(hintFont_);
-    painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
+    // A hint that wraps is laid out anew each time.
+    const HeaderLine& hint = hintLine_.of(texts_.hint, hintFont_);
+    if (hint.width <= hint_.width())
+        painter.drawStaticText(hint_.topLeft(), hint.laid);
+    else
+        painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
     if (!callout_.isNull()) {
         const double entry = std::clamp(calloutEntry_.valueAt(view_.now()), 0.0, 1.0);
         painter.save();

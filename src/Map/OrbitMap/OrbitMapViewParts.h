@@ -319,6 +319,14 @@ private:
         double of(const QFont& font, const QString& wrapped, double room);
     };
     WrappedHeight hintHeight_, calloutHeight_;
+    // A line of the header laid out once, kept while its text stays the same.
+    struct HeaderLine {
+        QString text;
+        QStaticText laid;
+        double width = 0;
+        const HeaderLine& of(const QString& line, const QFont& font);
+    };
+    HeaderLine title_, count_, hintLine_;
 
     OrbitMapView& view_;
     PaintedRowList* rows_;
