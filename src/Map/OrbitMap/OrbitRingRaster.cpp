@@ -148,6 +148,9 @@ inline float angleOf(float y, float x) {
     return y < 0 ? -r : r;
 }
 
+// How far past an edge a pixel's centre may lie and the pixel still touch it: half its diagonal.
+constexpr float kEdgeReach = 0.75f;
+
 // How far the angle found may be off, as a fraction of the turn.
 constexpr float kAngleSlack = 1e-4f;
 
@@ -377,7 +380,7 @@ struct Job {
         // Distances inside the arc's end edges: a slice up to half the turn lies inside both,
         // one over half the turn inside either (outside the gap it leaves, inside neither).
         Arc arc{dx * s.fromX + dy * s.fromY, dx * s.toX + dy * s.toY, s.beyondHalf, &s.fromNormal, &s.toNormal};
-        const float reach = s.half + 1;
+        const float reach = s.half + kEdgeReach;
         if (s.beyondHalf ? (arc.from < -reach && arc.to < -reach) : (arc.from < -reach || arc.to < -reach)) return;
         if (deepInside(s, dx, dy) && (s.opaque || under.image.isNull())) deep = index;
         const float grown = arc.at(-s.half);
@@ -498,7 +501,7 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         p.toNormal = normalOf(p.toX, p.toY);
         p.half = static_cast<float>(slice.outline.widthF() * ratio / 2);
         job->widestHalf = std::max(job->widestHalf, p.half);
-        p.reachTurns = (p.half + 1.5f) / (2 * static_cast<float>(std::numbers::pi));
+        p.reachTurns = (p.half + kEdgeReach) / (2 * static_cast<float>(std::numbers::pi));
         p.sliver = isSliver(slice, d);
         p.opacity = static_cast<float>(std::clamp(slice.opacity, 0.0, 1.0));
         p.flat = premultiplied(slice.fill, slice.opacity);
