@@ -95,7 +95,9 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                         QLatin1Char('|') + number(radius) + QLatin1Char('|') + number(offset.x()) +
                         QLatin1Char(',') + number(offset.y()) + QLatin1Char('|') + number(ratio) +
                         QLatin1Char('|') + QString::number(phaseX) + QLatin1Char(',') + QString::number(phaseY);
-    auto found = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.key == key; });
+    QMutexLocker lock(&mutex_);
+    auto found = std::find_if(pictures_.begin(), pictures_.end(),
+                              [&](const std::shared_ptr<const Picture>& p) { return p->key == key; });
     if (found == pictures_.end()) {
         Picture picture;
         picture.key = key;
@@ -169,12 +171,14 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
         }
         // A handful of shapes live at once (a tile lifting, another settling).
         if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
-        pictures_.push_back(std::move(picture));
+        pictures_.push_back(std::make_shared<const Picture>(std::move(picture)));
         found = pictures_.end() - 1;
     }
+    const std::shared_ptr<const Picture> shadow = *found;
+    lock.unlock();
     const QTransform back = device.inverted();
     // One to one in device pixels, wherever the painter's own transform has put the shape.
-    for (const Piece& piece : found->rim)
+    for (const Piece& piece : shadow->rim)
         painter.drawImage(back.mapRect(QRectF(piece.pixels.translated(origin))), piece.image);
 }
 

@@ -43,6 +43,15 @@ struct Bands {
     double ratio = 1;
     int rows = 0;
     int count = 0;
+    // Drawing over a target's pixels as they are (paintOverInBands): where, how the scene maps
+    // to them, and the clip.
+    bool over = false;
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    QRect area;
+    QTransform device;
+    QRegion clip;
     const BandPaint* paint = nullptr;
     std::atomic<int> next{0};
     QSemaphore done;
@@ -58,6 +67,10 @@ struct Bands {
     }
 
     void draw(int band) {
+        if (over) {
+            drawOver(band);
+            return;
+        }
         const QImage& first = pictures->front();
         const int top = static_cast<int>(static_cast<qint64>(first.height()) * band / count);
         const int bottom = static_cast<int>(static_cast<qint64>(first.height()) * (band + 1) / count);
@@ -85,7 +98,37 @@ struct Bands {
         (*paint)(painters, QRectF(origin.x() / ratio, (origin.y() + top) / ratio, first.width() / ratio,
                                   (bottom - top) / ratio));
     }
+
+    void drawOver(int band) {
+        const int top = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * band / count);
+        const int bottom = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * (band + 1) / count);
+        if (bottom <= top) return;
+        QImage slice(bits + static_cast<qsizetype>(top) * bytesPerLine + static_cast<qsizetype>(area.left()) * 4,
+                     area.width(), bottom - top, bytesPerLine, format);
+        QPainter painter(&slice);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!clip.isEmpty()) painter.setClipRegion(clip.translated(-area.left(), -top));
+        painter.setTransform(device * QTransform::fromTranslate(-area.left(), -top));
+        const std::vector<QPainter*> painters{&painter};
+        (*paint)(painters, device.inverted().mapRect(QRectF(area.left(), top, area.width(), bottom - top)));
+    }
 };
+
+// Runs the bands on the pool's threads and waits for them.
+void runBands(const std::shared_ptr<Bands>& bands, int rows) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const bool pooled = pool && !pool->contains(QThread::currentThread());
+    bands->count = std::clamp(rows / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
+    // Each helper releases the bands it drew. The caller draws only when no helper could start:
+    // its own large fills would be handed to the pool, busy with the bands, and wait there.
+    int helpers = 0;
+    for (int i = 0; pooled && i < bands->count; ++i) {
+        if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+        ++helpers;
+    }
+    const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
+    bands->done.acquire(bands->count - drawnHere);
+}
 
 }  // namespace
 
@@ -112,18 +155,23 @@ void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const Ban
     bands->origin = origin;
     bands->ratio = pictures.front().devicePixelRatio() > 0 ? pictures.front().devicePixelRatio() : 1;
     bands->paint = &paint;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const bool pooled = pool && !pool->contains(QThread::currentThread());
-    bands->count = std::clamp(pixels.height() / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
-    // Each helper releases the bands it drew. The caller draws only when no helper could start:
-    // its own large fills would be handed to the pool, busy with the bands, and wait there.
-    int helpers = 0;
-    for (int i = 0; pooled && i < bands->count; ++i) {
-        if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
-        ++helpers;
-    }
-    const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
-    bands->done.acquire(bands->count - drawnHere);
+    runBands(bands, pixels.height());
+}
+
+void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+                      const BandPaint& paint) {
+    const QRect pixels = area & target.rect();
+    if (pixels.isEmpty() || target.depth() != 32) return;
+    auto bands = std::make_shared<Bands>();
+    bands->over = true;
+    bands->bits = target.bits();  // detached here, before any band writes through its rows
+    bands->bytesPerLine = target.bytesPerLine();
+    bands->format = target.format();
+    bands->area = pixels;
+    bands->device = device;
+    bands->clip = clip;
+    bands->paint = &paint;
+    runBands(bands, pixels.height());
 }
 
 struct LayeredPicture::State {

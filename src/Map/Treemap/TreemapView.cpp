@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QScopeGuard>
 #include <QRegion>
 #include <QRadialGradient>
@@ -926,11 +927,6 @@ void TreemapView::paintResting(QPainter& painter) {
         live.push_back(isLive(tile));
     }
     const TreemapRules::LiveCuts cuts = TreemapRules::liveCuts(levels, live);
-    if (cuts.empty()) {
-        painter.drawImage(QPointF(0, 0), resting_);
-        livePicture_ = QImage();
-        return;
-    }
     const auto placeOf = [this](size_t index) {
         const MapTile& tile = pass_.tiles[index];
         return Place{drawnRect(tile.id()), placeRadius(tile)};
@@ -954,48 +950,47 @@ void TreemapView::paintResting(QPainter& painter) {
         // One in a live top-level tile is cut with it.
         if (!isLiveTop(topOf(index))) cutOfResting.push_back(nestedCuts.back());
     }
-    const QRect everything(QPoint(0, 0), resting_.size());
     // In drawing order: the tiles at rest around the live ones and the live top-level tiles'
-    // shadows; the live top-level tiles with the nested tiles at rest inside them; the live
-    // nested tiles over what encloses them.
-    drawPicturePart(painter, resting_, {}, cutOfResting, everything);
-    for (const size_t index : cuts.ground)
-        paintTiles(painter, index, index + 1, false, TilePart::shadow);
-    if (!cuts.ground.empty()) {
-        // Drawn in bands on the pool's threads into a picture of their bounds: their large
-        // fills run there inline, where on this thread every few hundred rows of them would be
-        // handed to the pool and waited for.
-        QRectF bounds;
-        for (const size_t index : cuts.ground) {
-            const MapTile& tile = pass_.tiles[index];
-            const QRectF rect = drawnRect(tile.id());
-            // A leaning tile reaches past its rectangle; an accent glow lies around it.
-            bounds |= (tileTransform(tile, rect, false, nullptr).mapRect(rect) | rect).adjusted(-8, -8, 8, 8);
-        }
-        const QRect box = QRect(QPoint(static_cast<int>(std::floor(bounds.left() * ratio)),
-                                       static_cast<int>(std::floor(bounds.top() * ratio))),
-                                QPoint(static_cast<int>(std::ceil(bounds.right() * ratio)) - 1,
-                                       static_cast<int>(std::ceil(bounds.bottom() * ratio)) - 1)) &
-                          everything;
-        if (!box.isEmpty()) {
-            // Drawn into the top-left of a picture of the view's size kept while tiles are live:
-            // a new live tile needs no new storage.
-            if (livePicture_.size() != everything.size()) {
-                livePicture_ = QImage(everything.size(), QImage::Format_ARGB32_Premultiplied);
-                livePicture_.setDevicePixelRatio(ratio);
-            }
-            std::vector<QImage> pictures{QImage(livePicture_.bits(), box.width(), box.height(),
-                                                livePicture_.bytesPerLine(), livePicture_.format())};
-            pictures[0].setDevicePixelRatio(ratio);
-            PoolPainting::paintInBands(pictures, box.topLeft(), [&](const std::vector<QPainter*>& painters, const QRectF& band) {
-                for (const size_t index : cuts.ground)
-                    paintTiles(*painters[0], index, index + 1, false, TilePart::body, band);
-                drawPicturePart(*painters[0], nested_, groundCuts, nestedCuts, box);
-            });
-            painter.drawImage(QRectF(box.x() / ratio, box.y() / ratio, box.width() / ratio, box.height() / ratio),
-                              pictures[0]);
-        }
+    // shadows; the live top-level tiles with the nested tiles at rest inside them. Every pixel
+    // of it is drawn by one band with every part in order.
+    const auto paintBand = [&](QPainter& on, const QRectF& band) {
+        const QRect pixels = QRect(QPoint(static_cast<int>(std::floor(band.left() * ratio)),
+                                          static_cast<int>(std::floor(band.top() * ratio))),
+                                   QPoint(static_cast<int>(std::ceil(band.right() * ratio)),
+                                          static_cast<int>(std::ceil(band.bottom() * ratio))));
+        drawPicturePart(on, resting_, {}, cutOfResting, pixels);
+        for (const size_t index : cuts.ground)
+            paintTiles(on, index, index + 1, false, TilePart::shadow, band);
+        for (const size_t index : cuts.ground)
+            paintTiles(on, index, index + 1, false, TilePart::body, band);
+        if (!cuts.ground.empty()) drawPicturePart(on, nested_, groundCuts, nestedCuts, pixels);
+    };
+    // Drawn in bands on the pool's threads straight into what the painter draws on: the large
+    // copies and fills run there inline and side by side, where on this thread every few hundred
+    // rows of them would be handed to the pool and waited for, and no picture of the frame is
+    // kept or copied. A device that is no picture of ours to write into takes it all from here.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform onDevice = painter.deviceTransform();
+    const bool intoPixels = device && device->devType() == QInternal::Image &&
+                            static_cast<QImage*>(device)->depth() == 32 && !painter.hasClipping() &&
+                            painter.opacity() == 1 &&
+                            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                            onDevice.type() <= QTransform::TxScale;
+    if (intoPixels) {
+        auto* image = static_cast<QImage*>(device);
+        const QRegion clip = engine->systemClip();
+        QRect area = onDevice.mapRect(QRectF(rect())).toAlignedRect() & image->rect();
+        if (!clip.isEmpty()) area &= clip.boundingRect();
+        PoolPainting::paintOverInBands(*image, area, onDevice,
+                                       clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip,
+                                       [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                                           paintBand(*painters[0], band);
+                                       });
+    } else {
+        paintBand(painter, QRectF(rect()));
     }
+    // The live nested tiles over what encloses them.
     for (const size_t index : cuts.nested) {
         const MapTile& tile = pass_.tiles[index];
         // The enclosing tiles, at rest, show through the cut-out place; a live top-level one is

@@ -230,8 +230,6 @@ private:
     LayerKey layerKey_;
     bool hasLayers_ = false;
     quint64 revision_ = 0;
-    // Storage for the live top-level tiles of a frame, kept while some are live.
-    QImage livePicture_;
     // The instant a paint draws, while it draws.
     std::optional<double> frameTime_;
     // The lifted shadows of the live tiles, drawn once per shape.
