@@ -139,6 +139,9 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
     }
     FrameTimes frames, moves;
     int hoveredLarge = 0;
+    // The view as it stands on a screen of this density before the pointer comes: its resting
+    // pictures are drawn there already.
+    view.render(&image);
     const auto paintFrame = [&] {
         view.render(&image);  // over the window's background, as BM_TreemapPaint
         benchmark::DoNotOptimize(image.constBits());
