@@ -3,7 +3,8 @@
 // - one full paint of the treemap at 1400 × 850 of the root of a 500,000-file scan (three levels
 //   of tiles) (goal ≤ 16 ms), cold (new inputs: the resting tiles drawn anew) and warm, at once
 //   and twice the pixel density;
-// - a pointer move across the treemap (hover, tilt and the repaint it causes);
+// - a pointer move across the treemap (hover, tilt and the repaint it causes), at once and twice
+//   the pixel density (goal ≤ 2 ms);
 // - a resize: the new layout and the paint that follows (goal ≤ 20 ms);
 // - with motion on, the frames of a hover over a folder tile that fills the view (its header,
 //   where no nested tile lies): the pointer comes in, moves about the tile while it lifts and
@@ -172,10 +173,14 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_TreemapHoverFrames)->ArgName("ratio")->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// A pointer moving across the map: hit test, hover and tilt bookkeeping and the repaint.
+// A pointer moving across the map: hit test, hover and tilt bookkeeping and the repaint, at
+// once and twice the pixel density.
 void BM_TreemapPointerMove(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
     Treemap treemap;
-    QImage image(treemap.view.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(treemap.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    state.SetLabel(goalLabel("pointer move <= 2 ms", ratio));
     std::vector<QPointF> points;
     for (int i = 0; i < 500; ++i)
         points.emplace_back(10 + i * 2.7, 20 + (i * 37) % 800);
@@ -187,7 +192,7 @@ void BM_TreemapPointerMove(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_TreemapPointerMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreemapPointerMove)->ArgName("ratio")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_TreemapResize(benchmark::State& state) {
     Treemap treemap;

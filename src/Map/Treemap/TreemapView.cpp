@@ -392,13 +392,17 @@ TreemapView::Hit TreemapView::hitAt(const QPointF& point) const {
         return hit;
     }
     for (auto it = pass_.tiles.rbegin(); it != pass_.tiles.rend(); ++it) {
+        // The hit shape and the explore button lie within the drawn rectangle: a tile whose
+        // rectangle misses the point is passed over without building either.
+        const QRectF drawn = drawnRect(it->id());
+        if (!drawn.contains(point)) continue;
         if (const std::optional<QRectF> button = exploreButtonRect(*it);
             button && Painting::circle(button->center(), button->width() / 2).contains(point)) {
             hit.tile = &*it;
             hit.explore = true;
             return hit;
         }
-        if (Painting::roundedRect(drawnRect(it->id()), kHitRadius).contains(point)) {
+        if (Painting::roundedRect(drawn, kHitRadius).contains(point)) {
             hit.tile = &*it;
             return hit;
         }
@@ -1099,13 +1103,16 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     const QPainterPath shape = MapPainting::roundedRectWithin(rect, tileLook.cornerRadius, within);
     const QPainterPath outline = leaning ? transform.map(fullShape) : shape;
     // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
-    const auto fillBody = [&](QBrush brush, const QPointF& anchor) {
+    // `reach`, when not empty, bounds where the brush is other than clear (flat).
+    const auto fillBody = [&](QBrush brush, const QPointF& anchor, const QRectF& reach = {}) {
         if (!leaning) {
             painter.fillPath(shape, brush);
             return;
         }
         brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
-        painter.fillRect(outline.boundingRect(), brush);
+        QRectF bounds = outline.boundingRect();
+        if (!reach.isEmpty()) bounds &= brush.transform().mapRect(reach).adjusted(-1, -1, 1, 1);
+        if (!bounds.isEmpty()) painter.fillRect(bounds, brush);
     };
     // Whether something drawn within `bounds` (flat) shows in `area`.
     const auto shows = [&](const QRectF& bounds) {
@@ -1163,11 +1170,13 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
         const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
                         rect.top() + state->highlightCenter.y() * rect.height());
-        QRadialGradient glow(c, 0.68 * std::max(w, h));
+        const double radius = 0.68 * std::max(w, h);
+        QRadialGradient glow(c, radius);
         glow.setColorAt(0, Painting::withOpacity(Qt::white, 0.27 * hover));
         glow.setColorAt(0.5, Painting::withOpacity(Qt::white, 0.07 * hover));
         glow.setColorAt(1, Qt::transparent);
-        fillBody(glow, c);
+        // Clear past its circle: a leaning tile's fill spares what lies beyond.
+        fillBody(glow, c, QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
     }
     if (leaning) painter.restore();
     // Inner edge, inset by a point, then the outer edge with its glow.
