@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,7 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
     // The view as it stands on a screen of this density before the pointer comes: its resting
     // pictures are drawn there already.
     view.render(&image);
+    qsizetype keptBytes = 0;
     const auto paintFrame = [&] {
         view.render(&image);  // over the window's background, as BM_TreemapPaint
         benchmark::DoNotOptimize(image.constBits());
@@ -153,6 +155,7 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
             if (const TreemapView::TileState* tileState = view.tileState(large.id()); tileState && tileState->hovering)
                 ++hoveredLarge;
             frames.time(paintFrame);
+            keptBytes = std::max(keptBytes, view.keptPictureBytes());
             surroundings.timeline.advance(1.0 / 60);
         }
         moves.time([&] { view.pointerGone(); });
@@ -167,6 +170,8 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
     frames.report(state, "frame");
     moves.report(state, "pointer");
     state.counters["large_hovered"] = hoveredLarge;
+    // The pictures the view keeps while a tile is live.
+    state.counters["kept_MB"] = static_cast<double>(keptBytes) / (1024 * 1024);
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms"
                                        : "every frame <= 4 ms, pointer move <= 2 ms",
                              ratio));

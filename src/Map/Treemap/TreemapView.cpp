@@ -384,6 +384,12 @@ std::optional<QRectF> TreemapView::listButtonRect() const {
     return noticeLayout(notice, QSizeF(size())).button;
 }
 
+qsizetype TreemapView::keptPictureBytes() const {
+    const qsizetype fading = static_cast<qsizetype>(emphasisFrom_.width()) * emphasisFrom_.height() *
+                             emphasisFrom_.depth() / 8;
+    return resting_.sizeInBytes() + nested_.sizeInBytes() + fading;
+}
+
 TreemapView::Hit TreemapView::hitAt(const QPointF& point) const {
     Hit hit;
     if (pass_.overlay == TreemapOverlay::searchNotice && overlayRect()->contains(point)) {

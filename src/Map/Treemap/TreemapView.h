@@ -74,6 +74,9 @@ public:
     // or on its way.
     QPointF tilt(const std::string& id) const;
 
+    // The bytes of the pictures the view keeps between paints, for benchmarks.
+    qsizetype keptPictureBytes() const;
+
     // The topmost tile under `point` (view coordinates) and whether the point is on its explore
     // button; null over empty space or the search notice.
     struct Hit {
