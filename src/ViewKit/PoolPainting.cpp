@@ -46,9 +46,7 @@ struct Bands {
     // Drawing over a target's pixels as they are (paintOverInBands): where, how the scene maps
     // to them, and the clip.
     bool over = false;
-    uchar* bits = nullptr;
-    qsizetype bytesPerLine = 0;
-    QImage::Format format = QImage::Format_Invalid;
+    QImage* target = nullptr;
     QRect area;
     QTransform device;
     QRegion clip;
@@ -102,15 +100,7 @@ struct Bands {
     void drawOver(int band) {
         const int top = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * band / count);
         const int bottom = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * (band + 1) / count);
-        if (bottom <= top) return;
-        QImage slice(bits + static_cast<qsizetype>(top) * bytesPerLine + static_cast<qsizetype>(area.left()) * 4,
-                     area.width(), bottom - top, bytesPerLine, format);
-        QPainter painter(&slice);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!clip.isEmpty()) painter.setClipRegion(clip.translated(-area.left(), -top));
-        painter.setTransform(device * QTransform::fromTranslate(-area.left(), -top));
-        const std::vector<QPainter*> painters{&painter};
-        (*paint)(painters, device.inverted().mapRect(QRectF(area.left(), top, area.width(), bottom - top)));
+        if (bottom > top) paintOver(*target, QRect(area.left(), top, area.width(), bottom - top), device, clip, *paint);
     }
 };
 
@@ -158,15 +148,32 @@ void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const Ban
     runBands(bands, pixels.height());
 }
 
+void paintOver(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+               const BandPaint& paint) {
+    const QRect pixels = area & target.rect();
+    if (pixels.isEmpty() || target.depth() != 32) return;
+    // Through an image of its own over the target's rows: the target may have a painter of its
+    // own, and other rows of it may be written from other threads at the same time.
+    auto* bits = const_cast<uchar*>(target.constBits());
+    QImage slice(bits + static_cast<qsizetype>(pixels.top()) * target.bytesPerLine() +
+                     static_cast<qsizetype>(pixels.left()) * 4,
+                 pixels.width(), pixels.height(), target.bytesPerLine(), target.format());
+    QPainter painter(&slice);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!clip.isEmpty()) painter.setClipRegion(clip.translated(-pixels.topLeft()));
+    painter.setTransform(device * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+    const std::vector<QPainter*> painters{&painter};
+    paint(painters, device.inverted().mapRect(QRectF(pixels)));
+}
+
 void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
                       const BandPaint& paint) {
     const QRect pixels = area & target.rect();
     if (pixels.isEmpty() || target.depth() != 32) return;
+    target.bits();  // detached here, before any band writes through its rows
     auto bands = std::make_shared<Bands>();
     bands->over = true;
-    bands->bits = target.bits();  // detached here, before any band writes through its rows
-    bands->bytesPerLine = target.bytesPerLine();
-    bands->format = target.format();
+    bands->target = &target;
     bands->area = pixels;
     bands->device = device;
     bands->clip = clip;

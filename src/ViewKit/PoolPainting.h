@@ -48,6 +48,10 @@ void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const Ban
 // paint draws on (a window's backing store) rather than into a picture of its own copied there.
 void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
                       const BandPaint& paint);
+// One such band, drawn on the calling thread, for a caller that runs bands of its own. Several
+// threads may draw rows of one target at once; the target must be detached (`bits()`) before.
+void paintOver(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+               const BandPaint& paint);
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

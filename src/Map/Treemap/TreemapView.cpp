@@ -723,9 +723,13 @@ double TreemapView::paintRatio(const QPainter& painter) const {
     return devicePixelRatioF();
 }
 
-void TreemapView::ensureRestingPictures(double ratio) {
+bool TreemapView::hasRestingPictures(double ratio) const {
+    return hasLayers_ && layerKey_ == LayerKey{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
+}
+
+void TreemapView::ensureRestingPictures(double ratio, const RestingBand& then) {
+    if (hasRestingPictures(ratio)) return;
     const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
-    if (hasLayers_ && key == layerKey_) return;
     // Drawn anew into the pictures there are when they keep their size: new inputs then cost
     // no new storage, which the bands would first have to fault in page by page.
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -736,12 +740,16 @@ void TreemapView::ensureRestingPictures(double ratio) {
             picture.setDevicePixelRatio(ratio);
         }
     }
-    PoolPainting::paintInBands(pictures, QPoint(0, 0), [this](const std::vector<QPainter*>& painters, const QRectF& band) {
+    PoolPainting::paintInBands(pictures, QPoint(0, 0), [&](const std::vector<QPainter*>& painters, const QRectF& band) {
         paintRestingTiles(*painters[0], *painters[1], band);
         // Then the band's nested tiles over its top-level ones, pixel for pixel.
         const auto* nested = static_cast<const QImage*>(painters[1]->device());
         painters[0]->resetTransform();
         painters[0]->drawImage(QPointF(0, 0), *nested);
+        if (!then) return;
+        painters[0]->end();
+        painters[1]->end();
+        then(band, pictures[0], pictures[1]);
     });
     resting_ = std::move(pictures[0]);
     nested_ = std::move(pictures[1]);
@@ -927,7 +935,6 @@ void drawPicturePart(QPainter& painter, const QImage& picture, const std::vector
 
 void TreemapView::paintResting(QPainter& painter) {
     const double ratio = paintRatio(painter);
-    ensureRestingPictures(ratio);
     std::vector<int> levels;
     std::vector<bool> live;
     levels.reserve(pass_.tiles.size());
@@ -963,17 +970,17 @@ void TreemapView::paintResting(QPainter& painter) {
     // In drawing order: the tiles at rest around the live ones and the live top-level tiles'
     // shadows; the live top-level tiles with the nested tiles at rest inside them. Every pixel
     // of it is drawn by one band with every part in order.
-    const auto paintBand = [&](QPainter& on, const QRectF& band) {
+    const auto paintBand = [&](QPainter& on, const QRectF& band, const QImage& resting, const QImage& nested) {
         const QRect pixels = QRect(QPoint(static_cast<int>(std::floor(band.left() * ratio)),
                                           static_cast<int>(std::floor(band.top() * ratio))),
-                                   QPoint(static_cast<int>(std::ceil(band.right() * ratio)),
-                                          static_cast<int>(std::ceil(band.bottom() * ratio))));
-        drawPicturePart(on, resting_, {}, cutOfResting, pixels);
+                                   QPoint(static_cast<int>(std::ceil(band.right() * ratio)) - 1,
+                                          static_cast<int>(std::ceil(band.bottom() * ratio)) - 1));
+        drawPicturePart(on, resting, {}, cutOfResting, pixels);
         for (const size_t index : cuts.ground)
             paintTiles(on, index, index + 1, false, TilePart::shadow, band);
         for (const size_t index : cuts.ground)
             paintTiles(on, index, index + 1, false, TilePart::body, band);
-        if (!cuts.ground.empty()) drawPicturePart(on, nested_, groundCuts, nestedCuts, pixels);
+        if (!cuts.ground.empty()) drawPicturePart(on, nested, groundCuts, nestedCuts, pixels);
     };
     // Drawn in bands on the pool's threads straight into what the painter draws on: the large
     // copies and fills run there inline and side by side, where on this thread every few hundred
@@ -987,18 +994,40 @@ void TreemapView::paintResting(QPainter& painter) {
                             painter.opacity() == 1 &&
                             painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             onDevice.type() <= QTransform::TxScale;
-    if (intoPixels) {
+    if (!intoPixels) {
+        ensureRestingPictures(ratio);
+        paintBand(painter, QRectF(rect()), resting_, nested_);
+    } else {
         auto* image = static_cast<QImage*>(device);
         const QRegion clip = engine->systemClip();
-        QRect area = onDevice.mapRect(QRectF(rect())).toAlignedRect() & image->rect();
+        const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
+        QRect area = whole & image->rect();
         if (!clip.isEmpty()) area &= clip.boundingRect();
-        PoolPainting::paintOverInBands(*image, area, onDevice,
-                                       clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip,
-                                       [&](const std::vector<QPainter*>& painters, const QRectF& band) {
-                                           paintBand(*painters[0], band);
-                                       });
-    } else {
-        paintBand(painter, QRectF(rect()));
+        const QRegion within = clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip;
+        // Resting pictures drawn anew for a paint of all of the view, row for row over the
+        // device's rows, draw each band of the frame as soon as the band's rows of them are done:
+        // one hand-over to the pool rather than two, and the rows copied while they are fresh.
+        const QPointF shift = onDevice.map(QPointF(0, 0));
+        const bool together = !hasRestingPictures(ratio) && within.isEmpty() && area == whole &&
+                              onDevice.m11() == ratio && onDevice.m22() == ratio &&
+                              shift == QPointF(std::round(shift.x()), std::round(shift.y())) &&
+                              whole.size() == (QSizeF(size()) * ratio).toSize();
+        image->bits();  // detached here, before any band writes through its rows
+        if (together) {
+            ensureRestingPictures(ratio, [&](const QRectF& band, const QImage& resting, const QImage& nested) {
+                const QRect rows = onDevice.mapRect(band).toAlignedRect() & area;
+                PoolPainting::paintOver(*image, rows, onDevice, QRegion(),
+                                        [&](const std::vector<QPainter*>& painters, const QRectF& part) {
+                                            paintBand(*painters[0], part, resting, nested);
+                                        });
+            });
+        } else {
+            ensureRestingPictures(ratio);
+            PoolPainting::paintOverInBands(*image, area, onDevice, within,
+                                           [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                                               paintBand(*painters[0], band, resting_, nested_);
+                                           });
+        }
     }
     // The live nested tiles over what encloses them.
     for (const size_t index : cuts.nested) {

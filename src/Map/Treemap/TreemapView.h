@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -174,8 +175,11 @@ private:
     // The density the painter draws at: its device's, or a target's of another (a render into a
     // picture of twice the density).
     double paintRatio(const QPainter& painter) const;
-    // The resting pictures, drawn anew when what they show changed.
-    void ensureRestingPictures(double ratio);
+    // The resting pictures, drawn anew when what they show changed; then, in each band as soon
+    // as its rows are drawn, `then(band, resting, nested)` with the pictures as they are drawn.
+    using RestingBand = std::function<void(const QRectF& band, const QImage& resting, const QImage& nested)>;
+    void ensureRestingPictures(double ratio, const RestingBand& then = {});
+    bool hasRestingPictures(double ratio) const;
     // The tiles at rest whose drawn area meets `band`: top-level ones into `top`, nested ones
     // into `nested`. Reads only; runs on several threads at once.
     void paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const;
