@@ -968,8 +968,31 @@ void TreemapView::paintResting(QPainter& painter) {
         if (!isLiveTop(topOf(index))) cutOfResting.push_back(nestedCuts.back());
     }
     // In drawing order: the tiles at rest around the live ones and the live top-level tiles'
-    // shadows; the live top-level tiles with the nested tiles at rest inside them. Every pixel
-    // of it is drawn by one band with every part in order.
+    // shadows; the live top-level tiles with the nested tiles at rest inside them; the live
+    // nested tiles over what encloses them. Every pixel of it is drawn by one band with every
+    // part in order.
+    // The live nested tiles, each with the enclosing tiles at rest that show through its cut-out
+    // place (a live top-level one is there already).
+    struct LiveNested {
+        size_t index = 0;
+        std::vector<size_t> ancestors;
+        QPainterPath place;
+        QRectF reach;
+    };
+    std::vector<LiveNested> liveNested;
+    for (const size_t index : cuts.nested) {
+        LiveNested live{index, {}, place(pass_.tiles[index]), {}};
+        // What a tile draws reaches past its rectangle by its shadow and its accent glow.
+        live.reach = drawnRect(pass_.tiles[index].id()).adjusted(-16, -16, 16, 16);
+        int level = pass_.tiles[index].level;
+        for (size_t j = index; j-- > 0 && level > 0;) {
+            if (pass_.tiles[j].level == level - 1) {
+                if (level > 1 || !isLiveTop(j)) live.ancestors.push_back(j);
+                --level;
+            }
+        }
+        liveNested.push_back(std::move(live));
+    }
     const auto paintBand = [&](QPainter& on, const QRectF& band, const QImage& resting, const QImage& nested) {
         const QRect pixels = QRect(QPoint(static_cast<int>(std::floor(band.left() * ratio)),
                                           static_cast<int>(std::floor(band.top() * ratio))),
@@ -981,6 +1004,20 @@ void TreemapView::paintResting(QPainter& painter) {
         for (const size_t index : cuts.ground)
             paintTiles(on, index, index + 1, false, TilePart::body, band);
         if (!cuts.ground.empty()) drawPicturePart(on, nested, groundCuts, nestedCuts, pixels);
+        // The live nested tiles over what encloses them.
+        for (const LiveNested& live : liveNested) {
+            if (!live.reach.intersects(band)) continue;
+            if (!live.ancestors.empty()) {
+                on.save();
+                on.setClipPath(live.place, Qt::IntersectClip);
+                for (auto it = live.ancestors.rbegin(); it != live.ancestors.rend(); ++it)
+                    paintTiles(on, *it, *it + 1, true, TilePart::body, live.place.boundingRect());
+                on.restore();
+            }
+            // Drawn whole in every band it meets, as small as it is: its thin edges then come
+            // out as one drawing of it gives them.
+            paintTiles(on, live.index, subtreeEnd(live.index), false);
+        }
     };
     // Drawn in bands on the pool's threads straight into what the painter draws on: the large
     // copies and fills run there inline and side by side, where on this thread every few hundred
@@ -1028,29 +1065,6 @@ void TreemapView::paintResting(QPainter& painter) {
                                                paintBand(*painters[0], band, resting_, nested_);
                                            });
         }
-    }
-    // The live nested tiles over what encloses them.
-    for (const size_t index : cuts.nested) {
-        const MapTile& tile = pass_.tiles[index];
-        // The enclosing tiles, at rest, show through the cut-out place; a live top-level one is
-        // there already.
-        std::vector<size_t> ancestors;
-        int level = tile.level;
-        for (size_t j = index; j-- > 0 && level > 0;) {
-            if (pass_.tiles[j].level == level - 1) {
-                if (level > 1 || !isLiveTop(j)) ancestors.push_back(j);
-                --level;
-            }
-        }
-        if (!ancestors.empty()) {
-            const QPainterPath shape = place(tile);
-            painter.save();
-            painter.setClipPath(shape, Qt::IntersectClip);
-            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-                paintTiles(painter, *it, *it + 1, true, TilePart::body, shape.boundingRect());
-            painter.restore();
-        }
-        paintTiles(painter, index, subtreeEnd(index), false);
     }
 }
 
