@@ -979,6 +979,13 @@ void TreemapView::paintResting(QPainter& painter) {
         QPainterPath place;
         QRectF reach;
     };
+    // Where each live top-level tile draws: leaning, it reaches past its rectangle.
+    std::vector<QRectF> groundReach;
+    for (const size_t index : cuts.ground) {
+        const MapTile& tile = pass_.tiles[index];
+        const QRectF rect = drawnRect(tile.id());
+        groundReach.push_back((tileTransform(tile, rect, false, nullptr).mapRect(rect) | rect).adjusted(-16, -16, 16, 16));
+    }
     std::vector<LiveNested> liveNested;
     for (const size_t index : cuts.nested) {
         LiveNested live{index, {}, place(pass_.tiles[index]), {}};
@@ -999,10 +1006,14 @@ void TreemapView::paintResting(QPainter& painter) {
                                    QPoint(static_cast<int>(std::ceil(band.right() * ratio)) - 1,
                                           static_cast<int>(std::ceil(band.bottom() * ratio)) - 1));
         drawPicturePart(on, resting, {}, cutOfResting, pixels);
-        for (const size_t index : cuts.ground)
-            paintTiles(on, index, index + 1, false, TilePart::shadow, band);
-        for (const size_t index : cuts.ground)
-            paintTiles(on, index, index + 1, false, TilePart::body, band);
+        for (size_t i = 0; i < cuts.ground.size(); ++i) {
+            if (groundReach[i].intersects(band))
+                paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::shadow, band);
+        }
+        for (size_t i = 0; i < cuts.ground.size(); ++i) {
+            if (groundReach[i].intersects(band))
+                paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::body, band);
+        }
         if (!cuts.ground.empty()) drawPicturePart(on, nested, groundCuts, nestedCuts, pixels);
         // The live nested tiles over what encloses them.
         for (const LiveNested& live : liveNested) {
