@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -398,6 +399,7 @@ TEST(TreemapView, AHoverFrameInsideAWindowAndWithinARegionPaintsAsTheViewAlone) 
         inputs.root = mixedFolder();
         view.setInputs(inputs);
         window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         environment.timeline.advance(2);
         // A top-level folder lifting and leaning under the pointer, halfway through its spring.
         const QRectF folder = view.drawnRect("/r/a");
@@ -418,6 +420,12 @@ TEST(TreemapView, AHoverFrameInsideAWindowAndWithinARegionPaintsAsTheViewAlone) 
         const QImage placed = inWindow.copy(QRect(QPoint(37, 23) * ratio, view.size() * ratio));
         // Bands that cut the leaning tile elsewhere round its edges a little otherwise.
         EXPECT_LE(largestDifference(placed, alone), 4);
+        if (ratio == 1) {
+            // Into the window's own backing store, as the screen shows it.
+            view.repaint();
+            const QImage stored = window.screen()->grabWindow(window.winId()).toImage().copy(view.geometry());
+            EXPECT_LE(largestDifference(stored.convertToFormat(alone.format()), alone), 4);
+        }
         // Within two rectangles of it (a part uncovered): the rest is left as it was.
         const QRegion region = QRegion(100, 50, 200, 150) + QRegion(350, 200, 120, 100);
         QImage part = picture(view.size());
