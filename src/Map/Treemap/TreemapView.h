@@ -224,7 +224,9 @@ private:
     // paint at rest copies the first; a frame with tiles that look other than at rest copies it
     // around their places (TreemapRules::liveCuts) and draws them live there, a live top-level
     // tile under what is nested in it, from the second: a hover frame costs one copy to the
-    // screen and the live tiles, never a copy of a picture.
+    // screen and the live tiles, never a copy of a picture. The frame is drawn in bands on the
+    // pool's threads straight into the pixels the painter draws on (a window's backing store),
+    // so no picture of the live tiles is kept.
     struct LayerKey {
         QSize size;
         double ratio = 0;
