@@ -153,7 +153,8 @@ void paintOver(QImage& target, const QRect& area, const QTransform& device, cons
     const QRect pixels = area & target.rect();
     if (pixels.isEmpty() || target.depth() != 32) return;
     // Through an image of its own over the target's rows: the target may have a painter of its
-    // own, and other rows of it may be written from other threads at the same time.
+    // own, and other rows of it may be written from other threads at the same time. Its pixels
+    // are written where they are, never detached: where a painter of the target draws too.
     auto* bits = const_cast<uchar*>(target.constBits());
     QImage slice(bits + static_cast<qsizetype>(pixels.top()) * target.bytesPerLine() +
                      static_cast<qsizetype>(pixels.left()) * 4,
@@ -170,7 +171,6 @@ void paintOverInBands(QImage& target, const QRect& area, const QTransform& devic
                       const BandPaint& paint) {
     const QRect pixels = area & target.rect();
     if (pixels.isEmpty() || target.depth() != 32) return;
-    target.bits();  // detached here, before any band writes through its rows
     auto bands = std::make_shared<Bands>();
     bands->over = true;
     bands->target = &target;

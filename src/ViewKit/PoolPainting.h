@@ -49,7 +49,8 @@ void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const Ban
 void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
                       const BandPaint& paint);
 // One such band, drawn on the calling thread, for a caller that runs bands of its own. Several
-// threads may draw rows of one target at once; the target must be detached (`bits()`) before.
+// threads may draw rows of one target at once. Both write the target's pixels where they are
+// (where a painter active on it draws), never a detached copy.
 void paintOver(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
                const BandPaint& paint);
 

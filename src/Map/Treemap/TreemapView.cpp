@@ -1060,7 +1060,6 @@ void TreemapView::paintResting(QPainter& painter) {
                               onDevice.m11() == ratio && onDevice.m22() == ratio &&
                               shift == QPointF(std::round(shift.x()), std::round(shift.y())) &&
                               whole.size() == (QSizeF(size()) * ratio).toSize();
-        image->bits();  // detached here, before any band writes through its rows
         if (together) {
             ensureRestingPictures(ratio, [&](const QRectF& band, const QImage& resting, const QImage& nested) {
                 const QRect rows = onDevice.mapRect(band).toAlignedRect() & area;
