@@ -3,7 +3,8 @@
 // - one full paint of the treemap at 1400 × 850 of the root of a 500,000-file scan (three levels
 //   of tiles) (goal ≤ 16 ms), cold (new inputs: the resting tiles drawn anew) and warm, at once
 //   and twice the pixel density;
-// - a pointer move across the treemap (hover, tilt and the repaint it causes);
+// - a pointer move across the treemap (hover, tilt and the repaint it causes), at once and twice
+//   the pixel density (goal ≤ 2 ms);
 // - a resize: the new layout and the paint that follows (goal ≤ 20 ms);
 // - with motion on, the frames of a hover over a folder tile that fills the view (its header,
 //   where no nested tile lies): the pointer comes in, moves about the tile while it lifts and
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,10 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
     }
     FrameTimes frames, moves;
     int hoveredLarge = 0;
+    // The view as it stands on a screen of this density before the pointer comes: its resting
+    // pictures are drawn there already.
+    view.render(&image);
+    qsizetype keptBytes = 0;
     const auto paintFrame = [&] {
         view.render(&image);  // over the window's background, as BM_TreemapPaint
         benchmark::DoNotOptimize(image.constBits());
@@ -149,6 +155,7 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
             if (const TreemapView::TileState* tileState = view.tileState(large.id()); tileState && tileState->hovering)
                 ++hoveredLarge;
             frames.time(paintFrame);
+            keptBytes = std::max(keptBytes, view.keptPictureBytes());
             surroundings.timeline.advance(1.0 / 60);
         }
         moves.time([&] { view.pointerGone(); });
@@ -163,16 +170,22 @@ void BM_TreemapHoverFrames(benchmark::State& state) {
     frames.report(state, "frame");
     moves.report(state, "pointer");
     state.counters["large_hovered"] = hoveredLarge;
+    // The pictures the view keeps while a tile is live.
+    state.counters["kept_MB"] = static_cast<double>(keptBytes) / (1024 * 1024);
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms"
                                        : "every frame <= 4 ms, pointer move <= 2 ms",
                              ratio));
 }
 BENCHMARK(BM_TreemapHoverFrames)->ArgName("ratio")->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// A pointer moving across the map: hit test, hover and tilt bookkeeping and the repaint.
+// A pointer moving across the map: hit test, hover and tilt bookkeeping and the repaint, at
+// once and twice the pixel density.
 void BM_TreemapPointerMove(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
     Treemap treemap;
-    QImage image(treemap.view.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(treemap.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    state.SetLabel(goalLabel("pointer move <= 2 ms", ratio));
     std::vector<QPointF> points;
     for (int i = 0; i < 500; ++i)
         points.emplace_back(10 + i * 2.7, 20 + (i * 37) % 800);
@@ -184,7 +197,7 @@ void BM_TreemapPointerMove(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_TreemapPointerMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreemapPointerMove)->ArgName("ratio")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_TreemapResize(benchmark::State& state) {
     Treemap treemap;

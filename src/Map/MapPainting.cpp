@@ -9,7 +9,6 @@
 #include <QRegion>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
 #include <cmath>
@@ -95,7 +94,9 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                         QLatin1Char('|') + number(radius) + QLatin1Char('|') + number(offset.x()) +
                         QLatin1Char(',') + number(offset.y()) + QLatin1Char('|') + number(ratio) +
                         QLatin1Char('|') + QString::number(phaseX) + QLatin1Char(',') + QString::number(phaseY);
-    auto found = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.key == key; });
+    QMutexLocker lock(&mutex_);
+    auto found = std::find_if(pictures_.begin(), pictures_.end(),
+                              [&](const std::shared_ptr<const Picture>& p) { return p->key == key; });
     if (found == pictures_.end()) {
         Picture picture;
         picture.key = key;
@@ -139,42 +140,39 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                                QPointF(phaseX / 64.0, phaseY / 64.0);
         const int repeatX = static_cast<int>(std::floor(middle.x()));
         const int repeatY = static_cast<int>(std::floor(middle.y()));
-        // [from, to) of the full picture as runs of the small one: (full start, length, small
-        // start, small length).
-        const auto runs = [](int from, int to, int repeat, int cut) {
-            std::vector<std::array<int, 4>> found;
-            const auto add = [&](int a, int b, int source, int sourceLength) {
-                if (b > a) found.push_back({a, b - a, source, sourceLength});
-            };
-            add(from, std::min(to, repeat), from, std::min(to, repeat) - from);
-            const int a = std::max(from, repeat), b = std::min(to, repeat + cut + 1);
-            add(a, b, repeat, 1);
-            const int c = std::max(from, repeat + cut + 1);
-            add(c, to, c - cut, to - c);
-            return found;
+        // Where a column or row of the full picture lies in the small one.
+        const auto source = [](int v, int repeat, int cut) {
+            return v < repeat ? v : v < repeat + cut + 1 ? repeat : v - cut;
         };
+        // Copied pixel by pixel: a picture's rim is a few hundred thousand pixels, mostly the
+        // repeated column or row, which a scaled draw would fetch one by one.
+        const auto* from = reinterpret_cast<const quint32*>(drawn.constBits());
+        const qsizetype fromStride = drawn.bytesPerLine() / 4;
         for (const QRect& part : rim) {
             Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
-            QPainter p(&piece.image);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const auto& [x, width, sourceX, sourceWidth] : runs(part.left(), part.right() + 1, repeatX, cutX)) {
-                for (const auto& [y, height, sourceY, sourceHeight] :
-                     runs(part.top(), part.bottom() + 1, repeatY, cutY)) {
-                    p.drawImage(QRectF(x - part.x(), y - part.y(), width, height), drawn,
-                                QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+            piece.image.fill(Qt::transparent);
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const int sy = source(y, repeatY, cutY);
+                if (sy < 0 || sy >= drawn.height()) continue;
+                const quint32* row = from + sy * fromStride;
+                auto* to = reinterpret_cast<quint32*>(piece.image.scanLine(y - part.top()));
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    const int sx = source(x, repeatX, cutX);
+                    if (sx >= 0 && sx < drawn.width()) to[x - part.left()] = row[sx];
                 }
             }
-            p.end();
             picture.rim.push_back(std::move(piece));
         }
         // A handful of shapes live at once (a tile lifting, another settling).
         if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
-        pictures_.push_back(std::move(picture));
+        pictures_.push_back(std::make_shared<const Picture>(std::move(picture)));
         found = pictures_.end() - 1;
     }
+    const std::shared_ptr<const Picture> shadow = *found;
+    lock.unlock();
     const QTransform back = device.inverted();
     // One to one in device pixels, wherever the painter's own transform has put the shape.
-    for (const Piece& piece : found->rim)
+    for (const Piece& piece : shadow->rim)
         painter.drawImage(back.mapRect(QRectF(piece.pixels.translated(origin))), piece.image);
 }
 

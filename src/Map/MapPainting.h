@@ -1,18 +1,20 @@
 #pragma once
 // Drawing the map views share: a highlighted name on one line (the orbit list, the treemap and
-// the explorer list), soft shadows and thin edges of rounded rectangles. GUI thread only.
+// the explorer list), soft shadows and thin edges of rounded rectangles. Any thread, on QImages.
 
 #include "Map/SearchHighlightedName.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QMutex>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -49,7 +51,8 @@ QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QR
 // where it falls within a device pixel), colour, radius, offset and density, and then copied in
 // place with the painter's opacity, along its rim only (the shape's inside is clear of it). The
 // last few pictures are kept. Under a transform other than a scale and a move it is drawn as
-// paintSoftShadow draws it.
+// paintSoftShadow draws it. Several threads may paint at once (bands of one picture): the first
+// to need a picture draws it while the others wait for it.
 class SoftShadowPictures {
 public:
     void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius,
@@ -66,7 +69,8 @@ private:
         QString key;
         std::vector<Piece> rim;
     };
-    std::vector<Picture> pictures_;
+    QMutex mutex_;
+    std::vector<std::shared_ptr<const Picture>> pictures_;
 };
 
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of

@@ -43,6 +43,13 @@ struct Bands {
     double ratio = 1;
     int rows = 0;
     int count = 0;
+    // Drawing over a target's pixels as they are (paintOverInBands): where, how the scene maps
+    // to them, and the clip.
+    bool over = false;
+    QImage* target = nullptr;
+    QRect area;
+    QTransform device;
+    QRegion clip;
     const BandPaint* paint = nullptr;
     std::atomic<int> next{0};
     QSemaphore done;
@@ -58,6 +65,10 @@ struct Bands {
     }
 
     void draw(int band) {
+        if (over) {
+            drawOver(band);
+            return;
+        }
         const QImage& first = pictures->front();
         const int top = static_cast<int>(static_cast<qint64>(first.height()) * band / count);
         const int bottom = static_cast<int>(static_cast<qint64>(first.height()) * (band + 1) / count);
@@ -85,7 +96,29 @@ struct Bands {
         (*paint)(painters, QRectF(origin.x() / ratio, (origin.y() + top) / ratio, first.width() / ratio,
                                   (bottom - top) / ratio));
     }
+
+    void drawOver(int band) {
+        const int top = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * band / count);
+        const int bottom = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * (band + 1) / count);
+        if (bottom > top) paintOver(*target, QRect(area.left(), top, area.width(), bottom - top), device, clip, *paint);
+    }
 };
+
+// Runs the bands on the pool's threads and waits for them.
+void runBands(const std::shared_ptr<Bands>& bands, int rows) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const bool pooled = pool && !pool->contains(QThread::currentThread());
+    bands->count = std::clamp(rows / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
+    // Each helper releases the bands it drew. The caller draws only when no helper could start:
+    // its own large fills would be handed to the pool, busy with the bands, and wait there.
+    int helpers = 0;
+    for (int i = 0; pooled && i < bands->count; ++i) {
+        if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+        ++helpers;
+    }
+    const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
+    bands->done.acquire(bands->count - drawnHere);
+}
 
 }  // namespace
 
@@ -112,18 +145,40 @@ void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const Ban
     bands->origin = origin;
     bands->ratio = pictures.front().devicePixelRatio() > 0 ? pictures.front().devicePixelRatio() : 1;
     bands->paint = &paint;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const bool pooled = pool && !pool->contains(QThread::currentThread());
-    bands->count = std::clamp(pixels.height() / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
-    // Each helper releases the bands it drew. The caller draws only when no helper could start:
-    // its own large fills would be handed to the pool, busy with the bands, and wait there.
-    int helpers = 0;
-    for (int i = 0; pooled && i < bands->count; ++i) {
-        if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
-        ++helpers;
-    }
-    const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
-    bands->done.acquire(bands->count - drawnHere);
+    runBands(bands, pixels.height());
+}
+
+void paintOver(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+               const BandPaint& paint) {
+    const QRect pixels = area & target.rect();
+    if (pixels.isEmpty() || target.depth() != 32) return;
+    // Through an image of its own over the target's rows: the target may have a painter of its
+    // own, and other rows of it may be written from other threads at the same time. Its pixels
+    // are written where they are, never detached: where a painter of the target draws too.
+    auto* bits = const_cast<uchar*>(target.constBits());
+    QImage slice(bits + static_cast<qsizetype>(pixels.top()) * target.bytesPerLine() +
+                     static_cast<qsizetype>(pixels.left()) * 4,
+                 pixels.width(), pixels.height(), target.bytesPerLine(), target.format());
+    QPainter painter(&slice);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!clip.isEmpty()) painter.setClipRegion(clip.translated(-pixels.topLeft()));
+    painter.setTransform(device * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+    const std::vector<QPainter*> painters{&painter};
+    paint(painters, device.inverted().mapRect(QRectF(pixels)));
+}
+
+void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+                      const BandPaint& paint) {
+    const QRect pixels = area & target.rect();
+    if (pixels.isEmpty() || target.depth() != 32) return;
+    auto bands = std::make_shared<Bands>();
+    bands->over = true;
+    bands->target = &target;
+    bands->area = pixels;
+    bands->device = device;
+    bands->clip = clip;
+    bands->paint = &paint;
+    runBands(bands, pixels.height());
 }
 
 struct LayeredPicture::State {

@@ -8,6 +8,9 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QTransform>
 #include <QRectF>
 #include <QSize>
 
@@ -38,6 +41,18 @@ std::vector<QImage> paintInBands(const QSize& pixels, double ratio, int pictures
 // still draws in the scene's coordinates, and `band` is in them too. The pictures' storage is
 // reused, which spares a picture drawn every frame its allocation.
 void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const BandPaint& paint);
+
+// The same over the pixels `area` of `target` (a picture of 32 bits a pixel) as they are, not
+// cleared: each band's painter maps the scene to the target's pixels by `device` and keeps
+// within `clip` (the target's pixels; no clip when empty). For drawing straight into what a
+// paint draws on (a window's backing store) rather than into a picture of its own copied there.
+void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+                      const BandPaint& paint);
+// One such band, drawn on the calling thread, for a caller that runs bands of its own. Several
+// threads may draw rows of one target at once. Both write the target's pixels where they are
+// (where a painter active on it draws), never a detached copy.
+void paintOver(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
+               const BandPaint& paint);
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

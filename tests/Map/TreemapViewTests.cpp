@@ -2,6 +2,7 @@
 
 #include "Map/MapFixtures.h"
 #include "Map/Treemap/TreemapView.h"
+#include "ViewKit/PictureDifference.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -384,3 +386,60 @@ TEST(TreemapView, AHoverFrameRedrawsTheLiveTileAndLeavesTheRestAsAtRest) {
     }
 }
 
+
+TEST(TreemapView, AHoverFrameInsideAWindowAndWithinARegionPaintsAsTheViewAlone) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        ViewTestEnvironment environment(false);
+        QWidget window;
+        window.resize(700, 500);
+        TreemapView view(environment.view(), &window);
+        view.setGeometry(37, 23, 600, 400);
+        TreemapInputs inputs;
+        inputs.root = mixedFolder();
+        view.setInputs(inputs);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        environment.timeline.advance(2);
+        // A top-level folder lifting and leaning under the pointer, halfway through its spring.
+        const QRectF folder = view.drawnRect("/r/a");
+        view.pointerAt(folder.topLeft() + QPointF(30, 20));
+        environment.timeline.advance(0.08);
+        ASSERT_NE(view.tilt("/r/a"), QPointF());
+        const auto picture = [ratio](const QSize& size) {
+            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(QColor(255, 0, 255));
+            return image;
+        };
+        QImage alone = picture(view.size());
+        view.render(&alone);
+        // Moved within the window's picture.
+        QImage inWindow = picture(window.size());
+        window.render(&inWindow);
+        const QImage placed = inWindow.copy(QRect(QPoint(37, 23) * ratio, view.size() * ratio));
+        // Bands that cut the leaning tile elsewhere round its edges a little otherwise.
+        EXPECT_LE(largestDifference(placed, alone), 4);
+        if (ratio == 1) {
+            // Into the window's own backing store, as the screen shows it.
+            view.repaint();
+            const QImage stored = window.screen()->grabWindow(window.winId()).toImage().copy(view.geometry());
+            EXPECT_LE(largestDifference(stored.convertToFormat(alone.format()), alone), 4);
+        }
+        // Within two rectangles of it (a part uncovered): the rest is left as it was.
+        const QRegion region = QRegion(100, 50, 200, 150) + QRegion(350, 200, 120, 100);
+        QImage part = picture(view.size());
+        view.render(&part, region.boundingRect().topLeft(), region);
+        int changedOutside = 0;
+        QImage within = alone;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                if (region.contains(QPoint(static_cast<int>(x / ratio), static_cast<int>(y / ratio)))) continue;
+                if (part.pixel(x, y) != qRgb(255, 0, 255)) ++changedOutside;
+                within.setPixel(x, y, part.pixel(x, y));
+            }
+        }
+        EXPECT_EQ(changedOutside, 0);
+        EXPECT_LE(largestDifference(part, within), 4);
+    }
+}

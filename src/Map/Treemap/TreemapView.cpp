@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QScopeGuard>
 #include <QRegion>
 #include <QRadialGradient>
@@ -383,6 +384,12 @@ std::optional<QRectF> TreemapView::listButtonRect() const {
     return noticeLayout(notice, QSizeF(size())).button;
 }
 
+qsizetype TreemapView::keptPictureBytes() const {
+    const qsizetype fading = static_cast<qsizetype>(emphasisFrom_.width()) * emphasisFrom_.height() *
+                             emphasisFrom_.depth() / 8;
+    return resting_.sizeInBytes() + nested_.sizeInBytes() + fading;
+}
+
 TreemapView::Hit TreemapView::hitAt(const QPointF& point) const {
     Hit hit;
     if (pass_.overlay == TreemapOverlay::searchNotice && overlayRect()->contains(point)) {
@@ -391,13 +398,17 @@ TreemapView::Hit TreemapView::hitAt(const QPointF& point) const {
         return hit;
     }
     for (auto it = pass_.tiles.rbegin(); it != pass_.tiles.rend(); ++it) {
+        // The hit shape and the explore button lie within the drawn rectangle: a tile whose
+        // rectangle misses the point is passed over without building either.
+        const QRectF drawn = drawnRect(it->id());
+        if (!drawn.contains(point)) continue;
         if (const std::optional<QRectF> button = exploreButtonRect(*it);
             button && Painting::circle(button->center(), button->width() / 2).contains(point)) {
             hit.tile = &*it;
             hit.explore = true;
             return hit;
         }
-        if (Painting::roundedRect(drawnRect(it->id()), kHitRadius).contains(point)) {
+        if (Painting::roundedRect(drawn, kHitRadius).contains(point)) {
             hit.tile = &*it;
             return hit;
         }
@@ -712,9 +723,13 @@ double TreemapView::paintRatio(const QPainter& painter) const {
     return devicePixelRatioF();
 }
 
-void TreemapView::ensureRestingPictures(double ratio) {
+bool TreemapView::hasRestingPictures(double ratio) const {
+    return hasLayers_ && layerKey_ == LayerKey{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
+}
+
+void TreemapView::ensureRestingPictures(double ratio, const RestingBand& then) {
+    if (hasRestingPictures(ratio)) return;
     const LayerKey key{size(), ratio, revision_, static_cast<int>(Theme::appearance())};
-    if (hasLayers_ && key == layerKey_) return;
     // Drawn anew into the pictures there are when they keep their size: new inputs then cost
     // no new storage, which the bands would first have to fault in page by page.
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -725,12 +740,16 @@ void TreemapView::ensureRestingPictures(double ratio) {
             picture.setDevicePixelRatio(ratio);
         }
     }
-    PoolPainting::paintInBands(pictures, QPoint(0, 0), [this](const std::vector<QPainter*>& painters, const QRectF& band) {
+    PoolPainting::paintInBands(pictures, QPoint(0, 0), [&](const std::vector<QPainter*>& painters, const QRectF& band) {
         paintRestingTiles(*painters[0], *painters[1], band);
         // Then the band's nested tiles over its top-level ones, pixel for pixel.
         const auto* nested = static_cast<const QImage*>(painters[1]->device());
         painters[0]->resetTransform();
         painters[0]->drawImage(QPointF(0, 0), *nested);
+        if (!then) return;
+        painters[0]->end();
+        painters[1]->end();
+        then(band, pictures[0], pictures[1]);
     });
     resting_ = std::move(pictures[0]);
     nested_ = std::move(pictures[1]);
@@ -916,7 +935,6 @@ void drawPicturePart(QPainter& painter, const QImage& picture, const std::vector
 
 void TreemapView::paintResting(QPainter& painter) {
     const double ratio = paintRatio(painter);
-    ensureRestingPictures(ratio);
     std::vector<int> levels;
     std::vector<bool> live;
     levels.reserve(pass_.tiles.size());
@@ -926,11 +944,6 @@ void TreemapView::paintResting(QPainter& painter) {
         live.push_back(isLive(tile));
     }
     const TreemapRules::LiveCuts cuts = TreemapRules::liveCuts(levels, live);
-    if (cuts.empty()) {
-        painter.drawImage(QPointF(0, 0), resting_);
-        livePicture_ = QImage();
-        return;
-    }
     const auto placeOf = [this](size_t index) {
         const MapTile& tile = pass_.tiles[index];
         return Place{drawnRect(tile.id()), placeRadius(tile)};
@@ -954,69 +967,114 @@ void TreemapView::paintResting(QPainter& painter) {
         // One in a live top-level tile is cut with it.
         if (!isLiveTop(topOf(index))) cutOfResting.push_back(nestedCuts.back());
     }
-    const QRect everything(QPoint(0, 0), resting_.size());
     // In drawing order: the tiles at rest around the live ones and the live top-level tiles'
     // shadows; the live top-level tiles with the nested tiles at rest inside them; the live
-    // nested tiles over what encloses them.
-    drawPicturePart(painter, resting_, {}, cutOfResting, everything);
-    for (const size_t index : cuts.ground)
-        paintTiles(painter, index, index + 1, false, TilePart::shadow);
-    if (!cuts.ground.empty()) {
-        // Drawn in bands on the pool's threads into a picture of their bounds: their large
-        // fills run there inline, where on this thread every few hundred rows of them would be
-        // handed to the pool and waited for.
-        QRectF bounds;
-        for (const size_t index : cuts.ground) {
-            const MapTile& tile = pass_.tiles[index];
-            const QRectF rect = drawnRect(tile.id());
-            // A leaning tile reaches past its rectangle; an accent glow lies around it.
-            bounds |= (tileTransform(tile, rect, false, nullptr).mapRect(rect) | rect).adjusted(-8, -8, 8, 8);
-        }
-        const QRect box = QRect(QPoint(static_cast<int>(std::floor(bounds.left() * ratio)),
-                                       static_cast<int>(std::floor(bounds.top() * ratio))),
-                                QPoint(static_cast<int>(std::ceil(bounds.right() * ratio)) - 1,
-                                       static_cast<int>(std::ceil(bounds.bottom() * ratio)) - 1)) &
-                          everything;
-        if (!box.isEmpty()) {
-            // Drawn into the top-left of a picture of the view's size kept while tiles are live:
-            // a new live tile needs no new storage.
-            if (livePicture_.size() != everything.size()) {
-                livePicture_ = QImage(everything.size(), QImage::Format_ARGB32_Premultiplied);
-                livePicture_.setDevicePixelRatio(ratio);
-            }
-            std::vector<QImage> pictures{QImage(livePicture_.bits(), box.width(), box.height(),
-                                                livePicture_.bytesPerLine(), livePicture_.format())};
-            pictures[0].setDevicePixelRatio(ratio);
-            PoolPainting::paintInBands(pictures, box.topLeft(), [&](const std::vector<QPainter*>& painters, const QRectF& band) {
-                for (const size_t index : cuts.ground)
-                    paintTiles(*painters[0], index, index + 1, false, TilePart::body, band);
-                drawPicturePart(*painters[0], nested_, groundCuts, nestedCuts, box);
-            });
-            painter.drawImage(QRectF(box.x() / ratio, box.y() / ratio, box.width() / ratio, box.height() / ratio),
-                              pictures[0]);
-        }
-    }
-    for (const size_t index : cuts.nested) {
-        const MapTile& tile = pass_.tiles[index];
-        // The enclosing tiles, at rest, show through the cut-out place; a live top-level one is
-        // there already.
+    // nested tiles over what encloses them. Every pixel of it is drawn by one band with every
+    // part in order.
+    // The live nested tiles, each with the enclosing tiles at rest that show through its cut-out
+    // place (a live top-level one is there already).
+    struct LiveNested {
+        size_t index = 0;
         std::vector<size_t> ancestors;
-        int level = tile.level;
+        QPainterPath place;
+        QRectF reach;
+    };
+    // Where each live top-level tile draws: leaning, it reaches past its rectangle.
+    std::vector<QRectF> groundReach;
+    for (const size_t index : cuts.ground) {
+        const MapTile& tile = pass_.tiles[index];
+        const QRectF rect = drawnRect(tile.id());
+        groundReach.push_back((tileTransform(tile, rect, false, nullptr).mapRect(rect) | rect).adjusted(-16, -16, 16, 16));
+    }
+    std::vector<LiveNested> liveNested;
+    for (const size_t index : cuts.nested) {
+        LiveNested live{index, {}, place(pass_.tiles[index]), {}};
+        // What a tile draws reaches past its rectangle by its shadow and its accent glow.
+        live.reach = drawnRect(pass_.tiles[index].id()).adjusted(-16, -16, 16, 16);
+        int level = pass_.tiles[index].level;
         for (size_t j = index; j-- > 0 && level > 0;) {
             if (pass_.tiles[j].level == level - 1) {
-                if (level > 1 || !isLiveTop(j)) ancestors.push_back(j);
+                if (level > 1 || !isLiveTop(j)) live.ancestors.push_back(j);
                 --level;
             }
         }
-        if (!ancestors.empty()) {
-            const QPainterPath shape = place(tile);
-            painter.save();
-            painter.setClipPath(shape, Qt::IntersectClip);
-            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-                paintTiles(painter, *it, *it + 1, true, TilePart::body, shape.boundingRect());
-            painter.restore();
+        liveNested.push_back(std::move(live));
+    }
+    const auto paintBand = [&](QPainter& on, const QRectF& band, const QImage& resting, const QImage& nested) {
+        const QRect pixels = QRect(QPoint(static_cast<int>(std::floor(band.left() * ratio)),
+                                          static_cast<int>(std::floor(band.top() * ratio))),
+                                   QPoint(static_cast<int>(std::ceil(band.right() * ratio)) - 1,
+                                          static_cast<int>(std::ceil(band.bottom() * ratio)) - 1));
+        drawPicturePart(on, resting, {}, cutOfResting, pixels);
+        for (size_t i = 0; i < cuts.ground.size(); ++i) {
+            if (groundReach[i].intersects(band))
+                paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::shadow, band);
         }
-        paintTiles(painter, index, subtreeEnd(index), false);
+        for (size_t i = 0; i < cuts.ground.size(); ++i) {
+            if (groundReach[i].intersects(band))
+                paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::body, band);
+        }
+        if (!cuts.ground.empty()) drawPicturePart(on, nested, groundCuts, nestedCuts, pixels);
+        // The live nested tiles over what encloses them.
+        for (const LiveNested& live : liveNested) {
+            if (!live.reach.intersects(band)) continue;
+            if (!live.ancestors.empty()) {
+                on.save();
+                on.setClipPath(live.place, Qt::IntersectClip);
+                for (auto it = live.ancestors.rbegin(); it != live.ancestors.rend(); ++it)
+                    paintTiles(on, *it, *it + 1, true, TilePart::body, live.place.boundingRect());
+                on.restore();
+            }
+            // Drawn whole in every band it meets, as small as it is: its thin edges then come
+            // out as one drawing of it gives them.
+            paintTiles(on, live.index, subtreeEnd(live.index), false);
+        }
+    };
+    // Drawn in bands on the pool's threads straight into what the painter draws on: the large
+    // copies and fills run there inline and side by side, where on this thread every few hundred
+    // rows of them would be handed to the pool and waited for, and no picture of the frame is
+    // kept or copied. A device that is no picture of ours to write into takes it all from here.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform onDevice = painter.deviceTransform();
+    const bool intoPixels = device && device->devType() == QInternal::Image &&
+                            static_cast<QImage*>(device)->depth() == 32 && !painter.hasClipping() &&
+                            painter.opacity() == 1 &&
+                            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                            onDevice.type() <= QTransform::TxScale;
+    if (!intoPixels) {
+        ensureRestingPictures(ratio);
+        paintBand(painter, QRectF(rect()), resting_, nested_);
+    } else {
+        auto* image = static_cast<QImage*>(device);
+        const QRegion clip = engine->systemClip();
+        const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
+        QRect area = whole & image->rect();
+        if (!clip.isEmpty()) area &= clip.boundingRect();
+        const QRegion within = clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip;
+        // Resting pictures drawn anew for a paint of all of the view, row for row over the
+        // device's rows, draw each band of the frame as soon as the band's rows of them are done:
+        // one hand-over to the pool rather than two, and the rows copied while they are fresh.
+        const QPointF shift = onDevice.map(QPointF(0, 0));
+        const bool together = !hasRestingPictures(ratio) && within.isEmpty() && area == whole &&
+                              onDevice.m11() == ratio && onDevice.m22() == ratio &&
+                              shift == QPointF(std::round(shift.x()), std::round(shift.y())) &&
+                              whole.size() == (QSizeF(size()) * ratio).toSize();
+        if (together) {
+            ensureRestingPictures(ratio, [&](const QRectF& band, const QImage& resting, const QImage& nested) {
+                const QRect rows = onDevice.mapRect(band).toAlignedRect() & area;
+                PoolPainting::paintOver(*image, rows, onDevice, QRegion(),
+                                        [&](const std::vector<QPainter*>& painters, const QRectF& part) {
+                                            paintBand(*painters[0], part, resting, nested);
+                                        });
+            });
+        } else {
+            ensureRestingPictures(ratio);
+            PoolPainting::paintOverInBands(*image, area, onDevice, within,
+                                           [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                                               paintBand(*painters[0], band, resting_, nested_);
+                                           });
+        }
     }
 }
 
@@ -1104,13 +1162,16 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     const QPainterPath shape = MapPainting::roundedRectWithin(rect, tileLook.cornerRadius, within);
     const QPainterPath outline = leaning ? transform.map(fullShape) : shape;
     // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
-    const auto fillBody = [&](QBrush brush, const QPointF& anchor) {
+    // `reach`, when not empty, bounds where the brush is other than clear (flat).
+    const auto fillBody = [&](QBrush brush, const QPointF& anchor, const QRectF& reach = {}) {
         if (!leaning) {
             painter.fillPath(shape, brush);
             return;
         }
         brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
-        painter.fillRect(outline.boundingRect(), brush);
+        QRectF bounds = outline.boundingRect();
+        if (!reach.isEmpty()) bounds &= brush.transform().mapRect(reach).adjusted(-1, -1, 1, 1);
+        if (!bounds.isEmpty()) painter.fillRect(bounds, brush);
     };
     // Whether something drawn within `bounds` (flat) shows in `area`.
     const auto shows = [&](const QRectF& bounds) {
@@ -1168,11 +1229,13 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
         const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
                         rect.top() + state->highlightCenter.y() * rect.height());
-        QRadialGradient glow(c, 0.68 * std::max(w, h));
+        const double radius = 0.68 * std::max(w, h);
+        QRadialGradient glow(c, radius);
         glow.setColorAt(0, Painting::withOpacity(Qt::white, 0.27 * hover));
         glow.setColorAt(0.5, Painting::withOpacity(Qt::white, 0.07 * hover));
         glow.setColorAt(1, Qt::transparent);
-        fillBody(glow, c);
+        // Clear past its circle: a leaning tile's fill spares what lies beyond.
+        fillBody(glow, c, QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
     }
     if (leaning) painter.restore();
     // Inner edge, inset by a point, then the outer edge with its glow.

@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,6 +74,9 @@ public:
     // The current tilt (degrees about the horizontal and the vertical axis) of a tile, at rest
     // or on its way.
     QPointF tilt(const std::string& id) const;
+
+    // The bytes of the pictures the view keeps between paints, for benchmarks.
+    qsizetype keptPictureBytes() const;
 
     // The topmost tile under `point` (view coordinates) and whether the point is on its explore
     // button; null over empty space or the search notice.
@@ -171,8 +175,11 @@ private:
     // The density the painter draws at: its device's, or a target's of another (a render into a
     // picture of twice the density).
     double paintRatio(const QPainter& painter) const;
-    // The resting pictures, drawn anew when what they show changed.
-    void ensureRestingPictures(double ratio);
+    // The resting pictures, drawn anew when what they show changed; then, in each band as soon
+    // as its rows are drawn, `then(band, resting, nested)` with the pictures as they are drawn.
+    using RestingBand = std::function<void(const QRectF& band, const QImage& resting, const QImage& nested)>;
+    void ensureRestingPictures(double ratio, const RestingBand& then = {});
+    bool hasRestingPictures(double ratio) const;
     // The tiles at rest whose drawn area meets `band`: top-level ones into `top`, nested ones
     // into `nested`. Reads only; runs on several threads at once.
     void paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const;
@@ -217,7 +224,9 @@ private:
     // paint at rest copies the first; a frame with tiles that look other than at rest copies it
     // around their places (TreemapRules::liveCuts) and draws them live there, a live top-level
     // tile under what is nested in it, from the second: a hover frame costs one copy to the
-    // screen and the live tiles, never a copy of a picture.
+    // screen and the live tiles, never a copy of a picture. The frame is drawn in bands on the
+    // pool's threads straight into the pixels the painter draws on (a window's backing store),
+    // so no picture of the live tiles is kept.
     struct LayerKey {
         QSize size;
         double ratio = 0;
@@ -230,8 +239,6 @@ private:
     LayerKey layerKey_;
     bool hasLayers_ = false;
     quint64 revision_ = 0;
-    // Storage for the live top-level tiles of a frame, kept while some are live.
-    QImage livePicture_;
     // The instant a paint draws, while it draws.
     std::optional<double> frameTime_;
     // The lifted shadows of the live tiles, drawn once per shape.
