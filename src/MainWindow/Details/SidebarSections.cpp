@@ -116,6 +116,27 @@ private:
     MotionValues* motion_;
 };
 
+// Rows past `count` go at once; the others stay to show the new list's records.
+template <typename Row>
+void dropRowsFrom(std::vector<Row>& rows, size_t count) {
+    for (size_t i = count; i < rows.size(); ++i) {
+        rows[i].widget->hide();
+        rows[i].widget->deleteLater();
+    }
+    if (rows.size() > count)
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(count), rows.end());
+}
+
+// The record a row's widget (or a part of it) shows now; empty once the row is gone.
+template <typename Row>
+std::string rowID(const std::vector<Row>& rows, const QWidget* widget) {
+    for (const Row& row : rows) {
+        if (row.widget == widget)
+            return row.id;
+    }
+    return {};
+}
+
 template <typename Row>
 const Row* findRow(const std::vector<Row>& rows, const std::string& id) {
     for (const Row& row : rows) {
@@ -157,6 +178,10 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, (row->height() - 29) / 2, 3, 29);
     }
+    void setColour(const ThemeColor& colour) {
+        colour_ = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -197,6 +222,17 @@ private:
 };
 
 }  // namespace
+
+std::vector<FontStyle> sidebarSectionFonts() {
+    return {{12, QFont::DemiBold},  // a recommendation's title and size
+            {10, QFont::Normal, FontDesign::monospaced},  // its subtitle, a file's path
+            {11, QFont::DemiBold},  // a group's pill and title, a file's size
+            {9, QFont::Medium},  // the selection count
+            {11, QFont::Medium},  // a group's size
+            {12, QFont::Medium},  // a file's name
+            {10, QFont::DemiBold},  // the file count
+            {10}};  // the size threshold
+}
 
 SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
     setFixedSize(17, 17);
@@ -364,54 +400,97 @@ void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, co
 }
 
 void RecommendationSection::rebuildRows() {
-    discardRows(rows_, *rowStack_, !isExpanded_);
+    // A new list keeps the rows it has and shows its records in them; only rows it lacks are
+    // made, so a refresh does not build the group again. A group that closes lets its rows go.
+    if (!isExpanded_ || rows_.empty())
+        discardRows(rows_, *rowStack_, !isExpanded_);
     rowStack_->setOpen(isExpanded_);
     if (!isExpanded_)
         return;
-    const ThemeColor colour = groupColour();
-    for (const Recommendation& recommendation : items_) {
-        const std::string id = recommendation.id;
-        auto* widget = new HoverRow;
-        widget->setEnvironment(environment_);
-        widget->setFixedHeight(48);
-        widget->setCursor(Qt::PointingHandCursor);
-        widget->setObjectName(QString::fromStdString(id));
-        auto* check = new QCheckBox;
-        check->setAccessibleName(
-            PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
-        auto* texts = new QWidget;
-        auto* textLayout = stack(texts, 2);
-        textLayout->addStretch(1);
-        textLayout->addWidget(new TextLine(name(recommendation.title), {12, QFont::DemiBold}, Theme::ink()));
-        textLayout->addWidget(new TextLine(name(recommendation.subtitle), {10, QFont::Normal, FontDesign::monospaced},
-                                           Theme::secondary()));
-        textLayout->addStretch(1);
-        auto* size = new TextLine(text(SizeText::string(recommendation.bytes)), {12, QFont::DemiBold}, Theme::ink());
-        size->setKeepsWidth(true);
-        auto* arrow = new SymbolIcon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::Bold, 12);
-        auto* layout = new QHBoxLayout(widget);
-        layout->setContentsMargins(7, 0, 7, 0);
-        layout->setSpacing(10);
-        layout->addWidget(check);
-        auto* body = new QHBoxLayout;
-        body->setSpacing(8);
-        body->addWidget(texts, 1);
-        body->addWidget(size);
-        body->addWidget(arrow);
-        layout->addLayout(body, 1);
-        PlainText::setToolTip(widget, QStringLiteral("Inspect ") + name(recommendation.title));
-        widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) +
-                                                      QStringLiteral(", ") + text(SizeText::string(recommendation.bytes))));
-        widget->setAccessibleDescription(text(SidebarRules::inspectAccessibilityHint(kind_)));
-        connect(check, &QCheckBox::toggled, this, [this, id](bool on) { setChecked(id, on); });
-        connect(widget, &HoverRow::entered, this, [this, id] { rowEntered(id); });
-        connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
-        connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
-        rowStack_->rows()->addWidget(widget);
-        auto* selectionBar = new SelectionBar(colour, widget);
-        selectionBar->setVisible(selectedIDs_.count(id) > 0);
-        rows_.push_back({id, widget, check, arrow, selectionBar, selectedIDs_.count(id) > 0});
+    dropRowsFrom(rows_, items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i == rows_.size())
+            rows_.push_back(makeRow());
+        showItem(rows_[i], items_[i]);
     }
+}
+
+RecommendationSection::Row RecommendationSection::makeRow() {
+    Row row;
+    auto* widget = new HoverRow;
+    widget->setEnvironment(environment_);
+    widget->setFixedHeight(48);
+    widget->setCursor(Qt::PointingHandCursor);
+    auto* check = new QCheckBox;
+    auto* texts = new QWidget;
+    auto* textLayout = stack(texts, 2);
+    textLayout->addStretch(1);
+    row.title = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
+    row.subtitle = new TextLine(QString(), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
+    textLayout->addWidget(row.title);
+    textLayout->addWidget(row.subtitle);
+    textLayout->addStretch(1);
+    row.size = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
+    row.size->setKeepsWidth(true);
+    auto* arrow = new SymbolIcon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::Bold, 12);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(7, 0, 7, 0);
+    layout->setSpacing(10);
+    layout->addWidget(check);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(8);
+    body->addWidget(texts, 1);
+    body->addWidget(row.size);
+    body->addWidget(arrow);
+    layout->addLayout(body, 1);
+    // The row's record is looked up when the row reports: a reused row shows another one.
+    connect(check, &QCheckBox::toggled, this, [this, widget](bool on) {
+        const std::string id = rowID(rows_, widget);
+        if (!id.empty())
+            setChecked(id, on);
+    });
+    connect(widget, &HoverRow::entered, this, [this, widget] {
+        if (const std::string id = rowID(rows_, widget); !id.empty())
+            rowEntered(id);
+    });
+    connect(widget, &HoverRow::left, this, [this, widget] {
+        if (const std::string id = rowID(rows_, widget); !id.empty())
+            rowLeft(id);
+    });
+    connect(widget, &HoverRow::clicked, this, [this, widget] {
+        if (const std::string id = rowID(rows_, widget); !id.empty())
+            rowClicked(id);
+    });
+    rowStack_->rows()->addWidget(widget);
+    row.widget = widget;
+    row.checkBox = check;
+    row.chevron = arrow;
+    row.selectionBar = new SelectionBar(groupColour(), widget);
+    return row;
+}
+
+void RecommendationSection::showItem(Row& row, const Recommendation& recommendation) {
+    const bool isSelected = selectedIDs_.count(recommendation.id) > 0;
+    if (row.id != recommendation.id) {
+        // Another record's row starts untinted, as a new one.
+        if (!row.id.empty())
+            row.widget->setBackground(groupColour(), 0, 7, Animation::none());
+        row.id = recommendation.id;
+        row.wasSelected = isSelected;
+    }
+    row.widget->setObjectName(QString::fromStdString(row.id));
+    row.checkBox->setAccessibleName(
+        PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
+    row.title->setText(name(recommendation.title));
+    row.subtitle->setText(name(recommendation.subtitle));
+    const QString size = text(SizeText::string(recommendation.bytes));
+    row.size->setText(size);
+    PlainText::setToolTip(row.widget, QStringLiteral("Inspect ") + name(recommendation.title));
+    row.widget->setAccessibleName(
+        PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) + QStringLiteral(", ") + size));
+    row.widget->setAccessibleDescription(text(SidebarRules::inspectAccessibilityHint(kind_)));
+    static_cast<SelectionBar*>(row.selectionBar)->setColour(groupColour());
+    row.selectionBar->setVisible(isSelected);
 }
 
 void RecommendationSection::refreshStates() {
@@ -519,6 +598,11 @@ void ShareBar::setShare(double share, bool hovered) {
     update();
 }
 
+void ShareBar::restart() {
+    if (motion_)
+        motion_->clear();
+}
+
 double ShareBar::shownShare() const { return motion_ ? motion_->value("share", share_) : share_; }
 
 void ShareBar::paintEvent(QPaintEvent*) {
@@ -590,54 +674,90 @@ void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapStat
 }
 
 void LargeFileSection::rebuildRows() {
-    discardRows(rows_, *rowStack_, !isExpanded_);
+    // As the recommendation group: a new list shows its files in the rows there are.
+    if (!isExpanded_ || rows_.empty())
+        discardRows(rows_, *rowStack_, !isExpanded_);
     rowStack_->setOpen(isExpanded_);
     if (!isExpanded_)
         return;
-    for (const LargeFile& largeFile : files_) {
-        const std::string path = largeFile.path;
-        auto* widget = new MenuRow;
-        widget->setEnvironment(environment_);
-        widget->setFixedHeight(47);
-        widget->setCursor(Qt::PointingHandCursor);
-        widget->setObjectName(QString::fromStdString(path));
-        auto* icon = new KindTile(text(SidebarRules::fileKindSymbol(path)));
-        auto* texts = new QWidget;
-        auto* textLayout = stack(texts, 2);
-        textLayout->addStretch(1);
-        textLayout->addWidget(
-            new TextLine(name(Paths::lastComponent(path)), {12, QFont::Medium}, Theme::ink(), Qt::ElideRight));
-        textLayout->addWidget(
-            new TextLine(name(path), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary()));
-        textLayout->addStretch(1);
-        auto* size = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink());
-        size->setKeepsWidth(true);
-        auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
-        auto* layout = new QHBoxLayout(widget);
-        layout->setContentsMargins(7, 0, 7, 0);
-        layout->setSpacing(9);
-        layout->addWidget(icon);
-        layout->addWidget(texts, 1);
-        layout->addSpacing(5);
-        layout->addWidget(size);
-        layout->addWidget(arrow);
-        auto* bar = new ShareBar(widget);
-        bar->setEnvironment(environment_);
-        widget->bar = bar;
-        PlainText::setToolTip(widget, PlatformWords::text(PlatformWords::kShowNamedLead) + name(path) +
-                                          PlatformWords::text(PlatformWords::kShowNamedMovedTail));
-        widget->fillMenu = [this, path](QMenu& menu) {
-            connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
-                    [this, path] { copyPath(path); });
-            connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)), &QAction::triggered, this,
-                    [this, path] { revealFile(path); });
-        };
-        connect(widget, &HoverRow::entered, this, [this, path] { rowEntered(path); });
-        connect(widget, &HoverRow::left, this, [this, path] { rowLeft(path); });
-        connect(widget, &HoverRow::clicked, this, [this, path] { rowClicked(path); });
-        rowStack_->rows()->addWidget(widget);
-        rows_.push_back({path, widget, icon, arrow, bar, arrow->motion(), size});
+    dropRowsFrom(rows_, files_.size());
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (i == rows_.size())
+            rows_.push_back(makeRow());
+        showFile(rows_[i], files_[i].path);
     }
+}
+
+LargeFileSection::Row LargeFileSection::makeRow() {
+    Row row;
+    auto* widget = new MenuRow;
+    widget->setEnvironment(environment_);
+    widget->setFixedHeight(47);
+    widget->setCursor(Qt::PointingHandCursor);
+    row.icon = new KindTile(QString());
+    auto* texts = new QWidget;
+    auto* textLayout = stack(texts, 2);
+    textLayout->addStretch(1);
+    row.name = new TextLine(QString(), {12, QFont::Medium}, Theme::ink(), Qt::ElideRight);
+    row.path = new TextLine(QString(), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
+    textLayout->addWidget(row.name);
+    textLayout->addWidget(row.path);
+    textLayout->addStretch(1);
+    row.size = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink());
+    row.size->setKeepsWidth(true);
+    auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(7, 0, 7, 0);
+    layout->setSpacing(9);
+    layout->addWidget(row.icon);
+    layout->addWidget(texts, 1);
+    layout->addSpacing(5);
+    layout->addWidget(row.size);
+    layout->addWidget(arrow);
+    auto* bar = new ShareBar(widget);
+    bar->setEnvironment(environment_);
+    widget->bar = bar;
+    // The row's file is looked up when the row reports: a reused row shows another one.
+    widget->fillMenu = [this, widget](QMenu& menu) {
+        const std::string path = rowID(rows_, widget);
+        connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
+                [this, path] { copyPath(path); });
+        connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)),
+                &QAction::triggered, this, [this, path] { revealFile(path); });
+    };
+    connect(widget, &HoverRow::entered, this, [this, widget] {
+        if (const std::string path = rowID(rows_, widget); !path.empty())
+            rowEntered(path);
+    });
+    connect(widget, &HoverRow::left, this, [this, widget] {
+        if (const std::string path = rowID(rows_, widget); !path.empty())
+            rowLeft(path);
+    });
+    connect(widget, &HoverRow::clicked, this, [this, widget] {
+        if (const std::string path = rowID(rows_, widget); !path.empty())
+            rowClicked(path);
+    });
+    rowStack_->rows()->addWidget(widget);
+    row.widget = widget;
+    row.arrow = arrow;
+    row.bar = bar;
+    row.motion = arrow->motion();
+    return row;
+}
+
+void LargeFileSection::showFile(Row& row, const std::string& path) {
+    if (row.id != path && !row.id.empty()) {
+        // Another file's row starts from rest: no share or nudge carried over from the last one.
+        row.bar->restart();
+        row.motion->clear();
+    }
+    row.id = path;
+    row.widget->setObjectName(QString::fromStdString(path));
+    row.icon->setSymbol(text(SidebarRules::fileKindSymbol(path)));
+    row.name->setText(name(Paths::lastComponent(path)));
+    row.path->setText(name(path));
+    PlainText::setToolTip(row.widget, PlatformWords::text(PlatformWords::kShowNamedLead) + name(path) +
+                                          PlatformWords::text(PlatformWords::kShowNamedMovedTail));
 }
 
 void LargeFileSection::refreshStates() {
