@@ -116,15 +116,28 @@ private:
     MotionValues* motion_;
 };
 
-// Rows past `count` go at once; the others stay to show the new list's records.
-template <typename Row>
-void dropRowsFrom(std::vector<Row>& rows, size_t count) {
-    for (size_t i = count; i < rows.size(); ++i) {
+// A new list keeps the rows there are and shows its records in them: only the rows it lacks
+// are made and those past its end go, so a refresh does not build the group again. A group
+// that closes lets its rows go (they stay drawn while it closes); one that opens makes them anew.
+template <typename Row, typename Record, typename Make, typename Show>
+void showInRows(std::vector<Row>& rows, RowStack& stack, bool isExpanded, const std::vector<Record>& records,
+                const Make& makeRow, const Show& showRecord) {
+    if (!isExpanded || rows.empty())
+        discardRows(rows, stack, !isExpanded);
+    stack.setOpen(isExpanded);
+    if (!isExpanded)
+        return;
+    for (size_t i = records.size(); i < rows.size(); ++i) {
         rows[i].widget->hide();
         rows[i].widget->deleteLater();
     }
-    if (rows.size() > count)
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(count), rows.end());
+    if (rows.size() > records.size())
+        rows.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i == rows.size())
+            rows.push_back(makeRow());
+        showRecord(rows[i], records[i]);
+    }
 }
 
 // The record a row's widget (or a part of it) shows now; empty once the row is gone.
@@ -135,6 +148,23 @@ std::string rowID(const std::vector<Row>& rows, const QWidget* widget) {
             return row.id;
     }
     return {};
+}
+
+// Passes a row's pointer reports to its owner with the record the row shows when it reports (a
+// reused row shows another one than when it was made).
+template <typename Owner, typename Row>
+void connectRowReports(Owner* owner, HoverRow* widget, const std::vector<Row>& rows,
+                       void (Owner::*entered)(const std::string&), void (Owner::*left)(const std::string&),
+                       void (Owner::*clicked)(const std::string&)) {
+    const auto forward = [owner, widget, &rows](void (Owner::*handler)(const std::string&)) {
+        return [owner, widget, &rows, handler] {
+            if (const std::string id = rowID(rows, widget); !id.empty())
+                (owner->*handler)(id);
+        };
+    };
+    QObject::connect(widget, &HoverRow::entered, owner, forward(entered));
+    QObject::connect(widget, &HoverRow::left, owner, forward(left));
+    QObject::connect(widget, &HoverRow::clicked, owner, forward(clicked));
 }
 
 template <typename Row>
@@ -400,19 +430,8 @@ void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, co
 }
 
 void RecommendationSection::rebuildRows() {
-    // A new list keeps the rows it has and shows its records in them; only rows it lacks are
-    // made, so a refresh does not build the group again. A group that closes lets its rows go.
-    if (!isExpanded_ || rows_.empty())
-        discardRows(rows_, *rowStack_, !isExpanded_);
-    rowStack_->setOpen(isExpanded_);
-    if (!isExpanded_)
-        return;
-    dropRowsFrom(rows_, items_.size());
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (i == rows_.size())
-            rows_.push_back(makeRow());
-        showItem(rows_[i], items_[i]);
-    }
+    showInRows(rows_, *rowStack_, isExpanded_, items_, [this] { return makeRow(); },
+               [this](Row& row, const Recommendation& item) { showItem(row, item); });
 }
 
 RecommendationSection::Row RecommendationSection::makeRow() {
@@ -443,24 +462,12 @@ RecommendationSection::Row RecommendationSection::makeRow() {
     body->addWidget(row.size);
     body->addWidget(arrow);
     layout->addLayout(body, 1);
-    // The row's record is looked up when the row reports: a reused row shows another one.
     connect(check, &QCheckBox::toggled, this, [this, widget](bool on) {
-        const std::string id = rowID(rows_, widget);
-        if (!id.empty())
+        if (const std::string id = rowID(rows_, widget); !id.empty())
             setChecked(id, on);
     });
-    connect(widget, &HoverRow::entered, this, [this, widget] {
-        if (const std::string id = rowID(rows_, widget); !id.empty())
-            rowEntered(id);
-    });
-    connect(widget, &HoverRow::left, this, [this, widget] {
-        if (const std::string id = rowID(rows_, widget); !id.empty())
-            rowLeft(id);
-    });
-    connect(widget, &HoverRow::clicked, this, [this, widget] {
-        if (const std::string id = rowID(rows_, widget); !id.empty())
-            rowClicked(id);
-    });
+    connectRowReports(this, widget, rows_, &RecommendationSection::rowEntered, &RecommendationSection::rowLeft,
+                      &RecommendationSection::rowClicked);
     rowStack_->rows()->addWidget(widget);
     row.widget = widget;
     row.checkBox = check;
@@ -674,18 +681,8 @@ void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapStat
 }
 
 void LargeFileSection::rebuildRows() {
-    // As the recommendation group: a new list shows its files in the rows there are.
-    if (!isExpanded_ || rows_.empty())
-        discardRows(rows_, *rowStack_, !isExpanded_);
-    rowStack_->setOpen(isExpanded_);
-    if (!isExpanded_)
-        return;
-    dropRowsFrom(rows_, files_.size());
-    for (size_t i = 0; i < files_.size(); ++i) {
-        if (i == rows_.size())
-            rows_.push_back(makeRow());
-        showFile(rows_[i], files_[i].path);
-    }
+    showInRows(rows_, *rowStack_, isExpanded_, files_, [this] { return makeRow(); },
+               [this](Row& row, const LargeFile& file) { showFile(row, file.path); });
 }
 
 LargeFileSection::Row LargeFileSection::makeRow() {
@@ -717,7 +714,7 @@ LargeFileSection::Row LargeFileSection::makeRow() {
     auto* bar = new ShareBar(widget);
     bar->setEnvironment(environment_);
     widget->bar = bar;
-    // The row's file is looked up when the row reports: a reused row shows another one.
+    // The menu acts on the file the row shows when it opens.
     widget->fillMenu = [this, widget](QMenu& menu) {
         const std::string path = rowID(rows_, widget);
         connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
@@ -725,18 +722,8 @@ LargeFileSection::Row LargeFileSection::makeRow() {
         connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)),
                 &QAction::triggered, this, [this, path] { revealFile(path); });
     };
-    connect(widget, &HoverRow::entered, this, [this, widget] {
-        if (const std::string path = rowID(rows_, widget); !path.empty())
-            rowEntered(path);
-    });
-    connect(widget, &HoverRow::left, this, [this, widget] {
-        if (const std::string path = rowID(rows_, widget); !path.empty())
-            rowLeft(path);
-    });
-    connect(widget, &HoverRow::clicked, this, [this, widget] {
-        if (const std::string path = rowID(rows_, widget); !path.empty())
-            rowClicked(path);
-    });
+    connectRowReports(this, widget, rows_, &LargeFileSection::rowEntered, &LargeFileSection::rowLeft,
+                      &LargeFileSection::rowClicked);
     rowStack_->rows()->addWidget(widget);
     row.widget = widget;
     row.arrow = arrow;
