@@ -27,6 +27,7 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,59 @@ void BM_OrbitCardPaint(benchmark::State& state) {
 // The same on a screen of twice the pixel density.
 void BM_OrbitCardPaintDoubleDensity(benchmark::State& state) {
     paintCard(state, 2);
+}
+
+// The GUI thread's time of a first paint after new inputs, a folder of new names each time, part
+// by part, as milliseconds of this thread's CPU per paint: the inputs taken, the card's own paint
+// under the window background, the side column and the ring (its resting picture is drawn on the
+// pool; waiting for it is not counted).
+void BM_OrbitCardPaintParts(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    Card card;
+    QWidget* ring = card.view.ringWidget();
+    QWidget* column = card.view.listWidget()->parentWidget();
+    QImage image(card.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
+    double inputs = 0, frame = 0, list = 0, rings = 0;
+    int serial = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DiskNode folder = *buildWideFolder("/home/me/f" + std::to_string(++serial), 400);
+        for (DiskNodePtr& child : folder.children) {
+            DiskNode renamed = *child;
+            renamed.name = "v" + std::to_string(serial) + " " + renamed.name;
+            renamed.path = folder.path + "/" + renamed.name;
+            child = makeNode(std::move(renamed));
+        }
+        OrbitMapInputs next = card.inputs;
+        next.root = makeNode(std::move(folder));
+        next.emphasis.inspectedNodeID = next.root->children[3]->id();
+        state.ResumeTiming();
+        double at = cpu();
+        card.view.setInputs(next);
+        inputs += cpu() - at;
+        at = cpu();
+        card.view.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        frame += cpu() - at;
+        at = cpu();
+        column->render(&image, column->pos(), QRegion(), QWidget::DrawChildren);
+        list += cpu() - at;
+        at = cpu();
+        ring->render(&image, ring->pos(), QRegion(), QWidget::DrawChildren);
+        rings += cpu() - at;
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    const auto perPaint = [&](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+    state.counters["inputs_ms"] = perPaint(inputs);
+    state.counters["card_ms"] = perPaint(frame);
+    state.counters["list_ms"] = perPaint(list);
+    state.counters["ring_ms"] = perPaint(rings);
+    state.SetLabel(goalLabel("the GUI thread's part of the first paint <= 6 ms", ratio));
 }
 
 void BM_OrbitPointerMove(benchmark::State& state) {
@@ -202,6 +256,10 @@ void registerAt(int density) {
         ->Arg(1)
         ->Arg(2)
         ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OrbitCardPaintParts", BM_OrbitCardPaintParts)
+        ->ArgName("ratio")
+        ->Arg(density)
         ->Unit(benchmark::kMillisecond);
     if (usual) benchmark::RegisterBenchmark("BM_OrbitPointerMove", BM_OrbitPointerMove)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OrbitRingHoverFrames", BM_OrbitRingHoverFrames)

@@ -3,7 +3,9 @@
 #include "Map/MapFixtures.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "ViewKit/PaintedRowList.h"
+#include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QFont>
@@ -91,6 +93,31 @@ struct ViewHarness {
     std::vector<std::string> opened, inspected, explored;
     int backs = 0;
 };
+
+// The number of pixels of `a` and `b` that differ by more than `tolerance` in some channel.
+int pixelsApart(const QImage& a, const QImage& b, int tolerance) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            apart += most > tolerance;
+        }
+    }
+    return apart;
+}
+
+// The side list's rows painted on a transparent image.
+QImage listImage(const OrbitMapView& view) {
+    PaintedRowList* list = view.listWidget();
+    QImage image(list->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    list->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
 
 using Reports = std::vector<std::pair<std::string, bool>>;
 using Names = std::vector<std::string>;
@@ -378,4 +405,56 @@ TEST(OrbitMapView, NothingTicksOnceTheRingIsAtRest) {
         QTest::qWait(20);
     EXPECT_FALSE(h.view.isTicking());
     EXPECT_FALSE(list->isTicking());
+}
+
+TEST(OrbitMapView, ListRowsShowTheirNewestTextsAsAFreshListWould) {
+    const auto root = [](int64_t bytes) {
+        return folder("/r", {folder("/r/a", {file("/r/a/cache", 50)}),
+                             file("/r/b with a rather long name that the row has to shorten.txt", bytes),
+                             file("/r/c", 20), file("/r/\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9.pdf", 10)});
+    };
+    ViewHarness h(root(30), true);
+    const struct {
+        const char* change;
+        std::function<void(ViewHarness&)> apply;
+    } steps[] = {
+        {"a size changes", [&](ViewHarness& v) { v.set([&](OrbitMapInputs& in) { in.root = root(4'000'000); }); }},
+        {"a search marks part of a name", [](ViewHarness& v) { v.set([](OrbitMapInputs& in) { in.searchText = "long"; }); }},
+        {"the search is cleared", [](ViewHarness& v) { v.set([](OrbitMapInputs& in) { in.searchText.clear(); }); }},
+        {"the list narrows", [](ViewHarness& v) { v.view.resize(560, 500); }},
+        {"the list widens", [](ViewHarness& v) { v.view.resize(1000, 500); }},
+    };
+    listImage(h.view);
+    listImage(h.view);  // painted twice, as a hover or a scroll paints rows again
+    for (const auto& step : steps) {
+        step.apply(h);
+        ViewHarness fresh(h.inputs.root, true, h.view.size());
+        fresh.set([&](OrbitMapInputs& in) { in = h.inputs; });
+        const QImage shown = listImage(h.view);
+        EXPECT_EQ(pixelsApart(shown, listImage(fresh.view), 40), 0) << step.change;
+        EXPECT_EQ(pixelsApart(listImage(h.view), shown, 40), 0) << step.change << ", painted again";
+    }
+}
+
+TEST(OrbitMapView, TheCardIsOneRoundedShapeWithItsEdgeInsideAtEveryDensity) {
+    ViewHarness h(threeSlices(), true, {420, 300});
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        const QSize pixels = (QSizeF(h.view.size()) * ratio).toSize();
+        QImage card(pixels, QImage::Format_ARGB32_Premultiplied);
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::white);  // the window under the card
+        h.view.render(&card, QPoint(), QRegion(), {});
+        QImage whole(pixels, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(Qt::white);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath shape = Painting::roundedRect(QRectF(QPointF(0, 0), h.view.size()), 10);
+            painter.fillPath(shape, Painting::withOpacity(Theme::background(), 0.38));
+            Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(Theme::border(), 0.72), 1));
+        }
+        // Antialiasing along the corners may differ by a level or two; no seam, gap or overlap.
+        EXPECT_EQ(pixelsApart(card, whole, 3), 0) << "at " << ratio << "x";
+    }
 }

@@ -116,7 +116,7 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     ring_->startRestingPicture();
 
     // The rows' fades first: the list asks for frames as it takes the new rows.
-    updateRowMotions(newRoot);
+    updateRowMotions(newRoot, ids);
     list_->rows()->setRows(std::move(ids), rowMoves);
     list_->relayout();
 
@@ -171,42 +171,37 @@ void OrbitMapView::updateSliceMotions(bool newRoot) {
     labelMotions_ = std::move(labels);
 }
 
-void OrbitMapView::updateRowMotions(bool newRoot) {
+void OrbitMapView::updateRowMotions(bool newRoot, const std::vector<std::string>& ids) {
     const double at = now();
-    std::unordered_map<std::string, RowMotion> next;
-    next.reserve(listed_.size());
-    for (const OrbitItem& item : listed_) {
+    if (newRoot) rowMotions_.clear();
+    const unsigned pass = ++rowInputs_;
+    rowMotions_.reserve(listed_.size());
+    for (size_t i = 0; i < listed_.size(); ++i) {
         // The look without hover: hover has a fade of its own.
-        const OrbitRowLook look = OrbitRules::rowMarking(item, inputs_, focus_, std::nullopt);
-        std::string id = item.id();
-        const auto found = newRoot ? rowMotions_.end() : rowMotions_.find(id);
-        if (found == rowMotions_.end()) {
-            RowMotion fresh;
-            fresh.share.jumpTo(look.share);
-            fresh.spotlit = look.emphasis.spotlit;
-            fresh.safe = look.emphasis.safe;
-            fresh.background = look.background;
-            fresh.border = look.border;
-            next.emplace(std::move(id), std::move(fresh));
-            continue;
-        }
-        RowMotion m = std::move(found->second);
-        m.share.setTarget(look.share, motion(kRowShare), at);
-        const bool spotlightChanged = m.spotlit != look.emphasis.spotlit;
-        const bool safeChanged = m.safe != look.emphasis.safe;
-        if ((spotlightChanged || safeChanged) && !reduceMotion_) {
-            m.fromBackground = m.background;
-            m.fromBorder = m.border;
-            m.marking.jumpTo(0);
-            m.marking.setTarget(1, spotlightChanged ? kRowSpotlight : kRowSafeMarking, at);
+        const OrbitRowLook look = OrbitRules::rowMarking(listed_[i], inputs_, focus_, std::nullopt);
+        const auto [found, fresh] = rowMotions_.try_emplace(ids[i]);
+        RowMotion& m = found->second;
+        m.listed = pass;
+        if (fresh) {
+            m.share.jumpTo(look.share);
+        } else {
+            m.share.setTarget(look.share, motion(kRowShare), at);
+            const bool spotlightChanged = m.spotlit != look.emphasis.spotlit;
+            const bool safeChanged = m.safe != look.emphasis.safe;
+            if ((spotlightChanged || safeChanged) && !reduceMotion_) {
+                m.fromBackground = m.background;
+                m.fromBorder = m.border;
+                m.marking.jumpTo(0);
+                m.marking.setTarget(1, spotlightChanged ? kRowSpotlight : kRowSafeMarking, at);
+            }
         }
         m.spotlit = look.emphasis.spotlit;
         m.safe = look.emphasis.safe;
         m.background = look.background;
         m.border = look.border;
-        next.emplace(std::move(id), std::move(m));
     }
-    rowMotions_ = std::move(next);
+    // Rows no longer listed are forgotten.
+    std::erase_if(rowMotions_, [pass](const auto& entry) { return entry.second.listed != pass; });
 }
 
 void OrbitMapView::restartSweep() {
@@ -506,9 +501,52 @@ void OrbitMapView::hideEvent(QHideEvent* event) {
 void OrbitMapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath card = Painting::roundedRect(QRectF(rect()), 10);
-    painter.fillPath(card, Painting::withOpacity(Theme::background(), 0.38));
-    Painting::strokeInsideInBands(painter, card, QPen(Painting::withOpacity(Theme::border(), 0.72), 1));
+    constexpr double kRadius = 10;
+    const QRectF bounds(rect());
+    const QColor fill = Painting::withOpacity(Theme::background(), 0.38);
+    const QPen edge(Painting::withOpacity(Theme::border(), 0.72), 1);
+    // The card is rounded only in its top and bottom rows: the shape is drawn there, and between
+    // them a rectangle of the fill and the two sides of the edge, with no outline of the whole
+    // card to fill and stroke. The parts meet on device pixels, or the card is drawn whole.
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m22();
+    // The caps reach a point past the corners, where the edge bends into its sides.
+    const double band = ratio > 0 ? std::ceil((kRadius + 1) * ratio - 1e-9) / ratio : 0;
+    const double cap = 2 * band + 2;
+    const auto onPixel = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const bool inParts = device.type() <= QTransform::TxScale && ratio > 0 && device.m11() == ratio &&
+                         bounds.height() >= 2 * cap && bounds.width() >= 2 * kRadius &&
+                         onPixel(device.dy() + band * ratio) &&
+                         onPixel(device.dy() + (bounds.height() - band) * ratio);
+    if (!inParts) {
+        const QPainterPath card = Painting::roundedRect(bounds, kRadius);
+        painter.fillPath(card, fill);
+        Painting::strokeInsideInBands(painter, card, edge);
+        return;
+    }
+    // The edge runs half its width inside the outline: the whole card's outline drawn so, of
+    // which each cap takes its end.
+    const double half = edge.widthF() / 2;
+    QTransform inset;
+    inset.translate(bounds.center().x(), bounds.center().y());
+    inset.scale((bounds.width() - 2 * half) / bounds.width(), (bounds.height() - 2 * half) / bounds.height());
+    inset.translate(-bounds.center().x(), -bounds.center().y());
+    painter.setPen(edge);
+    for (const QRectF& end : {QRectF(0, 0, bounds.width(), band),
+                              QRectF(0, bounds.height() - band, bounds.width(), band)}) {
+        const QPainterPath capShape = Painting::roundedRect(
+            QRectF(0, end.top() == 0 ? 0 : bounds.height() - cap, bounds.width(), cap), kRadius);
+        painter.save();
+        painter.setClipRect(end);
+        painter.fillPath(capShape, fill);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(inset.map(capShape));
+        painter.restore();
+    }
+    const double middle = bounds.height() - 2 * band;
+    painter.fillRect(QRectF(0, band, bounds.width(), middle), fill);
+    painter.fillRect(QRectF(0, band, edge.widthF(), middle), edge.color());
+    painter.fillRect(QRectF(bounds.width() - edge.widthF(), band, edge.widthF(), middle), edge.color());
 }
 
 bool OrbitMapView::isAnimating() const {

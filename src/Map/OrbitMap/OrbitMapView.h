@@ -176,9 +176,13 @@ private:
         MapPaint fromBackground;
         MapStroke fromBorder;
         AnimatedValue marking = AnimatedValue(1);
+        // The inputs that last listed the row.
+        unsigned listed = 0;
     };
     std::unordered_map<std::string, RowMotion> rowMotions_;
-    void updateRowMotions(bool newRoot);
+    unsigned rowInputs_ = 0;
+    // `ids` are the listed rows' identifiers, in their order.
+    void updateRowMotions(bool newRoot, const std::vector<std::string>& ids);
     bool centerHovering_ = false;
     AnimatedValue reveal_;
     unsigned sweepGeneration_ = 0;

@@ -36,6 +36,15 @@
 
 using namespace OrbitMapViewParts;
 
+namespace {
+
+// The top of a line of text centred in `rect` as Qt::AlignVCenter places it.
+double centredTop(const QRectF& rect, const QFontMetricsF& metrics) {
+    return rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
+}
+
+}  // namespace
+
 OrbitRowLook OrbitMapView::RowDelegate::look(int index) const {
     return OrbitRules::rowLook(item(index), view_.inputs_, view_.focus_, view_.hover_.hoveredID());
 }
@@ -177,28 +186,73 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     left += 19 + 8;
 
     // Size at its ideal width; the name gives way first.
-    const QFont sizeFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
-    const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(row.sizeText);
-    painter.setFont(sizeFont);
+    const QFontMetricsF sizeMetrics(sizeFont_);
+    LaidText& size = laidText(id, kSizeText, row.sizeText, sizeFont_, -1, Qt::ElideNone);
     painter.setPen(foreground);
-    painter.drawText(QRectF(right - sizeWidth, rect.top(), sizeWidth, rect.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
-    right -= sizeWidth + 4;
+    drawLaidText(painter, size, QPointF(right - size.width, centredTop(rect, sizeMetrics)), sizeMetrics);
+    right -= size.width + 4;
 
-    const QFont nameFont = ViewFonts::font(11, QFont::DemiBold);
-    const QFont detailFont = ViewFonts::font(9, QFont::Normal);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QFontMetricsF detailMetrics(detailFont);
+    const QFontMetricsF nameMetrics(nameFont_);
+    const QFontMetricsF detailMetrics(detailFont_);
     const double width = std::max(0.0, right - left);
     const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
-    MapPainting::paintHighlightedLine(painter,
-                                      SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText),
-                                      nameFont, QPointF(left, top + nameMetrics.ascent()), width, foreground,
-                                      Theme::accent());
-    painter.setFont(detailFont);
+    const std::vector<HighlightRun> runs = SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
+    if (std::none_of(runs.begin(), runs.end(), [](const HighlightRun& run) { return run.matched; })) {
+        QString name;
+        for (const HighlightRun& run : runs)
+            name += PlainText::forLabel(run.text);
+        painter.setPen(foreground);
+        drawLaidText(painter, laidText(id, kNameText, name, nameFont_, width, Qt::ElideMiddle), QPointF(left, top),
+                     nameMetrics);
+    } else {
+        MapPainting::paintHighlightedLine(painter, runs, nameFont_, QPointF(left, top + nameMetrics.ascent()), width,
+                                          foreground, Theme::accent());
+    }
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(QPointF(left, top + nameMetrics.height() + 2 + detailMetrics.ascent()),
-                     ViewFonts::elided(row.detail, detailFont, width, Qt::ElideRight));
+    drawLaidText(painter, laidText(id, kDetailText, row.detail, detailFont_, width, Qt::ElideRight),
+                 QPointF(left, top + nameMetrics.height() + 2), detailMetrics);
+}
+
+OrbitMapView::RowDelegate::LaidText& OrbitMapView::RowDelegate::laidText(const std::string& id, TextSlot slot,
+                                                                       const QString& text, const QFont& font,
+                                                                       double room, Qt::TextElideMode elide) {
+    // Only the rows painted lately are kept: a long list scrolled through starts over.
+    constexpr size_t kKeptRows = 512;
+    auto found = laidTexts_.find(id);
+    if (found == laidTexts_.end()) {
+        if (laidTexts_.size() >= kKeptRows) laidTexts_.clear();
+        found = laidTexts_.try_emplace(id).first;
+    }
+    LaidText& laid = found->second[slot];
+    if (laid.filled && laid.source == text && laid.font == font && laid.room == room && laid.elide == elide)
+        return laid;
+    laid = LaidText();
+    laid.filled = true;
+    laid.source = text;
+    laid.font = font;
+    laid.room = room;
+    laid.elide = elide;
+    laid.shown = room < 0 ? text : ViewFonts::elided(text, font, room, elide);
+    // Only the size is placed by its width.
+    if (slot == kSizeText) laid.width = QFontMetricsF(font).horizontalAdvance(laid.shown);
+    return laid;
+}
+
+void OrbitMapView::RowDelegate::drawLaidText(QPainter& painter, LaidText& laid, const QPointF& topLeft,
+                                             const QFontMetricsF& metrics) {
+    painter.setFont(laid.font);
+    if (laid.painted) {
+        if (laid.text.text().isNull()) {
+            laid.text = QStaticText(laid.shown);
+            laid.text.setTextFormat(Qt::PlainText);
+        }
+        painter.drawStaticText(topLeft, laid.text);
+        return;
+    }
+    // A text painted once (a folder just opened) costs no more than plain text: it is laid out
+    // to be kept only when it is painted again.
+    laid.painted = true;
+    painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), laid.shown);
 }
 
 OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegate)
@@ -209,33 +263,15 @@ OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegat
     driver_ = new AnimationDriver(this, [this] { return calloutEntry_.isAnimating(view_.now()); });
 }
 
-QFont OrbitMapView::ItemList::titleFont() {
-    return ViewFonts::font(12, QFont::DemiBold, FontDesign::rounded);
-}
-QFont OrbitMapView::ItemList::countFont() {
-    return ViewFonts::font(10, QFont::Medium);
-}
-QFont OrbitMapView::ItemList::hintFont() {
-    return ViewFonts::font(10, QFont::Normal);
-}
-QFont OrbitMapView::ItemList::calloutFont() {
-    return ViewFonts::font(10, QFont::Medium);
-}
-QFont OrbitMapView::ItemList::noteFont() {
-    return ViewFonts::font(11, QFont::Medium);
-}
-
 void OrbitMapView::ItemList::relayout() {
     const OrbitListTexts texts = OrbitRules::listTexts(view_.inputs_, view_.focus_, view_.items_.size());
     texts_ = texts;
     const double w = width();
     double y = kTop;
     header_ =
-        QRectF(0, y, w, std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(countFont()).height()));
+        QRectF(0, y, w, std::max(QFontMetricsF(titleFont_).height(), QFontMetricsF(countFont_).height()));
     y = header_.bottom() + kSpacing;
-    const QRectF hintBounds =
-        QFontMetricsF(hintFont()).boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, texts.hint);
-    hint_ = QRectF(0, y, w, hintBounds.height());
+    hint_ = QRectF(0, y, w, hintHeight_.of(hintFont_, texts.hint, w));
     y = hint_.bottom() + kSpacing;
     if (texts.showsCleanupCallout && callout_.isNull()) {
         // It enters with a fade, and grows from 0.96 unless motion is reduced.
@@ -245,17 +281,15 @@ void OrbitMapView::ItemList::relayout() {
     }
     if (texts.showsCleanupCallout) {
         const double textWidth = std::max(1.0, w - 18 - kCalloutIcon - 6);
-        const QRectF textBounds =
-            QFontMetricsF(calloutFont())
-                .boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap,
-                              QStringLiteral("Choose a safe recommendation to focus the orbit"));
-        callout_ = QRectF(0, y, w, std::max(textBounds.height(), kCalloutIcon) + 18);
+        const double textHeight =
+            calloutHeight_.of(calloutFont_, QStringLiteral("Choose a safe recommendation to focus the orbit"), textWidth);
+        callout_ = QRectF(0, y, w, std::max(textHeight, kCalloutIcon) + 18);
         y = callout_.bottom() + kSpacing;
     } else {
         callout_ = QRectF();
     }
     if (texts.showsNoMatchNote) {
-        note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont()).height());
+        note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont_).height());
         y = note_.bottom() + kSpacing;
     } else {
         note_ = QRectF();
@@ -265,17 +299,46 @@ void OrbitMapView::ItemList::relayout() {
     update();
 }
 
+double OrbitMapView::ItemList::WrappedHeight::of(const QFont& font, const QString& wrapped, double room) {
+    if (!measured || wrapped != text || room != width) {
+        measured = true;
+        text = wrapped;
+        width = room;
+        height = QFontMetricsF(font).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, wrapped).height();
+    }
+    return height;
+}
+
+const OrbitMapView::ItemList::HeaderLine& OrbitMapView::ItemList::HeaderLine::of(const QString& line,
+                                                                                const QFont& font) {
+    if (laid.text().isNull() || line != text) {
+        text = line;
+        laid = QStaticText(line);
+        laid.setTextFormat(Qt::PlainText);
+        width = QFontMetricsF(font).horizontalAdvance(line);
+    }
+    return *this;
+}
+
 void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(titleFont());
+    painter.setFont(titleFont_);
     painter.setPen(ink());
-    painter.drawText(header_, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Orbit map"));
-    painter.setFont(countFont());
+    painter.drawStaticText(QPointF(header_.left(), centredTop(header_, QFontMetricsF(titleFont_))),
+                           title_.of(QStringLiteral("Orbit map"), titleFont_).laid);
+    painter.setFont(countFont_);
     painter.setPen(QColor(Theme::secondary()));
-    painter.drawText(header_, Qt::AlignRight | Qt::AlignVCenter, texts_.count);
-    painter.setFont(hintFont());
-    painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
+    const HeaderLine& count = count_.of(texts_.count, countFont_);
+    painter.drawStaticText(QPointF(header_.right() - count.width, centredTop(header_, QFontMetricsF(countFont_))),
+                           count.laid);
+    painter.setFont(hintFont_);
+    // A hint that wraps is laid out anew each time.
+    const HeaderLine& hint = hintLine_.of(texts_.hint, hintFont_);
+    if (hint.width <= hint_.width())
+        painter.drawStaticText(hint_.topLeft(), hint.laid);
+    else
+        painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
     if (!callout_.isNull()) {
         const double entry = std::clamp(calloutEntry_.valueAt(view_.now()), 0.0, 1.0);
         painter.save();
@@ -291,7 +354,7 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
         const QRectF inner = callout_.adjusted(9, 9, -9, -9);
         SymbolCatalog::paint(painter, QRectF(inner.left(), inner.top(), kCalloutIcon, kCalloutIcon),
                              QStringLiteral("sparkles"), reclaim, QFont::Medium);
-        painter.setFont(calloutFont());
+        painter.setFont(calloutFont_);
         painter.setPen(reclaim);
         painter.drawText(inner.adjusted(kCalloutIcon + 6, 0, 0, 0),
                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
@@ -299,7 +362,7 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     if (!note_.isNull()) {
-        painter.setFont(noteFont());
+        painter.setFont(noteFont_);
         painter.setPen(QColor(Theme::secondary()));
         painter.drawText(note_, Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("No measured names match this search."));

@@ -10,20 +10,25 @@
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/PoolPainting.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QFont>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPen>
+#include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace OrbitMapViewParts {
@@ -250,7 +255,32 @@ public:
     std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const override;
 
 private:
+    // A row's text as drawn, elided to its room (none when the room is negative), kept while the
+    // text, its font and its room stay the same; from its second paint on (a hover, a scroll,
+    // new inputs for the same folder) it is drawn from a layout made once, shaping nothing.
+    struct LaidText {
+        bool filled = false;
+        QString source;
+        QFont font;
+        double room = -1;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        QString shown;
+        double width = 0;
+        bool painted = false;
+        QStaticText text;
+    };
+    enum TextSlot { kSizeText, kNameText, kDetailText };
+    LaidText& laidText(const std::string& id, TextSlot slot, const QString& text, const QFont& font, double room,
+                       Qt::TextElideMode elide);
+    // Draws `laid` with the top of its line at `topLeft`; `metrics` are its font's.
+    static void drawLaidText(QPainter& painter, LaidText& laid, const QPointF& topLeft, const QFontMetricsF& metrics);
+
     OrbitMapView& view_;
+    std::unordered_map<std::string, std::array<LaidText, 3>> laidTexts_;
+    // Kept, so each finds its font engine once rather than on every row.
+    const QFont sizeFont_ = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
+    const QFont nameFont_ = ViewFonts::font(11, QFont::DemiBold);
+    const QFont detailFont_ = ViewFonts::font(9, QFont::Normal);
 };
 
 // The side list: header, hint, callout, note and the rows.
@@ -272,11 +302,31 @@ private:
     static constexpr double kBottom = 15;
     static constexpr double kSpacing = 9;
     static constexpr double kCalloutIcon = 12;
-    static QFont titleFont();
-    static QFont countFont();
-    static QFont hintFont();
-    static QFont calloutFont();
-    static QFont noteFont();
+    // Kept, so each finds its font engine once.
+    const QFont titleFont_ = ViewFonts::font(12, QFont::DemiBold, FontDesign::rounded);
+    const QFont countFont_ = ViewFonts::font(10, QFont::Medium);
+    const QFont hintFont_ = ViewFonts::font(10, QFont::Normal);
+    const QFont calloutFont_ = ViewFonts::font(10, QFont::Medium);
+    const QFont noteFont_ = ViewFonts::font(11, QFont::Medium);
+
+    // The height of a text wrapped to a width, measured again only when either changes (new
+    // inputs mostly keep the hint).
+    struct WrappedHeight {
+        bool measured = false;
+        QString text;
+        double width = 0;
+        double height = 0;
+        double of(const QFont& font, const QString& wrapped, double room);
+    };
+    WrappedHeight hintHeight_, calloutHeight_;
+    // A line of the header laid out once, kept while its text stays the same.
+    struct HeaderLine {
+        QString text;
+        QStaticText laid;
+        double width = 0;
+        const HeaderLine& of(const QString& line, const QFont& font);
+    };
+    HeaderLine title_, count_, hintLine_;
 
     OrbitMapView& view_;
     PaintedRowList* rows_;
