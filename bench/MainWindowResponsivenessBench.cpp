@@ -5,7 +5,10 @@
 //   during it, the step from the walk's end to the completion, the completion step, the paint)
 //   and what the model does after the map (search index, saved-scan write) timed off that path;
 // - the worst gap of a 5-ms main-thread heartbeat during the scan and for 5 s after the map
-//   (goal: never more than 50 ms);
+//   (goal: never more than 50 ms), each with what it was made of: the events handled in it (a
+//   frame, a queued call by the object it went to, a timer by its owner), the widgets each frame
+//   painted by class with their time, the events sent at once inside (polish, resize, layout),
+//   and the time outside any event;
 // - memory: the peak resident size of the process (goal: at most 150 MiB) and what holds it;
 // - idle: the shown window left alone for N s with the search field focused (goal: below 0.2 %
 //   of a core, the caret's blinks painting nothing but the field) and unfocused (goal: no frame).
@@ -41,6 +44,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTimer>
 
@@ -58,6 +63,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,26 +165,125 @@ public:
     struct Bucket {
         double ms = 0;
         int count = 0;
+        double area = 0;  // the share of the window its paints covered
     };
     // Called after each top-level event with its receiver, type and duration.
     std::function<void(QObject*, QEvent::Type, Clock::time_point, double)> afterEvent;
-    // Called after each paint event of any widget, at any depth.
-    std::function<void(QObject*, Clock::time_point, double)> afterPaint;
+    // Called after each paint event of any widget, at any depth, with the share of the window it
+    // painted.
+    std::function<void(QObject*, Clock::time_point, double, double)> afterPaint;
+    // Called after each other event sent while a top-level event is handled, one level down (a
+    // polish, resize, show or layout request sent at once from a queued call or a frame).
+    std::function<void(QObject*, QEvent::Type, double)> afterNested;
 
+    // The callbacks get the receiver, or null when handling the event deleted it (a deferred
+    // delete, a single-shot timer, a closed window).
     bool notify(QObject* receiver, QEvent* event) override {
         const QEvent::Type type = event->type();
+        const bool mayDelete = depth_ <= 1 && type != QEvent::Paint;
+        const QPointer<QObject> guard = mayDelete ? receiver : nullptr;
         const Clock::time_point start = Clock::now();
         ++depth_;
         const bool result = QApplication::notify(receiver, event);
         --depth_;
         const Clock::time_point end = Clock::now();
-        if (type == QEvent::Paint && afterPaint) afterPaint(receiver, end, msSince(start, end));
+        if (mayDelete && !guard) receiver = nullptr;
+        if (type == QEvent::Paint && afterPaint) {
+            const QSize window = static_cast<QWidget*>(receiver)->window()->size();
+            double area = 0;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) area += double(rect.width()) * rect.height();
+            afterPaint(receiver, end, msSince(start, end), area / std::max(1.0, double(window.width()) * window.height()));
+        }
+        if (depth_ == 1 && type != QEvent::Paint && afterNested) afterNested(receiver, type, msSince(start, end));
         if (depth_ == 0 && afterEvent) afterEvent(receiver, type, end, msSince(start, end));
         return result;
     }
 
 private:
     int depth_ = 0;
+};
+
+const char* eventName(QEvent::Type type) {
+    static const QMetaEnum types =
+        QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"));
+    const char* name = types.valueToKey(type);
+    return name ? name : "event";
+}
+
+// An object as a reader finds it: its class, and for Qt's own classes (a plain QWidget, a
+// QLabel, a QTimer) the nearest owner of one of ours.
+std::string objectLabel(const QObject* object) {
+    if (!object) return "an object it deleted";
+    std::string label = object->metaObject()->className();
+    if (label.empty() || label[0] != 'Q') return label;
+    for (const QObject* owner = object->parent(); owner; owner = owner->parent()) {
+        const char* ownerClass = owner->metaObject()->className();
+        if (ownerClass[0] != 'Q') return label + " in " + ownerClass;
+    }
+    return label;
+}
+
+// One event the main thread handled at the top level, with what it painted and the events it
+// sent at once, by what they went to.
+struct HandledEvent {
+    Clock::time_point start, end;
+    std::string what;
+    double ms = 0;
+    std::map<std::string, TimedApplication::Bucket> paints, nested;
+};
+
+// The longest stretch between two heartbeats and the events handled in it.
+struct GapMakeup {
+    double ms = 0;
+    Clock::time_point from, to;
+    std::vector<HandledEvent> events;
+
+    // Each event with its paints (the widgets by class, their time and count) and the events it
+    // sent (polish, resize, layout), what the event spent beside those, and the time outside any
+    // event (the event loop's own work, waiting).
+    void print(const char* when, Clock::time_point scanStart) const {
+        if (ms <= 0) return;
+        std::printf("worst gap %s: %.1f ms from +%.0f to +%.0f ms, made of:\n", when, ms, msSince(scanStart, from),
+                    msSince(scanStart, to));
+        double inEvents = 0;
+        const auto printBuckets = [](const char* kind, const std::map<std::string, TimedApplication::Bucket>& buckets) {
+            std::vector<std::pair<double, std::string>> sorted;
+            double small = 0;
+            int smallCount = 0;
+            for (const auto& [name, bucket] : buckets) {
+                if (bucket.ms >= 0.3) {
+                    char line[96];
+                    if (bucket.area > 0)
+                        std::snprintf(line, sizeof line, " (%d, %.0f %% of the window)", bucket.count, 100 * bucket.area);
+                    else
+                        std::snprintf(line, sizeof line, " (%d)", bucket.count);
+                    sorted.emplace_back(bucket.ms, name + line);
+                } else {
+                    small += bucket.ms;
+                    smallCount += bucket.count;
+                }
+            }
+            std::sort(sorted.rbegin(), sorted.rend());
+            for (const auto& [spent, name] : sorted) std::printf("      %6.1f ms  %s %s\n", spent, kind, name.c_str());
+            if (small >= 0.2) std::printf("      %6.1f ms  %s, %d others under 0.3 ms each\n", small, kind, smallCount);
+        };
+        for (const HandledEvent& event : events) {
+            // Only the part inside the gap counts for an event that began before it.
+            const double inside = msSince(std::max(event.start, from), event.end);
+            inEvents += inside;
+            if (inside < 0.3) continue;
+            std::printf("  %6.1f ms  %s at +%.0f ms", inside, event.what.c_str(), msSince(scanStart, event.start));
+            if (inside + 0.05 < event.ms) std::printf(" (%.1f ms in all)", event.ms);
+            std::printf("\n");
+            double painted = 0;
+            for (const auto& [name, bucket] : event.paints) painted += bucket.ms;
+            printBuckets("paint", event.paints);
+            printBuckets("sent", event.nested);
+            if (!event.paints.empty())
+                std::printf("      %6.1f ms  beside the paints (layout, backing store, flush)\n", event.ms - painted);
+        }
+        std::printf("  %6.1f ms  outside events (the event loop, timers' bookkeeping, waiting)\n", ms - inEvents);
+    }
 };
 
 double median(std::vector<double> values) {
@@ -271,23 +376,42 @@ int main(int argc, char** argv) {
     std::map<std::string, TimedApplication::Bucket> walkBuckets, mapBuckets, walkPaints;
     bool wasScanning = false;
 
-    // The paints of the event being handled, by widget class, to name what a long frame spent.
-    std::map<std::string, TimedApplication::Bucket> eventPaints;
-    app.afterEvent = [&](QObject* receiver, QEvent::Type type, Clock::time_point end, double ms) {
-        std::map<std::string, TimedApplication::Bucket> paints;
-        paints.swap(eventPaints);
+    // The paints of the event being handled, by widget class, and the events it sent at once, to
+    // name what a long frame or queued call spent; the events of the last half second, to say
+    // what a gap of the heartbeat was made of.
+    std::map<std::string, TimedApplication::Bucket> eventPaints, eventNested;
+    std::vector<HandledEvent> recentEvents;
+    app.afterNested = [&](QObject* receiver, QEvent::Type type, double ms) {
         if (phase == Phase::before || phase == Phase::idle) return;
+        auto& bucket = eventNested[std::string(eventName(type)) + " to " + objectLabel(receiver)];
+        bucket.ms += ms;
+        ++bucket.count;
+    };
+    app.afterEvent = [&](QObject* receiver, QEvent::Type type, Clock::time_point end, double ms) {
+        std::map<std::string, TimedApplication::Bucket> paints, nested;
+        paints.swap(eventPaints);
+        nested.swap(eventNested);
+        if (phase == Phase::before || phase == Phase::idle) return;
+        const auto start = end - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+        recentEvents.erase(recentEvents.begin(),
+                           std::find_if(recentEvents.begin(), recentEvents.end(), [&](const HandledEvent& event) {
+                               return msSince(event.end, end) < 500;
+                           }));
+        recentEvents.push_back({start, end, std::string(eventName(type)) + " to " + objectLabel(receiver), ms,
+                                paints, nested});
         if (qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS") &&
             ms > std::max(5, qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS") == 1
                                  ? 20
                                  : qEnvironmentVariableIntValue("TAVRIK_BENCH_GAPS"))) {
-            std::printf("  event %s to %s took %.1f ms, ending at %.0f ms\n",
-                        QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
-                            .valueToKey(type),
-                        receiver->metaObject()->className(), ms, msSince(scanStart, end));
+            std::printf("  event %s to %s took %.1f ms, ending at %.0f ms\n", eventName(type),
+                        objectLabel(receiver).c_str(), ms, msSince(scanStart, end));
             for (const auto& [name, bucket] : paints) {
                 if (bucket.ms >= 1)
                     std::printf("    painting %s %.1f ms in %d\n", name.c_str(), bucket.ms, bucket.count);
+            }
+            for (const auto& [name, bucket] : nested) {
+                if (bucket.ms >= 1)
+                    std::printf("    sent %s %.1f ms in %d\n", name.c_str(), bucket.ms, bucket.count);
             }
         }
         const bool toModel = receiver == &model;
@@ -314,6 +438,7 @@ int main(int argc, char** argv) {
     // Heartbeat: the worst gap between two 5-ms ticks, during the scan and for 5 s after the map.
     Clock::time_point lastBeat;
     double worstWalkGap = 0, worstAfterGap = 0;
+    GapMakeup walkGapMakeup, afterGapMakeup;
     double rssWalkHigh = 0, rssAfterHigh = 0;
     int beats = 0;
     QTimer heartbeat;
@@ -325,6 +450,16 @@ int main(int argc, char** argv) {
             if (gap > 25 && qEnvironmentVariableIsSet("TAVRIK_BENCH_GAPS"))
                 std::printf("  gap %.1f ms ending at %.0f ms\n", gap, msSince(scanStart, now));
             double& worst = phase == Phase::walk ? worstWalkGap : worstAfterGap;
+            if (gap > worst) {
+                GapMakeup& makeup = phase == Phase::walk ? walkGapMakeup : afterGapMakeup;
+                makeup.ms = gap;
+                makeup.from = lastBeat;
+                makeup.to = now;
+                makeup.events.clear();
+                for (const HandledEvent& event : recentEvents) {
+                    if (event.end > lastBeat) makeup.events.push_back(event);
+                }
+            }
             worst = std::max(worst, gap);
         }
         if (++beats % 10 == 0) {
@@ -386,6 +521,8 @@ int main(int argc, char** argv) {
         }
         std::printf("worst main-thread gap: %.1f ms during the scan, %.1f ms in the 5 s after the map (goal <= 50 ms)\n",
                     worstWalkGap, worstAfterGap);
+        walkGapMakeup.print("during the scan", scanStart);
+        afterGapMakeup.print("after the map", scanStart);
         std::printf("after the map: search index ready at +%.0f ms, saved scan written at +%.0f ms\n",
                     indexReady.time_since_epoch().count() ? msSince(firstMapPaint, indexReady) : -1.0,
                     savedScanWritten ? msSince(firstMapPaint, pointOf(savedScanWritten)) : -1.0);
@@ -449,8 +586,9 @@ int main(int argc, char** argv) {
 
     // Idle: `seconds` with the search field focused or not; the CPU share and the frames painted.
     std::map<std::string, int> idlePaints;
-    app.afterPaint = [&](QObject* receiver, Clock::time_point end, double ms) {
-        auto& painted = eventPaints[receiver->metaObject()->className()];
+    app.afterPaint = [&](QObject* receiver, Clock::time_point end, double ms, double area) {
+        auto& painted = eventPaints[objectLabel(receiver)];
+        painted.area += area;
         painted.ms += ms;
         ++painted.count;
         if (phase == Phase::walk) {

@@ -905,5 +905,12 @@ void RecommendationPanel::paintEvent(QPaintEvent*) {
 
 void RecommendationPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!fontsPrepared_) {
+        fontsPrepared_ = true;
+        // On a later turn than the one that shows the panel: the first rows of a scan, which
+        // arrive with the map and everything else it changes, then lay out without loading fonts.
+        QMetaObject::invokeMethod(
+            this, [] { ViewFonts::prepare(sidebarSectionFonts()); }, Qt::QueuedConnection);
+    }
     emit shownOnScreen();
 }

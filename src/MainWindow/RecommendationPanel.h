@@ -185,6 +185,7 @@ private:
     AnimationDriver* footerDriver_ = nullptr;
     int footerAction_ = 0;  // inside a selection button's signal
     bool shownCopied_ = false;
+    bool fontsPrepared_ = false;
 
     QVBoxLayout* layout_;
     QToolButton* jumpButton_ = nullptr;

@@ -90,6 +90,14 @@ QFont font(const FontStyle& style) {
     return result;
 }
 
+void prepare(const std::vector<FontStyle>& styles) {
+    // Letters, digits and the marks around names and sizes: the characters a row's texts are
+    // usually made of, so that each font's engine and fallback lookups are loaded.
+    static const QString sample =
+        QStringLiteral("\u2068Aa0 .,:/-_~()\u00B7\u2026\u2069 0123456789 KMGTB%");
+    for (const FontStyle& style : styles) QFontMetricsF(font(style)).horizontalAdvance(sample);
+}
+
 QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode) {
     const QFontMetricsF metrics(font);
     double advances = 0;

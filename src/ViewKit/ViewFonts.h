@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 enum class FontDesign { standard, rounded, monospaced };
 
 struct FontStyle {
@@ -35,6 +37,13 @@ inline QFont font(double points, int weight = QFont::Normal, FontDesign design =
                   bool monospacedDigits = false) {
     return font(FontStyle{points, weight, design, monospacedDigits});
 }
+
+// Loads the engines of `styles` and what laying out a name in them looks up: names are shown
+// between direction isolates (U+2068, U+2069), which no bundled font carries, and the first text
+// with them in each size and weight makes Qt search every fallback family for them, a few
+// milliseconds per font. A view whose texts first show at a busy moment (the end of a scan)
+// prepares its fonts at a quiet one; later calls for the same fonts cost a cache lookup.
+void prepare(const std::vector<FontStyle>& styles);
 
 // `text` shortened with "…" (where `mode` says) so that it fits `width` logical pixels. A short
 // text in a Latin script that surely fits, by its characters' own advances with room for kerning,

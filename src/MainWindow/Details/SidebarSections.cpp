@@ -116,6 +116,57 @@ private:
     MotionValues* motion_;
 };
 
+// A new list keeps the rows there are and shows its records in them: only the rows it lacks
+// are made and those past its end go, so a refresh does not build the group again. A group
+// that closes lets its rows go (they stay drawn while it closes); one that opens makes them anew.
+template <typename Row, typename Record, typename Make, typename Show>
+void showInRows(std::vector<Row>& rows, RowStack& stack, bool isExpanded, const std::vector<Record>& records,
+                const Make& makeRow, const Show& showRecord) {
+    if (!isExpanded || rows.empty())
+        discardRows(rows, stack, !isExpanded);
+    stack.setOpen(isExpanded);
+    if (!isExpanded)
+        return;
+    for (size_t i = records.size(); i < rows.size(); ++i) {
+        rows[i].widget->hide();
+        rows[i].widget->deleteLater();
+    }
+    if (rows.size() > records.size())
+        rows.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i == rows.size())
+            rows.push_back(makeRow());
+        showRecord(rows[i], records[i]);
+    }
+}
+
+// The record a row's widget (or a part of it) shows now; empty once the row is gone.
+template <typename Row>
+std::string rowID(const std::vector<Row>& rows, const QWidget* widget) {
+    for (const Row& row : rows) {
+        if (row.widget == widget)
+            return row.id;
+    }
+    return {};
+}
+
+// Passes a row's pointer reports to its owner with the record the row shows when it reports (a
+// reused row shows another one than when it was made).
+template <typename Owner, typename Row>
+void connectRowReports(Owner* owner, HoverRow* widget, const std::vector<Row>& rows,
+                       void (Owner::*entered)(const std::string&), void (Owner::*left)(const std::string&),
+                       void (Owner::*clicked)(const std::string&)) {
+    const auto forward = [owner, widget, &rows](void (Owner::*handler)(const std::string&)) {
+        return [owner, widget, &rows, handler] {
+            if (const std::string id = rowID(rows, widget); !id.empty())
+                (owner->*handler)(id);
+        };
+    };
+    QObject::connect(widget, &HoverRow::entered, owner, forward(entered));
+    QObject::connect(widget, &HoverRow::left, owner, forward(left));
+    QObject::connect(widget, &HoverRow::clicked, owner, forward(clicked));
+}
+
 template <typename Row>
 const Row* findRow(const std::vector<Row>& rows, const std::string& id) {
     for (const Row& row : rows) {
@@ -157,6 +208,10 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, (row->height() - 29) / 2, 3, 29);
     }
+    void setColour(const ThemeColor& colour) {
+        colour_ = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -197,6 +252,17 @@ private:
 };
 
 }  // namespace
+
+std::vector<FontStyle> sidebarSectionFonts() {
+    return {{12, QFont::DemiBold},  // a recommendation's title and size
+            {10, QFont::Normal, FontDesign::monospaced},  // its subtitle, a file's path
+            {11, QFont::DemiBold},  // a group's pill and title, a file's size
+            {9, QFont::Medium},  // the selection count
+            {11, QFont::Medium},  // a group's size
+            {12, QFont::Medium},  // a file's name
+            {10, QFont::DemiBold},  // the file count
+            {10}};  // the size threshold
+}
 
 SelectionRing::SelectionRing(QWidget* parent) : QWidget(parent) {
     setFixedSize(17, 17);
@@ -364,54 +430,74 @@ void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, co
 }
 
 void RecommendationSection::rebuildRows() {
-    discardRows(rows_, *rowStack_, !isExpanded_);
-    rowStack_->setOpen(isExpanded_);
-    if (!isExpanded_)
-        return;
-    const ThemeColor colour = groupColour();
-    for (const Recommendation& recommendation : items_) {
-        const std::string id = recommendation.id;
-        auto* widget = new HoverRow;
-        widget->setEnvironment(environment_);
-        widget->setFixedHeight(48);
-        widget->setCursor(Qt::PointingHandCursor);
-        widget->setObjectName(QString::fromStdString(id));
-        auto* check = new QCheckBox;
-        check->setAccessibleName(
-            PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
-        auto* texts = new QWidget;
-        auto* textLayout = stack(texts, 2);
-        textLayout->addStretch(1);
-        textLayout->addWidget(new TextLine(name(recommendation.title), {12, QFont::DemiBold}, Theme::ink()));
-        textLayout->addWidget(new TextLine(name(recommendation.subtitle), {10, QFont::Normal, FontDesign::monospaced},
-                                           Theme::secondary()));
-        textLayout->addStretch(1);
-        auto* size = new TextLine(text(SizeText::string(recommendation.bytes)), {12, QFont::DemiBold}, Theme::ink());
-        size->setKeepsWidth(true);
-        auto* arrow = new SymbolIcon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::Bold, 12);
-        auto* layout = new QHBoxLayout(widget);
-        layout->setContentsMargins(7, 0, 7, 0);
-        layout->setSpacing(10);
-        layout->addWidget(check);
-        auto* body = new QHBoxLayout;
-        body->setSpacing(8);
-        body->addWidget(texts, 1);
-        body->addWidget(size);
-        body->addWidget(arrow);
-        layout->addLayout(body, 1);
-        PlainText::setToolTip(widget, QStringLiteral("Inspect ") + name(recommendation.title));
-        widget->setAccessibleName(PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) +
-                                                      QStringLiteral(", ") + text(SizeText::string(recommendation.bytes))));
-        widget->setAccessibleDescription(text(SidebarRules::inspectAccessibilityHint(kind_)));
-        connect(check, &QCheckBox::toggled, this, [this, id](bool on) { setChecked(id, on); });
-        connect(widget, &HoverRow::entered, this, [this, id] { rowEntered(id); });
-        connect(widget, &HoverRow::left, this, [this, id] { rowLeft(id); });
-        connect(widget, &HoverRow::clicked, this, [this, id] { rowClicked(id); });
-        rowStack_->rows()->addWidget(widget);
-        auto* selectionBar = new SelectionBar(colour, widget);
-        selectionBar->setVisible(selectedIDs_.count(id) > 0);
-        rows_.push_back({id, widget, check, arrow, selectionBar, selectedIDs_.count(id) > 0});
+    showInRows(rows_, *rowStack_, isExpanded_, items_, [this] { return makeRow(); },
+               [this](Row& row, const Recommendation& item) { showItem(row, item); });
+}
+
+RecommendationSection::Row RecommendationSection::makeRow() {
+    Row row;
+    auto* widget = new HoverRow;
+    widget->setEnvironment(environment_);
+    widget->setFixedHeight(48);
+    widget->setCursor(Qt::PointingHandCursor);
+    auto* check = new QCheckBox;
+    auto* texts = new QWidget;
+    auto* textLayout = stack(texts, 2);
+    textLayout->addStretch(1);
+    row.title = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
+    row.subtitle = new TextLine(QString(), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
+    textLayout->addWidget(row.title);
+    textLayout->addWidget(row.subtitle);
+    textLayout->addStretch(1);
+    row.size = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
+    row.size->setKeepsWidth(true);
+    auto* arrow = new SymbolIcon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::Bold, 12);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(7, 0, 7, 0);
+    layout->setSpacing(10);
+    layout->addWidget(check);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(8);
+    body->addWidget(texts, 1);
+    body->addWidget(row.size);
+    body->addWidget(arrow);
+    layout->addLayout(body, 1);
+    connect(check, &QCheckBox::toggled, this, [this, widget](bool on) {
+        if (const std::string id = rowID(rows_, widget); !id.empty())
+            setChecked(id, on);
+    });
+    connectRowReports(this, widget, rows_, &RecommendationSection::rowEntered, &RecommendationSection::rowLeft,
+                      &RecommendationSection::rowClicked);
+    rowStack_->rows()->addWidget(widget);
+    row.widget = widget;
+    row.checkBox = check;
+    row.chevron = arrow;
+    row.selectionBar = new SelectionBar(groupColour(), widget);
+    return row;
+}
+
+void RecommendationSection::showItem(Row& row, const Recommendation& recommendation) {
+    const bool isSelected = selectedIDs_.count(recommendation.id) > 0;
+    if (row.id != recommendation.id) {
+        // Another record's row starts untinted, as a new one.
+        if (!row.id.empty())
+            row.widget->setBackground(groupColour(), 0, 7, Animation::none());
+        row.id = recommendation.id;
+        row.wasSelected = isSelected;
     }
+    row.widget->setObjectName(QString::fromStdString(row.id));
+    row.checkBox->setAccessibleName(
+        PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
+    row.title->setText(name(recommendation.title));
+    row.subtitle->setText(name(recommendation.subtitle));
+    const QString size = text(SizeText::string(recommendation.bytes));
+    row.size->setText(size);
+    PlainText::setToolTip(row.widget, QStringLiteral("Inspect ") + name(recommendation.title));
+    row.widget->setAccessibleName(
+        PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) + QStringLiteral(", ") + size));
+    row.widget->setAccessibleDescription(text(SidebarRules::inspectAccessibilityHint(kind_)));
+    static_cast<SelectionBar*>(row.selectionBar)->setColour(groupColour());
+    row.selectionBar->setVisible(isSelected);
 }
 
 void RecommendationSection::refreshStates() {
@@ -519,6 +605,11 @@ void ShareBar::setShare(double share, bool hovered) {
     update();
 }
 
+void ShareBar::restart() {
+    if (motion_)
+        motion_->clear();
+}
+
 double ShareBar::shownShare() const { return motion_ ? motion_->value("share", share_) : share_; }
 
 void ShareBar::paintEvent(QPaintEvent*) {
@@ -590,54 +681,70 @@ void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapStat
 }
 
 void LargeFileSection::rebuildRows() {
-    discardRows(rows_, *rowStack_, !isExpanded_);
-    rowStack_->setOpen(isExpanded_);
-    if (!isExpanded_)
-        return;
-    for (const LargeFile& largeFile : files_) {
-        const std::string path = largeFile.path;
-        auto* widget = new MenuRow;
-        widget->setEnvironment(environment_);
-        widget->setFixedHeight(47);
-        widget->setCursor(Qt::PointingHandCursor);
-        widget->setObjectName(QString::fromStdString(path));
-        auto* icon = new KindTile(text(SidebarRules::fileKindSymbol(path)));
-        auto* texts = new QWidget;
-        auto* textLayout = stack(texts, 2);
-        textLayout->addStretch(1);
-        textLayout->addWidget(
-            new TextLine(name(Paths::lastComponent(path)), {12, QFont::Medium}, Theme::ink(), Qt::ElideRight));
-        textLayout->addWidget(
-            new TextLine(name(path), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary()));
-        textLayout->addStretch(1);
-        auto* size = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink());
-        size->setKeepsWidth(true);
-        auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
-        auto* layout = new QHBoxLayout(widget);
-        layout->setContentsMargins(7, 0, 7, 0);
-        layout->setSpacing(9);
-        layout->addWidget(icon);
-        layout->addWidget(texts, 1);
-        layout->addSpacing(5);
-        layout->addWidget(size);
-        layout->addWidget(arrow);
-        auto* bar = new ShareBar(widget);
-        bar->setEnvironment(environment_);
-        widget->bar = bar;
-        PlainText::setToolTip(widget, PlatformWords::text(PlatformWords::kShowNamedLead) + name(path) +
-                                          PlatformWords::text(PlatformWords::kShowNamedMovedTail));
-        widget->fillMenu = [this, path](QMenu& menu) {
-            connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
-                    [this, path] { copyPath(path); });
-            connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)), &QAction::triggered, this,
-                    [this, path] { revealFile(path); });
-        };
-        connect(widget, &HoverRow::entered, this, [this, path] { rowEntered(path); });
-        connect(widget, &HoverRow::left, this, [this, path] { rowLeft(path); });
-        connect(widget, &HoverRow::clicked, this, [this, path] { rowClicked(path); });
-        rowStack_->rows()->addWidget(widget);
-        rows_.push_back({path, widget, icon, arrow, bar, arrow->motion(), size});
+    showInRows(rows_, *rowStack_, isExpanded_, files_, [this] { return makeRow(); },
+               [this](Row& row, const LargeFile& file) { showFile(row, file.path); });
+}
+
+LargeFileSection::Row LargeFileSection::makeRow() {
+    Row row;
+    auto* widget = new MenuRow;
+    widget->setEnvironment(environment_);
+    widget->setFixedHeight(47);
+    widget->setCursor(Qt::PointingHandCursor);
+    row.icon = new KindTile(QString());
+    auto* texts = new QWidget;
+    auto* textLayout = stack(texts, 2);
+    textLayout->addStretch(1);
+    row.name = new TextLine(QString(), {12, QFont::Medium}, Theme::ink(), Qt::ElideRight);
+    row.path = new TextLine(QString(), {10, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
+    textLayout->addWidget(row.name);
+    textLayout->addWidget(row.path);
+    textLayout->addStretch(1);
+    row.size = new TextLine(QString(), {11, QFont::DemiBold}, Theme::ink());
+    row.size->setKeepsWidth(true);
+    auto* arrow = new NudgedIcon(environment_, QStringLiteral("arrow.up.forward.square"), 10, Theme::secondary());
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(7, 0, 7, 0);
+    layout->setSpacing(9);
+    layout->addWidget(row.icon);
+    layout->addWidget(texts, 1);
+    layout->addSpacing(5);
+    layout->addWidget(row.size);
+    layout->addWidget(arrow);
+    auto* bar = new ShareBar(widget);
+    bar->setEnvironment(environment_);
+    widget->bar = bar;
+    // The menu acts on the file the row shows when it opens.
+    widget->fillMenu = [this, widget](QMenu& menu) {
+        const std::string path = rowID(rows_, widget);
+        connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
+                [this, path] { copyPath(path); });
+        connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)),
+                &QAction::triggered, this, [this, path] { revealFile(path); });
+    };
+    connectRowReports(this, widget, rows_, &LargeFileSection::rowEntered, &LargeFileSection::rowLeft,
+                      &LargeFileSection::rowClicked);
+    rowStack_->rows()->addWidget(widget);
+    row.widget = widget;
+    row.arrow = arrow;
+    row.bar = bar;
+    row.motion = arrow->motion();
+    return row;
+}
+
+void LargeFileSection::showFile(Row& row, const std::string& path) {
+    if (row.id != path && !row.id.empty()) {
+        // Another file's row starts from rest: no share or nudge carried over from the last one.
+        row.bar->restart();
+        row.motion->clear();
     }
+    row.id = path;
+    row.widget->setObjectName(QString::fromStdString(path));
+    row.icon->setSymbol(text(SidebarRules::fileKindSymbol(path)));
+    row.name->setText(name(Paths::lastComponent(path)));
+    row.path->setText(name(path));
+    PlainText::setToolTip(row.widget, PlatformWords::text(PlatformWords::kShowNamedLead) + name(path) +
+                                          PlatformWords::text(PlatformWords::kShowNamedMovedTail));
 }
 
 void LargeFileSection::refreshStates() {

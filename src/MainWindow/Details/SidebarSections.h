@@ -21,6 +21,9 @@ class FileManagerHandOff;
 class QCheckBox;
 class QVBoxLayout;
 
+// The fonts the two groups draw their texts in, to prepare them ahead (ViewFonts::prepare).
+std::vector<FontStyle> sidebarSectionFonts();
+
 // The header's selection ring: a faint track and the selected fraction from the top, clockwise.
 class SelectionRing : public QWidget {
     Q_OBJECT
@@ -116,13 +119,18 @@ signals:
 private:
     struct Row {
         std::string id;
-        HoverRow* widget;
-        QCheckBox* checkBox;
-        SymbolIcon* chevron;
-        QWidget* selectionBar;  // at the leading edge while the row is selected
+        HoverRow* widget = nullptr;
+        QCheckBox* checkBox = nullptr;
+        TextLine* title = nullptr;
+        TextLine* subtitle = nullptr;
+        TextLine* size = nullptr;
+        SymbolIcon* chevron = nullptr;
+        QWidget* selectionBar = nullptr;  // at the leading edge while the row is selected
         bool wasSelected = false;
     };
     void rebuildRows();
+    Row makeRow();
+    void showItem(Row& row, const Recommendation& recommendation);
     void refreshStates();
     void setChecked(const std::string& id, bool checked);
     void rowEntered(const std::string& id);
@@ -158,6 +166,8 @@ public:
     // Lets a new share move there over 0.22 s (at once under reduce motion).
     void setEnvironment(const ViewEnvironment& environment);
     void setShare(double share, bool hovered);
+    // The next share shows at once (the row now shows another file).
+    void restart();
     double share() const { return share_; }
     // The share as drawn now.
     double shownShare() const;
@@ -200,14 +210,18 @@ signals:
 private:
     struct Row {
         std::string id;  // the file's path
-        HoverRow* widget;
-        SymbolIcon* icon;
-        SymbolIcon* arrow;
-        ShareBar* bar;
-        MotionValues* motion;  // the arrow's nudge
-        TextLine* size;
+        HoverRow* widget = nullptr;
+        SymbolIcon* icon = nullptr;
+        TextLine* name = nullptr;
+        TextLine* path = nullptr;
+        SymbolIcon* arrow = nullptr;
+        ShareBar* bar = nullptr;
+        MotionValues* motion = nullptr;  // the arrow's nudge
+        TextLine* size = nullptr;
     };
     void rebuildRows();
+    Row makeRow();
+    void showFile(Row& row, const std::string& path);
     void refreshStates();
     void rowEntered(const std::string& path);
     void rowLeft(const std::string& path);

@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -139,22 +140,59 @@ void MetricCard::paintEvent(QPaintEvent*) {
 
     const QRectF card = QRectF(rect()).adjusted(0, 2, 0, 0);  // room for the lift
     const QPainterPath shape = Painting::roundedRect(card, 14);
-    QLinearGradient gradient(card.topLeft(), card.bottomRight());
-    gradient.setColorAt(0, Theme::surface());
-    gradient.setColorAt(1, Painting::withOpacity(tint, 0.1));
-    painter.fillPath(shape, gradient);
-
-    // Orbit decoration, clipped by the card.
-    if (MetricCardRules::showsOrbit(card.width())) {
-        painter.save();
-        painter.setClipPath(shape);
-        const QPointF c(card.right() - 47 + 21, card.center().y() + 24);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Painting::withOpacity(tint, 0.08));
-        painter.drawEllipse(c, 47, 47);
+    const bool orbit = MetricCardRules::showsOrbit(card.width());
+    const QPointF c(card.right() - 47 + 21, card.center().y() + 24);
+    const QColor border = hovering_ ? Painting::withOpacity(tint, 0.34) : Painting::withOpacity(Theme::border(), 0.8);
+    // The fill with the orbit's disc and ring, and the border, do not move with the arc: they are
+    // drawn once into pictures at the painter's density and placed whole while the card stands
+    // on whole device pixels (at rest or lifted); a pressed card's scale draws them afresh.
+    const QTransform& placed = painter.transform();
+    const double ratio = devicePixelRatioF();
+    const auto whole = [ratio](double value) { return std::abs(value * ratio - std::round(value * ratio)) < 1e-6; };
+    const bool kept = placed.type() <= QTransform::TxTranslate && whole(placed.dx()) && whole(placed.dy());
+    const auto paintUnder = [&](QPainter& p) {
+        QLinearGradient gradient(card.topLeft(), card.bottomRight());
+        gradient.setColorAt(0, Theme::surface());
+        gradient.setColorAt(1, Painting::withOpacity(tint, 0.1));
+        p.fillPath(shape, gradient);
+        if (!orbit) return;
+        p.save();
+        p.setClipPath(shape);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Painting::withOpacity(tint, 0.08));
+        p.drawEllipse(c, 47, 47);
         // Outlines go through the pen form: the band form builds and intersects outlines on every
         // frame of the card's animations.
-        Painting::strokeInside(painter, Painting::circle(c, 35), QPen(Painting::withOpacity(tint, 0.16), 1));
+        Painting::strokeInside(p, Painting::circle(c, 35), QPen(Painting::withOpacity(tint, 0.16), 1));
+        p.restore();
+    };
+    const auto paintBorder = [&](QPainter& p) { Painting::strokeInside(p, shape, QPen(border, 1)); };
+    if (kept) {
+        const StillKey key{size(), ratio, tint.rgba(), QColor(Theme::surface()).rgba(), border.rgba(), orbit};
+        if (!(key == still_.key)) {
+            still_.key = key;
+            const auto picture = [&](const auto& paintLayer) {
+                QPixmap pixmap(size() * ratio);
+                pixmap.setDevicePixelRatio(ratio);
+                pixmap.fill(Qt::transparent);
+                QPainter p(&pixmap);
+                p.setRenderHint(QPainter::Antialiasing);
+                paintLayer(p);
+                return pixmap;
+            };
+            still_.under = picture(paintUnder);
+            still_.border = picture(paintBorder);
+        }
+        painter.drawPixmap(QPointF(), still_.under);
+    } else {
+        paintUnder(painter);
+    }
+
+    // The arc and its satellite, clipped by the card.
+    if (orbit) {
+        painter.save();
+        painter.setClipPath(shape);
+        painter.setPen(Qt::NoPen);
         const double angle = moves ? -24 + 50 * hover : MetricCardRules::orbitAngle(hovering_, true);
         const double turn = angle / 360;
         // The arc starts at 3 o'clock, a quarter turn from 12.
@@ -167,8 +205,10 @@ void MetricCard::paintEvent(QPaintEvent*) {
         painter.drawEllipse(c + QPointF(35 * std::cos(radians), 35 * std::sin(radians)), 2.5, 2.5);
         painter.restore();
     }
-    const QColor border = hovering_ ? Painting::withOpacity(tint, 0.34) : Painting::withOpacity(Theme::border(), 0.8);
-    Painting::strokeInside(painter, shape, QPen(border, 1));
+    if (kept)
+        painter.drawPixmap(QPointF(), still_.border);
+    else
+        paintBorder(painter);
 
     // Caption row.
     const double left = card.left() + 16;

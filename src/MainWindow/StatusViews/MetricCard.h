@@ -13,6 +13,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 #include <optional>
 
@@ -75,4 +76,20 @@ private:
     AnimatedValue press_{1};
     AnimationDriver* driver_;
     QRectF percentRect_;  // where the percent badge was last drawn; empty without one
+    // The card's still layers as last drawn, with what they were drawn for.
+    struct StillKey {
+        QSize size;
+        double ratio = 0;
+        QRgb tint = 0;
+        QRgb surface = 0;
+        QRgb border = 0;
+        bool orbit = false;
+        bool operator==(const StillKey&) const = default;
+    };
+    struct Still {
+        StillKey key;
+        QPixmap under;   // the fill, the orbit's disc and ring
+        QPixmap border;
+    };
+    Still still_;
 };

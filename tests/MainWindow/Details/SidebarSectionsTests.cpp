@@ -293,3 +293,51 @@ TEST(LargeFileSection, ShareBarAndArrowMoveUnlessMotionIsReduced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new list shows its records in the rows already there: each row then answers for the record it
+// shows now (check box, hover, click, accessibility), and the rows past the list's end go.
+TEST(RecommendationSection, ANewListReusesTheRowsForItsOwnRecords) {
+    RecommendationSection section;
+    section.setInputs(QStringLiteral("Safe to remove"), 2'000'000, RecommendationKind::safe, kSafe, {"npm"}, true);
+    HoverRow* first = section.row("npm");
+    QCheckBox* firstCheck = section.checkBox("npm");
+    const std::vector<Recommendation> next{recommendation("cargo", RecommendationKind::safe)};
+    section.setInputs(QStringLiteral("Safe to remove"), 1'000'000, RecommendationKind::safe, next, {"npm"}, true);
+    ASSERT_EQ(section.row("cargo"), first);
+    EXPECT_EQ(section.checkBox("cargo"), firstCheck);
+    EXPECT_EQ(section.row("npm"), nullptr);
+    EXPECT_EQ(section.row("pip"), nullptr);
+    EXPECT_FALSE(firstCheck->isChecked()) << "the old record's selection stays with it";
+    EXPECT_TRUE(first->accessibleName().contains(QStringLiteral("cargo title")));
+
+    Events events;
+    events.watch(section);
+    QSignalSpy selected(&section, &RecommendationSection::selectedIDsChanged);
+    firstCheck->click();
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).value<std::set<std::string>>(), (std::set<std::string>{"cargo", "npm"}));
+    emit first->entered();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(200, 20));
+    EXPECT_EQ(events.list, (std::vector<std::string>{"hover cargo on", "hover cargo off", "inspect cargo"}));
+}
+
+TEST(LargeFileSection, ANewListReusesTheRowsAndStartsThemAtTheirShares) {
+    ViewTestEnvironment environment;
+    LargeFileSection section(environment.fileManager, environment.view());
+    section.setInputs({{"/a.iso", 400'000'000}, {"/b.iso", 200'000'000}}, false, true);
+    HoverRow* second = section.row("/b.iso");
+    section.setInputs({{"/c.mov", 400'000'000}, {"/d.zip", 400'000'000}}, false, true);
+    ASSERT_EQ(section.row("/d.zip"), second);
+    EXPECT_EQ(second->objectName(), QStringLiteral("/d.zip"));
+    EXPECT_DOUBLE_EQ(second->findChild<ShareBar*>()->shownShare(), 1.0) << "no move from the old file's share";
+
+    QSignalSpy hover(&section, &LargeFileSection::hoverChanged);
+    emit second->entered();
+    ASSERT_EQ(hover.count(), 1);
+    EXPECT_EQ(hover.at(0).at(0).value<LargeFile>().path, "/d.zip");
+    EXPECT_EQ(section.hoveredPath(), std::optional<std::string>("/d.zip"));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QMimeData>
 #include <QPushButton>
@@ -351,6 +352,46 @@ TEST(MetricCard, TheShareHelpBelongsToTheBadgeAndTheCardKeepsItsOwn) {
             }
         }
         EXPECT_EQ(badgeHelp, fraction ? QStringLiteral("16% of mapped space") : QString());
+    }
+}
+
+// The card keeps its still layers (fill, orbit disc and ring, border) between frames: after
+// each change of what they show, the card looks as a new card drawn in that state.
+TEST(MetricCard, KeptLayersFollowTintHoverAndSize) {
+    ViewTestEnvironment environment(true);
+    const MetricCardContent safe{"Safe to remove", "38 GB", "12 items", "sparkles", Theme::reclaim(), true, true, 0.5,
+                                 "of mapped space"};
+    MetricCardContent review = safe;
+    review.tint = Theme::review();
+    struct State {
+        const MetricCardContent* content;
+        bool hovered;
+        QSize size;
+    };
+    const auto hover = [](MetricCard& card, bool on) {
+        if (on) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QApplication::sendEvent(&card, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&card, &leave);
+        }
+    };
+    const auto fresh = [&](const State& state) {
+        MetricCard card(environment.view());
+        card.setContent(*state.content);
+        card.resize(state.size);
+        hover(card, state.hovered);
+        return card.grab().toImage();
+    };
+    MetricCard card(environment.view());
+    for (const State& state : {State{&safe, false, {300, 96}}, State{&review, false, {300, 96}},
+                               State{&review, true, {300, 96}}, State{&review, false, {360, 96}},
+                               State{&safe, false, {200, 96}}}) {
+        card.setContent(*state.content);
+        card.resize(state.size);
+        hover(card, state.hovered);
+        EXPECT_EQ(card.grab().toImage(), fresh(state)) << state.hovered << " " << state.size.width();
     }
 }
 
