@@ -359,6 +359,8 @@ ExplorerPanel::~ExplorerPanel() = default;
 
 void ExplorerPanel::flushRebuild() { refresh_->flush(); }
 
+bool ExplorerPanel::isRebuildPending() const { return refresh_->isPending(); }
+
 void ExplorerPanel::applyMargins() {
     const int padding = compactLegend_ ? 12 : 18;
     column_->setContentsMargins(padding, padding, padding, padding);

@@ -68,6 +68,7 @@ public:
     void rebuild();
     // Runs a rebuild that waits for the next turn now (tests read the panel right after a step).
     void flushRebuild();
+    bool isRebuildPending() const;
     int rebuildCount() const { return rebuildCount_; }
 
     // What the panel shows now, for tests, benchmarks and the main window.

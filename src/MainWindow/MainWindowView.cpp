@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -252,9 +253,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The notice of a finished scan floats over the top of the window and lets every click through.
     completionNotice_ = new ScanCompletionNotice(environment_, this);
     completionNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    noticeOpacity_ = new QGraphicsOpacityEffect(completionNotice_);
-    noticeOpacity_->setOpacity(0);
-    completionNotice_->setGraphicsEffect(noticeOpacity_);
+    // It fades by its own opacity: a graphics effect would render it through QWidget::render on
+    // every frame, which first delivers every hidden widget's pending resize in the window.
+    completionNotice_->setOpacity(0);
     completionNotice_->hide();
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
@@ -263,8 +264,29 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
+    mapFrameTimeout_ = new QTimer(this);
+    mapFrameTimeout_->setSingleShot(true);
+    mapFrameTimeout_->setInterval(150);
+    connect(mapFrameTimeout_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
+    // A step is taken by a timer, not a queued call: timers that came due during the long frame
+    // (and the input waiting) are served first, where a queued call would run before them.
+    mapFrameStep_ = new QTimer(this);
+    mapFrameStep_->setSingleShot(true);
+    mapFrameStep_->setInterval(0);
+    connect(mapFrameStep_, &QTimer::timeout, this, [this] {
+        if (mapFrameWait_ == MapFrameWait::map) {
+            mapFrameWait_ = MapFrameWait::sidebar;
+            sidebarBinding_->holdRefresh(false);
+        } else {
+            endMapFrameWait();
+        }
+    });
+
     const auto request = [this] { refresh_.request(); };
-    connect(&model_, &DiskMapModel::stateChanged, this, request);
+    connect(&model_, &DiskMapModel::stateChanged, this, [this] {
+        awaitMapFrameIfNewSnapshot();
+        refresh_.request();
+    });
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
                          &MainWindowState::feedbackChanged})
         connect(&state_, changed, this, request);
@@ -276,7 +298,39 @@ MainWindowView::~MainWindowView() {
     if (motionClient_) AnimationTicker::shared().remove(motionClient_);
 }
 
+void MainWindowView::awaitMapFrameIfNewSnapshot() {
+    const ScanSnapshot* snapshot = model_.map().snapshot.get();
+    if (snapshot == shownSnapshot_) return;
+    shownSnapshot_ = snapshot;
+    // Hidden, nothing is painted, so nothing waits.
+    if (!snapshot || mapFrameWait_ != MapFrameWait::none || !isVisible()) return;
+    mapFrameWait_ = MapFrameWait::map;
+    sidebarBinding_->holdRefresh(true);
+    mapFrameWindow_ = window();
+    mapFrameWindow_->installEventFilter(this);
+    mapFrameTimeout_->start();
+}
+
+void MainWindowView::endMapFrameWait() {
+    if (mapFrameWait_ == MapFrameWait::none) return;
+    mapFrameWait_ = MapFrameWait::none;
+    mapFrameTimeout_->stop();
+    mapFrameStep_->stop();
+    if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);
+    mapFrameWindow_ = nullptr;
+    // What still waits runs on the next turn, after the frame being drawn now.
+    sidebarBinding_->holdRefresh(false);
+    if (refreshHeldBack_) {
+        refreshHeldBack_ = false;
+        refresh_.request();
+    }
+}
+
 void MainWindowView::refresh() {
+    if (mapFrameWait_ != MapFrameWait::none) {
+        refreshHeldBack_ = true;
+        return;
+    }
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();
@@ -547,7 +601,7 @@ void MainWindowView::applyMotion() {
     applyExplorerRowHeight();
 
     const double appear = noticeAppear_.valueAt(now);
-    noticeOpacity_->setOpacity(appear);
+    completionNotice_->setOpacity(appear);
     const bool noticeShown = appear > 0 || noticeAppear_.target() > 0;
     if (noticeShown) {
         placeCompletionNotice();
@@ -792,6 +846,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    endMapFrameWait();
     applyMotion();
     state_.disappear();
 }
@@ -829,6 +884,14 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+    // The first frame after the explorer took the new map draws it; the sidebar follows after that
+    // frame, and the rest of the window after the sidebar's.
+    if (mapFrameWait_ != MapFrameWait::none && watched == mapFrameWindow_ &&
+        event->type() == QEvent::UpdateRequest && !mapFrameStep_->isActive()) {
+        const bool drawn = mapFrameWait_ == MapFrameWait::map ? !explorer_->isRebuildPending()
+                                                              : !sidebarBinding_->isRefreshPending();
+        if (drawn) mapFrameStep_->start();
+    }
     if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
         sidebarBinding_->setAllottedHeight(sidebarHost_->height());
         sidebar_->move(0, 0);

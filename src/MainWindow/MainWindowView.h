@@ -43,6 +43,8 @@ class TreemapView;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QTimer;
+struct ScanSnapshot;
 class QToolButton;
 class SheetHost;
 class TextLine;
@@ -106,6 +108,8 @@ private:
     void refreshExplorer();
     void refreshSheets();
     void refreshCompletionNotice();
+    void awaitMapFrameIfNewSnapshot();
+    void endMapFrameWait();
     void applyExplorerRowHeight();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
@@ -128,6 +132,16 @@ private:
     // quarter of the size (the washes are soft) and drawn scaled up.
     QImage background_;
     Appearance backgroundAppearance_ = Appearance::light;
+    // A new map is shown first on its own, then the sidebar, then the rest of the window, each
+    // on the turn after the frame before it, so that no one frame draws them all while the map
+    // is costly to draw. The pointer only tells one snapshot from the next; it is never read.
+    const ScanSnapshot* shownSnapshot_ = nullptr;
+    enum class MapFrameWait { none, map, sidebar };
+    MapFrameWait mapFrameWait_ = MapFrameWait::none;
+    bool refreshHeldBack_ = false;  // a window refresh came due while waiting
+    QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
+    QTimer* mapFrameTimeout_ = nullptr;  // ends the wait when no frame comes
+    QTimer* mapFrameStep_ = nullptr;     // the next step, once the frame drawn now is done
 
     TopBar* topBar_;
     MetricCard* cards_[4] = {};
@@ -156,7 +170,6 @@ private:
     AnimatedValue gapReveal_;     // 0 … 1: how far the scan-gap banner has opened in the column
     AnimatedValue bannerReveal_;  // 0 … 1: the same for the notice banner
     AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
-    QGraphicsOpacityEffect* noticeOpacity_;
     AnimatedValue dropAppear_;  // 0 … 1: the drop overlay's opacity
     QGraphicsOpacityEffect* dropOpacity_;
     AnimationTicker::ClientId motionClient_ = 0;

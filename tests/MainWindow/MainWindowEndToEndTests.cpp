@@ -482,9 +482,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_TRUE(notice->isVisible());
     // It fades in while dropping into place, then rests.
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
-    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect());
-    ASSERT_NE(opacity, nullptr);
-    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(notice->opacity(), 1.0);
     EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));  // the window beneath stays usable
     EXPECT_EQ(notice->y(), 63);
     EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
