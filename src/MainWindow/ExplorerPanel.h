@@ -55,6 +55,8 @@ class CoalescedRefresh;
 class ExplorerPanel : public QWidget {
     Q_OBJECT
 public:
+    // The card's rounded corners; inside them it is filled with the opaque surface colour.
+    static constexpr int kCornerRadius = 13;
     ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEnvironment environment = {},
                   QWidget* parent = nullptr);
     ~ExplorerPanel() override;

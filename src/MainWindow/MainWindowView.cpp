@@ -834,6 +834,17 @@ void MainWindowView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The explorer card fills its inside, all but its rounded corners, with its opaque surface:
+    // the background is not drawn there (it is most of what repaints while the map moves). One
+    // scaled draw clipped, so each pixel drawn is what it was.
+    QRegion region = event->region();
+    if (explorer_->isVisible()) {
+        const QRect card(explorer_->mapTo(this, QPoint(0, 0)), explorer_->size());
+        const int corner = ExplorerPanel::kCornerRadius;
+        region -= QRegion(card.adjusted(corner, 0, -corner, 0)).united(card.adjusted(0, corner, 0, -corner));
+        if (region.isEmpty()) return;
+        painter.setClipRegion(region);
+    }
     const QRectF target(event->rect());
     painter.drawImage(target, background_,
                       QRectF(target.topLeft() * kScale, target.size() * kScale));
