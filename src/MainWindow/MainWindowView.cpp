@@ -273,14 +273,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     mapFrameStep_ = new QTimer(this);
     mapFrameStep_->setSingleShot(true);
     mapFrameStep_->setInterval(0);
-    connect(mapFrameStep_, &QTimer::timeout, this, [this] {
-        if (mapFrameWait_ == MapFrameWait::map) {
-            mapFrameWait_ = MapFrameWait::sidebar;
-            sidebarBinding_->holdRefresh(false);
-        } else {
-            endMapFrameWait();
-        }
-    });
+    connect(mapFrameStep_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
@@ -303,8 +296,8 @@ void MainWindowView::awaitMapFrameIfNewSnapshot() {
     if (snapshot == shownSnapshot_) return;
     shownSnapshot_ = snapshot;
     // Hidden, nothing is painted, so nothing waits.
-    if (!snapshot || mapFrameWait_ != MapFrameWait::none || !isVisible()) return;
-    mapFrameWait_ = MapFrameWait::map;
+    if (!snapshot || mapFrameWait_ || !isVisible()) return;
+    mapFrameWait_ = true;
     sidebarBinding_->holdRefresh(true);
     mapFrameWindow_ = window();
     mapFrameWindow_->installEventFilter(this);
@@ -312,8 +305,8 @@ void MainWindowView::awaitMapFrameIfNewSnapshot() {
 }
 
 void MainWindowView::endMapFrameWait() {
-    if (mapFrameWait_ == MapFrameWait::none) return;
-    mapFrameWait_ = MapFrameWait::none;
+    if (!mapFrameWait_) return;
+    mapFrameWait_ = false;
     mapFrameTimeout_->stop();
     mapFrameStep_->stop();
     if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);
@@ -327,7 +320,7 @@ void MainWindowView::endMapFrameWait() {
 }
 
 void MainWindowView::refresh() {
-    if (mapFrameWait_ != MapFrameWait::none) {
+    if (mapFrameWait_) {
         refreshHeldBack_ = true;
         return;
     }
@@ -895,13 +888,10 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
-    // The first frame after the explorer took the new map draws it; the sidebar follows after that
-    // frame, and the rest of the window after the sidebar's.
-    if (mapFrameWait_ != MapFrameWait::none && watched == mapFrameWindow_ &&
-        event->type() == QEvent::UpdateRequest && !mapFrameStep_->isActive()) {
-        const bool drawn = mapFrameWait_ == MapFrameWait::map ? !explorer_->isRebuildPending()
-                                                              : !sidebarBinding_->isRefreshPending();
-        if (drawn) mapFrameStep_->start();
+    // The first frame after the explorer took the new map draws it; the rest follows after it.
+    if (mapFrameWait_ && watched == mapFrameWindow_ && event->type() == QEvent::UpdateRequest &&
+        !explorer_->isRebuildPending()) {
+        mapFrameStep_->start();
     }
     if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
         sidebarBinding_->setAllottedHeight(sidebarHost_->height());

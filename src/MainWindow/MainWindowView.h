@@ -132,16 +132,15 @@ private:
     // quarter of the size (the washes are soft) and drawn scaled up.
     QImage background_;
     Appearance backgroundAppearance_ = Appearance::light;
-    // A new map is shown first on its own, then the sidebar, then the rest of the window, each
-    // on the turn after the frame before it, so that no one frame draws them all while the map
-    // is costly to draw. The pointer only tells one snapshot from the next; it is never read.
+    // A new map is shown first on its own: the window's and the sidebar's refreshes for it wait
+    // until after the frame that draws it, so that one frame does not draw them all while the
+    // map is costly to draw. The pointer only tells one snapshot from the next; it is never read.
     const ScanSnapshot* shownSnapshot_ = nullptr;
-    enum class MapFrameWait { none, map, sidebar };
-    MapFrameWait mapFrameWait_ = MapFrameWait::none;
+    bool mapFrameWait_ = false;
     bool refreshHeldBack_ = false;  // a window refresh came due while waiting
     QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
     QTimer* mapFrameTimeout_ = nullptr;  // ends the wait when no frame comes
-    QTimer* mapFrameStep_ = nullptr;     // the next step, once the frame drawn now is done
+    QTimer* mapFrameStep_ = nullptr;     // ends the wait once the frame drawn now is done
 
     TopBar* topBar_;
     MetricCard* cards_[4] = {};

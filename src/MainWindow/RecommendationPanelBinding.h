@@ -45,7 +45,6 @@ public:
     int refreshCount() const { return refresh_.count(); }
     // While held, a refresh due on the next turn waits; releasing runs it on the turn after.
     void holdRefresh(bool held);
-    bool isRefreshPending() const { return refresh_.isPending(); }
 
 private:
     void refresh();
