@@ -81,6 +81,8 @@ public:
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
     // True while anything in the window moves: the sidebar, a banner, the completion notice or the drop overlay.
     bool isAnimating() const { return motionClient_ != 0; }
+    // True while the refreshes for a new map wait for the frame that draws it.
+    bool isWaitingForMapFrame() const { return mapFrameWait_; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refresh_.count(); }
     // The panels' own counts of their rebuilds.
