@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 #include <cmath>
+#include <limits>
 
 namespace MapPainting {
 
@@ -190,20 +191,17 @@ std::optional<std::pair<double, double>> middleRows(const QRectF& rect, double c
 
 }  // namespace
 
-QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
-    if (const auto rows = middleRows(rect, cornerRadius, area)) {
-        QPainterPath band;
-        band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
-        return band;
-    }
+namespace {
+
+// The rounded rectangle cut straight at the rows `from` and `to` where they cross its straight
+// middle; an end whose rounded corners the rows reach is kept whole.
+QPainterPath roundedRectRows(const QRectF& rect, double cornerRadius, double from, double to) {
     const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    // An end whose rounded corners the rows reach is kept whole; past the rows, the shape is cut
-    // straight, out of sight.
-    const bool top = area.isEmpty() || area.top() - 2 < rect.top() + r;
-    const bool bottom = area.isEmpty() || area.bottom() + 2 > rect.bottom() - r;
+    const bool top = from < rect.top() + r;
+    const bool bottom = to > rect.bottom() - r;
     if (top && bottom) return Painting::roundedRect(rect, cornerRadius);
-    const double y0 = top ? rect.top() : area.top() - 2;
-    const double y1 = bottom ? rect.bottom() : area.bottom() + 2;
+    const double y0 = top ? rect.top() : from;
+    const double y1 = bottom ? rect.bottom() : to;
     QPainterPath path;
     if (y1 <= y0) return path;
     const double x0 = rect.left();
@@ -229,20 +227,92 @@ QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QR
     return path;
 }
 
+constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+
+// The rows a fill within `area` needs, a little widened; all of them when `area` is empty.
+std::pair<double, double> rowsOf(const QRectF& area) {
+    if (area.isEmpty()) return {-kNoEnd, kNoEnd};
+    return {area.top() - 2, area.bottom() + 2};
+}
+
+}  // namespace
+
+QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
+    if (const auto rows = middleRows(rect, cornerRadius, area)) {
+        QPainterPath band;
+        band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
+        return band;
+    }
+    const auto [from, to] = rowsOf(area);
+    return roundedRectRows(rect, cornerRadius, from, to);
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QBrush& brush,
+                     double width, const QRectF& area) {
+    if (rect.isEmpty()) return;
+    const bool solid = width <= 0 || rect.width() <= 2 * width || rect.height() <= 2 * width;
+    const QRectF inner = rect.adjusted(width, width, -width, -width);
+    // The shape between the rows `from` and `to`: the band, its inner outline the other way round,
+    // so that it stays a band under either fill rule (a perspective transform, as for a leaning
+    // tile, does not keep the even-odd rule).
+    const auto between = [&](double from, double to) {
+        QPainterPath path = roundedRectRows(rect, cornerRadius, from, to);
+        if (!solid) {
+            path.addPath(roundedRectRows(inner, std::max(0.0, cornerRadius - width), from, to).toReversed());
+            path.setFillRule(Qt::OddEvenFill);
+        }
+        return path;
+    };
+    const auto [from, to] = rowsOf(area);
+    const QTransform device = painter.deviceTransform();
+    const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    // Past this far from either end, the band's rows (the inner outline's corners included)
+    // cross only its straight sides.
+    const double reach = solid ? r : std::max(r, width);
+    double topCut = 0;
+    double bottomCut = 0;
+    const bool upright = device.type() <= QTransform::TxScale && device.m22() > 0;
+    if (upright) {
+        // Cut at device rows: each pixel is filled once, by an end or by the middle.
+        const double scale = device.m22();
+        const double shift = device.dy();
+        topCut = (std::ceil((rect.top() + reach) * scale + shift) - shift) / scale;
+        bottomCut = (std::floor((rect.bottom() - reach) * scale + shift) - shift) / scale;
+    }
+    if (!upright || topCut >= bottomCut) {
+        if (const auto rows = middleRows(rect, cornerRadius, area); rows && (solid || rect.width() > 2 * width)) {
+            const double h = rows->second - rows->first;
+            if (solid) {
+                painter.fillRect(QRectF(rect.left(), rows->first, rect.width(), h), brush);
+            } else {
+                painter.fillRect(QRectF(rect.left(), rows->first, width, h), brush);
+                painter.fillRect(QRectF(rect.right() - width, rows->first, width, h), brush);
+            }
+            return;
+        }
+        painter.fillPath(between(from, to), brush);
+        return;
+    }
+    // The rasterizer walks an outline's whole height again for every few dozen rows it fills: the
+    // ends are outlines of a few rows, the straight middle between them plain rectangles.
+    if (from < topCut) painter.fillPath(between(-kNoEnd, topCut), brush);
+    if (to > bottomCut) painter.fillPath(between(bottomCut, kNoEnd), brush);
+    const double top = std::max(topCut, from);
+    const double bottom = std::min(bottomCut, to);
+    if (bottom <= top) return;
+    if (solid) {
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), brush);
+    } else {
+        painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
+        painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
+    }
+}
+
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
                      const QBrush& brush, const QRectF& area) {
     if (width <= 0 || rect.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const auto rows = middleRows(rect, cornerRadius, area); rows && rect.width() > 2 * width) {
-        // Within the straight middle the band is its two sides: the same pixels, for those rows.
-        const double top = rows->first;
-        const double bottom = rows->second;
-        painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
-        painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
-        painter.restore();
-        return;
-    }
     if (width <= 1 && area.isEmpty()) {
         // A hairline is drawn along the band's middle by the rasterizer's line drawing, which costs
         // a fraction of a fill on one thread. It blends pixel by pixel, though, and in a picture
@@ -253,14 +323,7 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         painter.drawPath(Painting::roundedRect(rect.adjusted(half, half, -half, -half),
                                                std::max(0.0, cornerRadius - half)));
     } else {
-        QPainterPath band = roundedRectWithin(rect, cornerRadius, area);
-        const QRectF inner = rect.adjusted(width, width, -width, -width);
-        if (inner.width() > 0 && inner.height() > 0)
-            band.addPath(roundedRectWithin(inner, std::max(0.0, cornerRadius - width), area).toReversed());
-        // The inner outline runs the other way round, so the band stays a band under either fill
-        // rule (a perspective transform, as for a leaning tile, does not keep the even-odd rule).
-        band.setFillRule(Qt::OddEvenFill);
-        painter.fillPath(band, brush);
+        fillRoundedRect(painter, rect, cornerRadius, brush, width, area);
     }
     painter.restore();
 }
