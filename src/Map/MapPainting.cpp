@@ -57,18 +57,118 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
     }
 }
 
+namespace {
+
+// The weight of the shadow's ring `d` points out (of `rings`), as a share of its colour.
+double ringWeight(double d, double radius) {
+    const double sigma = radius / 2;
+    return 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
+}
+
+// One device row of the shadow's rings beside a straight side, from the device column `first`:
+// the side at device column `side` (a fraction), the rings `step` device pixels wide each,
+// reaching left of it (`leftward`) or right. What the rings' fills give those pixels, to rounding.
+QImage sideRow(int first, int columns, double side, double step, bool leftward, const QColor& colour, double radius,
+               int rings) {
+    // A channel times a share out of 255, rounded as the raster painter's blends round it.
+    const auto times = [](uint value, uint share) {
+        const uint t = value * share + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
+    const auto scaled = [&](QRgb pixel, uint share) {
+        return qRgba(static_cast<int>(times(qRed(pixel), share)), static_cast<int>(times(qGreen(pixel), share)),
+                     static_cast<int>(times(qBlue(pixel), share)), static_cast<int>(times(qAlpha(pixel), share)));
+    };
+    std::vector<QRgb> ringColours;
+    for (int i = 0; i < rings; ++i)
+        ringColours.push_back(qPremultiply(Painting::withOpacity(colour, ringWeight(i + 1, radius)).rgba()));
+    QImage row(columns, 1, QImage::Format_ARGB32_Premultiplied);
+    auto* pixels = reinterpret_cast<QRgb*>(row.scanLine(0));
+    for (int c = 0; c < columns; ++c) {
+        const double x0 = first + c;
+        QRgb pixel = 0;
+        // In drawing order, innermost first, each laid over what is there.
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 1;
+            const double from = leftward ? side - d * step : side + (d - 1) * step;
+            const double covered = std::clamp(std::min(x0 + 1, from + step) - std::max(x0, from), 0.0, 1.0);
+            const uint coverage = static_cast<uint>(std::lround(covered * 255));
+            if (coverage == 0) continue;
+            const QRgb ring = coverage < 255 ? scaled(ringColours[static_cast<size_t>(i)], coverage)
+                                             : ringColours[static_cast<size_t>(i)];
+            const QRgb under = scaled(pixel, 255 - static_cast<uint>(qAlpha(ring)));
+            pixel = qRgba(qRed(ring) + qRed(under), qGreen(ring) + qGreen(under), qBlue(ring) + qBlue(under),
+                          qAlpha(ring) + qAlpha(under));
+        }
+        pixels[c] = pixel;
+    }
+    return row;
+}
+
+}  // namespace
+
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                      double radius, const QPointF& offset, const QRectF& area) {
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
-    const double sigma = radius / 2;
     const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
     const QRectF moved = rect.translated(offset);
-    for (int i = 0; i < rings; ++i) {
-        const double d = i + 1;
-        const double weight = 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
-        fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
-                        Painting::withOpacity(colour, weight), area);
+    const auto ringsWithin = [&](const QRectF& rows) {
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 1;
+            fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
+                            Painting::withOpacity(colour, ringWeight(d, radius)), rows);
+        }
+    };
+    // Within a band of a picture, on an upright painter, the rows where every ring crosses only
+    // the straight sides (every ring's corners end as far in from the shape's ends as its own)
+    // are one row of pixels a side, repeated: drawn once, then stretched over them.
+    const QTransform device = painter.deviceTransform();
+    const bool upright = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0;
+    const double r = cornerRadius;
+    if (area.isEmpty() || !upright || r < 0 || r > std::min(rect.width(), rect.height()) / 2) {
+        ringsWithin(area);
+        return;
     }
+    const double sx = device.m11();
+    const double sy = device.m22();
+    const double dx = device.dx();
+    const double dy = device.dy();
+    const int top = std::max(static_cast<int>(std::ceil((moved.top() + r) * sy + dy)),
+                             static_cast<int>(std::floor((area.top() - 2) * sy + dy)));
+    const int bottom = std::min(static_cast<int>(std::floor((moved.bottom() - r) * sy + dy)),
+                                static_cast<int>(std::ceil((area.bottom() + 2) * sy + dy)));
+    const double left = moved.left() * sx + dx;
+    const double right = moved.right() * sx + dx;
+    const int leftFirst = static_cast<int>(std::floor(left - rings * sx));
+    const int leftEnd = static_cast<int>(std::ceil(left));
+    const int rightFirst = static_cast<int>(std::floor(right));
+    const int rightEnd = static_cast<int>(std::ceil(right + rings * sx));
+    if (bottom <= top || rightFirst < leftEnd) {
+        ringsWithin(area);
+        return;
+    }
+    const QTransform back = device.inverted();
+    const double topRow = back.map(QPointF(0, top)).y();
+    const double bottomRow = back.map(QPointF(0, bottom)).y();
+    const QRectF reach = moved.adjusted(-rings - 2, 0, rings + 2, 0);
+    // Above and below those rows, the rings as they are, cut there.
+    for (const auto& [from, to] : {std::pair(area.top() - 2, topRow), std::pair(bottomRow, area.bottom() + 2)}) {
+        if (to <= from) continue;
+        painter.save();
+        const QRectF rows(reach.left(), from, reach.width(), to - from);
+        painter.setClipRect(rows, Qt::IntersectClip);
+        ringsWithin(rows);
+        painter.restore();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto stretch = [&](int first, int end, double side, bool leftward) {
+        const QImage row = sideRow(first, end - first, side, sx, leftward, colour, radius, rings);
+        painter.drawImage(back.mapRect(QRectF(first, top, end - first, bottom - top)), row);
+    };
+    stretch(leftFirst, leftEnd, left, true);
+    stretch(rightFirst, rightEnd, right, false);
+    painter.restore();
 }
 
 void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
