@@ -12,7 +12,7 @@
 //   pointer comes in, moves about the slice while it lifts, goes on to the next slice (the first
 //   one springs back as the second lifts) and leaves; each frame paints the ring and the list's
 //   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
-//   <= 2 ms). Shadows are cleared from the cache at the start of each run, as on a first hover.
+//   <= 2 ms). Shadows are cleared from the caches at the start of each run, as on a first hover.
 // The figures at twice the density come from a second run of this program on a screen of that
 // density (QT_SCALE_FACTOR=2), which it starts itself: a widget of the usual density rendered into
 // an image of twice it would draw its cached pictures at the usual density and scale them up.
@@ -35,10 +35,13 @@
 #include <vector>
 
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/OrbitMap/OrbitRingRaster.h"
 #include "Platform/Settings.h"
 #include "SyntheticScanTree.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PaintedRowList.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -221,6 +224,7 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     FrameTimes frames, moves;
     for (auto _ : state) {
         QPixmapCache::clear();
+        Painting::clearShadows();
         std::optional<std::string> lastHovered;
         QRegion rows;
         for (const QPointF& point : path) {
@@ -247,6 +251,27 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
 }
 
+// A breakdown of the first paint: the resting ring's picture alone (400 slices, largest first,
+// at the card's diameter), from its start on the pool to the finished picture.
+void BM_OrbitRestingRing(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    Card card;
+    const double d = card.view.layout().diameter;
+    std::vector<OrbitRingRaster::Slice> slices;
+    for (const OrbitItem& item : card.view.items()) {
+        const bool inspected = item.node->id() == card.inputs.emphasis.inspectedNodeID;
+        slices.push_back({item.start, item.end, 1, Theme::categoryFill(item.node->category),
+                          Theme::categoryInk(item.node->category), Painting::withOpacity(Theme::surface(), 0.28),
+                          QPen(Painting::withOpacity(Theme::categoryInk(item.node->category), inspected ? 1 : 0.28),
+                               inspected ? 3 : 1)});
+    }
+    for (auto _ : state) {
+        const QImage picture = OrbitRingRaster::start(slices, d, ratio)();
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.SetLabel(goalLabel("part of the first paint", ratio));
+}
+
 // The benchmarks at `density`, the screen's.
 void registerAt(int density) {
     const bool usual = density == 1;
@@ -257,6 +282,11 @@ void registerAt(int density) {
         ->Arg(2)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OrbitRestingRing", BM_OrbitRestingRing)
+        ->ArgName("ratio")
+        ->Arg(density)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_OrbitCardPaintParts", BM_OrbitCardPaintParts)
         ->ArgName("ratio")
         ->Arg(density)

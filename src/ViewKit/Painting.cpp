@@ -3,13 +3,17 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QPixmap>
-#include <QPixmapCache>
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -218,23 +222,114 @@ AlphaPlane coarseAlpha(const QImage& silhouette, const ShadowGrid& grid) {
     return plane;
 }
 
+// Blurred shadows by key, drawn by any thread: each is worked out once, by the thread that
+// asks first, while others asking for it wait; the oldest go when they take too much room.
+class ShadowCache {
+public:
+    static ShadowCache& instance() {
+        static ShadowCache cache;
+        return cache;
+    }
+
+    QImage image(const QString& key, const std::function<QImage()>& make) {
+        std::shared_ptr<Slot> slot;
+        bool mine = false;
+        {
+            const QMutexLocker lock(&mutex_);
+            std::shared_ptr<Slot>& found = slots_[key];
+            if (!found) {
+                found = std::make_shared<Slot>();
+                order_.push_back(key);
+                mine = true;
+            }
+            slot = found;
+        }
+        if (!mine) {
+            const QMutexLocker lock(&slot->mutex);
+            while (!slot->ready)
+                slot->done.wait(&slot->mutex);
+            return slot->image;
+        }
+        QImage made = make();
+        {
+            const QMutexLocker lock(&slot->mutex);
+            slot->image = made;
+            slot->ready = true;
+            slot->done.wakeAll();
+        }
+        const QMutexLocker lock(&mutex_);
+        // Forgotten meanwhile: kept by those who asked for it only.
+        const auto kept = slots_.find(key);
+        if (kept == slots_.end() || kept->get() != slot.get()) return made;
+        bytes_ += made.sizeInBytes();
+        sizes_[key] = made.sizeInBytes();
+        // The oldest ready ones go first; one being worked out stays.
+        for (auto it = order_.begin(); bytes_ > kLimit && it != order_.end();) {
+            const auto entry = slots_.find(*it);
+            if (*it == key || entry == slots_.end() || !sizes_.contains(*it)) {
+                ++it;
+                continue;
+            }
+            bytes_ -= sizes_.take(*it);
+            slots_.erase(entry);
+            it = order_.erase(it);
+        }
+        return made;
+    }
+
+    bool contains(const QString& key) {
+        const QMutexLocker lock(&mutex_);
+        return slots_.contains(key);
+    }
+
+    void clear() {
+        const QMutexLocker lock(&mutex_);
+        // Shadows still being worked out finish into slots no longer listed.
+        slots_.clear();
+        sizes_.clear();
+        order_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    static constexpr qint64 kLimit = 16 * 1024 * 1024;
+    struct Slot {
+        QMutex mutex;
+        QWaitCondition done;
+        bool ready = false;
+        QImage image;
+    };
+    QMutex mutex_;
+    QHash<QString, std::shared_ptr<Slot>> slots_;
+    QHash<QString, qint64> sizes_;
+    std::list<QString> order_;
+    qint64 bytes_ = 0;
+};
+
+QString blurredKey(const QString& key, const QColor& colour, double radius) {
+    return key + QLatin1Char('|') + QString::number(colour.rgb()) + QLatin1Char('|') + QString::number(radius);
+}
+
+// The silhouette that `makeSilhouette` gives on the grid, blurred and tinted (at full opacity),
+// from the cache or made now.
+QImage blurred(const QString& key, double ratio, const QColor& colour, double radius,
+               const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
+    const ShadowGrid grid(std::max(radius, 0.0) / 2 * ratio);
+    return ShadowCache::instance().image(blurredKey(key, colour, radius), [&] {
+        AlphaPlane plane = makeSilhouette(grid);
+        blurPlane(plane, grid.gridSigma);
+        return tintedStretched(plane, grid.scale, colour);
+    });
+}
+
 // Draws the silhouette that `makeSilhouette` gives on the grid, blurred and tinted, with its
 // top-left corner (margin aside) at `topLeft`. The result is cached under `key` with the colour
 // at full opacity and the radius; the colour's own opacity goes to the painter, so a shadow
 // fading in or out is blurred once.
 void drawBlurred(QPainter& painter, const QString& key, const QPointF& topLeft, double ratio,
                  const QColor& colour, double radius, const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
-    const double sigma = std::max(radius, 0.0) / 2 * ratio;
-    const ShadowGrid grid(sigma);
-    const QString fullKey = key + QLatin1Char('|') + QString::number(colour.rgb()) + QLatin1Char('|') +
-                            QString::number(radius);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(fullKey, &pixmap)) {
-        AlphaPlane plane = makeSilhouette(grid);
-        blurPlane(plane, grid.gridSigma);
-        pixmap = QPixmap::fromImage(tintedStretched(plane, grid.scale, colour));
-        QPixmapCache::insert(fullKey, pixmap);
-    }
+    const ShadowGrid grid(std::max(radius, 0.0) / 2 * ratio);
+    const QImage image = blurred(key, ratio, colour, radius, makeSilhouette);
     QPointF at = topLeft - QPointF(grid.margin / ratio, grid.margin / ratio);
     const QTransform device = painter.deviceTransform();
     if (device.type() <= QTransform::TxScale) {
@@ -246,10 +341,46 @@ void drawBlurred(QPainter& painter, const QString& key, const QPointF& topLeft, 
     }
     const double opacity = painter.opacity();
     painter.setOpacity(opacity * colour.alphaF());
-    painter.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
-                       QRectF(pixmap.rect()));
+    painter.drawImage(QRectF(at, QSizeF(image.width() / ratio, image.height() / ratio)), image,
+                      QRectF(image.rect()));
     painter.setOpacity(opacity);
 }
+
+// A shape's shadow: its key and the shape moved to whole device pixels at the origin, which
+// keeps the cached picture valid wherever it is drawn.
+struct ShapeShadow {
+    ShapeShadow(const QPainterPath& shape, double ratio) {
+        const QRectF bounds = shape.boundingRect();
+        origin = QPointF(std::floor(bounds.left() * ratio) / ratio, std::floor(bounds.top() * ratio) / ratio);
+        local = shape.translated(-origin);
+        key = QStringLiteral("shadow|") + QString::number(shapeKey(local)) + QLatin1Char('|') + QString::number(ratio);
+    }
+
+    // Drawn straight onto the grid: the antialiased fill is the average over each cell.
+    AlphaPlane silhouette(const ShadowGrid& grid, double ratio) const {
+        const QRectF localBounds = local.boundingRect();
+        const int width = std::max(1, int(std::ceil(localBounds.right() * ratio)) + 1);
+        const int height = std::max(1, int(std::ceil(localBounds.bottom() * ratio)) + 1);
+        AlphaPlane plane(grid.cells(width), grid.cells(height));
+        QImage image(plane.width, plane.height, QImage::Format_Alpha8);
+        image.fill(0);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(1.0 / grid.scale, 1.0 / grid.scale);
+            p.translate(grid.margin, grid.margin);
+            p.scale(ratio, ratio);
+            p.fillPath(local, Qt::black);
+        }
+        for (int y = 0; y < plane.height; ++y)
+            std::copy_n(image.constScanLine(y), plane.width, plane.row(y));
+        return plane;
+    }
+
+    QPointF origin;
+    QPainterPath local;
+    QString key;
+};
 
 }  // namespace
 
@@ -619,32 +750,26 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
                 const QPointF& offset) {
     if (shape.isEmpty() || colour.alpha() == 0) return;
     const double ratio = ratioOf(painter);
-    const QRectF bounds = shape.boundingRect();
-    // Whole device pixels at the origin keep the cached picture valid wherever it is drawn.
-    const QPointF origin(std::floor(bounds.left() * ratio) / ratio, std::floor(bounds.top() * ratio) / ratio);
-    const QPainterPath local = shape.translated(-origin);
-    const QString key = QStringLiteral("shadow|") + QString::number(shapeKey(local)) + QLatin1Char('|') +
-                        QString::number(ratio);
-    drawBlurred(painter, key, origin + offset, ratio, colour, radius, [&](const ShadowGrid& grid) {
-        // Drawn straight onto the grid: the antialiased fill is the average over each cell.
-        const QRectF localBounds = local.boundingRect();
-        const int width = std::max(1, int(std::ceil(localBounds.right() * ratio)) + 1);
-        const int height = std::max(1, int(std::ceil(localBounds.bottom() * ratio)) + 1);
-        AlphaPlane plane(grid.cells(width), grid.cells(height));
-        QImage silhouette(plane.width, plane.height, QImage::Format_Alpha8);
-        silhouette.fill(0);
-        {
-            QPainter p(&silhouette);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(1.0 / grid.scale, 1.0 / grid.scale);
-            p.translate(grid.margin, grid.margin);
-            p.scale(ratio, ratio);
-            p.fillPath(local, Qt::black);
-        }
-        for (int y = 0; y < plane.height; ++y)
-            std::copy_n(silhouette.constScanLine(y), plane.width, plane.row(y));
-        return plane;
+    const ShapeShadow shadow(shape, ratio);
+    drawBlurred(painter, shadow.key, shadow.origin + offset, ratio, colour, radius,
+                [&](const ShadowGrid& grid) { return shadow.silhouette(grid, ratio); });
+}
+
+void prepareShadow(const QPainterPath& shape, const QColor& colour, double radius, double ratio) {
+    if (shape.isEmpty() || colour.alpha() == 0) return;
+    auto shadow = std::make_shared<const ShapeShadow>(shape, ratio);
+    if (ShadowCache::instance().contains(blurredKey(shadow->key, colour, radius))) return;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) return;
+    // The worker owns its copy of the path: painter paths share caches between copies.
+    pool->start([shadow, colour, radius, ratio] {
+        blurred(shadow->key, ratio, colour, radius,
+                [&](const ShadowGrid& grid) { return shadow->silhouette(grid, ratio); });
     });
+}
+
+void clearShadows() {
+    ShadowCache::instance().clear();
 }
 
 void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,

@@ -1,8 +1,7 @@
 #pragma once
 // Drawing helpers the painted views share: rounded and capsule shapes, borders drawn inside a
 // shape's bounds, dash patterns given in points, and soft shadows. Sizes are logical pixels;
-// everything draws at the painter's device pixel ratio. GUI thread only (the shadow cache is a
-// QPixmapCache).
+// everything draws at the painter's device pixel ratio. Any thread that paints into a QImage.
 
 #include <QColor>
 #include <QImage>
@@ -73,6 +72,11 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
 // its top-left corner at `topLeft` in logical pixels.
 void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,
                 double radius, const QPointF& offset = {});
+// Works out the shadow drawShadow() draws for `shape` (in a painter's coordinates at `ratio`) on
+// a pool thread, started now, so that the frame that draws it finds it done or under way.
+void prepareShadow(const QPainterPath& shape, const QColor& colour, double radius, double ratio);
+// Forgets the shadows worked out so far (as on a first hover).
+void clearShadows();
 
 // Small shapes drawn again and again alike (a list row's swatch): painted once per `key`, device
 // pixel ratio, opacity and spot within a device pixel into a little image, then copied in place.

@@ -6,6 +6,7 @@
 
 #include "ViewKit/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/OrbitMap/OrbitRingRaster.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/PaintedRowList.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +40,6 @@ inline constexpr double kBleed = 16;
 inline constexpr double kSweepDelay = 0.016;
 inline constexpr double kSweepDuration = 0.28;
 inline constexpr double kCentreDiscRatio = 0.46;
-// Slices narrower than this (points along the outer edge) are drawn as fill and outline only.
-inline constexpr double kSliver = 2;
 
 inline const Animation kSliceSpan = Animation::house(0.28);
 inline const Animation kSliceHover = Animation::springy(0.28, 0.82);
@@ -150,11 +150,13 @@ private:
     // Draws a slice whose body is `body` (its shapes' own, or the same built anew on a thread
     // that must not share the path).
     static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
+    static OrbitRingRaster::Slice sliceOf(const Shapes& shapes);
     // A slice on the move: its picture is started on the pool before the picture at rest is
     // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
     // than a scale, the slice drawn in place).
     struct MovingPicture {
-        std::shared_ptr<PoolPainting::LayeredPicture> drawing;
+        // Waits for the picture.
+        std::function<QImage()> drawing;
         // Where the picture goes, in the painter's coordinates.
         QPointF topLeft;
     };
@@ -175,8 +177,8 @@ private:
     // The resting slices as they are now, and their picture started on the pool's threads.
     std::vector<Shapes> restingShapes() const;
     LayerKey restingKey(double ratio) const;
-    static std::shared_ptr<PoolPainting::LayeredPicture> startPicture(std::vector<Shapes> shapes, double diameter,
-                                                                      double ratio);
+    // The returned function waits for the picture.
+    static std::function<QImage()> startPicture(std::vector<Shapes> shapes, double diameter, double ratio);
 
     // The part of the resting picture under the moving slices, their resting places cleared,
     // kept while the same slices move over the same picture: a frame then draws the picture
@@ -197,10 +199,22 @@ private:
     // The part of `layer` (its top left at the square's) under `places`, with the places cleared
     // and, when given, the bands under it.
     static ClearedPart clearedPart(const QImage& layer, const Picture* bands, const std::vector<QPainterPath>& places);
+    // The same part drawn anew on the pool where the moving slices' `spans` lie, from `rest`,
+    // the slices at rest but for the moving ones; elsewhere it is `picture`'s (whose top left
+    // lies at `pictureTopLeft`). Started at once; the returned function waits for it. Slices the
+    // pool cannot rasterize are cleared out of `layer` instead.
+    static std::function<ClearedPart()> startClearedPart(const QImage& layer, const Picture* bands,
+                                                         const std::vector<QPainterPath>& places,
+                                                         std::vector<Shapes> rest, double diameter,
+                                                         const std::vector<OrbitRingRaster::Span>& spans,
+                                                         const QImage& picture, const QPointF& pictureTopLeft);
     // Draws `image` with its top left at `topLeft` but for where `part` goes, and `part` there.
     static void drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft, const ClearedPart& part);
 
     QImage layer_;
+    // The slices the picture shows, and those of the picture under way.
+    std::vector<Shapes> layerShapes_;
+    std::vector<Shapes> pendingShapes_;
     LayerKey layerKey_;
     // Counts the pictures drawn, so what is made from one knows it.
     quint64 layerSerial_ = 0;
@@ -209,7 +223,7 @@ private:
     QImage rest_;
     std::pair<quint64, std::tuple<double, double, int, bool>> restKey_;
     // The picture for the newest inputs, started as they arrived.
-    std::shared_ptr<PoolPainting::LayeredPicture> pending_;
+    std::function<QImage()> pending_;
     LayerKey pendingKey_;
     Picture bands_;
     Picture disc_;

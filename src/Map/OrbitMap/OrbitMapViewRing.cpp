@@ -3,6 +3,7 @@
 #include "ViewKit/Theme.h"
 #include "Map/MapPaintColors.h"
 #include "Map/MapTexts.h"
+#include "Map/OrbitMap/OrbitRingRaster.h"
 #include "Map/SearchHighlightedName.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimationDriver.h"
@@ -38,6 +39,9 @@
 using namespace OrbitMapViewParts;
 
 namespace {
+
+// A lifted slice's shadow: blur radius (points) in its ink colour.
+constexpr double kSliceShadowRadius = 8;
 
 double ratioOf(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -313,29 +317,16 @@ std::optional<OrbitMapView::Ring::Shapes> OrbitMapView::Ring::shapesOf(const Orb
                   MapPaintColors::pen(look.outline, category, view_.inputs_.emphasis.spotlightColor)};
 }
 
+OrbitRingRaster::Slice OrbitMapView::Ring::sliceOf(const Shapes& shapes) {
+    return {shapes.start, shapes.look.visibleEnd, shapes.opacity, shapes.fill, shapes.ink, shapes.innerBand,
+            shapes.outline};
+}
+
 void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body,
                                      double d) {
-    const QRectF square(0, 0, d, d);
-    const OrbitSliceLook& look = shapes.look;
     painter.save();
-    painter.translate(look.offset);
-    painter.setOpacity(shapes.opacity);
-    // A sliver a couple of points wide is all outline: its shading and bands would not show.
-    const double width =
-        2 * std::numbers::pi * OrbitGeometry::ringRadius(square) * (look.visibleEnd - shapes.start);
-    if (width < kSliver) {
-        painter.fillPath(body, shapes.fill);
-    } else {
-        // The category's fill as a gentle top-to-bottom gradient across the ring.
-        QLinearGradient gradient(0, 0, 0, d);
-        gradient.setColorAt(0, shapes.fill.lighter(106));
-        gradient.setColorAt(1, shapes.fill.darker(106));
-        painter.fillPath(body, gradient);
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.52, 0.56}.path(square), shapes.innerBand);
-        painter.fillPath(OrbitSector{shapes.start, look.visibleEnd, 0.97, 1.0}.path(square),
-                         Painting::withOpacity(shapes.ink, 0.09));
-    }
-    Painting::strokeFast(painter, body, shapes.outline);
+    painter.translate(shapes.look.offset);
+    OrbitRingRaster::paint(painter, sliceOf(shapes), body, d);
     painter.restore();
 }
 
@@ -351,6 +342,8 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
     if (device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio) ||
         !qFuzzyCompare(device.m22(), ratio))
         return {};
+    // Its shadow, blurred on the pool meanwhile the first time.
+    if (shapes.look.shadowOpacity > 0) Painting::prepareShadow(shapes.body, shapes.ink, kSliceShadowRadius, ratio);
     const double margin = shapes.outline.widthF() / 2 + 1;
     const QRectF bounds =
         shapes.body.boundingRect().translated(shapes.look.offset).adjusted(-margin, -margin, margin, margin);
@@ -358,9 +351,16 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
     const QRect pixels = device.mapRect(bounds).toAlignedRect();
     MovingPicture moving;
     moving.topLeft = device.inverted().map(QPointF(pixels.topLeft()));
+    const OrbitRingRaster::Slice slice = sliceOf(shapes);
+    if (OrbitRingRaster::rasterizes({slice})) {
+        // The slice moved by its offset is the square moved the other way.
+        moving.drawing = OrbitRingRaster::start({slice}, d, ratio, pixels.size(), moving.topLeft - shapes.look.offset,
+                                                {}, {}, {});
+        return moving;
+    }
     const QSizeF size = QSizeF(pixels.size()) / ratio;
     // The pool thread draws from its own copy, with its own paths: painter paths share caches.
-    moving.drawing = PoolPainting::LayeredPicture::start(
+    auto drawing = PoolPainting::LayeredPicture::start(
         pixels.size(), ratio, {QRectF(QPointF(0, 0), size)},
         [shapes, d, topLeft = moving.topLeft](QPainter& p, int) {
             p.setRenderHint(QPainter::Antialiasing);
@@ -368,6 +368,7 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
             paintShapes(p, shapes, OrbitSector{shapes.start, shapes.look.visibleEnd, 0.52, 1.0}.path(QRectF(0, 0, d, d)),
                         d);
         });
+    moving.drawing = [drawing] { return drawing->wait(); };
     return moving;
 }
 
@@ -377,12 +378,12 @@ void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, c
         painter.save();
         painter.translate(look.offset);
         painter.setOpacity(shapes.opacity);
-        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity), 8,
-                             QPointF(0, 4));
+        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity),
+                             kSliceShadowRadius, QPointF(0, 4));
         painter.restore();
     }
     if (moving.drawing)
-        painter.drawImage(moving.topLeft, moving.drawing->wait());
+        painter.drawImage(moving.topLeft, moving.drawing());
     else
         paintShapes(painter, shapes, shapes.body, d);
 }
@@ -404,8 +405,13 @@ OrbitMapView::Ring::LayerKey OrbitMapView::Ring::restingKey(double ratio) const 
     return LayerKey{diameter(), ratio, view_.layerRevision_, 1.0, Theme::appearance()};
 }
 
-std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes,
-                                                                               double d, double ratio) {
+std::function<QImage()> OrbitMapView::Ring::startPicture(std::vector<Shapes> shapes, double d, double ratio) {
+    std::vector<OrbitRingRaster::Slice> slices;
+    slices.reserve(shapes.size());
+    for (const Shapes& slice : shapes)
+        slices.push_back(sliceOf(slice));
+    if (OrbitRingRaster::rasterizes(slices)) return OrbitRingRaster::start(std::move(slices), d, ratio);
+    // Dashed outlines, or spans out of order while they move: drawn with the painter.
     const QRectF square(0, 0, d, d);
     // Each slice's place, and its drawing work: a fixed part per slice, one per row it spans
     // and one per sixteen pixels it fills (its fills cost the most, with slivers and outlines).
@@ -437,7 +443,7 @@ std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(s
     }
     auto drawn = std::make_shared<const std::vector<Shapes>>(std::move(shapes));
     const int side = static_cast<int>(std::ceil(d * ratio));
-    return PoolPainting::LayeredPicture::start(
+    auto picture = PoolPainting::LayeredPicture::start(
         QSize(side, side), ratio, std::move(bounds), [drawn, starts, d](QPainter& painter, int part) {
             painter.setRenderHint(QPainter::Antialiasing);
             const QRectF square(0, 0, d, d);
@@ -448,6 +454,7 @@ std::shared_ptr<PoolPainting::LayeredPicture> OrbitMapView::Ring::startPicture(s
                             d);
             }
         });
+    return [picture] { return picture->wait(); };
 }
 
 void OrbitMapView::Ring::startRestingPicture() {
@@ -459,7 +466,8 @@ void OrbitMapView::Ring::startRestingPicture() {
     }
     const double ratio = devicePixelRatioF();
     pendingKey_ = restingKey(ratio);
-    pending_ = startPicture(restingShapes(), diameter(), ratio);
+    pendingShapes_ = restingShapes();
+    pending_ = startPicture(pendingShapes_, diameter(), ratio);
 }
 
 OrbitMapView::Ring::ClearedPart OrbitMapView::Ring::clearedPart(const QImage& layer, const Picture* bands,
@@ -498,6 +506,39 @@ OrbitMapView::Ring::ClearedPart OrbitMapView::Ring::clearedPart(const QImage& la
         part.image = std::move(under);
     }
     return part;
+}
+
+std::function<OrbitMapView::Ring::ClearedPart()> OrbitMapView::Ring::startClearedPart(
+    const QImage& layer, const Picture* bands, const std::vector<QPainterPath>& places, std::vector<Shapes> rest,
+    double d, const std::vector<OrbitRingRaster::Span>& spans, const QImage& picture, const QPointF& pictureTopLeft) {
+    std::vector<OrbitRingRaster::Slice> slices;
+    slices.reserve(rest.size());
+    for (const Shapes& slice : rest)
+        slices.push_back(sliceOf(slice));
+    if (!OrbitRingRaster::rasterizes(slices)) {
+        return [&layer, bands, &places] { return clearedPart(layer, bands, places); };
+    }
+    const double ratio = layer.devicePixelRatio();
+    // The places with their outlines' room and a pixel for antialiasing, as clearedPart() takes.
+    QRectF bounds;
+    for (const QPainterPath& place : places)
+        bounds |= place.boundingRect();
+    const double margin = 4.5 / 2 + 1;
+    bounds.adjust(-margin, -margin, margin, margin);
+    const QRect rect = QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect() & layer.rect();
+    auto part = std::make_shared<ClearedPart>();
+    part->topLeft = QPointF(rect.topLeft()) / ratio;
+    // The slices drawn straight over the bands under the part.
+    OrbitRingRaster::Backdrop under;
+    if (bands && !rect.isEmpty()) under = {bands->image, ((part->topLeft - bands->topLeft) * ratio).toPoint()};
+    // Only the moving slices' places are drawn anew; the rest of the part is as the picture shows it.
+    const OrbitRingRaster::Backdrop elsewhere{picture, ((part->topLeft - pictureTopLeft) * ratio).toPoint()};
+    auto drawing =
+        OrbitRingRaster::start(std::move(slices), d, ratio, rect.size(), part->topLeft, under, spans, elsewhere);
+    return [part, drawing] {
+        part->image = drawing();
+        return *part;
+    };
 }
 
 void OrbitMapView::Ring::drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft,
@@ -542,10 +583,14 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     const LayerKey key = restingKey(ratio);
     if (spansMoving || !(key == layerKey_) || layer_.isNull()) {
         // Slices at rest carry no shadow, so the picture draws nothing from the pixmap cache.
-        if (spansMoving || !pending_ || !(pendingKey_ == key)) pending_ = startPicture(restingShapes(), d, ratio);
-        layer_ = pending_->wait();
+        if (spansMoving || !pending_ || !(pendingKey_ == key)) {
+            pendingShapes_ = restingShapes();
+            pending_ = startPicture(pendingShapes_, d, ratio);
+        }
+        layer_ = pending_();
+        layerShapes_ = std::move(pendingShapes_);
         ++layerSerial_;
-        pending_.reset();
+        pending_ = nullptr;
         layerKey_ = spansMoving ? LayerKey{} : key;
     }
 
@@ -554,12 +599,14 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     std::vector<Shapes> moving;
     std::vector<std::string> movingIDs;
     std::vector<QPainterPath> places;
+    std::vector<OrbitRingRaster::Span> spans;
     for (const auto& [item, motion] : slices) {
         const double hover = motion->hover.valueAt(at);
         const double presence = motion->presence.valueAt(at);
         if (hover == 0 && presence >= 1) continue;
         const OrbitItem drawn = drawnOf(*item, *motion);
         movingIDs.push_back(item->id());
+        spans.push_back({drawn.start, drawn.end});
         if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
         if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
     }
@@ -568,27 +615,38 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
             moving.push_back(std::move(*shapes));
     }
+    const Picture& bands = bandsPicture(ratio);
+    // Once the sweep is done the bands and the slices at rest are drawn as one picture.
+    const bool whole = reveal >= 1 && !spansMoving;
+    if (whole && !(restKey_ == std::make_pair(layerSerial_, bands.key))) {
+        rest_ = bands.image.copy();
+        QPainter p(&rest_);
+        p.drawImage(-bands.topLeft, layer_);
+        p.end();
+        restKey_ = std::make_pair(layerSerial_, bands.key);
+    }
+    ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
+    std::function<ClearedPart()> clearing;
+    if (!places.empty() && !(cleared_.key == clearedKey)) {
+        // The rest as the picture holds it, but for the moving slices (found by their spans).
+        std::vector<Shapes> rest;
+        rest.reserve(layerShapes_.size());
+        for (const Shapes& shapes : layerShapes_) {
+            const auto moves = [&shapes](const OrbitRingRaster::Span& span) { return span.start == shapes.start; };
+            if (std::find_if(spans.begin(), spans.end(), moves) == spans.end()) rest.push_back(shapes);
+        }
+        clearing = startClearedPart(layer_, whole ? &bands : nullptr, places, std::move(rest), d, spans,
+                                    whole ? rest_ : layer_, whole ? bands.topLeft : QPointF(0, 0));
+    }
     std::vector<MovingPicture> pictures;
     pictures.reserve(moving.size());
     for (const Shapes& shapes : moving)
         pictures.push_back(startMoving(painter, shapes, d));
-
-    const Picture& bands = bandsPicture(ratio);
-    // Once the sweep is done the bands and the slices at rest are drawn as one picture.
-    const bool whole = reveal >= 1 && !spansMoving;
-    const ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
-    if (!places.empty() && !(cleared_.key == clearedKey)) {
-        cleared_ = clearedPart(layer_, whole ? &bands : nullptr, places);
-        cleared_.key = clearedKey;
+    if (clearing) {
+        cleared_ = clearing();
+        cleared_.key = std::move(clearedKey);
     }
     if (whole) {
-        if (!(restKey_ == std::make_pair(layerSerial_, bands.key))) {
-            rest_ = bands.image.copy();
-            QPainter p(&rest_);
-            p.drawImage(-bands.topLeft, layer_);
-            p.end();
-            restKey_ = std::make_pair(layerSerial_, bands.key);
-        }
         if (places.empty())
             painter.drawImage(bands.topLeft, rest_);
         else
