@@ -205,6 +205,13 @@ struct Job {
     // picture elsewhere.
     std::vector<std::pair<float, float>> windows;
     float windowReach = 0;
+    // Wedges within the windows that no slice reaches, each under a quarter of the turn, by the
+    // normals of their edges (rays from the centre) pointing into them: a pixel there shows
+    // what is below it, found without its angle.
+    struct Wedge {
+        float fromX = 0, fromY = 0, toX = 0, toY = 0;
+    };
+    std::vector<Wedge> clear;
     Backdrop outside;
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
@@ -263,7 +270,13 @@ struct Job {
                 const float dx = static_cast<float>(x) + 0.5f - centreX;
                 const float squared = dx * dx + dy * dy;
                 if (squared >= reach * reach || squared <= hole * hole) continue;
-                if (!windows.empty() && !inWindow(dx, dy)) {
+                if (inClearWedge(dx, dy)) {
+                    line[x] = below ? below[x] : QRgb(0);
+                    runSlice = runZone = -1;
+                    continue;
+                }
+                float t = -1;
+                if (!windows.empty() && !inWindow(t = turnOf(dx, dy))) {
                     runSlice = runZone = -1;
                     continue;
                 }
@@ -272,8 +285,17 @@ struct Job {
                     line[x] = runColour;
                     continue;
                 }
+                if (t < 0) t = turnOf(dx, dy);
+                const Lookup::Runs& runs = runsAt(t);
+                if (runs.last < runs.first && runs.wrapLast < runs.wrapFirst) {
+                    // No slice reaches here: what is below shows through (a moving slice's
+                    // place, rebuilt without it, is mostly this).
+                    line[x] = below ? below[x] : QRgb(0);
+                    runSlice = runZone = -1;
+                    continue;
+                }
                 int deep = -1;
-                line[x] = shade(dx, dy, std::sqrt(squared), zone, y, below ? below[x] : QRgb(0), deep);
+                line[x] = shade(dx, dy, std::sqrt(squared), zone, y, below ? below[x] : QRgb(0), t, runs, deep);
                 runSlice = zone >= 0 ? deep : -1;
                 runZone = runSlice >= 0 ? zone : -1;
                 runColour = line[x];
@@ -281,9 +303,28 @@ struct Job {
         }
     }
 
-    bool inWindow(float dx, float dy) const {
-        float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
-        if (t < 0) t += 1;
+    // The angle of a pixel's centre, clockwise from twelve o'clock, as a fraction of the turn.
+    static float turnOf(float dx, float dy) {
+        const float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
+        return t < 0 ? t + 1 : t;
+    }
+
+    const Lookup::Runs& runsAt(float t) const {
+        const int parts = static_cast<int>(lookup.parts.size());
+        return lookup.parts[size_t(std::clamp(static_cast<int>(t * parts), 0, parts - 1))];
+    }
+
+    bool inClearWedge(float dx, float dy) const {
+        // Clear of the edges by a little more than the angle found may be off, so a pixel counts
+        // as in a wedge only where its angle puts it there too.
+        constexpr float kClearance = 0.05f;
+        for (const Wedge& w : clear) {
+            if (dx * w.fromX + dy * w.fromY > kClearance && dx * w.toX + dy * w.toY > kClearance) return true;
+        }
+        return false;
+    }
+
+    bool inWindow(float t) const {
         for (const auto& [from, to] : windows) {
             const float past = t - (from - windowReach);
             if (past - std::floor(past) <= to - from + 2 * windowReach) return true;
@@ -324,7 +365,8 @@ struct Job {
 
     // `deep` is set to the slice the pixel lies deep inside, when its colour owes nothing to
     // anything else (what is below it included); else left alone.
-    QRgb shade(float dx, float dy, float rho, int zone, int y, QRgb below, int& deep) const {
+    QRgb shade(float dx, float dy, float rho, int zone, int y, QRgb below, float t, const Lookup::Runs& runs,
+               int& deep) const {
         Radial radial;
         radial.rho = rho;
         if (zone >= 0) {
@@ -341,11 +383,6 @@ struct Job {
             radial.outerBand = between(toOuter, coverage(rho - outerBand, radial.normal));
         }
 
-        // The pixel's angle, clockwise from twelve o'clock, as a fraction of the turn.
-        float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
-        if (t < 0) t += 1;
-        const int parts = static_cast<int>(lookup.parts.size());
-        const Lookup::Runs& runs = lookup.parts[size_t(std::clamp(static_cast<int>(t * parts), 0, parts - 1))];
         // The runs in drawing order, none twice.
         int first = runs.first, last = runs.last, secondFirst = runs.wrapFirst, secondLast = runs.wrapLast;
         if (secondLast >= secondFirst && (last < first || secondFirst < first)) {
@@ -567,6 +604,32 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         mark(std::max(from, 0.f), std::min(to, 1.f), false);
         if (from < 0) mark(from + 1, 1, true);
         if (to > 1) mark(0, to - 1, true);
+    }
+
+    if (!job->windows.empty()) {
+        // Runs of parts of the turn within a window that no slice reaches, as wedges.
+        const auto inAnyWindow = [&job](float t) {
+            return job->inWindow(t - std::floor(t));
+        };
+        const auto isClear = [&](int k) {
+            const Lookup::Runs& runs = job->lookup.parts[size_t(k)];
+            return runs.last < runs.first && runs.wrapLast < runs.wrapFirst &&
+                   inAnyWindow(static_cast<float>(k) / parts) && inAnyWindow(static_cast<float>(k + 1) / parts);
+        };
+        const int longest = parts / 4;
+        for (int k = 0; k < parts;) {
+            if (!isClear(k)) {
+                ++k;
+                continue;
+            }
+            int end = k + 1;
+            while (end < parts && end - k < longest && isClear(end))
+                ++end;
+            const double from = 2 * std::numbers::pi * k / parts, to = 2 * std::numbers::pi * end / parts;
+            job->clear.push_back({static_cast<float>(std::cos(from)), static_cast<float>(std::sin(from)),
+                                  static_cast<float>(-std::cos(to)), static_cast<float>(-std::sin(to))});
+            k = end;
+        }
     }
 
     // Bands of a few dozen rows: enough of them that threads finishing early take more.
