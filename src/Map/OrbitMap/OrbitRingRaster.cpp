@@ -225,7 +225,27 @@ struct Job {
     QWaitCondition finished;
     int done = 0;
 
+    // What the bands need, worked out once, by whichever thread comes first; the others wait.
+    std::function<void()> prepare;
+    std::atomic<bool> preparing{false};
+    bool prepared = false;
+    QWaitCondition preparedNow;
+    void ensurePrepared() {
+        if (!preparing.exchange(true)) {
+            prepare();
+            prepare = nullptr;
+            const QMutexLocker lock(&mutex);
+            prepared = true;
+            preparedNow.wakeAll();
+            return;
+        }
+        const QMutexLocker lock(&mutex);
+        while (!prepared)
+            preparedNow.wait(&mutex);
+    }
+
     void drawBands() {
+        ensurePrepared();
         for (int band = next.fetch_add(1); band < bandCount; band = next.fetch_add(1)) {
             drawRows(band * bandRows, std::min(height, (band + 1) * bandRows));
             const QMutexLocker lock(&mutex);
@@ -483,10 +503,13 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio)
     return start(std::move(slices), d, ratio, QSize(side, side), QPointF(0, 0), {}, {}, {});
 }
 
-std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio, const QSize& pixels,
-                              const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
-                              const Backdrop& elsewhere) {
-    auto job = std::make_shared<Job>();
+namespace {
+
+// Works out what the bands need: the backdrops, the slices' edges and colours, where to find
+// them round the turn and where none reaches.
+void prepareJob(Job& job, const std::vector<Slice>& slices, double d, double ratio, const QSize& pixels,
+                const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
+                const Backdrop& elsewhere) {
     // A backdrop is read in place where it holds the whole picture in the right format.
     const auto usable = [&pixels](const Backdrop& backdrop) -> Backdrop {
         if (backdrop.image.isNull()) return {};
@@ -497,31 +520,21 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
     };
     if (!only.empty() && !elsewhere.image.isNull()) {
         for (const Span& span : only)
-            job->windows.emplace_back(static_cast<float>(span.start), static_cast<float>(span.end));
-        job->outside = usable(elsewhere);
+            job.windows.emplace_back(static_cast<float>(span.start), static_cast<float>(span.end));
+        job.outside = usable(elsewhere);
     }
-    job->under = usable(under);
-    ratio = ratio > 0 ? ratio : 1;
-    job->width = std::max(0, pixels.width());
-    job->height = std::max(0, pixels.height());
-    job->image = QImage(job->width, job->height, QImage::Format_ARGB32_Premultiplied);
-    job->image.setDevicePixelRatio(ratio);
-    if (job->image.isNull()) return [job] { return job->image; };
-    // Detached here, before any band writes through its rows.
-    job->bits = job->image.bits();
-    job->bytesPerLine = job->image.bytesPerLine();
-
+    job.under = usable(under);
     const QRectF square(0, 0, d, d);
     const double radius = OrbitGeometry::ringRadius(square) * ratio;
-    job->centreX = static_cast<float>((d / 2 - topLeft.x()) * ratio);
-    job->centreY = static_cast<float>((d / 2 - topLeft.y()) * ratio);
-    job->outer = static_cast<float>(radius);
-    job->inner = static_cast<float>(kInnerRatio * radius);
-    job->innerBand = static_cast<float>(kInnerBandRatio * radius);
-    job->outerBand = static_cast<float>(kOuterBandRatio * radius);
+    job.centreX = static_cast<float>((d / 2 - topLeft.x()) * ratio);
+    job.centreY = static_cast<float>((d / 2 - topLeft.y()) * ratio);
+    job.outer = static_cast<float>(radius);
+    job.inner = static_cast<float>(kInnerRatio * radius);
+    job.innerBand = static_cast<float>(kInnerBandRatio * radius);
+    job.outerBand = static_cast<float>(kOuterBandRatio * radius);
 
     std::vector<QRgb> gradientFills;
-    job->slices.reserve(slices.size());
+    job.slices.reserve(slices.size());
     for (const Slice& slice : slices) {
         Prepared p;
         p.start = static_cast<float>(slice.start);
@@ -537,7 +550,7 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         p.fromNormal = normalOf(p.fromX, p.fromY);
         p.toNormal = normalOf(p.toX, p.toY);
         p.half = static_cast<float>(slice.outline.widthF() * ratio / 2);
-        job->widestHalf = std::max(job->widestHalf, p.half);
+        job.widestHalf = std::max(job.widestHalf, p.half);
         p.reachTurns = (p.half + kEdgeReach) / (2 * static_cast<float>(std::numbers::pi));
         p.sliver = isSliver(slice, d);
         p.opacity = static_cast<float>(std::clamp(slice.opacity, 0.0, 1.0));
@@ -550,39 +563,39 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
             p.gradient = static_cast<int>(found - gradientFills.begin());
             if (found == gradientFills.end()) {
                 gradientFills.push_back(slice.fill.rgba());
-                job->gradients.push_back(gradientRows(slice.fill, d, ratio, topLeft.y(), job->height));
+                job.gradients.push_back(gradientRows(slice.fill, d, ratio, topLeft.y(), job.height));
             }
         }
         p.beyondHalf = p.to - p.from > 0.5f;
         p.opaque = !p.sliver && p.opacity >= 1 && slice.fill.alpha() == 255;
-        job->slices.push_back(p);
+        job.slices.push_back(p);
     }
 
-    if (!job->windows.empty()) {
+    if (!job.windows.empty()) {
         // Past a span: the widest resting outline's half and a pixel, at the slices' inner edge.
-        const float room = std::max(job->widestHalf, static_cast<float>(1.5 * ratio)) + 1.5f;
-        job->windowReach = room / (2 * static_cast<float>(std::numbers::pi) *
-                                   std::max(1.f, job->inner - room)) + kAngleSlack;
+        const float room = std::max(job.widestHalf, static_cast<float>(1.5 * ratio)) + 1.5f;
+        job.windowReach = room / (2 * static_cast<float>(std::numbers::pi) *
+                                   std::max(1.f, job.inner - room)) + kAngleSlack;
     }
 
     // Runs of one colour need slices that keep to their spans.
     bool apart = true;
-    for (size_t i = 1; i < job->slices.size(); ++i)
-        apart = apart && job->slices[i].start >= job->slices[i - 1].end - 1e-6f;
+    for (size_t i = 1; i < job.slices.size(); ++i)
+        apart = apart && job.slices[i].start >= job.slices[i - 1].end - 1e-6f;
     if (apart) {
-        const float deep = job->widestHalf + 1.5f;
-        const float edges[6] = {job->inner + deep,     job->innerBand - deep, job->innerBand + deep,
-                                job->outerBand - deep, job->outerBand + deep, job->outer - deep};
+        const float deep = job.widestHalf + 1.5f;
+        const float edges[6] = {job.inner + deep,     job.innerBand - deep, job.innerBand + deep,
+                                job.outerBand - deep, job.outerBand + deep, job.outer - deep};
         for (int i = 0; i < 6; ++i)
-            job->zoneBounds[i] = std::max(0.f, edges[i]) * std::max(0.f, edges[i]);
+            job.zoneBounds[i] = std::max(0.f, edges[i]) * std::max(0.f, edges[i]);
     }
 
     // About a part per device pixel along the outer edge.
-    const int parts = std::max(64, static_cast<int>(std::ceil(2 * std::numbers::pi * (job->outer + 4))));
-    job->lookup.parts.resize(static_cast<size_t>(parts));
-    const float nearest = std::max(1.f, job->inner - job->widestHalf - 1.5f);
-    for (int i = 0; i < static_cast<int>(job->slices.size()); ++i) {
-        const Prepared& p = job->slices[size_t(i)];
+    const int parts = std::max(64, static_cast<int>(std::ceil(2 * std::numbers::pi * (job.outer + 4))));
+    job.lookup.parts.resize(static_cast<size_t>(parts));
+    const float nearest = std::max(1.f, job.inner - job.widestHalf - 1.5f);
+    for (int i = 0; i < static_cast<int>(job.slices.size()); ++i) {
+        const Prepared& p = job.slices[size_t(i)];
         const float margin =
             (p.half + 1.5f) / (2 * static_cast<float>(std::numbers::pi) * nearest) + kAngleSlack + 1.f / parts;
         const float from = std::min(p.start, p.from) - margin, to = std::max(p.end, p.to) + margin;
@@ -590,7 +603,7 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
             const int lo = std::clamp(static_cast<int>(std::floor(a * parts)), 0, parts - 1);
             const int hi = std::clamp(static_cast<int>(std::floor(b * parts)), 0, parts - 1);
             for (int k = lo; k <= hi; ++k) {
-                Lookup::Runs& runs = job->lookup.parts[size_t(k)];
+                Lookup::Runs& runs = job.lookup.parts[size_t(k)];
                 if (wrap)
                     Lookup::add(runs.wrapFirst, runs.wrapLast, i);
                 else
@@ -606,13 +619,13 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         if (to > 1) mark(0, to - 1, true);
     }
 
-    if (!job->windows.empty()) {
+    if (!job.windows.empty()) {
         // Runs of parts of the turn within a window that no slice reaches, as wedges.
         const auto inAnyWindow = [&job](float t) {
-            return job->inWindow(t - std::floor(t));
+            return job.inWindow(t - std::floor(t));
         };
         const auto isClear = [&](int k) {
-            const Lookup::Runs& runs = job->lookup.parts[size_t(k)];
+            const Lookup::Runs& runs = job.lookup.parts[size_t(k)];
             return runs.last < runs.first && runs.wrapLast < runs.wrapFirst &&
                    inAnyWindow(static_cast<float>(k) / parts) && inAnyWindow(static_cast<float>(k + 1) / parts);
         };
@@ -626,12 +639,34 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
             while (end < parts && end - k < longest && isClear(end))
                 ++end;
             const double from = 2 * std::numbers::pi * k / parts, to = 2 * std::numbers::pi * end / parts;
-            job->clear.push_back({static_cast<float>(std::cos(from)), static_cast<float>(std::sin(from)),
+            job.clear.push_back({static_cast<float>(std::cos(from)), static_cast<float>(std::sin(from)),
                                   static_cast<float>(-std::cos(to)), static_cast<float>(-std::sin(to))});
             k = end;
         }
     }
 
+}
+
+}  // namespace
+
+std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio, const QSize& pixels,
+                              const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
+                              const Backdrop& elsewhere) {
+    auto job = std::make_shared<Job>();
+    ratio = ratio > 0 ? ratio : 1;
+    job->width = std::max(0, pixels.width());
+    job->height = std::max(0, pixels.height());
+    job->image = QImage(job->width, job->height, QImage::Format_ARGB32_Premultiplied);
+    job->image.setDevicePixelRatio(ratio);
+    if (job->image.isNull()) return [job] { return job->image; };
+    // Detached here, before any band writes through its rows.
+    job->bits = job->image.bits();
+    job->bytesPerLine = job->image.bytesPerLine();
+
+    // Worked out by the first thread to draw (a helper, or the caller when it waits first).
+    job->prepare = [job = job.get(), slices = std::move(slices), d, ratio, pixels, topLeft, under, only, elsewhere] {
+        prepareJob(*job, slices, d, ratio, pixels, topLeft, under, only, elsewhere);
+    };
     // Bands of a few dozen rows: enough of them that threads finishing early take more.
     job->bandRows = std::max(16, job->height / 32);
     job->bandCount = (job->height + job->bandRows - 1) / job->bandRows;
