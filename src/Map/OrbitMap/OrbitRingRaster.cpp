@@ -193,7 +193,7 @@ struct Prepared {
     Colour flat, innerBand, outerBand, outline;
 };
 
-struct Job {
+struct Job : std::enable_shared_from_this<Job> {
     std::vector<Prepared> slices;
     Lookup lookup;
     // The slices' gradients, a premultiplied colour per device row.
@@ -225,18 +225,26 @@ struct Job {
     QWaitCondition finished;
     int done = 0;
 
-    // What the bands need, worked out once, by whichever thread comes first; the others wait.
+    // What the bands need, worked out once, by whichever thread comes first (a helper, or the
+    // caller when it waits first); that thread then starts `helpers` more. Helpers are started
+    // only once there is work for them, so none sits blocked on the pool meanwhile.
     std::function<void()> prepare;
     std::atomic<bool> preparing{false};
     bool prepared = false;
     QWaitCondition preparedNow;
+    int helpers = 0;
     void ensurePrepared() {
         if (!preparing.exchange(true)) {
             prepare();
             prepare = nullptr;
-            const QMutexLocker lock(&mutex);
-            prepared = true;
-            preparedNow.wakeAll();
+            {
+                const QMutexLocker lock(&mutex);
+                prepared = true;
+                preparedNow.wakeAll();
+            }
+            QThreadPool* pool = QThreadPool::globalInstance();
+            for (int i = 0; pool && i < helpers; ++i)
+                pool->start([job = shared_from_this()] { job->drawBands(); });
             return;
         }
         const QMutexLocker lock(&mutex);
@@ -673,8 +681,10 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool && !pool->contains(QThread::currentThread())) {
         const int helpers = std::min(job->bandCount, PoolPainting::LayeredPicture::usefulParts());
-        for (int i = 0; i < helpers; ++i)
+        if (helpers > 0) {
+            job->helpers = helpers - 1;
             pool->start([job] { job->drawBands(); });
+        }
     }
     return [job] {
         job->drawBands();
