@@ -221,6 +221,8 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
         if (!rows.isEmpty()) list->render(&listImage, rows.boundingRect().topLeft(), rows);
         benchmark::DoNotOptimize(ringImage.constBits());
     };
+    // The card as it showed at rest before the pointer came in.
+    paintFrame(QRegion());
     FrameTimes frames, moves;
     for (auto _ : state) {
         QPixmapCache::clear();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 #include <cmath>
+#include <limits>
 
 namespace MapPainting {
 
@@ -56,18 +57,118 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
     }
 }
 
+namespace {
+
+// The weight of the shadow's ring `d` points out (of `rings`), as a share of its colour.
+double ringWeight(double d, double radius) {
+    const double sigma = radius / 2;
+    return 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
+}
+
+// One device row of the shadow's rings beside a straight side, from the device column `first`:
+// the side at device column `side` (a fraction), the rings `step` device pixels wide each,
+// reaching left of it (`leftward`) or right. What the rings' fills give those pixels, to rounding.
+QImage sideRow(int first, int columns, double side, double step, bool leftward, const QColor& colour, double radius,
+               int rings) {
+    // A channel times a share out of 255, rounded as the raster painter's blends round it.
+    const auto times = [](uint value, uint share) {
+        const uint t = value * share + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
+    const auto scaled = [&](QRgb pixel, uint share) {
+        return qRgba(static_cast<int>(times(qRed(pixel), share)), static_cast<int>(times(qGreen(pixel), share)),
+                     static_cast<int>(times(qBlue(pixel), share)), static_cast<int>(times(qAlpha(pixel), share)));
+    };
+    std::vector<QRgb> ringColours;
+    for (int i = 0; i < rings; ++i)
+        ringColours.push_back(qPremultiply(Painting::withOpacity(colour, ringWeight(i + 1, radius)).rgba()));
+    QImage row(columns, 1, QImage::Format_ARGB32_Premultiplied);
+    auto* pixels = reinterpret_cast<QRgb*>(row.scanLine(0));
+    for (int c = 0; c < columns; ++c) {
+        const double x0 = first + c;
+        QRgb pixel = 0;
+        // In drawing order, innermost first, each laid over what is there.
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 1;
+            const double from = leftward ? side - d * step : side + (d - 1) * step;
+            const double covered = std::clamp(std::min(x0 + 1, from + step) - std::max(x0, from), 0.0, 1.0);
+            const uint coverage = static_cast<uint>(std::lround(covered * 255));
+            if (coverage == 0) continue;
+            const QRgb ring = coverage < 255 ? scaled(ringColours[static_cast<size_t>(i)], coverage)
+                                             : ringColours[static_cast<size_t>(i)];
+            const QRgb under = scaled(pixel, 255 - static_cast<uint>(qAlpha(ring)));
+            pixel = qRgba(qRed(ring) + qRed(under), qGreen(ring) + qGreen(under), qBlue(ring) + qBlue(under),
+                          qAlpha(ring) + qAlpha(under));
+        }
+        pixels[c] = pixel;
+    }
+    return row;
+}
+
+}  // namespace
+
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                      double radius, const QPointF& offset, const QRectF& area) {
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
-    const double sigma = radius / 2;
     const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
     const QRectF moved = rect.translated(offset);
-    for (int i = 0; i < rings; ++i) {
-        const double d = i + 1;
-        const double weight = 0.5 * std::exp(-((d - 0.5) * (d - 0.5)) / (2 * sigma * sigma));
-        fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
-                        Painting::withOpacity(colour, weight), area);
+    const auto ringsWithin = [&](const QRectF& rows) {
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 1;
+            fillRoundedEdge(painter, moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
+                            Painting::withOpacity(colour, ringWeight(d, radius)), rows);
+        }
+    };
+    // Within a band of a picture, on an upright painter, the rows where every ring crosses only
+    // the straight sides (every ring's corners end as far in from the shape's ends as its own)
+    // are one row of pixels a side, repeated: drawn once, then stretched over them.
+    const QTransform device = painter.deviceTransform();
+    const bool upright = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0;
+    const double r = cornerRadius;
+    if (area.isEmpty() || !upright || r < 0 || r > std::min(rect.width(), rect.height()) / 2) {
+        ringsWithin(area);
+        return;
     }
+    const double sx = device.m11();
+    const double sy = device.m22();
+    const double dx = device.dx();
+    const double dy = device.dy();
+    const int top = std::max(static_cast<int>(std::ceil((moved.top() + r) * sy + dy)),
+                             static_cast<int>(std::floor((area.top() - 2) * sy + dy)));
+    const int bottom = std::min(static_cast<int>(std::floor((moved.bottom() - r) * sy + dy)),
+                                static_cast<int>(std::ceil((area.bottom() + 2) * sy + dy)));
+    const double left = moved.left() * sx + dx;
+    const double right = moved.right() * sx + dx;
+    const int leftFirst = static_cast<int>(std::floor(left - rings * sx));
+    const int leftEnd = static_cast<int>(std::ceil(left));
+    const int rightFirst = static_cast<int>(std::floor(right));
+    const int rightEnd = static_cast<int>(std::ceil(right + rings * sx));
+    if (bottom <= top || rightFirst < leftEnd) {
+        ringsWithin(area);
+        return;
+    }
+    const QTransform back = device.inverted();
+    const double topRow = back.map(QPointF(0, top)).y();
+    const double bottomRow = back.map(QPointF(0, bottom)).y();
+    const QRectF reach = moved.adjusted(-rings - 2, 0, rings + 2, 0);
+    // Above and below those rows, the rings as they are, cut there.
+    for (const auto& [from, to] : {std::pair(area.top() - 2, topRow), std::pair(bottomRow, area.bottom() + 2)}) {
+        if (to <= from) continue;
+        painter.save();
+        const QRectF rows(reach.left(), from, reach.width(), to - from);
+        painter.setClipRect(rows, Qt::IntersectClip);
+        ringsWithin(rows);
+        painter.restore();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto stretch = [&](int first, int end, double side, bool leftward) {
+        const QImage row = sideRow(first, end - first, side, sx, leftward, colour, radius, rings);
+        painter.drawImage(back.mapRect(QRectF(first, top, end - first, bottom - top)), row);
+    };
+    stretch(leftFirst, leftEnd, left, true);
+    stretch(rightFirst, rightEnd, right, false);
+    painter.restore();
 }
 
 void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
@@ -190,20 +291,17 @@ std::optional<std::pair<double, double>> middleRows(const QRectF& rect, double c
 
 }  // namespace
 
-QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
-    if (const auto rows = middleRows(rect, cornerRadius, area)) {
-        QPainterPath band;
-        band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
-        return band;
-    }
+namespace {
+
+// The rounded rectangle cut straight at the rows `from` and `to` where they cross its straight
+// middle; an end whose rounded corners the rows reach is kept whole.
+QPainterPath roundedRectRows(const QRectF& rect, double cornerRadius, double from, double to) {
     const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    // An end whose rounded corners the rows reach is kept whole; past the rows, the shape is cut
-    // straight, out of sight.
-    const bool top = area.isEmpty() || area.top() - 2 < rect.top() + r;
-    const bool bottom = area.isEmpty() || area.bottom() + 2 > rect.bottom() - r;
+    const bool top = from < rect.top() + r;
+    const bool bottom = to > rect.bottom() - r;
     if (top && bottom) return Painting::roundedRect(rect, cornerRadius);
-    const double y0 = top ? rect.top() : area.top() - 2;
-    const double y1 = bottom ? rect.bottom() : area.bottom() + 2;
+    const double y0 = top ? rect.top() : from;
+    const double y1 = bottom ? rect.bottom() : to;
     QPainterPath path;
     if (y1 <= y0) return path;
     const double x0 = rect.left();
@@ -229,20 +327,92 @@ QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QR
     return path;
 }
 
+constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+
+// The rows a fill within `area` needs, a little widened; all of them when `area` is empty.
+std::pair<double, double> rowsOf(const QRectF& area) {
+    if (area.isEmpty()) return {-kNoEnd, kNoEnd};
+    return {area.top() - 2, area.bottom() + 2};
+}
+
+}  // namespace
+
+QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QRectF& area) {
+    if (const auto rows = middleRows(rect, cornerRadius, area)) {
+        QPainterPath band;
+        band.addRect(QRectF(rect.left(), rows->first, rect.width(), rows->second - rows->first));
+        return band;
+    }
+    const auto [from, to] = rowsOf(area);
+    return roundedRectRows(rect, cornerRadius, from, to);
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QBrush& brush,
+                     double width, const QRectF& area) {
+    if (rect.isEmpty()) return;
+    const bool solid = width <= 0 || rect.width() <= 2 * width || rect.height() <= 2 * width;
+    const QRectF inner = rect.adjusted(width, width, -width, -width);
+    // The shape between the rows `from` and `to`: the band, its inner outline the other way round,
+    // so that it stays a band under either fill rule (a perspective transform, as for a leaning
+    // tile, does not keep the even-odd rule).
+    const auto between = [&](double from, double to) {
+        QPainterPath path = roundedRectRows(rect, cornerRadius, from, to);
+        if (!solid) {
+            path.addPath(roundedRectRows(inner, std::max(0.0, cornerRadius - width), from, to).toReversed());
+            path.setFillRule(Qt::OddEvenFill);
+        }
+        return path;
+    };
+    const auto [from, to] = rowsOf(area);
+    const QTransform device = painter.deviceTransform();
+    const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    // Past this far from either end, the band's rows (the inner outline's corners included)
+    // cross only its straight sides.
+    const double reach = solid ? r : std::max(r, width);
+    double topCut = 0;
+    double bottomCut = 0;
+    const bool upright = device.type() <= QTransform::TxScale && device.m22() > 0;
+    if (upright) {
+        // Cut at device rows: each pixel is filled once, by an end or by the middle.
+        const double scale = device.m22();
+        const double shift = device.dy();
+        topCut = (std::ceil((rect.top() + reach) * scale + shift) - shift) / scale;
+        bottomCut = (std::floor((rect.bottom() - reach) * scale + shift) - shift) / scale;
+    }
+    if (!upright || topCut >= bottomCut) {
+        if (const auto rows = middleRows(rect, cornerRadius, area); rows && (solid || rect.width() > 2 * width)) {
+            const double h = rows->second - rows->first;
+            if (solid) {
+                painter.fillRect(QRectF(rect.left(), rows->first, rect.width(), h), brush);
+            } else {
+                painter.fillRect(QRectF(rect.left(), rows->first, width, h), brush);
+                painter.fillRect(QRectF(rect.right() - width, rows->first, width, h), brush);
+            }
+            return;
+        }
+        painter.fillPath(between(from, to), brush);
+        return;
+    }
+    // The rasterizer walks an outline's whole height again for every few dozen rows it fills: the
+    // ends are outlines of a few rows, the straight middle between them plain rectangles.
+    if (from < topCut) painter.fillPath(between(-kNoEnd, topCut), brush);
+    if (to > bottomCut) painter.fillPath(between(bottomCut, kNoEnd), brush);
+    const double top = std::max(topCut, from);
+    const double bottom = std::min(bottomCut, to);
+    if (bottom <= top) return;
+    if (solid) {
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), brush);
+    } else {
+        painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
+        painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
+    }
+}
+
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
                      const QBrush& brush, const QRectF& area) {
     if (width <= 0 || rect.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const auto rows = middleRows(rect, cornerRadius, area); rows && rect.width() > 2 * width) {
-        // Within the straight middle the band is its two sides: the same pixels, for those rows.
-        const double top = rows->first;
-        const double bottom = rows->second;
-        painter.fillRect(QRectF(rect.left(), top, width, bottom - top), brush);
-        painter.fillRect(QRectF(rect.right() - width, top, width, bottom - top), brush);
-        painter.restore();
-        return;
-    }
     if (width <= 1 && area.isEmpty()) {
         // A hairline is drawn along the band's middle by the rasterizer's line drawing, which costs
         // a fraction of a fill on one thread. It blends pixel by pixel, though, and in a picture
@@ -253,14 +423,7 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         painter.drawPath(Painting::roundedRect(rect.adjusted(half, half, -half, -half),
                                                std::max(0.0, cornerRadius - half)));
     } else {
-        QPainterPath band = roundedRectWithin(rect, cornerRadius, area);
-        const QRectF inner = rect.adjusted(width, width, -width, -width);
-        if (inner.width() > 0 && inner.height() > 0)
-            band.addPath(roundedRectWithin(inner, std::max(0.0, cornerRadius - width), area).toReversed());
-        // The inner outline runs the other way round, so the band stays a band under either fill
-        // rule (a perspective transform, as for a leaning tile, does not keep the even-odd rule).
-        band.setFillRule(Qt::OddEvenFill);
-        painter.fillPath(band, brush);
+        fillRoundedRect(painter, rect, cornerRadius, brush, width, area);
     }
     painter.restore();
 }

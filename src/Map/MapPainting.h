@@ -73,6 +73,13 @@ private:
     std::vector<std::shared_ptr<const Picture>> pictures_;
 };
 
+// The rounded rectangle filled with `brush` (only the band of `width` just inside its edge when
+// `width` is above 0), as far as it shows within the rows of `area` (all of it when empty). On
+// an upright painter its rows are cut at device rows where they cross only its straight sides,
+// and filled there as plain rectangles: the pixels an outline's fill would give, to rounding.
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QBrush& brush,
+                     double width = 0, const QRectF& area = {});
+
 // The band of `width` just inside the rounded rectangle's edge, filled with `brush`: one fill of
 // two outlines (even-odd), which costs far less than stroking the outline; a band a pixel wide
 // is a hairline, unless `area` is given (a band of a picture drawn on several threads).

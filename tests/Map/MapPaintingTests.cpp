@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Map/MapPainting.h"
+#include "ViewKit/Painting.h"
 #include "ViewKit/PictureDifference.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,6 +56,77 @@ TEST(MapPainting, AKeptShadowLooksAsOneDrawnAndFadesWithThePainter) {
             EXPECT_LE(largestDifference(picture(0.5, false), picture(0.5, true)), 3);
             EXPECT_GT(qAlpha(drawn.pixel(QPoint(int(rect.center().x() * ratio), int((rect.bottom() + 4) * ratio)))),
                       0);
+        }
+    }
+}
+
+TEST(MapPainting, RoundedFillsAndShadowsInBandsOfRowsMatchOutlinesDrawnWhole) {
+    const QColor shadow(40, 30, 90, 56);
+    const QColor edge(255, 255, 255, 90);
+    const QColor body(200, 60, 80, 160);
+    for (const double ratio : {1.0, 2.0}) {
+        // Off the pixel grid; a tall one, one too short for a straight middle, a narrow one.
+        for (const QRectF& rect : {QRectF(20.3, 14.6, 151.45, 177.7), QRectF(30.5, 20.2, 60.3, 17.1),
+                                   QRectF(40.7, 30.4, 13.2, 120.9)}) {
+            SCOPED_TRACE(testing::Message() << ratio << " " << rect.width() << "x" << rect.height());
+            const QSize size(220, 230);
+            const auto picture = [&](const auto& draw) {
+                QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(QColor(250, 248, 240));
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                draw(painter);
+                return image;
+            };
+            const auto shadowOf = [&](QPainter& painter, const QRectF& area) {
+                MapPainting::paintSoftShadow(painter, rect, 6, shadow, 7, QPointF(0, 4), area);
+            };
+            const auto tile = [&](QPainter& painter, const QRectF& area) {
+                MapPainting::fillRoundedRect(painter, rect, 6, body, 0, area);
+                MapPainting::fillRoundedEdge(painter, rect.adjusted(1, 1, -1, -1), 6, 1, edge, area);
+                MapPainting::fillRoundedEdge(painter, rect, 6, 1.5, edge, area);
+            };
+            for (const bool shadowOnly : {false, true}) {
+                SCOPED_TRACE(shadowOnly ? "shadow" : "body and edges");
+                const auto draw = [&](QPainter& painter, const QRectF& area) {
+                    if (shadowOnly)
+                        shadowOf(painter, area);
+                    else
+                        tile(painter, area);
+                };
+                const QImage whole = picture([&](QPainter& painter) { draw(painter, QRectF(QPointF(), size)); });
+                // Bands of rows, each within a clip of its own, as pictures drawn on several threads are.
+                const QImage banded = picture([&](QPainter& painter) {
+                    for (double top = 0; top < size.height(); top += 37) {
+                        const QRectF band(0, top, size.width(), 37);
+                        painter.save();
+                        painter.setClipRect(band);
+                        draw(painter, band);
+                        painter.restore();
+                    }
+                });
+                EXPECT_LE(largestDifference(whole, banded), 1);
+                // The body and edges as single outlines; the shadow as its kept picture draws it
+                // (its rings stroked as hairlines, which round a few levels apart from fills).
+                const QImage outlines = picture([&](QPainter& painter) {
+                    if (shadowOnly) {
+                        MapPainting::SoftShadowPictures kept;
+                        kept.paint(painter, rect, 6, shadow, 7, QPointF(0, 4));
+                        return;
+                    }
+                    painter.fillPath(Painting::roundedRect(rect, 6), body);
+                    const auto band = [&](const QRectF& outer, double width) {
+                        QPainterPath path = Painting::roundedRect(outer, 6);
+                        path.addPath(Painting::roundedRect(outer.adjusted(width, width, -width, -width), 6 - width));
+                        path.setFillRule(Qt::OddEvenFill);
+                        painter.fillPath(path, edge);
+                    };
+                    band(rect.adjusted(1, 1, -1, -1), 1);
+                    band(rect, 1.5);
+                });
+                EXPECT_LE(largestDifference(whole, outlines), shadowOnly ? 10 : 3);
+            }
         }
     }
 }

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <functional>
 #include <string>
 #include <utility>
@@ -456,5 +458,77 @@ TEST(OrbitMapView, TheCardIsOneRoundedShapeWithItsEdgeInsideAtEveryDensity) {
         }
         // Antialiasing along the corners may differ by a level or two; no seam, gap or overlap.
         EXPECT_EQ(pixelsApart(card, whole, 3), 0) << "at " << ratio << "x";
+    }
+}
+
+// While slices lift and spring back, the rest of the ring is exactly as at rest: away from the
+// moving slices (their shadows and lift included) no pixel changes, on the frame the hover
+// changes, on the frames after it, and as the pointer goes on to the next slice. What a hover
+// change starts ahead of its frames draws them as a frame would by itself: a ring hovered
+// before it was ever painted (nothing can start early) shows the same frames.
+TEST(OrbitMapView, AHoverLeavesTheRestOfTheRingAsAtRest) {
+    std::vector<DiskNodePtr> children{file("/r/big", 400)};
+    for (int i = 0; i < 30; ++i)
+        children.push_back(file("/r/f" + std::to_string(i), 20));
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto hoverFrames = [&](bool paintedAtRest) {
+            Painting::clearShadows();
+            ViewHarness h(folder("/r", std::vector<DiskNodePtr>(children)));
+            QWidget* ring = h.view.ringWidget();
+            const auto frame = [&] {
+                QImage image(ring->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                ring->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                return image;
+            };
+            std::vector<QImage> frames;
+            if (paintedAtRest) frames.push_back(frame());
+            const std::vector<OrbitItem>& items = h.view.items();
+            h.view.ringPointerAt(h.ringPoint((items[0].start + items[0].end) / 2));
+            for (int i = 0; i < 4; ++i) {
+                frames.push_back(frame());
+                h.environment.timeline.advance(0.03);
+            }
+            h.view.ringPointerAt(h.ringPoint((items[1].start + items[1].end) / 2));
+            for (int i = 0; i < 3; ++i) {
+                frames.push_back(frame());
+                h.environment.timeline.advance(0.03);
+            }
+            // Pixels in the slices' band, a twentieth of the turn or more from the moving slices.
+            const QPointF centre = QPointF(h.widgetPoint(h.ringPoint(0, 0))) * ratio;
+            const auto apartAway = [&](const QImage& image, const QImage& rest, size_t moving) {
+                int compared = 0, apart = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QPointF at = QPointF(x + 0.5, y + 0.5) - centre;
+                        if (std::hypot(at.x(), at.y()) < 0.3 * h.diameter() * ratio) continue;
+                        double turn = std::atan2(at.x(), -at.y()) / (2 * std::numbers::pi);
+                        if (turn < 0) turn += 1;
+                        const bool near = std::any_of(items.begin(), items.begin() + moving, [turn](const OrbitItem& item) {
+                            const double past = turn - (item.start - 0.05);
+                            return past - std::floor(past) < item.end - item.start + 0.1;
+                        });
+                        if (near) continue;
+                        ++compared;
+                        apart += image.pixel(x, y) != rest.pixel(x, y);
+                    }
+                }
+                EXPECT_GT(compared, 10000);
+                return apart;
+            };
+            if (paintedAtRest) {
+                for (size_t i = 1; i < frames.size(); ++i)
+                    EXPECT_EQ(apartAway(frames[i], frames[0], i <= 4 ? 1 : 2), 0) << "frame " << i;
+                frames.erase(frames.begin());
+            }
+            return frames;
+        };
+        const std::vector<QImage> ahead = hoverFrames(true);
+        const std::vector<QImage> inFrame = hoverFrames(false);
+        ASSERT_EQ(ahead.size(), inFrame.size());
+        for (size_t i = 0; i < ahead.size(); ++i)
+            EXPECT_EQ(ahead[i], inFrame[i]) << "frame " << i;
     }
 }

@@ -170,3 +170,45 @@ TEST(OrbitRingRaster, APartOfTheRingIsThatPartOfTheWholeAndWindowsKeepTheRest) {
     EXPECT_GT(inside, 1000);
     EXPECT_GT(outside, 1000);
 }
+
+// Where slices have moved out of the picture, the rest drawn within their spans is the rest
+// drawn whole, pixel for pixel: the neighbours' edges and outlines as well as the backdrop left
+// bare between them (half the turn, and places either side of twelve o'clock).
+TEST(OrbitRingRaster, AWindowOverMovedSlicesShowsTheRestAsDrawnWhole) {
+    const double d = 240;
+    const double ratio = 2;
+    const int side = static_cast<int>(std::ceil(d * ratio));
+    QImage backdrop(side, side, QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(QColor(20, 30, 40, 200));
+    QImage marker(side, side, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(QColor(255, 0, 255));
+    struct Case {
+        std::vector<std::pair<int, int>> moved;  // runs of slices out of the picture, [first, last)
+    };
+    for (const Case& c : {Case{{{10, 30}}}, Case{{{0, 4}, {36, 40}}}, Case{{{7, 8}}}}) {
+        std::vector<Slice> rest;
+        std::vector<OrbitRingRaster::Span> spans;
+        for (const auto& [first, last] : c.moved)
+            spans.push_back({first / 40.0, last / 40.0});
+        for (int i = 0; i < 40; ++i) {
+            const bool moved = std::any_of(c.moved.begin(), c.moved.end(),
+                                           [i](const auto& run) { return i >= run.first && i < run.second; });
+            if (!moved)
+                rest.push_back(slice(i / 40.0, (i + 1) / 40.0, i % 2 ? QColor(210, 240, 210) : QColor(230, 215, 250),
+                                     i % 5 ? 1 : 3));
+        }
+        const QImage whole =
+            OrbitRingRaster::start(rest, d, ratio, QSize(side, side), {}, {backdrop, {}}, {}, {})();
+        const QImage windowed =
+            OrbitRingRaster::start(rest, d, ratio, QSize(side, side), {}, {backdrop, {}}, spans, {marker, {}})();
+        int compared = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                if (windowed.pixel(x, y) == marker.pixel(x, y)) continue;
+                ++compared;
+                ASSERT_EQ(windowed.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_GT(compared, 2000);
+    }
+}

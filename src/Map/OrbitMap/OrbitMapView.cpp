@@ -316,6 +316,7 @@ void OrbitMapView::updateCentre() {
 
 void OrbitMapView::hoverChanged() {
     updateHoverMotions();
+    ring_->startHoverParts();
     updateCentre();
     // Only the rows that gained or lost the hover look different.
     std::vector<std::string> changed;

@@ -87,6 +87,10 @@ public:
     // New inputs: the resting slices' picture is started on the pool's threads at once, so it is
     // drawn while the window's thread lays out and paints the rest of the card.
     void startRestingPicture();
+    // A hover change: the part of the resting picture the slices now set moving clear, and the
+    // lifted slice's shadow, are started on the pool at once, so the frames that show the change
+    // find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
+    void startHoverParts();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -208,6 +212,11 @@ private:
                                                          std::vector<Shapes> rest, double diameter,
                                                          const std::vector<OrbitRingRaster::Span>& spans,
                                                          const QImage& picture, const QPointF& pictureTopLeft);
+    // The part under the slices moving over `spans` (resting at `places`), started from the
+    // picture at rest and those of its slices that stay.
+    std::function<ClearedPart()> startClearing(const std::vector<QPainterPath>& places,
+                                               const std::vector<OrbitRingRaster::Span>& spans, const Picture& bands,
+                                               bool whole, double diameter) const;
     // Draws `image` with its top left at `topLeft` but for where `part` goes, and `part` there.
     static void drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft, const ClearedPart& part);
 
@@ -219,6 +228,9 @@ private:
     // Counts the pictures drawn, so what is made from one knows it.
     quint64 layerSerial_ = 0;
     ClearedPart cleared_;
+    // The part started on a hover change, for the frames whose moving slices it was made for.
+    std::function<ClearedPart()> hoverPart_;
+    ClearedPart::Key hoverPartKey_;
     // The bands with the resting slices over them, for the picture and the bands it was made of.
     QImage rest_;
     std::pair<quint64, std::tuple<double, double, int, bool>> restKey_;

@@ -516,7 +516,7 @@ std::function<OrbitMapView::Ring::ClearedPart()> OrbitMapView::Ring::startCleare
     for (const Shapes& slice : rest)
         slices.push_back(sliceOf(slice));
     if (!OrbitRingRaster::rasterizes(slices)) {
-        return [&layer, bands, &places] { return clearedPart(layer, bands, places); };
+        return [layer, bands, places] { return clearedPart(layer, bands, places); };
     }
     const double ratio = layer.devicePixelRatio();
     // The places with their outlines' room and a pixel for antialiasing, as clearedPart() takes.
@@ -539,6 +539,61 @@ std::function<OrbitMapView::Ring::ClearedPart()> OrbitMapView::Ring::startCleare
         part->image = drawing();
         return *part;
     };
+}
+
+std::function<OrbitMapView::Ring::ClearedPart()> OrbitMapView::Ring::startClearing(
+    const std::vector<QPainterPath>& places, const std::vector<OrbitRingRaster::Span>& spans, const Picture& bands,
+    bool whole, double d) const {
+    // The rest as the picture holds it, but for the moving slices (found by their spans).
+    std::vector<Shapes> rest;
+    rest.reserve(layerShapes_.size());
+    for (const Shapes& shapes : layerShapes_) {
+        const auto moves = [&shapes](const OrbitRingRaster::Span& span) { return span.start == shapes.start; };
+        if (std::find_if(spans.begin(), spans.end(), moves) == spans.end()) rest.push_back(shapes);
+    }
+    return startClearedPart(layer_, whole ? &bands : nullptr, places, std::move(rest), d, spans,
+                            whole ? rest_ : layer_, whole ? bands.topLeft : QPointF(0, 0));
+}
+
+void OrbitMapView::Ring::startHoverParts() {
+    hoverPart_ = nullptr;
+    if (!isVisible() || view_.revealProgress() < 1) return;
+    const double ratio = devicePixelRatioF();
+    const double at = view_.now();
+    // Only over the picture at rest a frame would draw around: not while slices grow or shrink
+    // (a frame draws them anew) or before the picture and the bands under it are made.
+    if (layer_.isNull() || !(layerKey_ == restingKey(ratio))) return;
+    const Picture& bands = bandsPicture(ratio);
+    if (!(restKey_ == std::make_pair(layerSerial_, bands.key))) return;
+    const double d = diameter();
+    // The slices the coming frames move: those lifted or springing back, and the one about to
+    // lift (at the moment of the change it has not moved yet).
+    std::vector<std::string> ids;
+    std::vector<QPainterPath> places;
+    std::vector<OrbitRingRaster::Span> spans;
+    for (const OrbitItem& item : view_.items_) {
+        const auto found = view_.slices_.find(item.id());
+        if (found == view_.slices_.end()) continue;
+        const SliceMotion& motion = found->second;
+        if (motion.start.isAnimating(at) || motion.end.isAnimating(at)) return;
+        const double hover = motion.hover.valueAt(at);
+        const double presence = motion.presence.valueAt(at);
+        if (hover == 0 && motion.hover.target() == 0 && presence >= 1) continue;
+        const OrbitItem drawn{item.node, motion.start.valueAt(at), motion.end.valueAt(at)};
+        ids.push_back(item.id());
+        spans.push_back({drawn.start, drawn.end});
+        if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
+        if (motion.hover.target() > 0) {
+            const auto lifted = shapesOf(drawn, 1, presence, view_.revealProgress());
+            if (lifted && lifted->look.shadowOpacity > 0)
+                Painting::prepareShadow(lifted->body, lifted->ink, kSliceShadowRadius, ratio);
+        }
+    }
+    if (places.empty()) return;
+    ClearedPart::Key key{layerSerial_, bands.key, true, std::move(ids)};
+    if (cleared_.key == key) return;
+    hoverPart_ = startClearing(places, spans, bands, true, d);
+    hoverPartKey_ = std::move(key);
 }
 
 void OrbitMapView::Ring::drawAround(QPainter& painter, const QImage& image, const QPointF& topLeft,
@@ -628,15 +683,10 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     ClearedPart::Key clearedKey{layerSerial_, bands.key, whole, std::move(movingIDs)};
     std::function<ClearedPart()> clearing;
     if (!places.empty() && !(cleared_.key == clearedKey)) {
-        // The rest as the picture holds it, but for the moving slices (found by their spans).
-        std::vector<Shapes> rest;
-        rest.reserve(layerShapes_.size());
-        for (const Shapes& shapes : layerShapes_) {
-            const auto moves = [&shapes](const OrbitRingRaster::Span& span) { return span.start == shapes.start; };
-            if (std::find_if(spans.begin(), spans.end(), moves) == spans.end()) rest.push_back(shapes);
-        }
-        clearing = startClearedPart(layer_, whole ? &bands : nullptr, places, std::move(rest), d, spans,
-                                    whole ? rest_ : layer_, whole ? bands.topLeft : QPointF(0, 0));
+        if (hoverPart_ && hoverPartKey_ == clearedKey)
+            clearing = std::exchange(hoverPart_, nullptr);
+        else
+            clearing = startClearing(places, spans, bands, whole, d);
     }
     std::vector<MovingPicture> pictures;
     pictures.reserve(moving.size());

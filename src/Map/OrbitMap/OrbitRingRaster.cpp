@@ -193,7 +193,7 @@ struct Prepared {
     Colour flat, innerBand, outerBand, outline;
 };
 
-struct Job {
+struct Job : std::enable_shared_from_this<Job> {
     std::vector<Prepared> slices;
     Lookup lookup;
     // The slices' gradients, a premultiplied colour per device row.
@@ -205,6 +205,13 @@ struct Job {
     // picture elsewhere.
     std::vector<std::pair<float, float>> windows;
     float windowReach = 0;
+    // Wedges within the windows that no slice reaches, each under a quarter of the turn, by the
+    // normals of their edges (rays from the centre) pointing into them: a pixel there shows
+    // what is below it, found without its angle.
+    struct Wedge {
+        float fromX = 0, fromY = 0, toX = 0, toY = 0;
+    };
+    std::vector<Wedge> clear;
     Backdrop outside;
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
@@ -218,7 +225,35 @@ struct Job {
     QWaitCondition finished;
     int done = 0;
 
+    // What the bands need, worked out once, by whichever thread comes first (a helper, or the
+    // caller when it waits first); that thread then starts `helpers` more. Helpers are started
+    // only once there is work for them, so none sits blocked on the pool meanwhile.
+    std::function<void()> prepare;
+    std::atomic<bool> preparing{false};
+    bool prepared = false;
+    QWaitCondition preparedNow;
+    int helpers = 0;
+    void ensurePrepared() {
+        if (!preparing.exchange(true)) {
+            prepare();
+            prepare = nullptr;
+            {
+                const QMutexLocker lock(&mutex);
+                prepared = true;
+                preparedNow.wakeAll();
+            }
+            QThreadPool* pool = QThreadPool::globalInstance();
+            for (int i = 0; pool && i < helpers; ++i)
+                pool->start([job = shared_from_this()] { job->drawBands(); });
+            return;
+        }
+        const QMutexLocker lock(&mutex);
+        while (!prepared)
+            preparedNow.wait(&mutex);
+    }
+
     void drawBands() {
+        ensurePrepared();
         for (int band = next.fetch_add(1); band < bandCount; band = next.fetch_add(1)) {
             drawRows(band * bandRows, std::min(height, (band + 1) * bandRows));
             const QMutexLocker lock(&mutex);
@@ -263,7 +298,13 @@ struct Job {
                 const float dx = static_cast<float>(x) + 0.5f - centreX;
                 const float squared = dx * dx + dy * dy;
                 if (squared >= reach * reach || squared <= hole * hole) continue;
-                if (!windows.empty() && !inWindow(dx, dy)) {
+                if (inClearWedge(dx, dy)) {
+                    line[x] = below ? below[x] : QRgb(0);
+                    runSlice = runZone = -1;
+                    continue;
+                }
+                float t = -1;
+                if (!windows.empty() && !inWindow(t = turnOf(dx, dy))) {
                     runSlice = runZone = -1;
                     continue;
                 }
@@ -272,8 +313,17 @@ struct Job {
                     line[x] = runColour;
                     continue;
                 }
+                if (t < 0) t = turnOf(dx, dy);
+                const Lookup::Runs& runs = runsAt(t);
+                if (runs.last < runs.first && runs.wrapLast < runs.wrapFirst) {
+                    // No slice reaches here: what is below shows through (a moving slice's
+                    // place, rebuilt without it, is mostly this).
+                    line[x] = below ? below[x] : QRgb(0);
+                    runSlice = runZone = -1;
+                    continue;
+                }
                 int deep = -1;
-                line[x] = shade(dx, dy, std::sqrt(squared), zone, y, below ? below[x] : QRgb(0), deep);
+                line[x] = shade(dx, dy, std::sqrt(squared), zone, y, below ? below[x] : QRgb(0), t, runs, deep);
                 runSlice = zone >= 0 ? deep : -1;
                 runZone = runSlice >= 0 ? zone : -1;
                 runColour = line[x];
@@ -281,9 +331,28 @@ struct Job {
         }
     }
 
-    bool inWindow(float dx, float dy) const {
-        float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
-        if (t < 0) t += 1;
+    // The angle of a pixel's centre, clockwise from twelve o'clock, as a fraction of the turn.
+    static float turnOf(float dx, float dy) {
+        const float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
+        return t < 0 ? t + 1 : t;
+    }
+
+    const Lookup::Runs& runsAt(float t) const {
+        const int parts = static_cast<int>(lookup.parts.size());
+        return lookup.parts[size_t(std::clamp(static_cast<int>(t * parts), 0, parts - 1))];
+    }
+
+    bool inClearWedge(float dx, float dy) const {
+        // Clear of the edges by a little more than the angle found may be off, so a pixel counts
+        // as in a wedge only where its angle puts it there too.
+        constexpr float kClearance = 0.05f;
+        for (const Wedge& w : clear) {
+            if (dx * w.fromX + dy * w.fromY > kClearance && dx * w.toX + dy * w.toY > kClearance) return true;
+        }
+        return false;
+    }
+
+    bool inWindow(float t) const {
         for (const auto& [from, to] : windows) {
             const float past = t - (from - windowReach);
             if (past - std::floor(past) <= to - from + 2 * windowReach) return true;
@@ -324,7 +393,8 @@ struct Job {
 
     // `deep` is set to the slice the pixel lies deep inside, when its colour owes nothing to
     // anything else (what is below it included); else left alone.
-    QRgb shade(float dx, float dy, float rho, int zone, int y, QRgb below, int& deep) const {
+    QRgb shade(float dx, float dy, float rho, int zone, int y, QRgb below, float t, const Lookup::Runs& runs,
+               int& deep) const {
         Radial radial;
         radial.rho = rho;
         if (zone >= 0) {
@@ -341,11 +411,6 @@ struct Job {
             radial.outerBand = between(toOuter, coverage(rho - outerBand, radial.normal));
         }
 
-        // The pixel's angle, clockwise from twelve o'clock, as a fraction of the turn.
-        float t = angleOf(dx, -dy) * static_cast<float>(0.5 / std::numbers::pi);
-        if (t < 0) t += 1;
-        const int parts = static_cast<int>(lookup.parts.size());
-        const Lookup::Runs& runs = lookup.parts[size_t(std::clamp(static_cast<int>(t * parts), 0, parts - 1))];
         // The runs in drawing order, none twice.
         int first = runs.first, last = runs.last, secondFirst = runs.wrapFirst, secondLast = runs.wrapLast;
         if (secondLast >= secondFirst && (last < first || secondFirst < first)) {
@@ -446,10 +511,13 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio)
     return start(std::move(slices), d, ratio, QSize(side, side), QPointF(0, 0), {}, {}, {});
 }
 
-std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio, const QSize& pixels,
-                              const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
-                              const Backdrop& elsewhere) {
-    auto job = std::make_shared<Job>();
+namespace {
+
+// Works out what the bands need: the backdrops, the slices' edges and colours, where to find
+// them round the turn and where none reaches.
+void prepareJob(Job& job, const std::vector<Slice>& slices, double d, double ratio, const QSize& pixels,
+                const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
+                const Backdrop& elsewhere) {
     // A backdrop is read in place where it holds the whole picture in the right format.
     const auto usable = [&pixels](const Backdrop& backdrop) -> Backdrop {
         if (backdrop.image.isNull()) return {};
@@ -460,31 +528,21 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
     };
     if (!only.empty() && !elsewhere.image.isNull()) {
         for (const Span& span : only)
-            job->windows.emplace_back(static_cast<float>(span.start), static_cast<float>(span.end));
-        job->outside = usable(elsewhere);
+            job.windows.emplace_back(static_cast<float>(span.start), static_cast<float>(span.end));
+        job.outside = usable(elsewhere);
     }
-    job->under = usable(under);
-    ratio = ratio > 0 ? ratio : 1;
-    job->width = std::max(0, pixels.width());
-    job->height = std::max(0, pixels.height());
-    job->image = QImage(job->width, job->height, QImage::Format_ARGB32_Premultiplied);
-    job->image.setDevicePixelRatio(ratio);
-    if (job->image.isNull()) return [job] { return job->image; };
-    // Detached here, before any band writes through its rows.
-    job->bits = job->image.bits();
-    job->bytesPerLine = job->image.bytesPerLine();
-
+    job.under = usable(under);
     const QRectF square(0, 0, d, d);
     const double radius = OrbitGeometry::ringRadius(square) * ratio;
-    job->centreX = static_cast<float>((d / 2 - topLeft.x()) * ratio);
-    job->centreY = static_cast<float>((d / 2 - topLeft.y()) * ratio);
-    job->outer = static_cast<float>(radius);
-    job->inner = static_cast<float>(kInnerRatio * radius);
-    job->innerBand = static_cast<float>(kInnerBandRatio * radius);
-    job->outerBand = static_cast<float>(kOuterBandRatio * radius);
+    job.centreX = static_cast<float>((d / 2 - topLeft.x()) * ratio);
+    job.centreY = static_cast<float>((d / 2 - topLeft.y()) * ratio);
+    job.outer = static_cast<float>(radius);
+    job.inner = static_cast<float>(kInnerRatio * radius);
+    job.innerBand = static_cast<float>(kInnerBandRatio * radius);
+    job.outerBand = static_cast<float>(kOuterBandRatio * radius);
 
     std::vector<QRgb> gradientFills;
-    job->slices.reserve(slices.size());
+    job.slices.reserve(slices.size());
     for (const Slice& slice : slices) {
         Prepared p;
         p.start = static_cast<float>(slice.start);
@@ -500,7 +558,7 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         p.fromNormal = normalOf(p.fromX, p.fromY);
         p.toNormal = normalOf(p.toX, p.toY);
         p.half = static_cast<float>(slice.outline.widthF() * ratio / 2);
-        job->widestHalf = std::max(job->widestHalf, p.half);
+        job.widestHalf = std::max(job.widestHalf, p.half);
         p.reachTurns = (p.half + kEdgeReach) / (2 * static_cast<float>(std::numbers::pi));
         p.sliver = isSliver(slice, d);
         p.opacity = static_cast<float>(std::clamp(slice.opacity, 0.0, 1.0));
@@ -513,39 +571,39 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
             p.gradient = static_cast<int>(found - gradientFills.begin());
             if (found == gradientFills.end()) {
                 gradientFills.push_back(slice.fill.rgba());
-                job->gradients.push_back(gradientRows(slice.fill, d, ratio, topLeft.y(), job->height));
+                job.gradients.push_back(gradientRows(slice.fill, d, ratio, topLeft.y(), job.height));
             }
         }
         p.beyondHalf = p.to - p.from > 0.5f;
         p.opaque = !p.sliver && p.opacity >= 1 && slice.fill.alpha() == 255;
-        job->slices.push_back(p);
+        job.slices.push_back(p);
     }
 
-    if (!job->windows.empty()) {
+    if (!job.windows.empty()) {
         // Past a span: the widest resting outline's half and a pixel, at the slices' inner edge.
-        const float room = std::max(job->widestHalf, static_cast<float>(1.5 * ratio)) + 1.5f;
-        job->windowReach = room / (2 * static_cast<float>(std::numbers::pi) *
-                                   std::max(1.f, job->inner - room)) + kAngleSlack;
+        const float room = std::max(job.widestHalf, static_cast<float>(1.5 * ratio)) + 1.5f;
+        job.windowReach = room / (2 * static_cast<float>(std::numbers::pi) *
+                                   std::max(1.f, job.inner - room)) + kAngleSlack;
     }
 
     // Runs of one colour need slices that keep to their spans.
     bool apart = true;
-    for (size_t i = 1; i < job->slices.size(); ++i)
-        apart = apart && job->slices[i].start >= job->slices[i - 1].end - 1e-6f;
+    for (size_t i = 1; i < job.slices.size(); ++i)
+        apart = apart && job.slices[i].start >= job.slices[i - 1].end - 1e-6f;
     if (apart) {
-        const float deep = job->widestHalf + 1.5f;
-        const float edges[6] = {job->inner + deep,     job->innerBand - deep, job->innerBand + deep,
-                                job->outerBand - deep, job->outerBand + deep, job->outer - deep};
+        const float deep = job.widestHalf + 1.5f;
+        const float edges[6] = {job.inner + deep,     job.innerBand - deep, job.innerBand + deep,
+                                job.outerBand - deep, job.outerBand + deep, job.outer - deep};
         for (int i = 0; i < 6; ++i)
-            job->zoneBounds[i] = std::max(0.f, edges[i]) * std::max(0.f, edges[i]);
+            job.zoneBounds[i] = std::max(0.f, edges[i]) * std::max(0.f, edges[i]);
     }
 
     // About a part per device pixel along the outer edge.
-    const int parts = std::max(64, static_cast<int>(std::ceil(2 * std::numbers::pi * (job->outer + 4))));
-    job->lookup.parts.resize(static_cast<size_t>(parts));
-    const float nearest = std::max(1.f, job->inner - job->widestHalf - 1.5f);
-    for (int i = 0; i < static_cast<int>(job->slices.size()); ++i) {
-        const Prepared& p = job->slices[size_t(i)];
+    const int parts = std::max(64, static_cast<int>(std::ceil(2 * std::numbers::pi * (job.outer + 4))));
+    job.lookup.parts.resize(static_cast<size_t>(parts));
+    const float nearest = std::max(1.f, job.inner - job.widestHalf - 1.5f);
+    for (int i = 0; i < static_cast<int>(job.slices.size()); ++i) {
+        const Prepared& p = job.slices[size_t(i)];
         const float margin =
             (p.half + 1.5f) / (2 * static_cast<float>(std::numbers::pi) * nearest) + kAngleSlack + 1.f / parts;
         const float from = std::min(p.start, p.from) - margin, to = std::max(p.end, p.to) + margin;
@@ -553,7 +611,7 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
             const int lo = std::clamp(static_cast<int>(std::floor(a * parts)), 0, parts - 1);
             const int hi = std::clamp(static_cast<int>(std::floor(b * parts)), 0, parts - 1);
             for (int k = lo; k <= hi; ++k) {
-                Lookup::Runs& runs = job->lookup.parts[size_t(k)];
+                Lookup::Runs& runs = job.lookup.parts[size_t(k)];
                 if (wrap)
                     Lookup::add(runs.wrapFirst, runs.wrapLast, i);
                 else
@@ -569,14 +627,64 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         if (to > 1) mark(0, to - 1, true);
     }
 
+    if (!job.windows.empty()) {
+        // Runs of parts of the turn within a window that no slice reaches, as wedges.
+        const auto inAnyWindow = [&job](float t) {
+            return job.inWindow(t - std::floor(t));
+        };
+        const auto isClear = [&](int k) {
+            const Lookup::Runs& runs = job.lookup.parts[size_t(k)];
+            return runs.last < runs.first && runs.wrapLast < runs.wrapFirst &&
+                   inAnyWindow(static_cast<float>(k) / parts) && inAnyWindow(static_cast<float>(k + 1) / parts);
+        };
+        const int longest = parts / 4;
+        for (int k = 0; k < parts;) {
+            if (!isClear(k)) {
+                ++k;
+                continue;
+            }
+            int end = k + 1;
+            while (end < parts && end - k < longest && isClear(end))
+                ++end;
+            const double from = 2 * std::numbers::pi * k / parts, to = 2 * std::numbers::pi * end / parts;
+            job.clear.push_back({static_cast<float>(std::cos(from)), static_cast<float>(std::sin(from)),
+                                  static_cast<float>(-std::cos(to)), static_cast<float>(-std::sin(to))});
+            k = end;
+        }
+    }
+
+}
+
+}  // namespace
+
+std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio, const QSize& pixels,
+                              const QPointF& topLeft, const Backdrop& under, const std::vector<Span>& only,
+                              const Backdrop& elsewhere) {
+    auto job = std::make_shared<Job>();
+    ratio = ratio > 0 ? ratio : 1;
+    job->width = std::max(0, pixels.width());
+    job->height = std::max(0, pixels.height());
+    job->image = QImage(job->width, job->height, QImage::Format_ARGB32_Premultiplied);
+    job->image.setDevicePixelRatio(ratio);
+    if (job->image.isNull()) return [job] { return job->image; };
+    // Detached here, before any band writes through its rows.
+    job->bits = job->image.bits();
+    job->bytesPerLine = job->image.bytesPerLine();
+
+    // Worked out by the first thread to draw (a helper, or the caller when it waits first).
+    job->prepare = [job = job.get(), slices = std::move(slices), d, ratio, pixels, topLeft, under, only, elsewhere] {
+        prepareJob(*job, slices, d, ratio, pixels, topLeft, under, only, elsewhere);
+    };
     // Bands of a few dozen rows: enough of them that threads finishing early take more.
     job->bandRows = std::max(16, job->height / 32);
     job->bandCount = (job->height + job->bandRows - 1) / job->bandRows;
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool && !pool->contains(QThread::currentThread())) {
         const int helpers = std::min(job->bandCount, PoolPainting::LayeredPicture::usefulParts());
-        for (int i = 0; i < helpers; ++i)
+        if (helpers > 0) {
+            job->helpers = helpers - 1;
             pool->start([job] { job->drawBands(); });
+        }
     }
     return [job] {
         job->drawBands();

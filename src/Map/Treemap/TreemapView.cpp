@@ -1165,7 +1165,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     // `reach`, when not empty, bounds where the brush is other than clear (flat).
     const auto fillBody = [&](QBrush brush, const QPointF& anchor, const QRectF& reach = {}) {
         if (!leaning) {
-            painter.fillPath(shape, brush);
+            MapPainting::fillRoundedRect(painter, rect, tileLook.cornerRadius, brush, 0, within);
             return;
         }
         brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
