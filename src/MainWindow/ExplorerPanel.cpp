@@ -359,6 +359,8 @@ ExplorerPanel::~ExplorerPanel() = default;
 
 void ExplorerPanel::flushRebuild() { refresh_->flush(); }
 
+bool ExplorerPanel::isRebuildPending() const { return refresh_->isPending(); }
+
 void ExplorerPanel::applyMargins() {
     const int padding = compactLegend_ ? 12 : 18;
     column_->setContentsMargins(padding, padding, padding, padding);
@@ -1083,7 +1085,7 @@ void ExplorerPanel::rebuild() {
 void ExplorerPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath card = Painting::roundedRect(QRectF(rect()), 13);
+    const QPainterPath card = Painting::roundedRect(QRectF(rect()), kCornerRadius);
     painter.fillPath(card, QColor(Theme::surface()));
     Painting::strokeInside(painter, card, 1, colour(Theme::border(), 0.75));
     if (compactLegend_ && strip_->isVisible()) {

@@ -55,6 +55,8 @@ class CoalescedRefresh;
 class ExplorerPanel : public QWidget {
     Q_OBJECT
 public:
+    // The card's rounded corners; inside them it is filled with the opaque surface colour.
+    static constexpr int kCornerRadius = 13;
     ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEnvironment environment = {},
                   QWidget* parent = nullptr);
     ~ExplorerPanel() override;
@@ -68,6 +70,7 @@ public:
     void rebuild();
     // Runs a rebuild that waits for the next turn now (tests read the panel right after a step).
     void flushRebuild();
+    bool isRebuildPending() const;
     int rebuildCount() const { return rebuildCount_; }
 
     // What the panel shows now, for tests, benchmarks and the main window.

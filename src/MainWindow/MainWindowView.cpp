@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -252,9 +253,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The notice of a finished scan floats over the top of the window and lets every click through.
     completionNotice_ = new ScanCompletionNotice(environment_, this);
     completionNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    noticeOpacity_ = new QGraphicsOpacityEffect(completionNotice_);
-    noticeOpacity_->setOpacity(0);
-    completionNotice_->setGraphicsEffect(noticeOpacity_);
+    // It fades by its own opacity: a graphics effect would render it through QWidget::render on
+    // every frame, which first delivers every hidden widget's pending resize in the window.
+    completionNotice_->setOpacity(0);
     completionNotice_->hide();
 
     dropOverlay_ = new FolderDropOverlay(environment_, this);
@@ -263,8 +264,22 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
+    mapFrameTimeout_ = new QTimer(this);
+    mapFrameTimeout_->setSingleShot(true);
+    mapFrameTimeout_->setInterval(150);
+    connect(mapFrameTimeout_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
+    // A step is taken by a timer, not a queued call: timers that came due during the long frame
+    // (and the input waiting) are served first, where a queued call would run before them.
+    mapFrameStep_ = new QTimer(this);
+    mapFrameStep_->setSingleShot(true);
+    mapFrameStep_->setInterval(0);
+    connect(mapFrameStep_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
+
     const auto request = [this] { refresh_.request(); };
-    connect(&model_, &DiskMapModel::stateChanged, this, request);
+    connect(&model_, &DiskMapModel::stateChanged, this, [this] {
+        awaitMapFrameIfNewSnapshot();
+        refresh_.request();
+    });
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
                          &MainWindowState::feedbackChanged})
         connect(&state_, changed, this, request);
@@ -276,7 +291,39 @@ MainWindowView::~MainWindowView() {
     if (motionClient_) AnimationTicker::shared().remove(motionClient_);
 }
 
+void MainWindowView::awaitMapFrameIfNewSnapshot() {
+    const ScanSnapshot* snapshot = model_.map().snapshot.get();
+    if (snapshot == shownSnapshot_) return;
+    shownSnapshot_ = snapshot;
+    // Hidden, nothing is painted, so nothing waits.
+    if (!snapshot || mapFrameWait_ || !isVisible()) return;
+    mapFrameWait_ = true;
+    sidebarBinding_->holdRefresh(true);
+    mapFrameWindow_ = window();
+    mapFrameWindow_->installEventFilter(this);
+    mapFrameTimeout_->start();
+}
+
+void MainWindowView::endMapFrameWait() {
+    if (!mapFrameWait_) return;
+    mapFrameWait_ = false;
+    mapFrameTimeout_->stop();
+    mapFrameStep_->stop();
+    if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);
+    mapFrameWindow_ = nullptr;
+    // What still waits runs on the next turn, after the frame being drawn now.
+    sidebarBinding_->holdRefresh(false);
+    if (refreshHeldBack_) {
+        refreshHeldBack_ = false;
+        refresh_.request();
+    }
+}
+
 void MainWindowView::refresh() {
+    if (mapFrameWait_) {
+        refreshHeldBack_ = true;
+        return;
+    }
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();
@@ -547,7 +594,7 @@ void MainWindowView::applyMotion() {
     applyExplorerRowHeight();
 
     const double appear = noticeAppear_.valueAt(now);
-    noticeOpacity_->setOpacity(appear);
+    completionNotice_->setOpacity(appear);
     const bool noticeShown = appear > 0 || noticeAppear_.target() > 0;
     if (noticeShown) {
         placeCompletionNotice();
@@ -780,6 +827,17 @@ void MainWindowView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The explorer card fills its inside, all but its rounded corners, with its opaque surface:
+    // the background is not drawn there (it is most of what repaints while the map moves). One
+    // scaled draw clipped, so each pixel drawn is what it was.
+    QRegion region = event->region();
+    if (explorer_->isVisible()) {
+        const QRect card(explorer_->mapTo(this, QPoint(0, 0)), explorer_->size());
+        const int corner = ExplorerPanel::kCornerRadius;
+        region -= QRegion(card.adjusted(corner, 0, -corner, 0)).united(card.adjusted(0, corner, 0, -corner));
+        if (region.isEmpty()) return;
+        painter.setClipRegion(region);
+    }
     const QRectF target(event->rect());
     painter.drawImage(target, background_,
                       QRectF(target.topLeft() * kScale, target.size() * kScale));
@@ -792,6 +850,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    endMapFrameWait();
     applyMotion();
     state_.disappear();
 }
@@ -829,6 +888,11 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+    // The first frame after the explorer took the new map draws it; the rest follows after it.
+    if (mapFrameWait_ && watched == mapFrameWindow_ && event->type() == QEvent::UpdateRequest &&
+        !explorer_->isRebuildPending()) {
+        mapFrameStep_->start();
+    }
     if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
         sidebarBinding_->setAllottedHeight(sidebarHost_->height());
         sidebar_->move(0, 0);

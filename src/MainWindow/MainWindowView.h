@@ -43,6 +43,8 @@ class TreemapView;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QTimer;
+struct ScanSnapshot;
 class QToolButton;
 class SheetHost;
 class TextLine;
@@ -79,6 +81,8 @@ public:
     ScanCompletionNotice* completionNotice() const { return completionNotice_; }
     // True while anything in the window moves: the sidebar, a banner, the completion notice or the drop overlay.
     bool isAnimating() const { return motionClient_ != 0; }
+    // True while the refreshes for a new map wait for the frame that draws it.
+    bool isWaitingForMapFrame() const { return mapFrameWait_; }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refresh_.count(); }
     // The panels' own counts of their rebuilds.
@@ -106,6 +110,8 @@ private:
     void refreshExplorer();
     void refreshSheets();
     void refreshCompletionNotice();
+    void awaitMapFrameIfNewSnapshot();
+    void endMapFrameWait();
     void applyExplorerRowHeight();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
@@ -128,6 +134,15 @@ private:
     // quarter of the size (the washes are soft) and drawn scaled up.
     QImage background_;
     Appearance backgroundAppearance_ = Appearance::light;
+    // A new map is shown first on its own: the window's and the sidebar's refreshes for it wait
+    // until after the frame that draws it, so that one frame does not draw them all while the
+    // map is costly to draw. The pointer only tells one snapshot from the next; it is never read.
+    const ScanSnapshot* shownSnapshot_ = nullptr;
+    bool mapFrameWait_ = false;
+    bool refreshHeldBack_ = false;  // a window refresh came due while waiting
+    QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
+    QTimer* mapFrameTimeout_ = nullptr;  // ends the wait when no frame comes
+    QTimer* mapFrameStep_ = nullptr;     // ends the wait once the frame drawn now is done
 
     TopBar* topBar_;
     MetricCard* cards_[4] = {};
@@ -156,7 +171,6 @@ private:
     AnimatedValue gapReveal_;     // 0 … 1: how far the scan-gap banner has opened in the column
     AnimatedValue bannerReveal_;  // 0 … 1: the same for the notice banner
     AnimatedValue noticeAppear_;   // 0 … 1: the completion notice's opacity (and drop on entrance)
-    QGraphicsOpacityEffect* noticeOpacity_;
     AnimatedValue dropAppear_;  // 0 … 1: the drop overlay's opacity
     QGraphicsOpacityEffect* dropOpacity_;
     AnimationTicker::ClientId motionClient_ = 0;

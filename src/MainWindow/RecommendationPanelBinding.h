@@ -43,6 +43,8 @@ public:
     // Gives the panel its inputs now when they wait for the next turn (tests read it right away).
     void flushRefresh() { refresh_.flush(); }
     int refreshCount() const { return refresh_.count(); }
+    // While held, a refresh due on the next turn waits; releasing runs it on the turn after.
+    void holdRefresh(bool held);
 
 private:
     void refresh();
@@ -54,7 +56,15 @@ private:
     MainWindowState& state_;
     DiskMapModel& model_;
     RecommendationPanel& panel_;
-    CoalescedRefresh refresh_{this, [this] { refresh(); }};
+    CoalescedRefresh refresh_{this, [this] {
+        if (held_) {
+            heldBack_ = true;
+        } else {
+            refresh();
+        }
+    }};
+    bool held_ = false;
+    bool heldBack_ = false;  // a refresh came due while held
     SheetHost* sheets_;
     ViewEnvironment environment_;
     QPointer<CleanupResultView> resultView_;

@@ -66,6 +66,15 @@ bool waitFor(Done done) {
     return done();
 }
 
+// Waits until the window has drawn a new map and then refreshed after it (its own refresh and
+// the sidebar's wait for the frame that draws the map).
+bool windowCaughtUp(TavrikApp& app) {
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    if (!view || !waitFor([&] { return !view->isWaitingForMapFrame(); })) return false;
+    QTest::qWait(5);
+    return true;
+}
+
 std::map<std::string, int64_t> childSizes(const std::vector<OrbitItem>& items) {
     std::map<std::string, int64_t> sizes;
     for (const OrbitItem& item : items) sizes[item.node->name] = item.node->bytes;
@@ -116,6 +125,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
     QTest::qWait(50);  // the window refreshes once after the scan's last step
 
     // The orbit map lists the folder's children with their sizes.
@@ -353,6 +363,7 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
 
     // A dropped file is refused with the notice; Dismiss clears it.
     view->dropPaths({file, other});
@@ -389,6 +400,7 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     // A dropped folder (the first of the drop) is scanned.
     view->dropPaths({other, file});
     ASSERT_TRUE(waitFor([&] { return model.map().selectedURL == other && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
 
     // The unmapped card opens its popover; closing it by the user clears the state it is bound to.
     QTest::mouseClick(view->metricCard(3), Qt::LeftButton);
@@ -412,6 +424,7 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
     app.show();
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
     SheetHost& sheets = app.mainWindow().sheets();
     const QString inspector = "recommendationInspector";
@@ -474,6 +487,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
     ASSERT_TRUE(state.feedback().showingScanCompletion);
     QTest::qWait(20);
@@ -482,9 +496,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_TRUE(notice->isVisible());
     // It fades in while dropping into place, then rests.
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
-    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(notice->graphicsEffect());
-    ASSERT_NE(opacity, nullptr);
-    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(notice->opacity(), 1.0);
     EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));  // the window beneath stays usable
     EXPECT_EQ(notice->y(), 63);
     EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
@@ -521,6 +533,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     MainWindowState& state = *app.mainWindowState();
     QWidget* host = view->sidebar()->parentWidget();
@@ -669,6 +682,7 @@ TEST(MainWindowEndToEnd, BecomingActiveChecksFullDiskAccessAgain) {
     app.show();
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
     ASSERT_TRUE(waitFor([&] { return checks->load() >= 1; }));  // the check at start-up
     const int before = checks->load();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);

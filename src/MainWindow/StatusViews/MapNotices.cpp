@@ -15,10 +15,12 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,8 +102,34 @@ QSize ScanCompletionNotice::sizeHint() const {
     return {static_cast<int>(std::ceil(8 + 42 + 10 + text + 16)) + 24, static_cast<int>(std::ceil(height)) + 22};
 }
 
+void ScanCompletionNotice::setOpacity(double opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void ScanCompletionNotice::paintEvent(QPaintEvent*) {
+    if (opacity_ <= 0) return;
     QPainter painter(this);
+    if (opacity_ >= 1) {
+        paintContent(painter);
+        return;
+    }
+    // Drawn whole into a layer, then laid down at the notice's opacity.
+    const double ratio = devicePixelRatioF();
+    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter content(&layer);
+        paintContent(content);
+    }
+    painter.setOpacity(opacity_);
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+void ScanCompletionNotice::paintContent(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double now = environment_.viewTimeline().now();
     const QColor tone = toneColour(texts_.tone);

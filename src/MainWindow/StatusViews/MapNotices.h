@@ -28,14 +28,21 @@ public:
     const CompletionNoticeTexts& texts() const { return texts_; }
     bool isTicking() const;
     QSize sizeHint() const override;
+    // 0 … 1: the whole notice fades as one picture (its shadow and capsule do not show through
+    // each other).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void paintContent(QPainter& painter);
+
     ViewEnvironment environment_;
     CompletionNoticeTexts texts_;
+    double opacity_ = 1;
     AnimatedValue pulse_{1};  // 0 … 1: the ring's expanding fade
     AnimatedValue mascotScale_{1};
     AnimationDriver* driver_;
