@@ -298,6 +298,7 @@ void MainWindowView::awaitMapFrameIfNewSnapshot() {
     // Hidden, nothing is painted, so nothing waits.
     if (!snapshot || mapFrameWait_ || !isVisible()) return;
     mapFrameWait_ = true;
+    refresh_.hold(true);
     sidebarBinding_->holdRefresh(true);
     mapFrameWindow_ = window();
     mapFrameWindow_->installEventFilter(this);
@@ -313,17 +314,10 @@ void MainWindowView::endMapFrameWait() {
     mapFrameWindow_ = nullptr;
     // What still waits runs on the next turn, after the frame being drawn now.
     sidebarBinding_->holdRefresh(false);
-    if (refreshHeldBack_) {
-        refreshHeldBack_ = false;
-        refresh_.request();
-    }
+    refresh_.hold(false);
 }
 
 void MainWindowView::refresh() {
-    if (mapFrameWait_) {
-        refreshHeldBack_ = true;
-        return;
-    }
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();

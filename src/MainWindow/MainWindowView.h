@@ -139,7 +139,6 @@ private:
     // map is costly to draw. The pointer only tells one snapshot from the next; it is never read.
     const ScanSnapshot* shownSnapshot_ = nullptr;
     bool mapFrameWait_ = false;
-    bool refreshHeldBack_ = false;  // a window refresh came due while waiting
     QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
     QTimer* mapFrameTimeout_ = nullptr;  // ends the wait when no frame comes
     QTimer* mapFrameStep_ = nullptr;     // ends the wait once the frame drawn now is done

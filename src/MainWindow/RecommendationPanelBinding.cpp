@@ -41,13 +41,6 @@ void RecommendationPanelBinding::setAllottedHeight(double height) {
     refresh_.runNow();
 }
 
-void RecommendationPanelBinding::holdRefresh(bool held) {
-    held_ = held;
-    if (held || !heldBack_) return;
-    heldBack_ = false;
-    refresh_.request();
-}
-
 RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& state, const DiskMapModel& model,
                                                              bool compact) {
     const DiskMapState::Map& map = model.map();

@@ -44,7 +44,7 @@ public:
     void flushRefresh() { refresh_.flush(); }
     int refreshCount() const { return refresh_.count(); }
     // While held, a refresh due on the next turn waits; releasing runs it on the turn after.
-    void holdRefresh(bool held);
+    void holdRefresh(bool held) { refresh_.hold(held); }
 
 private:
     void refresh();
@@ -56,15 +56,7 @@ private:
     MainWindowState& state_;
     DiskMapModel& model_;
     RecommendationPanel& panel_;
-    CoalescedRefresh refresh_{this, [this] {
-        if (held_) {
-            heldBack_ = true;
-        } else {
-            refresh();
-        }
-    }};
-    bool held_ = false;
-    bool heldBack_ = false;  // a refresh came due while held
+    CoalescedRefresh refresh_{this, [this] { refresh(); }};
     SheetHost* sheets_;
     ViewEnvironment environment_;
     QPointer<CleanupResultView> resultView_;

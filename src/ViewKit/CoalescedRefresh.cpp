@@ -27,9 +27,20 @@ void CoalescedRefresh::runNow() {
     run();
 }
 
+void CoalescedRefresh::hold(bool held) {
+    held_ = held;
+    if (held || !heldBack_) return;
+    heldBack_ = false;
+    request();
+}
+
 void CoalescedRefresh::run() {
     if (!pending_) return;  // flushed meanwhile
     pending_ = false;
+    if (held_) {
+        heldBack_ = true;
+        return;
+    }
     ++count_;
     refresh_();
 }

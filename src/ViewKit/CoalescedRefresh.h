@@ -27,6 +27,9 @@ public:
     // Refreshes now whether or not one was requested; a request waiting is answered by it.
     void runNow();
     bool isPending() const { return pending_; }
+    // While held, a refresh that comes due (asked for, flushed or run now) waits; releasing the
+    // hold asks for the one that waited on the next turn.
+    void hold(bool held);
     // Refreshes run so far (requests and flushes that found nothing pending not counted).
     int count() const { return count_; }
 
@@ -37,5 +40,7 @@ private:
     std::function<void()> refresh_;
     ViewTimeline* timeline_;
     bool pending_ = false;
+    bool held_ = false;
+    bool heldBack_ = false;  // a refresh came due while held
     int count_ = 0;
 };

@@ -86,3 +86,32 @@ TEST(CoalescedRefresh, ATimelineDecidesTheTurnAndNothingRunsForAGoneOwner) {
         EXPECT_EQ(runs, 1);
     }
 }
+
+TEST(CoalescedRefresh, AHeldRefreshWaitsAndRunsOnceOnTheTurnAfterTheRelease) {
+    QObject owner;
+    int runs = 0;
+    CoalescedRefresh refresh(&owner, [&] { ++runs; });
+
+    // Nothing came due while held: releasing runs nothing.
+    refresh.hold(true);
+    refresh.hold(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+
+    refresh.hold(true);
+    refresh.request();
+    QCoreApplication::processEvents();
+    refresh.runNow();
+    refresh.request();
+    refresh.flush();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(refresh.isPending());
+
+    refresh.hold(false);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(refresh.isPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(refresh.count(), 1);
+}
