@@ -86,4 +86,22 @@ void fillRoundedRect(QPainter& painter, const QRectF& rect, double cornerRadius,
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
                      const QBrush& brush, const QRectF& area = {});
 
+// A band just inside a rounded rectangle's edge, as fillRoundedEdge fills it: `width` wide (all
+// of the shape when it is no more than twice that wide or high), of one colour.
+struct RoundedEdge {
+    QRectF rect;
+    double cornerRadius = 0;
+    double width = 1;
+    QColor colour;
+};
+
+// The bands, each laid over the ones before, written pixel by pixel straight into the picture
+// the painter draws on, each pixel by the share of it the band covers, worked out exactly. The
+// rasterizer's fills give the same to a few levels in the rounded corners (it draws arcs as
+// short lines), but cost a setup per fill and every row an outline spans: a tile's two edges
+// are four outlines and four thin rectangles. Only on a picture of premultiplied 32-bit pixels,
+// through a painter that only scales (alike both ways) and moves, with no clip, at full opacity,
+// laying over; otherwise nothing is drawn and the answer is false.
+bool fillRoundedEdgesDirectly(QPainter& painter, const std::vector<RoundedEdge>& edges);
+
 }  // namespace MapPainting

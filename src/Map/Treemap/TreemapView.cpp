@@ -1245,7 +1245,16 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         else
             MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush, within);
     };
-    fillEdge(rect.adjusted(1, 1, -1, -1), 1, Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity));
+    const QColor innerEdge = Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity);
+    const QColor outerEdge = MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight);
+    // Within a band of a picture, an upright tile's plain edges (no glow between them, no
+    // dashes) are written pixel by pixel, both at once: their fills cost far more in setup than
+    // in pixels.
+    const bool edgesWritten = !within.isEmpty() && tileLook.glowOpacity <= 0 && tileLook.outerEdge.dashOn <= 0 &&
+                              MapPainting::fillRoundedEdgesDirectly(
+                                  painter, {{rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1, innerEdge},
+                                            {rect, tileLook.cornerRadius, tileLook.outerEdge.width, outerEdge}});
+    if (!edgesWritten) fillEdge(rect.adjusted(1, 1, -1, -1), 1, innerEdge);
     if (tileLook.glowOpacity > 0 || tileLook.outerEdge.dashOn > 0) {
         // Rare on a leaning tile (an inspected or focused one, the remainder): drawn in perspective.
         if (leaning) painter.setTransform(transform * ground);
@@ -1261,8 +1270,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         }
         if (leaning) painter.setTransform(ground);
     }
-    if (tileLook.outerEdge.dashOn <= 0)
-        fillEdge(rect, tileLook.outerEdge.width, MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight));
+    if (!edgesWritten && tileLook.outerEdge.dashOn <= 0) fillEdge(rect, tileLook.outerEdge.width, outerEdge);
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {
