@@ -114,6 +114,16 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
     const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
     const QRectF moved = rect.translated(offset);
+    // Within a band of a picture the rings are written pixel by pixel where the painter allows.
+    if (!area.isEmpty()) {
+        std::vector<RoundedEdge> edges;
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 1;
+            edges.push_back({moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
+                             Painting::withOpacity(colour, ringWeight(d, radius))});
+        }
+        if (fillRoundedEdgesDirectly(painter, edges)) return;
+    }
     const auto ringsWithin = [&](const QRectF& rows) {
         for (int i = 0; i < rings; ++i) {
             const double d = i + 1;

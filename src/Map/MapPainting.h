@@ -36,7 +36,8 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 // thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the
 // outside is drawn (the shape itself covers its inside), so it costs its outline, not its area,
 // and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
-// `area`, when not empty, bounds what the painter shows (a band of a picture), as below.
+// `area`, when not empty, bounds what the painter shows (a band of a picture), as below; there
+// the rings are written pixel by pixel where fillRoundedEdgesDirectly can.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                      double radius, const QPointF& offset = {}, const QRectF& area = {});
 

@@ -106,7 +106,9 @@ TEST(MapPainting, RoundedFillsAndShadowsInBandsOfRowsMatchOutlinesDrawnWhole) {
                         painter.restore();
                     }
                 });
-                EXPECT_LE(largestDifference(whole, banded), 1);
+                // A shadow in a picture the painter may write straight into (no clip) is written
+                // pixel by pixel, which rounds a level apart from its fills under a clip.
+                EXPECT_LE(largestDifference(whole, banded), shadowOnly ? 2 : 1);
                 // The body and edges as single outlines; the shadow as its kept picture draws it
                 // (its rings stroked as hairlines, which round a few levels apart from fills).
                 const QImage outlines = picture([&](QPainter& painter) {
