@@ -452,13 +452,16 @@ struct FlatCorner {
     std::vector<QPointF> points;
     // The area under the chords from 0 to each end.
     std::vector<double> areas;
+    // The slope of each chord.
+    std::vector<double> slopes;
 
     // The area under the chords from 0 to `u` (0 to r).
     double areaTo(double u) const {
+        if (u >= radius) return areas.back();
+        if (u <= 0) return 0;
         const size_t i = segment(u);
         const QPointF& a = points[i];
-        const QPointF& b = points[i + 1];
-        const double h = a.y() + (u - a.x()) * (b.y() - a.y()) / (b.x() - a.x());
+        const double h = a.y() + (u - a.x()) * slopes[i];
         return areas[i] + (u - a.x()) * (a.y() + h) / 2;
     }
     // Where the chords stand `v` high (0 to r).
@@ -471,12 +474,6 @@ struct FlatCorner {
         const QPointF& a = points[i];
         const QPointF& b = points[i + 1];
         return a.x() + (v - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
-    }
-    // The area of the corner (the part under the chords) within [0, u] × [0, v], where the chords
-    // stand `v` high at `reach` with `areaToReach` under them up to there; `areaToU` is
-    // areaTo(min(u, r)), needed only when u > reach.
-    static double areaWithin(double u, double v, double reach, double areaToReach, double areaToU) {
-        return u <= reach ? u * v : v * reach + areaToU - areaToReach;
     }
 
 private:
@@ -532,7 +529,11 @@ FlatCorner flatCorner(double radius, double scale) {
     double area = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const QPointF point = points[i] * scale;
-        if (i > 0) area += (point.x() - corner.points.back().x()) * (point.y() + corner.points.back().y()) / 2;
+        if (i > 0) {
+            const QPointF& last = corner.points.back();
+            area += (point.x() - last.x()) * (point.y() + last.y()) / 2;
+            corner.slopes.push_back((point.y() - last.y()) / (point.x() - last.x()));
+        }
         corner.points.push_back(point);
         corner.areas.push_back(area);
     }
@@ -594,11 +595,13 @@ void rowCoverage(const DeviceRoundedRect& shape, int y, int from, int count, dou
         const double under0 = corner.areaTo(reach0);
         const double under1 = corner.areaTo(reach1);
         // Within [0, u] × [v0, v1].
-        const double nearer = std::min(reach0, reach1);
+        // Short of where the chords stand v1 high all of the row's height is inside; past where
+        // they stand v0 high the part inside stays as it is.
+        const double beyond = v1 * reach1 - under1 - (v0 * reach0 - under0);
         const auto within = [&](double u) {
-            const double under = u > nearer ? corner.areaTo(std::min(u, r)) : 0.0;
-            return FlatCorner::areaWithin(u, v1, reach1, under1, under) -
-                   FlatCorner::areaWithin(u, v0, reach0, under0, under);
+            if (u <= reach1) return u * (v1 - v0);
+            if (u >= reach0) return beyond;
+            return v1 * reach1 + corner.areaTo(u) - under1 - u * v0;
         };
         for (const bool left : {true, false}) {
             // The pixels meeting the corner's columns, and their edges as distances from its centre.
