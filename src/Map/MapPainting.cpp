@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <optional>
 #include <utility>
 #include <cmath>
@@ -540,16 +539,29 @@ FlatCorner flatCorner(double radius, double scale) {
     return corner;
 }
 
-// The flattened corner of `radius` at `scale`, drawn once per thread for the last few of them:
-// a picture's tiles have a handful of radii.
+// The flattened corner of `radius` at `scale`, worked out once per thread for the last several
+// of them: a picture's tiles, edges and shadows have a few dozen radii (tiles too small for their
+// corners have radii of their own).
 std::shared_ptr<const FlatCorner> flatCornerOf(double radius, double scale) {
-    thread_local std::vector<std::tuple<double, double, std::shared_ptr<const FlatCorner>>> kept;
-    for (const auto& [r, s, corner] : kept) {
-        if (r == radius && s == scale) return corner;
+    struct Kept {
+        double radius = 0;
+        double scale = 0;
+        std::shared_ptr<const FlatCorner> corner;
+    };
+    constexpr size_t kMost = 64;
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept) {
+        if (k.radius == radius && k.scale == scale) return k.corner;
     }
-    if (kept.size() >= 8) kept.erase(kept.begin());
-    kept.emplace_back(radius, scale, std::make_shared<const FlatCorner>(flatCorner(radius, scale)));
-    return std::get<2>(kept.back());
+    Kept made{radius, scale, std::make_shared<const FlatCorner>(flatCorner(radius, scale))};
+    if (kept.size() < kMost) {
+        kept.push_back(made);
+    } else {
+        kept[next] = made;
+        next = (next + 1) % kMost;
+    }
+    return made.corner;
 }
 
 // A rounded rectangle in device pixels, its corners' radius already fitted to it.
