@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmapCache>
 
 #include <algorithm>
@@ -216,8 +217,15 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
         return id ? QRegion(list->rowRect(list->indexOf(*id)).toAlignedRect()) & list->rect() : QRegion();
     };
     const auto paintFrame = [&](const QRegion& rows) {
-        ringImage.fill(Qt::transparent);
-        ring->render(&ringImage);
+        // The part of the ring that changed, as the window repaints it.
+        const QRegion changed = card.view.ringChangedRegion();
+        {
+            QPainter clear(&ringImage);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& rect : changed)
+                clear.fillRect(rect, Qt::transparent);
+        }
+        if (!changed.isEmpty()) ring->render(&ringImage, changed.boundingRect().topLeft(), changed);
         if (!rows.isEmpty()) list->render(&listImage, rows.boundingRect().topLeft(), rows);
         benchmark::DoNotOptimize(ringImage.constBits());
     };
