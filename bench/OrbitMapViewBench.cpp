@@ -232,7 +232,17 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     // The card as it showed at rest before the pointer came in.
     paintFrame(QRegion());
     FrameTimes frames, moves;
+    // The whole process's CPU over the frames (the pool's threads with the window's), per frame.
+    const auto processCpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
+    double cpu = 0;
+    int counted = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpu();
+        const size_t framesBefore = frames.count();
         QPixmapCache::clear();
         Painting::clearShadows();
         std::optional<std::string> lastHovered;
@@ -252,11 +262,14 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
             frames.time([&] { paintFrame(rows); });
             card.timeline.advance(1.0 / 60);
         }
+        cpu += processCpu() - cpuBefore;
+        counted += static_cast<int>(frames.count() - framesBefore);
         state.PauseTiming();
         card.timeline.advance(5);
         state.ResumeTiming();
     }
     frames.report(state, "frame");
+    state.counters["frame_cpu"] = counted > 0 ? cpu / counted : 0;
     moves.report(state, "pointer");
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
 }

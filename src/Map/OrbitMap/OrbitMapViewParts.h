@@ -256,6 +256,16 @@ private:
     Picture disc_;
 
     void paintLabels(QPainter& painter);
+    // A label's name elided to its room, and its picture at rest, by the label's identifier.
+    struct LabelPicture {
+        QString source;
+        double maxWidth = -1;
+        QString name;
+        double width = 0;
+        std::tuple<double, double, double, double, QRgb, QRgb, int> key;
+        QImage image;
+    };
+    std::unordered_map<std::string, LabelPicture> labelPictures_;
 
     // What the last paint showed of what a hover moves: the slices drawn on the move (their
     // hover and presence), the labels drawn scaled, the centre's motions.
@@ -286,6 +296,8 @@ private:
     };
     static constexpr DiscShadow kDiscShadow{0.12, 14, QPointF(0, 5)};
     QRectF discRect() const;
+    // What the disc's picture covers: the disc and its shadow.
+    QRectF discArea() const;
     void paintDisc(QPainter& painter);
 
     void paintCentre(QPainter& painter);

@@ -72,6 +72,20 @@ bool drawInBands(QPainter& painter, const QRectF& area, const std::function<void
     return true;
 }
 
+// Draws `image` (on whole device pixels) with its top left at `topLeft` in strips of rows, those
+// within `bounds`: a copy of fewer rows than the raster painter hands to the pool in pieces is
+// drawn inline, so the window's thread copies the picture itself rather than waiting for the
+// pool's threads to be scheduled.
+void drawInStrips(QPainter& painter, const QPointF& topLeft, const QImage& image, const QRectF& bounds) {
+    constexpr int kStripRows = 64;
+    const double ratio = image.devicePixelRatio();
+    for (int top = 0; top < image.height(); top += kStripRows) {
+        const int rows = std::min(kStripRows, image.height() - top);
+        const QRectF strip(topLeft + QPointF(0, top / ratio), QSizeF(image.width() / ratio, rows / ratio));
+        if (strip.intersects(bounds)) painter.drawImage(strip, image, QRectF(0, top, image.width(), rows));
+    }
+}
+
 double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
@@ -206,7 +220,7 @@ void OrbitMapView::Ring::paintEvent(QPaintEvent* event) {
     paintBounds_ = QRectF(event->region().boundingRect()).translated(-kBleed, -kBleed);
     paintSlices(painter);
     if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
-    if (paintBounds_.intersects(centreReach())) paintCentre(painter);
+    if (paintBounds_.intersects(centreReach()) || paintBounds_.intersects(discArea())) paintCentre(painter);
     // What lies outside this paint was already as it is now.
     painted_ = motionsNow();
     centreChanged_ = false;
@@ -318,16 +332,32 @@ QRegion OrbitMapView::Ring::sliceReach(const OrbitItem& item) const {
     return reach;
 }
 
+QRectF OrbitMapView::Ring::discArea() const {
+    // The disc with room for its shadow: three standard deviations of the blur and the offset.
+    const double room = 1.5 * kDiscShadow.radius + 1;
+    const QRectF bleed(-kBleed, -kBleed, diameter() + 2 * kBleed, diameter() + 2 * kBleed);
+    return discRect().adjusted(-room, -room, room, room).translated(kDiscShadow.offset).united(discRect()).intersected(bleed);
+}
+
 QRectF OrbitMapView::Ring::centreReach() const {
-    // The disc with its shadow's room (as its picture holds it), and the disc scaled up to past
-    // the centre button's hover for its texts and the tilted mascot.
-    const double room = 1.5 * kDiscShadow.radius + 2;
-    const QRectF disc = discRect();
-    const QPointF middle = disc.center();
-    const QSizeF scaled = disc.size() * 1.1;
-    return disc.adjusted(-room, -room, room, room)
-        .translated(kDiscShadow.offset)
-        .united(QRectF(middle - QPointF(scaled.width(), scaled.height()) / 2, scaled));
+    // What of the centre moves while the inputs stay: the column of its mascot and texts, the
+    // leaving ones' too, scaled up to past the centre button's hover, with room for the mascot's
+    // tilt and a line rolling over. The disc under them and its shadow stay as they are.
+    const double d = diameter();
+    const QPointF middle(d / 2, d / 2);
+    QRectF column;
+    const auto add = [&](const OrbitCentreContent& c) {
+        double total = QFontMetricsF(c.showsChevron ? chevronFont() : titleFont(c)).height() + c.spacing +
+                       QFontMetricsF(sizeFont(c)).height();
+        if (c.mascotSize > 0) total += c.mascotSize + c.spacing;
+        if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
+        const double room = 0.25 * c.mascotSize + QFontMetricsF(sizeFont(c)).height() + 2;
+        column |= QRectF(middle.x() - c.side / 2, middle.y() - total / 2, c.side, total).adjusted(-room, -room, room, room);
+    };
+    add(view_.centreShown_);
+    if (view_.centreLeaving_) add(*view_.centreLeaving_);
+    constexpr double kScale = 1.1;
+    return QRectF(middle + (column.topLeft() - middle) * kScale, column.size() * kScale);
 }
 
 QRectF OrbitMapView::Ring::labelReach(const OrbitItem& item) const {
@@ -909,6 +939,10 @@ void OrbitMapView::Ring::paintLabels(QPainter& painter) {
     const double reveal = view_.revealProgress();
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
+    // Pictures of labels no longer shown (another folder's) go.
+    if (labelPictures_.size() > 2 * view_.labels_.size() + 16) {
+        std::erase_if(labelPictures_, [this](const auto& entry) { return !orbitItemWithID(view_.labels_, entry.first); });
+    }
     for (const OrbitItem& item : view_.labels_) {
         const std::string id = item.id();
         const auto motion = view_.labelMotions_.find(id);
@@ -922,25 +956,65 @@ void OrbitMapView::Ring::paintLabels(QPainter& painter) {
         // A label wholly outside the paint is left as it is, unshaped.
         const QSizeF room(look.maxWidth * 1.15 + 4, metrics.height() * 1.15 + 10);
         if (!paintBounds_.intersects(QRectF(look.centre - QPointF(room.width(), room.height()) / 2, room))) continue;
-        const QString name = ViewFonts::elidedMiddle(PlainText::forLabel(MapTexts::name(*item.node)), font,
-                                                     look.maxWidth - 10);
-        const double width = metrics.horizontalAdvance(name) + 10;
+        LabelPicture& kept = labelPictures_[id];
+        const QString source = PlainText::forLabel(MapTexts::name(*item.node));
+        if (kept.source != source || kept.maxWidth != look.maxWidth) {
+            kept = LabelPicture{};
+            kept.source = source;
+            kept.maxWidth = look.maxWidth;
+            kept.name = ViewFonts::elidedMiddle(source, font, look.maxWidth - 10);
+            kept.width = metrics.horizontalAdvance(kept.name) + 10;
+        }
+        const QString& name = kept.name;
+        const double width = kept.width;
         const double height = metrics.height() + 6;
         const QRectF capsule(look.centre.x() - width / 2, look.centre.y() - height / 2, width, height);
         const QColor inkColour = Theme::categoryInk(item.node->category);
         const double scale = motion->second.scale.valueAt(at);
-
+        const QColor surface = Painting::withOpacity(Theme::surface(), 0.82);
+        const auto paintLabel = [&](QPainter& p) {
+            const QPainterPath shape = Painting::capsule(capsule);
+            p.fillPath(shape, surface);
+            Painting::strokeInside(p, shape, QPen(Painting::withOpacity(inkColour, 0.16), 1));
+            p.setFont(font);
+            p.setPen(inkColour);
+            p.drawText(capsule, Qt::AlignCenter, name);
+        };
+        // A label at rest is drawn once into a picture on the same device pixels and copied from
+        // then on: its text is shaped and its capsule filled only when it changes.
+        const QTransform device = painter.deviceTransform();
+        const double ratio = ratioOf(painter);
+        if (opacity == 1 && scale == 1 && device.type() <= QTransform::TxScale && device.m11() == ratio &&
+            device.m22() == ratio) {
+            const QRectF exact = device.mapRect(capsule.adjusted(-1, -1, 1, 1));
+            const QPoint pixel(static_cast<int>(std::floor(exact.left())), static_cast<int>(std::floor(exact.top())));
+            const QPointF fraction = exact.topLeft() - QPointF(pixel);
+            const auto key = std::make_tuple(ratio, fraction.x(), fraction.y(), exact.width(), inkColour.rgba(),
+                                             surface.rgba(), static_cast<int>(Theme::appearance()));
+            if (kept.image.isNull() || kept.key != key) {
+                const QSize pixels(static_cast<int>(std::ceil(exact.right())) - pixel.x(),
+                                   static_cast<int>(std::ceil(exact.bottom())) - pixel.y());
+                kept.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+                kept.image.setDevicePixelRatio(ratio);
+                kept.image.fill(Qt::transparent);
+                QPainter p(&kept.image);
+                p.setRenderHint(QPainter::Antialiasing);
+                // The picture's painter is scaled by its ratio already.
+                p.setTransform(device * QTransform::fromTranslate(-pixel.x(), -pixel.y()) *
+                               QTransform::fromScale(1 / ratio, 1 / ratio));
+                paintLabel(p);
+                p.end();
+                kept.key = key;
+            }
+            painter.drawImage(device.inverted().map(QPointF(pixel)), kept.image);
+            continue;
+        }
         painter.save();
         painter.setOpacity(opacity);
         painter.translate(look.centre);
         painter.scale(scale, scale);
         painter.translate(-look.centre);
-        const QPainterPath shape = Painting::capsule(capsule);
-        painter.fillPath(shape, Painting::withOpacity(Theme::surface(), 0.82));
-        Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(inkColour, 0.16), 1));
-        painter.setFont(font);
-        painter.setPen(inkColour);
-        painter.drawText(capsule, Qt::AlignCenter, name);
+        paintLabel(painter);
         painter.restore();
     }
 }
@@ -967,16 +1041,8 @@ void OrbitMapView::Ring::paintDisc(QPainter& painter) {
 }
 
 void OrbitMapView::Ring::paintCentre(QPainter& painter) {
-    // The disc with room for its shadow: three standard deviations of the blur and the offset.
-    const double room = 1.5 * kDiscShadow.radius + 1;
-    const QRectF bleed(-kBleed, -kBleed, diameter() + 2 * kBleed, diameter() + 2 * kBleed);
-    const QRectF area = discRect()
-                            .adjusted(-room, -room, room, room)
-                            .translated(kDiscShadow.offset)
-                            .united(discRect())
-                            .intersected(bleed);
-    const Picture& disc = cached(disc_, ratioOf(painter), false, area, &Ring::paintDisc);
-    painter.drawImage(disc.topLeft, disc.image);
+    const Picture& disc = cached(disc_, ratioOf(painter), false, discArea(), &Ring::paintDisc);
+    drawInStrips(painter, disc.topLeft, disc.image, paintBounds_);
     const double d = diameter();
     const QPointF centre(d / 2, d / 2);
     const double at = view_.now();
