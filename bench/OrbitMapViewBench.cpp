@@ -13,6 +13,8 @@
 //   one springs back as the second lifts) and leaves; each frame paints the ring and the list's
 //   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
 //   <= 2 ms). Shadows are cleared from the caches at the start of each run, as on a first hover.
+//   A frame repaints the part of the ring the view reports changed, as the window does; frame_cpu
+//   is the whole process's CPU per frame, the pool's threads with the window's.
 // The figures at twice the density come from a second run of this program on a screen of that
 // density (QT_SCALE_FACTOR=2), which it starts itself: a widget of the usual density rendered into
 // an image of twice it would draw its cached pictures at the usual density and scale them up.

@@ -125,6 +125,7 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
                              QStringLiteral(" items"));
     ring_->setAccessibleDescription(QStringLiteral("Use arrow keys to inspect adjacent slices"));
     hoverChanged();
+    // New inputs may change any part of the ring, not only what a hover moves.
     ring_->update();
 }
 

@@ -260,6 +260,7 @@ private:
     struct LabelPicture {
         QString source;
         double maxWidth = -1;
+        QFont font;
         QString name;
         double width = 0;
         std::tuple<double, double, double, double, QRgb, QRgb, int> key;

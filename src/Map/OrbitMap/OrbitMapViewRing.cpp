@@ -902,8 +902,8 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
             for (size_t i = 0; i < moving.size(); ++i)
                 finishMoving(p, moving[i], movingPictures[i], pictures[i].topLeft, d, ratio);
         };
-        // Shapes drawn in place would share their paths' caches between the bands' threads; the
-        // bounds the shadows read are worked out here, before the bands read them.
+        // The shadows read their shapes' bounds on the bands' threads: worked out here first, so
+        // that no thread fills in a path's cached bounds while others read them.
         for (const Shapes& shapes : moving)
             shapes.body.boundingRect();
         if (!allPictured || !drawInBands(painter, QRectF(bands.topLeft, rest_.deviceIndependentSize()), drawLayer))
@@ -958,10 +958,11 @@ void OrbitMapView::Ring::paintLabels(QPainter& painter) {
         if (!paintBounds_.intersects(QRectF(look.centre - QPointF(room.width(), room.height()) / 2, room))) continue;
         LabelPicture& kept = labelPictures_[id];
         const QString source = PlainText::forLabel(MapTexts::name(*item.node));
-        if (kept.source != source || kept.maxWidth != look.maxWidth) {
+        if (kept.source != source || kept.maxWidth != look.maxWidth || kept.font != font) {
             kept = LabelPicture{};
             kept.source = source;
             kept.maxWidth = look.maxWidth;
+            kept.font = font;
             kept.name = ViewFonts::elidedMiddle(source, font, look.maxWidth - 10);
             kept.width = metrics.horizontalAdvance(kept.name) + 10;
         }
