@@ -24,6 +24,7 @@ public:
     }
 
     bool empty() const { return times_.empty(); }
+    size_t count() const { return times_.size(); }
     double worst() const { return times_.empty() ? 0 : *std::max_element(times_.begin(), times_.end()); }
     double middle() const {
         if (times_.empty()) return 0;

@@ -13,6 +13,8 @@
 //   one springs back as the second lifts) and leaves; each frame paints the ring and the list's
 //   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
 //   <= 2 ms). Shadows are cleared from the caches at the start of each run, as on a first hover.
+//   A frame repaints the part of the ring the view reports changed, as the window does; frame_cpu
+//   is the whole process's CPU per frame, the pool's threads with the window's.
 // The figures at twice the density come from a second run of this program on a screen of that
 // density (QT_SCALE_FACTOR=2), which it starts itself: a widget of the usual density rendered into
 // an image of twice it would draw its cached pictures at the usual density and scale them up.
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmapCache>
 
 #include <algorithm>
@@ -216,15 +219,32 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
         return id ? QRegion(list->rowRect(list->indexOf(*id)).toAlignedRect()) & list->rect() : QRegion();
     };
     const auto paintFrame = [&](const QRegion& rows) {
-        ringImage.fill(Qt::transparent);
-        ring->render(&ringImage);
+        // The part of the ring that changed, as the window repaints it.
+        const QRegion changed = card.view.ringChangedRegion();
+        {
+            QPainter clear(&ringImage);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& rect : changed)
+                clear.fillRect(rect, Qt::transparent);
+        }
+        if (!changed.isEmpty()) ring->render(&ringImage, changed.boundingRect().topLeft(), changed);
         if (!rows.isEmpty()) list->render(&listImage, rows.boundingRect().topLeft(), rows);
         benchmark::DoNotOptimize(ringImage.constBits());
     };
     // The card as it showed at rest before the pointer came in.
     paintFrame(QRegion());
     FrameTimes frames, moves;
+    // The whole process's CPU over the frames (the pool's threads with the window's), per frame.
+    const auto processCpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
+    double cpu = 0;
+    int counted = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpu();
+        const size_t framesBefore = frames.count();
         QPixmapCache::clear();
         Painting::clearShadows();
         std::optional<std::string> lastHovered;
@@ -244,11 +264,14 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
             frames.time([&] { paintFrame(rows); });
             card.timeline.advance(1.0 / 60);
         }
+        cpu += processCpu() - cpuBefore;
+        counted += static_cast<int>(frames.count() - framesBefore);
         state.PauseTiming();
         card.timeline.advance(5);
         state.ResumeTiming();
     }
     frames.report(state, "frame");
+    state.counters["frame_cpu"] = counted > 0 ? cpu / counted : 0;
     moves.report(state, "pointer");
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
 }

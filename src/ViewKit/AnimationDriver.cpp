@@ -23,7 +23,10 @@ void AnimationDriver::refresh() {
 }
 
 void AnimationDriver::frame() {
-    widget_->update();
+    if (repaint_)
+        repaint_();
+    else
+        widget_->update();
     refresh();
 }
 

@@ -22,6 +22,8 @@ public:
 
     void refresh();
     bool isTicking() const { return client_ != 0; }
+    // What a frame repaints, when not the whole widget (a widget that knows which part moved).
+    void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +36,7 @@ private:
     QWidget* widget_;
     QPointer<QWidget> window_;
     std::function<bool()> isAnimating_;
+    std::function<void()> repaint_;
     AnimationTicker& ticker_;
     AnimationTicker::ClientId client_ = 0;
 };

@@ -748,8 +748,12 @@ void drawCachedPicture(QPainter& painter, const QPointF& centre, double radius, 
 
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
                 const QPointF& offset) {
+    drawShadow(painter, ratioOf(painter), shape, colour, radius, offset);
+}
+
+void drawShadow(QPainter& painter, double ratio, const QPainterPath& shape, const QColor& colour, double radius,
+                const QPointF& offset) {
     if (shape.isEmpty() || colour.alpha() == 0) return;
-    const double ratio = ratioOf(painter);
     const ShapeShadow shadow(shape, ratio);
     drawBlurred(painter, shadow.key, shadow.origin + offset, ratio, colour, radius,
                 [&](const ShadowGrid& grid) { return shadow.silhouette(grid, ratio); });

@@ -68,6 +68,10 @@ void strokeFast(QPainter& painter, const QPainterPath& shape, const QPen& pen);
 // repeated frames cost one blit, also while the shadow fades in or out.
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
                 const QPointF& offset = {});
+// The same at `ratio` device pixels a point, for a painter whose device has no ratio of its own
+// and whose transform maps points to device pixels (a band of a window's pixels).
+void drawShadow(QPainter& painter, double ratio, const QPainterPath& shape, const QColor& colour, double radius,
+                const QPointF& offset = {});
 // The same for an image's alpha (a picture's own silhouette), drawn as if the image sat with
 // its top-left corner at `topLeft` in logical pixels.
 void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,

@@ -532,3 +532,64 @@ TEST(OrbitMapView, AHoverLeavesTheRestOfTheRingAsAtRest) {
             EXPECT_EQ(ahead[i], inFrame[i]) << "frame " << i;
     }
 }
+
+// A hover's frames repaint only the part of the ring that changed: kept from the frames before
+// and repainted there, the ring is the same as painted whole, as slices lift, the hover goes on
+// to the next slice, the centre button swells and everything springs back.
+TEST(OrbitMapView, FramesRepaintingWhatChangedLeaveTheRingAsWholeFrames) {
+    std::vector<DiskNodePtr> children{folder("/r/big", {file("/r/big/x", 400)})};
+    for (int i = 0; i < 5; ++i)
+        children.push_back(folder("/r/d" + std::to_string(i), {file("/r/d" + std::to_string(i) + "/x", 60)}));
+    for (int i = 0; i < 30; ++i)
+        children.push_back(file("/r/f" + std::to_string(i), 5));
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        Painting::clearShadows();
+        ViewHarness h(folder("/r", std::move(std::vector<DiskNodePtr>(children))));
+        h.set([](OrbitMapInputs& inputs) { inputs.canGoBack = true; });
+        h.settle();
+        QWidget* ring = h.view.ringWidget();
+        const auto image = [&] {
+            QImage picture(ring->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            return picture;
+        };
+        QImage kept = image();
+        ring->render(&kept, QPoint(), QRegion(), QWidget::DrawChildren);
+        const std::vector<OrbitItem>& items = h.view.items();
+        int partial = 0;
+        const auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                h.environment.timeline.advance(1.0 / 60);
+                const QRegion changed = h.view.ringChangedRegion();
+                {
+                    QPainter clear(&kept);
+                    clear.setCompositionMode(QPainter::CompositionMode_Source);
+                    for (const QRect& rect : changed)
+                        clear.fillRect(rect, Qt::transparent);
+                }
+                if (!changed.isEmpty())
+                    ring->render(&kept, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren);
+                QImage whole = image();
+                ring->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+                ASSERT_EQ(pixelsApart(kept, whole, 0), 0) << "frame " << i;
+                partial += !changed.isEmpty() && changed != QRegion(ring->rect());
+            }
+        };
+        h.view.ringPointerAt(h.ringPoint((items[0].start + items[0].end) / 2));
+        frames(8);
+        h.view.ringPointerAt(h.ringPoint((items[1].start + items[1].end) / 2));
+        frames(8);
+        h.view.ringPointerAt(h.ringPoint(0, 0));
+        ASSERT_TRUE(h.view.isCenterHovering());
+        frames(8);
+        h.view.ringPointerGone();
+        frames(24);
+        EXPECT_GT(partial, 30);
+        // At rest again, nothing is left to repaint.
+        h.environment.timeline.advance(1);
+        frames(1);
+        EXPECT_TRUE(h.view.ringChangedRegion().isEmpty());
+    }
+}

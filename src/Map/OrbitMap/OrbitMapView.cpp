@@ -50,6 +50,7 @@ OrbitMapView::OrbitMapView(ViewEnvironment environment, QWidget* parent)
     // ring's bleed over the column's header in the stacked layout takes no clicks of the list).
     list_->lower();
     driver_ = new AnimationDriver(ring_, [this] { return isAnimating(); });
+    driver_->setRepaint([this] { ring_->updateChanged(); });
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) { setReduceMotion(reduce); });
     PaintedRowList* rows = list_->rows();
@@ -124,6 +125,8 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
                              QStringLiteral(" items"));
     ring_->setAccessibleDescription(QStringLiteral("Use arrow keys to inspect adjacent slices"));
     hoverChanged();
+    // New inputs may change any part of the ring, not only what a hover moves.
+    ring_->update();
 }
 
 void OrbitMapView::updateSliceMotions(bool newRoot) {
@@ -304,6 +307,7 @@ void OrbitMapView::updateCentre() {
         centreLeaving_.reset();
         centreFade_.jumpTo(1);
     }
+    ring_->centreChanged();
     // The size counts over with the fade; other changes (a scan measuring on) show at once.
     centreSize_.setText(next.sizeText, changes ? kCentreFade : Animation::none(), at);
     centreShown_ = next;
@@ -332,7 +336,7 @@ void OrbitMapView::hoverChanged() {
     }
     listHoveredID_ = hover_.hoveredID();
     list_->rows()->rowsChanged(changed);
-    ring_->update();
+    ring_->updateChanged();
     refreshAnimation();
 }
 
@@ -345,7 +349,8 @@ void OrbitMapView::setCenterHovering(bool hovering) {
     centerHovering_ = hovering;
     centreScale_.setTarget(hovering && !reduceMotion_ ? 1.035 : 1.0, motion(kCentreButtonHover), now());
     ring_->setCursor(hovering ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    ring_->update();
+    ring_->centreChanged();
+    ring_->updateChanged();
     refreshAnimation();
 }
 
@@ -569,6 +574,10 @@ bool OrbitMapView::isAnimating() const {
 
 void OrbitMapView::refreshAnimation() {
     driver_->refresh();
+}
+
+QRegion OrbitMapView::ringChangedRegion() const {
+    return ring_->changedRegion();
 }
 
 bool OrbitMapView::isTicking() const {

@@ -24,6 +24,7 @@
 #include "ViewKit/RollingText.h"
 #include "ViewKit/ViewEnvironment.h"
 
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -72,6 +73,9 @@ public:
     std::vector<NodeMenuItem> ringMenuItems() const;
     QString ringToolTip() const;
     bool isTicking() const;
+    // The part of the ring (its widget's coordinates) the next frame repaints: what changed
+    // since its last paint.
+    QRegion ringChangedRegion() const;
 
     QWidget* ringWidget() const;
     PaintedRowList* listWidget() const;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPen>
+#include <QRegion>
 #include <QStaticText>
 #include <QWidget>
 
@@ -92,6 +93,17 @@ public:
     // find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
     void startHoverParts();
 
+    // The part of the ring (in its own coordinates) whose picture differs from its last paint
+    // while only hovers move: the slices whose lift or fade changed, the labels whose scale did
+    // and the centre when it changed. The whole ring when anything else may have (nothing
+    // painted yet, the resting slices' picture due again, the sweep running, slices growing,
+    // shrinking or leaving).
+    QRegion changedRegion() const;
+    // Repaints changedRegion().
+    void updateChanged();
+    // The centre's content, hover or scale changed.
+    void centreChanged() { centreChanged_ = true; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -165,7 +177,10 @@ private:
         QPointF topLeft;
     };
     static MovingPicture startMoving(const QPainter& painter, const Shapes& shapes, double diameter);
-    static void finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving, double diameter);
+    // Draws the slice's shadow and its picture (at `topLeft`; drawn in place when there is
+    // none) at `ratio` device pixels a point.
+    static void finishMoving(QPainter& painter, const Shapes& shapes, const QImage& picture, const QPointF& topLeft,
+                             double diameter, double ratio);
 
     struct LayerKey {
         double diameter = 0;
@@ -241,6 +256,38 @@ private:
     Picture disc_;
 
     void paintLabels(QPainter& painter);
+    // A label's name elided to its room, and its picture at rest, by the label's identifier.
+    struct LabelPicture {
+        QString source;
+        double maxWidth = -1;
+        QFont font;
+        QString name;
+        double width = 0;
+        std::tuple<double, double, double, double, QRgb, QRgb, int> key;
+        QImage image;
+    };
+    std::unordered_map<std::string, LabelPicture> labelPictures_;
+
+    // What the last paint showed of what a hover moves: the slices drawn on the move (their
+    // hover and presence), the labels drawn scaled, the centre's motions.
+    struct Painted {
+        bool valid = false;
+        std::unordered_map<std::string, std::pair<double, double>> slices;
+        std::unordered_map<std::string, double> labels;
+        std::array<double, 4> centre{};
+    };
+    Painted painted_;
+    bool centreChanged_ = true;
+    // Being painted, in the ring square's coordinates: what lies wholly outside is skipped.
+    QRectF paintBounds_;
+    // The hover state as it is now, to compare with the one painted.
+    Painted motionsNow() const;
+    // Where slice `item` (at rest, lifted or springing) and its shadow may draw, in the ring
+    // square's coordinates.
+    QRegion sliceReach(const OrbitItem& item) const;
+    QRectF centreReach() const;
+    QRectF labelReach(const OrbitItem& item) const;
+    static QFont labelFont();
 
     // The centre disc and its shadow.
     struct DiscShadow {
@@ -250,6 +297,8 @@ private:
     };
     static constexpr DiscShadow kDiscShadow{0.12, 14, QPointF(0, 5)};
     QRectF discRect() const;
+    // What the disc's picture covers: the disc and its shadow.
+    QRectF discArea() const;
     void paintDisc(QPainter& painter);
 
     void paintCentre(QPainter& painter);

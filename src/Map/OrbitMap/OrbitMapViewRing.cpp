@@ -24,6 +24,8 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QToolTip>
@@ -45,6 +47,43 @@ constexpr double kSliceShadowRadius = 8;
 
 double ratioOf(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+// Draws `draw` (in `painter`'s coordinates) straight into the pixels `painter` draws on, over
+// `area`, in bands on the pool's threads: the large copies run there inline and side by side,
+// where on this thread each would be handed to the pool in pieces and waited for. False, having
+// drawn nothing, when those pixels are no picture of 32 bits to write into or the painter clips,
+// fades, composes otherwise or turns. `draw` runs on several threads at once: it must only read.
+bool drawInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform onDevice = painter.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || static_cast<QImage*>(device)->depth() != 32 ||
+        painter.hasClipping() || painter.opacity() != 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || onDevice.type() > QTransform::TxScale)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QRegion clip = engine->systemClip();
+    QRect pixels = onDevice.mapRect(area).toAlignedRect() & image->rect();
+    if (!clip.isEmpty()) pixels &= clip.boundingRect();
+    const QRegion within = clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip;
+    PoolPainting::paintOverInBands(*image, pixels, onDevice, within,
+                                   [&draw](const std::vector<QPainter*>& painters, const QRectF&) { draw(*painters[0]); });
+    return true;
+}
+
+// Draws `image` (on whole device pixels) with its top left at `topLeft` in strips of rows, those
+// within `bounds`: a copy of fewer rows than the raster painter hands to the pool in pieces is
+// drawn inline, so the window's thread copies the picture itself rather than waiting for the
+// pool's threads to be scheduled.
+void drawInStrips(QPainter& painter, const QPointF& topLeft, const QImage& image, const QRectF& bounds) {
+    constexpr int kStripRows = 64;
+    const double ratio = image.devicePixelRatio();
+    for (int top = 0; top < image.height(); top += kStripRows) {
+        const int rows = std::min(kStripRows, image.height() - top);
+        const QRectF strip(topLeft + QPointF(0, top / ratio), QSizeF(image.width() / ratio, rows / ratio));
+        if (strip.intersects(bounds)) painter.drawImage(strip, image, QRectF(0, top, image.width(), rows));
+    }
 }
 
 double lerp(double a, double b, double t) {
@@ -174,13 +213,161 @@ void OrbitMapView::Ring::activateAccessibleItem(const QString&) {
     if (view_.inputs_.canGoBack) emit view_.backRequested();
 }
 
-void OrbitMapView::Ring::paintEvent(QPaintEvent*) {
+void OrbitMapView::Ring::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kBleed, kBleed);
+    paintBounds_ = QRectF(event->region().boundingRect()).translated(-kBleed, -kBleed);
     paintSlices(painter);
     if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
-    paintCentre(painter);
+    if (paintBounds_.intersects(centreReach()) || paintBounds_.intersects(discArea())) paintCentre(painter);
+    // What lies outside this paint was already as it is now.
+    painted_ = motionsNow();
+    centreChanged_ = false;
+}
+
+OrbitMapView::Ring::Painted OrbitMapView::Ring::motionsNow() const {
+    const double at = view_.now();
+    Painted now;
+    now.valid = true;
+    for (const auto& [id, motion] : view_.slices_) {
+        const double hover = motion.hover.valueAt(at);
+        const double presence = motion.presence.valueAt(at);
+        if (hover != 0 || presence < 1) now.slices.emplace(id, std::make_pair(hover, presence));
+    }
+    for (const auto& [id, motion] : view_.labelMotions_) {
+        const double scale = motion.scale.valueAt(at);
+        if (scale != 1) now.labels.emplace(id, scale);
+    }
+    now.centre = {view_.centreScale_.valueAt(at), view_.tiltX_.valueAt(at), view_.tiltY_.valueAt(at),
+                  view_.centreFade_.valueAt(at)};
+    return now;
+}
+
+namespace {
+
+// The keys whose values differ between two maps (a key missing from one differs).
+template <typename Map>
+std::vector<std::string> changedKeys(const Map& a, const Map& b) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : a) {
+        const auto other = b.find(key);
+        if (other == b.end() || other->second != value) keys.push_back(key);
+    }
+    for (const auto& [key, value] : b) {
+        if (!a.contains(key)) keys.push_back(key);
+    }
+    return keys;
+}
+
+}  // namespace
+
+QRegion OrbitMapView::Ring::changedRegion() const {
+    const QRegion whole(rect());
+    const double at = view_.now();
+    if (!painted_.valid || view_.revealProgress() < 1 ||
+        at - view_.sweepStart_ < kSweepDuration + kLabelReveal.duration || !view_.departing_.empty())
+        return whole;
+    if (layer_.isNull() || !(layerKey_ == restingKey(devicePixelRatioF()))) return whole;
+    for (const auto& [id, motion] : view_.slices_) {
+        if (motion.start.isAnimating(at) || motion.end.isAnimating(at)) return whole;
+    }
+    // What differs from the paint, and what moves now (a hover just set out has not moved yet,
+    // but the paint that follows finds it moved).
+    const Painted now = motionsNow();
+    std::vector<std::string> slices = changedKeys(now.slices, painted_.slices);
+    for (const auto& [id, motion] : view_.slices_) {
+        if (motion.hover.isAnimating(at) || motion.presence.isAnimating(at)) slices.push_back(id);
+    }
+    std::vector<std::string> labels = changedKeys(now.labels, painted_.labels);
+    for (const auto& [id, motion] : view_.labelMotions_) {
+        if (motion.scale.isAnimating(at)) labels.push_back(id);
+    }
+    QRegion changed;
+    for (const std::string& id : slices) {
+        const OrbitItem* item = orbitItemWithID(view_.items_, id);
+        if (!item) return whole;
+        changed += sliceReach(*item);
+    }
+    if (OrbitRules::showsLabels(diameter())) {
+        for (const std::string& id : labels) {
+            if (const OrbitItem* item = orbitItemWithID(view_.labels_, id)) changed += labelReach(*item).toAlignedRect();
+        }
+    }
+    const bool centreMoves = view_.centreScale_.isAnimating(at) || view_.tiltX_.isAnimating(at) ||
+                             view_.tiltY_.isAnimating(at) || view_.centreFade_.isAnimating(at);
+    if (centreChanged_ || centreMoves || now.centre != painted_.centre) changed += centreReach().toAlignedRect();
+    return changed.translated(static_cast<int>(kBleed), static_cast<int>(kBleed)) & whole;
+}
+
+void OrbitMapView::Ring::updateChanged() {
+    const QRegion changed = changedRegion();
+    if (!changed.isEmpty()) update(changed);
+}
+
+QRegion OrbitMapView::Ring::sliceReach(const OrbitItem& item) const {
+    // Lifted, a slice moves out by its offset (a little further as its spring overshoots); its
+    // outline reaches past its edge, and its shadow, a few points lower, blurs out three
+    // standard deviations and a cell of its grid further.
+    constexpr double kOvershoot = 1.25;
+    constexpr double kShadowReach = 16;
+    constexpr double kShadowDrop = 4;
+    // Pieces of the turn, so that a large slice does not take in the centre or the far side.
+    constexpr double kPiece = 1.0 / 32;
+    const double d = diameter();
+    const QRectF square(0, 0, d, d);
+    const double start = item.start;
+    const double end = std::max(item.end, item.start);
+    const QPointF lift = lookOf(item, 1, 1.0).offset * kOvershoot;
+    const int pieces = std::max(1, static_cast<int>(std::ceil((end - start) / kPiece)));
+    QRegion reach;
+    for (int i = 0; i < pieces; ++i) {
+        const QRectF piece = OrbitSector{start + (end - start) * i / pieces, start + (end - start) * (i + 1) / pieces,
+                                         0.52, 1.0}
+                                 .bounds(square);
+        reach += piece.united(piece.translated(lift))
+                     .adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach + kShadowDrop)
+                     .toAlignedRect();
+    }
+    return reach;
+}
+
+QRectF OrbitMapView::Ring::discArea() const {
+    // The disc with room for its shadow: three standard deviations of the blur and the offset.
+    const double room = 1.5 * kDiscShadow.radius + 1;
+    const QRectF bleed(-kBleed, -kBleed, diameter() + 2 * kBleed, diameter() + 2 * kBleed);
+    return discRect().adjusted(-room, -room, room, room).translated(kDiscShadow.offset).united(discRect()).intersected(bleed);
+}
+
+QRectF OrbitMapView::Ring::centreReach() const {
+    // What of the centre moves while the inputs stay: the column of its mascot and texts, the
+    // leaving ones' too, scaled up to past the centre button's hover, with room for the mascot's
+    // tilt and a line rolling over. The disc under them and its shadow stay as they are.
+    const double d = diameter();
+    const QPointF middle(d / 2, d / 2);
+    QRectF column;
+    const auto add = [&](const OrbitCentreContent& c) {
+        double total = QFontMetricsF(c.showsChevron ? chevronFont() : titleFont(c)).height() + c.spacing +
+                       QFontMetricsF(sizeFont(c)).height();
+        if (c.mascotSize > 0) total += c.mascotSize + c.spacing;
+        if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
+        const double room = 0.25 * c.mascotSize + QFontMetricsF(sizeFont(c)).height() + 2;
+        column |= QRectF(middle.x() - c.side / 2, middle.y() - total / 2, c.side, total).adjusted(-room, -room, room, room);
+    };
+    add(view_.centreShown_);
+    if (view_.centreLeaving_) add(*view_.centreLeaving_);
+    constexpr double kScale = 1.1;
+    return QRectF(middle + (column.topLeft() - middle) * kScale, column.size() * kScale);
+}
+
+QRectF OrbitMapView::Ring::labelReach(const OrbitItem& item) const {
+    const OrbitEmphasis e = OrbitRules::emphasis(*item.node, view_.inputs_, view_.focus_, view_.hover_.hoveredID());
+    const OrbitLabelLook look = OrbitRules::labelLook(item, e, diameter(), view_.revealProgress(), view_.reduceMotion());
+    const double height = QFontMetricsF(labelFont()).height() + 6;
+    // Scaled up to past its hover's overshoot, with a pixel for antialiasing.
+    constexpr double kScale = 1.15;
+    const QSizeF size((look.maxWidth + 2) * kScale + 2, height * kScale + 2);
+    return QRectF(look.centre - QPointF(size.width(), size.height()) / 2, size);
 }
 
 void OrbitMapView::Ring::mousePressEvent(QMouseEvent* event) {
@@ -372,18 +559,19 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
     return moving;
 }
 
-void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving, double d) {
+void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, const QImage& picture,
+                                      const QPointF& topLeft, double d, double ratio) {
     const OrbitSliceLook& look = shapes.look;
     if (look.shadowOpacity > 0) {
         painter.save();
         painter.translate(look.offset);
         painter.setOpacity(shapes.opacity);
-        Painting::drawShadow(painter, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity),
+        Painting::drawShadow(painter, ratio, shapes.body, Painting::withOpacity(shapes.ink, look.shadowOpacity),
                              kSliceShadowRadius, QPointF(0, 4));
         painter.restore();
     }
-    if (moving.drawing)
-        painter.drawImage(moving.topLeft, moving.drawing());
+    if (!picture.isNull())
+        painter.drawImage(topLeft, picture);
     else
         paintShapes(painter, shapes, shapes.body, d);
 }
@@ -663,6 +851,8 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         movingIDs.push_back(item->id());
         spans.push_back({drawn.start, drawn.end});
         if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
+        // One held lifted, wholly outside the paint, is not drawn again (its place stays cleared).
+        if (!paintBounds_.intersects(sliceReach(drawn).boundingRect())) continue;
         if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
     }
     for (const SliceMotion& motion : view_.departing_) {
@@ -696,38 +886,63 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         cleared_ = clearing();
         cleared_.key = std::move(clearedKey);
     }
-    if (whole) {
-        if (places.empty())
-            painter.drawImage(bands.topLeft, rest_);
-        else
-            drawAround(painter, rest_, bands.topLeft, cleared_);
-    } else {
-        painter.drawImage(bands.topLeft, bands.image);
-        painter.save();
-        if (reveal < 1) {
-            // The part of the turn the sweep has drawn: from twelve o'clock clockwise.
-            QPainterPath wedge;
-            wedge.moveTo(d / 2, d / 2);
-            wedge.arcTo(QRectF(-d / 2, -d / 2, 2 * d, 2 * d), 90, -360 * reveal);
-            wedge.closeSubpath();
-            painter.setClipPath(wedge, Qt::IntersectClip);
-        }
-        if (places.empty())
-            painter.drawImage(QPointF(0, 0), layer_);
-        else
-            drawAround(painter, layer_, QPointF(0, 0), cleared_);
-        painter.restore();
+    std::vector<QImage> movingPictures;
+    movingPictures.reserve(pictures.size());
+    bool allPictured = true;
+    for (const MovingPicture& picture : pictures) {
+        movingPictures.push_back(picture.drawing ? picture.drawing() : QImage());
+        allPictured = allPictured && !movingPictures.back().isNull();
     }
+    if (whole) {
+        const auto drawLayer = [&](QPainter& p) {
+            if (places.empty())
+                p.drawImage(bands.topLeft, rest_);
+            else
+                drawAround(p, rest_, bands.topLeft, cleared_);
+            for (size_t i = 0; i < moving.size(); ++i)
+                finishMoving(p, moving[i], movingPictures[i], pictures[i].topLeft, d, ratio);
+        };
+        // The shadows read their shapes' bounds on the bands' threads: worked out here first, so
+        // that no thread fills in a path's cached bounds while others read them.
+        for (const Shapes& shapes : moving)
+            shapes.body.boundingRect();
+        if (!allPictured || !drawInBands(painter, QRectF(bands.topLeft, rest_.deviceIndependentSize()), drawLayer))
+            drawLayer(painter);
+        return;
+    }
+    painter.drawImage(bands.topLeft, bands.image);
+    painter.save();
+    if (reveal < 1) {
+        // The part of the turn the sweep has drawn: from twelve o'clock clockwise.
+        QPainterPath wedge;
+        wedge.moveTo(d / 2, d / 2);
+        wedge.arcTo(QRectF(-d / 2, -d / 2, 2 * d, 2 * d), 90, -360 * reveal);
+        wedge.closeSubpath();
+        painter.setClipPath(wedge, Qt::IntersectClip);
+    }
+    if (places.empty())
+        painter.drawImage(QPointF(0, 0), layer_);
+    else
+        drawAround(painter, layer_, QPointF(0, 0), cleared_);
+    painter.restore();
     for (size_t i = 0; i < moving.size(); ++i)
-        finishMoving(painter, moving[i], pictures[i], d);
+        finishMoving(painter, moving[i], movingPictures[i], pictures[i].topLeft, d, ratio);
+}
+
+QFont OrbitMapView::Ring::labelFont() {
+    return ViewFonts::font(9, QFont::DemiBold, FontDesign::rounded);
 }
 
 void OrbitMapView::Ring::paintLabels(QPainter& painter) {
     const double d = diameter();
     const double at = view_.now();
     const double reveal = view_.revealProgress();
-    const QFont font = ViewFonts::font(9, QFont::DemiBold, FontDesign::rounded);
+    const QFont font = labelFont();
     const QFontMetricsF metrics(font);
+    // Pictures of labels no longer shown (another folder's) go.
+    if (labelPictures_.size() > 2 * view_.labels_.size() + 16) {
+        std::erase_if(labelPictures_, [this](const auto& entry) { return !orbitItemWithID(view_.labels_, entry.first); });
+    }
     for (const OrbitItem& item : view_.labels_) {
         const std::string id = item.id();
         const auto motion = view_.labelMotions_.find(id);
@@ -738,25 +953,69 @@ void OrbitMapView::Ring::paintLabels(QPainter& painter) {
         const double mid = (item.start + item.end) / 2;
         const double opacity = view_.labelRevealed(mid, at) * (e.dimmed ? 0.35 : 1.0);
         if (opacity <= 0) continue;
-        const QString name = ViewFonts::elidedMiddle(PlainText::forLabel(MapTexts::name(*item.node)), font,
-                                                     look.maxWidth - 10);
-        const double width = metrics.horizontalAdvance(name) + 10;
+        // A label wholly outside the paint is left as it is, unshaped.
+        const QSizeF room(look.maxWidth * 1.15 + 4, metrics.height() * 1.15 + 10);
+        if (!paintBounds_.intersects(QRectF(look.centre - QPointF(room.width(), room.height()) / 2, room))) continue;
+        LabelPicture& kept = labelPictures_[id];
+        const QString source = PlainText::forLabel(MapTexts::name(*item.node));
+        if (kept.source != source || kept.maxWidth != look.maxWidth || kept.font != font) {
+            kept = LabelPicture{};
+            kept.source = source;
+            kept.maxWidth = look.maxWidth;
+            kept.font = font;
+            kept.name = ViewFonts::elidedMiddle(source, font, look.maxWidth - 10);
+            kept.width = metrics.horizontalAdvance(kept.name) + 10;
+        }
+        const QString& name = kept.name;
+        const double width = kept.width;
         const double height = metrics.height() + 6;
         const QRectF capsule(look.centre.x() - width / 2, look.centre.y() - height / 2, width, height);
         const QColor inkColour = Theme::categoryInk(item.node->category);
         const double scale = motion->second.scale.valueAt(at);
-
+        const QColor surface = Painting::withOpacity(Theme::surface(), 0.82);
+        const auto paintLabel = [&](QPainter& p) {
+            const QPainterPath shape = Painting::capsule(capsule);
+            p.fillPath(shape, surface);
+            Painting::strokeInside(p, shape, QPen(Painting::withOpacity(inkColour, 0.16), 1));
+            p.setFont(font);
+            p.setPen(inkColour);
+            p.drawText(capsule, Qt::AlignCenter, name);
+        };
+        // A label at rest is drawn once into a picture on the same device pixels and copied from
+        // then on: its text is shaped and its capsule filled only when it changes.
+        const QTransform device = painter.deviceTransform();
+        const double ratio = ratioOf(painter);
+        if (opacity == 1 && scale == 1 && device.type() <= QTransform::TxScale && device.m11() == ratio &&
+            device.m22() == ratio) {
+            const QRectF exact = device.mapRect(capsule.adjusted(-1, -1, 1, 1));
+            const QPoint pixel(static_cast<int>(std::floor(exact.left())), static_cast<int>(std::floor(exact.top())));
+            const QPointF fraction = exact.topLeft() - QPointF(pixel);
+            const auto key = std::make_tuple(ratio, fraction.x(), fraction.y(), exact.width(), inkColour.rgba(),
+                                             surface.rgba(), static_cast<int>(Theme::appearance()));
+            if (kept.image.isNull() || kept.key != key) {
+                const QSize pixels(static_cast<int>(std::ceil(exact.right())) - pixel.x(),
+                                   static_cast<int>(std::ceil(exact.bottom())) - pixel.y());
+                kept.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+                kept.image.setDevicePixelRatio(ratio);
+                kept.image.fill(Qt::transparent);
+                QPainter p(&kept.image);
+                p.setRenderHint(QPainter::Antialiasing);
+                // The picture's painter is scaled by its ratio already.
+                p.setTransform(device * QTransform::fromTranslate(-pixel.x(), -pixel.y()) *
+                               QTransform::fromScale(1 / ratio, 1 / ratio));
+                paintLabel(p);
+                p.end();
+                kept.key = key;
+            }
+            painter.drawImage(device.inverted().map(QPointF(pixel)), kept.image);
+            continue;
+        }
         painter.save();
         painter.setOpacity(opacity);
         painter.translate(look.centre);
         painter.scale(scale, scale);
         painter.translate(-look.centre);
-        const QPainterPath shape = Painting::capsule(capsule);
-        painter.fillPath(shape, Painting::withOpacity(Theme::surface(), 0.82));
-        Painting::strokeInside(painter, shape, QPen(Painting::withOpacity(inkColour, 0.16), 1));
-        painter.setFont(font);
-        painter.setPen(inkColour);
-        painter.drawText(capsule, Qt::AlignCenter, name);
+        paintLabel(painter);
         painter.restore();
     }
 }
@@ -783,16 +1042,8 @@ void OrbitMapView::Ring::paintDisc(QPainter& painter) {
 }
 
 void OrbitMapView::Ring::paintCentre(QPainter& painter) {
-    // The disc with room for its shadow: three standard deviations of the blur and the offset.
-    const double room = 1.5 * kDiscShadow.radius + 1;
-    const QRectF bleed(-kBleed, -kBleed, diameter() + 2 * kBleed, diameter() + 2 * kBleed);
-    const QRectF area = discRect()
-                            .adjusted(-room, -room, room, room)
-                            .translated(kDiscShadow.offset)
-                            .united(discRect())
-                            .intersected(bleed);
-    const Picture& disc = cached(disc_, ratioOf(painter), false, area, &Ring::paintDisc);
-    painter.drawImage(disc.topLeft, disc.image);
+    const Picture& disc = cached(disc_, ratioOf(painter), false, discArea(), &Ring::paintDisc);
+    drawInStrips(painter, disc.topLeft, disc.image, paintBounds_);
     const double d = diameter();
     const QPointF centre(d / 2, d / 2);
     const double at = view_.now();
