@@ -270,7 +270,7 @@ struct Rounded {
         const double px = std::abs(dx) - (halfWidth - radius);
         const double py = std::abs(dy) - (halfHeight - radius);
         if (px > 0 && py > 0) {
-            const double length = std::hypot(px, py);
+            const double length = std::sqrt(px * px + py * py);
             nx = std::copysign(px / length, dx);
             ny = std::copysign(py / length, dy);
             return radius - length;
@@ -304,7 +304,7 @@ struct Raster {
     Rounded outline;
     bool hasEdges = false;
     Rounded inner;
-    double innerWidth = 0, outerWidth = 0;
+    double innerInset = 0, innerWidth = 0, outerWidth = 0;
     int innerLines = 1, outerLines = 1;
     Colour innerColour, outerColour;
 
@@ -492,7 +492,7 @@ struct Raster {
             double nx = 0, ny = 0;
             const double d = shape.inside(fx, fy, nx, ny);
             const double gx = jxx * nx + jyx * ny, gy = jxy * nx + jyy * ny;
-            const double length = std::hypot(gx, gy);
+            const double length = std::sqrt(gx * gx + gy * gy);
             Distance result;
             if (length <= 0) return result;
             result.perPixel = length;
@@ -522,8 +522,13 @@ struct Raster {
                     outside = inside;
                 }
             };
-            edge(distance(inner), innerWidth, innerLines, innerColour);
-            edge(toOutline, outerWidth, outerLines, outerColour);
+            // The inner edge's rectangle keeps the outline's corner radius: round a corner its
+            // band lies a little further in than along a side.
+            const double flatInside = toOutline.inside * toOutline.perPixel;
+            const double margin = 2 * toOutline.perPixel;
+            if (flatInside > innerInset - margin && flatInside < 1.5 * innerInset + innerWidth + margin)
+                edge(distance(inner), innerWidth, innerLines, innerColour);
+            if (flatInside < outerWidth + margin) edge(toOutline, outerWidth, outerLines, outerColour);
         }
         line[x] = packed(result);
     }
@@ -585,6 +590,7 @@ void rasterize(QPainter& painter, const Look& look) {
     if (look.hasEdges) {
         raster.hasEdges = true;
         raster.inner = Rounded(edgeRect(look, look.inner), look.cornerRadius);
+        raster.innerInset = look.inner.inset;
         raster.innerWidth = look.inner.width;
         raster.outerWidth = look.outer.width;
         raster.innerLines = hairlines(look.inner.width, onDevice.m11());
