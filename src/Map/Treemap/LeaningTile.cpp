@@ -482,8 +482,8 @@ struct Raster {
         // How the flat position moves with the device pixel.
         const double jxx = (m.m11() - fx * m.m13()) / w, jxy = (m.m21() - fx * m.m23()) / w;
         const double jyx = (m.m12() - fy * m.m13()) / w, jyy = (m.m22() - fy * m.m23()) / w;
-        // The distance inside `shape` in device pixels, and the pixel's coverage at `inset`
-        // device pixels further in... each through the normal there.
+        // How far inside a shape the pixel's centre lies in device pixels, how many flat points
+        // a device pixel spans across its edge there, and the edge's direction.
         struct Distance {
             double inside = 0, perPixel = 1;
             EdgeCoverage::Normal normal;
