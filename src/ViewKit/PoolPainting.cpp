@@ -36,6 +36,10 @@ namespace {
 // Bands of at least this many device rows: a thinner band costs more in the shapes it draws
 // again than it saves.
 constexpr int kMinimumBandRows = 48;
+// Drawing over a target (a frame, its few live shapes over copies of pictures) splits into more
+// bands than threads: when fewer threads are free than were hoped for, the last band waits for a
+// thread less long.
+constexpr int kOverBandsPerThread = 2;
 
 struct Bands {
     std::vector<QImage>* pictures = nullptr;
@@ -104,11 +108,12 @@ struct Bands {
     }
 };
 
-// Runs the bands on the pool's threads and waits for them.
-void runBands(const std::shared_ptr<Bands>& bands, int rows) {
+// Runs the bands on the pool's threads and waits for them, `perThread` bands for each thread
+// there may be.
+void runBands(const std::shared_ptr<Bands>& bands, int rows, int perThread = 1) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const bool pooled = pool && !pool->contains(QThread::currentThread());
-    bands->count = std::clamp(rows / kMinimumBandRows, 1, pooled ? LayeredPicture::usefulParts() + 1 : 1);
+    bands->count = std::clamp(rows / kMinimumBandRows, 1, pooled ? (LayeredPicture::usefulParts() + 1) * perThread : 1);
     // Each helper releases the bands it drew. The caller draws only when no helper could start:
     // its own large fills would be handed to the pool, busy with the bands, and wait there.
     int helpers = 0;
@@ -178,7 +183,7 @@ void paintOverInBands(QImage& target, const QRect& area, const QTransform& devic
     bands->device = device;
     bands->clip = clip;
     bands->paint = &paint;
-    runBands(bands, pixels.height());
+    runBands(bands, pixels.height(), kOverBandsPerThread);
 }
 
 struct LayeredPicture::State {

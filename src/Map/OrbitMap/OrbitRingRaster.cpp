@@ -1,6 +1,7 @@
 #include "Map/OrbitMap/OrbitRingRaster.h"
 
 #include "Map/OrbitMap/OrbitGeometry.h"
+#include "ViewKit/EdgeCoverage.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PoolPainting.h"
 
@@ -97,45 +98,10 @@ inline void over(Colour& target, const Colour& source, float coverage) {
     target.a = source.a * coverage + target.a * keep;
 }
 
-// An edge's unit normal, by the sizes of its components (a ≥ b): all a pixel's coverage needs.
-struct Normal {
-    float a = 1, b = 0, invA = 1, inv2ab = 0;
-};
-
-Normal normalOf(float x, float y) {
-    Normal n;
-    n.a = std::max(std::abs(x), std::abs(y));
-    n.b = std::min(std::abs(x), std::abs(y));
-    n.invA = n.a > 0 ? 1 / n.a : 1;
-    // A near-axis edge leaves next to nothing to the corners' quadratic parts.
-    n.inv2ab = n.b > 1e-4f ? 1 / (2 * n.a * n.b) : 0;
-    return n;
-}
-
-// The share of a pixel (a unit square) on the inner side of a straight edge with normal `n`,
-// the pixel's centre `d` pixels inside it: exactly the area the edge leaves, as the painter's
-// antialiased filler measures it.
-inline float coverage(float d, const Normal& n) {
-    const float p = (n.a + n.b) * 0.5f;
-    if (d >= p) return 1;
-    if (d <= -p) return 0;
-    const float q = (n.a - n.b) * 0.5f;
-    if (d > q) {
-        const float e = p - d;
-        return 1 - e * e * n.inv2ab;
-    }
-    if (d < -q) {
-        const float e = p + d;
-        return e * e * n.inv2ab;
-    }
-    return 0.5f + d * n.invA;
-}
-
-// The share of a pixel between two edges facing each other (each coverage the share inside
-// one): what the one leaves the other takes away.
-inline float between(float inside, float alsoInside) {
-    return std::max(0.f, inside + alsoInside - 1);
-}
+using EdgeCoverage::between;
+using EdgeCoverage::coverage;
+using EdgeCoverage::Normal;
+using EdgeCoverage::normalOf;
 
 // The angle of (x, y) as atan2 gives it, to within 1e-5 of a radian.
 inline float angleOf(float y, float x) {

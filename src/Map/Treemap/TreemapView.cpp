@@ -5,6 +5,7 @@
 #include "Map/MapPaintColors.h"
 #include "Map/MapPainting.h"
 #include "Map/MapTexts.h"
+#include "Map/Treemap/LeaningTile.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
@@ -60,41 +61,6 @@ QRectF lerp(const QRectF& from, const QRectF& to, double t) {
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
             mix(from.height(), to.height())};
-}
-
-// The affine transform that agrees with the perspective `transform` at `point` and near it.
-QTransform locallyAffine(const QTransform& transform, const QPointF& point) {
-    const QPointF at = transform.map(point);
-    const QPointF alongX = (transform.map(point + QPointF(0.5, 0)) - transform.map(point - QPointF(0.5, 0)));
-    const QPointF alongY = (transform.map(point + QPointF(0, 0.5)) - transform.map(point - QPointF(0, 0.5)));
-    return {alongX.x(),
-            alongX.y(),
-            alongY.x(),
-            alongY.y(),
-            at.x() - alongX.x() * point.x() - alongY.x() * point.y(),
-            at.y() - alongX.y() * point.x() - alongY.y() * point.y()};
-}
-
-// The band of `width` just inside the rounded rectangle's edge, leaning by the perspective
-// `transform`, drawn at `ratio` device pixels a point: as many hairlines of a device pixel as
-// the band is device pixels wide, side by side. A hairline costs its length; a fill of a
-// leaning band costs every row it spans, many times more.
-void drawLeanedEdge(QPainter& painter, const QTransform& transform, const QRectF& rect, double cornerRadius,
-                    double width, const QBrush& brush, double ratio) {
-    if (width <= 0 || rect.isEmpty()) return;
-    const int lines = std::max(1, static_cast<int>(std::lround(width * ratio)));
-    QPen pen(brush, 0);
-    pen.setCosmetic(true);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    for (int k = 0; k < lines; ++k) {
-        const double in = (k + 0.5) * width / lines;
-        const QRectF line = rect.adjusted(in, in, -in, -in);
-        if (line.width() <= 0 || line.height() <= 0) break;
-        painter.drawPath(transform.map(Painting::roundedRect(line, std::max(0.0, cornerRadius - in))));
-    }
-    painter.restore();
 }
 
 // `top` laid over `bottom`, as the painter's source-over blends them.
@@ -1185,7 +1151,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
             draw();
             return;
         }
-        painter.setTransform(locallyAffine(transform, anchor) * ground);
+        painter.setTransform(LeaningTile::locallyAffine(transform, anchor) * ground);
         draw();
         painter.setTransform(ground);
     };
@@ -1194,34 +1160,23 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     const QRectF within = transform.isIdentity() ? area : QRectF();
     const QPainterPath fullShape = Painting::roundedRect(rect, tileLook.cornerRadius);
     const QPainterPath shape = MapPainting::roundedRectWithin(rect, tileLook.cornerRadius, within);
-    const QPainterPath outline = leaning ? transform.map(fullShape) : shape;
+    const double ratio = paintRatio(painter);
+    LeaningTile::Look lean;
+    lean.rect = rect;
+    lean.cornerRadius = tileLook.cornerRadius;
+    lean.lean = transform;
     // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
     // `reach`, when not empty, bounds where the brush is other than clear (flat).
     const auto fillBody = [&](QBrush brush, const QPointF& anchor, const QRectF& reach = {}) {
-        if (!leaning) {
+        if (!leaning)
             MapPainting::fillRoundedRect(painter, rect, tileLook.cornerRadius, brush, 0, within);
-            return;
-        }
-        brush.setTransform(brush.transform() * locallyAffine(transform, anchor));
-        QRectF bounds = outline.boundingRect();
-        if (!reach.isEmpty()) bounds &= brush.transform().mapRect(reach).adjusted(-1, -1, 1, 1);
-        if (!bounds.isEmpty()) painter.fillRect(bounds, brush);
+        else
+            LeaningTile::fillFlat(painter, lean, std::move(brush), anchor, reach);
     };
     // Whether something drawn within `bounds` (flat) shows in `area`.
     const auto shows = [&](const QRectF& bounds) {
         return area.isEmpty() || (leaning ? transform.mapRect(bounds) : bounds).adjusted(-4, -4, 4, 4).intersects(area);
     };
-    if (leaning) {
-        painter.save();
-        // Within a band, the outline's part in it: a clip costs every row the outline spans.
-        if (area.isEmpty()) {
-            painter.setClipPath(outline, Qt::IntersectClip);
-        } else {
-            QPainterPath band;
-            band.addRect(area.adjusted(-2, -2, 2, 2));
-            painter.setClipPath(outline.intersected(band), Qt::IntersectClip);
-        }
-    }
     // The even washes over the body: the hover's, then the spotlight's.
     std::vector<QColor> washes;
     if (tileLook.liveHover && hover > 0) washes.push_back(Painting::withOpacity(Qt::white, 0.13 * hover));
@@ -1230,65 +1185,80 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     // A leaning tile takes them into the body's gradient, one fill for three: a wash laid over a
     // gradient is the gradient of its stops washed.
     const bool washedBody = leaning && !tileLook.safeMarked;
-    QColor from = Painting::withOpacity(fill, tileLook.bodyOpacityFrom);
-    QColor to = Painting::withOpacity(fill, tileLook.bodyOpacityTo);
+    lean.from = Painting::withOpacity(fill, tileLook.bodyOpacityFrom);
+    lean.to = Painting::withOpacity(fill, tileLook.bodyOpacityTo);
     if (washedBody) {
         for (const QColor& wash : washes) {
-            from = over(wash, from);
-            to = over(wash, to);
+            lean.from = over(wash, lean.from);
+            lean.to = over(wash, lean.to);
         }
-    }
-    QLinearGradient body(rect.topLeft(), rect.bottomRight());
-    body.setColorAt(0, from);
-    body.setColorAt(1, to);
-    fillBody(body, centre);
-
-    if (tileLook.safeMarked) {
-        painter.save();
-        if (!leaning) painter.setClipPath(shape, Qt::IntersectClip);
-        painter.setPen(QPen(Painting::withOpacity(ink, 0.16), 1));
-        std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
-        for (QLineF& line : lines) {
-            line.translate(rect.topLeft());
-            // Straight lines stay straight in perspective: their ends are all that lean.
-            if (leaning) line = transform.map(line);
-        }
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-        painter.restore();
-    }
-    if (!washedBody) {
-        for (const QColor& wash : washes)
-            fillBody(wash, centre);
     }
     if (tileLook.hasPointerHighlight && tileLook.liveHover && state && hover > 0) {
-        const QPointF c(rect.left() + state->highlightCenter.x() * rect.width(),
-                        rect.top() + state->highlightCenter.y() * rect.height());
-        const double radius = 0.68 * std::max(w, h);
-        QRadialGradient glow(c, radius);
-        glow.setColorAt(0, Painting::withOpacity(Qt::white, 0.27 * hover));
-        glow.setColorAt(0.5, Painting::withOpacity(Qt::white, 0.07 * hover));
-        glow.setColorAt(1, Qt::transparent);
-        // Clear past its circle: a leaning tile's fill spares what lies beyond.
-        fillBody(glow, c, QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
+        lean.glows = true;
+        lean.glow = {QPointF(rect.left() + state->highlightCenter.x() * rect.width(),
+                             rect.top() + state->highlightCenter.y() * rect.height()),
+                     0.68 * std::max(w, h), 0.27 * hover, 0.07 * hover};
     }
-    if (leaning) painter.restore();
+    const QColor innerEdge = Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity);
+    const QColor outerEdge = MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight);
+    // An accent glow goes between the edges, a dashed edge in place of the outer one.
+    const bool plainEdges = tileLook.glowOpacity <= 0 && tileLook.outerEdge.dashOn <= 0;
+    if (washedBody) {
+        // Body, washes, glow and, where plain, the edges: on a picture of ours a pixel at a time.
+        if (plainEdges) {
+            lean.hasEdges = true;
+            lean.inner = {1, 1, innerEdge};
+            lean.outer = {0, tileLook.outerEdge.width, outerEdge};
+        }
+        LeaningTile::draw(painter, lean, area, ratio);
+    } else {
+        if (leaning) {
+            painter.save();
+            LeaningTile::clipToOutline(painter, lean, area);
+        }
+        QLinearGradient body(rect.topLeft(), rect.bottomRight());
+        body.setColorAt(0, lean.from);
+        body.setColorAt(1, lean.to);
+        fillBody(body, centre);
+        if (tileLook.safeMarked) {
+            painter.save();
+            if (!leaning) painter.setClipPath(shape, Qt::IntersectClip);
+            painter.setPen(QPen(Painting::withOpacity(ink, 0.16), 1));
+            std::vector<QLineF> lines = MapTileRules::safeHatching(rect.size());
+            for (QLineF& line : lines) {
+                line.translate(rect.topLeft());
+                // Straight lines stay straight in perspective: their ends are all that lean.
+                if (leaning) line = transform.map(line);
+            }
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+            painter.restore();
+        }
+        for (const QColor& wash : washes)
+            fillBody(wash, centre);
+        if (lean.glows) {
+            QRadialGradient glow = LeaningTile::glowGradient(lean.glow);
+            // Clear past its circle: a leaning tile's fill spares what lies beyond.
+            fillBody(glow, lean.glow.centre, LeaningTile::glowReach(lean.glow));
+        }
+        if (leaning) painter.restore();
+    }
     // Inner edge, inset by a point, then the outer edge with its glow.
     const auto fillEdge = [&](const QRectF& band, double width, const QBrush& brush) {
         if (leaning)
-            drawLeanedEdge(painter, transform, band, tileLook.cornerRadius, width, brush, paintRatio(painter));
+            LeaningTile::drawEdge(painter, lean, band, width, brush, ratio);
         else
             MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush, within);
     };
-    const QColor innerEdge = Painting::withOpacity(Qt::white, tileLook.innerEdgeOpacity);
-    const QColor outerEdge = MapPaintColors::resolve(tileLook.outerEdge.paint, category, spotlight);
-    // Within a band of a picture, an upright tile's plain edges (no glow between them, no
-    // dashes) are written pixel by pixel, both at once: their fills cost far more in setup than
-    // in pixels.
-    const bool edgesWritten = !within.isEmpty() && tileLook.glowOpacity <= 0 && tileLook.outerEdge.dashOn <= 0 &&
-                              MapPainting::fillRoundedEdgesDirectly(
-                                  painter, {{rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1, innerEdge},
-                                            {rect, tileLook.cornerRadius, tileLook.outerEdge.width, outerEdge}});
-    if (!edgesWritten) fillEdge(rect.adjusted(1, 1, -1, -1), 1, innerEdge);
+    // Within a band of a picture, an upright tile's plain edges are written pixel by pixel, both
+    // at once: their fills cost far more in setup than in pixels. A leaning tile's come with its
+    // body.
+    const bool edgesDrawn =
+        lean.hasEdges ||
+        (!within.isEmpty() && plainEdges &&
+         MapPainting::fillRoundedEdgesDirectly(painter,
+                                               {{rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1, innerEdge},
+                                                {rect, tileLook.cornerRadius, tileLook.outerEdge.width, outerEdge}}));
+    if (!edgesDrawn) fillEdge(rect.adjusted(1, 1, -1, -1), 1, innerEdge);
     if (tileLook.glowOpacity > 0 || tileLook.outerEdge.dashOn > 0) {
         // Rare on a leaning tile (an inspected or focused one, the remainder): drawn in perspective.
         if (leaning) painter.setTransform(transform * ground);
@@ -1304,7 +1274,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         }
         if (leaning) painter.setTransform(ground);
     }
-    if (!edgesWritten && tileLook.outerEdge.dashOn <= 0) fillEdge(rect, tileLook.outerEdge.width, outerEdge);
+    if (!edgesDrawn && tileLook.outerEdge.dashOn <= 0) fillEdge(rect, tileLook.outerEdge.width, outerEdge);
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {

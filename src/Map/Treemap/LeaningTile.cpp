@@ -1,0 +1,636 @@
+#include "Map/Treemap/LeaningTile.h"
+
+#include "ViewKit/EdgeCoverage.h"
+#include "ViewKit/Painting.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace LeaningTile {
+
+QTransform locallyAffine(const QTransform& transform, const QPointF& point) {
+    const QPointF at = transform.map(point);
+    const QPointF alongX = (transform.map(point + QPointF(0.5, 0)) - transform.map(point - QPointF(0.5, 0)));
+    const QPointF alongY = (transform.map(point + QPointF(0, 0.5)) - transform.map(point - QPointF(0, 0.5)));
+    return {alongX.x(),
+            alongX.y(),
+            alongY.x(),
+            alongY.y(),
+            at.x() - alongX.x() * point.x() - alongY.x() * point.y(),
+            at.y() - alongX.y() * point.x() - alongY.y() * point.y()};
+}
+
+namespace {
+
+QLinearGradient bodyGradient(const Look& look) {
+    QLinearGradient body(look.rect.topLeft(), look.rect.bottomRight());
+    body.setColorAt(0, look.from);
+    body.setColorAt(1, look.to);
+    return body;
+}
+
+QRectF edgeRect(const Look& look, const Edge& edge) {
+    return look.rect.adjusted(edge.inset, edge.inset, -edge.inset, -edge.inset);
+}
+
+}  // namespace
+
+QRadialGradient glowGradient(const Glow& glow) {
+    QRadialGradient gradient(glow.centre, glow.radius);
+    gradient.setColorAt(0, Painting::withOpacity(Qt::white, glow.inner));
+    gradient.setColorAt(0.5, Painting::withOpacity(Qt::white, glow.middle));
+    gradient.setColorAt(1, Qt::transparent);
+    return gradient;
+}
+
+QRectF glowReach(const Glow& glow) {
+    return {glow.centre.x() - glow.radius, glow.centre.y() - glow.radius, 2 * glow.radius, 2 * glow.radius};
+}
+
+QPainterPath outline(const Look& look) {
+    return look.lean.map(Painting::roundedRect(look.rect, look.cornerRadius));
+}
+
+void clipToOutline(QPainter& painter, const Look& look, const QRectF& area) {
+    const QPainterPath leaning = outline(look);
+    // Within a band, the outline's part in it: a clip costs every row the outline spans.
+    if (area.isEmpty()) {
+        painter.setClipPath(leaning, Qt::IntersectClip);
+        return;
+    }
+    QPainterPath band;
+    band.addRect(area.adjusted(-2, -2, 2, 2));
+    painter.setClipPath(leaning.intersected(band), Qt::IntersectClip);
+}
+
+void fillFlat(QPainter& painter, const Look& look, QBrush brush, const QPointF& anchor, const QRectF& reach) {
+    brush.setTransform(brush.transform() * locallyAffine(look.lean, anchor));
+    QRectF bounds = look.lean.mapRect(look.rect);
+    if (!reach.isEmpty()) bounds &= brush.transform().mapRect(reach).adjusted(-1, -1, 1, 1);
+    if (!bounds.isEmpty()) painter.fillRect(bounds, brush);
+}
+
+// How many hairlines side by side draw a band `width` points wide, `ratio` device pixels a point.
+int hairlines(double width, double ratio) {
+    return std::max(1, static_cast<int>(std::lround(width * ratio)));
+}
+
+// A hairline costs its length; a fill of a leaning band costs every row it spans, many times
+// more.
+void drawEdge(QPainter& painter, const Look& look, const QRectF& rect, double width, const QBrush& brush,
+              double ratio) {
+    if (width <= 0 || rect.isEmpty()) return;
+    const int lines = hairlines(width, ratio);
+    QPen pen(brush, 0);
+    pen.setCosmetic(true);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (int k = 0; k < lines; ++k) {
+        const double in = (k + 0.5) * width / lines;
+        const QRectF line = rect.adjusted(in, in, -in, -in);
+        if (line.width() <= 0 || line.height() <= 0) break;
+        painter.drawPath(look.lean.map(Painting::roundedRect(line, std::max(0.0, look.cornerRadius - in))));
+    }
+    painter.restore();
+}
+
+void paint(QPainter& painter, const Look& look, const QRectF& area, double ratio) {
+    painter.save();
+    clipToOutline(painter, look, area);
+    fillFlat(painter, look, bodyGradient(look), look.rect.center());
+    // Clear past its circle: the fill spares what lies beyond.
+    if (look.glows) fillFlat(painter, look, glowGradient(look.glow), look.glow.centre, glowReach(look.glow));
+    painter.restore();
+    if (look.hasEdges) {
+        for (const Edge* edge : {&look.inner, &look.outer})
+            drawEdge(painter, look, edgeRect(look, *edge), edge->width, edge->colour, ratio);
+    }
+}
+
+namespace {
+
+// Where the painter may draw, in its device's pixels: the whole device when the region is
+// empty. Nothing when it keeps within a shape other than rectangles of whole pixels.
+std::optional<QRegion> pixelClip(const QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QRegion region = engine->systemClip();
+    if (!painter.hasClipping()) return region;
+    // A clip of rectangles (a band's, a region's) is drawn through; a path is the painter's.
+    const QPainterPath path = painter.clipPath();
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return std::nullopt;
+        if (element.isLineTo()) {
+            const QPainterPath::Element before = path.elementAt(i - 1);
+            if (element.x != before.x && element.y != before.y) return std::nullopt;
+        }
+    }
+    const QTransform onDevice = painter.deviceTransform();
+    QRegion clip;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        if (polygon.size() < 4 || polygon.size() > 5) return std::nullopt;
+        const QRectF pixels = onDevice.mapRect(polygon.boundingRect());
+        const QRect whole = pixels.toRect();
+        // A rectangle cutting pixels is left to the painter, which covers them in part.
+        if (std::abs(pixels.left() - whole.left()) > 1e-6 || std::abs(pixels.top() - whole.top()) > 1e-6 ||
+            std::abs(pixels.width() - whole.width()) > 1e-6 || std::abs(pixels.height() - whole.height()) > 1e-6)
+            return std::nullopt;
+        clip += whole;
+    }
+    return region.isEmpty() ? clip : region & clip;
+}
+
+}  // namespace
+
+bool rasterizes(const QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) return false;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        !painter.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QTransform onDevice = painter.deviceTransform();
+    return onDevice.type() <= QTransform::TxScale && onDevice.m11() > 0 && onDevice.m22() > 0 &&
+           pixelClip(painter).has_value();
+}
+
+namespace {
+
+// A premultiplied colour, its channels 0 to 255.
+struct Colour {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+Colour premultiplied(const QColor& colour, double opacity) {
+    const float a = static_cast<float>(colour.alphaF() * std::clamp(opacity, 0.0, 1.0));
+    return {static_cast<float>(colour.redF()) * a * 255, static_cast<float>(colour.greenF()) * a * 255,
+            static_cast<float>(colour.blueF()) * a * 255, a * 255};
+}
+
+// `source` with `coverage` of a pixel, over `target`.
+inline void over(Colour& target, const Colour& source, float coverage) {
+    if (coverage <= 0) return;
+    const float keep = 1 - source.a * coverage * (1.f / 255);
+    target.r = source.r * coverage + target.r * keep;
+    target.g = source.g * coverage + target.g * keep;
+    target.b = source.b * coverage + target.b * keep;
+    target.a = source.a * coverage + target.a * keep;
+}
+
+inline QRgb packed(const Colour& c) {
+    const auto channel = [a = std::clamp(c.a, 0.f, 255.f)](float v) {
+        return static_cast<uint>(std::clamp(v, 0.f, a) + 0.5f);
+    };
+    return (channel(c.a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+}
+
+// A line across the device's pixels, a·x + b·y + c the distance from it in pixels, positive on
+// the tile's side.
+struct Side {
+    double a = 0, b = 0, c = 0;
+
+    // The columns of row `y` whose pixels lie wholly on the tile's side (`inside`), or that
+    // reach the tile's side at all, narrowing [first, last].
+    void narrow(int y, bool inside, int& first, int& last) const {
+        // The distance at the pixel's corner nearest the line (inside) or farthest from it.
+        const double k = b * y + c + (inside ? std::min(a, 0.0) + std::min(b, 0.0) : std::max(a, 0.0) + std::max(b, 0.0));
+        const double slack = inside ? -1e-4 : 1e-4;
+        // a·x + k >= slack.
+        if (std::abs(a) < 1e-12) {
+            if (k < slack) last = first - 1;
+            return;
+        }
+        const double x = (slack - k) / a;
+        if (a > 0) {
+            first = std::max(first, static_cast<int>(std::max(-1e9, std::ceil(x))));
+        } else {
+            last = std::min(last, static_cast<int>(std::min(1e9, std::floor(x))));
+        }
+    }
+};
+
+// The four sides of the flat `rect` in device pixels through `flatToDevice`.
+std::array<Side, 4> sidesOf(const QRectF& rect, const QTransform& flatToDevice) {
+    const std::array<QPointF, 4> corners{flatToDevice.map(rect.topLeft()), flatToDevice.map(rect.topRight()),
+                                         flatToDevice.map(rect.bottomRight()), flatToDevice.map(rect.bottomLeft())};
+    const QPointF centre = flatToDevice.map(rect.center());
+    std::array<Side, 4> sides;
+    for (size_t i = 0; i < 4; ++i) {
+        const QPointF p = corners[i], q = corners[(i + 1) % 4];
+        const QPointF along = q - p;
+        const double length = std::hypot(along.x(), along.y());
+        Side side;
+        if (length > 0) {
+            side.a = -along.y() / length;
+            side.b = along.x() / length;
+            side.c = -(side.a * p.x() + side.b * p.y());
+            if (side.a * centre.x() + side.b * centre.y() + side.c < 0) {
+                side.a = -side.a;
+                side.b = -side.b;
+                side.c = -side.c;
+            }
+        }
+        sides[i] = side;
+    }
+    return sides;
+}
+
+// A rounded rectangle on the flat tile, for the distance of a point inside it.
+struct Rounded {
+    double centreX = 0, centreY = 0, halfWidth = 0, halfHeight = 0, radius = 0;
+
+    explicit Rounded(const QRectF& rect = {}, double cornerRadius = 0)
+        : centreX(rect.center().x()),
+          centreY(rect.center().y()),
+          halfWidth(std::max(0.0, rect.width() / 2)),
+          halfHeight(std::max(0.0, rect.height() / 2)),
+          radius(std::clamp(cornerRadius, 0.0, std::min(halfWidth, halfHeight))) {}
+
+    // How far inside the outline (x, y) lies (negative outside), and the outline's outward
+    // normal nearest it.
+    double inside(double x, double y, double& nx, double& ny) const {
+        const double dx = x - centreX, dy = y - centreY;
+        const double px = std::abs(dx) - (halfWidth - radius);
+        const double py = std::abs(dy) - (halfHeight - radius);
+        if (px > 0 && py > 0) {
+            const double length = std::sqrt(px * px + py * py);
+            nx = std::copysign(px / length, dx);
+            ny = std::copysign(py / length, dy);
+            return radius - length;
+        }
+        if (px > py) {
+            nx = std::copysign(1.0, dx);
+            ny = 0;
+            return radius - px;
+        }
+        nx = 0;
+        ny = std::copysign(1.0, dy);
+        return radius - py;
+    }
+};
+
+struct Raster {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    bool opaque = false;
+    QRect pixels;
+
+    // Device pixels to the flat tile (a perspective), and the gradients' parameters along the
+    // device's axes.
+    QTransform deviceToFlat;
+    double tX = 0, tY = 0, tC = 0;
+    double glowXX = 0, glowXY = 0, glowXC = 0, glowYX = 0, glowYY = 0, glowYC = 0;
+    Colour from, to;
+    bool glows = false;
+    float glowInner = 0, glowMiddle = 0;
+
+    Rounded outline;
+    bool hasEdges = false;
+    Rounded inner;
+    double innerInset = 0, innerWidth = 0, outerWidth = 0;
+    int innerLines = 1, outerLines = 1;
+    Colour innerColour, outerColour;
+
+    std::array<Side, 4> sides;
+    std::array<Side, 4> deepSides;
+    // Around the corners, where the outline is round: boxes of device pixels.
+    std::array<QRect, 4> corners;
+
+    float glowAt(float x, float y) const {
+        const float gx = static_cast<float>(glowXX) * x + static_cast<float>(glowXY) * y + static_cast<float>(glowXC);
+        const float gy = static_cast<float>(glowYX) * x + static_cast<float>(glowYY) * y + static_cast<float>(glowYC);
+        const float r = std::sqrt(std::min(gx * gx + gy * gy, 1.f));
+        return r < 0.5f ? glowInner + (glowMiddle - glowInner) * 2 * r : glowMiddle * (2 - 2 * r);
+    }
+
+    Colour bodyAt(float t) const {
+        const float k = std::clamp(t, 0.f, 1.f);
+        return {from.r + (to.r - from.r) * k, from.g + (to.g - from.g) * k, from.b + (to.b - from.b) * k,
+                from.a + (to.a - from.a) * k};
+    }
+
+    void drawRows(int top, int bottom) const {
+        for (int y = top; y < bottom; ++y)
+            drawRow(y);
+    }
+
+    void drawRow(int y) const {
+        int first = pixels.left(), last = pixels.right();
+        for (const Side& side : sides)
+            side.narrow(y, false, first, last);
+        if (last < first) return;
+        int deepFirst = first, deepLast = last;
+        for (const Side& side : deepSides)
+            side.narrow(y, true, deepFirst, deepLast);
+        for (size_t i = 0; i < 4; ++i) {
+            const QRect& box = corners[i];
+            if (y < box.top() || y > box.bottom()) continue;
+            // Top-left and bottom-left, then the right ones.
+            if (i == 0 || i == 3)
+                deepFirst = std::max(deepFirst, box.right() + 1);
+            else
+                deepLast = std::min(deepLast, box.left() - 1);
+        }
+        auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bytesPerLine);
+        if (deepLast < deepFirst) {
+            for (int x = first; x <= last; ++x)
+                shade(line, x, y);
+            return;
+        }
+        for (int x = first; x < deepFirst; ++x)
+            shade(line, x, y);
+        drawDeep(line, deepFirst, deepLast, y);
+        for (int x = deepLast + 1; x <= last; ++x)
+            shade(line, x, y);
+    }
+
+    // The glow over the body at a device position.
+    Colour sourceAt(float x, float y) const {
+        Colour body = bodyAt(static_cast<float>(tX * x + tY * y + tC));
+        if (!glows) return body;
+        const float glow = glowAt(x, y) * 255;
+        over(body, Colour{glow, glow, glow, glow}, 1);
+        // `body` now holds the body under the glow, which is what lies over the pixel.
+        return body;
+    }
+
+    // Pixels wholly inside the outline and clear of the edges: the body and the glow over them.
+    // Both change slowly and smoothly along a row (the body evenly, the glow but for its tip
+    // and a kink halfway out), so they are worked out exactly every so many pixels and evenly in
+    // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels two at a
+    // time. A run whose middle the even change misses by more than a quarter of a level is
+    // halved, down to single pixels near the glow's tip on a small tile.
+    static constexpr int kRun = 32;
+    using Fixed = std::array<int, 4>;
+    Fixed fixedAt(int x, float cy) const {
+        const Colour c = sourceAt(static_cast<float>(x) + 0.5f, cy);
+        // In memory order (blue, green, red, alpha), rounded once the fraction is dropped.
+        const float alpha = std::clamp(c.a, 0.f, 255.f);
+        const auto channel = [alpha](float v) { return static_cast<int>(std::clamp(v, 0.f, alpha) * 256 + 128); };
+        return {channel(c.b), channel(c.g), channel(c.r), static_cast<int>(alpha * 256 + 128)};
+    }
+
+    void drawDeep(QRgb* line, int first, int last, int y) const {
+        const float cy = static_cast<float>(y) + 0.5f;
+        const quint32 alphaOr = opaque ? 0xff000000u : 0;
+        Fixed start = fixedAt(first, cy);
+        for (int x0 = first; x0 <= last; x0 += kRun) {
+            const Fixed end = fixedAt(x0 + kRun, cy);
+            drawRun(line, x0, kRun, std::min(kRun, last - x0 + 1), start, end, cy, alphaOr);
+            start = end;
+        }
+    }
+
+    // `count` of the `length` pixels from `x0`, under colours from `start` to `end` (the colour
+    // `length` pixels on).
+    void drawRun(QRgb* line, int x0, int length, int count, const Fixed& start, const Fixed& end, float cy,
+                 quint32 alphaOr) const {
+        if (length > 1) {
+            const int half = length / 2;
+            const Fixed middle = fixedAt(x0 + half, cy);
+            bool even = true;
+            for (size_t c = 0; c < 4; ++c)
+                even = even && std::abs(start[c] + end[c] - 2 * middle[c]) <= 128;
+            if (!even) {
+                drawRun(line, x0, half, std::min(half, count), start, middle, cy, alphaOr);
+                if (count > half) drawRun(line, x0 + half, length - half, count - half, middle, end, cy, alphaOr);
+                return;
+            }
+        }
+        // Truncated, so that no step takes a channel past its ends.
+        Fixed step;
+        for (size_t c = 0; c < 4; ++c)
+            step[c] = (end[c] - start[c]) / length;
+        blendSpan(line + x0, count, start, step, alphaOr);
+    }
+
+    // `count` pixels from `pixel`, the first under `start` (8.8 fixed point, memory order),
+    // each next one a `step` further.
+    static void blendSpan(QRgb* pixel, int count, const std::array<int, 4>& start, const std::array<int, 4>& step,
+                          quint32 alphaOr) {
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i half = _mm_set1_epi16(128);
+        const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(alphaOr));
+        // Two pixels a register: the first pair's sources and how much each pair adds.
+        __m128i source = _mm_setr_epi16(
+            static_cast<short>(start[0]), static_cast<short>(start[1]), static_cast<short>(start[2]),
+            static_cast<short>(start[3]), static_cast<short>(start[0] + step[0]), static_cast<short>(start[1] + step[1]),
+            static_cast<short>(start[2] + step[2]), static_cast<short>(start[3] + step[3]));
+        const __m128i pairStep = _mm_setr_epi16(
+            static_cast<short>(2 * step[0]), static_cast<short>(2 * step[1]), static_cast<short>(2 * step[2]),
+            static_cast<short>(2 * step[3]), static_cast<short>(2 * step[0]), static_cast<short>(2 * step[1]),
+            static_cast<short>(2 * step[2]), static_cast<short>(2 * step[3]));
+        const auto pair = [&](__m128i target) {
+            const __m128i colour = _mm_srli_epi16(source, 8);
+            source = _mm_add_epi16(source, pairStep);
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, 0xff), 0xff);
+            // target × (255 − alpha) / 255, rounded, as the painter's source-over works it out.
+            __m128i product = _mm_add_epi16(_mm_mullo_epi16(target, _mm_sub_epi16(full, alpha)), half);
+            product = _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8);
+            return _mm_add_epi16(colour, product);
+        };
+        for (; k + 4 <= count; k += 4) {
+            const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + k));
+            const __m128i low = pair(_mm_unpacklo_epi8(target, zero));
+            const __m128i high = pair(_mm_unpackhi_epi8(target, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel + k), _mm_or_si128(_mm_packus_epi16(low, high), orAlpha));
+        }
+#endif
+        for (; k < count; ++k) {
+            std::array<uint, 4> channels;
+            const uint alpha = static_cast<uint>((start[3] + step[3] * k) >> 8);
+            const quint32 target = pixel[k];
+            for (size_t c = 0; c < 4; ++c) {
+                const uint below = (target >> (8 * c)) & 0xff;
+                uint product = below * (255 - alpha) + 128;
+                product = (product + (product >> 8)) >> 8;
+                channels[c] = std::min(255u, static_cast<uint>((start[c] + step[c] * k) >> 8) + product);
+            }
+            pixel[k] = (channels[3] << 24 | channels[2] << 16 | channels[1] << 8 | channels[0]) | alphaOr;
+        }
+    }
+
+    // A pixel anywhere: its coverage by the outline and by the edges' bands, from its distances
+    // to them on the flat tile taken to device pixels by how the lean stretches them there.
+    void shade(QRgb* line, int x, int y) const {
+        const double px = x + 0.5, py = y + 0.5;
+        const QTransform& m = deviceToFlat;
+        const double w = m.m13() * px + m.m23() * py + m.m33();
+        if (w <= 0) return;
+        const double fx = (m.m11() * px + m.m21() * py + m.m31()) / w;
+        const double fy = (m.m12() * px + m.m22() * py + m.m32()) / w;
+        // How the flat position moves with the device pixel.
+        const double jxx = (m.m11() - fx * m.m13()) / w, jxy = (m.m21() - fx * m.m23()) / w;
+        const double jyx = (m.m12() - fy * m.m13()) / w, jyy = (m.m22() - fy * m.m23()) / w;
+        // How far inside a shape the pixel's centre lies in device pixels, how many flat points
+        // a device pixel spans across its edge there, and the edge's direction.
+        struct Distance {
+            double inside = 0, perPixel = 1;
+            EdgeCoverage::Normal normal;
+        };
+        const auto distance = [&](const Rounded& shape) {
+            double nx = 0, ny = 0;
+            const double d = shape.inside(fx, fy, nx, ny);
+            const double gx = jxx * nx + jyx * ny, gy = jxy * nx + jyy * ny;
+            const double length = std::sqrt(gx * gx + gy * gy);
+            Distance result;
+            if (length <= 0) return result;
+            result.perPixel = length;
+            result.inside = d / length;
+            result.normal = EdgeCoverage::normalOf(static_cast<float>(gx / length), static_cast<float>(gy / length));
+            return result;
+        };
+        const Distance toOutline = distance(outline);
+        const float covered = EdgeCoverage::coverage(static_cast<float>(toOutline.inside), toOutline.normal);
+        if (covered <= 0) return;
+        const QRgb d = line[x];
+        Colour result{static_cast<float>(qRed(d)), static_cast<float>(qGreen(d)), static_cast<float>(qBlue(d)),
+                      static_cast<float>(opaque ? 255 : qAlpha(d))};
+        over(result, bodyAt(static_cast<float>(tX * px + tY * py + tC)), covered);
+        if (glows) {
+            const float glow = glowAt(static_cast<float>(px), static_cast<float>(py)) * 255;
+            over(result, Colour{glow, glow, glow, glow}, covered);
+        }
+        if (hasEdges) {
+            // As the painter draws an edge: a line a device pixel wide after another, inwards.
+            const auto edge = [&](const Distance& to, double width, int lines, const Colour& colour) {
+                const float line = static_cast<float>(width / lines / to.perPixel);
+                float outside = EdgeCoverage::coverage(static_cast<float>(to.inside), to.normal);
+                for (int k = 1; k <= lines && outside > 0; ++k) {
+                    const float inside = EdgeCoverage::coverage(static_cast<float>(to.inside) - line * k, to.normal);
+                    over(result, colour, outside - inside);
+                    outside = inside;
+                }
+            };
+            // The inner edge's rectangle keeps the outline's corner radius: round a corner its
+            // band lies a little further in than along a side.
+            const double flatInside = toOutline.inside * toOutline.perPixel;
+            const double margin = 2 * toOutline.perPixel;
+            if (flatInside > innerInset - margin && flatInside < 1.5 * innerInset + innerWidth + margin)
+                edge(distance(inner), innerWidth, innerLines, innerColour);
+            if (flatInside < outerWidth + margin) edge(toOutline, outerWidth, outerLines, outerColour);
+        }
+        line[x] = packed(result);
+    }
+};
+
+}  // namespace
+
+void rasterize(QPainter& painter, const Look& look) {
+    QPaintEngine* engine = painter.paintEngine();
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    const QTransform onDevice = painter.deviceTransform();
+    const QTransform flatToDevice = look.lean * onDevice;
+    bool invertible = false;
+    Raster raster;
+    raster.deviceToFlat = flatToDevice.inverted(&invertible);
+    if (!invertible || look.rect.isEmpty()) return;
+    // The pixels are written where they are, never detached: a painter is active on them.
+    raster.bits = const_cast<uchar*>(image->constBits());
+    raster.bytesPerLine = image->bytesPerLine();
+    raster.opaque = image->format() == QImage::Format_RGB32;
+    const QRect bounds = image->rect() & flatToDevice.mapRect(look.rect).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRegion clip = pixelClip(painter).value_or(QRegion());
+    const QRegion pixels = clip.isEmpty() ? QRegion(bounds) : clip & bounds;
+    if (pixels.isEmpty()) return;
+
+    const double opacity = painter.opacity();
+    raster.from = premultiplied(look.from, opacity);
+    raster.to = premultiplied(look.to, opacity);
+    // The body's gradient runs from the rectangle's top-left corner to its bottom-right one,
+    // laid flat with the lean at the rectangle's centre: along the device's axes it changes evenly.
+    {
+        const QTransform toGradient = (locallyAffine(look.lean, look.rect.center()) * onDevice).inverted();
+        const QPointF start = look.rect.topLeft();
+        const QPointF along = look.rect.bottomRight() - start;
+        const double squared = QPointF::dotProduct(along, along);
+        raster.tX = (toGradient.m11() * along.x() + toGradient.m12() * along.y()) / squared;
+        raster.tY = (toGradient.m21() * along.x() + toGradient.m22() * along.y()) / squared;
+        raster.tC = ((toGradient.dx() - start.x()) * along.x() + (toGradient.dy() - start.y()) * along.y()) / squared;
+    }
+    if (look.glows && look.glow.radius > 0) {
+        raster.glows = true;
+        const QTransform toGlow = (locallyAffine(look.lean, look.glow.centre) * onDevice).inverted();
+        const double r = look.glow.radius;
+        raster.glowXX = toGlow.m11() / r;
+        raster.glowXY = toGlow.m21() / r;
+        raster.glowXC = (toGlow.dx() - look.glow.centre.x()) / r;
+        raster.glowYX = toGlow.m12() / r;
+        raster.glowYY = toGlow.m22() / r;
+        raster.glowYC = (toGlow.dy() - look.glow.centre.y()) / r;
+        const auto white = [opacity](double alpha) {
+            return static_cast<float>(std::clamp(alpha, 0.0, 1.0) * std::clamp(opacity, 0.0, 1.0));
+        };
+        raster.glowInner = white(look.glow.inner);
+        raster.glowMiddle = white(look.glow.middle);
+    }
+    raster.outline = Rounded(look.rect, look.cornerRadius);
+    // How deep the edges reach inside the outline.
+    double depth = 0;
+    if (look.hasEdges) {
+        raster.hasEdges = true;
+        raster.inner = Rounded(edgeRect(look, look.inner), look.cornerRadius);
+        raster.innerInset = look.inner.inset;
+        raster.innerWidth = look.inner.width;
+        raster.outerWidth = look.outer.width;
+        raster.innerLines = hairlines(look.inner.width, onDevice.m11());
+        raster.outerLines = hairlines(look.outer.width, onDevice.m11());
+        raster.innerColour = premultiplied(look.inner.colour, opacity);
+        raster.outerColour = premultiplied(look.outer.colour, opacity);
+        // The outer edge is taken to lie along the outline.
+        depth = std::max(look.inner.inset + look.inner.width, look.outer.width);
+    }
+    raster.sides = sidesOf(look.rect, flatToDevice);
+    const QRectF deep = look.rect.adjusted(depth, depth, -depth, -depth);
+    if (deep.isEmpty()) {
+        // Edges all the way across: no pixel is clear of them.
+        raster.deepSides = raster.sides;
+        for (Side& side : raster.deepSides)
+            side.c = -1e9;
+    } else {
+        raster.deepSides = sidesOf(deep, flatToDevice);
+    }
+    // Past a corner's square (the radius and the edges' depth a side), the outline and the edges
+    // run straight.
+    const double corner = raster.outline.radius + depth;
+    const QRectF& r = look.rect;
+    const std::array<QRectF, 4> squares{QRectF(r.left(), r.top(), corner, corner),
+                                        QRectF(r.right() - corner, r.top(), corner, corner),
+                                        QRectF(r.right() - corner, r.bottom() - corner, corner, corner),
+                                        QRectF(r.left(), r.bottom() - corner, corner, corner)};
+    for (size_t i = 0; i < 4; ++i)
+        raster.corners[i] = flatToDevice.mapRect(squares[i]).toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (const QRect& rect : pixels) {
+        raster.pixels = rect;
+        raster.drawRows(rect.top(), rect.bottom() + 1);
+    }
+}
+
+void draw(QPainter& painter, const Look& look, const QRectF& area, double ratio) {
+    if (rasterizes(painter))
+        rasterize(painter, look);
+    else
+        paint(painter, look, area, ratio);
+}
+
+}  // namespace LeaningTile
