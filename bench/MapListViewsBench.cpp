@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ void BM_TreemapPaint(benchmark::State& state) {
     QImage image(treemap.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     state.SetLabel(goalLabel(cold ? "first paint after new inputs <= 16 ms" : "<= 16 ms", ratio));
+    // The CPU a paint takes on every thread (the pool's bands included), beside its wall time.
+    const auto processTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    const double startCPU = processTime();
     for (auto _ : state) {
         // Cold: new inputs, so the resting tiles are laid out and drawn anew.
         if (cold) treemap.view.setInputs(treemap.view.inputs());
@@ -81,6 +89,7 @@ void BM_TreemapPaint(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["tiles"] = static_cast<double>(treemap.view.pass().tiles.size());
+    state.counters["all_threads_cpu_ms"] = (processTime() - startCPU) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TreemapPaint)
     ->ArgNames({"cold", "ratio"})

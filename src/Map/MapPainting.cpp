@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <cmath>
@@ -112,6 +113,16 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     if (colour.alpha() == 0 || radius <= 0 || rect.isEmpty()) return;
     const int rings = std::max(2, static_cast<int>(std::ceil(radius)));
     const QRectF moved = rect.translated(offset);
+    // Within a band of a picture the rings are written pixel by pixel where the painter allows.
+    if (!area.isEmpty()) {
+        std::vector<RoundedEdge> edges;
+        for (int i = 0; i < rings; ++i) {
+            const double d = i + 1;
+            edges.push_back({moved.adjusted(-d, -d, d, d), cornerRadius + d, 1,
+                             Painting::withOpacity(colour, ringWeight(d, radius))});
+        }
+        if (fillRoundedEdgesDirectly(painter, edges)) return;
+    }
     const auto ringsWithin = [&](const QRectF& rows) {
         for (int i = 0; i < rings; ++i) {
             const double d = i + 1;
@@ -426,6 +437,370 @@ void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius,
         fillRoundedRect(painter, rect, cornerRadius, brush, width, area);
     }
     painter.restore();
+}
+
+namespace {
+
+// A rounded corner as the raster painter fills it: the quarter circle as one cubic curve, cut in
+// halves until each piece lies within a quarter of a device pixel of its chord, and the chords
+// filled. In device pixels from the circle's centre outward: the chords' height h(u) over the
+// distance u from the centre column, falling from r at 0 to 0 at r.
+struct FlatCorner {
+    double radius = 0;
+    // The chords' ends, from (0, r) to (r, 0).
+    std::vector<QPointF> points;
+    // The area under the chords from 0 to each end.
+    std::vector<double> areas;
+    // The slope of each chord.
+    std::vector<double> slopes;
+
+    // The area under the chords from 0 to `u` (0 to r).
+    double areaTo(double u) const {
+        if (u >= radius) return areas.back();
+        if (u <= 0) return 0;
+        const size_t i = segment(u);
+        const QPointF& a = points[i];
+        const double h = a.y() + (u - a.x()) * slopes[i];
+        return areas[i] + (u - a.x()) * (a.y() + h) / 2;
+    }
+    // Where the chords stand `v` high (0 to r).
+    double reachAt(double v) const {
+        if (v >= radius) return 0;
+        if (v <= 0) return radius;
+        size_t i = 0;
+        while (i + 2 < points.size() && points[i + 1].y() > v)
+            ++i;
+        const QPointF& a = points[i];
+        const QPointF& b = points[i + 1];
+        return a.x() + (v - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+    }
+
+private:
+    size_t segment(double u) const {
+        size_t i = 0;
+        while (i + 2 < points.size() && points[i + 1].x() < u)
+            ++i;
+        return i;
+    }
+};
+
+// `radius` and `scale` as the painter's fill takes them: in the painter's units, and device
+// pixels per unit.
+FlatCorner flatCorner(double radius, double scale) {
+    // The quarter from (0, r) to (r, 0), as a painter path's arc draws it.
+    constexpr double kappa = 0.5522847498;
+    struct Bezier {
+        QPointF p[4];
+    };
+    std::vector<QPointF> points{QPointF(0, radius)};
+    const double threshold = 0.25 / scale;
+    std::vector<std::pair<Bezier, int>> stack{
+        {Bezier{{QPointF(0, radius), QPointF(kappa * radius, radius), QPointF(radius, kappa * radius),
+                 QPointF(radius, 0)}},
+         9}};
+    while (!stack.empty()) {
+        auto [b, level] = stack.back();
+        const double dx = b.p[3].x() - b.p[0].x();
+        const double dy = b.p[3].y() - b.p[0].y();
+        double l = std::abs(dx) + std::abs(dy);
+        double d = 0;
+        if (l > 1) {
+            d = std::abs(dx * (b.p[0].y() - b.p[1].y()) - dy * (b.p[0].x() - b.p[1].x())) +
+                std::abs(dx * (b.p[0].y() - b.p[2].y()) - dy * (b.p[0].x() - b.p[2].x()));
+        } else {
+            d = std::abs(b.p[0].x() - b.p[1].x()) + std::abs(b.p[0].y() - b.p[1].y()) +
+                std::abs(b.p[0].x() - b.p[2].x()) + std::abs(b.p[0].y() - b.p[2].y());
+            l = 1;
+        }
+        stack.pop_back();
+        if (d < threshold * l || level == 0) {
+            points.push_back(b.p[3]);
+            continue;
+        }
+        // Halved: the first half on top, drawn first.
+        const QPointF a = (b.p[0] + b.p[1]) / 2, m = (b.p[1] + b.p[2]) / 2, c = (b.p[2] + b.p[3]) / 2;
+        const QPointF ab = (a + m) / 2, bc = (m + c) / 2, mid = (ab + bc) / 2;
+        stack.push_back({Bezier{{mid, bc, c, b.p[3]}}, level - 1});
+        stack.push_back({Bezier{{b.p[0], a, ab, mid}}, level - 1});
+    }
+    FlatCorner corner;
+    corner.radius = radius * scale;
+    double area = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const QPointF point = points[i] * scale;
+        if (i > 0) {
+            const QPointF& last = corner.points.back();
+            area += (point.x() - last.x()) * (point.y() + last.y()) / 2;
+            corner.slopes.push_back((point.y() - last.y()) / (point.x() - last.x()));
+        }
+        corner.points.push_back(point);
+        corner.areas.push_back(area);
+    }
+    return corner;
+}
+
+// The flattened corner of `radius` at `scale`, worked out once per thread for the last several
+// of them: a picture's tiles, edges and shadows have a few dozen radii (tiles too small for their
+// corners have radii of their own).
+std::shared_ptr<const FlatCorner> flatCornerOf(double radius, double scale) {
+    struct Kept {
+        double radius = 0;
+        double scale = 0;
+        std::shared_ptr<const FlatCorner> corner;
+    };
+    constexpr size_t kMost = 64;
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept) {
+        if (k.radius == radius && k.scale == scale) return k.corner;
+    }
+    Kept made{radius, scale, std::make_shared<const FlatCorner>(flatCorner(radius, scale))};
+    if (kept.size() < kMost) {
+        kept.push_back(made);
+    } else {
+        kept[next] = made;
+        next = (next + 1) % kMost;
+    }
+    return made.corner;
+}
+
+// A rounded rectangle in device pixels, its corners' radius already fitted to it.
+struct DeviceRoundedRect {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    double radius = 0;
+    std::shared_ptr<const FlatCorner> corner;
+};
+
+DeviceRoundedRect onDevice(const QRectF& rect, double cornerRadius, double scale, const QPointF& shift) {
+    const double r = std::clamp(cornerRadius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    return {rect.left() * scale + shift.x(), rect.top() * scale + shift.y(), rect.right() * scale + shift.x(),
+            rect.bottom() * scale + shift.y(), r * scale, r > 0 ? flatCornerOf(r, scale) : nullptr};
+}
+
+// The shares of the pixels of row `y` from column `from` the rounded rectangle covers, into
+// `shares` (`count` of them).
+void rowCoverage(const DeviceRoundedRect& shape, int y, int from, int count, double* shares) {
+    const double y0 = std::max<double>(y, shape.top);
+    const double y1 = std::min<double>(y + 1, shape.bottom);
+    const double height = y1 - y0;
+    for (int i = 0; i < count; ++i) {
+        const int x = from + i;
+        const double width = std::min<double>(x + 1, shape.right) - std::max<double>(x, shape.left);
+        shares[i] = height > 0 && width > 0 ? std::min(width, 1.0) * std::min(height, 1.0) : 0.0;
+    }
+    const double r = shape.radius;
+    if (height <= 0 || r <= 0 || !shape.corner) return;
+    const FlatCorner& corner = *shape.corner;
+    const double leftCentre = shape.left + r;
+    const double rightCentre = shape.right - r;
+    for (const bool top : {true, false}) {
+        // The row's part within the corners' rows, as heights over their centres.
+        const double centre = top ? shape.top + r : shape.bottom - r;
+        const double v0 = top ? centre - std::min(y1, centre) : std::max(y0, centre) - centre;
+        const double v1 = top ? centre - y0 : y1 - centre;
+        if (v1 <= std::max(v0, 0.0)) continue;
+        const double reach0 = corner.reachAt(v0);
+        const double reach1 = corner.reachAt(v1);
+        const double under0 = corner.areaTo(reach0);
+        const double under1 = corner.areaTo(reach1);
+        // Within [0, u] × [v0, v1].
+        // Short of where the chords stand v1 high all of the row's height is inside; past where
+        // they stand v0 high the part inside stays as it is.
+        const double beyond = v1 * reach1 - under1 - (v0 * reach0 - under0);
+        const auto within = [&](double u) {
+            if (u <= reach1) return u * (v1 - v0);
+            if (u >= reach0) return beyond;
+            return v1 * reach1 + corner.areaTo(u) - under1 - u * v0;
+        };
+        for (const bool left : {true, false}) {
+            // The pixels meeting the corner's columns, and their edges as distances from its centre.
+            const int first = std::max(from, static_cast<int>(std::floor(left ? shape.left : rightCentre)));
+            const int end = std::min(from + count, static_cast<int>(std::ceil(left ? leftCentre : shape.right)));
+            if (end <= first) continue;
+            const auto distance = [&](int x) {
+                return left ? leftCentre - std::clamp<double>(x, shape.left, leftCentre)
+                            : std::clamp<double>(x, rightCentre, shape.right) - rightCentre;
+            };
+            double u = distance(first);
+            double inside = within(u);
+            for (int x = first; x < end; ++x) {
+                const double next = distance(x + 1);
+                const double nextInside = within(next);
+                // What of the pixel's part in the corner's square the corner leaves out.
+                shares[x - from] -= std::abs(next - u) * (v1 - v0) - std::abs(nextInside - inside);
+                u = next;
+                inside = nextInside;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        shares[i] = std::clamp(shares[i], 0.0, 1.0);
+}
+
+// The columns of a device row a rounded rectangle touches, [touchFrom, touchTo), and those it
+// covers whole, [wholeFrom, wholeTo) (none when the row is not all within it).
+struct RowReach {
+    int touchFrom = 0;
+    int touchTo = 0;
+    int wholeFrom = 0;
+    int wholeTo = 0;
+};
+
+RowReach rowReach(const DeviceRoundedRect& shape, int y) {
+    RowReach reach;
+    const double y0 = std::max<double>(y, shape.top);
+    const double y1 = std::min<double>(y + 1, shape.bottom);
+    if (y1 <= y0) return reach;
+    const double r = shape.radius;
+    // How far into a corner's rows a row reaches (0 in the straight middle), and how far in from
+    // the side the corner's circle lies there.
+    const auto depth = [&](double at) {
+        if (at < shape.top + r) return shape.top + r - at;
+        if (at > shape.bottom - r) return at - (shape.bottom - r);
+        return 0.0;
+    };
+    const auto inset = [r](double d) { return r - std::sqrt(std::max(0.0, r * r - d * d)); };
+    const bool middle = y0 <= shape.bottom - r && y1 >= shape.top + r;
+    const double nearest = middle ? 0.0 : std::min(depth(y0), depth(y1));
+    reach.touchFrom = static_cast<int>(std::floor(shape.left + inset(nearest)));
+    reach.touchTo = static_cast<int>(std::ceil(shape.right - inset(nearest)));
+    if (y < shape.top || y + 1 > shape.bottom) return reach;
+    // The corners are drawn as chords a little inside their circle: half a pixel spares them.
+    const double farthest = std::max(depth(y0), depth(y1));
+    const double margin = farthest > 0 ? inset(farthest) + 0.5 : 0.0;
+    reach.wholeFrom = static_cast<int>(std::ceil(shape.left + margin));
+    reach.wholeTo = static_cast<int>(std::floor(shape.right - margin));
+    return reach;
+}
+
+// A premultiplied pixel's four channels times a share out of 255, rounded as the raster
+// painter's blends round them.
+inline quint32 byteTimes(quint32 pixel, quint32 share) {
+    quint32 t = (pixel & 0xff00ff) * share;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 u = ((pixel >> 8) & 0xff00ff) * share;
+    u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return u | t;
+}
+
+}  // namespace
+
+bool fillRoundedEdgesDirectly(QPainter& painter, const std::vector<RoundedEdge>& edges) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    const QTransform transform = painter.deviceTransform();
+    const double scale = transform.m11();
+    if (transform.type() > QTransform::TxScale || scale <= 0 || transform.m22() != scale || painter.hasClipping() ||
+        painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPointF shift(transform.dx(), transform.dy());
+    // Written where the painter writes, never through a detached copy.
+    auto* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    const int columns = image->width();
+    const int rows = image->height();
+    for (const RoundedEdge& edge : edges) {
+        if (edge.width <= 0 || edge.rect.isEmpty() || edge.colour.alpha() == 0) continue;
+        const QRectF& rect = edge.rect;
+        const DeviceRoundedRect outer = onDevice(rect, edge.cornerRadius, scale, shift);
+        const bool solid = rect.width() <= 2 * edge.width || rect.height() <= 2 * edge.width;
+        const DeviceRoundedRect inner =
+            solid ? DeviceRoundedRect{}
+                  : onDevice(rect.adjusted(edge.width, edge.width, -edge.width, -edge.width),
+                             std::max(0.0, edge.cornerRadius - edge.width), scale, shift);
+        const quint32 colour = qPremultiply(edge.colour.rgba());
+        const int firstRow = std::max(0, static_cast<int>(std::floor(outer.top)));
+        const int endRow = std::min(rows, static_cast<int>(std::ceil(outer.bottom)));
+        // Every pixel the band covers in row `y`, with its share, to `take(x, share)`.
+        const auto eachPixel = [&](int y, const auto& take) {
+            // The columns the band may cover in this row: those the outer shape touches, less
+            // those the inner one covers whole.
+            const RowReach out = rowReach(outer, y);
+            const RowReach in = solid ? RowReach{} : rowReach(inner, y);
+            const auto column = [columns](int x) { return std::clamp(x, 0, columns); };
+            int spans[2][2] = {{column(out.touchFrom), column(out.touchTo)}, {0, 0}};
+            if (in.wholeTo > in.wholeFrom) {
+                spans[0][1] = column(std::max(out.touchFrom, in.wholeFrom));
+                spans[1][0] = column(std::min(out.touchTo, in.wholeTo));
+                spans[1][1] = column(out.touchTo);
+            }
+            // Between the corners' columns every pixel of the row is covered alike.
+            const auto rowShare = [y](const DeviceRoundedRect& shape) {
+                return std::clamp(std::min<double>(y + 1, shape.bottom) - std::max<double>(y, shape.top), 0.0, 1.0);
+            };
+            const int middleFrom = static_cast<int>(
+                std::ceil(std::max(outer.left + outer.radius, solid ? 0.0 : inner.left + inner.radius)));
+            const int middleTo = static_cast<int>(
+                std::floor(std::min(outer.right - outer.radius, solid ? outer.right : inner.right - inner.radius)));
+            const double middle = rowShare(outer) - (solid ? 0.0 : rowShare(inner));
+            // The rest in runs of pixels, their shares worked out a run at a time.
+            constexpr int kRun = 64;
+            std::array<double, kRun> outerShares;
+            std::array<double, kRun> innerShares;
+            const auto run = [&](int first, int end) {
+                for (int x = first; x < end; x += kRun) {
+                    const int count = std::min(kRun, end - x);
+                    rowCoverage(outer, y, x, count, outerShares.data());
+                    if (!solid) rowCoverage(inner, y, x, count, innerShares.data());
+                    for (int i = 0; i < count; ++i) {
+                        const auto k = static_cast<size_t>(i);
+                        take(x + i, outerShares[k] - (solid ? 0.0 : innerShares[k]));
+                    }
+                }
+            };
+            for (const auto& span : spans) {
+                const int from = std::max(span[0], middleFrom);
+                const int to = std::min(span[1], middleTo);
+                if (to <= from) {
+                    run(span[0], span[1]);
+                    continue;
+                }
+                run(span[0], from);
+                if (middle > 0) {
+                    for (int x = from; x < to; ++x)
+                        take(x, middle);
+                }
+                run(to, span[1]);
+            }
+        };
+        // What a pixel covered by `share` becomes.
+        const auto source = [colour](double share) -> quint32 {
+            const int level = static_cast<int>(share * 255 + 0.5);
+            if (level <= 0) return 0;
+            return level >= 255 ? colour : byteTimes(colour, static_cast<quint32>(level));
+        };
+        const auto over = [](quint32& pixel, quint32 on) { pixel = on + byteTimes(pixel, 255 - qAlpha(on)); };
+        // The rows between both shapes' corners are alike: worked out once, then laid over each.
+        const int straightFrom = static_cast<int>(
+            std::ceil(std::max(outer.top + outer.radius, solid ? outer.top : inner.top + inner.radius)));
+        const int straightTo = static_cast<int>(
+            std::floor(std::min(outer.bottom - outer.radius, solid ? outer.bottom : inner.bottom - inner.radius)));
+        std::vector<std::pair<int, quint32>> straight;
+        bool straightKnown = false;
+        for (int y = firstRow; y < endRow; ++y) {
+            auto* line = reinterpret_cast<quint32*>(bits + static_cast<qsizetype>(y) * stride);
+            if (y < straightFrom || y >= straightTo) {
+                eachPixel(y, [&](int x, double share) {
+                    if (const quint32 on = source(share)) over(line[x], on);
+                });
+                continue;
+            }
+            if (!straightKnown) {
+                eachPixel(y, [&](int x, double share) {
+                    if (const quint32 on = source(share)) straight.emplace_back(x, on);
+                });
+                straightKnown = true;
+            }
+            for (const auto& [x, on] : straight)
+                over(line[x], on);
+        }
+    }
+    return true;
 }
 
 }  // namespace MapPainting

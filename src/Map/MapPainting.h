@@ -36,7 +36,8 @@ void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& ru
 // thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the
 // outside is drawn (the shape itself covers its inside), so it costs its outline, not its area,
 // and needs no picture: a map of hundreds of tiles repaints its shadows cheaply.
-// `area`, when not empty, bounds what the painter shows (a band of a picture), as below.
+// `area`, when not empty, bounds what the painter shows (a band of a picture), as below; there
+// the rings are written pixel by pixel where fillRoundedEdgesDirectly can.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                      double radius, const QPointF& offset = {}, const QRectF& area = {});
 
@@ -85,5 +86,23 @@ void fillRoundedRect(QPainter& painter, const QRectF& rect, double cornerRadius,
 // is a hairline, unless `area` is given (a band of a picture drawn on several threads).
 void fillRoundedEdge(QPainter& painter, const QRectF& rect, double cornerRadius, double width,
                      const QBrush& brush, const QRectF& area = {});
+
+// A band just inside a rounded rectangle's edge, as fillRoundedEdge fills it: `width` wide (all
+// of the shape when it is no more than twice that wide or high), of one colour.
+struct RoundedEdge {
+    QRectF rect;
+    double cornerRadius = 0;
+    double width = 1;
+    QColor colour;
+};
+
+// The bands, each laid over the ones before, written pixel by pixel straight into the picture
+// the painter draws on, each pixel by the share of it the band covers, worked out exactly. The
+// rasterizer's fills give the same to a few levels in the rounded corners (it draws arcs as
+// short lines), but cost a setup per fill and every row an outline spans: a tile's two edges
+// are four outlines and four thin rectangles. Only on a picture of premultiplied 32-bit pixels,
+// through a painter that only scales (alike both ways) and moves, with no clip, at full opacity,
+// laying over; otherwise nothing is drawn and the answer is false.
+bool fillRoundedEdgesDirectly(QPainter& painter, const std::vector<RoundedEdge>& edges);
 
 }  // namespace MapPainting

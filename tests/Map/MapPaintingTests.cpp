@@ -106,7 +106,9 @@ TEST(MapPainting, RoundedFillsAndShadowsInBandsOfRowsMatchOutlinesDrawnWhole) {
                         painter.restore();
                     }
                 });
-                EXPECT_LE(largestDifference(whole, banded), 1);
+                // A shadow in a picture the painter may write straight into (no clip) is written
+                // pixel by pixel, which rounds a level apart from its fills under a clip.
+                EXPECT_LE(largestDifference(whole, banded), shadowOnly ? 2 : 1);
                 // The body and edges as single outlines; the shadow as its kept picture draws it
                 // (its rings stroked as hairlines, which round a few levels apart from fills).
                 const QImage outlines = picture([&](QPainter& painter) {
@@ -129,4 +131,51 @@ TEST(MapPainting, RoundedFillsAndShadowsInBandsOfRowsMatchOutlinesDrawnWhole) {
             }
         }
     }
+}
+
+TEST(MapPainting, EdgesWrittenPixelByPixelMatchTheirFills) {
+    // A tile's two edges over a translucent body, as the treemap lays them: the inner one inset by
+    // a point, the outer one of any width; a tile too small for its bands is filled whole.
+    const QColor body(200, 60, 80, 160);
+    const QColor inner(255, 255, 255, 87);
+    const QColor outer(20, 40, 90, 72);
+    for (const double ratio : {1.0, 2.0, 1.5}) {
+        for (const double width : {1.0, 1.8, 3.0}) {
+            for (const auto& [rect, radius] : {std::pair(QRectF(20.3, 14.6, 151.45, 177.7), 9.0),
+                                              std::pair(QRectF(30.5, 20.2, 60.3, 17.1), 6.0),
+                                              std::pair(QRectF(40.7, 30.4, 13.2, 120.9), 6.0),
+                                              std::pair(QRectF(11.1, 9.9, 4.6, 3.7), 6.0)}) {
+                SCOPED_TRACE(testing::Message() << ratio << " " << width << " " << rect.width() << "x" << rect.height());
+                const std::vector<MapPainting::RoundedEdge> edges{{rect.adjusted(1, 1, -1, -1), radius, 1, inner},
+                                                                  {rect, radius, width, outer}};
+                // A band of rows of the scene, as the treemap's pictures are drawn: the picture
+                // holds rows 8 to 188 (the tall shape's foot lies below them) and the painter is
+                // moved to match.
+                const auto picture = [&](bool direct) {
+                    QImage image(QSize(200, 180) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(QColor(250, 248, 240));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.translate(0, -8);
+                    const QRectF band(0, 8, 200, 180);
+                    MapPainting::fillRoundedRect(painter, rect, radius, body, 0, band);
+                    if (direct) {
+                        EXPECT_TRUE(MapPainting::fillRoundedEdgesDirectly(painter, edges));
+                    } else {
+                        for (const MapPainting::RoundedEdge& edge : edges)
+                            MapPainting::fillRoundedEdge(painter, edge.rect, edge.cornerRadius, edge.width,
+                                                         edge.colour, band);
+                    }
+                    return image;
+                };
+                EXPECT_LE(largestDifference(picture(false), picture(true)), 2);
+            }
+        }
+    }
+    // Under a clip it leaves the painter to draw them.
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setClipRect(QRect(0, 0, 10, 10));
+    EXPECT_FALSE(MapPainting::fillRoundedEdgesDirectly(painter, {{QRectF(2, 2, 10, 10), 3, 1, Qt::black}}));
 }

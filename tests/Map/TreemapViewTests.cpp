@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 
@@ -441,5 +442,32 @@ TEST(TreemapView, AHoverFrameInsideAWindowAndWithinARegionPaintsAsTheViewAlone) 
         }
         EXPECT_EQ(changedOutside, 0);
         EXPECT_LE(largestDifference(part, within), 4);
+    }
+}
+
+TEST(TreemapView, AMovingFrameDrawnInBandsLooksAsOneDrawnWhole) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        TreemapHarness h(mixedFolder());
+        // New bytes: tiles move between their cells, "b" fades out and "c" fades in.
+        h.set([](TreemapInputs& in) {
+            in.root = folder("/r", {folder("/r/a", {file("/r/a/x", 500), file("/r/a/y", 300)}), file("/r/c", 400)});
+        });
+        h.environment.timeline.advance(0.12);
+        ASSERT_TRUE(h.view.isAnimating());
+        // Into a picture the view writes in bands on the pool; through a painter with a clip of
+        // its own it draws every tile whole.
+        const auto picture = [&](bool clipped) {
+            QImage image(h.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (clipped) painter.setClipRect(QRect(QPoint(0, 0), h.view.size()));
+            h.view.render(&painter);
+            return image;
+        };
+        // Thin edges drawn whole are stroked as hairlines, some levels apart from band fills
+        // (most at 1x, where a hairline is a whole pixel).
+        EXPECT_LE(largestDifference(picture(false), picture(true)), ratio == 1 ? 20 : 8);
     }
 }

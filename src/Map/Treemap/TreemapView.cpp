@@ -132,6 +132,29 @@ QRectF cleanupHintRect(const QSizeF& size) {
     return {size.width() / 2 - width / 2, size.height() / 2 - height / 2, width, height};
 }
 
+// The picture of 32 bits a pixel the painter draws on, when what it draws may be written
+// straight into its pixels in bands on other threads (no clip, opacity or composition of the
+// painter's own to keep, no turn); null otherwise.
+QImage* writablePixels(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || static_cast<QImage*>(device)->depth() != 32 ||
+        painter.hasClipping() || painter.opacity() != 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.deviceTransform().type() > QTransform::TxScale)
+        return nullptr;
+    return static_cast<QImage*>(device);
+}
+
+// Where a paint may write into `image`: the view's pixels within the painter's system clip, and
+// that clip when it is more than one rectangle.
+std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, const QRect& view) {
+    const QRegion clip = painter.paintEngine()->systemClip();
+    QRect area = painter.deviceTransform().mapRect(QRectF(view)).toAlignedRect() & image.rect();
+    if (!clip.isEmpty()) area &= clip.boundingRect();
+    return {area, clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip};
+}
+
 }  // namespace
 
 TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
@@ -622,11 +645,32 @@ void TreemapView::paintEvent(QPaintEvent*) {
     std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
     // While tiles move between cells or fade, everything is drawn as it stands this frame.
     if (frameProgress_.isAnimating(at) || !departing_.empty()) {
-        for (const Departing& gone : departing_) {
-            const double presence = gone.presence.valueAt(at);
-            if (presence > 0) paintTile(painter, gone.tile, gone.rect, presence);
+        // What a tile draws reaches past its rectangle by its shadow and its accent glow.
+        constexpr double kReach = 16;
+        const auto paintMoving = [&](QPainter& on, const QRectF& band) {
+            const auto meets = [&](const QRectF& rect) {
+                return band.isEmpty() || rect.adjusted(-kReach, -kReach, kReach, kReach).intersects(band);
+            };
+            for (const Departing& gone : departing_) {
+                const double presence = gone.presence.valueAt(at);
+                if (presence > 0 && meets(gone.rect))
+                    paintTile(on, gone.tile, gone.rect, presence, false, TilePart::whole, band);
+            }
+            for (size_t i = 0; i < pass_.tiles.size(); ++i) {
+                if (meets(drawnRect(pass_.tiles[i].id()))) paintTiles(on, i, i + 1, false, TilePart::whole, band);
+            }
+        };
+        // Into a picture of ours (a window's backing store), in bands on the pool's threads, as
+        // the resting pictures are drawn: a moving frame redraws every tile.
+        if (QImage* image = writablePixels(painter)) {
+            const auto [area, within] = writableArea(painter, *image, rect());
+            PoolPainting::paintOverInBands(*image, area, painter.deviceTransform(), within,
+                                           [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                                               paintMoving(*painters[0], band);
+                                           });
+        } else {
+            paintMoving(painter, QRectF());
         }
-        paintTiles(painter, 0, pass_.tiles.size(), false);
     } else {
         paintResting(painter);
     }
@@ -1000,24 +1044,14 @@ void TreemapView::paintResting(QPainter& painter) {
     // copies and fills run there inline and side by side, where on this thread every few hundred
     // rows of them would be handed to the pool and waited for, and no picture of the frame is
     // kept or copied. A device that is no picture of ours to write into takes it all from here.
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     const QTransform onDevice = painter.deviceTransform();
-    const bool intoPixels = device && device->devType() == QInternal::Image &&
-                            static_cast<QImage*>(device)->depth() == 32 && !painter.hasClipping() &&
-                            painter.opacity() == 1 &&
-                            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                            onDevice.type() <= QTransform::TxScale;
-    if (!intoPixels) {
+    QImage* image = writablePixels(painter);
+    if (!image) {
         ensureRestingPictures(ratio);
         paintBand(painter, QRectF(rect()), resting_, nested_);
     } else {
-        auto* image = static_cast<QImage*>(device);
-        const QRegion clip = engine->systemClip();
         const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
-        QRect area = whole & image->rect();
-        if (!clip.isEmpty()) area &= clip.boundingRect();
-        const QRegion within = clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip;
+        const auto [area, within] = writableArea(painter, *image, rect());
         // Resting pictures drawn anew for a paint of all of the view, row for row over the
         // device's rows, draw each band of the frame as soon as the band's rows of them are done:
         // one hand-over to the pool rather than two, and the rows copied while they are fresh.
@@ -1215,7 +1249,16 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         else
             MapPainting::fillRoundedEdge(painter, band, tileLook.cornerRadius, width, brush, within);
     };
-    if (!lean.hasEdges) fillEdge(rect.adjusted(1, 1, -1, -1), 1, innerEdge);
+    // Within a band of a picture, an upright tile's plain edges are written pixel by pixel, both
+    // at once: their fills cost far more in setup than in pixels. A leaning tile's come with its
+    // body.
+    const bool edgesDrawn =
+        lean.hasEdges ||
+        (!within.isEmpty() && plainEdges &&
+         MapPainting::fillRoundedEdgesDirectly(painter,
+                                               {{rect.adjusted(1, 1, -1, -1), tileLook.cornerRadius, 1, innerEdge},
+                                                {rect, tileLook.cornerRadius, tileLook.outerEdge.width, outerEdge}}));
+    if (!edgesDrawn) fillEdge(rect.adjusted(1, 1, -1, -1), 1, innerEdge);
     if (tileLook.glowOpacity > 0 || tileLook.outerEdge.dashOn > 0) {
         // Rare on a leaning tile (an inspected or focused one, the remainder): drawn in perspective.
         if (leaning) painter.setTransform(transform * ground);
@@ -1231,7 +1274,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         }
         if (leaning) painter.setTransform(ground);
     }
-    if (tileLook.outerEdge.dashOn <= 0 && !lean.hasEdges) fillEdge(rect, tileLook.outerEdge.width, outerEdge);
+    if (!edgesDrawn && tileLook.outerEdge.dashOn <= 0) fillEdge(rect, tileLook.outerEdge.width, outerEdge);
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {
