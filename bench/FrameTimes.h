@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,15 @@ public:
         return sorted[sorted.size() / 2];
     }
 
-    // Adds `<name>_max` and `<name>_median` (ms) to the benchmark's counters.
+    // Adds `<name>_max` and `<name>_median` (ms) to the benchmark's counters. With
+    // TAVRIK_BENCH_FRAMES set, also lists every time in order, to tell a lone slow frame from a
+    // run of them.
     void report(benchmark::State& state, const std::string& name) const {
+        if (std::getenv("TAVRIK_BENCH_FRAMES")) {
+            std::fprintf(stderr, "%s:", name.c_str());
+            for (double t : times_) std::fprintf(stderr, " %.1f", t);
+            std::fprintf(stderr, "\n");
+        }
         state.counters[name + "_max"] = worst();
         state.counters[name + "_median"] = middle();
     }
