@@ -97,10 +97,10 @@ struct RoundedEdge {
 };
 
 // The bands, each laid over the ones before, written pixel by pixel straight into the picture
-// the painter draws on, each pixel by the share of it the band covers, worked out exactly. The
-// rasterizer's fills give the same to a few levels in the rounded corners (it draws arcs as
-// short lines), but cost a setup per fill and every row an outline spans: a tile's two edges
-// are four outlines and four thin rectangles. Only on a picture of premultiplied 32-bit pixels,
+// the painter draws on, each pixel by the share of it the band covers, its corners cut into
+// short lines as the rasterizer cuts arcs: the rasterizer's fills give the same to a level or
+// two, but cost a setup per fill and every row an outline spans (a tile's two edges are four
+// outlines and four thin rectangles). Only on a picture of premultiplied 32-bit pixels,
 // through a painter that only scales (alike both ways) and moves, with no clip, at full opacity,
 // laying over; otherwise nothing is drawn and the answer is false.
 bool fillRoundedEdgesDirectly(QPainter& painter, const std::vector<RoundedEdge>& edges);

@@ -1,6 +1,7 @@
 #include "ViewKit/PoolPainting.h"
 
 #include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSemaphore>
 #include <QThread>
@@ -184,6 +185,32 @@ void paintOverInBands(QImage& target, const QRect& area, const QTransform& devic
     bands->clip = clip;
     bands->paint = &paint;
     runBands(bands, pixels.height(), kOverBandsPerThread);
+}
+
+QImage* writablePixels(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || static_cast<QImage*>(device)->depth() != 32 ||
+        painter.hasClipping() || painter.opacity() != 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.deviceTransform().type() > QTransform::TxScale)
+        return nullptr;
+    return static_cast<QImage*>(device);
+}
+
+std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, const QRectF& area) {
+    const QRegion clip = painter.paintEngine()->systemClip();
+    QRect pixels = painter.deviceTransform().mapRect(area).toAlignedRect() & image.rect();
+    if (!clip.isEmpty()) pixels &= clip.boundingRect();
+    return {pixels, clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip};
+}
+
+bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint) {
+    QImage* image = writablePixels(painter);
+    if (!image) return false;
+    const auto [pixels, within] = writableArea(painter, *image, area);
+    paintOverInBands(*image, pixels, painter.deviceTransform(), within, paint);
+    return true;
 }
 
 struct LayeredPicture::State {

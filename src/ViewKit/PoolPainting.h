@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -53,6 +54,19 @@ void paintOverInBands(QImage& target, const QRect& area, const QTransform& devic
 // (where a painter active on it draws), never a detached copy.
 void paintOver(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
                const BandPaint& paint);
+
+// The picture of 32 bits a pixel `painter` draws on, when what it draws may be written straight
+// into its pixels in bands on other threads (no clip, opacity or composition of the painter's
+// own to keep, no turn); null otherwise.
+QImage* writablePixels(QPainter& painter);
+// Where a paint may write into `image` (what `painter` draws on): the pixels of `area` (the
+// painter's coordinates) within the painter's system clip, and that clip when it is more than
+// one rectangle (empty otherwise).
+std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, const QRectF& area);
+// paintOverInBands() straight into what `painter` draws on, over `area` (the painter's
+// coordinates) and within its system clip, when writablePixels() takes it; false, having drawn
+// nothing, otherwise.
+bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint);
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

@@ -24,7 +24,6 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -47,29 +46,6 @@ constexpr double kSliceShadowRadius = 8;
 
 double ratioOf(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-}
-
-// Draws `draw` (in `painter`'s coordinates) straight into the pixels `painter` draws on, over
-// `area`, in bands on the pool's threads: the large copies run there inline and side by side,
-// where on this thread each would be handed to the pool in pieces and waited for. False, having
-// drawn nothing, when those pixels are no picture of 32 bits to write into or the painter clips,
-// fades, composes otherwise or turns. `draw` runs on several threads at once: it must only read.
-bool drawInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw) {
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    const QTransform onDevice = painter.deviceTransform();
-    if (!device || device->devType() != QInternal::Image || static_cast<QImage*>(device)->depth() != 32 ||
-        painter.hasClipping() || painter.opacity() != 1 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver || onDevice.type() > QTransform::TxScale)
-        return false;
-    auto* image = static_cast<QImage*>(device);
-    const QRegion clip = engine->systemClip();
-    QRect pixels = onDevice.mapRect(area).toAlignedRect() & image->rect();
-    if (!clip.isEmpty()) pixels &= clip.boundingRect();
-    const QRegion within = clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip;
-    PoolPainting::paintOverInBands(*image, pixels, onDevice, within,
-                                   [&draw](const std::vector<QPainter*>& painters, const QRectF&) { draw(*painters[0]); });
-    return true;
 }
 
 // Draws `image` (on whole device pixels) with its top left at `topLeft` in strips of rows, those
@@ -906,7 +882,14 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         // that no thread fills in a path's cached bounds while others read them.
         for (const Shapes& shapes : moving)
             shapes.body.boundingRect();
-        if (!allPictured || !drawInBands(painter, QRectF(bands.topLeft, rest_.deviceIndependentSize()), drawLayer))
+        // Straight into the window's pixels in bands on the pool: the large copies run there
+        // inline and side by side, where on this thread each would be handed to the pool in
+        // pieces and waited for.
+        if (!allPictured ||
+            !PoolPainting::paintOverInBands(painter, QRectF(bands.topLeft, rest_.deviceIndependentSize()),
+                                            [&](const std::vector<QPainter*>& painters, const QRectF&) {
+                                                drawLayer(*painters[0]);
+                                            }))
             drawLayer(painter);
         return;
     }

@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPaintEngine>
 #include <QScopeGuard>
 #include <QRegion>
 #include <QRadialGradient>
@@ -132,28 +131,6 @@ QRectF cleanupHintRect(const QSizeF& size) {
     return {size.width() / 2 - width / 2, size.height() / 2 - height / 2, width, height};
 }
 
-// The picture of 32 bits a pixel the painter draws on, when what it draws may be written
-// straight into its pixels in bands on other threads (no clip, opacity or composition of the
-// painter's own to keep, no turn); null otherwise.
-QImage* writablePixels(QPainter& painter) {
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image || static_cast<QImage*>(device)->depth() != 32 ||
-        painter.hasClipping() || painter.opacity() != 1 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.deviceTransform().type() > QTransform::TxScale)
-        return nullptr;
-    return static_cast<QImage*>(device);
-}
-
-// Where a paint may write into `image`: the view's pixels within the painter's system clip, and
-// that clip when it is more than one rectangle.
-std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, const QRect& view) {
-    const QRegion clip = painter.paintEngine()->systemClip();
-    QRect area = painter.deviceTransform().mapRect(QRectF(view)).toAlignedRect() & image.rect();
-    if (!clip.isEmpty()) area &= clip.boundingRect();
-    return {area, clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip};
-}
 
 }  // namespace
 
@@ -662,15 +639,11 @@ void TreemapView::paintEvent(QPaintEvent*) {
         };
         // Into a picture of ours (a window's backing store), in bands on the pool's threads, as
         // the resting pictures are drawn: a moving frame redraws every tile.
-        if (QImage* image = writablePixels(painter)) {
-            const auto [area, within] = writableArea(painter, *image, rect());
-            PoolPainting::paintOverInBands(*image, area, painter.deviceTransform(), within,
-                                           [&](const std::vector<QPainter*>& painters, const QRectF& band) {
-                                               paintMoving(*painters[0], band);
-                                           });
-        } else {
+        if (!PoolPainting::paintOverInBands(painter, QRectF(rect()),
+                                            [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                                                paintMoving(*painters[0], band);
+                                            }))
             paintMoving(painter, QRectF());
-        }
     } else {
         paintResting(painter);
     }
@@ -1045,13 +1018,13 @@ void TreemapView::paintResting(QPainter& painter) {
     // rows of them would be handed to the pool and waited for, and no picture of the frame is
     // kept or copied. A device that is no picture of ours to write into takes it all from here.
     const QTransform onDevice = painter.deviceTransform();
-    QImage* image = writablePixels(painter);
+    QImage* image = PoolPainting::writablePixels(painter);
     if (!image) {
         ensureRestingPictures(ratio);
         paintBand(painter, QRectF(rect()), resting_, nested_);
     } else {
         const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
-        const auto [area, within] = writableArea(painter, *image, rect());
+        const auto [area, within] = PoolPainting::writableArea(painter, *image, QRectF(rect()));
         // Resting pictures drawn anew for a paint of all of the view, row for row over the
         // device's rows, draw each band of the frame as soon as the band's rows of them are done:
         // one hand-over to the pool rather than two, and the rows copied while they are fresh.
