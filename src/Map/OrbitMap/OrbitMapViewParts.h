@@ -89,8 +89,8 @@ public:
     // drawn while the window's thread lays out and paints the rest of the card.
     void startRestingPicture();
     // A hover change: the part of the resting picture the slices now set moving clear, and the
-    // lifted slice's shadow, are started on the pool at once, so the frames that show the change
-    // find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
+    // lifted slice's shadow and kept pictures, are started on the pool at once, so the frames
+    // that show the change find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
     void startHoverParts();
 
     // The part of the ring (in its own coordinates) whose picture differs from its last paint

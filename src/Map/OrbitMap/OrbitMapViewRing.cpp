@@ -870,6 +870,11 @@ void OrbitMapView::Ring::startHoverParts() {
             const auto lifted = shapesOf(drawn, 1, presence, view_.revealProgress());
             if (lifted && lifted->look.shadowOpacity > 0)
                 Painting::prepareShadow(lifted->body, lifted->ink, kSliceShadowRadius, ratio);
+            // The pictures its spring frames place, as a paint's painter would have them (any
+            // origin on whole device pixels places them alike).
+            const QTransform device = QTransform::fromScale(ratio, ratio).translate(kBleed, kBleed);
+            if (LiftedPicture* kept = lifted ? liftedPicture(item.id(), device, *lifted, d, ratio) : nullptr)
+                kept->startLayers(device, *lifted, d, ratio);
         }
     }
     if (places.empty()) return;
@@ -1019,14 +1024,16 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         // that no thread fills in a path's cached bounds while others read them.
         for (const Shapes& shapes : moving)
             shapes.body.boundingRect();
-        // Straight into the window's pixels in bands on the pool: the large copies run there
-        // inline and side by side, where on this thread each would be handed to the pool in
-        // pieces and waited for.
+        // Straight into the window's pixels in bands on the pool and this thread: the large
+        // copies run inline and side by side, where on this thread each would be handed to the
+        // pool in pieces and waited for. The layer is all pictures on whole device pixels, which
+        // come out the same however the rows are split.
         if (!allPictured ||
             !PoolPainting::paintOverInBands(painter, QRectF(bands.topLeft, rest_.deviceIndependentSize()),
                                             [&](const std::vector<QPainter*>& painters, const QRectF&) {
                                                 drawLayer(*painters[0]);
-                                            }))
+                                            },
+                                            true))
             drawLayer(painter);
         return;
     }
