@@ -347,6 +347,25 @@ private:
     void paintDisc(QPainter& painter);
 
     void paintCentre(QPainter& painter);
+    // The mascot's square in the centre (empty when it shows none), before the centre's scale.
+    QRectF mascotSquare() const;
+    // Scales `painter` about the middle by the centre's scale, as the centre is drawn.
+    void scaleCentre(QPainter& painter) const;
+    // The leaning mascot drawn on the pool into a picture on whole device pixels, kept while its
+    // lean, square, device transform (`device`, the centre's painter's) and artwork stay.
+    struct TiltedMascot {
+        using Key = std::tuple<double, double, double, double, double, double, double, double, double, qint64>;
+        Key key;
+        QImage image;
+        // Its top-left device pixel.
+        QPoint pixel;
+        // Waits for the picture; empty once it is in.
+        std::function<QImage()> drawing;
+    };
+    TiltedMascot tilted_;
+    // Starts the picture for the mascot's lean now, unless it is kept or under way; nothing
+    // while the mascot stands upright.
+    void startTiltedMascot(const QTransform& device, double ratio);
 
     OrbitMapView& view_;
 };

@@ -194,9 +194,17 @@ void OrbitMapView::Ring::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kBleed, kBleed);
     paintBounds_ = QRectF(event->region().boundingRect()).translated(-kBleed, -kBleed);
+    const bool centre = paintBounds_.intersects(centreReach()) || paintBounds_.intersects(discArea());
+    if (centre) {
+        // The leaning mascot's picture is drawn on the pool while the slices are.
+        painter.save();
+        scaleCentre(painter);
+        startTiltedMascot(painter.deviceTransform(), ratioOf(painter));
+        painter.restore();
+    }
     paintSlices(painter);
     if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
-    if (paintBounds_.intersects(centreReach()) || paintBounds_.intersects(discArea())) paintCentre(painter);
+    if (centre) paintCentre(painter);
     // What lies outside this paint was already as it is now.
     painted_ = motionsNow();
     centreChanged_ = false;
@@ -1168,6 +1176,54 @@ void OrbitMapView::Ring::paintDisc(QPainter& painter) {
     Painting::strokeInside(painter, discPath, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
 }
 
+QRectF OrbitMapView::Ring::mascotSquare() const {
+    const OrbitCentreContent& c = view_.centreShown_;
+    const double mascot = c.mascotSize;
+    if (mascot <= 0) return {};
+    const double d = diameter();
+    const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
+    double total = mascot + c.spacing + titleMetrics.height() + c.spacing + QFontMetricsF(sizeFont(c)).height();
+    if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
+    return QRectF(d / 2 - mascot / 2, d / 2 - total / 2, mascot, mascot);
+}
+
+void OrbitMapView::Ring::scaleCentre(QPainter& painter) const {
+    const double d = diameter();
+    const double scale = view_.centreScale_.valueAt(view_.now());
+    painter.translate(d / 2, d / 2);
+    painter.scale(scale, scale);
+    painter.translate(-d / 2, -d / 2);
+}
+
+void OrbitMapView::Ring::startTiltedMascot(const QTransform& device, double ratio) {
+    const double at = view_.now();
+    const double tiltX = view_.tiltX_.valueAt(at);
+    const double tiltY = view_.tiltY_.valueAt(at);
+    const QRectF square = mascotSquare();
+    if (square.isEmpty() || (tiltX == 0 && tiltY == 0)) return;
+    const QImage picture = MascotPainting::tiltedPicture(view_.environment_.mascotArtwork(), square.width(), ratio);
+    const TiltedMascot::Key key{tiltX,        tiltY,        square.x(),   square.y(),   square.width(),
+                                device.m11(), device.m22(), device.dx(),  device.dy(),  picture.cacheKey()};
+    if (tilted_.key == key && (!tilted_.image.isNull() || tilted_.drawing)) return;
+    tilted_ = TiltedMascot{};
+    tilted_.key = key;
+    if (device.type() > QTransform::TxScale) return;
+    // The square leaning, with a pixel for the smoothing, on whole device pixels.
+    const QRect pixels = device.mapRect(square.adjusted(-square.width() / 4, -square.height() / 4, square.width() / 4,
+                                                        square.height() / 4))
+                             .toAlignedRect();
+    tilted_.pixel = pixels.topLeft();
+    auto drawing = PoolPainting::LayeredPicture::start(
+        pixels.size(), ratio, {QRectF(QPointF(0, 0), QSizeF(pixels.size()) / ratio)},
+        [picture, square, tiltX, tiltY, ratio,
+         onPicture = device * QTransform::fromTranslate(-pixels.left(), -pixels.top())](QPainter& p, int) {
+            // The picture's painter is scaled by its ratio already.
+            p.setTransform(onPicture * QTransform::fromScale(1 / ratio, 1 / ratio));
+            MascotPainting::paintTilted(p, square, tiltX, tiltY, picture);
+        });
+    tilted_.drawing = [drawing] { return drawing->wait(); };
+}
+
 void OrbitMapView::Ring::paintCentre(QPainter& painter) {
     const Picture& disc = cached(disc_, ratioOf(painter), false, discArea(), &Ring::paintDisc);
     drawInStrips(painter, disc.topLeft, disc.image, paintBounds_);
@@ -1175,22 +1231,26 @@ void OrbitMapView::Ring::paintCentre(QPainter& painter) {
     const QPointF centre(d / 2, d / 2);
     const double at = view_.now();
     const OrbitCentreContent& shown = view_.centreShown_;
-    const double scale = view_.centreScale_.valueAt(at);
     painter.save();
-    painter.translate(centre);
-    painter.scale(scale, scale);
-    painter.translate(-centre);
-    double mascot = shown.mascotSize;
+    scaleCentre(painter);
+    const double mascot = shown.mascotSize;
     if (mascot > 0) {
         const double tiltX = view_.tiltX_.valueAt(at);
         const double tiltY = view_.tiltY_.valueAt(at);
-        const OrbitCentreContent& c = shown;
-        const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
-        double total =
-            mascot + c.spacing + titleMetrics.height() + c.spacing + QFontMetricsF(sizeFont(c)).height();
-        if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
-        const QRectF square(centre.x() - mascot / 2, centre.y() - total / 2, mascot, mascot);
-        MascotPainting::paintTilted(painter, square, tiltX, tiltY, view_.environment_.mascotArtwork());
+        const QRectF square = mascotSquare();
+        const double ratio = ratioOf(painter);
+        // Leaning, it is drawn from a picture on whole device pixels, kept while the lean, the
+        // size and the place stay (the frames of a slice's spring under a still pointer).
+        startTiltedMascot(painter.deviceTransform(), ratio);
+        if (tilted_.drawing) tilted_.image = std::exchange(tilted_.drawing, nullptr)();
+        painter.save();
+        painter.resetTransform();
+        const QTransform base = painter.deviceTransform();
+        const bool kept = !tilted_.image.isNull() && (tiltX != 0 || tiltY != 0) && base.type() <= QTransform::TxScale &&
+                          base.m11() == ratio && base.m22() == ratio;
+        if (kept) painter.drawImage(base.inverted().map(QPointF(tilted_.pixel)), tilted_.image);
+        painter.restore();
+        if (!kept) MascotPainting::paintTilted(painter, square, tiltX, tiltY, view_.environment_.mascotArtwork());
     }
     const double fade = std::clamp(view_.centreFade_.valueAt(at), 0.0, 1.0);
     if (view_.centreLeaving_ && fade < 1) {
