@@ -596,8 +596,9 @@ TEST(OrbitMapView, FramesRepaintingWhatChangedLeaveTheRingAsWholeFrames) {
     }
 }
 
-// A lifted slice keeps pictures of what its spring leaves as it is. They are drawn anew when
-// what they show changes: a ring lifted through such a change ends as one lifted after it.
+// A lifted slice keeps pictures of what its spring leaves as it is, and the leaning mascot one of
+// its lean. They are drawn anew when what they show changes: a ring lifted through such a change
+// ends as one lifted after it.
 TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
     const auto tree = [](int big) {
         std::vector<DiskNodePtr> children{file("/r/big", big)};
@@ -608,6 +609,8 @@ TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
     struct Change {
         const char* name;
         std::function<void(ViewHarness&)> apply;
+        // The slice hovered after the change (the mascot leans towards it).
+        size_t sliceAfter = 0;
     };
     // (A widget rendered into an image of another density draws its slices in place: the
     // pictures' density is left to the benchmark's runs at each density.)
@@ -615,6 +618,7 @@ TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
     const QPalette original = QApplication::palette();
     const Change changes[] = {
         {"nothing", [](ViewHarness&) {}},
+        {"another slice", [](ViewHarness&) {}, 3},
         {"size", [](ViewHarness& h) { h.view.resize(760, 420); }},
         {"inputs", [&](ViewHarness& h) { h.set([&](OrbitMapInputs& inputs) { inputs.root = tree(150); }); }},
         {"appearance",
@@ -625,9 +629,9 @@ TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
-        const auto lifted = [&](ViewHarness& h) {
+        const auto lifted = [&](ViewHarness& h, size_t slice) {
             const std::vector<OrbitItem>& items = h.view.items();
-            h.view.ringPointerAt(h.ringPoint((items[0].start + items[0].end) / 2));
+            h.view.ringPointerAt(h.ringPoint((items[slice].start + items[slice].end) / 2));
             h.settle();
             QWidget* ring = h.view.ringWidget();
             QImage image(ring->size(), QImage::Format_ARGB32_Premultiplied);
@@ -637,17 +641,17 @@ TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
         };
         Painting::clearShadows();
         ViewHarness through(tree(400));
-        lifted(through);
+        lifted(through, 0);
         change.apply(through);
         through.settle();
-        const QImage after = lifted(through);
+        const QImage after = lifted(through, change.sliceAfter);
         QApplication::setPalette(original);
 
         Painting::clearShadows();
         ViewHarness fresh(tree(400));
         change.apply(fresh);
         fresh.settle();
-        const QImage expected = lifted(fresh);
+        const QImage expected = lifted(fresh, change.sliceAfter);
         QApplication::setPalette(original);
         EXPECT_EQ(pixelsApart(after, expected, 0), 0);
     }
