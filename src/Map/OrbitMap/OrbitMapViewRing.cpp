@@ -586,6 +586,8 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
             kept->settledTopLeft = moving.topLeft;
             kept->drawingSettled = OrbitRingRaster::start({slice}, d, ratio, pixels.size(),
                                                           moving.topLeft - shapes.look.offset, {}, {}, {});
+            // The outline's storage waits for the spring back, drawn anew then anyway.
+            kept->outline.clear();
         }
         moving.topLeft = kept->settledTopLeft;
         moving.drawing = [kept] {
@@ -979,8 +981,9 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
             movingSettled.push_back(false);
         }
     }
-    // Kept pictures of slices no longer moving go, but for a few the pointer may come back to.
-    constexpr size_t kKeptLifted = 4;
+    // Kept pictures of slices no longer moving go, but for one or two the pointer may come back
+    // to (a large slice's pictures at twice the density take several megabytes).
+    constexpr size_t kKeptLifted = 2;
     if (lifted_.size() > kKeptLifted) {
         std::erase_if(lifted_, [&](const auto& entry) {
             return std::find(movingIDs.begin(), movingIDs.end(), entry.first) == movingIDs.end();
