@@ -277,7 +277,10 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
-        awaitMapFrameIfNewSnapshot();
+        const bool scanning = model_.scanActivity().isScanning;
+        if (scanning && !wasScanning_) prepareTreemapFonts();
+        wasScanning_ = scanning;
+        awaitMapFrameIfNewMap();
         refresh_.request();
     });
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
@@ -291,12 +294,27 @@ MainWindowView::~MainWindowView() {
     if (motionClient_) AnimationTicker::shared().remove(motionClient_);
 }
 
-void MainWindowView::awaitMapFrameIfNewSnapshot() {
+void MainWindowView::prepareTreemapFonts() {
+    // The treemap's tiles are drawn on the pool's threads, which load their fonts on first use
+    // (and again once a thread left idle has ended). Loaded at a quiet moment, when the window
+    // shows and when a scan starts (its first partial tree comes a few hundred milliseconds
+    // later), the first map's frame does not wait for them; on threads that have them already
+    // this costs a lookup each.
+    if (isVisible() && state_.layoutMode() == MainWindowRules::LayoutMode::treemap)
+        TreemapView::prepareTileFontsOnPool();
+}
+
+void MainWindowView::awaitMapFrameIfNewMap() {
     const ScanSnapshot* snapshot = model_.map().snapshot.get();
-    if (snapshot == shownSnapshot_) return;
+    const bool newSnapshot = snapshot && snapshot != shownSnapshot_;
     shownSnapshot_ = snapshot;
+    // A scan's first partial tree is the window's first paint with tiles in it, as costly as a
+    // finished map's; the partial trees after it change only what the map already shows.
+    const bool previewShown = model_.scanActivity().scanPreview.root != nullptr;
+    const bool firstPreview = previewShown && !previewShown_;
+    previewShown_ = previewShown;
     // Hidden, nothing is painted, so nothing waits.
-    if (!snapshot || mapFrameWait_ || !isVisible()) return;
+    if ((!newSnapshot && !firstPreview) || mapFrameWait_ || !isVisible()) return;
     mapFrameWait_ = true;
     refresh_.hold(true);
     sidebarBinding_->holdRefresh(true);
@@ -840,6 +858,7 @@ void MainWindowView::paintEvent(QPaintEvent* event) {
 void MainWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     state_.appear();
+    prepareTreemapFonts();
 }
 
 void MainWindowView::hideEvent(QHideEvent* event) {

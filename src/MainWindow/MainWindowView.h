@@ -110,7 +110,8 @@ private:
     void refreshExplorer();
     void refreshSheets();
     void refreshCompletionNotice();
-    void awaitMapFrameIfNewSnapshot();
+    void prepareTreemapFonts();
+    void awaitMapFrameIfNewMap();
     void endMapFrameWait();
     void applyExplorerRowHeight();
     void applyMotion();
@@ -134,10 +135,13 @@ private:
     // quarter of the size (the washes are soft) and drawn scaled up.
     QImage background_;
     Appearance backgroundAppearance_ = Appearance::light;
-    // A new map is shown first on its own: the window's and the sidebar's refreshes for it wait
-    // until after the frame that draws it, so that one frame does not draw them all while the
-    // map is costly to draw. The pointer only tells one snapshot from the next; it is never read.
+    // A new map (a finished scan's, or the first partial tree of a scan) is shown first on its
+    // own: the window's and the sidebar's refreshes for it wait until after the frame that draws
+    // it, so that one frame does not draw them all while the map is costly to draw. The pointer
+    // only tells one snapshot from the next; it is never read.
     const ScanSnapshot* shownSnapshot_ = nullptr;
+    bool previewShown_ = false;
+    bool wasScanning_ = false;
     bool mapFrameWait_ = false;
     QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
     QTimer* mapFrameTimeout_ = nullptr;  // ends the wait when no frame comes

@@ -32,6 +32,28 @@ void paintAndWait(const std::function<void()>& paint) {
     done.acquire();
 }
 
+int prepareEachThread(const std::function<void()>& prepare) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) return 0;
+    // Each task first waits until all have been handed out, so that a thread done early cannot
+    // take a second one while another thread takes none. tryStart() never queues a task, so the
+    // wait ends as soon as this loop does.
+    struct Gate {
+        QSemaphore open;
+        std::function<void()> prepare;
+    };
+    auto gate = std::make_shared<Gate>();
+    gate->prepare = prepare;
+    int started = 0;
+    while (started < pool->maxThreadCount() && pool->tryStart([gate] {
+               gate->open.acquire();
+               gate->prepare();
+           }))
+        ++started;
+    gate->open.release(started);
+    return started;
+}
+
 namespace {
 
 // Bands of at least this many device rows: a thinner band costs more in the shapes it draws

@@ -27,6 +27,12 @@ namespace PoolPainting {
 // When no pool thread is free it runs on the calling thread.
 void paintAndWait(const std::function<void()>& paint);
 
+// Runs `prepare` once on each of the pool's threads that is idle now or may still be started,
+// without waiting for it: for what a thread keeps of its own and loads on first use, such as
+// Qt's font engines, which threads load one at a time under Qt's font lock. Threads busy now are
+// left out. Returns how many threads took it (none on a pool thread).
+int prepareEachThread(const std::function<void()>& prepare);
+
 // Pictures of `pixels` device pixels at `ratio`, clear where nothing is drawn, drawn in bands of
 // rows at once: each band on a pool thread of its own, the calling thread taking bands too, then
 // waiting for the rest. `paint(painters, band)` draws the whole scene in logical coordinates,

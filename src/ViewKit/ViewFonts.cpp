@@ -122,21 +122,39 @@ QString elidedMiddle(const QString& text, const QFont& font, double width) {
 
 FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale) {
     const double size = sizeOf(font);
-    const auto fits = [&](const QFont& candidate) {
-        return QFontMetricsF(candidate).horizontalAdvance(text) <= width;
-    };
-    if (fits(font)) return {font, text};
-    const double floorSize = size * std::clamp(minimumScale, 0.0, 1.0);
-    // Half-pixel steps down to the floor, the first size that fits wins.
-    for (double candidateSize = std::floor(size * 2 - 1) / 2; candidateSize >= floorSize - 1e-9;
-         candidateSize -= 0.5) {
+    const auto fitsAt = [&](double candidateSize) {
         QFont candidate = font;
         setSize(candidate, candidateSize);
-        if (fits(candidate)) return {candidate, text};
+        return QFontMetricsF(candidate).horizontalAdvance(text) <= width;
+    };
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (advance <= width) return {font, text};
+    const double floorSize = size * std::clamp(minimumScale, 0.0, 1.0);
+    // Half-pixel steps down to the floor, the largest size that fits wins. Every size measured
+    // loads a font engine (on each thread that measures it), so the search starts where the text
+    // would fit if its advance grew in proportion to the size, and walks from there: up while
+    // the next step still fits, else down.
+    const double largest = std::floor(size * 2 - 1) / 2;
+    const double smallest = std::ceil((floorSize - 1e-9) * 2) / 2;
+    double candidateSize = advance > 0 ? std::floor(size * std::max(width, 0.0) / advance * 2) / 2 : largest;
+    candidateSize = std::min(std::max(candidateSize, smallest), largest);
+    if (candidateSize >= smallest && fitsAt(candidateSize)) {
+        while (candidateSize + 0.5 <= largest && fitsAt(candidateSize + 0.5))
+            candidateSize += 0.5;
+        QFont candidate = font;
+        setSize(candidate, candidateSize);
+        return {candidate, text};
     }
-    QFont smallest = font;
-    setSize(smallest, std::max(floorSize, 1.0));
-    return {smallest, elidedMiddle(text, smallest, width)};
+    for (candidateSize -= 0.5; candidateSize >= floorSize - 1e-9; candidateSize -= 0.5) {
+        if (fitsAt(candidateSize)) {
+            QFont candidate = font;
+            setSize(candidate, candidateSize);
+            return {candidate, text};
+        }
+    }
+    QFont smallestFont = font;
+    setSize(smallestFont, std::max(floorSize, 1.0));
+    return {smallestFont, elidedMiddle(text, smallestFont, width)};
 }
 
 }  // namespace ViewFonts

@@ -7,7 +7,9 @@
 // digits are asked for); `rounded` is Nunito, whose digits are tabular already; `monospaced` is
 // JetBrains Mono. Each falls back to DejaVu, then to the system's families, for characters it
 // lacks (Nunito has no ⌘ ← → ⌥). The bundled files are registered by `registerBundled()`,
-// once, after the QGuiApplication exists. GUI thread only.
+// once, after the QGuiApplication exists, on the GUI thread. Fonts are also made, measured and
+// prepared on the pool's threads that draw map pictures; Qt keeps font engines per thread, so
+// `prepare()` loads them for the thread that calls it.
 
 #include <QFont>
 #include <QString>

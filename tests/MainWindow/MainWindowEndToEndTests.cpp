@@ -50,10 +50,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 
 using tavrik::test::TempDir;
 
@@ -713,4 +716,79 @@ TEST(MainWindowEndToEnd, OnlyFileDragsStartADrop) {
         EXPECT_EQ(enter.isAccepted(), c.targeted);
         state.setDropTargeted(false);
     }
+}
+
+// A scan's first partial tree is drawn in a frame of its own, as a finished map is: the window's
+// own refresh for it waits until the frame that paints the treemap is done, and then comes.
+TEST(MainWindowEndToEnd, AScansFirstPartialTreeIsPaintedInAFrameOfItsOwn) {
+    TempDir home;
+    useAsHome(home);
+    TempDir fixture;
+    fixture.writeFile("photos/a.raw", 400'000);
+    fixture.writeFile("notes.txt", 50'000);
+    MemorySettingsStore settings;
+    settings.setValue(MainWindowRules::kListModeKey, false);
+    settings.setValue(MainWindowRules::kOrbitModeKey, false);
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    TavrikApp::Environment environment = launchedOn(home.path(), settings);
+    environment.arguments = {"Tavrik"};
+    // The scan reports its whole tree as a partial one, then holds until the test lets it end.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    environment.makeModel = [release] {
+        DiskMapModelServices services = DiskMapModelServices::standard();
+        services.arguments = {"Tavrik"};
+        services.scan = [realScan = services.scan, release](const std::string& folder,
+                                                             const ScanCancellation& cancellation,
+                                                             const DiskScanner::ProgressCallback& progress,
+                                                             const DiskScanner::PartialCallback& partial) {
+            auto outcome = realScan(folder, cancellation, progress, {});
+            if (outcome) partial(outcome->snapshot.root, outcome->snapshot.volume, {});
+            while (!*release && !cancellation.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return outcome;
+        };
+        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+    };
+    TavrikApp app(environment);
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    ASSERT_EQ(app.mainWindowState()->layoutMode(), MainWindowRules::LayoutMode::treemap);
+    QTest::qWait(50);
+
+    // What the window did at the step that brought the partial tree, and at the first paint of
+    // the treemap after it.
+    struct Moment {
+        bool waiting = false;
+        int refreshes = 0;
+    };
+    std::optional<Moment> atPreview, atPaint;
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (atPreview && !atPaint) atPaint = Moment{view->isWaitingForMapFrame(), view->refreshCount()};
+    };
+    view->treemap()->installEventFilter(&watch);
+    QObject::connect(&model, &DiskMapModel::stateChanged, view, [&] {
+        if (!atPreview && model.scanActivity().scanPreview.root)
+            atPreview = Moment{view->isWaitingForMapFrame(), view->refreshCount()};
+    });
+    model.scan(fixture.path());
+    ASSERT_TRUE(waitFor([&] { return atPaint && !view->isWaitingForMapFrame(); }));
+    EXPECT_TRUE(atPreview->waiting);
+    // The preview was painted, not skipped, before the window refreshed for it, which it did
+    // after that frame. (On a machine too busy to draw the frame in time the wait ends by its
+    // timeout, and the window refreshes first.)
+    if (atPaint->waiting) {
+        EXPECT_EQ(atPaint->refreshes, atPreview->refreshes);
+    }
+    EXPECT_TRUE(waitFor([&] { return view->refreshCount() > atPreview->refreshes; }));
+    EXPECT_EQ(view->treemap()->inputs().root, model.scanActivity().scanPreview.root);
+    *release = true;
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
 }

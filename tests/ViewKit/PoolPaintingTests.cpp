@@ -55,6 +55,29 @@ TEST(PoolPainting, PaintsOnAPoolThreadAndReturnsWhenDone) {
     EXPECT_EQ(inner, outer);
 }
 
+// Preparing each thread reaches every thread of an idle pool once: a thread done early takes no
+// second turn while another is left out. From a pool thread it does nothing.
+TEST(PoolPainting, PreparesEachIdleThreadOnce) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    QMutex mutex;
+    std::vector<const QThread*> threads;
+    const int started = PoolPainting::prepareEachThread([&] {
+        const QMutexLocker lock(&mutex);
+        threads.push_back(QThread::currentThread());
+    });
+    pool->waitForDone();
+    EXPECT_EQ(started, pool->maxThreadCount());
+    ASSERT_EQ(int(threads.size()), started);
+    std::sort(threads.begin(), threads.end());
+    EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end());
+    EXPECT_TRUE(std::none_of(threads.begin(), threads.end(), [](const QThread* t) { return t == QThread::currentThread(); }));
+
+    int nested = -1;
+    PoolPainting::paintAndWait([&] { nested = PoolPainting::prepareEachThread([] {}); });
+    EXPECT_EQ(nested, 0);
+}
+
 TEST(PoolPainting, SymbolsDrawnOnAPoolThreadLookAsOnTheGuiThread) {
     for (const double ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);

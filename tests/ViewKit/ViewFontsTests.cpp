@@ -5,6 +5,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
+#include <cmath>
+#include <optional>
+
 TEST(ViewFonts, BundledFamiliesLoadForEveryDesign) {
     ASSERT_TRUE(ViewFonts::registerBundled());
     EXPECT_TRUE(ViewFonts::registerBundled());  // once is enough; again is harmless
@@ -98,4 +101,46 @@ TEST(ViewFonts, ElisionAndShrinkToFit) {
     EXPECT_EQ(QFontInfo(floor.font).pixelSize(), 9);
     EXPECT_TRUE(floor.text.contains(QChar(0x2026)));
     EXPECT_LE(QFontMetricsF(floor.font).horizontalAdvance(floor.text), full * 0.4);
+}
+
+// Shrinking to fit starts its search near the size that fits rather than at the top: it must
+// still pick what a plain walk down from the top picks, the largest half-pixel step that fits,
+// at every width from roomy to below the floor.
+TEST(ViewFonts, ShrinkToFitPicksTheLargestStepThatFits) {
+    ASSERT_TRUE(ViewFonts::registerBundled());
+    struct Row {
+        FontStyle style;
+        QString text;
+        double minimumScale;
+    };
+    const Row rows[] = {
+        {{30, QFont::Bold, FontDesign::rounded}, QStringLiteral("912.4 GB"), 0.65},
+        {{17.3, QFont::Bold, FontDesign::rounded}, QStringLiteral("1.2 MB"), 0.65},
+        {{14, QFont::DemiBold}, QStringLiteral("Photos Library.photoslibrary"), 0.7},
+        {{12.5, QFont::Normal}, QStringLiteral("W"), 0.75},
+    };
+    for (const Row& row : rows) {
+        const QFont font = ViewFonts::font(row.style);
+        const double full = QFontMetricsF(font).horizontalAdvance(row.text);
+        for (double share = 1.02; share > 0.4; share -= 0.013) {
+            const double width = full * share;
+            // The plain walk: every half-pixel step below the size, top down.
+            std::optional<double> expected;
+            if (full <= width) expected = row.style.points;
+            for (double size = std::floor(row.style.points * 2 - 1) / 2;
+                 !expected && size >= row.style.points * row.minimumScale - 1e-9; size -= 0.5) {
+                if (QFontMetricsF(ViewFonts::font(size, row.style.weight, row.style.design)).horizontalAdvance(row.text) <=
+                    width)
+                    expected = size;
+            }
+            const ViewFonts::FittedText fitted = ViewFonts::fitted(row.text, font, width, row.minimumScale);
+            const QString at = row.text + QStringLiteral(" in ") + QString::number(width);
+            const double size = expected.value_or(row.style.points * row.minimumScale);
+            EXPECT_TRUE(fitted.font == ViewFonts::font(size, row.style.weight, row.style.design))
+                << at.toStdString() << " at " << size;
+            if (expected) {
+                EXPECT_EQ(fitted.text, row.text) << at.toStdString();
+            }
+        }
+    }
 }

@@ -169,6 +169,17 @@ double TreemapView::now() const {
     return frameTime_ ? *frameTime_ : timeline_.now();
 }
 
+void TreemapView::prepareTileFontsOnPool() {
+    // Names (whose direction isolates send Qt through every fallback family, the costliest to
+    // load), size badges, and the smallest size of a large tile's size text, the most common.
+    PoolPainting::prepareEachThread([] {
+        ViewFonts::prepare({{13, QFont::DemiBold},
+                            {12, QFont::DemiBold},
+                            {11, QFont::Medium},
+                            {14, QFont::Bold, FontDesign::rounded}});
+    });
+}
+
 void TreemapView::setInputs(const TreemapInputs& inputs) {
     const bool scanStarted = inputs.isScanning && !inputs_.isScanning;
     const int64_t bytesBefore = inputs_.root->bytes;

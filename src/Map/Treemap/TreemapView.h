@@ -52,6 +52,12 @@ public:
     void setInputs(const TreemapInputs& inputs);
     const TreemapInputs& inputs() const { return inputs_; }
 
+    // Loads the fonts of the tiles' texts on each of the pool's threads, where tiles are drawn,
+    // without waiting. A thread loads its own font engines on first use, one thread at a time
+    // under Qt's font lock, and the first map drawn on a cold pool spends most of its frame
+    // waiting for them. For a quiet moment before a map is due, such as a scan's start.
+    static void prepareTileFontsOnPool();
+
     // What the view shows now, for the main window, tests and benchmarks.
     const TreemapPass& pass() const { return pass_; }
     // The tile with this identifier in the current pass; null when none.
