@@ -32,6 +32,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -157,17 +158,27 @@ private:
 
     // What of a tile to draw: all of it, its shadow alone, or all but its shadow.
     enum class TilePart { whole, shadow, body };
+    // The nested tiles' picture, to be laid over a live top-level tile's body as the body's
+    // pixels are written, rather than over the whole area in a pass of its own afterwards:
+    // `pixels` (the picture's) where it may be, less what the tile draws later (its texts, its
+    // explore button); `laid` says whether it was.
+    struct NestedOver {
+        const QImage* picture = nullptr;
+        QRegion pixels;
+        bool laid = false;
+    };
     // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures). `area`,
     // when not empty, bounds what the painter shows (a band of a picture): a leaning tile then
     // spares what lies outside it.
     void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {}) const;
+                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {},
+                   NestedOver* over = nullptr) const;
     // How a tile drawn in `rect` leans and shrinks now (pressed, tilted); `opacity`, when given,
     // is multiplied by the press's fade.
     QTransform tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const;
     // Every tile (with its explore button) from `first` up to, not including, `last`.
     void paintTiles(QPainter& painter, size_t first, size_t last, bool rest,
-                    TilePart part = TilePart::whole, const QRectF& area = {}) const;
+                    TilePart part = TilePart::whole, const QRectF& area = {}, NestedOver* over = nullptr) const;
     // Whether a tile looks other than at rest now: hovered, fading its hover, tilted or pressed.
     bool isLive(const MapTile& tile) const;
     // The index after the last tile nested (at any depth) in tile `index`.
