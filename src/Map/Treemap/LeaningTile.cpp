@@ -549,7 +549,7 @@ struct Raster {
     // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels two at a
     // time. A run whose middle the even change misses by more than a quarter of a level is
     // halved, down to single pixels near the glow's tip on a small tile.
-    static constexpr int kRun = 32;
+    static constexpr int kRun = 64;
     using Fixed = std::array<int, 4>;
     Fixed fixedAt(int x, float cy) const {
         const Colour c = sourceAt(static_cast<float>(x) + 0.5f, cy);
