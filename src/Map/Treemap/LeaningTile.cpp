@@ -237,7 +237,7 @@ LEANING_TILE_AVX2 inline __m256i evenWide(const std::array<int, 4>& start, const
 
 // The first pixels of a span of blendSpan(), eight at a time; returns how many it drew.
 LEANING_TILE_AVX2 int blendSpanWide(QRgb* pixel, int count, const std::array<int, 4>& start,
-                                    const std::array<int, 4>& step, quint32 alphaOr) {
+                                    const std::array<int, 4>& step, quint32 alphaOr, const QRgb* over) {
     if (count < 8) return 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(alphaOr));
@@ -251,10 +251,20 @@ LEANING_TILE_AVX2 int blendSpanWide(QRgb* pixel, int count, const std::array<int
     for (; k + 8 <= count; k += 8) {
         const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + k));
         const __m256i lowColour = _mm256_srli_epi16(low, 8), highColour = _mm256_srli_epi16(high, 8);
-        const __m256i a = _mm256_add_epi16(lowColour, underWide(_mm256_unpacklo_epi8(target, zero), lowColour, false));
-        const __m256i b = _mm256_add_epi16(highColour, underWide(_mm256_unpackhi_epi8(target, zero), highColour, false));
+        __m256i a = _mm256_add_epi16(lowColour, underWide(_mm256_unpacklo_epi8(target, zero), lowColour, false));
+        __m256i b = _mm256_add_epi16(highColour, underWide(_mm256_unpackhi_epi8(target, zero), highColour, false));
         low = _mm256_add_epi16(low, eight);
         high = _mm256_add_epi16(high, eight);
+        if (over) {
+            // The overlay over the pixels just worked out, as layOverWide() lays it.
+            const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + k));
+            if (!_mm256_testz_si256(source, source)) {
+                const __m256i sourceLow = _mm256_unpacklo_epi8(source, zero);
+                const __m256i sourceHigh = _mm256_unpackhi_epi8(source, zero);
+                a = _mm256_add_epi16(sourceLow, underWide(a, sourceLow, true));
+                b = _mm256_add_epi16(sourceHigh, underWide(b, sourceHigh, true));
+            }
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + k), _mm256_or_si256(_mm256_packus_epi16(a, b), orAlpha));
     }
     return k;
@@ -433,12 +443,18 @@ struct Raster {
     // pixels), as the painter's source-over lays a picture: each channel the overlay's plus the
     // pixel's times the overlay's transparency, that product rounded as the painter rounds it.
     void layOver(int y, int first, int last) const {
-        auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bytesPerLine) + first;
-        const auto* over = reinterpret_cast<const QRgb*>(overBits + static_cast<qsizetype>(y - overShift.y()) *
-                                                                        overBytesPerLine) +
-                           (first - overShift.x());
-        const int count = last - first + 1;
-        const quint32 alphaOr = opaque ? 0xff000000u : 0;
+        if (last < first) return;
+        laySpan(reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bytesPerLine) + first, overRow(y) + first,
+                last - first + 1, opaque ? 0xff000000u : 0);
+    }
+
+    // The overlay's pixels of device row `y`, indexed by the device's columns.
+    const QRgb* overRow(int y) const {
+        return reinterpret_cast<const QRgb*>(overBits + static_cast<qsizetype>(y - overShift.y()) * overBytesPerLine) -
+               overShift.x();
+    }
+
+    static void laySpan(QRgb* line, const QRgb* over, int count, quint32 alphaOr) {
         int k = 0;
 #if defined(LEANING_TILE_WIDE)
         if (wide()) k = layOverWide(line, over, count, alphaOr);
@@ -503,11 +519,14 @@ struct Raster {
             drawRow(y);
     }
 
-    void drawRow(int y) const {
+    // Row `y` of the tile; where its pixels clear of the edges meet [`layFirst`, `layLast`],
+    // the overlay goes over them as they are written. Returns those columns (none when the
+    // first is past the last).
+    std::pair<int, int> drawRow(int y, int layFirst = 1, int layLast = 0) const {
         int first = pixels.left(), last = pixels.right();
         for (const Side& side : sides)
             side.narrow(y, false, first, last);
-        if (last < first) return;
+        if (last < first) return {1, 0};
         int deepFirst = first, deepLast = last;
         for (const Side& side : deepSides)
             side.narrow(y, true, deepFirst, deepLast);
@@ -524,13 +543,21 @@ struct Raster {
         if (deepLast < deepFirst) {
             for (int x = first; x <= last; ++x)
                 shade(line, x, y);
-            return;
+            return {1, 0};
         }
         for (int x = first; x < deepFirst; ++x)
             shade(line, x, y);
-        drawDeep(line, deepFirst, deepLast, y);
+        const int laidFirst = std::max(deepFirst, layFirst), laidLast = std::min(deepLast, layLast);
+        if (laidFirst <= laidLast) {
+            drawDeep(line, deepFirst, laidFirst - 1, y);
+            drawDeep(line, laidFirst, laidLast, y, overRow(y));
+            drawDeep(line, laidLast + 1, deepLast, y);
+        } else {
+            drawDeep(line, deepFirst, deepLast, y);
+        }
         for (int x = deepLast + 1; x <= last; ++x)
             shade(line, x, y);
+        return {laidFirst, laidLast};
     }
 
     // The glow over the body at a device position.
@@ -549,7 +576,7 @@ struct Raster {
     // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels two at a
     // time. A run whose middle the even change misses by more than a quarter of a level is
     // halved, down to single pixels near the glow's tip on a small tile.
-    static constexpr int kRun = 64;
+    static constexpr int kRun = 128;
     using Fixed = std::array<int, 4>;
     Fixed fixedAt(int x, float cy) const {
         const Colour c = sourceAt(static_cast<float>(x) + 0.5f, cy);
@@ -559,13 +586,15 @@ struct Raster {
         return {channel(c.b), channel(c.g), channel(c.r), static_cast<int>(alpha * 256 + 128)};
     }
 
-    void drawDeep(QRgb* line, int first, int last, int y) const {
+    // With `over` (the overlay's row, by the device's columns), the overlay over each pixel too.
+    void drawDeep(QRgb* line, int first, int last, int y, const QRgb* over = nullptr) const {
+        if (last < first) return;
         const float cy = static_cast<float>(y) + 0.5f;
         const quint32 alphaOr = opaque ? 0xff000000u : 0;
         Fixed start = fixedAt(first, cy);
         for (int x0 = first; x0 <= last; x0 += kRun) {
             const Fixed end = fixedAt(x0 + kRun, cy);
-            drawRun(line, x0, kRun, std::min(kRun, last - x0 + 1), start, end, cy, alphaOr);
+            drawRun(line, x0, kRun, std::min(kRun, last - x0 + 1), start, end, cy, alphaOr, over);
             start = end;
         }
     }
@@ -573,7 +602,7 @@ struct Raster {
     // `count` of the `length` pixels from `x0`, under colours from `start` to `end` (the colour
     // `length` pixels on).
     void drawRun(QRgb* line, int x0, int length, int count, const Fixed& start, const Fixed& end, float cy,
-                 quint32 alphaOr) const {
+                 quint32 alphaOr, const QRgb* over) const {
         if (length > 1) {
             const int half = length / 2;
             const Fixed middle = fixedAt(x0 + half, cy);
@@ -581,8 +610,9 @@ struct Raster {
             for (size_t c = 0; c < 4; ++c)
                 even = even && std::abs(start[c] + end[c] - 2 * middle[c]) <= 128;
             if (!even) {
-                drawRun(line, x0, half, std::min(half, count), start, middle, cy, alphaOr);
-                if (count > half) drawRun(line, x0 + half, length - half, count - half, middle, end, cy, alphaOr);
+                drawRun(line, x0, half, std::min(half, count), start, middle, cy, alphaOr, over);
+                if (count > half)
+                    drawRun(line, x0 + half, length - half, count - half, middle, end, cy, alphaOr, over);
                 return;
             }
         }
@@ -590,17 +620,18 @@ struct Raster {
         Fixed step;
         for (size_t c = 0; c < 4; ++c)
             step[c] = (end[c] - start[c]) / length;
-        blendSpan(line + x0, count, start, step, alphaOr);
+        blendSpan(line + x0, count, start, step, alphaOr, over ? over + x0 : nullptr);
     }
 
     // `count` pixels from `pixel`, the first under `start` (8.8 fixed point, memory order),
-    // each next one a `step` further.
+    // each next one a `step` further; then `over` (when given) over them.
     static void blendSpan(QRgb* pixel, int count, const std::array<int, 4>& start, const std::array<int, 4>& step,
-                          quint32 alphaOr) {
+                          quint32 alphaOr, const QRgb* over) {
         int k = 0;
 #if defined(LEANING_TILE_WIDE)
-        if (wide()) k = blendSpanWide(pixel, count, start, step, alphaOr);
+        if (wide()) k = blendSpanWide(pixel, count, start, step, alphaOr, over);
 #endif
+        const int body = k;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i full = _mm_set1_epi16(255);
@@ -642,6 +673,8 @@ struct Raster {
             }
             pixel[k] = (channels[3] << 24 | channels[2] << 16 | channels[1] << 8 | channels[0]) | alphaOr;
         }
+        // The overlay over what the wide steps left to the narrower ones.
+        if (over && body < count) laySpan(pixel + body, over + body, count - body, alphaOr);
     }
 
     // A pixel anywhere: its coverage by the outline and by the edges' bands, from its distances
@@ -817,16 +850,33 @@ bool rasterize(QPainter& painter, const Look& look, const Overlay* overlay) {
         }
         return lays;
     }
-    // Row by row, the tile's pixels and then the overlay's over them, while the row is fresh.
+    // Row by row, the tile's pixels and then the overlay's over them, while the row is fresh;
+    // within one rectangle to draw in, over its pixels clear of the edges as they are written.
     const QRect rows = (pixels | laid).boundingRect();
+    const bool oneRect = pixels.rectCount() == 1;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        // The widest of the overlay's spans in the row, if any.
+        const QRect* widest = nullptr;
+        for (const QRect& rect : laid) {
+            if (y >= rect.top() && y <= rect.bottom() && (!widest || rect.width() > widest->width())) widest = &rect;
+        }
+        std::pair<int, int> together{1, 0};
         for (const QRect& rect : pixels) {
             if (y < rect.top() || y > rect.bottom()) continue;
             raster.pixels = rect;
-            raster.drawRow(y);
+            if (oneRect && widest)
+                together = raster.drawRow(y, widest->left(), widest->right());
+            else
+                raster.drawRow(y);
         }
         for (const QRect& rect : laid) {
-            if (y >= rect.top() && y <= rect.bottom()) raster.layOver(y, rect.left(), rect.right());
+            if (y < rect.top() || y > rect.bottom()) continue;
+            if (&rect == widest && together.first <= together.second) {
+                raster.layOver(y, rect.left(), together.first - 1);
+                raster.layOver(y, together.second + 1, rect.right());
+            } else {
+                raster.layOver(y, rect.left(), rect.right());
+            }
         }
     }
     return true;
