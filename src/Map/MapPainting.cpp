@@ -264,12 +264,16 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
         const qsizetype fromStride = drawn.bytesPerLine() / 4;
         for (const QRect& part : rim) {
             Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
-            piece.image.fill(Qt::transparent);
+            // Every column of a row is copied or filled when the small picture holds them all;
+            // a row is cleared first only where it does not.
+            const bool whole = repeatX >= 0 && repeatX < drawn.width() && part.left() >= 0 &&
+                               part.right() <= drawn.width() - 1 + cutX;
             for (int y = part.top(); y <= part.bottom(); ++y) {
+                auto* to = reinterpret_cast<quint32*>(piece.image.scanLine(y - part.top())) - part.left();
                 const int sy = source(y, repeatY, cutY);
+                if (!whole || sy < 0 || sy >= drawn.height()) std::fill(to + part.left(), to + part.right() + 1, 0u);
                 if (sy < 0 || sy >= drawn.height()) continue;
                 const quint32* row = from + sy * fromStride;
-                auto* to = reinterpret_cast<quint32*>(piece.image.scanLine(y - part.top())) - part.left();
                 // Columns [first, last] of the picture that lie at `shift` columns of the small
                 // one, within it.
                 const auto copy = [&](int first, int last, int shift) {
