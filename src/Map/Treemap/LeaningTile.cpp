@@ -573,9 +573,9 @@ struct Raster {
     // Pixels wholly inside the outline and clear of the edges: the body and the glow over them.
     // Both change slowly and smoothly along a row (the body evenly, the glow but for its tip
     // and a kink halfway out), so they are worked out exactly every so many pixels and evenly in
-    // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels two at a
-    // time. A run whose middle the even change misses by more than a quarter of a level is
-    // halved, down to single pixels near the glow's tip on a small tile.
+    // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels eight (or
+    // four) at a time. A run whose middle the even change misses by more than a quarter of a
+    // level is halved, down to single pixels near the glow's tip on a small tile.
     static constexpr int kRun = 128;
     using Fixed = std::array<int, 4>;
     Fixed fixedAt(int x, float cy) const {
