@@ -156,6 +156,40 @@ TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Treemap"));
     AccessibleItems::install();
+    updateBackdrop();
+}
+
+void TreemapView::setBackdrop(std::function<QColor()> colour) {
+    hostBackdrop_ = std::move(colour);
+    updateBackdrop();
+    update();
+}
+
+void TreemapView::updateBackdrop() {
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop().has_value());
+}
+
+std::optional<QColor> TreemapView::backdrop() const {
+    if (isWindow()) {
+        // As the window's background is filled: its palette's window brush, when one colour.
+        const QBrush window = palette().brush(QPalette::Window);
+        if (window.style() == Qt::SolidPattern && window.isOpaque()) return window.color();
+        return std::nullopt;
+    }
+    if (!hostBackdrop_) return std::nullopt;
+    const QColor colour = hostBackdrop_();
+    return colour.alpha() == 255 ? std::optional<QColor>(colour) : std::nullopt;
+}
+
+void TreemapView::fillBackdrop(QPainter& painter, const QRectF& area) const {
+    const std::optional<QColor>& colour = frameBackdrop_;
+    if (!colour) return;
+    // As the window's background is filled: its colour in place of what was there.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area.isEmpty() ? QRectF(rect()) : area & QRectF(rect()), *colour);
+    painter.restore();
 }
 
 TreemapView::~TreemapView() = default;
@@ -546,6 +580,7 @@ void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TreemapView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) updateBackdrop();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());
@@ -623,7 +658,12 @@ void TreemapView::paintEvent(QPaintEvent*) {
     // One instant for the whole frame: parts of it are drawn on several threads at once, and
     // they must agree on where every tile stands.
     frameTime_ = timeline_.now();
-    const auto unfreeze = qScopeGuard([this] { frameTime_.reset(); });
+    // Only where nothing else paints beneath: the attribute follows the backdrop between paints.
+    frameBackdrop_ = testAttribute(Qt::WA_OpaquePaintEvent) ? backdrop() : std::nullopt;
+    const auto unfreeze = qScopeGuard([this] {
+        frameTime_.reset();
+        frameBackdrop_.reset();
+    });
     const double at = now();
     // Tiles that have faded out are gone for good.
     std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
@@ -632,6 +672,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
         // What a tile draws reaches past its rectangle by its shadow and its accent glow.
         constexpr double kReach = 16;
         const auto paintMoving = [&](QPainter& on, const QRectF& band) {
+            fillBackdrop(on, band);
             const auto meets = [&](const QRectF& rect) {
                 return band.isEmpty() || rect.adjusted(-kReach, -kReach, kReach, kReach).intersects(band);
             };
@@ -1015,6 +1056,7 @@ void TreemapView::paintResting(QPainter& painter) {
                                           static_cast<int>(std::floor(band.top() * ratio))),
                                    QPoint(static_cast<int>(std::ceil(band.right() * ratio)) - 1,
                                           static_cast<int>(std::ceil(band.bottom() * ratio)) - 1));
+        fillBackdrop(on, band);
         drawPicturePart(on, resting, {}, cutOfResting, pixels);
         for (size_t i = 0; i < cuts.ground.size(); ++i) {
             if (groundReach[i].intersects(band))

@@ -48,6 +48,9 @@ class TreemapView : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
     explicit TreemapView(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    // The one colour the host paints beneath the view (resolved at every paint, so it follows
+    // the appearance); none when what lies beneath is more than that.
+    void setBackdrop(std::function<QColor()> colour);
     ~TreemapView() override;
 
     void setInputs(const TreemapInputs& inputs);
@@ -156,6 +159,13 @@ private:
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
+    // What lies beneath the view, when it is known to be one colour: its palette's window colour
+    // in a window of its own, or what its host says. The view then fills it itself, band by band
+    // (on the pool, with the rest of a frame), rather than the window thread filling all of it
+    // first; otherwise it shows what is painted beneath it.
+    void updateBackdrop();
+    std::optional<QColor> backdrop() const;
+    void fillBackdrop(QPainter& painter, const QRectF& area) const;
     // What of a tile to draw: all of it, its shadow alone, or all but its shadow.
     enum class TilePart { whole, shadow, body };
     // The nested tiles' picture, to be laid over a live top-level tile's body as the body's
@@ -254,6 +264,9 @@ private:
     std::optional<double> frameTime_;
     // The lifted shadows of the live tiles, drawn once per shape.
     mutable MapPainting::SoftShadowPictures liftedShadows_;
+    std::function<QColor()> hostBackdrop_;
+    // The backdrop of the frame being painted, resolved on the window thread for its bands.
+    std::optional<QColor> frameBackdrop_;
 
     AnimationDriver* driver_ = nullptr;
     ScanOrbitIndicator* indicator_ = nullptr;
