@@ -88,7 +88,14 @@ void paintTilted(QPainter& painter, const QRectF& square, double tiltX, double t
         return;
     }
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage picture = artwork.image(square.width(), ratio * 2);
+    paintTilted(painter, square, tiltX, tiltY, tiltedPicture(artwork, square.width(), ratio));
+}
+
+QImage tiltedPicture(const PimmoArtwork& artwork, double side, double ratio) {
+    return artwork.image(side, ratio * 2);
+}
+
+void paintTilted(QPainter& painter, const QRectF& square, double tiltX, double tiltY, const QImage& picture) {
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setTransform(tiltTransform(square.center(), square.width(), tiltX, tiltY, 1), true);

@@ -6,6 +6,7 @@
 
 #include "ViewKit/BrandPimmoState.h"
 
+#include <QImage>
 #include <QRectF>
 
 class PimmoArtwork;
@@ -31,5 +32,10 @@ void paintScanning(QPainter& painter, const QRectF& frame, double size, double r
 // The mascot in `square`, leaning `tiltX` degrees about the horizontal axis and then `tiltY`
 // about the vertical one, in the same perspective as the top-bar mascot.
 void paintTilted(QPainter& painter, const QRectF& square, double tiltX, double tiltY, const PimmoArtwork& artwork);
+// The same from `picture` (the artwork's image of the square's side at twice the painter's
+// pixel ratio), leaning by any amount; on any thread, for a picture drawn on the pool.
+void paintTilted(QPainter& painter, const QRectF& square, double tiltX, double tiltY, const QImage& picture);
+// The artwork's image paintTilted() draws from, for a square of side `side` at `ratio`.
+QImage tiltedPicture(const PimmoArtwork& artwork, double side, double ratio);
 
 }  // namespace MascotPainting

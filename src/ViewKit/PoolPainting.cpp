@@ -41,6 +41,11 @@ constexpr int kMinimumBandRows = 48;
 // bands than threads: when fewer threads are free than were hoped for, the last band waits for a
 // thread less long.
 constexpr int kOverBandsPerThread = 2;
+// The calling thread draws the bands it takes in strips of at most this many device rows: the
+// raster painter fills a strip's copies and spans inline, where a taller fill would be handed to
+// the pool in pieces and waited for (the pool busy with the other bands, or its threads not yet
+// scheduled while other processes hold the cores).
+constexpr int kInlineRows = 32;
 
 struct Bands {
     std::vector<QImage>* pictures = nullptr;
@@ -59,25 +64,34 @@ struct Bands {
     std::atomic<int> next{0};
     QSemaphore done;
 
-    // Takes bands until none is left; returns how many it drew.
-    int drawBands() {
+    // Takes bands until none is left, each at once or in strips of rows; returns how many it drew.
+    int drawBands(bool inStrips = false) {
         int drawn = 0;
         for (int band = next.fetch_add(1); band < count; band = next.fetch_add(1)) {
-            draw(band);
+            const auto [top, bottom] = rowsOf(band);
+            const int step = inStrips ? kInlineRows : std::max(bottom - top, 1);
+            for (int from = top; from < bottom; from += step)
+                drawRows(from, std::min(bottom, from + step));
             ++drawn;
         }
         return drawn;
     }
 
-    void draw(int band) {
+    // The rows of band `band`: the pictures', or the target's within the area.
+    std::pair<int, int> rowsOf(int band) const {
+        const int height = over ? area.height() : pictures->front().height();
+        const int top = static_cast<int>(static_cast<qint64>(height) * band / count);
+        const int bottom = static_cast<int>(static_cast<qint64>(height) * (band + 1) / count);
+        return over ? std::make_pair(area.top() + top, area.top() + bottom) : std::make_pair(top, bottom);
+    }
+
+    void drawRows(int top, int bottom) {
+        if (bottom <= top) return;
         if (over) {
-            drawOver(band);
+            paintOver(*target, QRect(area.left(), top, area.width(), bottom - top), device, clip, *paint);
             return;
         }
         const QImage& first = pictures->front();
-        const int top = static_cast<int>(static_cast<qint64>(first.height()) * band / count);
-        const int bottom = static_cast<int>(static_cast<qint64>(first.height()) * (band + 1) / count);
-        if (bottom <= top) return;
         // Each band paints through images of its own over the pictures' rows: a picture takes one
         // painter at a time, but its rows may be written from several threads at once.
         std::vector<QImage> slices;
@@ -101,22 +115,29 @@ struct Bands {
         (*paint)(painters, QRectF(origin.x() / ratio, (origin.y() + top) / ratio, first.width() / ratio,
                                   (bottom - top) / ratio));
     }
-
-    void drawOver(int band) {
-        const int top = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * band / count);
-        const int bottom = area.top() + static_cast<int>(static_cast<qint64>(area.height()) * (band + 1) / count);
-        if (bottom > top) paintOver(*target, QRect(area.left(), top, area.width(), bottom - top), device, clip, *paint);
-    }
 };
 
 // Runs the bands on the pool's threads and waits for them, `perThread` bands for each thread
-// there may be.
-void runBands(const std::shared_ptr<Bands>& bands, int rows, int perThread = 1) {
+// there may be. Unless `callerTakesStrips`, the caller draws only when no helper could start: its
+// own large fills would be handed to the pool, busy with the bands, and wait there. With it (for
+// a scene that comes out the same however its rows are split), the caller takes bands as the
+// helpers do, in strips its painter fills inline, and waits only for bands a helper has begun: a
+// helper the system has not scheduled yet (the cores busy with other processes) leaves its bands
+// to the caller rather than holding the paint up, and an area of one band is drawn by the caller
+// alone, with no hand-over at all.
+void runBands(const std::shared_ptr<Bands>& bands, int rows, int perThread = 1, bool callerTakesStrips = false) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const bool pooled = pool && !pool->contains(QThread::currentThread());
     bands->count = std::clamp(rows / kMinimumBandRows, 1, pooled ? (LayeredPicture::usefulParts() + 1) * perThread : 1);
-    // Each helper releases the bands it drew. The caller draws only when no helper could start:
-    // its own large fills would be handed to the pool, busy with the bands, and wait there.
+    if (callerTakesStrips) {
+        // A helper for each band but one; each releases the bands it drew.
+        for (int i = 1; pooled && i < bands->count; ++i) {
+            if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+        }
+        const int drawnHere = bands->drawBands(pooled);
+        bands->done.acquire(bands->count - drawnHere);
+        return;
+    }
     int helpers = 0;
     for (int i = 0; pooled && i < bands->count; ++i) {
         if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
@@ -174,7 +195,7 @@ void paintOver(QImage& target, const QRect& area, const QTransform& device, cons
 }
 
 void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
-                      const BandPaint& paint) {
+                      const BandPaint& paint, bool splitFreely) {
     const QRect pixels = area & target.rect();
     if (pixels.isEmpty() || target.depth() != 32) return;
     auto bands = std::make_shared<Bands>();
@@ -184,7 +205,7 @@ void paintOverInBands(QImage& target, const QRect& area, const QTransform& devic
     bands->device = device;
     bands->clip = clip;
     bands->paint = &paint;
-    runBands(bands, pixels.height(), kOverBandsPerThread);
+    runBands(bands, pixels.height(), kOverBandsPerThread, splitFreely);
 }
 
 QImage* writablePixels(QPainter& painter) {
@@ -205,11 +226,11 @@ std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, c
     return {pixels, clip.isEmpty() || clip.rectCount() == 1 ? QRegion() : clip};
 }
 
-bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint) {
+bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint, bool splitFreely) {
     QImage* image = writablePixels(painter);
     if (!image) return false;
     const auto [pixels, within] = writableArea(painter, *image, area);
-    paintOverInBands(*image, pixels, painter.deviceTransform(), within, paint);
+    paintOverInBands(*image, pixels, painter.deviceTransform(), within, paint, splitFreely);
     return true;
 }
 

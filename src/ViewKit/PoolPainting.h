@@ -47,8 +47,12 @@ void paintInBands(std::vector<QImage>& pictures, const QPoint& origin, const Ban
 // cleared: each band's painter maps the scene to the target's pixels by `device` and keeps
 // within `clip` (the target's pixels; no clip when empty). For drawing straight into what a
 // paint draws on (a window's backing store) rather than into a picture of its own copied there.
+// `splitFreely` says the scene comes out the same however its rows are split (pictures copied
+// one to one on whole device pixels): the calling thread then draws bands too, in strips thin
+// enough that its painter hands nothing to the pool, and never waits for a band no pool thread
+// has begun; an area of one band it draws alone.
 void paintOverInBands(QImage& target, const QRect& area, const QTransform& device, const QRegion& clip,
-                      const BandPaint& paint);
+                      const BandPaint& paint, bool splitFreely = false);
 // One such band, drawn on the calling thread, for a caller that runs bands of its own. Several
 // threads may draw rows of one target at once. Both write the target's pixels where they are
 // (where a painter active on it draws), never a detached copy.
@@ -66,7 +70,7 @@ std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, c
 // paintOverInBands() straight into what `painter` draws on, over `area` (the painter's
 // coordinates) and within its system clip, when writablePixels() takes it; false, having drawn
 // nothing, otherwise.
-bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint);
+bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint, bool splitFreely = false);
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

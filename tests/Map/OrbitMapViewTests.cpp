@@ -2,12 +2,14 @@
 
 #include "Map/MapFixtures.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "ViewKit/AppearancePalette.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -591,5 +593,66 @@ TEST(OrbitMapView, FramesRepaintingWhatChangedLeaveTheRingAsWholeFrames) {
         h.environment.timeline.advance(1);
         frames(1);
         EXPECT_TRUE(h.view.ringChangedRegion().isEmpty());
+    }
+}
+
+// A lifted slice keeps pictures of what its spring leaves as it is, and the leaning mascot one of
+// its lean. They are drawn anew when what they show changes: a ring lifted through such a change
+// ends as one lifted after it.
+TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
+    const auto tree = [](int big) {
+        std::vector<DiskNodePtr> children{file("/r/big", big)};
+        for (int i = 0; i < 12; ++i)
+            children.push_back(file("/r/f" + std::to_string(i), 20));
+        return folder("/r", std::move(children));
+    };
+    struct Change {
+        const char* name;
+        std::function<void(ViewHarness&)> apply;
+        // The slice hovered after the change (the mascot leans towards it).
+        size_t sliceAfter = 0;
+    };
+    // (A widget rendered into an image of another density draws its slices in place: the
+    // pictures' density is left to the benchmark's runs at each density.)
+    Theme::instance();
+    const QPalette original = QApplication::palette();
+    const Change changes[] = {
+        {"nothing", [](ViewHarness&) {}},
+        {"another slice", [](ViewHarness&) {}, 3},
+        {"size", [](ViewHarness& h) { h.view.resize(760, 420); }},
+        {"inputs", [&](ViewHarness& h) { h.set([&](OrbitMapInputs& inputs) { inputs.root = tree(150); }); }},
+        {"appearance",
+         [](ViewHarness&) {
+             QApplication::setPalette(AppearancePalette::make(Appearance::dark));
+             ASSERT_EQ(Theme::appearance(), Appearance::dark);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto lifted = [&](ViewHarness& h, size_t slice) {
+            const std::vector<OrbitItem>& items = h.view.items();
+            h.view.ringPointerAt(h.ringPoint((items[slice].start + items[slice].end) / 2));
+            h.settle();
+            QWidget* ring = h.view.ringWidget();
+            QImage image(ring->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            ring->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        Painting::clearShadows();
+        ViewHarness through(tree(400));
+        lifted(through, 0);
+        change.apply(through);
+        through.settle();
+        const QImage after = lifted(through, change.sliceAfter);
+        QApplication::setPalette(original);
+
+        Painting::clearShadows();
+        ViewHarness fresh(tree(400));
+        change.apply(fresh);
+        fresh.settle();
+        const QImage expected = lifted(fresh, change.sliceAfter);
+        QApplication::setPalette(original);
+        EXPECT_EQ(pixelsApart(after, expected, 0), 0);
     }
 }

@@ -224,3 +224,61 @@ TEST(PoolPainting, PartsShareTheDrawingWorkEvenly) {
     }
     EXPECT_GE(LayeredPicture::usefulParts(), 1);
 }
+
+// Pictures laid over what a frame holds, in bands on the pool (the calling thread taking strips
+// of them too, or only waiting), come out as laid over it at once: within a clip of two
+// rectangles, over an area of one band and over one of many.
+TEST(PoolPainting, PicturesLaidOverInBandsComeOutAsLaidAtOnce) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage picture(int(150 * ratio), int(300 * ratio), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::darkBlue, 3));
+            painter.setBrush(QColor(200, 60, 20, 160));
+            painter.drawEllipse(QRectF(5.5, 10.25, 130, 270));
+        }
+        const auto scene = [&](QPainter& painter) {
+            painter.drawImage(QPointF(10, 20), picture);
+            painter.setOpacity(0.4);
+            painter.drawImage(QPointF(60, 4), picture);
+            painter.setOpacity(1);
+        };
+        // The frame's pixels; `device` maps the scene onto them.
+        QImage under(int(240 * ratio), int(330 * ratio), QImage::Format_ARGB32_Premultiplied);
+        under.fill(QColor(240, 240, 250));
+        const QTransform device = QTransform::fromScale(ratio, ratio);
+        const QRegion twoRects = QRegion(QRect(0, 0, int(240 * ratio), int(40 * ratio))) +
+                                 QRegion(QRect(int(30 * ratio), int(100 * ratio), int(150 * ratio), int(200 * ratio)));
+        struct Case {
+            const char* name;
+            QRect area;
+            QRegion clip;
+        } cases[] = {
+            {"all", under.rect(), QRegion()},
+            {"one band", QRect(0, int(50 * ratio), under.width(), 20), QRegion()},
+            {"two rectangles", under.rect(), twoRects},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QImage expected = under.copy();
+            {
+                QPainter painter(&expected);
+                painter.setClipRegion(c.clip.isEmpty() ? QRegion(c.area) : c.clip & c.area);
+                painter.setTransform(device);
+                scene(painter);
+            }
+            for (const bool splitFreely : {false, true}) {
+                SCOPED_TRACE(splitFreely);
+                QImage banded = under.copy();
+                PoolPainting::paintOverInBands(
+                    banded, c.area, device, c.clip, [&](const std::vector<QPainter*>& painters, const QRectF&) { scene(*painters[0]); },
+                    splitFreely);
+                EXPECT_EQ(largestDifference(expected, banded), 0);
+            }
+        }
+    }
+}

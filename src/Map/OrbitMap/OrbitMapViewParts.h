@@ -89,8 +89,8 @@ public:
     // drawn while the window's thread lays out and paints the rest of the card.
     void startRestingPicture();
     // A hover change: the part of the resting picture the slices now set moving clear, and the
-    // lifted slice's shadow, are started on the pool at once, so the frames that show the change
-    // find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
+    // lifted slice's shadow and kept pictures, are started on the pool at once, so the frames
+    // that show the change find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
     void startHoverParts();
 
     // The part of the ring (in its own coordinates) whose picture differs from its last paint
@@ -170,17 +170,62 @@ private:
     // A slice on the move: its picture is started on the pool before the picture at rest is
     // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
     // than a scale, the slice drawn in place).
+    // A lifted slice (at full presence) keeps what its spring does not change as pictures on
+    // whole device pixels: its body with the outer band, and its inner band at full strength.
+    // A spring frame places them at the lift rounded to whole device pixels, draws the inner
+    // band at its opacity and the outline (whose width and opacity the spring changes) from a
+    // picture of the frame's own: the slice is rasterized once per hover rather than once per
+    // frame. Held lifted with its spring at rest, the whole slice is kept where it rests.
+    struct LiftedPicture {
+        // What the pictures are drawn from: the span, the diameter, the pixel ratio, the
+        // colours (the inner band's made opaque) and the opacity.
+        using Key = std::tuple<double, double, double, double, QRgb, QRgb, QRgb, double>;
+        Key key;
+        QImage body;
+        QImage band;
+        // Where each goes with the slice at rest, in the painter's coordinates.
+        QPointF bodyTopLeft;
+        QPointF bandTopLeft;
+        // The whole slice held lifted, where it goes, and its lift, outline and inner band.
+        QImage settled;
+        QPointF settledTopLeft;
+        std::tuple<double, double, double, QRgb, QRgb> settledKey;
+        // The pictures under way on the pool; empty once they are in.
+        std::function<QImage()> drawingBody;
+        std::function<QImage()> drawingBand;
+        std::function<QImage()> drawingSettled;
+        // The outline's picture, drawn anew each frame into the same storage.
+        std::vector<QImage> outline;
+        // Starts the body's and the inner band's pictures unless they are made or under way.
+        void startLayers(const QTransform& device, const Shapes& shapes, double diameter, double ratio);
+        // Waits for the pictures.
+        void finish();
+    };
+    // The kept pictures of the slices lifted lately, by identifier.
+    std::unordered_map<std::string, LiftedPicture> lifted_;
+    // The slice `id`'s kept pictures for `shapes`, cleared when what they are drawn from
+    // changed; null when the slice is not kept (fading, an outline the rasterizer does not
+    // draw, a painter whose origin is not on a whole device pixel).
+    LiftedPicture* liftedPicture(const std::string& id, const QTransform& device, const Shapes& shapes,
+                                 double diameter, double ratio);
     struct MovingPicture {
         // Waits for the picture.
         std::function<QImage()> drawing;
         // Where the picture goes, in the painter's coordinates.
         QPointF topLeft;
+        // Or the kept layers, placed at `offset` (the lift on whole device pixels); the picture
+        // is then the outline's alone.
+        const LiftedPicture* lifted = nullptr;
+        QPointF offset;
     };
-    static MovingPicture startMoving(const QPainter& painter, const Shapes& shapes, double diameter);
+    // `id` names a slice that may be kept (empty: one leaving); `settled`, one held lifted with
+    // its spring at rest.
+    MovingPicture startMoving(const QPainter& painter, const std::string& id, const Shapes& shapes, bool settled,
+                              double diameter);
     // Draws the slice's shadow and its picture (at `topLeft`; drawn in place when there is
     // none) at `ratio` device pixels a point.
-    static void finishMoving(QPainter& painter, const Shapes& shapes, const QImage& picture, const QPointF& topLeft,
-                             double diameter, double ratio);
+    static void finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving,
+                             const QImage& picture, double diameter, double ratio);
 
     struct LayerKey {
         double diameter = 0;
@@ -302,6 +347,25 @@ private:
     void paintDisc(QPainter& painter);
 
     void paintCentre(QPainter& painter);
+    // The mascot's square in the centre (empty when it shows none), before the centre's scale.
+    QRectF mascotSquare() const;
+    // Scales `painter` about the middle by the centre's scale, as the centre is drawn.
+    void scaleCentre(QPainter& painter) const;
+    // The leaning mascot drawn on the pool into a picture on whole device pixels, kept while its
+    // lean, square, device transform (`device`, the centre's painter's) and artwork stay.
+    struct TiltedMascot {
+        using Key = std::tuple<double, double, double, double, double, double, double, double, double, qint64>;
+        Key key;
+        QImage image;
+        // Its top-left device pixel.
+        QPoint pixel;
+        // Waits for the picture; empty once it is in.
+        std::function<QImage()> drawing;
+    };
+    TiltedMascot tilted_;
+    // Starts the picture for the mascot's lean now, unless it is kept or under way; nothing
+    // while the mascot stands upright.
+    void startTiltedMascot(const QTransform& device, double ratio);
 
     OrbitMapView& view_;
 };

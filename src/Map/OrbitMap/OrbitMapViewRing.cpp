@@ -194,9 +194,17 @@ void OrbitMapView::Ring::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kBleed, kBleed);
     paintBounds_ = QRectF(event->region().boundingRect()).translated(-kBleed, -kBleed);
+    const bool centre = paintBounds_.intersects(centreReach()) || paintBounds_.intersects(discArea());
+    if (centre) {
+        // The leaning mascot's picture is drawn on the pool while the slices are.
+        painter.save();
+        scaleCentre(painter);
+        startTiltedMascot(painter.deviceTransform(), ratioOf(painter));
+        painter.restore();
+    }
     paintSlices(painter);
     if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
-    if (paintBounds_.intersects(centreReach()) || paintBounds_.intersects(discArea())) paintCentre(painter);
+    if (centre) paintCentre(painter);
     // What lies outside this paint was already as it is now.
     painted_ = motionsNow();
     centreChanged_ = false;
@@ -493,8 +501,59 @@ void OrbitMapView::Ring::paintShapes(QPainter& painter, const Shapes& shapes, co
     painter.restore();
 }
 
-OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter& painter, const Shapes& shapes,
-                                                                 double d) {
+void OrbitMapView::Ring::LiftedPicture::finish() {
+    if (drawingBody) body = std::exchange(drawingBody, nullptr)();
+    if (drawingBand) band = std::exchange(drawingBand, nullptr)();
+    if (drawingSettled) settled = std::exchange(drawingSettled, nullptr)();
+}
+
+OrbitMapView::Ring::LiftedPicture* OrbitMapView::Ring::liftedPicture(const std::string& id, const QTransform& device,
+                                                                     const Shapes& shapes, double d, double ratio) {
+    const OrbitRingRaster::Slice slice = sliceOf(shapes);
+    // Fading slices change their opacity every frame; dashed outlines are left to the painter.
+    if (id.empty() || shapes.opacity != shapes.look.opacity || !OrbitRingRaster::rasterizes({slice})) return nullptr;
+    // The pictures are placed on whole device pixels: so must the painter's origin be.
+    const QPointF origin = device.map(QPointF(0, 0));
+    if (origin != origin.toPoint()) return nullptr;
+    QColor band = shapes.innerBand;
+    band.setAlpha(255);
+    const LiftedPicture::Key key{shapes.start, shapes.look.visibleEnd, d, ratio,
+                                 shapes.fill.rgba(), shapes.ink.rgba(), band.rgba(), shapes.opacity};
+    LiftedPicture& kept = lifted_[id];
+    if (!(kept.key == key)) {
+        kept = LiftedPicture{};
+        kept.key = key;
+    }
+    return &kept;
+}
+
+void OrbitMapView::Ring::LiftedPicture::startLayers(const QTransform& device, const Shapes& shapes, double d,
+                                                    double ratio) {
+    if (!body.isNull() || drawingBody) return;
+    const OrbitRingRaster::Slice slice = sliceOf(shapes);
+    QColor opaqueBand = shapes.innerBand;
+    opaqueBand.setAlpha(255);
+    const QPen none(Qt::transparent, 1);
+    // The body with its outer band, and the inner band alone: what lies under the outline, laid
+    // over each other in the order the slice draws them (the bands do not meet).
+    const OrbitRingRaster::Slice bodySlice{slice.start, slice.end, slice.opacity, slice.fill, slice.ink,
+                                           Qt::transparent, none};
+    const OrbitRingRaster::Slice bandSlice{slice.start, slice.end, slice.opacity, Qt::transparent, Qt::transparent,
+                                           opaqueBand, none};
+    const auto start = [&](const OrbitRingRaster::Slice& layer, const QRectF& bounds, QPointF& topLeft) {
+        // On whole device pixels, with a pixel for antialiasing.
+        const QRect pixels = device.mapRect(bounds.adjusted(-1, -1, 1, 1)).toAlignedRect();
+        topLeft = device.inverted().map(QPointF(pixels.topLeft()));
+        return OrbitRingRaster::start({layer}, d, ratio, pixels.size(), topLeft, {}, {}, {});
+    };
+    const QRectF square(0, 0, d, d);
+    drawingBody = start(bodySlice, shapes.body.boundingRect(), bodyTopLeft);
+    drawingBand = start(bandSlice, OrbitSector{slice.start, slice.end, OrbitGeometry::kInnerRatio, 0.56}.bounds(square),
+                        bandTopLeft);
+}
+
+OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter& painter, const std::string& id,
+                                                                 const Shapes& shapes, bool settled, double d) {
     // The slice is drawn on a pool thread into a picture of its bounds, then copied in: the raster
     // engine fills inline there, where on this thread it hands each large fill to the pool in
     // pieces and waits for them, dozens of times for a large slice; and this thread draws the
@@ -507,14 +566,73 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
         return {};
     // Its shadow, blurred on the pool meanwhile the first time.
     if (shapes.look.shadowOpacity > 0) Painting::prepareShadow(shapes.body, shapes.ink, kSliceShadowRadius, ratio);
+    MovingPicture moving;
     const double margin = shapes.outline.widthF() / 2 + 1;
     const QRectF bounds =
         shapes.body.boundingRect().translated(shapes.look.offset).adjusted(-margin, -margin, margin, margin);
     // On whole device pixels, so the picture is copied one to one.
     const QRect pixels = device.mapRect(bounds).toAlignedRect();
-    MovingPicture moving;
     moving.topLeft = device.inverted().map(QPointF(pixels.topLeft()));
     const OrbitRingRaster::Slice slice = sliceOf(shapes);
+    LiftedPicture* kept = liftedPicture(id, device, shapes, d, ratio);
+    if (kept && settled) {
+        // Held lifted: the whole slice where it rests, as any slice moved by its offset is drawn,
+        // kept while it stays.
+        const auto key = std::make_tuple(shapes.look.offset.x(), shapes.look.offset.y(), shapes.outline.widthF(),
+                                         shapes.outline.color().rgba(), shapes.innerBand.rgba());
+        if (!(kept->settledKey == key) || (kept->settled.isNull() && !kept->drawingSettled)) {
+            kept->settled = QImage();
+            kept->settledKey = key;
+            kept->settledTopLeft = moving.topLeft;
+            kept->drawingSettled = OrbitRingRaster::start({slice}, d, ratio, pixels.size(),
+                                                          moving.topLeft - shapes.look.offset, {}, {}, {});
+            // The outline's storage waits for the spring back, drawn anew then anyway.
+            kept->outline.clear();
+        }
+        moving.topLeft = kept->settledTopLeft;
+        moving.drawing = [kept] {
+            kept->finish();
+            return kept->settled;
+        };
+        return moving;
+    }
+    if (kept) {
+        kept->startLayers(device, shapes, d, ratio);
+        moving.lifted = kept;
+        moving.offset = QPointF(std::round(shapes.look.offset.x() * ratio), std::round(shapes.look.offset.y() * ratio)) / ratio;
+        // The outline alone, the one layer the spring changes, drawn into a picture of its own in
+        // bands on the pool as Painting::strokeFast() draws it (a hairline stays a stroke): laid
+        // over the kept layers as a picture, it comes out the same in every band of a frame.
+        const QRect outlinePixels = device.mapRect(shapes.body.boundingRect().translated(moving.offset).adjusted(
+                                                       -margin, -margin, margin, margin))
+                                        .toAlignedRect();
+        moving.topLeft = device.inverted().map(QPointF(outlinePixels.topLeft()));
+        const bool area = shapes.outline.widthF() * ratio > 1;
+        const QPainterPath outline = area ? Painting::strokeArea(shapes.body, shapes.outline).translated(moving.offset)
+                                          : shapes.body.translated(moving.offset);
+        const QPoint origin = device.map(QPointF(0, 0)).toPoint();
+        moving.drawing = [kept, outline, area, pen = shapes.outline, outlinePixels, origin, ratio] {
+            kept->finish();
+            std::vector<QImage>& picture = kept->outline;
+            if (picture.empty() || picture.front().size() != outlinePixels.size()) {
+                picture = {QImage(outlinePixels.size(), QImage::Format_ARGB32_Premultiplied)};
+                picture.front().setDevicePixelRatio(ratio);
+            }
+            PoolPainting::paintInBands(picture, outlinePixels.topLeft() - origin,
+                                       [&](const std::vector<QPainter*>& painters, const QRectF&) {
+                                           // Each band fills a path of its own: painter paths share caches.
+                                           QPainterPath own;
+                                           own.addPath(outline);
+                                           own.setFillRule(outline.fillRule());
+                                           if (area)
+                                               painters[0]->fillPath(own, pen.brush());
+                                           else
+                                               painters[0]->strokePath(own, pen);
+                                       });
+            return picture.front();
+        };
+        return moving;
+    }
     if (OrbitRingRaster::rasterizes({slice})) {
         // The slice moved by its offset is the square moved the other way.
         moving.drawing = OrbitRingRaster::start({slice}, d, ratio, pixels.size(), moving.topLeft - shapes.look.offset,
@@ -535,8 +653,8 @@ OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter
     return moving;
 }
 
-void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, const QImage& picture,
-                                      const QPointF& topLeft, double d, double ratio) {
+void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, const MovingPicture& moving,
+                                      const QImage& picture, double d, double ratio) {
     const OrbitSliceLook& look = shapes.look;
     if (look.shadowOpacity > 0) {
         painter.save();
@@ -546,8 +664,19 @@ void OrbitMapView::Ring::finishMoving(QPainter& painter, const Shapes& shapes, c
                              kSliceShadowRadius, QPointF(0, 4));
         painter.restore();
     }
+    if (const LiftedPicture* kept = moving.lifted; kept && !picture.isNull()) {
+        if (!kept->body.isNull()) painter.drawImage(kept->bodyTopLeft + moving.offset, kept->body);
+        if (!kept->band.isNull() && shapes.innerBand.alpha() > 0) {
+            const double opacity = painter.opacity();
+            painter.setOpacity(opacity * shapes.innerBand.alphaF());
+            painter.drawImage(kept->bandTopLeft + moving.offset, kept->band);
+            painter.setOpacity(opacity);
+        }
+        painter.drawImage(moving.topLeft, picture);
+        return;
+    }
     if (!picture.isNull())
-        painter.drawImage(topLeft, picture);
+        painter.drawImage(moving.topLeft, picture);
     else
         paintShapes(painter, shapes, shapes.body, d);
 }
@@ -751,6 +880,11 @@ void OrbitMapView::Ring::startHoverParts() {
             const auto lifted = shapesOf(drawn, 1, presence, view_.revealProgress());
             if (lifted && lifted->look.shadowOpacity > 0)
                 Painting::prepareShadow(lifted->body, lifted->ink, kSliceShadowRadius, ratio);
+            // The pictures its spring frames place, as a paint's painter would have them (any
+            // origin on whole device pixels places them alike).
+            const QTransform device = QTransform::fromScale(ratio, ratio).translate(kBleed, kBleed);
+            if (LiftedPicture* kept = lifted ? liftedPicture(item.id(), device, *lifted, d, ratio) : nullptr)
+                kept->startLayers(device, *lifted, d, ratio);
         }
     }
     if (places.empty()) return;
@@ -816,6 +950,10 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     // Slices that move (lifted by hover, fading in or out) are drawn over the picture with their
     // resting places cleared.
     std::vector<Shapes> moving;
+    // The identifiers of the slices in `moving` (empty for those leaving), and whether each is
+    // held lifted with its spring at rest.
+    std::vector<std::string> movingKept;
+    std::vector<bool> movingSettled;
     std::vector<std::string> movingIDs;
     std::vector<QPainterPath> places;
     std::vector<OrbitRingRaster::Span> spans;
@@ -829,12 +967,27 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         if (const auto rest = shapesOf(drawn, 0, 1, 1.0)) places.push_back(rest->body);
         // One held lifted, wholly outside the paint, is not drawn again (its place stays cleared).
         if (!paintBounds_.intersects(sliceReach(drawn).boundingRect())) continue;
-        if (auto shapes = shapesOf(drawn, hover, presence, reveal)) moving.push_back(std::move(*shapes));
+        if (auto shapes = shapesOf(drawn, hover, presence, reveal)) {
+            moving.push_back(std::move(*shapes));
+            movingKept.push_back(item->id());
+            movingSettled.push_back(hover == 1 && !motion->hover.isAnimating(at));
+        }
     }
     for (const SliceMotion& motion : view_.departing_) {
         const OrbitItem drawn{motion.node, motion.start.valueAt(at), motion.end.valueAt(at)};
-        if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal))
+        if (auto shapes = shapesOf(drawn, motion.hover.valueAt(at), motion.presence.valueAt(at), reveal)) {
             moving.push_back(std::move(*shapes));
+            movingKept.emplace_back();
+            movingSettled.push_back(false);
+        }
+    }
+    // Kept pictures of slices no longer moving go, but for one or two the pointer may come back
+    // to (a large slice's pictures at twice the density take several megabytes).
+    constexpr size_t kKeptLifted = 2;
+    if (lifted_.size() > kKeptLifted) {
+        std::erase_if(lifted_, [&](const auto& entry) {
+            return std::find(movingIDs.begin(), movingIDs.end(), entry.first) == movingIDs.end();
+        });
     }
     const Picture& bands = bandsPicture(ratio);
     // Once the sweep is done the bands and the slices at rest are drawn as one picture.
@@ -856,8 +1009,8 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
     }
     std::vector<MovingPicture> pictures;
     pictures.reserve(moving.size());
-    for (const Shapes& shapes : moving)
-        pictures.push_back(startMoving(painter, shapes, d));
+    for (size_t i = 0; i < moving.size(); ++i)
+        pictures.push_back(startMoving(painter, movingKept[i], moving[i], movingSettled[i], d));
     if (clearing) {
         cleared_ = clearing();
         cleared_.key = std::move(clearedKey);
@@ -876,20 +1029,22 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
             else
                 drawAround(p, rest_, bands.topLeft, cleared_);
             for (size_t i = 0; i < moving.size(); ++i)
-                finishMoving(p, moving[i], movingPictures[i], pictures[i].topLeft, d, ratio);
+                finishMoving(p, moving[i], pictures[i], movingPictures[i], d, ratio);
         };
         // The shadows read their shapes' bounds on the bands' threads: worked out here first, so
         // that no thread fills in a path's cached bounds while others read them.
         for (const Shapes& shapes : moving)
             shapes.body.boundingRect();
-        // Straight into the window's pixels in bands on the pool: the large copies run there
-        // inline and side by side, where on this thread each would be handed to the pool in
-        // pieces and waited for.
+        // Straight into the window's pixels in bands on the pool and this thread: the large
+        // copies run inline and side by side, where on this thread each would be handed to the
+        // pool in pieces and waited for. The layer is all pictures on whole device pixels, which
+        // come out the same however the rows are split.
         if (!allPictured ||
             !PoolPainting::paintOverInBands(painter, QRectF(bands.topLeft, rest_.deviceIndependentSize()),
                                             [&](const std::vector<QPainter*>& painters, const QRectF&) {
                                                 drawLayer(*painters[0]);
-                                            }))
+                                            },
+                                            true))
             drawLayer(painter);
         return;
     }
@@ -909,7 +1064,7 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         drawAround(painter, layer_, QPointF(0, 0), cleared_);
     painter.restore();
     for (size_t i = 0; i < moving.size(); ++i)
-        finishMoving(painter, moving[i], movingPictures[i], pictures[i].topLeft, d, ratio);
+        finishMoving(painter, moving[i], pictures[i], movingPictures[i], d, ratio);
 }
 
 QFont OrbitMapView::Ring::labelFont() {
@@ -1024,6 +1179,54 @@ void OrbitMapView::Ring::paintDisc(QPainter& painter) {
     Painting::strokeInside(painter, discPath, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
 }
 
+QRectF OrbitMapView::Ring::mascotSquare() const {
+    const OrbitCentreContent& c = view_.centreShown_;
+    const double mascot = c.mascotSize;
+    if (mascot <= 0) return {};
+    const double d = diameter();
+    const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
+    double total = mascot + c.spacing + titleMetrics.height() + c.spacing + QFontMetricsF(sizeFont(c)).height();
+    if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
+    return QRectF(d / 2 - mascot / 2, d / 2 - total / 2, mascot, mascot);
+}
+
+void OrbitMapView::Ring::scaleCentre(QPainter& painter) const {
+    const double d = diameter();
+    const double scale = view_.centreScale_.valueAt(view_.now());
+    painter.translate(d / 2, d / 2);
+    painter.scale(scale, scale);
+    painter.translate(-d / 2, -d / 2);
+}
+
+void OrbitMapView::Ring::startTiltedMascot(const QTransform& device, double ratio) {
+    const double at = view_.now();
+    const double tiltX = view_.tiltX_.valueAt(at);
+    const double tiltY = view_.tiltY_.valueAt(at);
+    const QRectF square = mascotSquare();
+    if (square.isEmpty() || (tiltX == 0 && tiltY == 0)) return;
+    const QImage picture = MascotPainting::tiltedPicture(view_.environment_.mascotArtwork(), square.width(), ratio);
+    const TiltedMascot::Key key{tiltX,        tiltY,        square.x(),   square.y(),   square.width(),
+                                device.m11(), device.m22(), device.dx(),  device.dy(),  picture.cacheKey()};
+    if (tilted_.key == key && (!tilted_.image.isNull() || tilted_.drawing)) return;
+    tilted_ = TiltedMascot{};
+    tilted_.key = key;
+    if (device.type() > QTransform::TxScale) return;
+    // The square leaning, with a pixel for the smoothing, on whole device pixels.
+    const QRect pixels = device.mapRect(square.adjusted(-square.width() / 4, -square.height() / 4, square.width() / 4,
+                                                        square.height() / 4))
+                             .toAlignedRect();
+    tilted_.pixel = pixels.topLeft();
+    auto drawing = PoolPainting::LayeredPicture::start(
+        pixels.size(), ratio, {QRectF(QPointF(0, 0), QSizeF(pixels.size()) / ratio)},
+        [picture, square, tiltX, tiltY, ratio,
+         onPicture = device * QTransform::fromTranslate(-pixels.left(), -pixels.top())](QPainter& p, int) {
+            // The picture's painter is scaled by its ratio already.
+            p.setTransform(onPicture * QTransform::fromScale(1 / ratio, 1 / ratio));
+            MascotPainting::paintTilted(p, square, tiltX, tiltY, picture);
+        });
+    tilted_.drawing = [drawing] { return drawing->wait(); };
+}
+
 void OrbitMapView::Ring::paintCentre(QPainter& painter) {
     const Picture& disc = cached(disc_, ratioOf(painter), false, discArea(), &Ring::paintDisc);
     drawInStrips(painter, disc.topLeft, disc.image, paintBounds_);
@@ -1031,22 +1234,26 @@ void OrbitMapView::Ring::paintCentre(QPainter& painter) {
     const QPointF centre(d / 2, d / 2);
     const double at = view_.now();
     const OrbitCentreContent& shown = view_.centreShown_;
-    const double scale = view_.centreScale_.valueAt(at);
     painter.save();
-    painter.translate(centre);
-    painter.scale(scale, scale);
-    painter.translate(-centre);
-    double mascot = shown.mascotSize;
+    scaleCentre(painter);
+    const double mascot = shown.mascotSize;
     if (mascot > 0) {
         const double tiltX = view_.tiltX_.valueAt(at);
         const double tiltY = view_.tiltY_.valueAt(at);
-        const OrbitCentreContent& c = shown;
-        const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
-        double total =
-            mascot + c.spacing + titleMetrics.height() + c.spacing + QFontMetricsF(sizeFont(c)).height();
-        if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
-        const QRectF square(centre.x() - mascot / 2, centre.y() - total / 2, mascot, mascot);
-        MascotPainting::paintTilted(painter, square, tiltX, tiltY, view_.environment_.mascotArtwork());
+        const QRectF square = mascotSquare();
+        const double ratio = ratioOf(painter);
+        // Leaning, it is drawn from a picture on whole device pixels, kept while the lean, the
+        // size and the place stay (the frames of a slice's spring under a still pointer).
+        startTiltedMascot(painter.deviceTransform(), ratio);
+        if (tilted_.drawing) tilted_.image = std::exchange(tilted_.drawing, nullptr)();
+        painter.save();
+        painter.resetTransform();
+        const QTransform base = painter.deviceTransform();
+        const bool kept = !tilted_.image.isNull() && (tiltX != 0 || tiltY != 0) && base.type() <= QTransform::TxScale &&
+                          base.m11() == ratio && base.m22() == ratio;
+        if (kept) painter.drawImage(base.inverted().map(QPointF(tilted_.pixel)), tilted_.image);
+        painter.restore();
+        if (!kept) MascotPainting::paintTilted(painter, square, tiltX, tiltY, view_.environment_.mascotArtwork());
     }
     const double fade = std::clamp(view_.centreFade_.valueAt(at), 0.0, 1.0);
     if (view_.centreLeaving_ && fade < 1) {
