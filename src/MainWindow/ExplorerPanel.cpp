@@ -727,6 +727,9 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     orbit_ = new OrbitMapView(environment_, canvas_);
     canvas_->setPage(CanvasState::orbit, orbit_);
     treemap_ = new TreemapView(environment_, canvas_);
+    // It lies on the card's plain surface: it fills that itself, in its bands, and its frames
+    // leave the card and the window beneath unpainted.
+    treemap_->setBackdrop([] { return QColor(Theme::surface()); });
     canvas_->setPage(CanvasState::treemap, treemap_);
     // Every map view's actions, as the canvas answers them.
     const auto open = [this](const DiskNodePtr& node) { state_.openNode(node); };

@@ -256,22 +256,37 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
         const auto source = [](int v, int repeat, int cut) {
             return v < repeat ? v : v < repeat + cut + 1 ? repeat : v - cut;
         };
-        // Copied pixel by pixel: a picture's rim is a few hundred thousand pixels, mostly the
-        // repeated column or row, which a scaled draw would fetch one by one.
+        // Copied a row at a time: a picture's rim is a few hundred thousand pixels (millions
+        // at twice the density), mostly the repeated column or row, which a scaled draw would
+        // fetch one by one. A row's columns before the repeated one and after its copies are
+        // copied as they are, and its copies filled with it.
         const auto* from = reinterpret_cast<const quint32*>(drawn.constBits());
         const qsizetype fromStride = drawn.bytesPerLine() / 4;
         for (const QRect& part : rim) {
             Piece piece{part, QImage(part.size(), QImage::Format_ARGB32_Premultiplied)};
-            piece.image.fill(Qt::transparent);
+            // Every column of a row is copied or filled when the small picture holds them all;
+            // a row is cleared first only where it does not.
+            const bool whole = repeatX >= 0 && repeatX < drawn.width() && part.left() >= 0 &&
+                               part.right() <= drawn.width() - 1 + cutX;
             for (int y = part.top(); y <= part.bottom(); ++y) {
+                auto* to = reinterpret_cast<quint32*>(piece.image.scanLine(y - part.top())) - part.left();
                 const int sy = source(y, repeatY, cutY);
+                if (!whole || sy < 0 || sy >= drawn.height()) std::fill(to + part.left(), to + part.right() + 1, 0u);
                 if (sy < 0 || sy >= drawn.height()) continue;
                 const quint32* row = from + sy * fromStride;
-                auto* to = reinterpret_cast<quint32*>(piece.image.scanLine(y - part.top()));
-                for (int x = part.left(); x <= part.right(); ++x) {
-                    const int sx = source(x, repeatX, cutX);
-                    if (sx >= 0 && sx < drawn.width()) to[x - part.left()] = row[sx];
-                }
+                // Columns [first, last] of the picture that lie at `shift` columns of the small
+                // one, within it.
+                const auto copy = [&](int first, int last, int shift) {
+                    first = std::max({first, part.left(), -shift});
+                    last = std::min({last, part.right(), drawn.width() - 1 - shift});
+                    if (last >= first) std::copy(row + first + shift, row + last + shift + 1, to + first);
+                };
+                copy(std::numeric_limits<int>::min() / 2, repeatX - 1, 0);
+                const int first = std::max(repeatX, part.left());
+                const int last = std::min(repeatX + cutX, part.right());
+                if (last >= first && repeatX >= 0 && repeatX < drawn.width())
+                    std::fill(to + first, to + last + 1, row[repeatX]);
+                copy(repeatX + cutX + 1, std::numeric_limits<int>::max() / 2, -cutX);
             }
             picture.rim.push_back(std::move(piece));
         }

@@ -177,3 +177,74 @@ TEST(LeaningTile, ThePainterDrawsWhatTheRasterCannotAndTheRasterKeepsToAClipOfRe
         }
     }
 }
+
+TEST(LeaningTile, AnOverlayLaidWithTheTileIsThePictureDrawnOverItAfterwards) {
+    // Translucent tiles inside the leaning one (of a nested picture), clear between them, and
+    // an opaque one: the overlay goes over the tile's body, its edges and the backdrop alike.
+    const auto nested = [](double ratio) {
+        QImage picture(QSize(380, 240) * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient body(0, 40, 0, 200);
+        body.setColorAt(0, QColor::fromRgbF(0.9f, 0.5f, 0.2f, 0.82f));
+        body.setColorAt(1, QColor::fromRgbF(0.9f, 0.5f, 0.2f, 1));
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(30, 40, 150, 170), 6, 6);
+        painter.fillPath(tile, body);
+        painter.fillRect(QRectF(200, 50, 60, 60), QColor(20, 120, 60));
+        painter.fillRect(QRectF(10, 5, 360, 16), QColor::fromRgbF(0.1f, 0.1f, 0.6f, 0.4f));
+        return picture;
+    };
+    const LeaningTile::Look look = leaningTile();
+    const struct {
+        const char* name;
+        QRegion pixels;
+        QRegion clip;
+        QPoint move;
+    } cases[] = {
+        {"all of it", QRegion(0, 0, 760, 480), {}, {}},
+        {"but a part, within rectangles", QRegion(0, 0, 760, 480) - QRegion(60, 70, 90, 200),
+         QRegion(0, 0, 300, 90) + QRegion(40, 100, 340, 120), {}},
+        {"moved by whole points", QRegion(0, 0, 760, 480), {}, QPoint(3, -2)},
+    };
+    for (const double ratio : {1.0, 2.0}) {
+        const QImage picture = nested(ratio);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << ratio << "x");
+            const LeaningTile::Overlay overlay{&picture, c.pixels};
+            const auto start = [&](QPainter& painter) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                if (!c.clip.isEmpty()) painter.setClipRegion(c.clip);
+                painter.translate(c.move);
+            };
+            QImage together = backdrop(ratio);
+            {
+                QPainter painter(&together);
+                start(painter);
+                ASSERT_TRUE(LeaningTile::rasterizes(painter) && LeaningTile::laysOver(painter, overlay));
+                EXPECT_TRUE(LeaningTile::rasterize(painter, look, &overlay));
+            }
+            QImage after = backdrop(ratio);
+            {
+                QPainter painter(&after);
+                start(painter);
+                LeaningTile::rasterize(painter, look);
+                for (const QRect& rect : c.pixels) {
+                    const QRectF at(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio);
+                    painter.drawImage(at, picture, QRectF(rect));
+                }
+            }
+            EXPECT_EQ(pixelsApart(together, after, 0), 0);
+        }
+    }
+    // Pixels that are not the device's cannot be laid one to one.
+    QImage image = backdrop(2);
+    QPainter painter(&image);
+    const QImage single = nested(1);
+    EXPECT_FALSE(LeaningTile::laysOver(painter, {&single, QRegion(0, 0, 10, 10)}));
+    const QImage picture = nested(2);
+    painter.translate(0.25, 0);
+    EXPECT_FALSE(LeaningTile::laysOver(painter, {&picture, QRegion(0, 0, 10, 10)}));
+}

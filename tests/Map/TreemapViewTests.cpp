@@ -445,6 +445,60 @@ TEST(TreemapView, AHoverFrameInsideAWindowAndWithinARegionPaintsAsTheViewAlone) 
     }
 }
 
+TEST(TreemapView, ALiveFolderWrittenAPixelAtATimeLooksAsThePainterDrawsIt) {
+    // A top-level folder under the pointer as it starts to lift (upright) and halfway through
+    // its spring (leaning): into a premultiplied picture, its body is written a pixel at a time
+    // with its nested tiles laid over it row by row; into one of straight alpha the painter
+    // draws it all.
+    const struct {
+        const char* name;
+        DiskNodePtr root;
+        std::string id;
+        double after;
+        bool pressed;
+    } moments[] = {{"upright", mixedFolder(), "/r/a", 0, false},
+                   {"leaning", mixedFolder(), "/r/a", 0.08, false},
+                   // At its middle, where it does not lean.
+                   {"pressed, shrinking upright", folder("/r", {file("/r/big", 100)}), "/r/big", 0.05, true}};
+    for (const double ratio : {1.0, 2.0}) {
+        for (const auto& moment : moments) {
+            SCOPED_TRACE(testing::Message() << moment.name << " at " << ratio << "x");
+            TreemapHarness h(moment.root);
+            const QRectF tile = h.view.drawnRect(moment.id);
+            const QSizeF frame = h.tile(moment.id).frame.size();
+            const QPointF point =
+                tile.topLeft() + (moment.pressed ? QPointF(frame.width(), frame.height()) / 2 : QPointF(30, 20));
+            h.view.pointerAt(point);
+            if (moment.pressed) QTest::mousePress(&h.view, Qt::LeftButton, {}, point.toPoint());
+            h.environment.timeline.advance(moment.after);
+            ASSERT_TRUE(h.view.tileState(moment.id) && h.view.tileState(moment.id)->hovering);
+            const bool leans = h.view.tilt(moment.id) != QPointF();
+            ASSERT_EQ(leans, !moment.pressed && moment.after > 0);
+            QImage written(h.view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            written.setDevicePixelRatio(ratio);
+            h.view.render(&written);
+            QImage painted(h.view.size() * ratio, QImage::Format_ARGB32);
+            painted.setDevicePixelRatio(ratio);
+            h.view.render(&painted);
+            const QImage reference = painted.convertToFormat(written.format());
+            // Inside the nested tiles, clear of their edges: their bodies over the folder's, to
+            // rounding.
+            int largest = 0;
+            for (const char* const nested : {"/r/a/x", "/r/a/y"}) {
+                if (!h.view.tile(nested)) continue;
+                const QRect inside = QRectF(h.view.drawnRect(nested).adjusted(4, 4, -4, -4).topLeft() * ratio,
+                                            h.view.drawnRect(nested).adjusted(4, 4, -4, -4).size() * ratio)
+                                         .toAlignedRect();
+                largest = std::max(largest, largestDifference(written.copy(inside), reference.copy(inside)));
+            }
+            EXPECT_LE(largest, 3);
+            // Everywhere: the leaning edges antialiased a little apart (hairlines in perspective
+            // against distances to them).
+            EXPECT_LE(largestDifference(written, reference), leans ? 48 : 16);
+        }
+    }
+}
+
 TEST(TreemapView, AMovingFrameDrawnInBandsLooksAsOneDrawnWhole) {
     for (const double ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);

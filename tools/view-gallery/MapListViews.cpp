@@ -218,6 +218,10 @@ GALLERY_WIDGET(
 GALLERY_WIDGET(
     "treemap-tilted",
     [](const Gallery::Context& c) { return treemap(c, treemapInputs(), QPointF(400, 380)); }, kSettled);
+// A top-level folder leaning under the pointer on its header, its nested tiles laid over it.
+GALLERY_WIDGET(
+    "treemap-tilted-folder",
+    [](const Gallery::Context& c) { return treemap(c, treemapInputs(), QPointF(90, 30)); }, kSettled);
 GALLERY_WIDGET(
     "treemap-inspected", [](const Gallery::Context& c) { return treemap(c, treemapInspected()); }, kSettled);
 GALLERY_WIDGET(

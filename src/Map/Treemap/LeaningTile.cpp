@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LEANING_TILE_WIDE 1
+#endif
 
 
 #include <algorithm>
@@ -173,6 +177,123 @@ bool rasterizes(const QPainter& painter) {
 
 namespace {
 
+// Where the overlay's picture pixel (0, 0) falls among the painter's device pixels; nothing when
+// its pixels are not the device's.
+std::optional<QPoint> overlayShift(const QPainter& painter, const Overlay& overlay) {
+    if (!overlay.picture || overlay.picture->isNull() || overlay.pixels.isEmpty() ||
+        overlay.picture->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const QTransform onDevice = painter.deviceTransform();
+    const double ratio = overlay.picture->devicePixelRatio();
+    if (onDevice.type() > QTransform::TxScale || onDevice.m11() != ratio || onDevice.m22() != ratio)
+        return std::nullopt;
+    const QPoint shift(qRound(onDevice.dx()), qRound(onDevice.dy()));
+    if (std::abs(onDevice.dx() - shift.x()) > 1e-9 || std::abs(onDevice.dy() - shift.y()) > 1e-9)
+        return std::nullopt;
+    return shift;
+}
+
+}  // namespace
+
+bool laysOver(const QPainter& painter, const Overlay& overlay) {
+    return overlayShift(painter, overlay).has_value();
+}
+
+namespace {
+
+#if defined(LEANING_TILE_WIDE)
+// Eight pixels a step where the processor has the registers for it (most do), four elsewhere.
+bool wide() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#define LEANING_TILE_AVX2 __attribute__((target("avx2")))
+
+// What shows of the pixels `target` (16 bits a channel) under `colour` (premultiplied, 16 bits a
+// channel): target × (255 − alpha) / 255, rounded as blendSpan() rounds it (exactly), or as the
+// painter's source-over rounds it (`painterRounding`).
+LEANING_TILE_AVX2 inline __m256i underWide(__m256i target, __m256i colour, bool painterRounding) {
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(colour, 0xff), 0xff);
+    const __m256i product = _mm256_mullo_epi16(target, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
+    const __m256i half = _mm256_set1_epi16(128);
+    if (painterRounding)
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), half), 8);
+    const __m256i rounded = _mm256_add_epi16(product, half);
+    return _mm256_srli_epi16(_mm256_add_epi16(rounded, _mm256_srli_epi16(rounded, 8)), 8);
+}
+
+// Channels in 8.8 fixed point from `start` by `step` a pixel, as the target's pixels unpack: a
+// register's two lanes hold pixels `a`, `a + 1` and `a + 4`, `a + 5` of each eight.
+LEANING_TILE_AVX2 inline __m256i evenWide(const std::array<int, 4>& start, const std::array<int, 4>& step, int a) {
+    short v[16];
+    for (int i = 0; i < 4; ++i) {
+        const int k = a + (i & 1) + (i >> 1) * 4;
+        for (size_t c = 0; c < 4; ++c)
+            v[i * 4 + static_cast<int>(c)] = static_cast<short>(start[c] + step[c] * k);
+    }
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+}
+
+// The first pixels of a span of blendSpan(), eight at a time; returns how many it drew.
+LEANING_TILE_AVX2 int blendSpanWide(QRgb* pixel, int count, const std::array<int, 4>& start,
+                                    const std::array<int, 4>& step, quint32 alphaOr, const QRgb* over) {
+    if (count < 8) return 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(alphaOr));
+    __m256i low = evenWide(start, step, 0), high = evenWide(start, step, 2);
+    const std::array<int, 4> none{};
+    std::array<int, 4> eightSteps;
+    for (size_t c = 0; c < 4; ++c)
+        eightSteps[c] = 8 * step[c];
+    const __m256i eight = evenWide(eightSteps, none, 0);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + k));
+        const __m256i lowColour = _mm256_srli_epi16(low, 8), highColour = _mm256_srli_epi16(high, 8);
+        __m256i a = _mm256_add_epi16(lowColour, underWide(_mm256_unpacklo_epi8(target, zero), lowColour, false));
+        __m256i b = _mm256_add_epi16(highColour, underWide(_mm256_unpackhi_epi8(target, zero), highColour, false));
+        low = _mm256_add_epi16(low, eight);
+        high = _mm256_add_epi16(high, eight);
+        if (over) {
+            // The overlay over the pixels just worked out, as layOverWide() lays it.
+            const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + k));
+            if (!_mm256_testz_si256(source, source)) {
+                const __m256i sourceLow = _mm256_unpacklo_epi8(source, zero);
+                const __m256i sourceHigh = _mm256_unpackhi_epi8(source, zero);
+                a = _mm256_add_epi16(sourceLow, underWide(a, sourceLow, true));
+                b = _mm256_add_epi16(sourceHigh, underWide(b, sourceHigh, true));
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + k), _mm256_or_si256(_mm256_packus_epi16(a, b), orAlpha));
+    }
+    return k;
+}
+
+// The first pixels of a row of Raster::layOver(), eight at a time; returns how many it laid.
+LEANING_TILE_AVX2 int layOverWide(QRgb* line, const QRgb* over, int count, quint32 alphaOr) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(alphaOr));
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + k));
+        if (_mm256_testz_si256(source, source)) continue;
+        if ((static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(source, ones))) & 0x88888888u) ==
+            0x88888888u) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + k), _mm256_or_si256(source, orAlpha));
+            continue;
+        }
+        const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + k));
+        const __m256i low = underWide(_mm256_unpacklo_epi8(target, zero), _mm256_unpacklo_epi8(source, zero), true);
+        const __m256i high = underWide(_mm256_unpackhi_epi8(target, zero), _mm256_unpackhi_epi8(source, zero), true);
+        const __m256i result = _mm256_add_epi8(_mm256_packus_epi16(low, high), source);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + k), _mm256_or_si256(result, orAlpha));
+    }
+    return k;
+}
+#endif
+
 // A premultiplied colour, its channels 0 to 255.
 struct Colour {
     float r = 0, g = 0, b = 0, a = 0;
@@ -313,6 +434,73 @@ struct Raster {
     // Around the corners, where the outline is round: boxes of device pixels.
     std::array<QRect, 4> corners;
 
+    // The overlay's picture, and where its pixels lie among the device's.
+    const uchar* overBits = nullptr;
+    qsizetype overBytesPerLine = 0;
+    QPoint overShift;
+
+    // Lays the overlay's pixels over the device's from `first` to `last` of row `y` (device
+    // pixels), as the painter's source-over lays a picture: each channel the overlay's plus the
+    // pixel's times the overlay's transparency, that product rounded as the painter rounds it.
+    void layOver(int y, int first, int last) const {
+        if (last < first) return;
+        laySpan(reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bytesPerLine) + first, overRow(y) + first,
+                last - first + 1, opaque ? 0xff000000u : 0);
+    }
+
+    // The overlay's pixels of device row `y`, indexed by the device's columns.
+    const QRgb* overRow(int y) const {
+        return reinterpret_cast<const QRgb*>(overBits + static_cast<qsizetype>(y - overShift.y()) * overBytesPerLine) -
+               overShift.x();
+    }
+
+    static void laySpan(QRgb* line, const QRgb* over, int count, quint32 alphaOr) {
+        int k = 0;
+#if defined(LEANING_TILE_WIDE)
+        if (wide()) k = layOverWide(line, over, count, alphaOr);
+#endif
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ones = _mm_set1_epi32(-1);
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i half = _mm_set1_epi16(128);
+        const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(alphaOr));
+        const auto under = [&](__m128i target, __m128i source) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xff), 0xff);
+            __m128i product = _mm_mullo_epi16(target, _mm_sub_epi16(full, alpha));
+            product = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+            return product;
+        };
+        for (; k + 4 <= count; k += 4) {
+            const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + k));
+            // Clear pixels leave the target as it is; opaque ones take its place.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, zero)) == 0xffff) continue;
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(source, ones)) & 0x8888) == 0x8888) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k), _mm_or_si128(source, orAlpha));
+                continue;
+            }
+            const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k));
+            const __m128i low = under(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(source, zero));
+            const __m128i high = under(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(source, zero));
+            const __m128i result = _mm_add_epi8(_mm_packus_epi16(low, high), source);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k), _mm_or_si128(result, orAlpha));
+        }
+#endif
+        for (; k < count; ++k) {
+            const quint32 source = over[k];
+            const uint alpha = source >> 24;
+            if (source == 0) continue;
+            const quint32 target = line[k];
+            quint32 result = 0;
+            for (int c = 0; c < 32; c += 8) {
+                uint product = ((target >> c) & 0xff) * (255 - alpha);
+                product = (product + (product >> 8) + 128) >> 8;
+                result |= ((((source >> c) & 0xff) + product) & 0xff) << c;
+            }
+            line[k] = result | alphaOr;
+        }
+    }
+
     float glowAt(float x, float y) const {
         const float gx = static_cast<float>(glowXX) * x + static_cast<float>(glowXY) * y + static_cast<float>(glowXC);
         const float gy = static_cast<float>(glowYX) * x + static_cast<float>(glowYY) * y + static_cast<float>(glowYC);
@@ -331,11 +519,14 @@ struct Raster {
             drawRow(y);
     }
 
-    void drawRow(int y) const {
+    // Row `y` of the tile; where its pixels clear of the edges meet [`layFirst`, `layLast`],
+    // the overlay goes over them as they are written. Returns those columns (none when the
+    // first is past the last).
+    std::pair<int, int> drawRow(int y, int layFirst = 1, int layLast = 0) const {
         int first = pixels.left(), last = pixels.right();
         for (const Side& side : sides)
             side.narrow(y, false, first, last);
-        if (last < first) return;
+        if (last < first) return {1, 0};
         int deepFirst = first, deepLast = last;
         for (const Side& side : deepSides)
             side.narrow(y, true, deepFirst, deepLast);
@@ -352,13 +543,21 @@ struct Raster {
         if (deepLast < deepFirst) {
             for (int x = first; x <= last; ++x)
                 shade(line, x, y);
-            return;
+            return {1, 0};
         }
         for (int x = first; x < deepFirst; ++x)
             shade(line, x, y);
-        drawDeep(line, deepFirst, deepLast, y);
+        const int laidFirst = std::max(deepFirst, layFirst), laidLast = std::min(deepLast, layLast);
+        if (laidFirst <= laidLast) {
+            drawDeep(line, deepFirst, laidFirst - 1, y);
+            drawDeep(line, laidFirst, laidLast, y, overRow(y));
+            drawDeep(line, laidLast + 1, deepLast, y);
+        } else {
+            drawDeep(line, deepFirst, deepLast, y);
+        }
         for (int x = deepLast + 1; x <= last; ++x)
             shade(line, x, y);
+        return {laidFirst, laidLast};
     }
 
     // The glow over the body at a device position.
@@ -374,10 +573,10 @@ struct Raster {
     // Pixels wholly inside the outline and clear of the edges: the body and the glow over them.
     // Both change slowly and smoothly along a row (the body evenly, the glow but for its tip
     // and a kink halfway out), so they are worked out exactly every so many pixels and evenly in
-    // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels two at a
-    // time. A run whose middle the even change misses by more than a quarter of a level is
-    // halved, down to single pixels near the glow's tip on a small tile.
-    static constexpr int kRun = 32;
+    // between, as premultiplied channels in 8.8 fixed point, and laid over the pixels eight (or
+    // four) at a time. A run whose middle the even change misses by more than a quarter of a
+    // level is halved, down to single pixels near the glow's tip on a small tile.
+    static constexpr int kRun = 128;
     using Fixed = std::array<int, 4>;
     Fixed fixedAt(int x, float cy) const {
         const Colour c = sourceAt(static_cast<float>(x) + 0.5f, cy);
@@ -387,13 +586,15 @@ struct Raster {
         return {channel(c.b), channel(c.g), channel(c.r), static_cast<int>(alpha * 256 + 128)};
     }
 
-    void drawDeep(QRgb* line, int first, int last, int y) const {
+    // With `over` (the overlay's row, by the device's columns), the overlay over each pixel too.
+    void drawDeep(QRgb* line, int first, int last, int y, const QRgb* over = nullptr) const {
+        if (last < first) return;
         const float cy = static_cast<float>(y) + 0.5f;
         const quint32 alphaOr = opaque ? 0xff000000u : 0;
         Fixed start = fixedAt(first, cy);
         for (int x0 = first; x0 <= last; x0 += kRun) {
             const Fixed end = fixedAt(x0 + kRun, cy);
-            drawRun(line, x0, kRun, std::min(kRun, last - x0 + 1), start, end, cy, alphaOr);
+            drawRun(line, x0, kRun, std::min(kRun, last - x0 + 1), start, end, cy, alphaOr, over);
             start = end;
         }
     }
@@ -401,7 +602,7 @@ struct Raster {
     // `count` of the `length` pixels from `x0`, under colours from `start` to `end` (the colour
     // `length` pixels on).
     void drawRun(QRgb* line, int x0, int length, int count, const Fixed& start, const Fixed& end, float cy,
-                 quint32 alphaOr) const {
+                 quint32 alphaOr, const QRgb* over) const {
         if (length > 1) {
             const int half = length / 2;
             const Fixed middle = fixedAt(x0 + half, cy);
@@ -409,8 +610,9 @@ struct Raster {
             for (size_t c = 0; c < 4; ++c)
                 even = even && std::abs(start[c] + end[c] - 2 * middle[c]) <= 128;
             if (!even) {
-                drawRun(line, x0, half, std::min(half, count), start, middle, cy, alphaOr);
-                if (count > half) drawRun(line, x0 + half, length - half, count - half, middle, end, cy, alphaOr);
+                drawRun(line, x0, half, std::min(half, count), start, middle, cy, alphaOr, over);
+                if (count > half)
+                    drawRun(line, x0 + half, length - half, count - half, middle, end, cy, alphaOr, over);
                 return;
             }
         }
@@ -418,24 +620,27 @@ struct Raster {
         Fixed step;
         for (size_t c = 0; c < 4; ++c)
             step[c] = (end[c] - start[c]) / length;
-        blendSpan(line + x0, count, start, step, alphaOr);
+        blendSpan(line + x0, count, start, step, alphaOr, over ? over + x0 : nullptr);
     }
 
     // `count` pixels from `pixel`, the first under `start` (8.8 fixed point, memory order),
-    // each next one a `step` further.
+    // each next one a `step` further; then `over` (when given) over them.
     static void blendSpan(QRgb* pixel, int count, const std::array<int, 4>& start, const std::array<int, 4>& step,
-                          quint32 alphaOr) {
+                          quint32 alphaOr, const QRgb* over) {
         int k = 0;
+#if defined(LEANING_TILE_WIDE)
+        if (wide()) k = blendSpanWide(pixel, count, start, step, alphaOr, over);
+#endif
+        const int body = k;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i full = _mm_set1_epi16(255);
         const __m128i half = _mm_set1_epi16(128);
         const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(alphaOr));
         // Two pixels a register: the first pair's sources and how much each pair adds.
-        __m128i source = _mm_setr_epi16(
-            static_cast<short>(start[0]), static_cast<short>(start[1]), static_cast<short>(start[2]),
-            static_cast<short>(start[3]), static_cast<short>(start[0] + step[0]), static_cast<short>(start[1] + step[1]),
-            static_cast<short>(start[2] + step[2]), static_cast<short>(start[3] + step[3]));
+        const auto value = [&](int at, size_t c) { return static_cast<short>(start[c] + step[c] * at); };
+        __m128i source = _mm_setr_epi16(value(k, 0), value(k, 1), value(k, 2), value(k, 3), value(k + 1, 0),
+                                        value(k + 1, 1), value(k + 1, 2), value(k + 1, 3));
         const __m128i pairStep = _mm_setr_epi16(
             static_cast<short>(2 * step[0]), static_cast<short>(2 * step[1]), static_cast<short>(2 * step[2]),
             static_cast<short>(2 * step[3]), static_cast<short>(2 * step[0]), static_cast<short>(2 * step[1]),
@@ -468,6 +673,8 @@ struct Raster {
             }
             pixel[k] = (channels[3] << 24 | channels[2] << 16 | channels[1] << 8 | channels[0]) | alphaOr;
         }
+        // The overlay over what the wide steps left to the narrower ones.
+        if (over && body < count) laySpan(pixel + body, over + body, count - body, alphaOr);
     }
 
     // A pixel anywhere: its coverage by the outline and by the edges' bands, from its distances
@@ -536,7 +743,7 @@ struct Raster {
 
 }  // namespace
 
-void rasterize(QPainter& painter, const Look& look) {
+bool rasterize(QPainter& painter, const Look& look, const Overlay* overlay) {
     QPaintEngine* engine = painter.paintEngine();
     auto* image = static_cast<QImage*>(engine->paintDevice());
     const QTransform onDevice = painter.deviceTransform();
@@ -544,7 +751,7 @@ void rasterize(QPainter& painter, const Look& look) {
     bool invertible = false;
     Raster raster;
     raster.deviceToFlat = flatToDevice.inverted(&invertible);
-    if (!invertible || look.rect.isEmpty()) return;
+    if (!invertible || look.rect.isEmpty()) return false;
     // The pixels are written where they are, never detached: a painter is active on them.
     raster.bits = const_cast<uchar*>(image->constBits());
     raster.bytesPerLine = image->bytesPerLine();
@@ -552,7 +759,19 @@ void rasterize(QPainter& painter, const Look& look) {
     const QRect bounds = image->rect() & flatToDevice.mapRect(look.rect).toAlignedRect().adjusted(-1, -1, 1, 1);
     const QRegion clip = pixelClip(painter).value_or(QRegion());
     const QRegion pixels = clip.isEmpty() ? QRegion(bounds) : clip & bounds;
-    if (pixels.isEmpty()) return;
+    // The overlay's pixels among the device's, within the painter's clip.
+    QRegion laid;
+    const std::optional<QPoint> shift = overlay ? overlayShift(painter, *overlay) : std::nullopt;
+    if (shift) {
+        const QImage& picture = *overlay->picture;
+        laid = (overlay->pixels & picture.rect()).translated(*shift) & image->rect();
+        if (!clip.isEmpty()) laid &= clip;
+        raster.overBits = picture.constBits();
+        raster.overBytesPerLine = picture.bytesPerLine();
+        raster.overShift = *shift;
+    }
+    const bool lays = shift.has_value();
+    if (pixels.isEmpty() && laid.isEmpty()) return lays;
 
     const double opacity = painter.opacity();
     raster.from = premultiplied(look.from, opacity);
@@ -593,8 +812,12 @@ void rasterize(QPainter& painter, const Look& look) {
         raster.innerInset = look.inner.inset;
         raster.innerWidth = look.inner.width;
         raster.outerWidth = look.outer.width;
-        raster.innerLines = hairlines(look.inner.width, onDevice.m11());
-        raster.outerLines = hairlines(look.outer.width, onDevice.m11());
+        // Upright, an edge is its band filled at once, as a fill of the band draws it; leaning,
+        // hairlines side by side, as paint() draws it in perspective (where two of them share a
+        // pixel, it comes out a little lighter).
+        const bool upright = look.lean.isAffine();
+        raster.innerLines = upright ? 1 : hairlines(look.inner.width, onDevice.m11());
+        raster.outerLines = upright ? 1 : hairlines(look.outer.width, onDevice.m11());
         raster.innerColour = premultiplied(look.inner.colour, opacity);
         raster.outerColour = premultiplied(look.outer.colour, opacity);
         // The outer edge is taken to lie along the outline.
@@ -620,17 +843,49 @@ void rasterize(QPainter& painter, const Look& look) {
                                         QRectF(r.left(), r.bottom() - corner, corner, corner)};
     for (size_t i = 0; i < 4; ++i)
         raster.corners[i] = flatToDevice.mapRect(squares[i]).toAlignedRect().adjusted(-1, -1, 1, 1);
-    for (const QRect& rect : pixels) {
-        raster.pixels = rect;
-        raster.drawRows(rect.top(), rect.bottom() + 1);
+    if (laid.isEmpty()) {
+        for (const QRect& rect : pixels) {
+            raster.pixels = rect;
+            raster.drawRows(rect.top(), rect.bottom() + 1);
+        }
+        return lays;
     }
+    // Row by row, the tile's pixels and then the overlay's over them, while the row is fresh;
+    // within one rectangle to draw in, over its pixels clear of the edges as they are written.
+    const QRect rows = (pixels | laid).boundingRect();
+    const bool oneRect = pixels.rectCount() == 1;
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        // The widest of the overlay's spans in the row, if any.
+        const QRect* widest = nullptr;
+        for (const QRect& rect : laid) {
+            if (y >= rect.top() && y <= rect.bottom() && (!widest || rect.width() > widest->width())) widest = &rect;
+        }
+        std::pair<int, int> together{1, 0};
+        for (const QRect& rect : pixels) {
+            if (y < rect.top() || y > rect.bottom()) continue;
+            raster.pixels = rect;
+            if (oneRect && widest)
+                together = raster.drawRow(y, widest->left(), widest->right());
+            else
+                raster.drawRow(y);
+        }
+        for (const QRect& rect : laid) {
+            if (y < rect.top() || y > rect.bottom()) continue;
+            if (&rect == widest && together.first <= together.second) {
+                raster.layOver(y, rect.left(), together.first - 1);
+                raster.layOver(y, together.second + 1, rect.right());
+            } else {
+                raster.layOver(y, rect.left(), rect.right());
+            }
+        }
+    }
+    return true;
 }
 
-void draw(QPainter& painter, const Look& look, const QRectF& area, double ratio) {
-    if (rasterizes(painter))
-        rasterize(painter, look);
-    else
-        paint(painter, look, area, ratio);
+bool draw(QPainter& painter, const Look& look, const QRectF& area, double ratio, const Overlay* overlay) {
+    if (rasterizes(painter)) return rasterize(painter, look, overlay);
+    paint(painter, look, area, ratio);
+    return false;
 }
 
 }  // namespace LeaningTile

@@ -11,11 +11,13 @@
 // Any thread; colours come resolved, nothing reads the theme.
 
 #include <QBrush>
+#include <QImage>
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRadialGradient>
 #include <QRectF>
+#include <QRegion>
 #include <QTransform>
 
 class QPainter;
@@ -87,11 +89,26 @@ void paint(QPainter& painter, const Look& look, const QRectF& area, double ratio
 // antialiased, unclipped, drawing over, scaled and moved only.
 bool rasterizes(const QPainter& painter);
 
-// Draws the look into the painter's picture a pixel at a time, as paint() draws it (to a level
-// or two on the edges). The painter must be one rasterizes() takes.
-void rasterize(QPainter& painter, const Look& look);
+// A picture laid over the tile as it is drawn: each of `pixels` (the picture's own) of `picture`
+// over the pixel it falls on, as drawImage() lays it, the picture's top-left at the painter's
+// origin and its pixels the painter's device pixels. A row is laid while the tile's row is
+// fresh, rather than in a pass of its own over the whole area afterwards.
+struct Overlay {
+    const QImage* picture = nullptr;
+    QRegion pixels;
+};
 
-// rasterize() when the painter allows it, else paint().
-void draw(QPainter& painter, const Look& look, const QRectF& area, double ratio);
+// Whether rasterize() can lay `overlay` over the tile on `painter` (a painter rasterizes()
+// takes): its picture's pixels must be the device's, moved by whole pixels only.
+bool laysOver(const QPainter& painter, const Overlay& overlay);
+
+// Draws the look into the painter's picture a pixel at a time, as paint() draws it (to a level
+// or two on the edges; upright, its edges as fills of their bands draw them), then `overlay` over it where given and laysOver() allows, within the
+// painter's clip; returns whether it laid the overlay. The painter must be one rasterizes() takes.
+bool rasterize(QPainter& painter, const Look& look, const Overlay* overlay = nullptr);
+
+// rasterize() when the painter allows it, else paint() (which lays no overlay); whether the
+// overlay was laid.
+bool draw(QPainter& painter, const Look& look, const QRectF& area, double ratio, const Overlay* overlay = nullptr);
 
 }  // namespace LeaningTile

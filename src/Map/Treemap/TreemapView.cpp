@@ -56,6 +56,13 @@ const Animation kExplorePress = Animation::house(0.12);
 // The hit shape of every tile: a rounded rectangle of this radius over its drawn rectangle.
 constexpr double kHitRadius = 6;
 
+// The pixels of a picture at `ratio` that what is drawn within `rect` may touch, its
+// antialiasing included.
+QRegion picturePixels(const QRectF& rect, double ratio) {
+    const QRectF pixels(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio);
+    return QRegion(pixels.toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
 QRectF lerp(const QRectF& from, const QRectF& to, double t) {
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
@@ -149,6 +156,40 @@ TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Treemap"));
     AccessibleItems::install();
+    updateBackdrop();
+}
+
+void TreemapView::setBackdrop(std::function<QColor()> colour) {
+    hostBackdrop_ = std::move(colour);
+    updateBackdrop();
+    update();
+}
+
+void TreemapView::updateBackdrop() {
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop().has_value());
+}
+
+std::optional<QColor> TreemapView::backdrop() const {
+    if (isWindow()) {
+        // As the window's background is filled: its palette's window brush, when one colour.
+        const QBrush window = palette().brush(QPalette::Window);
+        if (window.style() == Qt::SolidPattern && window.isOpaque()) return window.color();
+        return std::nullopt;
+    }
+    if (!hostBackdrop_) return std::nullopt;
+    const QColor colour = hostBackdrop_();
+    return colour.alpha() == 255 ? std::optional<QColor>(colour) : std::nullopt;
+}
+
+void TreemapView::fillBackdrop(QPainter& painter, const QRectF& area) const {
+    const std::optional<QColor>& colour = frameBackdrop_;
+    if (!colour) return;
+    // As the window's background is filled: its colour in place of what was there.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area.isEmpty() ? QRectF(rect()) : area & QRectF(rect()), *colour);
+    painter.restore();
 }
 
 TreemapView::~TreemapView() = default;
@@ -550,6 +591,7 @@ void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TreemapView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) updateBackdrop();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());
@@ -627,7 +669,12 @@ void TreemapView::paintEvent(QPaintEvent*) {
     // One instant for the whole frame: parts of it are drawn on several threads at once, and
     // they must agree on where every tile stands.
     frameTime_ = timeline_.now();
-    const auto unfreeze = qScopeGuard([this] { frameTime_.reset(); });
+    // Only where nothing else paints beneath: the attribute follows the backdrop between paints.
+    frameBackdrop_ = testAttribute(Qt::WA_OpaquePaintEvent) ? backdrop() : std::nullopt;
+    const auto unfreeze = qScopeGuard([this] {
+        frameTime_.reset();
+        frameBackdrop_.reset();
+    });
     const double at = now();
     // Tiles that have faded out are gone for good.
     std::erase_if(departing_, [at](const Departing& d) { return !d.presence.isAnimating(at); });
@@ -636,6 +683,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
         // What a tile draws reaches past its rectangle by its shadow and its accent glow.
         constexpr double kReach = 16;
         const auto paintMoving = [&](QPainter& on, const QRectF& band) {
+            fillBackdrop(on, band);
             const auto meets = [&](const QRectF& rect) {
                 return band.isEmpty() || rect.adjusted(-kReach, -kReach, kReach, kReach).intersects(band);
             };
@@ -669,7 +717,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
 }
 
 void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool rest, TilePart part,
-                             const QRectF& area) const {
+                             const QRectF& area, NestedOver* over) const {
     const double at = now();
     for (size_t i = first; i < last; ++i) {
         const MapTile& tile = pass_.tiles[i];
@@ -679,10 +727,13 @@ void TreemapView::paintTiles(QPainter& painter, size_t first, size_t last, bool 
         double presence = 1;
         if (const auto m = motions_.find(id); m != motions_.end())
             presence = std::clamp(m->second.presence.valueAt(at), 0.0, 1.0);
-        paintTile(painter, tile, rect, presence, rest, part, area);
+        const std::optional<QRectF> button = exploreButtonRect(tile);
+        // The explore button goes over the body and the nested tiles over the button: they
+        // are not laid with the body there.
+        if (over && button) over->pixels -= picturePixels(*button, over->picture->devicePixelRatio());
+        paintTile(painter, tile, rect, presence, rest, part, area, over);
         if (part == TilePart::shadow) continue;
-        if (const std::optional<QRectF> button = exploreButtonRect(tile);
-            button && (area.isEmpty() || button->intersects(area))) {
+        if (button && (area.isEmpty() || button->intersects(area))) {
             painter.save();
             painter.setOpacity(presence);
             paintExploreButton(painter, tile, *button);
@@ -853,9 +904,10 @@ PlacePixels pixelsOf(const Place& place, double ratio) {
 // places' rims come out antialiased. Places of one list never overlap (sibling tiles). The
 // pixels the places cover whole or leave whole are copied one to one, a place's straight sides
 // with the part of them it covers as opacity, and only its rounded corners through a clip: a
-// clip costs every row it spans.
+// clip costs every row it spans. Of the pixels it would copy whole, those `laid` already (laid
+// over a tile's body as the body was drawn) are left as they are.
 void drawPicturePart(QPainter& painter, const QImage& picture, const std::vector<Place>& within,
-                     const std::vector<Place>& without, const QRect& area) {
+                     const std::vector<Place>& without, const QRect& area, const QRegion& laid = {}) {
     const double ratio = picture.devicePixelRatio();
     const auto logical = [ratio](const QRect& pixels) {
         return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio);
@@ -898,7 +950,7 @@ void drawPicturePart(QPainter& painter, const QImage& picture, const std::vector
         for (const PlacePixels& pixels : in)
             whole += pixels.whole;
     }
-    copy(whole - outTouched, 1);
+    copy(whole - outTouched - laid, 1);
     for (size_t i = 0; i < in.size(); ++i) {
         for (const PlacePixels::Side& side : in[i].sides)
             copy(QRegion(side.pixels) - outTouched, side.covered);
@@ -994,21 +1046,42 @@ void TreemapView::paintResting(QPainter& painter) {
         }
         liveNested.push_back(std::move(live));
     }
+    // Where the nested picture may go over each live top-level tile's body as the body is
+    // written (its pixels): what the tile's place covers whole, less the live nested tiles' places
+    // and what the other live top-level tiles reach (drawn after it).
+    std::vector<QRegion> laidOver;
+    {
+        QRegion cut;
+        for (const Place& live : nestedCuts)
+            cut += pixelsOf(live, ratio).touched;
+        for (size_t i = 0; i < cuts.ground.size(); ++i) {
+            QRegion pixels = pixelsOf(groundCuts[i], ratio).whole - cut;
+            for (size_t j = 0; j < cuts.ground.size(); ++j) {
+                if (j != i) pixels -= picturePixels(groundReach[j], ratio);
+            }
+            laidOver.push_back(std::move(pixels));
+        }
+    }
     const auto paintBand = [&](QPainter& on, const QRectF& band, const QImage& resting, const QImage& nested) {
         const QRect pixels = QRect(QPoint(static_cast<int>(std::floor(band.left() * ratio)),
                                           static_cast<int>(std::floor(band.top() * ratio))),
                                    QPoint(static_cast<int>(std::ceil(band.right() * ratio)) - 1,
                                           static_cast<int>(std::ceil(band.bottom() * ratio)) - 1));
+        fillBackdrop(on, band);
         drawPicturePart(on, resting, {}, cutOfResting, pixels);
         for (size_t i = 0; i < cuts.ground.size(); ++i) {
             if (groundReach[i].intersects(band))
                 paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::shadow, band);
         }
+        QRegion laid;
         for (size_t i = 0; i < cuts.ground.size(); ++i) {
-            if (groundReach[i].intersects(band))
-                paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::body, band);
+            if (!groundReach[i].intersects(band)) continue;
+            // Laid with the body at full opacity only: the copy below takes the painter's.
+            NestedOver over{&nested, on.opacity() == 1 ? laidOver[i] : QRegion()};
+            paintTiles(on, cuts.ground[i], cuts.ground[i] + 1, false, TilePart::body, band, &over);
+            if (over.laid) laid += over.pixels;
         }
-        if (!cuts.ground.empty()) drawPicturePart(on, nested, groundCuts, nestedCuts, pixels);
+        if (!cuts.ground.empty()) drawPicturePart(on, nested, groundCuts, nestedCuts, pixels, laid);
         // The live nested tiles over what encloses them.
         for (const LiveNested& live : liveNested) {
             if (!live.reach.intersects(band)) continue;
@@ -1087,7 +1160,7 @@ QTransform TreemapView::tileTransform(const MapTile& tile, const QRectF& rect, b
 }
 
 void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                            bool rest, TilePart part, const QRectF& area) const {
+                            bool rest, TilePart part, const QRectF& area, NestedOver* nested) const {
     const DiskNode& node = *tile.node;
     const std::string id = tile.id();
     const TileState* state = rest ? nullptr : tileState(id);
@@ -1148,7 +1221,8 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     LeaningTile::Look lean;
     lean.rect = rect;
     lean.cornerRadius = tileLook.cornerRadius;
-    lean.lean = transform;
+    // Upright, the painter is moved and scaled with the tile already.
+    lean.lean = leaning ? transform : QTransform();
     // Fills `brush` (laid out flat, leaning with the tile around `anchor`) over the tile's shape.
     // `reach`, when not empty, bounds where the brush is other than clear (flat).
     const auto fillBody = [&](QBrush brush, const QPointF& anchor, const QRectF& reach = {}) {
@@ -1168,7 +1242,12 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         washes.push_back(Painting::withOpacity(spotlight, tileLook.spotlightWashOpacity));
     // A leaning tile takes them into the body's gradient, one fill for three: a wash laid over a
     // gradient is the gradient of its stops washed.
-    const bool washedBody = leaning && !tileLook.safeMarked;
+    // So does a live one large enough to lean, upright (as it starts to lean, or has settled),
+    // where the painter lets it be written a pixel at a time: the whole tile in one pass, as in
+    // the frames around it.
+    const bool washedBody =
+        !tileLook.safeMarked &&
+        (leaning || (state && tileLook.hasPointerHighlight && LeaningTile::rasterizes(painter)));
     lean.from = Painting::withOpacity(fill, tileLook.bodyOpacityFrom);
     lean.to = Painting::withOpacity(fill, tileLook.bodyOpacityTo);
     if (washedBody) {
@@ -1194,7 +1273,31 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
             lean.inner = {1, 1, innerEdge};
             lean.outer = {0, tileLook.outerEdge.width, outerEdge};
         }
-        LeaningTile::draw(painter, lean, area, ratio);
+        // The nested tiles over the body as it is written, but where the tile's texts go
+        // over them (they come later): its header's and its size's rows.
+        LeaningTile::Overlay overlay;
+        if (nested && nested->picture && !nested->pixels.isEmpty() && plainEdges) {
+            const double pictureRatio = nested->picture->devicePixelRatio();
+            const QFontMetricsF name(ViewFonts::font(tileLook.namePointSize, QFont::DemiBold));
+            const QFontMetricsF badge(ViewFonts::font(11, QFont::Medium));
+            const double header = 9 + std::max(name.height(), badge.height()) + 6;
+            overlay.picture = nested->picture;
+            overlay.pixels = nested->pixels;
+            const auto spare = [&](const QRectF& flat) {
+                overlay.pixels -= picturePixels(transform.mapRect(flat), pictureRatio);
+            };
+            if (tileLook.showsName || tileLook.size == MapTileSize::badge)
+                spare(QRectF(rect.left(), rect.top(), rect.width(), header));
+            if (tileLook.size == MapTileSize::large) {
+                const QFontMetricsF size(
+                    ViewFonts::font(tileLook.largeSizePointSize, QFont::Bold, FontDesign::rounded));
+                const double height = size.height() + 10 + 6;
+                spare(QRectF(rect.left(), rect.bottom() - height, rect.width(), height));
+            }
+            nested->pixels = overlay.pixels;
+        }
+        const bool laid = LeaningTile::draw(painter, lean, area, ratio, overlay.picture ? &overlay : nullptr);
+        if (nested) nested->laid = laid && overlay.picture;
     } else {
         if (leaning) {
             painter.save();

@@ -32,6 +32,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +48,9 @@ class TreemapView : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
     explicit TreemapView(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    // The one colour the host paints beneath the view (resolved at every paint, so it follows
+    // the appearance); none when what lies beneath is more than that.
+    void setBackdrop(std::function<QColor()> colour);
     ~TreemapView() override;
 
     void setInputs(const TreemapInputs& inputs);
@@ -161,19 +165,36 @@ private:
     bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
+    // What lies beneath the view, when it is known to be one colour: its palette's window colour
+    // in a window of its own, or what its host says. The view then fills it itself, band by band
+    // (on the pool, with the rest of a frame), rather than the window thread filling all of it
+    // first; otherwise it shows what is painted beneath it.
+    void updateBackdrop();
+    std::optional<QColor> backdrop() const;
+    void fillBackdrop(QPainter& painter, const QRectF& area) const;
     // What of a tile to draw: all of it, its shadow alone, or all but its shadow.
     enum class TilePart { whole, shadow, body };
+    // The nested tiles' picture, to be laid over a live top-level tile's body as the body's
+    // pixels are written, rather than over the whole area in a pass of its own afterwards:
+    // `pixels` (the picture's) where it may be, less what the tile draws later (its texts, its
+    // explore button); `laid` says whether it was.
+    struct NestedOver {
+        const QImage* picture = nullptr;
+        QRegion pixels;
+        bool laid = false;
+    };
     // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures). `area`,
     // when not empty, bounds what the painter shows (a band of a picture): a leaning tile then
     // spares what lies outside it.
     void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {}) const;
+                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {},
+                   NestedOver* over = nullptr) const;
     // How a tile drawn in `rect` leans and shrinks now (pressed, tilted); `opacity`, when given,
     // is multiplied by the press's fade.
     QTransform tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const;
     // Every tile (with its explore button) from `first` up to, not including, `last`.
     void paintTiles(QPainter& painter, size_t first, size_t last, bool rest,
-                    TilePart part = TilePart::whole, const QRectF& area = {}) const;
+                    TilePart part = TilePart::whole, const QRectF& area = {}, NestedOver* over = nullptr) const;
     // Whether a tile looks other than at rest now: hovered, fading its hover, tilted or pressed.
     bool isLive(const MapTile& tile) const;
     // The index after the last tile nested (at any depth) in tile `index`.
@@ -249,6 +270,9 @@ private:
     std::optional<double> frameTime_;
     // The lifted shadows of the live tiles, drawn once per shape.
     mutable MapPainting::SoftShadowPictures liftedShadows_;
+    std::function<QColor()> hostBackdrop_;
+    // The backdrop of the frame being painted, resolved on the window thread for its bands.
+    std::optional<QColor> frameBackdrop_;
 
     AnimationDriver* driver_ = nullptr;
     ScanOrbitIndicator* indicator_ = nullptr;
