@@ -14,7 +14,10 @@
 //   rows that changed (goal: every frame <= 4 ms, <= 8 ms at twice the density; each pointer move
 //   <= 2 ms). Shadows are cleared from the caches at the start of each run, as on a first hover.
 //   A frame repaints the part of the ring the view reports changed, as the window does; frame_cpu
-//   is the whole process's CPU per frame, the pool's threads with the window's.
+//   is the whole process's CPU per frame, the pool's threads with the window's; frame_thread_cpu
+//   the window's thread's alone; frame_wait_max the most a frame's wall time exceeded its
+//   thread's CPU (waiting for the pool's threads, or preempted): a slow frame with a large wait
+//   is the machine's load, one without it a cost of the frame's own.
 // The figures at twice the density come from a second run of this program on a screen of that
 // density (QT_SCALE_FACTOR=2), which it starts itself: a widget of the usual density rendered into
 // an image of twice it would draw its cached pictures at the usual density and scale them up.
@@ -240,8 +243,22 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
     };
+    const auto threadCpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
     double cpu = 0;
+    double windowCpu = 0;
+    double waitMax = 0;
     int counted = 0;
+    const auto timeFrame = [&](const QRegion& rows) {
+        const double before = threadCpu();
+        const double wall = frames.time([&] { paintFrame(rows); });
+        const double own = threadCpu() - before;
+        windowCpu += own;
+        waitMax = std::max(waitMax, wall - own);
+    };
     for (auto _ : state) {
         const double cpuBefore = processCpu();
         const size_t framesBefore = frames.count();
@@ -256,12 +273,12 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
                 rows = rowRegion(before) + rowRegion(card.view.hover().hoveredID());
                 lastHovered = before;
             }
-            frames.time([&] { paintFrame(rows); });
+            timeFrame(rows);
             card.timeline.advance(1.0 / 60);
         }
         moves.time([&] { card.view.ringPointerGone(); });
         for (int i = 0; i < 30; ++i) {
-            frames.time([&] { paintFrame(rows); });
+            timeFrame(rows);
             card.timeline.advance(1.0 / 60);
         }
         cpu += processCpu() - cpuBefore;
@@ -272,6 +289,8 @@ void BM_OrbitRingHoverFrames(benchmark::State& state) {
     }
     frames.report(state, "frame");
     state.counters["frame_cpu"] = counted > 0 ? cpu / counted : 0;
+    state.counters["frame_thread_cpu"] = counted > 0 ? windowCpu / counted : 0;
+    state.counters["frame_wait_max"] = waitMax;
     moves.report(state, "pointer");
     state.SetLabel(goalLabel(ratio > 1 ? "every frame <= 8 ms, pointer move <= 2 ms" : "every frame <= 4 ms, pointer move <= 2 ms", ratio));
 }
