@@ -281,11 +281,10 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
         // after it; the window's refresh for the map (cards, sidebar, notice) waits until they
         // stand, so that no frame draws both. The wait's timeout still bounds it.
         if (mapFrameSettles_ && treemapMoving()) {
-            mapFrameSettles_ = false;
-            mapFrameTimeout_->start(kMapSettleTimeoutMs);
+            if (!mapFrameSettling_) mapFrameTimeout_->start(kMapSettleTimeoutMs);
+            mapFrameSettling_ = true;
             return;
         }
-        if (mapFrameSettling()) return;
         endMapFrameWait();
     });
 
@@ -346,15 +345,11 @@ bool MainWindowView::treemapMoving() const {
     return map && map->isVisible() && map->isAnimating();
 }
 
-bool MainWindowView::mapFrameSettling() const {
-    // Once the settle began, each frame of the gliding tiles asks again; the last one ends it.
-    return mapFrameTimeout_->interval() == kMapSettleTimeoutMs && mapFrameTimeout_->isActive() && treemapMoving();
-}
-
 void MainWindowView::endMapFrameWait() {
     if (!mapFrameWait_) return;
     mapFrameWait_ = false;
     mapFrameSettles_ = false;
+    mapFrameSettling_ = false;
     mapFrameTimeout_->setInterval(kMapFrameTimeoutMs);
     mapFrameTimeout_->stop();
     mapFrameStep_->stop();

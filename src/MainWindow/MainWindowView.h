@@ -115,7 +115,6 @@ private:
     void awaitMapFrameIfNewMap();
     void endMapFrameWait();
     bool treemapMoving() const;
-    bool mapFrameSettling() const;
     void applyExplorerRowHeight();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
@@ -145,7 +144,10 @@ private:
     const ScanSnapshot* shownSnapshot_ = nullptr;
     const DiskNode* shownPreview_ = nullptr;
     bool refreshedSinceWait_ = true;
-    bool mapFrameSettles_ = false;  // a finished map's wait goes on while its tiles glide
+    // A finished map's wait goes on while its tiles glide into place; each frame of the glide
+    // asks again, and the first frame after it (or the timeout) ends the wait.
+    bool mapFrameSettles_ = false;
+    bool mapFrameSettling_ = false;
     bool wasScanning_ = false;
     bool mapFrameWait_ = false;
     QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
