@@ -329,7 +329,17 @@ void MainWindowView::awaitMapFrameIfNewMap() {
     const bool newPreview = preview && preview != shownPreview_ && (firstPreview || refreshedSinceWait_);
     shownPreview_ = preview;
     // Hidden, nothing is painted, so nothing waits.
-    if ((!newSnapshot && !newPreview) || mapFrameWait_ || !isVisible()) return;
+    if ((!newSnapshot && !newPreview) || !isVisible()) return;
+    if (mapFrameWait_) {
+        // A finished map that comes while a partial tree's frame is awaited takes over the wait:
+        // it is the next frame, not the one awaited, that must be drawn alone.
+        if (!newSnapshot) return;
+        mapFrameStep_->stop();
+        mapFrameSettles_ = true;
+        mapFrameSettling_ = false;
+        mapFrameTimeout_->start(kMapFrameTimeoutMs);
+        return;
+    }
     mapFrameWait_ = true;
     mapFrameSettles_ = newSnapshot;
     refreshedSinceWait_ = false;
