@@ -69,6 +69,9 @@ constexpr int kGapBannerHeight = 34;
 constexpr int kNoticeBannerHeight = 30;
 // How far below the window's top edge the completion notice floats.
 constexpr int kCompletionNoticeTop = 63;
+// How long a new map's frame is waited for, and then its tiles' glide into place.
+constexpr int kMapFrameTimeoutMs = 150;
+constexpr int kMapSettleTimeoutMs = 450;
 constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
 constexpr const char* kScriptPreviewSheet = "scriptPreview";
 
@@ -266,14 +269,24 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
 
     mapFrameTimeout_ = new QTimer(this);
     mapFrameTimeout_->setSingleShot(true);
-    mapFrameTimeout_->setInterval(150);
+    mapFrameTimeout_->setInterval(kMapFrameTimeoutMs);
     connect(mapFrameTimeout_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
     // A step is taken by a timer, not a queued call: timers that came due during the long frame
     // (and the input waiting) are served first, where a queued call would run before them.
     mapFrameStep_ = new QTimer(this);
     mapFrameStep_->setSingleShot(true);
     mapFrameStep_->setInterval(0);
-    connect(mapFrameStep_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
+    connect(mapFrameStep_, &QTimer::timeout, this, [this] {
+        // A finished map's tiles glide from the last partial tree into place over the frames
+        // after it; the window's refresh for the map (cards, sidebar, notice) waits until they
+        // stand, so that no frame draws both. The wait's timeout still bounds it.
+        if (mapFrameSettles_ && treemapMoving()) {
+            if (!mapFrameSettling_) mapFrameTimeout_->start(kMapSettleTimeoutMs);
+            mapFrameSettling_ = true;
+            return;
+        }
+        endMapFrameWait();
+    });
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
@@ -308,14 +321,28 @@ void MainWindowView::awaitMapFrameIfNewMap() {
     const ScanSnapshot* snapshot = model_.map().snapshot.get();
     const bool newSnapshot = snapshot && snapshot != shownSnapshot_;
     shownSnapshot_ = snapshot;
-    // A scan's first partial tree is the window's first paint with tiles in it, as costly as a
-    // finished map's; the partial trees after it change only what the map already shows.
-    const bool previewShown = model_.scanActivity().scanPreview.root != nullptr;
-    const bool firstPreview = previewShown && !previewShown_;
-    previewShown_ = previewShown;
+    // Every partial tree of a scan repaints the whole map. The first is the window's first paint
+    // with tiles in it; a later one waits only when the window refreshed since the last wait, so
+    // the cards, the top bar and the sidebar still follow the scan at least every other frame.
+    const DiskNode* preview = model_.scanActivity().scanPreview.root.get();
+    const bool firstPreview = preview && !shownPreview_;
+    const bool newPreview = preview && preview != shownPreview_ && (firstPreview || refreshedSinceWait_);
+    shownPreview_ = preview;
     // Hidden, nothing is painted, so nothing waits.
-    if ((!newSnapshot && !firstPreview) || mapFrameWait_ || !isVisible()) return;
+    if ((!newSnapshot && !newPreview) || !isVisible()) return;
+    if (mapFrameWait_) {
+        // A finished map that comes while a partial tree's frame is awaited takes over the wait:
+        // it is the next frame, not the one awaited, that must be drawn alone.
+        if (!newSnapshot) return;
+        mapFrameStep_->stop();
+        mapFrameSettles_ = true;
+        mapFrameSettling_ = false;
+        mapFrameTimeout_->start(kMapFrameTimeoutMs);
+        return;
+    }
     mapFrameWait_ = true;
+    mapFrameSettles_ = newSnapshot;
+    refreshedSinceWait_ = false;
     refresh_.hold(true);
     sidebarBinding_->holdRefresh(true);
     mapFrameWindow_ = window();
@@ -323,9 +350,17 @@ void MainWindowView::awaitMapFrameIfNewMap() {
     mapFrameTimeout_->start();
 }
 
+bool MainWindowView::treemapMoving() const {
+    const TreemapView* map = treemap();
+    return map && map->isVisible() && map->isAnimating();
+}
+
 void MainWindowView::endMapFrameWait() {
     if (!mapFrameWait_) return;
     mapFrameWait_ = false;
+    mapFrameSettles_ = false;
+    mapFrameSettling_ = false;
+    mapFrameTimeout_->setInterval(kMapFrameTimeoutMs);
     mapFrameTimeout_->stop();
     mapFrameStep_->stop();
     if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);
@@ -336,6 +371,7 @@ void MainWindowView::endMapFrameWait() {
 }
 
 void MainWindowView::refresh() {
+    refreshedSinceWait_ = true;
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();

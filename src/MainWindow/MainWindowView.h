@@ -44,6 +44,7 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QTimer;
+struct DiskNode;
 struct ScanSnapshot;
 class QToolButton;
 class SheetHost;
@@ -113,6 +114,7 @@ private:
     void prepareTreemapFonts();
     void awaitMapFrameIfNewMap();
     void endMapFrameWait();
+    bool treemapMoving() const;
     void applyExplorerRowHeight();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
@@ -135,12 +137,17 @@ private:
     // quarter of the size (the washes are soft) and drawn scaled up.
     QImage background_;
     Appearance backgroundAppearance_ = Appearance::light;
-    // A new map (a finished scan's, or the first partial tree of a scan) is shown first on its
-    // own: the window's and the sidebar's refreshes for it wait until after the frame that draws
-    // it, so that one frame does not draw them all while the map is costly to draw. The pointer
-    // only tells one snapshot from the next; it is never read.
+    // A new map (a finished scan's, or a partial tree of a scan) is shown first on its own: the
+    // window's and the sidebar's refreshes for it wait until after the frame that draws it, so
+    // that one frame does not draw them all while the map is costly to draw. The pointers only
+    // tell one tree from the next; they are never read.
     const ScanSnapshot* shownSnapshot_ = nullptr;
-    bool previewShown_ = false;
+    const DiskNode* shownPreview_ = nullptr;
+    bool refreshedSinceWait_ = true;
+    // A finished map's wait goes on while its tiles glide into place; each frame of the glide
+    // asks again, and the first frame after it (or the timeout) ends the wait.
+    bool mapFrameSettles_ = false;
+    bool mapFrameSettling_ = false;
     bool wasScanning_ = false;
     bool mapFrameWait_ = false;
     QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame

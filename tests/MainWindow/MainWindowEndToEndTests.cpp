@@ -718,9 +718,9 @@ TEST(MainWindowEndToEnd, OnlyFileDragsStartADrop) {
     }
 }
 
-// A scan's first partial tree is drawn in a frame of its own, as a finished map is: the window's
-// own refresh for it waits until the frame that paints the treemap is done, and then comes.
-TEST(MainWindowEndToEnd, AScansFirstPartialTreeIsPaintedInAFrameOfItsOwn) {
+// A scan's partial trees are drawn in frames of their own, as a finished map is: the window's
+// own refresh for each waits until the frame that paints the treemap is done, and then comes.
+TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
     TempDir home;
     useAsHome(home);
     TempDir fixture;
@@ -732,18 +732,26 @@ TEST(MainWindowEndToEnd, AScansFirstPartialTreeIsPaintedInAFrameOfItsOwn) {
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     TavrikApp::Environment environment = launchedOn(home.path(), settings);
     environment.arguments = {"Tavrik"};
-    // The scan reports its whole tree as a partial one, then holds until the test lets it end.
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    environment.makeModel = [release] {
+    // The scan reports its whole tree as a partial one, then a second partial tree (a copy of
+    // it) when the test lets it, then holds until the test lets it end.
+    auto step = std::make_shared<std::atomic<int>>(0);
+    environment.makeModel = [step] {
         DiskMapModelServices services = DiskMapModelServices::standard();
         services.arguments = {"Tavrik"};
-        services.scan = [realScan = services.scan, release](const std::string& folder,
-                                                             const ScanCancellation& cancellation,
-                                                             const DiskScanner::ProgressCallback& progress,
-                                                             const DiskScanner::PartialCallback& partial) {
+        services.scan = [realScan = services.scan, step](const std::string& folder,
+                                                          const ScanCancellation& cancellation,
+                                                          const DiskScanner::ProgressCallback& progress,
+                                                          const DiskScanner::PartialCallback& partial) {
             auto outcome = realScan(folder, cancellation, progress, {});
+            const auto holdUntil = [&](int wanted) {
+                while (*step < wanted && !cancellation.isCancelled())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            };
             if (outcome) partial(outcome->snapshot.root, outcome->snapshot.volume, {});
-            while (!*release && !cancellation.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            holdUntil(1);
+            if (outcome)
+                partial(std::make_shared<const DiskNode>(*outcome->snapshot.root), outcome->snapshot.volume, {});
+            holdUntil(2);
             return outcome;
         };
         return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
@@ -756,12 +764,13 @@ TEST(MainWindowEndToEnd, AScansFirstPartialTreeIsPaintedInAFrameOfItsOwn) {
     ASSERT_EQ(app.mainWindowState()->layoutMode(), MainWindowRules::LayoutMode::treemap);
     QTest::qWait(50);
 
-    // What the window did at the step that brought the partial tree, and at the first paint of
+    // What the window did at the step that brought a partial tree, and at the first paint of
     // the treemap after it.
     struct Moment {
         bool waiting = false;
         int refreshes = 0;
     };
+    const DiskNode* shownPreview = nullptr;
     std::optional<Moment> atPreview, atPaint;
     struct PaintWatch : QObject {
         std::function<void()> painted;
@@ -775,20 +784,28 @@ TEST(MainWindowEndToEnd, AScansFirstPartialTreeIsPaintedInAFrameOfItsOwn) {
     };
     view->treemap()->installEventFilter(&watch);
     QObject::connect(&model, &DiskMapModel::stateChanged, view, [&] {
-        if (!atPreview && model.scanActivity().scanPreview.root)
+        const DiskNode* preview = model.scanActivity().scanPreview.root.get();
+        if (preview && preview != shownPreview) {
+            shownPreview = preview;
             atPreview = Moment{view->isWaitingForMapFrame(), view->refreshCount()};
+        }
     });
     model.scan(fixture.path());
-    ASSERT_TRUE(waitFor([&] { return atPaint && !view->isWaitingForMapFrame(); }));
-    EXPECT_TRUE(atPreview->waiting);
-    // The preview was painted, not skipped, before the window refreshed for it, which it did
-    // after that frame. (On a machine too busy to draw the frame in time the wait ends by its
-    // timeout, and the window refreshes first.)
-    if (atPaint->waiting) {
-        EXPECT_EQ(atPaint->refreshes, atPreview->refreshes);
+    for (int partial = 1; partial <= 2; ++partial) {
+        SCOPED_TRACE(partial);
+        ASSERT_TRUE(waitFor([&] { return atPaint && !view->isWaitingForMapFrame(); }));
+        EXPECT_TRUE(atPreview->waiting);
+        // The preview was painted, not skipped, before the window refreshed for it, which it did
+        // after that frame. (On a machine too busy to draw the frame in time the wait ends by its
+        // timeout, and the window refreshes first.)
+        if (atPaint->waiting) {
+            EXPECT_EQ(atPaint->refreshes, atPreview->refreshes);
+        }
+        EXPECT_TRUE(waitFor([&] { return view->refreshCount() > atPreview->refreshes; }));
+        EXPECT_EQ(view->treemap()->inputs().root, model.scanActivity().scanPreview.root);
+        atPreview.reset();
+        atPaint.reset();
+        *step = partial;
     }
-    EXPECT_TRUE(waitFor([&] { return view->refreshCount() > atPreview->refreshes; }));
-    EXPECT_EQ(view->treemap()->inputs().root, model.scanActivity().scanPreview.root);
-    *release = true;
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
 }

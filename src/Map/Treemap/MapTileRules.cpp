@@ -1,6 +1,7 @@
 #include "Map/Treemap/MapTileRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Map/MapTexts.h"
 
@@ -93,7 +94,9 @@ MapTileLook look(const MapTile& tile, const MapEmphasis& emphasis, const QString
     }
     look.namePointSize = tile.level == 0 ? 13 : 12;
     look.inkOpacity = look.dimmed ? 0.6 : 1.0;
-    look.largeSizePointSize = std::min(std::max(w / 6, 14.0), 30.0);
+    // Held to half points: each size is a font of its own on every painting thread, and a scan's
+    // partial trees would otherwise ask for new ones on every step.
+    look.largeSizePointSize = std::round(std::clamp(w / 6, 14.0, 30.0) * 2) / 2;
     look.badgeRightPadding = look.canExplore ? 39 : 10;
     look.sizeText = MapTexts::size(node.bytes, false);
 
