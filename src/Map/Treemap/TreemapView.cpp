@@ -1107,6 +1107,19 @@ void TreemapView::paintResting(QPainter& painter) {
         ensureRestingPictures(ratio);
         paintBand(painter, QRectF(rect()), resting_, nested_);
     } else {
+        // The live top-level tiles' kept shadows, drawn here before the bands start if they are
+        // not kept yet (their copies into a pixel of nothing cost next to nothing): a band's
+        // thread would otherwise draw one in the middle of the frame, and every other band
+        // meeting it draw it again.
+        {
+            QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter ahead(&none);
+            ahead.setTransform(onDevice);
+            for (const size_t index : cuts.ground) {
+                if (tileState(pass_.tiles[index].id()))
+                    paintTiles(ahead, index, index + 1, false, TilePart::shadow, QRectF(rect()));
+            }
+        }
         const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
         const auto [area, within] = PoolPainting::writableArea(painter, *image, QRectF(rect()));
         // Resting pictures drawn anew for a paint of all of the view, row for row over the
@@ -1126,11 +1139,16 @@ void TreemapView::paintResting(QPainter& painter) {
                                         });
             });
         } else {
+            // However its rows are split, a frame comes out the same (its pictures are copied one
+            // to one on whole device pixels): this thread takes bands too, never waiting for one
+            // no pool thread has begun.
             ensureRestingPictures(ratio);
-            PoolPainting::paintOverInBands(*image, area, onDevice, within,
-                                           [&](const std::vector<QPainter*>& painters, const QRectF& band) {
-                                               paintBand(*painters[0], band, resting_, nested_);
-                                           });
+            PoolPainting::paintOverInBands(
+                *image, area, onDevice, within,
+                [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                    paintBand(*painters[0], band, resting_, nested_);
+                },
+                true);
         }
     }
 }
