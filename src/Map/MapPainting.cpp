@@ -2,6 +2,7 @@
 
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PoolPainting.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QFontMetricsF>
@@ -250,14 +251,16 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
         const int cutY = qRound((rect.height() - small.height()) * ratio);
         QImage drawn(pixels.width() - cutX, pixels.height() - cutY, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
-        {
+        // On a pool thread, whose painter fills inline: from the window thread each of its fills
+        // would be handed to the pool in pieces and waited for.
+        PoolPainting::paintAndWait([&] {
             QPainter p(&drawn);
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(phaseX / 64.0, phaseY / 64.0);
             p.scale(ratio, ratio);
             p.translate(-bounds.topLeft());
             paintSoftShadow(p, small, cornerRadius, colour, radius, offset);
-        }
+        });
         // The column and the row repeated: the middle ones of the short shape's straight sides.
         const QPointF middle = (small.center() + offset - bounds.topLeft()) * ratio +
                                QPointF(phaseX / 64.0, phaseY / 64.0);
@@ -301,6 +304,7 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
             }
             picture.rim.push_back(std::move(piece));
         }
+        drawn_.fetch_add(1);
         const QMutexLocker lock(&mutex_);
         shadow = kept();
         if (!shadow) {
