@@ -304,7 +304,6 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
             }
             picture.rim.push_back(std::move(piece));
         }
-        drawn_.fetch_add(1);
         const QMutexLocker lock(&mutex_);
         shadow = kept();
         if (!shadow) {

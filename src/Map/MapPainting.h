@@ -14,7 +14,6 @@
 #include <QRectF>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,8 +59,6 @@ class SoftShadowPictures {
 public:
     void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius,
                const QPointF& offset = {});
-    // How many pictures have been drawn so far: a caller tells by it whether a paint drew one.
-    int drawnCount() const { return drawn_.load(); }
 
 private:
     // A shadow's rim in pieces, each a picture of its own and where it lies, in device pixels
@@ -76,7 +73,6 @@ private:
     };
     QMutex mutex_;
     std::vector<std::shared_ptr<const Picture>> pictures_;
-    std::atomic<int> drawn_{0};
 };
 
 // The rounded rectangle filled with `brush` (only the band of `width` just inside its edge when

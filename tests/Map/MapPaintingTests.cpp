@@ -89,7 +89,6 @@ TEST(MapPainting, AKeptShadowMissedByEveryBandAtOnceMatchesOneDrawnAlone) {
             true);
         banded.setDevicePixelRatio(ratio);
         EXPECT_EQ(largestDifference(alone, banded), 0);
-        EXPECT_GE(kept.drawnCount(), 1);
     }
 }
 

@@ -1111,7 +1111,6 @@ void TreemapView::paintResting(QPainter& painter) {
         // not kept yet (their copies into a pixel of nothing cost next to nothing): a band's
         // thread would otherwise draw one in the middle of the frame, and every other band
         // meeting it draw it again.
-        const int keptBefore = liftedShadows_.drawnCount();
         {
             QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
             QPainter ahead(&none);
@@ -1121,10 +1120,6 @@ void TreemapView::paintResting(QPainter& painter) {
                     paintTiles(ahead, index, index + 1, false, TilePart::shadow, QRectF(rect()));
             }
         }
-        // The frame a tile lifts in brings every thread drawing it things to load on first use
-        // (its shadow just drawn, the lean's texts): this thread then waits rather than take
-        // bands, and does not hold the frame up with its own first uses.
-        const bool firstLift = liftedShadows_.drawnCount() != keptBefore;
         const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
         const auto [area, within] = PoolPainting::writableArea(painter, *image, QRectF(rect()));
         // Resting pictures drawn anew for a paint of all of the view, row for row over the
@@ -1144,16 +1139,15 @@ void TreemapView::paintResting(QPainter& painter) {
                                         });
             });
         } else {
-            // However its rows are split, a frame comes out the same (its pictures are copied one
-            // to one on whole device pixels): this thread takes bands too, never waiting for one
-            // no pool thread has begun.
+            // A frame comes out the same however its rows are split, but this thread is left out
+            // of the bands: in strips of a few rows every live nested tile a strip meets is drawn
+            // whole again and the leaning tile set up again, which cost these frames more than
+            // the bands' hand-over does.
             ensureRestingPictures(ratio);
-            PoolPainting::paintOverInBands(
-                *image, area, onDevice, within,
-                [&](const std::vector<QPainter*>& painters, const QRectF& band) {
-                    paintBand(*painters[0], band, resting_, nested_);
-                },
-                !firstLift);
+            PoolPainting::paintOverInBands(*image, area, onDevice, within,
+                                           [&](const std::vector<QPainter*>& painters, const QRectF& band) {
+                                               paintBand(*painters[0], band, resting_, nested_);
+                                           });
         }
     }
 }
