@@ -1140,9 +1140,9 @@ void TreemapView::paintResting(QPainter& painter) {
             });
         } else {
             // A frame comes out the same however its rows are split, but this thread is left out
-            // of the bands: in strips of a few rows every live nested tile a strip meets is drawn
-            // whole again and the leaning tile set up again, which cost these frames more than
-            // the bands' hand-over does.
+            // of the bands: taking them in strips of a few rows (each drawing whole again every
+            // live nested tile it meets, and setting the leaning tile up again) made these frames
+            // no faster, on a busy machine or an idle one.
             ensureRestingPictures(ratio);
             PoolPainting::paintOverInBands(*image, area, onDevice, within,
                                            [&](const std::vector<QPainter*>& painters, const QRectF& band) {
