@@ -2,6 +2,7 @@
 
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PoolPainting.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QFontMetricsF>
@@ -206,10 +207,21 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                         QLatin1Char('|') + number(radius) + QLatin1Char('|') + number(offset.x()) +
                         QLatin1Char(',') + number(offset.y()) + QLatin1Char('|') + number(ratio) +
                         QLatin1Char('|') + QString::number(phaseX) + QLatin1Char(',') + QString::number(phaseY);
-    QMutexLocker lock(&mutex_);
-    auto found = std::find_if(pictures_.begin(), pictures_.end(),
-                              [&](const std::shared_ptr<const Picture>& p) { return p->key == key; });
-    if (found == pictures_.end()) {
+    // The kept picture of this key, the lock held.
+    const auto kept = [&]() -> std::shared_ptr<const Picture> {
+        const auto found = std::find_if(pictures_.begin(), pictures_.end(),
+                                        [&](const std::shared_ptr<const Picture>& p) { return p->key == key; });
+        return found == pictures_.end() ? nullptr : *found;
+    };
+    std::shared_ptr<const Picture> shadow;
+    {
+        const QMutexLocker lock(&mutex_);
+        shadow = kept();
+    }
+    // Drawn with no lock held: its painter may hand its fills to the pool, whose threads may be
+    // drawing bands that wait here for this very picture. Two threads missing it at once each
+    // draw it, and the first one kept serves.
+    if (!shadow) {
         Picture picture;
         picture.key = key;
         const QSize pixels(static_cast<int>(std::ceil(onDevice.width() + phaseX / 64.0)) + 1,
@@ -239,14 +251,16 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
         const int cutY = qRound((rect.height() - small.height()) * ratio);
         QImage drawn(pixels.width() - cutX, pixels.height() - cutY, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
-        {
+        // On a pool thread, whose painter fills inline: from the window thread each of its fills
+        // would be handed to the pool in pieces and waited for.
+        PoolPainting::paintAndWait([&] {
             QPainter p(&drawn);
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(phaseX / 64.0, phaseY / 64.0);
             p.scale(ratio, ratio);
             p.translate(-bounds.topLeft());
             paintSoftShadow(p, small, cornerRadius, colour, radius, offset);
-        }
+        });
         // The column and the row repeated: the middle ones of the short shape's straight sides.
         const QPointF middle = (small.center() + offset - bounds.topLeft()) * ratio +
                                QPointF(phaseX / 64.0, phaseY / 64.0);
@@ -290,13 +304,15 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
             }
             picture.rim.push_back(std::move(piece));
         }
-        // A handful of shapes live at once (a tile lifting, another settling).
-        if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
-        pictures_.push_back(std::make_shared<const Picture>(std::move(picture)));
-        found = pictures_.end() - 1;
+        const QMutexLocker lock(&mutex_);
+        shadow = kept();
+        if (!shadow) {
+            // A handful of shapes live at once (a tile lifting, another settling).
+            if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
+            shadow = std::make_shared<const Picture>(std::move(picture));
+            pictures_.push_back(shadow);
+        }
     }
-    const std::shared_ptr<const Picture> shadow = *found;
-    lock.unlock();
     const QTransform back = device.inverted();
     // One to one in device pixels, wherever the painter's own transform has put the shape.
     for (const Piece& piece : shadow->rim)

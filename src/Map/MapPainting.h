@@ -52,8 +52,9 @@ QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QR
 // where it falls within a device pixel), colour, radius, offset and density, and then copied in
 // place with the painter's opacity, along its rim only (the shape's inside is clear of it). The
 // last few pictures are kept. Under a transform other than a scale and a move it is drawn as
-// paintSoftShadow draws it. Several threads may paint at once (bands of one picture): the first
-// to need a picture draws it while the others wait for it.
+// paintSoftShadow draws it. Several threads may paint at once (bands of one picture); none waits
+// for another's drawing of a picture (a thread missing one draws it itself), so a caller that
+// wants it drawn once paints it before its bands start.
 class SoftShadowPictures {
 public:
     void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius,

@@ -3,6 +3,7 @@
 #include "Map/MapPainting.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PictureDifference.h"
+#include "ViewKit/PoolPainting.h"
 
 #include <QImage>
 #include <QPainter>
@@ -57,6 +58,37 @@ TEST(MapPainting, AKeptShadowLooksAsOneDrawnAndFadesWithThePainter) {
             EXPECT_GT(qAlpha(drawn.pixel(QPoint(int(rect.center().x() * ratio), int((rect.bottom() + 4) * ratio)))),
                       0);
         }
+    }
+}
+
+TEST(MapPainting, AKeptShadowMissedByEveryBandAtOnceMatchesOneDrawnAlone) {
+    // Every band of a frame, on the pool's threads and the calling one, misses the picture at
+    // once: each draws it or takes one another drew, and none waits on another's drawing.
+    const QColor colour(40, 30, 90, 56);
+    const QRectF rect(20.5, 14.25, 601.5, 377.75);
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QSize pixels = QSize(660, 420) * ratio;
+        QImage alone(pixels, QImage::Format_ARGB32_Premultiplied);
+        alone.setDevicePixelRatio(ratio);
+        alone.fill(Qt::transparent);
+        {
+            QPainter painter(&alone);
+            painter.setRenderHint(QPainter::Antialiasing);
+            MapPainting::SoftShadowPictures kept;
+            kept.paint(painter, rect, 9, colour, 7, QPointF(0, 4));
+        }
+        QImage banded(pixels, QImage::Format_ARGB32_Premultiplied);
+        banded.fill(Qt::transparent);
+        MapPainting::SoftShadowPictures kept;
+        PoolPainting::paintOverInBands(
+            banded, banded.rect(), QTransform::fromScale(ratio, ratio), QRegion(),
+            [&](const std::vector<QPainter*>& painters, const QRectF&) {
+                kept.paint(*painters[0], rect, 9, colour, 7, QPointF(0, 4));
+            },
+            true);
+        banded.setDevicePixelRatio(ratio);
+        EXPECT_EQ(largestDifference(alone, banded), 0);
     }
 }
 

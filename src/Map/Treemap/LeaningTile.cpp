@@ -373,36 +373,39 @@ std::array<Side, 4> sidesOf(const QRectF& rect, const QTransform& flatToDevice) 
     return sides;
 }
 
-// A rounded rectangle on the flat tile, for the distance of a point inside it.
+// A rounded rectangle on the flat tile, for the distance of a point inside it. In single
+// precision: a tile's points are a few thousand at most, which it holds to a ten-thousandth,
+// far finer than a level of a pixel's coverage.
 struct Rounded {
-    double centreX = 0, centreY = 0, halfWidth = 0, halfHeight = 0, radius = 0;
+    float centreX = 0, centreY = 0, halfWidth = 0, halfHeight = 0, radius = 0;
 
     explicit Rounded(const QRectF& rect = {}, double cornerRadius = 0)
-        : centreX(rect.center().x()),
-          centreY(rect.center().y()),
-          halfWidth(std::max(0.0, rect.width() / 2)),
-          halfHeight(std::max(0.0, rect.height() / 2)),
-          radius(std::clamp(cornerRadius, 0.0, std::min(halfWidth, halfHeight))) {}
+        : centreX(static_cast<float>(rect.center().x())),
+          centreY(static_cast<float>(rect.center().y())),
+          halfWidth(static_cast<float>(std::max(0.0, rect.width() / 2))),
+          halfHeight(static_cast<float>(std::max(0.0, rect.height() / 2))),
+          radius(static_cast<float>(std::clamp(cornerRadius, 0.0, std::max(0.0, std::min(rect.width(), rect.height()) / 2)))) {}
 
     // How far inside the outline (x, y) lies (negative outside), and the outline's outward
     // normal nearest it.
-    double inside(double x, double y, double& nx, double& ny) const {
-        const double dx = x - centreX, dy = y - centreY;
-        const double px = std::abs(dx) - (halfWidth - radius);
-        const double py = std::abs(dy) - (halfHeight - radius);
+    float inside(float x, float y, float& nx, float& ny) const {
+        const float dx = x - centreX, dy = y - centreY;
+        const float px = std::abs(dx) - (halfWidth - radius);
+        const float py = std::abs(dy) - (halfHeight - radius);
         if (px > 0 && py > 0) {
-            const double length = std::sqrt(px * px + py * py);
-            nx = std::copysign(px / length, dx);
-            ny = std::copysign(py / length, dy);
+            const float length = std::sqrt(px * px + py * py);
+            const float inverse = 1 / length;
+            nx = std::copysign(px * inverse, dx);
+            ny = std::copysign(py * inverse, dy);
             return radius - length;
         }
         if (px > py) {
-            nx = std::copysign(1.0, dx);
+            nx = std::copysign(1.f, dx);
             ny = 0;
             return radius - px;
         }
         nx = 0;
-        ny = std::copysign(1.0, dy);
+        ny = std::copysign(1.f, dy);
         return radius - py;
     }
 };
@@ -416,6 +419,8 @@ struct Raster {
     // Device pixels to the flat tile (a perspective), and the gradients' parameters along the
     // device's axes.
     QTransform deviceToFlat;
+    // The same, m11 to m33 row by row, in single precision for the pixels along the edges.
+    std::array<float, 9> toFlat{};
     double tX = 0, tY = 0, tC = 0;
     double glowXX = 0, glowXY = 0, glowXC = 0, glowYX = 0, glowYY = 0, glowYC = 0;
     Colour from, to;
@@ -425,7 +430,7 @@ struct Raster {
     Rounded outline;
     bool hasEdges = false;
     Rounded inner;
-    double innerInset = 0, innerWidth = 0, outerWidth = 0;
+    float innerInset = 0, innerWidth = 0, outerWidth = 0;
     int innerLines = 1, outerLines = 1;
     Colour innerColour, outerColour;
 
@@ -680,60 +685,62 @@ struct Raster {
     // A pixel anywhere: its coverage by the outline and by the edges' bands, from its distances
     // to them on the flat tile taken to device pixels by how the lean stretches them there.
     void shade(QRgb* line, int x, int y) const {
-        const double px = x + 0.5, py = y + 0.5;
-        const QTransform& m = deviceToFlat;
-        const double w = m.m13() * px + m.m23() * py + m.m33();
+        const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        const std::array<float, 9>& m = toFlat;
+        const float w = m[2] * px + m[5] * py + m[8];
         if (w <= 0) return;
-        const double fx = (m.m11() * px + m.m21() * py + m.m31()) / w;
-        const double fy = (m.m12() * px + m.m22() * py + m.m32()) / w;
+        const float perW = 1 / w;
+        const float fx = (m[0] * px + m[3] * py + m[6]) * perW;
+        const float fy = (m[1] * px + m[4] * py + m[7]) * perW;
         // How the flat position moves with the device pixel.
-        const double jxx = (m.m11() - fx * m.m13()) / w, jxy = (m.m21() - fx * m.m23()) / w;
-        const double jyx = (m.m12() - fy * m.m13()) / w, jyy = (m.m22() - fy * m.m23()) / w;
+        const float jxx = (m[0] - fx * m[2]) * perW, jxy = (m[3] - fx * m[5]) * perW;
+        const float jyx = (m[1] - fy * m[2]) * perW, jyy = (m[4] - fy * m[5]) * perW;
         // How far inside a shape the pixel's centre lies in device pixels, how many flat points
         // a device pixel spans across its edge there, and the edge's direction.
         struct Distance {
-            double inside = 0, perPixel = 1;
+            float inside = 0, perPixel = 1;
             EdgeCoverage::Normal normal;
         };
         const auto distance = [&](const Rounded& shape) {
-            double nx = 0, ny = 0;
-            const double d = shape.inside(fx, fy, nx, ny);
-            const double gx = jxx * nx + jyx * ny, gy = jxy * nx + jyy * ny;
-            const double length = std::sqrt(gx * gx + gy * gy);
+            float nx = 0, ny = 0;
+            const float d = shape.inside(fx, fy, nx, ny);
+            const float gx = jxx * nx + jyx * ny, gy = jxy * nx + jyy * ny;
+            const float length = std::sqrt(gx * gx + gy * gy);
             Distance result;
             if (length <= 0) return result;
+            const float inverse = 1 / length;
             result.perPixel = length;
-            result.inside = d / length;
-            result.normal = EdgeCoverage::normalOf(static_cast<float>(gx / length), static_cast<float>(gy / length));
+            result.inside = d * inverse;
+            result.normal = EdgeCoverage::normalOf(gx * inverse, gy * inverse);
             return result;
         };
         const Distance toOutline = distance(outline);
-        const float covered = EdgeCoverage::coverage(static_cast<float>(toOutline.inside), toOutline.normal);
+        const float covered = EdgeCoverage::coverage(toOutline.inside, toOutline.normal);
         if (covered <= 0) return;
         const QRgb d = line[x];
         Colour result{static_cast<float>(qRed(d)), static_cast<float>(qGreen(d)), static_cast<float>(qBlue(d)),
                       static_cast<float>(opaque ? 255 : qAlpha(d))};
         over(result, bodyAt(static_cast<float>(tX * px + tY * py + tC)), covered);
         if (glows) {
-            const float glow = glowAt(static_cast<float>(px), static_cast<float>(py)) * 255;
+            const float glow = glowAt(px, py) * 255;
             over(result, Colour{glow, glow, glow, glow}, covered);
         }
         if (hasEdges) {
             // As the painter draws an edge: a line a device pixel wide after another, inwards.
-            const auto edge = [&](const Distance& to, double width, int lines, const Colour& colour) {
-                const float line = static_cast<float>(width / lines / to.perPixel);
-                float outside = EdgeCoverage::coverage(static_cast<float>(to.inside), to.normal);
+            const auto edge = [&](const Distance& to, float width, int lines, const Colour& colour) {
+                const float line = width / static_cast<float>(lines) / to.perPixel;
+                float outside = EdgeCoverage::coverage(to.inside, to.normal);
                 for (int k = 1; k <= lines && outside > 0; ++k) {
-                    const float inside = EdgeCoverage::coverage(static_cast<float>(to.inside) - line * k, to.normal);
+                    const float inside = EdgeCoverage::coverage(to.inside - line * static_cast<float>(k), to.normal);
                     over(result, colour, outside - inside);
                     outside = inside;
                 }
             };
             // The inner edge's rectangle keeps the outline's corner radius: round a corner its
             // band lies a little further in than along a side.
-            const double flatInside = toOutline.inside * toOutline.perPixel;
-            const double margin = 2 * toOutline.perPixel;
-            if (flatInside > innerInset - margin && flatInside < 1.5 * innerInset + innerWidth + margin)
+            const float flatInside = toOutline.inside * toOutline.perPixel;
+            const float margin = 2 * toOutline.perPixel;
+            if (flatInside > innerInset - margin && flatInside < 1.5f * innerInset + innerWidth + margin)
                 edge(distance(inner), innerWidth, innerLines, innerColour);
             if (flatInside < outerWidth + margin) edge(toOutline, outerWidth, outerLines, outerColour);
         }
@@ -752,6 +759,12 @@ bool rasterize(QPainter& painter, const Look& look, const Overlay* overlay) {
     Raster raster;
     raster.deviceToFlat = flatToDevice.inverted(&invertible);
     if (!invertible || look.rect.isEmpty()) return false;
+    {
+        const QTransform& m = raster.deviceToFlat;
+        raster.toFlat = {static_cast<float>(m.m11()), static_cast<float>(m.m12()), static_cast<float>(m.m13()),
+                         static_cast<float>(m.m21()), static_cast<float>(m.m22()), static_cast<float>(m.m23()),
+                         static_cast<float>(m.m31()), static_cast<float>(m.m32()), static_cast<float>(m.m33())};
+    }
     // The pixels are written where they are, never detached: a painter is active on them.
     raster.bits = const_cast<uchar*>(image->constBits());
     raster.bytesPerLine = image->bytesPerLine();
@@ -809,9 +822,9 @@ bool rasterize(QPainter& painter, const Look& look, const Overlay* overlay) {
     if (look.hasEdges) {
         raster.hasEdges = true;
         raster.inner = Rounded(edgeRect(look, look.inner), look.cornerRadius);
-        raster.innerInset = look.inner.inset;
-        raster.innerWidth = look.inner.width;
-        raster.outerWidth = look.outer.width;
+        raster.innerInset = static_cast<float>(look.inner.inset);
+        raster.innerWidth = static_cast<float>(look.inner.width);
+        raster.outerWidth = static_cast<float>(look.outer.width);
         // Upright, an edge is its band filled at once, as a fill of the band draws it; leaning,
         // hairlines side by side, as paint() draws it in perspective (where two of them share a
         // pixel, it comes out a little lighter).

@@ -1107,6 +1107,19 @@ void TreemapView::paintResting(QPainter& painter) {
         ensureRestingPictures(ratio);
         paintBand(painter, QRectF(rect()), resting_, nested_);
     } else {
+        // The live top-level tiles' kept shadows, drawn here before the bands start if they are
+        // not kept yet (their copies into a pixel of nothing cost next to nothing): a band's
+        // thread would otherwise draw one in the middle of the frame, and every other band
+        // meeting it draw it again.
+        {
+            QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter ahead(&none);
+            ahead.setTransform(onDevice);
+            for (const size_t index : cuts.ground) {
+                if (tileState(pass_.tiles[index].id()))
+                    paintTiles(ahead, index, index + 1, false, TilePart::shadow, QRectF(rect()));
+            }
+        }
         const QRect whole = onDevice.mapRect(QRectF(rect())).toAlignedRect();
         const auto [area, within] = PoolPainting::writableArea(painter, *image, QRectF(rect()));
         // Resting pictures drawn anew for a paint of all of the view, row for row over the
@@ -1126,6 +1139,10 @@ void TreemapView::paintResting(QPainter& painter) {
                                         });
             });
         } else {
+            // A frame comes out the same however its rows are split, but this thread is left out
+            // of the bands: taking them in strips of a few rows (each drawing whole again every
+            // live nested tile it meets, and setting the leaning tile up again) made these frames
+            // no faster, on a busy machine or an idle one.
             ensureRestingPictures(ratio);
             PoolPainting::paintOverInBands(*image, area, onDevice, within,
                                            [&](const std::vector<QPainter*>& painters, const QRectF& band) {
