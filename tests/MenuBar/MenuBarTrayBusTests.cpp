@@ -167,6 +167,12 @@ TEST_F(DISABLED_TrayOnSessionBusChild, ItemRegistersOpensThePanelOnActivateAndLe
         return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(services()));
     };
     environment.tray = MenuBarExtra::systemEnvironment();
+    // Each Activate below comes a second after the last on this clock. With no window manager,
+    // the panel can lose activation on its own just after it opens (focus settling late on a busy
+    // machine); the extra then takes the next Activate within its reopen guard for the click that
+    // closed the panel, which no test click is.
+    int64_t trayClock = 0;
+    environment.tray.clock = [&trayClock] { return trayClock; };
     TavrikApp app(std::move(environment));
     int terminations = 0;
     app.terminationHook().add(TerminationStage::activityFlush, [&] { ++terminations; });
@@ -181,6 +187,7 @@ TEST_F(DISABLED_TrayOnSessionBusChild, ItemRegistersOpensThePanelOnActivateAndLe
     EXPECT_TRUE(itemAnswers(host, item));
 
     const auto activate = [&] {
+        trayClock += 1000;
         QDBusMessage call = QDBusMessage::createMethodCall(watcher.items().constLast(), QString::fromLatin1(kItemPath),
                                                            QStringLiteral("org.kde.StatusNotifierItem"),
                                                            QStringLiteral("Activate"));
