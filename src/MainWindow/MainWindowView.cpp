@@ -269,7 +269,6 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
 
     mapFrameTimeout_ = new QTimer(this);
     mapFrameTimeout_->setSingleShot(true);
-    mapFrameTimeout_->setInterval(kMapFrameTimeoutMs);
     connect(mapFrameTimeout_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
     // A step is taken by a timer, not a queued call: timers that came due during the long frame
     // (and the input waiting) are served first, where a queued call would run before them.
@@ -347,7 +346,7 @@ void MainWindowView::awaitMapFrameIfNewMap() {
     sidebarBinding_->holdRefresh(true);
     mapFrameWindow_ = window();
     mapFrameWindow_->installEventFilter(this);
-    mapFrameTimeout_->start();
+    mapFrameTimeout_->start(kMapFrameTimeoutMs);
 }
 
 bool MainWindowView::treemapMoving() const {
@@ -360,7 +359,6 @@ void MainWindowView::endMapFrameWait() {
     mapFrameWait_ = false;
     mapFrameSettles_ = false;
     mapFrameSettling_ = false;
-    mapFrameTimeout_->setInterval(kMapFrameTimeoutMs);
     mapFrameTimeout_->stop();
     mapFrameStep_->stop();
     if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);

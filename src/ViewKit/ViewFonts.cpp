@@ -122,10 +122,13 @@ QString elidedMiddle(const QString& text, const QFont& font, double width) {
 
 FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale) {
     const double size = sizeOf(font);
-    const auto fitsAt = [&](double candidateSize) {
+    const auto sized = [&](double candidateSize) {
         QFont candidate = font;
         setSize(candidate, candidateSize);
-        return QFontMetricsF(candidate).horizontalAdvance(text) <= width;
+        return candidate;
+    };
+    const auto fitsAt = [&](double candidateSize) {
+        return QFontMetricsF(sized(candidateSize)).horizontalAdvance(text) <= width;
     };
     const double advance = QFontMetricsF(font).horizontalAdvance(text);
     if (advance <= width) return {font, text};
@@ -141,19 +144,12 @@ FittedText fitted(const QString& text, const QFont& font, double width, double m
     if (candidateSize >= smallest && fitsAt(candidateSize)) {
         while (candidateSize + 0.5 <= largest && fitsAt(candidateSize + 0.5))
             candidateSize += 0.5;
-        QFont candidate = font;
-        setSize(candidate, candidateSize);
-        return {candidate, text};
+        return {sized(candidateSize), text};
     }
     for (candidateSize -= 0.5; candidateSize >= floorSize - 1e-9; candidateSize -= 0.5) {
-        if (fitsAt(candidateSize)) {
-            QFont candidate = font;
-            setSize(candidate, candidateSize);
-            return {candidate, text};
-        }
+        if (fitsAt(candidateSize)) return {sized(candidateSize), text};
     }
-    QFont smallestFont = font;
-    setSize(smallestFont, std::max(floorSize, 1.0));
+    const QFont smallestFont = sized(std::max(floorSize, 1.0));
     return {smallestFont, elidedMiddle(text, smallestFont, width)};
 }
 

@@ -103,8 +103,9 @@ struct Overlay {
 bool laysOver(const QPainter& painter, const Overlay& overlay);
 
 // Draws the look into the painter's picture a pixel at a time, as paint() draws it (to a level
-// or two on the edges; upright, its edges as fills of their bands draw them), then `overlay` over it where given and laysOver() allows, within the
-// painter's clip; returns whether it laid the overlay. The painter must be one rasterizes() takes.
+// or two on the edges; upright, its edges as fills of their bands draw them), then `overlay`
+// over it where given and laysOver() allows, within the painter's clip; returns whether it laid
+// the overlay. The painter must be one rasterizes() takes.
 bool rasterize(QPainter& painter, const Look& look, const Overlay* overlay = nullptr);
 
 // rasterize() when the painter allows it, else paint() (which lays no overlay); whether the

@@ -56,6 +56,22 @@ const Animation kExplorePress = Animation::house(0.12);
 // The hit shape of every tile: a rounded rectangle of this radius over its drawn rectangle.
 constexpr double kHitRadius = 6;
 
+// Where a tile's texts stand: the name's top and the size badge's below the tile's top, and the
+// large size text's inset from its left and bottom edges (and its name's from the left).
+constexpr double kNameTop = 8;
+constexpr double kBadgeTop = 9;
+constexpr double kTextInset = 10;
+
+QFont nameFont(const MapTileLook& look) {
+    return ViewFonts::font(look.namePointSize, QFont::DemiBold);
+}
+QFont badgeFont() {
+    return ViewFonts::font(11, QFont::Medium);
+}
+QFont largeSizeFont(const MapTileLook& look) {
+    return ViewFonts::font(look.largeSizePointSize, QFont::Bold, FontDesign::rounded);
+}
+
 // The pixels of a picture at `ratio` that what is drawn within `rect` may touch, its
 // antialiasing included.
 QRegion picturePixels(const QRectF& rect, double ratio) {
@@ -1295,9 +1311,11 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
         LeaningTile::Overlay overlay;
         if (nested && nested->picture && !nested->pixels.isEmpty() && plainEdges) {
             const double pictureRatio = nested->picture->devicePixelRatio();
-            const QFontMetricsF name(ViewFonts::font(tileLook.namePointSize, QFont::DemiBold));
-            const QFontMetricsF badge(ViewFonts::font(11, QFont::Medium));
-            const double header = 9 + std::max(name.height(), badge.height()) + 6;
+            // With a few points to spare: the texts lean with the tile, and antialias.
+            constexpr double kSpare = 6;
+            const double header =
+                kBadgeTop + std::max(QFontMetricsF(nameFont(tileLook)).height(), QFontMetricsF(badgeFont()).height()) +
+                kSpare;
             overlay.picture = nested->picture;
             overlay.pixels = nested->pixels;
             const auto spare = [&](const QRectF& flat) {
@@ -1306,9 +1324,7 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
             if (tileLook.showsName || tileLook.size == MapTileSize::badge)
                 spare(QRectF(rect.left(), rect.top(), rect.width(), header));
             if (tileLook.size == MapTileSize::large) {
-                const QFontMetricsF size(
-                    ViewFonts::font(tileLook.largeSizePointSize, QFont::Bold, FontDesign::rounded));
-                const double height = size.height() + 10 + 6;
+                const double height = QFontMetricsF(largeSizeFont(tileLook)).height() + kTextInset + kSpare;
                 spare(QRectF(rect.left(), rect.bottom() - height, rect.width(), height));
             }
             nested->pixels = overlay.pixels;
@@ -1382,11 +1398,11 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
 
     const QColor text = Painting::withOpacity(ink, tileLook.inkOpacity);
     if (tileLook.showsName) {
-        const QFont font = ViewFonts::font(tileLook.namePointSize, QFont::DemiBold);
+        const QFont font = nameFont(tileLook);
         const QFontMetricsF metrics(font);
-        double x = rect.left() + 10;
+        double x = rect.left() + kTextInset;
         double width = tileLook.nameWidth;
-        const double top = rect.top() + 8;
+        const double top = rect.top() + kNameTop;
         if (shows(QRectF(x, top, std::max(0.0, width), metrics.height()))) leaningAt(QPointF(x, top), [&] {
             if (!tileLook.symbol.isEmpty()) {
                 const double side = tileLook.symbolPointSize;
@@ -1402,10 +1418,9 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
     }
     if (tileLook.size == MapTileSize::large) {
         const ViewFonts::FittedText fitted = ViewFonts::fitted(
-            tileLook.sizeText, ViewFonts::font(tileLook.largeSizePointSize, QFont::Bold, FontDesign::rounded),
-            std::max(0.0, rect.width() - 20), 0.65);
+            tileLook.sizeText, largeSizeFont(tileLook), std::max(0.0, rect.width() - 2 * kTextInset), 0.65);
         const QFontMetricsF metrics(fitted.font);
-        const QPointF baseline(rect.left() + 10, rect.bottom() - 10 - metrics.descent());
+        const QPointF baseline(rect.left() + kTextInset, rect.bottom() - kTextInset - metrics.descent());
         const QRectF bounds(baseline.x(), baseline.y() - metrics.ascent(), rect.width(), metrics.height());
         if (shows(bounds)) leaningAt(baseline, [&] {
             painter.setFont(fitted.font);
@@ -1413,10 +1428,11 @@ void TreemapView::paintTile(QPainter& painter, const MapTile& tile, const QRectF
             painter.drawText(baseline, fitted.text);
         });
     } else if (tileLook.size == MapTileSize::badge) {
-        const QFont font = ViewFonts::font(11, QFont::Medium);
+        const QFont font = badgeFont();
         const QFontMetricsF metrics(font);
         const double width = metrics.horizontalAdvance(tileLook.sizeText);
-        const QPointF baseline(rect.right() - tileLook.badgeRightPadding - width, rect.top() + 9 + metrics.ascent());
+        const QPointF baseline(rect.right() - tileLook.badgeRightPadding - width,
+                               rect.top() + kBadgeTop + metrics.ascent());
         if (shows(QRectF(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()))) leaningAt(baseline, [&] {
             painter.setFont(font);
             painter.setPen(Painting::withOpacity(ink, 0.75));
