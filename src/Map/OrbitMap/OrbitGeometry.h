@@ -61,6 +61,8 @@ namespace OrbitGeometry {
 inline constexpr double kMargin = 8;
 // The slices' band: from 0.52 of the ring radius to the radius.
 inline constexpr double kInnerRatio = 0.52;
+// The slices' inner band: from their inner edge to 0.56 of the ring radius.
+inline constexpr double kInnerBandRatio = 0.56;
 // Slices of at least this span may carry a label; at most kMaximumLabels of them do.
 inline constexpr double kLabelSpan = 0.12;
 inline constexpr size_t kMaximumLabels = 5;

@@ -90,7 +90,8 @@ public:
     void startRestingPicture();
     // A hover change: the part of the resting picture the slices now set moving clear, and the
     // lifted slice's shadow and kept pictures, are started on the pool at once, so the frames
-    // that show the change find them done or under way. Nothing starts while the ring is hidden, sweeping or resizing.
+    // that show the change find them done or under way. Nothing starts while the ring is hidden,
+    // sweeping or resizing.
     void startHoverParts();
 
     // The part of the ring (in its own coordinates) whose picture differs from its last paint
@@ -167,9 +168,6 @@ private:
     // that must not share the path).
     static void paintShapes(QPainter& painter, const Shapes& shapes, const QPainterPath& body, double diameter);
     static OrbitRingRaster::Slice sliceOf(const Shapes& shapes);
-    // A slice on the move: its picture is started on the pool before the picture at rest is
-    // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
-    // than a scale, the slice drawn in place).
     // A lifted slice (at full presence) keeps what its spring does not change as pictures on
     // whole device pixels: its body with the outer band, and its inner band at full strength.
     // A spring frame places them at the lift rounded to whole device pixels, draws the inner
@@ -208,6 +206,9 @@ private:
     // draw, a painter whose origin is not on a whole device pixel).
     LiftedPicture* liftedPicture(const std::string& id, const QTransform& device, const Shapes& shapes,
                                  double diameter, double ratio);
+    // A slice on the move: its picture is started on the pool before the picture at rest is
+    // drawn, then its shadow is drawn and its picture copied in (or, under a transform other
+    // than a scale, the slice drawn in place).
     struct MovingPicture {
         // Waits for the picture.
         std::function<QImage()> drawing;

@@ -548,8 +548,8 @@ void OrbitMapView::Ring::LiftedPicture::startLayers(const QTransform& device, co
     };
     const QRectF square(0, 0, d, d);
     drawingBody = start(bodySlice, shapes.body.boundingRect(), bodyTopLeft);
-    drawingBand = start(bandSlice, OrbitSector{slice.start, slice.end, OrbitGeometry::kInnerRatio, 0.56}.bounds(square),
-                        bandTopLeft);
+    const OrbitSector bandSector{slice.start, slice.end, OrbitGeometry::kInnerRatio, OrbitGeometry::kInnerBandRatio};
+    drawingBand = start(bandSlice, bandSector.bounds(square), bandTopLeft);
 }
 
 OrbitMapView::Ring::MovingPicture OrbitMapView::Ring::startMoving(const QPainter& painter, const std::string& id,

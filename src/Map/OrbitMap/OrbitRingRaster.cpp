@@ -23,7 +23,7 @@ namespace {
 
 // The bands across the slices' band, as fractions of the ring radius.
 constexpr double kInnerRatio = OrbitGeometry::kInnerRatio;
-constexpr double kInnerBandRatio = 0.56;
+constexpr double kInnerBandRatio = OrbitGeometry::kInnerBandRatio;
 constexpr double kOuterBandRatio = 0.97;
 constexpr double kOuterBandOpacity = 0.09;
 // Slices narrower than this along the outer edge (points) are drawn as fill and outline only.
