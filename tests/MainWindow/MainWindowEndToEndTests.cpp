@@ -762,7 +762,7 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_EQ(app.mainWindowState()->layoutMode(), MainWindowRules::LayoutMode::treemap);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
 
     // What the window did at the step that brought a partial tree, and at the first paint of
     // the treemap after it.
