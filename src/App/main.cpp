@@ -18,8 +18,7 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
-#include "ViewKit/ControlStyle.h"
-#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ApplicationLook.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,10 +83,8 @@ int main(int argc, char** argv) {
     // Matches the installed tavrik.desktop, so the desktop groups the window under its launcher.
     QApplication::setDesktopFileName("tavrik");
     QApplication::setWindowIcon(QIcon(":/mascot/LavenderOrbitPimmo.svg"));
-    // The bundled families, and Inter at 13 points as the text of every standard widget.
-    ViewFonts::registerBundled();
-    QApplication::setFont(ViewFonts::font(13));
-    ControlStyle::install();
+    // Fonts, style and appearance, as the widget host and the gallery start them too.
+    ApplicationLook::start();
 
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
