@@ -10,6 +10,7 @@ packages=(
   locales coreutils util-linux python3
   dbus-daemon xvfb xauth  # the tray test's own session bus and virtual display
   desktop-file-utils      # the install test validates the desktop entries
+  openbox x11-utils qt6ct # the real-desktop test: a window manager, xprop and xwininfo, a platform theme
 )
 
 sudo_cmd=()
