@@ -7,10 +7,11 @@
 
 namespace {
 
+// `prefix` in lower case.
 bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char wanted, char given) { return std::tolower(static_cast<unsigned char>(given)) == wanted; });
 }
 
 // An address rather than a path: "file:…", or "scheme://…" (a letter, then letters, digits, "+",

@@ -21,7 +21,7 @@ TEST(CommandLineScanPath, ValueAfterTheFirstScanFlag) {
         {{"Tavrik", "--scan", "/a", "--scan", "/b"}, "/a"},
         {{"Tavrik", "--scan", "-v"}, "-v"},
         {{"Tavrik", "--scan", ""}, ""},
-        {{"Tavrik", "--SCAN", "/a"}, std::nullopt},
+        {{"Tavrik", "--SCAN", "/a", "/b"}, std::nullopt},
         {{"Tavrik", "-platform", "offscreen", "--scan", "rel/dir"}, "rel/dir"},
         // Without "--scan": the one plain argument, as "Open With" passes a folder.
         {{"Tavrik", "/srv/media files"}, "/srv/media files"},
