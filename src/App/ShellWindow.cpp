@@ -2,10 +2,10 @@
 
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/WindowExposure.h"
 
 #include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 
 ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new SheetHost(this)) {
     setObjectName("main");
@@ -29,30 +29,12 @@ void ShellWindow::setContent(QWidget* content, bool isOnboarding) {
 
 void ShellWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (event->spontaneous()) return;
-    QWindow* handle = windowHandle();
-    if (handle && handle->isExposed()) {
+    if (event->spontaneous() || announcing_) return;
+    announcing_ = true;
+    WindowExposure::whenSettled(this, this, [this] {
+        announcing_ = false;
         emit contentShown();
-        return;
-    }
-    announceExposure_ = true;
-    if (handle) handle->installEventFilter(this);
-}
-
-void ShellWindow::hideEvent(QHideEvent* event) {
-    QMainWindow::hideEvent(event);
-    if (!event->spontaneous()) announceExposure_ = false;
-}
-
-bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && watched == windowHandle() && announceExposure_ &&
-        windowHandle()->isExposed()) {
-        announceExposure_ = false;
-        watched->removeEventFilter(this);
-        // After the exposure itself has been handled.
-        QMetaObject::invokeMethod(this, &ShellWindow::contentShown, Qt::QueuedConnection);
-    }
-    return QMainWindow::eventFilter(watched, event);
+    });
 }
 
 void ShellWindow::applyTint() {

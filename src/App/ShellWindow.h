@@ -38,12 +38,10 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyTint();
 
     SheetHost* sheets_;
-    bool announceExposure_ = false;  // shown, and its content not yet announced
+    bool announcing_ = false;  // shown, and waiting to be exposed to announce its content
 };

@@ -1,12 +1,10 @@
 #include "ViewKit/SheetHost.h"
 
 #include "ViewKit/SheetButtons.h"
+#include "ViewKit/WindowExposure.h"
 
 #include <QDialog>
-#include <QEvent>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -47,32 +45,16 @@ void SheetHost::present(const QString& key, QWidget* content, std::function<void
     if (!shown_) showNext();
 }
 
-bool SheetHost::windowIsSettled() const {
-    const QWidget* top = window_->window();
-    if (!top->isVisible()) return true;
-    const QWindow* handle = top->windowHandle();
-    return handle && handle->isExposed();
-}
-
-bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::Expose && windowIsSettled()) {
-        watched->removeEventFilter(this);
-        watchedWindow_ = nullptr;
-        // After the exposure has been handled, with the window's frame known.
-        QTimer::singleShot(0, this, &SheetHost::showNext);
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void SheetHost::showNext() {
-    if (!shown_ && !waiting_.empty() && !windowIsSettled()) {
-        QWindow* handle = window_->window()->windowHandle();
-        if (handle && watchedWindow_ != handle) {
-            if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-            watchedWindow_ = handle;
-            handle->installEventFilter(this);
+    if (!shown_ && !waiting_.empty() && !WindowExposure::isSettled(window_)) {
+        if (!waitingForWindow_) {
+            waitingForWindow_ = true;
+            WindowExposure::whenSettled(window_, this, [this] {
+                waitingForWindow_ = false;
+                showNext();
+            });
         }
-        if (handle) return;
+        return;
     }
     while (!shown_ && !waiting_.empty()) {
         Request request = std::move(waiting_.front());

@@ -76,14 +76,11 @@ private:
     };
     void showNext();
     void show(Request request);
-    // The window is not on its way to the screen: hidden, or shown and exposed.
-    bool windowIsSettled() const;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* window_;
     QString shownKey_;
     QPointer<QDialog> shown_;
     std::deque<Request> waiting_;
     QStringList heldKeys_;
-    QPointer<QObject> watchedWindow_;  // the window handle watched for its exposure
+    bool waitingForWindow_ = false;  // for the window to be exposed before the next sheet
 };
