@@ -7,6 +7,8 @@
 DesktopColorScheme::DesktopColorScheme(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), bus_(bus) {
     if (!bus_.isConnected()) return;
+    // Looked up by name when the signal's arguments are matched to the slot.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
                  QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));

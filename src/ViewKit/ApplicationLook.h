@@ -22,9 +22,9 @@ namespace ApplicationLook {
 
 struct Options {
     // A fixed appearance (a picture asked for in light or dark); none: the desktop's.
-    std::optional<Appearance> appearance;
+    std::optional<Appearance> appearance = std::nullopt;
     // Where the desktop portal is asked; none: the session bus.
-    std::optional<QDBusConnection> bus;
+    std::optional<QDBusConnection> bus = std::nullopt;
 };
 
 void start(const Options& options = {});

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFile>
@@ -24,115 +23,104 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QToolButton>
 
-#include <atomic>
+#include <cstdio>
 
 namespace {
 
-// The portal's Settings interface with one value for the appearance's colour scheme.
+// The portal's Settings interface with one value for the appearance's colour scheme. A portal
+// before version 2 has Read alone: it is exported without ReadOne.
 class FakePortal : public QObject {
-    Q_OBJECT
-public:
-    std::atomic<uint> scheme{0};
-};
-
-// The portal's Settings interface as portals before version 2 have it: Read alone.
-class FakePortalSettings : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
-    explicit FakePortalSettings(FakePortal* portal) : QDBusAbstractAdaptor(portal), portal_(portal) {}
+    explicit FakePortal(uint scheme) : scheme_(scheme) {
+        // The signal's argument type is looked up by name when it is sent.
+        qRegisterMetaType<QDBusVariant>();
+    }
 
-    // Called on the portal's thread.
     void change(uint scheme, const QString& key) {
-        if (key == QLatin1String(DesktopColorScheme::kKey)) portal_->scheme = scheme;
+        if (key == QLatin1String(DesktopColorScheme::kKey)) scheme_ = scheme;
         emit SettingChanged(QString::fromLatin1(DesktopColorScheme::kNamespace), key,
                             QDBusVariant(QVariant::fromValue(scheme)));
     }
 
 public slots:
+    QDBusVariant ReadOne(const QString& group, const QString& key) { return QDBusVariant(value(group, key)); }
     // The value wrapped in one more variant.
-    QDBusVariant Read(const QString& group, const QString& key) {
+    Q_SCRIPTABLE QDBusVariant Read(const QString& group, const QString& key) {
         return QDBusVariant(QVariant::fromValue(QDBusVariant(value(group, key))));
     }
 
 signals:
-    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    Q_SCRIPTABLE void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
-protected:
+private:
     QVariant value(const QString& group, const QString& key) const {
         if (group == QLatin1String(DesktopColorScheme::kNamespace) && key == QLatin1String(DesktopColorScheme::kKey))
-            return QVariant::fromValue(uint(portal_->scheme));
+            return QVariant::fromValue(scheme_);
         return QVariant::fromValue(QString());
     }
 
-private:
-    FakePortal* portal_;
+    uint scheme_;
 };
 
-// A current portal: ReadOne as well.
-class FakePortalSettingsWithReadOne : public FakePortalSettings {
-    Q_OBJECT
-public:
-    using FakePortalSettings::FakePortalSettings;
+constexpr const char* kPortalVariable = "TAVRIK_FAKE_PORTAL";  // "SCHEME READONE" in the portal's process
 
-public slots:
-    QDBusVariant ReadOne(const QString& group, const QString& key) { return QDBusVariant(value(group, key)); }
-};
-
-// A dbus-daemon of the test's own, with a portal answering on a thread of its own as the real one
-// answers from another process.
+// A dbus-daemon of the test's own, and a portal in a process of its own on it, as the desktop's
+// portal is: the test's binary run again as DISABLED_FakePortalProcess, which takes "KEY VALUE"
+// lines on its standard input and announces each as a changed setting.
 class PrivateBus {
 public:
     PrivateBus() {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty()) return;
-        process_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
-        if (!process_.waitForStarted(10'000)) return;
-        if (!QTest::qWaitFor([&] { return process_.canReadLine(); }, 10'000)) return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-        portalThread_.start();
+        daemon_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
+        if (!daemon_.waitForStarted(10'000)) return;
+        if (!QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 10'000)) return;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateBus() {
-        if (portal_) {
-            QMetaObject::invokeMethod(portal_, [portal = portal_] { delete portal; }, Qt::BlockingQueuedConnection);
-            QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        if (portal_.state() != QProcess::NotRunning) {
+            portal_.closeWriteChannel();
+            if (!portal_.waitForFinished(10'000)) portal_.kill();
         }
-        portalThread_.quit();
-        portalThread_.wait();
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        process_.kill();
-        process_.waitForFinished(5'000);
+        QDBusConnection::disconnectFromBus(clientName());
+        daemon_.kill();
+        daemon_.waitForFinished(5'000);
     }
 
     bool isRunning() const { return !address_.isEmpty(); }
 
     // Puts the portal on the bus with `scheme` as the desktop's colour scheme.
     bool startPortal(uint scheme, bool knowsReadOne) {
-        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("portal"));
-        if (!bus.isConnected()) return false;
-        portal_ = new FakePortal;
-        portal_->scheme = scheme;
-        settings_ = knowsReadOne ? new FakePortalSettingsWithReadOne(portal_) : new FakePortalSettings(portal_);
-        portal_->moveToThread(&portalThread_);
-        return bus.registerObject(QString::fromLatin1(DesktopColorScheme::kPath), portal_) &&
-               bus.registerService(QString::fromLatin1(DesktopColorScheme::kService));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        environment.insert(QString::fromLatin1(kPortalVariable),
+                           QString::number(scheme) + (knowsReadOne ? QStringLiteral(" 1") : QStringLiteral(" 0")));
+        portal_.setProcessEnvironment(environment);
+        portal_.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_FakePortalProcess.*"});
+        if (!portal_.waitForStarted(10'000)) return false;
+        return QTest::qWaitFor([&] { return portal_.readAllStandardOutput().contains("portal ready"); }, 20'000);
     }
 
     void change(uint scheme, const QString& key = QString::fromLatin1(DesktopColorScheme::kKey)) {
-        QMetaObject::invokeMethod(settings_, [settings = settings_, scheme, key] { settings->change(scheme, key); });
+        portal_.write((key + QLatin1Char(' ') + QString::number(scheme) + QLatin1Char('\n')).toUtf8());
     }
 
-    QDBusConnection client() const { return QDBusConnection::connectToBus(address_, QStringLiteral("client")); }
+    QDBusConnection client() const { return QDBusConnection::connectToBus(address_, clientName()); }
 
 private:
-    QProcess process_;
+    // A name of each bus's own: a connection of an earlier bus may live on in an object still
+    // holding it.
+    QString clientName() const { return QStringLiteral("client ") + address_; }
+
+    QProcess daemon_;
+    QProcess portal_;
     QString address_;
-    QThread portalThread_;
-    FakePortal* portal_ = nullptr;
-    FakePortalSettings* settings_ = nullptr;
 };
 
 using Preference = DesktopColorScheme::Preference;
@@ -227,6 +215,37 @@ TEST(ApplicationLook, EveryProgramStartsItThroughTheOneFunction) {
         const QRegularExpressionMatch found = ownLook.match(text);
         EXPECT_FALSE(found.hasMatch()) << file << " sets " << found.captured(1).toStdString();
     }
+}
+
+// The portal's process, run by PrivateBus only.
+TEST(DISABLED_FakePortalProcess, Serves) {
+    const QStringList setup = qEnvironmentVariable(kPortalVariable).split(QLatin1Char(' '));
+    ASSERT_EQ(setup.size(), 2) << "runs in the portal's process of PrivateBus only";
+    FakePortal portal(setup[0].toUInt());
+    const QDBusConnection::RegisterOptions exported =
+        setup[1] == QLatin1String("1") ? QDBusConnection::ExportScriptableContents | QDBusConnection::ExportNonScriptableSlots
+                                       : QDBusConnection::ExportScriptableContents;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(QString::fromLatin1(DesktopColorScheme::kPath), &portal, exported));
+    ASSERT_TRUE(bus.registerService(QString::fromLatin1(DesktopColorScheme::kService)));
+    std::printf("portal ready\n");
+    std::fflush(stdout);
+
+    // Unbuffered, so that a line left after the one read keeps the descriptor readable.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    bool ended = false;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            ended = true;
+            input.setEnabled(false);
+            return;
+        }
+        const QStringList words = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
+        if (words.size() == 2) portal.change(words[1].toUInt(), words[0]);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 120'000));
 }
 
 #include "ApplicationLookTests.moc"
