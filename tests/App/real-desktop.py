@@ -50,16 +50,28 @@ def active_window():
     return int(value, 16) if value else None
 
 
-def window_pid(window):
-    text = xprop("-id", hex(window), "_NET_WM_PID")
-    return int(text.split("=", 1)[1]) if "=" in text else None
+KNOWN_WINDOWS = {}  # emptied for each launch: the X server hands a closed client's ids out again
+
+
+def window_facts(window, known=KNOWN_WINDOWS):
+    """The process id and the window a dialog belongs to (WM_TRANSIENT_FOR) of `window`; both are
+    set before the window is mapped and never change, so they are read once a launch."""
+    if window not in known:
+        text = xprop("-id", hex(window), "_NET_WM_PID", "WM_TRANSIENT_FOR")
+        pid = parent = None
+        for line in text.splitlines():
+            if line.startswith("_NET_WM_PID") and "=" in line:
+                pid = int(line.split("=", 1)[1])
+            elif line.startswith("WM_TRANSIENT_FOR") and "#" in line:
+                parent = int(line.split("#", 1)[1].strip(), 16)
+        if pid is None:
+            return None, None  # not yet described: asked again at the next look
+        known[window] = (pid, parent)
+    return known[window]
 
 
 def transient_for(window):
-    text = xprop("-id", hex(window), "WM_TRANSIENT_FOR")
-    if "#" not in text:
-        return None
-    return int(text.split("#", 1)[1].strip(), 16)
+    return window_facts(window)[1]
 
 
 def geometry(window):
@@ -123,22 +135,23 @@ def prepare_home(home, on_main_window):
 
 
 def windows_of(pid):
-    return [w for w in window_list("_NET_CLIENT_LIST_STACKING") if window_pid(w) == pid]
+    return [w for w in window_list("_NET_CLIENT_LIST_STACKING") if window_facts(w)[0] == pid]
 
 
 def sheet_settled(pid):
-    """The main window and its sheet once the window manager's state stops changing."""
+    """The main window and its sheet once the window manager's stacking and focus have stopped
+    changing for a moment: the order the window manager ends with, not one it passes through."""
     last = None
     stable_since = None
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         stacking = windows_of(pid)
         sheets = [w for w in stacking if transient_for(w) is not None]
-        state = (tuple(stacking), active_window(), tuple(geometry(w) for w in stacking))
+        state = (tuple(stacking), active_window())
         if sheets and len(stacking) >= 2:
             if state != last:
                 last, stable_since = state, time.monotonic()
-            elif time.monotonic() - stable_since >= 0.4:
+            elif time.monotonic() - stable_since >= 0.3:
                 return stacking, sheets[0]
         time.sleep(0.05)
     fail("no crash-report sheet settled over the window; windows: %s" % windows_of(pid))
@@ -150,6 +163,7 @@ def check_launch(tavrik, index):
     home = tempfile.mkdtemp(prefix="tavrik-desktop-")
     try:
         prepare_home(home, on_main_window)
+        KNOWN_WINDOWS.clear()
         process = subprocess.Popen([tavrik], env=isolated_environment(home),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:

@@ -89,8 +89,10 @@ TEST_F(AccessPageLayout, EveryControlLiesInItsCardAndTabReachesEveryButton) {
     for (QWidget* part : parts) {
         if (!part->isVisibleTo(&window)) continue;
         EXPECT_TRUE(card->rect().contains(rectIn(part, card))) << describe(part) << " leaves the card";
-        // A text keeps its whole height: nothing cut off at the bottom.
-        EXPECT_GE(part->height(), part->minimumSizeHint().height()) << describe(part);
+        // A text keeps its whole height at its width: no line cut off at the bottom.
+        const int needed = part->hasHeightForWidth() ? part->heightForWidth(part->width())
+                                                     : part->minimumSizeHint().height();
+        EXPECT_GE(part->height(), needed) << describe(part);
         if (auto* button = qobject_cast<QAbstractButton*>(part); button && button->isEnabled()) buttons.insert(button);
     }
     ASSERT_FALSE(buttons.empty());
@@ -129,7 +131,10 @@ TEST_F(AccessPageLayout, TheButtonRowFlowsOntoASecondLineWhenNarrow) {
             EXPECT_TRUE(card.rect().contains(rectIn(button, &card))) << describe(button) << " at width " << width;
             EXPECT_GE(button->width(), button->sizeHint().width()) << describe(button) << " at width " << width;
         }
-        if (width == 900) EXPECT_EQ(lines.size(), 1u);
-        if (width == 300) EXPECT_GE(lines.size(), 2u);
+        if (width == 900) {
+            EXPECT_EQ(lines.size(), 1u);
+        } else if (width == 300) {
+            EXPECT_GE(lines.size(), 2u);
+        }
     }
 }
