@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -55,14 +56,37 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // A platform theme that changes (qt6ct's settings saved) sets its class fonts anew.
-        if (event->type() == QEvent::ThemeChange && !fontsQueued_) {
+        // A platform theme sets its fonts after the application started (qt6ct does so from the
+        // event loop, and again whenever its settings change): setting the application font
+        // drops every class font, so the bundled ones are set again, once the theme is done.
+        // The look's own changes (sent while it applies them) are not the theme's.
+        if (applying_) return QObject::eventFilter(watched, event);
+        const bool themeFonts = event->type() == QEvent::ThemeChange ||
+                                (event->type() == QEvent::ApplicationFontChange && watched == qApp);
+        if (themeFonts && !fontsQueued_) {
             fontsQueued_ = true;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
                     fontsQueued_ = false;
+                    const QScopedValueRollback applying(applying_, true);
                     applyFonts();
+                },
+                Qt::QueuedConnection);
+        }
+        // A palette that is not the look's own is the desktop's (a theme's colour scheme
+        // applied, or changed while running): it decides the appearance when the portal does
+        // not, and the look's own palette comes back over it.
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && !paletteQueued_ &&
+            !isOwn(QGuiApplication::palette())) {
+            paletteQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    paletteQueued_ = false;
+                    if (isOwn(QGuiApplication::palette())) return;
+                    desktopPalette_ = QGuiApplication::palette();
+                    applyAppearance();
                 },
                 Qt::QueuedConnection);
         }
@@ -83,12 +107,26 @@ private:
         return Theme::appearanceFor(desktopPalette_);
     }
 
-    void applyAppearance() { QApplication::setPalette(AppearancePalette::make(appearance())); }
+    void applyAppearance() {
+        const QScopedValueRollback applying(applying_, true);
+        ownPalette_ = AppearancePalette::make(appearance());
+        QApplication::setPalette(ownPalette_);
+    }
+
+    // The look's palette, as far as the appearance goes: its window and text colours.
+    bool isOwn(const QPalette& palette) const {
+        return palette.color(QPalette::Active, QPalette::Window) == ownPalette_.color(QPalette::Active, QPalette::Window) &&
+               palette.color(QPalette::Active, QPalette::WindowText) ==
+                   ownPalette_.color(QPalette::Active, QPalette::WindowText);
+    }
 
     std::optional<Appearance> fixed_;
     QPalette desktopPalette_;  // the platform theme's, before the look's own replaced it
+    QPalette ownPalette_;
     DesktopColorScheme* scheme_ = nullptr;
     bool fontsQueued_ = false;
+    bool paletteQueued_ = false;
+    bool applying_ = false;
 };
 
 }  // namespace

@@ -8,7 +8,10 @@
 // - the controls' style (ControlStyle);
 // - the appearance: the one asked for, else the desktop's colour scheme (DesktopColorScheme),
 //   else what the desktop's palette shows; set as the application palette in the Theme's
-//   colours (so Theme follows it), and followed when the desktop's scheme changes.
+//   colours (so Theme follows it), and followed when the desktop's scheme changes or the
+//   platform theme sets a palette of its own.
+// A platform theme that sets its fonts or palette once the application runs (qt6ct does) has
+// them replaced by the look's again.
 // Main thread only.
 
 #include "ViewKit/Theme.h"

@@ -200,6 +200,18 @@ TEST(ApplicationLook, FollowsThePortalAndSetsTheBundledFontForEveryClass) {
     }
     for (const char* className : ApplicationLook::themedFontClasses())
         EXPECT_EQ(QFontInfo(QApplication::font(className)).family(), QStringLiteral("Inter")) << className;
+
+    // What qt6ct does from the event loop once the application runs: its own application font
+    // (which drops every class font) and palette. The look's come back over them.
+    QApplication::setFont(themed);
+    QApplication::setPalette(QPalette(QColor(20, 20, 20)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFontInfo(button->font()).family() == QStringLiteral("Inter") && QFontInfo(menu->font()).pixelSize() == 13; },
+        10'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::palette().color(QPalette::Window) == Theme::background().resolved(Appearance::light); },
+        10'000))
+        << "the portal's light scheme outranks the theme's dark palette";
 }
 
 // The application, the widget host and the gallery start the look through the one function and
