@@ -23,21 +23,15 @@ double pointsFor(const char* className) {
     return kTextPoints;
 }
 
-// Sets the bundled fonts; true when any had to be set again.
-bool applyFonts() {
-    bool changed = false;
+// Sets the bundled fonts: the application's and each class's. A class is set even where it
+// would fall back to the application font: Qt fills the class table from the platform theme
+// whenever the application style is set, without telling anyone, and only a class font of the
+// look's own outranks it; setting a class also makes every widget of it take the font again.
+void applyFonts() {
     const QFont text = ViewFonts::font(kTextPoints);
-    if (QApplication::font() != text) {
-        QApplication::setFont(text);
-        changed = true;
-    }
-    for (const char* className : ApplicationLook::themedFontClasses()) {
-        const QFont font = ViewFonts::font(pointsFor(className));
-        if (QApplication::font(className) == font) continue;
-        QApplication::setFont(font, className);
-        changed = true;
-    }
-    return changed;
+    if (QApplication::font() != text) QApplication::setFont(text);
+    for (const char* className : ApplicationLook::themedFontClasses())
+        QApplication::setFont(ViewFonts::font(pointsFor(className)), className);
 }
 
 // Keeps the look for the life of the application: the appearance as the desktop's scheme
@@ -148,8 +142,9 @@ const std::vector<const char*>& themedFontClasses() {
 
 void start(const Options& options) {
     ViewFonts::registerBundled();
-    applyFonts();
+    // The style first: setting it refills the class fonts from the platform theme.
     ControlStyle::install();
+    applyFonts();
     static QPointer<LookKeeper> keeper;
     if (!keeper) keeper = new LookKeeper(options, qApp);
 }

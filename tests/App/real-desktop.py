@@ -7,9 +7,10 @@ a user starts it.
    above its window in the window manager's stacking order (_NET_CLIENT_LIST_STACKING), hold the
    keyboard (_NET_ACTIVE_WINDOW) and be centred on the window.
 2. Runs the access page's layout test under the qt6ct platform theme set to larger fonts, at the
-   screen's own scale and scaled by 1.25 and 1.5.
+   screen's own scale and scaled by 1.25 and 1.5, and the look's font test under that theme,
+   which rewrites qt6ct's settings to make it apply its fonts again while the test runs.
 
-usage: xvfb-run -a -s "-screen 0 1600x1000x24" real-desktop.py TAVRIK ACCESS_PAGE_TEST
+usage: xvfb-run -a -s "-screen 0 1600x1000x24" real-desktop.py TAVRIK ACCESS_PAGE_TEST LOOK_TEST
 """
 
 import os
@@ -197,30 +198,33 @@ def check_launch(tavrik, index):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def check_access_page(test, scale):
+def run_under_theme(command, scale, what):
+    """Runs `command` under qt6ct with a larger font, the screen scaled by `scale`."""
     home = tempfile.mkdtemp(prefix="tavrik-theme-")
     try:
         environment = isolated_environment(home)
         theme = os.path.join(home, "config", "qt6ct")
         os.makedirs(theme)
+        settings = os.path.join(theme, "qt6ct.conf")
         font = '"DejaVu Serif,%d,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"' % round(THEME_FONT_PIXELS * 72 / 96)
-        with open(os.path.join(theme, "qt6ct.conf"), "w") as conf:
+        with open(settings, "w") as conf:
             conf.write("[Appearance]\nstyle=Fusion\ncustom_palette=false\n"
                        "[Fonts]\ngeneral=%s\nfixed=%s\n" % (font, font))
-        environment.update({"QT_QPA_PLATFORMTHEME": "qt6ct", "TAVRIK_THEME_FONT_PIXELS": str(THEME_FONT_PIXELS)})
+        environment.update({"QT_QPA_PLATFORMTHEME": "qt6ct", "TAVRIK_THEME_FONT_PIXELS": str(THEME_FONT_PIXELS),
+                            "TAVRIK_THEME_SETTINGS": settings})
         if scale != 1:
             environment["QT_SCALE_FACTOR"] = str(scale)
-        result = subprocess.run([test], env=environment, capture_output=True, text=True, timeout=120)
+        result = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=120)
         if result.returncode != 0:
-            fail("the access page at scale %s under qt6ct:\n%s%s" % (scale, result.stdout, result.stderr))
+            fail("%s at scale %s under qt6ct:\n%s%s" % (what, scale, result.stdout, result.stderr))
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         fail(__doc__)
-    tavrik, access_test = sys.argv[1], sys.argv[2]
+    tavrik, access_test, look_test = sys.argv[1:4]
     for tool in ("openbox", "xprop", "xwininfo"):
         if not shutil.which(tool):
             fail("%s is missing (scripts/install-deps.sh installs it)" % tool)
@@ -230,8 +234,11 @@ def main():
             check_launch(tavrik, index)
         print("%d launches: the crash-report sheet came up above its window, centred, with the keyboard" % LAUNCHES)
         for scale in (1, 1.25, 1.5):
-            check_access_page(access_test, scale)
+            run_under_theme([access_test], scale, "the access page")
         print("the access page under qt6ct's larger fonts: every control in its card, every button reached by Tab")
+        run_under_theme([look_test, "--gtest_filter=ApplicationLook.TheBundledFontsOutlastThePlatformThemes"], 1,
+                        "the bundled fonts")
+        print("under qt6ct every kind of control has the bundled font, also once qt6ct applies its fonts again")
     finally:
         manager.terminate()
         manager.wait(10)

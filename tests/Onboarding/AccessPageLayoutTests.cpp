@@ -93,7 +93,11 @@ TEST_F(AccessPageLayout, EveryControlLiesInItsCardAndTabReachesEveryButton) {
         const int needed = part->hasHeightForWidth() ? part->heightForWidth(part->width())
                                                      : part->minimumSizeHint().height();
         EXPECT_GE(part->height(), needed) << describe(part);
-        if (auto* button = qobject_cast<QAbstractButton*>(part); button && button->isEnabled()) buttons.insert(button);
+        if (auto* button = qobject_cast<QAbstractButton*>(part); button && button->isEnabled()) {
+            buttons.insert(button);
+            // The bundled font, whatever font the platform theme gives buttons.
+            EXPECT_EQ(QFontInfo(button->font()).family(), QStringLiteral("Inter")) << describe(button);
+        }
     }
     ASSERT_FALSE(buttons.empty());
     EXPECT_TRUE(card->checkAgainButton()->isVisible()) << "\"Check again\" is there to reach";

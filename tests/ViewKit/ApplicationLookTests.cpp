@@ -12,18 +12,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFile>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTest>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <cstdio>
@@ -125,6 +132,41 @@ private:
 
 using Preference = DesktopColorScheme::Preference;
 
+// One control of every kind a platform theme gives a font of its own, in `window`.
+std::vector<QWidget*> everyKindOfControl(QWidget* window) {
+    auto* header = new QHeaderView(Qt::Horizontal, window);
+    auto* menu = new QMenu(window);
+    menu->addAction(QStringLiteral("Scan Home Folder"));
+    return {new QPushButton(QStringLiteral("Check again"), window), new QToolButton(window),
+            new QCheckBox(QStringLiteral("Include hidden"), window), new QRadioButton(QStringLiteral("Daily"), window),
+            new QLabel(QStringLiteral("Text"), window), menu, new QMenuBar(window), new QLineEdit(window), header,
+            new QComboBox(window), new QTabBar(window), window};
+}
+
+// The first control of `controls` without the bundled text font, or none.
+QWidget* firstWithoutTheBundledFont(const std::vector<QWidget*>& controls) {
+    for (QWidget* control : controls) {
+        const QFontInfo info(control->font());
+        if (info.family() != QStringLiteral("Inter") || info.pixelSize() != 13) return control;
+    }
+    return nullptr;
+}
+
+// Counts the application fonts set by someone other than the look: any but the bundled one.
+class ForeignFonts : public QObject {
+public:
+    ForeignFonts() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange &&
+            QApplication::font().family() != QStringLiteral("Inter"))
+            ++count;
+        return false;
+    }
+};
+
 }  // namespace
 
 TEST(DesktopColorScheme, ReadsThePortalsSchemeAndFollowsItsChanges) {
@@ -212,6 +254,57 @@ TEST(ApplicationLook, FollowsThePortalAndSetsTheBundledFontForEveryClass) {
         [] { return QApplication::palette().color(QPalette::Window) == Theme::background().resolved(Appearance::light); },
         10'000))
         << "the portal's light scheme outranks the theme's dark palette";
+}
+
+// Every kind of control has the bundled font at the look's size, made before the platform
+// theme applied its fonts or after, and again once the theme applies them anew while the
+// application runs. The real-desktop test runs this under qt6ct with a larger font
+// (TAVRIK_THEME_FONT_PIXELS) and names qt6ct's settings file (TAVRIK_THEME_SETTINGS), rewritten
+// here to make qt6ct apply its fonts again; elsewhere the test does what such a theme does.
+TEST(ApplicationLook, TheBundledFontsOutlastThePlatformThemes) {
+    if (const int themed = qEnvironmentVariableIntValue("TAVRIK_THEME_FONT_PIXELS"); themed > 0) {
+        ASSERT_GE(QFontInfo(QApplication::font("QPushButton")).pixelSize(), themed) << "the theme's font is not in force";
+    }
+    QWidget early;
+    std::vector<QWidget*> controls = everyKindOfControl(&early);
+    ApplicationLook::start({.appearance = Appearance::light});
+    QWidget late;
+    for (QWidget* control : everyKindOfControl(&late)) controls.push_back(control);
+    // On screen, as the application's windows are.
+    for (QWidget* window : {&early, &late}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QWidget* unlike = nullptr;
+    const auto allBundled = [&] { return (unlike = firstWithoutTheBundledFont(controls)) == nullptr; };
+    EXPECT_TRUE(QTest::qWaitFor(allBundled, 10'000)) << unlike->metaObject()->className();
+    // Controls made later take their class's font from Qt's table.
+    for (const char* className : ApplicationLook::themedFontClasses())
+        EXPECT_EQ(QFontInfo(QApplication::font(className)).family(), QStringLiteral("Inter")) << className;
+
+    ForeignFonts foreign;
+    const QString settings = qEnvironmentVariable("TAVRIK_THEME_SETTINGS");
+    if (!settings.isEmpty()) {
+        // Saved as qt6ct saves it, through a new file put in the old one's place: qt6ct watches
+        // its folder.
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace("DejaVu Serif", "DejaVu Sans");
+        QSaveFile saved(settings);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(text);
+        ASSERT_TRUE(saved.commit());
+    } else {
+        QFont themed(QStringLiteral("DejaVu Serif"));
+        themed.setPixelSize(21);
+        QApplication::setFont(themed);
+        QApplication::setFont(themed, "QCheckBox");
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::ThemeChange));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return foreign.count > 0; }, 20'000)) << "the theme set no fonts again";
+    EXPECT_TRUE(QTest::qWaitFor(allBundled, 10'000)) << unlike->metaObject()->className();
 }
 
 // The application, the widget host and the gallery start the look through the one function and
