@@ -1,8 +1,8 @@
 #pragma once
 // Recognises the freedesktop trash folders: the user's own "<data folder>/Trash", and ".Trash"
-// or ".Trash-<uid>" at the top of a mounted volume. Walkers that must never offer what is already
-// in the Trash (the duplicate finder, the developer cleanup) skip these, and a copy inside one is
-// never a kept copy. Thread-safe; only the volume-top checks touch the disk.
+// or ".Trash-<uid>" at the top of a mounted volume. The duplicate finder skips these, a copy inside
+// one is never a kept copy, and nothing inside one becomes a recommendation or a largest file.
+// Thread-safe; only the volume-top checks touch the disk.
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 
 #include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
+#include "Scanning/SystemFolders.h"
 
 namespace DiskScanner {
 namespace {
@@ -65,23 +66,6 @@ constexpr std::array<Keyword, 22> kKeywords = {{
     {"applications", kApplications},
 }};
 
-// First components of the system's own folders: programs, libraries, settings, variable data,
-// add-on packages, boot files, served data, snaps and the kernel's views.
-constexpr std::array<std::string_view, 16> kSystemRoots = {"usr", "bin",  "sbin", "lib",  "lib32", "lib64",
-                                                           "libx32", "etc", "opt",  "var",  "boot",  "srv",
-                                                           "snap", "proc", "sys", "run"};
-
-// The path starts with "/" and one of the system roots, as a whole component.
-bool isUnderSystemRoot(std::string_view path) {
-    if (path.size() < 2 || path.front() != '/') return false;
-    const std::string_view rest = path.substr(1);
-    const std::string_view first = rest.substr(0, rest.find('/'));
-    for (std::string_view root : kSystemRoots) {
-        if (first == root) return true;
-    }
-    return false;
-}
-
 // ASCII-only lower-casing, as the C locale does.
 bool equalsLowered(std::string_view component, std::string_view lower) {
     if (component.size() != lower.size()) return false;
@@ -123,7 +107,7 @@ DiskCategory category(std::string_view path, std::string_view home) {
     if (flags & (kCache | kNpm | kPnpmStore | kCaches)) return DiskCategory::safe;
     if (flags & (kSystem | kPrivate | kLibrary | kApplications)) return DiskCategory::system;
     const bool homeExcepted = home.size() > 1 && Paths::isSameOrInside(path, home);
-    if (isUnderSystemRoot(path) && !homeExcepted) return DiskCategory::system;
+    if (SystemFolders::isUnderLinuxRoot(path) && !homeExcepted) return DiskCategory::system;
     return DiskCategory::files;
 }
 

@@ -54,14 +54,14 @@ ScanSnapshot scanOf(const std::string& root, int64_t freeBytes, int64_t mappedBy
 class FolderTrash final : public Trash {
 public:
     explicit FolderTrash(std::string bin) : bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         {
             std::unique_lock lock(mutex_);
             opened_.wait(lock, [&] { return !held_; });
         }
         const std::string target = Paths::appending(bin_, Paths::lastComponent(path));
-        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
-        return std::nullopt;
+        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
+        return TrashEntry{target, {}};
     }
     bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
     void hold() {
