@@ -18,6 +18,14 @@ std::string userTrash();
 bool isTrashFolder(int parentFd, const std::string& parentPath, std::string_view name,
                    const std::string& userTrash);
 
+// Whether `name` is the name of a volume's trash folder: ".Trash" or ".Trash-<digits>".
+bool isVolumeTrashName(std::string_view name);
+
+// Whether the folder `name` inside `parentPath` is a trash folder by its place alone, without
+// reading the disk: `userTrash`, a volume's trash name wherever the volume is mounted, or "Trash"
+// directly in a ".local/share" folder (another user's).
+bool isTrashFolderByName(std::string_view parentPath, std::string_view name, const std::string& userTrash);
+
 // Whether `path` (standardized, absolute) is a trash folder or lies inside one. Reads the disk
 // only to tell whether a ".Trash"-named component's parent is the top of a volume.
 bool isInTrash(const std::string& path, const std::string& userTrash);

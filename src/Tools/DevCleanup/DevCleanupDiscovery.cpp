@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 #include "Platform/UserFolders.h"
 #include "Scanning/OpenFolderStack.h"
 #include "Scanning/ItemMeasurement.h"
@@ -235,10 +236,7 @@ private:
     // or ".Trash-<uid>" is a volume's trash wherever the volume is mounted, and "Trash" in a
     // ".local/share" folder another user's.
     bool isTrashFolder(std::string_view leaf) const {
-        if (leaf == "Trash") return path_ == userTrash_ || Paths::deletingLastComponent(path_).ends_with("/.local/share");
-        if (leaf == ".Trash") return true;
-        return leaf.size() > 7 && leaf.starts_with(".Trash-") &&
-               std::all_of(leaf.begin() + 7, leaf.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return TrashFolders::isTrashFolderByName(Paths::deletingLastComponent(path_), leaf, userTrash_);
     }
 
     static FileIdentity identityOf(const FileTreeEntryMetadata& metadata) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/NameCollation.h"
+#include "Platform/TrashFolders.h"
 #include "Scanning/SystemFolders.h"
 
 namespace DuplicateSelection {
@@ -28,12 +29,6 @@ bool isPackageComponent(const std::string& component) {
 
 bool equalsLowered(std::string_view component, std::string_view lower) {
     return component.size() == lower.size() && lowered(component) == lower;
-}
-
-bool isVolumeTrashName(std::string_view name) {
-    if (name == ".Trash") return true;
-    return name.size() > 7 && name.starts_with(".Trash-") &&
-           std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The file manager's name order; one collator per thread, as the collator asks.
@@ -118,24 +113,23 @@ KeepPlace keepPlace(const DuplicateFile& file, const UserFolders& folders) {
     const std::string path = Paths::standardizedFilePath(file.path);
     // A disk without a Trash is most often a memory disk, gone at the next start.
     if (file.noTrash) return KeepPlace::hiddenOrTemporary;
-    if (Paths::isSameOrInside(path, folders.cache) || Paths::isSameOrInside(path, Paths::appending(folders.data, "Trash")))
+    const std::string userTrash = Paths::appending(folders.data, "Trash");
+    if (Paths::isSameOrInside(path, folders.cache) || Paths::isSameOrInside(path, userTrash))
         return KeepPlace::cacheOrTrash;
     const std::vector<std::string> components = Paths::components(path);
     bool hiddenOrTemporary = false;
+    std::string parent;
     for (size_t index = 0; index < components.size(); ++index) {
         const std::string& component = components[index];
         const bool folder = index + 1 < components.size();
         if (folder && (equalsLowered(component, "cache") || equalsLowered(component, "caches") ||
-                       equalsLowered(component, ".cache") || isVolumeTrashName(component))) {
-            return KeepPlace::cacheOrTrash;
-        }
-        // Another user's Trash: ".local/share/Trash" below any folder.
-        if (folder && component == "Trash" && index >= 2 && components[index - 1] == "share" &&
-            components[index - 2] == ".local") {
+                       equalsLowered(component, ".cache") ||
+                       (index > 0 && TrashFolders::isTrashFolderByName(parent, component, userTrash)))) {
             return KeepPlace::cacheOrTrash;
         }
         if (component.starts_with('.')) hiddenOrTemporary = true;
         if (folder && (equalsLowered(component, "tmp") || equalsLowered(component, "temp"))) hiddenOrTemporary = true;
+        parent = index == 0 ? component : Paths::appending(parent, component);
     }
     return hiddenOrTemporary ? KeepPlace::hiddenOrTemporary : KeepPlace::lasting;
 }
