@@ -23,15 +23,14 @@
 #include "Platform/UserFolders.h"
 #include "Scanning/ClonedFileSpace.h"
 #include "Scanning/DirectoryListing.h"
-#include "Scanning/DiskScanner.h"
 #include "Scanning/DiskNode.h"
+#include "Scanning/DiskScanner.h"
 #include "Scanning/FolderClaimOrder.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
 #include "Scanning/ScanSession.h"
-
 
 // Display text, folders visited, files visited.
 using ScanProgressCallback = std::function<void(const std::string&, int64_t, int64_t)>;
