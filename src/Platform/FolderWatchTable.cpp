@@ -1,17 +1,62 @@
 #include "Platform/FolderWatchTable.h"
 
-std::size_t FolderWatchTable::home(int wd) const {
+#include <functional>
+
+template <typename HashOf>
+void FolderWatchTable::SlotIndex::insert(int slot, HashOf&& hashOf) {
+    if ((size_ + 1) * 2 > cells_.size()) {
+        std::vector<int> old = std::move(cells_);
+        cells_.assign(old.empty() ? 1024 : old.size() * 2, kNone);
+        for (int moved : old) {
+            if (moved == kNone) continue;
+            std::size_t at = hashOf(moved) & mask();
+            while (cells_[at] != kNone)
+                at = (at + 1) & mask();
+            cells_[at] = moved;
+        }
+    }
+    std::size_t at = hashOf(slot) & mask();
+    while (cells_[at] != kNone)
+        at = (at + 1) & mask();
+    cells_[at] = slot;
+    ++size_;
+}
+
+template <typename HashOf>
+void FolderWatchTable::SlotIndex::erase(int slot, HashOf&& hashOf) {
+    if (cells_.empty()) return;
+    std::size_t hole = hashOf(slot) & mask();
+    while (cells_[hole] != slot) {
+        if (cells_[hole] == kNone) return;
+        hole = (hole + 1) & mask();
+    }
+    for (std::size_t next = (hole + 1) & mask(); cells_[next] != kNone; next = (next + 1) & mask()) {
+        const std::size_t wanted = hashOf(cells_[next]) & mask();
+        // An entry whose home lies cyclically in (hole, next] must stay where it is.
+        const bool stays = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
+        if (stays) continue;
+        cells_[hole] = cells_[next];
+        hole = next;
+    }
+    cells_[hole] = kNone;
+    --size_;
+}
+
+std::size_t FolderWatchTable::hashOfWd(int wd) {
     // Descriptors come in sequence; a multiplicative hash spreads neighbours over the table.
-    return (static_cast<uint32_t>(wd) * 0x9E3779B1u) & (index_.size() - 1);
+    return static_cast<uint32_t>(wd) * 0x9E3779B1u;
+}
+
+std::size_t FolderWatchTable::nameHash(int parent, std::string_view name) {
+    return std::hash<std::string_view>()(name) ^ hashOfWd(parent);
+}
+
+std::size_t FolderWatchTable::nameHashOf(int slot) const {
+    return nameHash(slots_[slot].watch.parent, slots_[slot].watch.name);
 }
 
 int FolderWatchTable::slotOf(int wd) const {
-    if (index_.empty()) return kNone;
-    for (std::size_t at = home(wd);; at = (at + 1) & (index_.size() - 1)) {
-        const int slot = index_[at];
-        if (slot == kNone) return kNone;
-        if (slots_[slot].wd == wd) return slot;
-    }
+    return byWd_.find(hashOfWd(wd), [&](int slot) { return slots_[slot].wd == wd; });
 }
 
 FolderWatchTable::Watch* FolderWatchTable::find(int wd) {
@@ -24,21 +69,8 @@ const FolderWatchTable::Watch* FolderWatchTable::find(int wd) const {
     return slot == kNone ? nullptr : &slots_[slot].watch;
 }
 
-void FolderWatchTable::growIndex() {
-    std::vector<int> old = std::move(index_);
-    index_.assign(old.empty() ? 1024 : old.size() * 2, kNone);
-    for (int slot : old) {
-        if (slot == kNone) continue;
-        std::size_t at = home(slots_[slot].wd);
-        while (index_[at] != kNone)
-            at = (at + 1) & (index_.size() - 1);
-        index_[at] = slot;
-    }
-}
-
 std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
     if (Watch* existing = find(wd)) return {existing, false};
-    if ((size_ + 1) * 2 > index_.size()) growIndex();
     int slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -48,17 +80,26 @@ std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
         slots_.emplace_back();
     }
     slots_[slot].wd = wd;
-    std::size_t at = home(wd);
-    while (index_[at] != kNone)
-        at = (at + 1) & (index_.size() - 1);
-    index_[at] = slot;
+    byWd_.insert(slot, [&](int other) { return hashOfWd(slots_[other].wd); });
     ++size_;
     return {&slots_[slot].watch, true};
+}
+
+void FolderWatchTable::list(int slot) {
+    Slot& entry = slots_[slot];
+    const int parentSlot = slotOf(entry.watch.parent);
+    if (parentSlot == kNone) return;
+    entry.nextSibling = slots_[parentSlot].firstChild;
+    if (entry.nextSibling != kNone) slots_[entry.nextSibling].prevSibling = slot;
+    slots_[parentSlot].firstChild = slot;
+    entry.listed = true;
+    byName_.insert(slot, [&](int other) { return nameHashOf(other); });
 }
 
 void FolderWatchTable::unlist(int slot) {
     Slot& entry = slots_[slot];
     if (!entry.listed) return;
+    byName_.erase(slot, [&](int other) { return nameHashOf(other); });
     if (entry.prevSibling != kNone) {
         slots_[entry.prevSibling].nextSibling = entry.nextSibling;
     } else if (const int parent = slotOf(entry.watch.parent); parent != kNone) {
@@ -73,25 +114,19 @@ void FolderWatchTable::attach(int wd, int parent, std::string_view name) {
     const int slot = slotOf(wd);
     if (slot == kNone) return;
     unlist(slot);
-    Slot& entry = slots_[slot];
-    entry.watch.parent = parent;
-    entry.watch.name.assign(name);
-    const int parentSlot = parent == kNone ? kNone : slotOf(parent);
-    if (parentSlot == kNone) return;
-    if (const int namesake = child(parent, name); namesake != kNone) unlist(slotOf(namesake));
-    entry.nextSibling = slots_[parentSlot].firstChild;
-    if (entry.nextSibling != kNone) slots_[entry.nextSibling].prevSibling = slot;
-    slots_[parentSlot].firstChild = slot;
-    entry.listed = true;
+    if (parent != kNone) {
+        if (const int namesake = child(parent, name); namesake != kNone) unlist(slotOf(namesake));
+    }
+    slots_[slot].watch.parent = parent;
+    slots_[slot].watch.name.assign(name);
+    if (parent != kNone) list(slot);
 }
 
 int FolderWatchTable::child(int parent, std::string_view name) const {
-    const int parentSlot = slotOf(parent);
-    if (parentSlot == kNone) return kNone;
-    for (int child = slots_[parentSlot].firstChild; child != kNone; child = slots_[child].nextSibling) {
-        if (slots_[child].watch.name == name) return slots_[child].wd;
-    }
-    return kNone;
+    const int slot = byName_.find(nameHash(parent, name), [&](int candidate) {
+        return slots_[candidate].watch.parent == parent && slots_[candidate].watch.name == name;
+    });
+    return slot == kNone ? kNone : slots_[slot].wd;
 }
 
 void FolderWatchTable::detach(int wd) {
@@ -103,25 +138,11 @@ void FolderWatchTable::erase(int wd) {
     if (slot == kNone) return;
     unlist(slot);
     for (int child = slots_[slot].firstChild; child != kNone;) {
-        Slot& entry = slots_[child];
-        child = entry.nextSibling;
-        entry.prevSibling = entry.nextSibling = kNone;
-        entry.listed = false;
+        const int next = slots_[child].nextSibling;
+        unlist(child);
+        child = next;
     }
-    // Backward-shift deletion keeps every probe sequence unbroken without tombstones.
-    const std::size_t mask = index_.size() - 1;
-    std::size_t hole = home(wd);
-    while (index_[hole] != slot)
-        hole = (hole + 1) & mask;
-    for (std::size_t next = (hole + 1) & mask; index_[next] != kNone; next = (next + 1) & mask) {
-        const std::size_t wanted = home(slots_[index_[next]].wd);
-        // Move the entry back into the hole unless its home lies cyclically in (hole, next].
-        const bool stays = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
-        if (stays) continue;
-        index_[hole] = index_[next];
-        hole = next;
-    }
-    index_[hole] = kNone;
+    byWd_.erase(slot, [&](int other) { return hashOfWd(slots_[other].wd); });
     slots_[slot] = Slot{};
     freeSlots_.push_back(slot);
     --size_;
@@ -130,6 +151,7 @@ void FolderWatchTable::erase(int wd) {
 void FolderWatchTable::clear() {
     slots_.clear();
     freeSlots_.clear();
-    index_.clear();
+    byWd_.clear();
+    byName_.clear();
     size_ = 0;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The watches of one file-event stream by watch descriptor: each folder's parent, its name in
 // the parent, and its place among the parent's watched subfolders. Records live in one
-// chunked array of fixed-size slots (freed slots are reused) found through a flat
-// open-addressing index, and the subfolders of a folder are a list threaded through the slots,
-// so adding a watch allocates nothing but the occasional growth of the two tables, and a tree
-// of tens of thousands of folders costs well under a hundred bytes a folder.
+// chunked array of fixed-size slots (freed slots are reused), found through two flat
+// open-addressing indexes, one by descriptor and one by parent and name; the subfolders of a
+// folder are a list threaded through the slots. Adding, finding and dropping a watch take
+// constant time and allocate nothing but the occasional growth of the tables, and a tree of
+// tens of thousands of folders costs about a hundred bytes a folder.
 //
 // Not thread-safe: its stream guards it with its processing lock.
 
@@ -66,17 +67,48 @@ private:
         int firstChild = kNone;  // slot indexes of the listed subfolders
         int nextSibling = kNone;
         int prevSibling = kNone;
-        bool listed = false;  // in its parent's list of subfolders
+        bool listed = false;  // in its parent's list of subfolders (and in the name index)
         Watch watch;
     };
 
+    // An open-addressing set of slot indexes with linear probing, placed by a hash of each
+    // slot that the table computes (`hashOf`); kept at most half full, and emptied without
+    // tombstones by shifting later entries back.
+    class SlotIndex {
+    public:
+        template <typename Matches>
+        int find(std::size_t hash, Matches&& matches) const {
+            if (cells_.empty()) return kNone;
+            for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+                if (cells_[at] == kNone) return kNone;
+                if (matches(cells_[at])) return cells_[at];
+            }
+        }
+        template <typename HashOf>
+        void insert(int slot, HashOf&& hashOf);
+        template <typename HashOf>
+        void erase(int slot, HashOf&& hashOf);
+        void clear() {
+            cells_.clear();
+            size_ = 0;
+        }
+
+    private:
+        std::size_t mask() const { return cells_.size() - 1; }
+        std::vector<int> cells_;
+        std::size_t size_ = 0;
+    };
+
+    static std::size_t hashOfWd(int wd);
+    std::size_t nameHashOf(int slot) const;
+    static std::size_t nameHash(int parent, std::string_view name);
     int slotOf(int wd) const;
-    std::size_t home(int wd) const;
-    void growIndex();
+    void list(int slot);
     void unlist(int slot);
 
     std::deque<Slot> slots_;
     std::vector<int> freeSlots_;
-    std::vector<int> index_;  // slot indexes by hash of the descriptor, kNone where empty
+    SlotIndex byWd_;    // every record
+    SlotIndex byName_;  // the listed subfolders, by parent and name
     std::size_t size_ = 0;
 };

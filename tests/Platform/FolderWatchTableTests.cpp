@@ -17,52 +17,65 @@ std::set<int> childrenOf(const FolderWatchTable& table, int wd) {
 
 }  // namespace
 
-// Descriptors added and dropped in any order stay findable with their records, and every
-// folder lists exactly the subfolders attached to it: checked against a plain map after
-// each of many random steps (the index wraps and shifts entries back on removal).
-TEST(FolderWatchTable, MatchesAPlainMapThroughRandomAddsAndRemovals) {
+// Watches added, replaced under the same name and dropped in any order: every descriptor keeps
+// its record, every folder lists exactly its current subfolders, and a parent and name lead to
+// the subfolder attached last under that name. Checked against plain maps after many random
+// steps with few names, so namesakes are common and the indexes wrap and shift back entries.
+TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals) {
+    struct Model {
+        int parent = FolderWatchTable::kNone;
+        std::string name;
+        bool listed = false;
+    };
     FolderWatchTable table;
-    std::map<int, int> parents;  // wd -> parent, kNone for roots
+    std::map<int, Model> model;
     std::mt19937 random(7);
     int nextWd = 1;
     for (int step = 0; step < 20000; ++step) {
-        const bool add = parents.empty() || random() % 3 != 0;
-        if (add) {
+        if (model.empty() || random() % 3 != 0) {
             const int wd = nextWd++;
-            int parent = FolderWatchTable::kNone;
-            if (!parents.empty() && random() % 8 != 0) {
-                auto at = parents.begin();
-                std::advance(at, random() % parents.size());
-                parent = at->first;
+            Model added{FolderWatchTable::kNone, "n" + std::to_string(random() % 6), false};
+            if (!model.empty() && random() % 8 != 0) {
+                auto at = model.begin();
+                std::advance(at, random() % model.size());
+                added.parent = at->first;
+                added.listed = true;
+                for (auto& [other, entry] : model) {
+                    if (entry.listed && entry.parent == added.parent && entry.name == added.name)
+                        entry.listed = false;
+                }
             }
             ASSERT_TRUE(table.insert(wd).second);
-            table.attach(wd, parent, "f" + std::to_string(wd));
-            parents[wd] = parent;
+            table.attach(wd, added.parent, added.name);
+            model[wd] = added;
         } else {
-            auto at = parents.begin();
-            std::advance(at, random() % parents.size());
+            auto at = model.begin();
+            std::advance(at, random() % model.size());
             const int wd = at->first;
             table.erase(wd);
-            parents.erase(at);
-            // Subfolders of a dropped folder are listed nowhere (their own watches go later).
-            for (auto& [child, parent] : parents) {
-                if (parent == wd) parent = -2;
+            model.erase(at);
+            for (auto& [other, entry] : model) {
+                if (entry.parent == wd) entry.listed = false;
             }
         }
     }
-    ASSERT_EQ(table.size(), parents.size());
-    std::map<int, std::set<int>> expected;
-    for (const auto& [wd, parent] : parents) {
+    ASSERT_EQ(table.size(), model.size());
+    for (const auto& [wd, entry] : model) {
         const FolderWatchTable::Watch* watch = table.find(wd);
         ASSERT_NE(watch, nullptr) << wd;
-        EXPECT_EQ(watch->name, "f" + std::to_string(wd));
-        if (parent >= 0) expected[parent].insert(wd);
-    }
-    for (const auto& [wd, parent] : parents) {
-        EXPECT_EQ(childrenOf(table, wd), expected[wd]) << wd;
+        EXPECT_EQ(watch->parent, entry.parent) << wd;
+        EXPECT_EQ(watch->name, entry.name) << wd;
+        std::set<int> listed;
+        for (const auto& [child, childEntry] : model) {
+            if (childEntry.listed && childEntry.parent == wd) {
+                listed.insert(child);
+                EXPECT_EQ(table.child(wd, childEntry.name), child);
+            }
+        }
+        EXPECT_EQ(childrenOf(table, wd), listed) << wd;
     }
     EXPECT_EQ(table.find(nextWd), nullptr);
-    EXPECT_FALSE(table.insert(parents.begin()->first).second);
+    EXPECT_FALSE(table.insert(model.begin()->first).second);
 }
 
 // A folder replaced under the same name: the parent lists the newer one, and the older one's
