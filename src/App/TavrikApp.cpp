@@ -234,6 +234,8 @@ void TavrikApp::showMainWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // A sheet stays above its window and keeps the keyboard, whoever brought the window forward.
+    window_->sheets().raiseShown();
 }
 
 void TavrikApp::scanForwardedFolder(const std::string& path) {

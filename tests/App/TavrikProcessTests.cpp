@@ -196,6 +196,42 @@ TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
     EXPECT_EQ(tavrik.terminationLog(), kAllStages);
 }
 
+// "Open With" on a folder: the file manager passes it as the one plain argument, a path (%f) or
+// a file address (%u). The launch scans it, and a second launch hands it to the running one.
+TEST(TavrikProcess, AFolderGivenAsThePlainArgumentIsScannedAndHandedOver) {
+    const auto asPath = [](const std::string& folder) { return QFile::decodeName(folder.c_str()); };
+    const auto asAddress = [](const std::string& folder) {
+        return QString::fromLatin1("file://" + QByteArray::fromStdString(folder).toPercentEncoding("/"));
+    };
+    for (const auto& form : {std::function<QString(const std::string&)>(asPath), std::function(asAddress)}) {
+        TempDir home;
+        const std::string first = home.mkdirs("media files/caf\xC3\xA9");
+        const std::string second = home.mkdirs("other folder");
+        const ScanCache::Environment cache{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
+        const auto savedScanExists = [&](const std::string& folder) {
+            const std::string file = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, cache);
+            return QTest::qWaitFor([&] { return tavrik::test::pathExists(file); }, 20000);
+        };
+
+        TavrikProcess tavrik(home);
+        QProcess running;
+        tavrik.start(running, {form(first)});
+        ASSERT_TRUE(running.waitForStarted(10000));
+        ASSERT_TRUE(tavrik.waitUntilListening());
+        EXPECT_TRUE(savedScanExists(first)) << form(first).toStdString() << ": the launch did not scan it";
+
+        QProcess forwarding;
+        tavrik.start(forwarding, {form(second)});
+        ASSERT_TRUE(forwarding.waitForFinished(20000));
+        EXPECT_EQ(forwarding.exitCode(), 0);
+        EXPECT_TRUE(savedScanExists(second)) << form(second).toStdString() << ": the running one did not scan it";
+
+        ASSERT_TRUE(signalRunning(running, SIGTERM));
+        ASSERT_TRUE(running.waitForFinished(20000));
+        EXPECT_EQ(running.exitCode(), 0);
+    }
+}
+
 TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {
     TempDir home;
     WidgetDigest digest;

@@ -166,6 +166,8 @@ TEST(OnboardingView, WelcomeGuideInASheetClosesAndKeepsReturnOnTheForwardButton)
     QWidget window;
     window.resize(1300, 900);
     window.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost sheets(&window);
     OnboardingHarness harness;
     MemorySettingsStore motionSettings;

@@ -102,6 +102,8 @@ TEST(UpdatesView, TheDownloadToggleFollowsAutomaticChecksAndKeepsItsValue) {
     EXPECT_EQ(fake.starts, 1) << "the updater starts with its manager";
     QWidget window;
     window.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
     auto* view = new UpdatesView(updates);
     host.present(QStringLiteral("updates"), view, {});
@@ -139,6 +141,8 @@ TEST(UpdatesView, CheckNowAsksOncePerPressAndTheSheetStays) {
     UpdateManager updates(std::move(updater));
     QWidget window;
     window.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
     auto* view = new UpdatesView(updates);
     int doneRequests = 0;
