@@ -16,7 +16,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -55,6 +57,34 @@ public:
 
 private:
     const TempDir& home_;
+};
+
+// Tells when some process has opened `path` for reading and closed it again, which is how the
+// application reads a file whole.
+class FileReadWatch {
+public:
+    explicit FileReadWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_NOWRITE) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileReadWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool isWatching() const { return fd_ >= 0; }
+    // Waits up to `milliseconds` for a read to end.
+    bool waitForRead(int milliseconds) {
+        return QTest::qWaitFor(
+            [this] {
+                alignas(inotify_event) char buffer[4096];
+                return fd_ >= 0 && ::read(fd_, buffer, sizeof buffer) > 0;
+            },
+            milliseconds);
+    }
+
+private:
+    int fd_;
 };
 
 class NoWidgetHost final : public WidgetCenter {
@@ -309,13 +339,15 @@ TEST(TavrikProcess, CraftedSavedFilesAreRefusedAndLeftoversSweptAtStartUp) {
     };
     const std::string leftovers[] = {leftoverBeside(savedScan), leftoverBeside(digest)};
 
+    FileReadWatch savedScanRead(savedScan);
+    ASSERT_TRUE(savedScanRead.isWatching());
     TavrikProcess tavrik(home);
     QProcess process;
     tavrik.start(process, {});
     ASSERT_TRUE(process.waitForStarted(10000));
     ASSERT_TRUE(tavrik.waitUntilListening());
-    // Time for the saved scan to be read in the background before the quit.
-    QTest::qWait(1000);
+    // The saved scan is read in the background; the quit comes once it has been.
+    ASSERT_TRUE(savedScanRead.waitForRead(20000));
     ASSERT_TRUE(signalRunning(process, SIGTERM)) << "the application ended on its own";
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

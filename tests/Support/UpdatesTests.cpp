@@ -288,7 +288,7 @@ TEST(FeedUpdaterController, CancellingAUserCheckEndsItQuietly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10'000));
     updater.prompts->cancel_();
     EXPECT_FALSE(updater.controller->isChecking());
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updater.told.size() >= 3; }, 10'000));
     EXPECT_EQ(updater.told, (std::vector<QString>{QStringLiteral("checking"), QStringLiteral("checking"),
                                                   QStringLiteral("hide checking")}));
     EXPECT_EQ(server.requests.size(), 1u);
