@@ -20,6 +20,7 @@
 #include "Support/CrashReportManager.h"
 #include "Support/UpdateManager.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -112,6 +113,10 @@ public:
     void scanForwardedFolder(const std::string& path);
     // The termination hook; runs once (also from QCoreApplication::aboutToQuit).
     void applicationWillTerminate();
+    // What a request to show `folder` in the file manager shows when none answered: a message
+    // over the frontmost window naming the folder. The message on screen, or null.
+    void showNoFileManager(const std::string& folder);
+    QMessageBox* noFileManagerNotice() const { return noFileManagerNotice_; }
 
 signals:
     // After any change of what the scenes or menus show.
@@ -150,4 +155,5 @@ private:
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;
     QPointer<OnboardingView> guideView_;  // the first-run guide while it is the window's content
+    QPointer<QMessageBox> noFileManagerNotice_;
 };

@@ -537,6 +537,24 @@ TEST(TavrikApp, ForwardedFolderBehindTheGuideCompletesOnboarding) {
     }
 }
 
+// Where no file manager answers a request to show a folder, the application says so over its
+// window and names the folder, which can be selected and copied from there.
+TEST(TavrikApp, AShowRequestNoFileManagerTookIsSaidOnScreen) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    app->show();
+    app->showNoFileManager("/data/Photos & Music");
+    QMessageBox* notice = app->noFileManagerNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), QStringLiteral("No file manager answered"));
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("/data/Photos & Music")));
+    EXPECT_TRUE(notice->textInteractionFlags() & Qt::TextSelectableByMouse);
+    notice->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->noFileManagerNotice() == nullptr; }));
+}
+
 TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {
     Harness harness;
     auto app = harness.launch();
