@@ -241,10 +241,15 @@ void TavrikApp::showMainWindow() {
 
 void TavrikApp::scanForwardedFolder(const std::string& path) {
     showMainWindow();
-    // Behind the first-run guide the folder starts the guide's own scan, which completes it;
-    // otherwise the model's scan refuses a folder that is gone and keeps the map on screen.
+    // Behind the first-run guide the folder starts the guide's own scan, which completes it, and
+    // a refusal comes up in the guide's alert as a refused choice of its own does; otherwise the
+    // model's scan refuses a folder that is gone and keeps the map on screen.
     if (isOnboarding()) {
-        beginScan(path);
+        if (guideView_) {
+            guideView_->model().startScan(path);
+        } else {
+            beginScan(path);
+        }
     } else {
         model_->scan(path);
     }

@@ -107,7 +107,8 @@ public:
     void openTool(TavrikTool tool);
     void showMainWindow();
     // A folder handed over by a second launch with "--scan". Behind the first-run guide it
-    // starts a scan as the guide does (`beginScan`, which completes onboarding); otherwise it goes
+    // starts a scan as the guide does (`beginScan`, which completes onboarding; a refusal shows
+    // in the guide's alert); otherwise it goes
     // to the model's `scan`, which refuses a folder that no longer exists with its message and
     // keeps the map on screen. The fallback to the startup disk is for a launch folder only.
     void scanForwardedFolder(const std::string& path);

@@ -526,9 +526,16 @@ TEST(TavrikApp, ForwardedFolderBehindTheGuideCompletesOnboarding) {
         auto app = harness.launch({"Tavrik"}, answer);
         ASSERT_TRUE(app->isOnboarding());
 
+        QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
+        ASSERT_NE(guide, nullptr);
         app->scanForwardedFolder("/data/photos");
 
         const bool started = answer == FakeModel::Answer::start;
+        if (!started) {
+            // The refusal is said where the user is: in the guide's alert.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guide && guide->alertBox() && guide->alertBox()->isVisible(); }));
+            EXPECT_EQ(guide->alertBox()->informativeText(), QStringLiteral("Wait until the cleanup finishes."));
+        }
         EXPECT_EQ(harness.model->scans, std::vector<std::string>{"/data/photos"});
         EXPECT_EQ(app->didCompleteOnboarding(), started);
         EXPECT_EQ(app->isOnboarding(), !started);
