@@ -13,6 +13,7 @@
 
 #include "Platform/LocalSocketWidgetCenter.h"
 #include "Platform/TerminationSignals.h"
+#include "ViewKit/ViewFonts.h"
 #include "Widget/Host/HostCommandLine.h"
 #include "Widget/Host/HostSettings.h"
 #include "Widget/Host/ReloadListener.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrik"));
     QApplication::setApplicationName(QStringLiteral("tavrik-widget-host"));
+    // The application's own text face for the widgets' menus and messages, as in Tavrik itself.
+    ViewFonts::registerBundled();
+    QApplication::setFont(ViewFonts::font(13));
 
     QPluginLoader loader(pluginPath());
     auto* plugin = qobject_cast<WidgetPlugin*>(loader.instance());
