@@ -300,20 +300,26 @@ TEST(AIStorageWindow, AtItsNarrowestTheSentencesWrapWhole) {
     Harness h;
     h.scannedModel();
     AIStorageView& view = h.open();
-    QDialog* sheet = h.sheets->sheet(Harness::toolKey());
-    sheet->resize(AIStorageView::kMinimumSize.width(), 700);
+    h.sheets->sheet(Harness::toolKey())->resize(AIStorageView::kMinimumSize.width(), 700);
+    const auto allShownWhole = [&](std::initializer_list<const char*> sentences) {
+        for (const char* sentence : sentences) {
+            const QString text = QString::fromUtf8(sentence);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(shownWhole(&view, text)); }, 2000))
+                << sentence << ": " << shownWhole(&view, text).message();
+        }
+    };
+    ASSERT_TRUE(view.showsCleanupBar());
+    ASSERT_LE(view.width(), AIStorageView::kMinimumSize.width());
+    allShownWhole({AIStorageViewRules::kSubtitle, AIStorageViewRules::kNote,
+                   "Known caches and logs only \u00B7 models and conversations stay in place"});
+
+    // After a move: the banner asking for a refresh.
     h.model->selectCleanableLocations();
     h.model->moveSelectedToTrash();
     h.jobs.runNext();
     h.settle();
     ASSERT_TRUE(view.showsBanner());
-    if (h.presented(AIStorageCleanupSheets::kReportKey)) h.windowSheets().dismiss(QString::fromLatin1(AIStorageCleanupSheets::kReportKey));
-    ASSERT_LE(view.width(), AIStorageView::kMinimumSize.width());
-    for (const char* sentence : {AIStorageViewRules::kSubtitle, AIStorageViewRules::kRefreshBanner,
-                                 AIStorageViewRules::kNote}) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(shownWhole(&view, QString::fromUtf8(sentence))); }, 2000))
-            << sentence << ": " << shownWhole(&view, QString::fromUtf8(sentence)).message();
-    }
+    allShownWhole({AIStorageViewRules::kRefreshBanner});
 }
 
 TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBeforeTheRefresh) {
