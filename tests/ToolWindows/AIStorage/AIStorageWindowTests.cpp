@@ -298,6 +298,8 @@ TEST(AIStorageWindow, WhileAMoveRunsTheHeaderAndTheCleanupBarAreDisabledAndTheWi
 // running move.
 TEST(AIStorageWindow, AtItsNarrowestTheSentencesWrapWhole) {
     Harness h;
+    // A tracked folder: its menu shares the header's row with the subtitle.
+    storeTracked(h, {{kHome + "/weights", AIStorageToolID::other, AIStorageKind::models}});
     h.scannedModel();
     AIStorageView& view = h.open();
     h.sheets->sheet(Harness::toolKey())->resize(AIStorageView::kMinimumSize.width(), 700);
