@@ -22,12 +22,17 @@
 #include "ToolWindows/ToolWindowHost.h"
 #include "Onboarding/OnboardingScanChoiceRules.h"
 #include "Onboarding/OnboardingView.h"
+#include "Platform/DesktopFileManager.h"
 #include "Platform/Paths.h"
+#include "Scanning/PlatformWords.h"
+#include "ViewKit/AlertBoxes.h"
+#include "ViewKit/PlainText.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include <utility>
 
@@ -88,6 +93,8 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
         // A shell of another kind (tests of the shell's own rules): every tool shows its stand-in.
         toolWindows_ = std::make_unique<ToolWindowHost>(window_->sheets(), std::nullopt);
     }
+    // A request to show a folder that no file manager took is said so on screen.
+    DesktopFileManager::shared().setUnansweredNotice([this](const std::string& folder) { showNoFileManager(folder); });
     menus_ = new AppMenus(window_->menuBar(), [this](MenuCommand command) { perform(command); });
     menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), this);
     bindMenuBarPanel();
@@ -110,6 +117,7 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
 }
 
 TavrikApp::~TavrikApp() {
+    DesktopFileManager::shared().setUnansweredNotice({});
     // Sheets and panels go before the objects they show.
     delete menuBarExtra_;
     delete menuBarPanel_;
@@ -240,13 +248,34 @@ void TavrikApp::showMainWindow() {
 
 void TavrikApp::scanForwardedFolder(const std::string& path) {
     showMainWindow();
-    // Behind the first-run guide the folder starts the guide's own scan, which completes it;
-    // otherwise the model's scan refuses a folder that is gone and keeps the map on screen.
+    // Behind the first-run guide the folder starts the guide's own scan, which completes it, and
+    // a refusal comes up in the guide's alert as a refused choice of its own does; otherwise the
+    // model's scan refuses a folder that is gone and keeps the map on screen.
     if (isOnboarding()) {
-        beginScan(path);
+        if (guideView_) {
+            guideView_->model().startScan(path);
+        } else {
+            beginScan(path);
+        }
     } else {
         model_->scan(path);
     }
+}
+
+void TavrikApp::showNoFileManager(const std::string& folder) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent) parent = window_.get();
+    QMessageBox* box = AlertBoxes::make(parent, AlertSymbol::Kind::notice, PlatformWords::text(PlatformWords::kNoFileManager),
+                                        PlatformWords::text(PlatformWords::kNoFileManagerHere) +
+                                            QStringLiteral(" The folder is at ") + PlainText::fromBytes(folder) +
+                                            QStringLiteral("."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    noFileManagerNotice_ = box;
 }
 
 void TavrikApp::applicationWillTerminate() {

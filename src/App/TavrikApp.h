@@ -20,6 +20,7 @@
 #include "Support/CrashReportManager.h"
 #include "Support/UpdateManager.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -106,12 +107,17 @@ public:
     void openTool(TavrikTool tool);
     void showMainWindow();
     // A folder handed over by a second launch with "--scan". Behind the first-run guide it
-    // starts a scan as the guide does (`beginScan`, which completes onboarding); otherwise it goes
+    // starts a scan as the guide does (`beginScan`, which completes onboarding; a refusal shows
+    // in the guide's alert); otherwise it goes
     // to the model's `scan`, which refuses a folder that no longer exists with its message and
     // keeps the map on screen. The fallback to the startup disk is for a launch folder only.
     void scanForwardedFolder(const std::string& path);
     // The termination hook; runs once (also from QCoreApplication::aboutToQuit).
     void applicationWillTerminate();
+    // What a request to show `folder` in the file manager shows when none answered: a message
+    // over the frontmost window naming the folder. The message on screen, or null.
+    void showNoFileManager(const std::string& folder);
+    QMessageBox* noFileManagerNotice() const { return noFileManagerNotice_; }
 
 signals:
     // After any change of what the scenes or menus show.
@@ -150,4 +156,5 @@ private:
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;
     QPointer<OnboardingView> guideView_;  // the first-run guide while it is the window's content
+    QPointer<QMessageBox> noFileManagerNotice_;
 };

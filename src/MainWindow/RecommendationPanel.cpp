@@ -134,7 +134,12 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
-    QSize sizeHint() const override { return {60, 35}; }
+    // Room for the whole title: the row gives each tile what its title needs and shares the rest
+    // out evenly, so that a long title is not shrunk while a short one has room to spare.
+    QSize sizeHint() const override {
+        return {static_cast<int>(std::ceil(kInset + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(text()))) + 1,
+                35};
+    }
     QSize minimumSizeHint() const override { return {30, 35}; }
 
 protected:
@@ -143,9 +148,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : 0.45);
         painter.fillPath(Painting::roundedRect(QRectF(rect()), 9), Painting::withOpacity(Theme::accentSoft(), 0.38));
-        const double icon = 11;
-        const double gap = 5;
-        const double room = std::max(0.0, width() - 6 - icon - gap);
+        const double icon = kIcon;
+        const double gap = kGap;
+        const double room = std::max(0.0, width() - kInset - icon - gap);
         ViewFonts::FittedText title = ViewFonts::fitted(text(), font(), room, 0.85);
         // At the smallest size a title that still does not fit is cut at its end.
         if (title.text != text())
@@ -161,6 +166,9 @@ protected:
     }
 
 private:
+    static constexpr double kInset = 6;  // both sides together
+    static constexpr double kIcon = 11;
+    static constexpr double kGap = 5;
     QString symbol_;
 };
 

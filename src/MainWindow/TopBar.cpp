@@ -366,10 +366,13 @@ void TopBar::fillLocations(QMenu* menu) {
             menu->addSection("Recent Folders");
             recentSection = true;
         }
-        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        // A recent folder's names may be long, and any bytes: cut to a menu's width, shown as
+        // they are, with the whole path as the tool tip.
+        QAction* action = item.kind == Kind::recent
+                              ? PlainText::addNameMenuAction(menu, PlainText::fromBytes(item.title), decoded(item.path))
+                              : PlainText::addMenuAction(menu, QString::fromStdString(item.title));
         if (item.kind == Kind::startupDisk) action->setIcon(symbol("internaldrive"));
         if (item.kind == Kind::homeFolder) action->setIcon(symbol("house"));
-        if (item.kind == Kind::recent) action->setToolTip(decoded(item.path));
         connect(action, &QAction::triggered, this, [this, item] {
             if (item.kind == Kind::recent) {
                 model_.scanRecent(item.path);

@@ -157,7 +157,7 @@ MenuBarPanel::MenuBarPanel(ViewEnvironment environment, QWidget* parent)
     header->addWidget(pill_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    capacity_ = new MenuBarCapacityCard(this);
+    capacity_ = new MenuBarCapacityCard(environment_, this);
     column->addWidget(capacity_);
     state_ = new MenuBarStateCard(environment_, this);
     column->addWidget(state_);

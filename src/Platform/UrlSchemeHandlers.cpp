@@ -136,7 +136,12 @@ Folders fromEnvironment() {
 
 bool isRegistered(std::string_view scheme, const Folders& folders) {
     if (scheme.empty()) return false;
-    const std::string key = "x-scheme-handler/" + std::string(scheme);
+    return hasApplicationFor("x-scheme-handler/" + std::string(scheme), folders);
+}
+
+bool hasApplicationFor(std::string_view mimeType, const Folders& folders) {
+    if (mimeType.empty()) return false;
+    const std::string key(mimeType);
 
     std::vector<std::string> applicationFolders{Paths::appending(folders.dataHome, "applications")};
     for (const std::string& data : folders.dataDirs) applicationFolders.push_back(Paths::appending(data, "applications"));

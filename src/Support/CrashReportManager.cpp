@@ -15,11 +15,6 @@
 
 namespace {
 
-FileManagerHandOff& desktopFileManager() {
-    static DesktopFileManager manager;
-    return manager;
-}
-
 // The server's own explanation: a JSON object's string member "error", shown as it is.
 std::optional<QString> serverError(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -112,8 +107,8 @@ void CrashReportManager::findRecentReport(bool includeHandled) {
 void CrashReportManager::reviewLatestReport() {
     findRecentReport(true);
     if (pendingReport_) return;
-    FileManagerHandOff& fileManager = services_.fileManager ? *services_.fileManager : desktopFileManager();
-    fileManager.openFolder(Paths::standardized(services_.reportsFolder));
+    FileManagerHandOff& fileManager = services_.fileManager ? *services_.fileManager : DesktopFileManager::shared();
+    fileManager.openFolder(Paths::standardized(services_.reportsFolder), {});
 }
 
 void CrashReportManager::recordHandled(Timestamp date) {

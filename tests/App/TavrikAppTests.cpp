@@ -537,15 +537,40 @@ TEST(TavrikApp, ForwardedFolderBehindTheGuideCompletesOnboarding) {
         auto app = harness.launch({"Tavrik"}, answer);
         ASSERT_TRUE(app->isOnboarding());
 
+        QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
+        ASSERT_NE(guide, nullptr);
         app->scanForwardedFolder("/data/photos");
 
         const bool started = answer == FakeModel::Answer::start;
+        if (!started) {
+            // The refusal is said where the user is: in the guide's alert.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guide && guide->alertBox() && guide->alertBox()->isVisible(); }));
+            EXPECT_EQ(guide->alertBox()->informativeText(), QStringLiteral("Wait until the cleanup finishes."));
+        }
         EXPECT_EQ(harness.model->scans, std::vector<std::string>{"/data/photos"});
         EXPECT_EQ(app->didCompleteOnboarding(), started);
         EXPECT_EQ(app->isOnboarding(), !started);
         EXPECT_EQ(harness.settings.contains(TavrikApp::kOnboardingStepKey), !started);
         EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, started ? 660 : 720));
     }
+}
+
+// Where no file manager answers a request to show a folder, the application says so over its
+// window and names the folder, which can be selected and copied from there.
+TEST(TavrikApp, AShowRequestNoFileManagerTookIsSaidOnScreen) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    app->show();
+    app->showNoFileManager("/data/Photos & Music");
+    QMessageBox* notice = app->noFileManagerNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), QStringLiteral("No file manager answered"));
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("/data/Photos & Music")));
+    EXPECT_TRUE(notice->textInteractionFlags() & Qt::TextSelectableByMouse);
+    notice->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->noFileManagerNotice() == nullptr; }));
 }
 
 TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {

@@ -3,6 +3,7 @@
 // recreated per scan generation, the footer's buttons and their enabled states, and the
 // cleanup confirmation with a refusal that leaves its reason.
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/ViewFonts.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
 #include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"
@@ -196,6 +198,23 @@ TEST_F(RecommendationPanelTests, CompactBelow390PointsWithTheToolsInTheHeader) {
     EXPECT_FALSE(p.toolsButton()->isVisible());
     EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("Measured during the scan; actual savings may be lower."));
     EXPECT_EQ(p.width(), 390);
+}
+
+// The sidebar's width is shared so that every tile's title fits whole: a long title takes room
+// a short one does not need rather than being cut.
+TEST_F(RecommendationPanelTests, EveryToolTileShowsItsWholeTitle) {
+    mapProjects();
+    makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    ASSERT_EQ(p.width(), 390);
+    for (QAbstractButton* tile : p.toolTiles()) {
+        ASSERT_TRUE(tile->isVisible());
+        // The room beside the symbol (11), the gap (5) and 3 points a side; a title may shrink to
+        // 85 % of its size before it is cut.
+        const double room = tile->width() - 22;
+        EXPECT_EQ(ViewFonts::fitted(tile->text(), tile->font(), room, 0.85).text, tile->text())
+            << tile->text().toStdString() << " in " << room;
+    }
 }
 
 TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonOnceTheSheetCloses) {

@@ -4,6 +4,9 @@
 #include "Gallery.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTimer>
 
 #include "Onboarding/OnboardingView.h"
 #include "Platform/MediaLibraryAccess.h"
@@ -48,7 +51,13 @@ GALLERY_WIDGET("onboarding-welcome-guide", [](const Gallery::Context& c) {
 }, kSettled);
 GALLERY_WIDGET("onboarding-drop-overlay", [](const Gallery::Context& c) {
     OnboardingView* view = guide(c, OnboardingPage::welcome);
-    view->setDropTargeted(true);
+    // A folder dragged over the guide once it is on screen, as the desktop delivers it.
+    QTimer::singleShot(0, view, [view] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/usr/share"))});
+        QDragEnterEvent enter(view->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+    });
     return view;
 }, kSettled);
 GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context& c) {

@@ -38,19 +38,17 @@ QWidget* spacer(int height) {
     return space;
 }
 
-// A symbol beside a line of text, in one colour and size: the banner and the note.
+// A symbol beside a line of text, in one colour and size, wrapping onto as many lines as the
+// width asks: the banner and the note.
 QWidget* symbolLine(const char* symbol, const char* line, double points, int weight, const ThemeColor& colour,
-                    bool wraps) {
+                    int spacing) {
     auto* host = new QWidget;
     auto* layout = new QHBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(wraps ? 8 : 5);
+    layout->setSpacing(spacing);
     layout->addWidget(new SymbolIcon(QString::fromLatin1(symbol), points, colour, weight, points * 1.35), 0,
                       Qt::AlignTop);
-    if (wraps)
-        layout->addWidget(new Paragraph(text(line), {points, weight}, colour), 1);
-    else
-        layout->addWidget(new TextLine(text(line), {points, weight}, colour, Qt::ElideRight), 1);
+    layout->addWidget(new Paragraph(text(line), {points, weight}, colour), 1);
     return host;
 }
 
@@ -101,7 +99,7 @@ void AIStorageView::build() {
     auto* title = new TextLine(text(Rules::kTitle), {24, QFont::Bold, FontDesign::rounded}, Theme::ink());
     title->setKeepsWidth(true);
     titlesLayout->addWidget(title);
-    titlesLayout->addWidget(new TextLine(text(Rules::kSubtitle), {12}, Theme::secondary(), Qt::ElideRight));
+    titlesLayout->addWidget(new Paragraph(text(Rules::kSubtitle), {12}, Theme::secondary()));
     headerLayout->addWidget(titles, 1, Qt::AlignTop);
     trackedMenu_ = new QToolButton;
     trackedMenu_->setAutoRaise(true);
@@ -135,7 +133,7 @@ void AIStorageView::build() {
     auto* bannerLayout = new QVBoxLayout(banner_);
     bannerLayout->setContentsMargins(0, 0, 0, 10);
     bannerLayout->addWidget(
-        symbolLine("arrow.clockwise.circle", Rules::kRefreshBanner, 11, QFont::Medium, Theme::review(), false));
+        symbolLine("arrow.clockwise.circle", Rules::kRefreshBanner, 11, QFont::Medium, Theme::review(), 5));
     column->addWidget(banner_);
 
     // The main content: the result (search bar over the cards or the placeholder), the scan,
@@ -170,7 +168,7 @@ void AIStorageView::build() {
 
     // Note.
     column->addWidget(spacer(13));
-    column->addWidget(symbolLine("info.circle", Rules::kNote, 11, QFont::Normal, Theme::secondary(), true));
+    column->addWidget(symbolLine("info.circle", Rules::kNote, 11, QFont::Normal, Theme::secondary(), 8));
 
     // None of the window's buttons answers Return.
     SheetParts::setDefaultButton(this, nullptr);

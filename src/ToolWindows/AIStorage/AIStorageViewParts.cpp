@@ -9,6 +9,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/TightLayouts.h"
 
@@ -99,9 +100,15 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     moveColumn->setSpacing(2);
     moveLine_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
     moveLine_->setMaximumWidth(250);
+    // Not aligned in the column, which would hold it to the height of one line; its text keeps
+    // to the trailing edge.
+    movingLine_ = new Paragraph(QString(), {10}, Theme::secondary());
+    movingLine_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    movingLine_->setMaximumWidth(250);
     movePath_ = new TextLine(QString(), {10}, Theme::secondary());
     movePath_->setMaximumWidth(250);
     moveColumn->addWidget(moveLine_, 0, Qt::AlignRight);
+    moveColumn->addWidget(movingLine_);
     moveColumn->addWidget(movePath_, 0, Qt::AlignRight);
     row->addLayout(moveColumn);
 
@@ -143,8 +150,10 @@ void AIStorageSummaryCard::setInputs(const Rules::Summary& summary) {
 
     const bool moving = summary.side == Side::moving;
     busy_->setVisible(moving);
-    moveLine_->setVisible(moving);
+    moveLine_->setVisible(moving && !summary.moveLineWraps);
     moveLine_->setText(text(summary.moveLine));
+    movingLine_->setVisible(moving && summary.moveLineWraps);
+    movingLine_->setParagraphText(text(summary.moveLine));
     movePath_->setVisible(moving && summary.movePath.has_value());
     if (summary.movePath) movePath_->setText(SheetParts::name(*summary.movePath));
 
@@ -173,7 +182,9 @@ QString AIStorageSummaryCard::subtitleText() const {
 
 QStringList AIStorageSummaryCard::sideLines() const {
     QStringList lines;
-    for (const TextLine* line : {moveLine_, movePath_, scanLine_, scanTool_, unreadableLine_, missingLine_}) {
+    if (moveLine_->isVisibleTo(this)) lines << moveLine_->text();
+    if (movingLine_->isVisibleTo(this)) lines << movingLine_->text();
+    for (const TextLine* line : {movePath_, scanLine_, scanTool_, unreadableLine_, missingLine_}) {
         if (line->isVisibleTo(this)) lines << line->text();
     }
     return lines;
@@ -251,7 +262,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     auto* texts = new QWidget;
     QVBoxLayout* textsLayout = TightLayouts::column(texts, 3);
     selection_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
-    note_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
+    note_ = new Paragraph(QString(), {10}, Theme::secondary());
     textsLayout->addWidget(selection_);
     textsLayout->addWidget(note_);
     column->addWidget(texts);
@@ -260,12 +271,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     clear_ = SheetParts::button(text(Rules::kClear));
     move_ = SheetParts::button(text(Rules::kMoveToTrash));
     ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
-    const auto icon = [this] {
-        const QColor label = Theme::surface().resolved();
-        move_->setIcon(SymbolCatalog::qicon(QStringLiteral("trash"), label, Painting::withOpacity(label, 0.7)));
-    };
-    icon();
-    connect(&Theme::instance(), &Theme::appearanceChanged, move_, icon);
+    ProminentButton::setSymbol(move_, QStringLiteral("trash"));
     auto* actions = new QWidget;
     QHBoxLayout* actionsLayout = TightLayouts::row(actions, 8);
     actionsLayout->addWidget(select_);
@@ -282,7 +288,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
 
 void AIStorageCleanupBar::setInputs(const Rules::CleanupBar& bar) {
     selection_->setText(text(bar.selectionLine));
-    note_->setText(text(bar.note));
+    note_->setParagraphText(text(bar.note));
     PlainText::setButtonText(select_, text(bar.selectTitle));
     PlainText::setToolTip(select_, text(bar.selectHelp));
     select_->setEnabled(bar.selectEnabled);

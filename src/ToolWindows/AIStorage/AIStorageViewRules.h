@@ -117,10 +117,11 @@ struct Summary {
 
     std::string total;                    // the size, or "—" without a snapshot
     std::string subtitle;
-    std::optional<std::string> measured;  // "Measured Mar 4, 2026, 9:41 AM"
+    std::optional<std::string> measured;  // "Measured Mar 4, 2026, 9:41 AM", as every window writes dates
     Side side = Side::idle;
     // Moving: one or two lines; the second is the path (bytes), cut in the middle to fit.
     std::string moveLine;
+    bool moveLineWraps = false;  // a moving line may take more lines; a checking line keeps to one
     std::optional<std::string> movePath;
     // Scanning: the bar (a total below 1 counts as 1), the counts and what is measured now.
     double scanValue = 0;
@@ -134,7 +135,8 @@ struct Summary {
 
     bool operator==(const Summary&) const = default;
 };
-Summary summary(const SummaryFacts& facts, const QLocale& locale = QLocale());
+// `timeZone`: the IANA name the measured time is written in; the local time zone when empty.
+Summary summary(const SummaryFacts& facts, const QLocale& locale = QLocale(), const QString& timeZone = QString());
 // The locations the last scan found missing (tracked folders that are gone).
 int64_t missingCount(const AIStorageSnapshot& snapshot);
 

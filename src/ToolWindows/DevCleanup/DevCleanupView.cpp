@@ -24,6 +24,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -130,11 +131,18 @@ public:
         layout->addSpacing(2);
         title_ = new TextLine({}, {17, QFont::Bold}, Theme::ink());
         layout->addWidget(title_, 0, Qt::AlignHCenter);
+        // Centred between stretches rather than by an alignment: an aligned item gets the height
+        // of its ideal width, one line, and the column only learns the wrapped height through a
+        // row that knows the paragraph's width.
         description_ = new Paragraph({}, {12}, Theme::secondary());
         description_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        description_->setMaximumWidth(380);
-        description_->setMinimumWidth(380);
-        layout->addWidget(description_, 0, Qt::AlignHCenter);
+        description_->setFixedWidth(380);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        row->addWidget(description_);
+        row->addStretch(1);
+        layout->addLayout(row);
         layout->addStretch(1);
     }
 
@@ -146,6 +154,7 @@ public:
     }
     QString title() const { return title_->text(); }
     QString description() const { return description_->text(); }
+    QLabel* descriptionLabel() const { return description_; }
     QString symbol() const { return symbol_->symbol(); }
 
 private:
@@ -241,6 +250,7 @@ QWidget* DevCleanupView::makeSummary() {
     layout->addWidget(footprint);
     layout->addStretch(1);
 
+    // As wide as the side shown now: the other page's width is left out of the stack's size.
     side_ = new QStackedWidget;
     side_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* busy = new QWidget;
@@ -412,12 +422,7 @@ QWidget* DevCleanupView::makeActionBar() {
     layout->addWidget(lines, 1);
     move_ = bordered(QStringLiteral("Move selected to Trash"));
     ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
-    const auto icon = [this] {
-        move_->setIcon(SymbolCatalog::qicon(QStringLiteral("trash"), Theme::surface().resolved(),
-                                            Painting::withOpacity(Theme::surface().resolved(), 0.7), QFont::Medium));
-    };
-    icon();
-    connect(&Theme::instance(), &Theme::appearanceChanged, move_, icon);
+    ProminentButton::setSymbol(move_, QStringLiteral("trash"), QFont::Medium);
     move_->setIconSize(QSize(13, 13));
     connect(move_, &QPushButton::clicked, this, [this] {
         DevCleanupSheets::presentConfirmation(sheets(), model_, environment_);
@@ -476,7 +481,11 @@ void DevCleanupView::refresh() {
     const std::optional<std::string> unreadable = Rules::unreadableLabel(result);
     unreadable_->setVisible(unreadable.has_value());
     unreadableText_->setText(fromUtf8(unreadable.value_or("")));
-    side_->setFixedWidth(side_->currentWidget()->sizeHint().width());
+    for (int page = 0; page < side_->count(); ++page) {
+        QSizePolicy policy = side_->widget(page)->sizePolicy();
+        policy.setHorizontalPolicy(page == side_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        side_->widget(page)->setSizePolicy(policy);
+    }
 
     // Banner.
     const std::optional<std::string> banner = Rules::banner(move.needsRescanAfterMove, move.report);
@@ -664,6 +673,11 @@ QString DevCleanupView::emptyTitle() const {
 QString DevCleanupView::emptyDescription() const {
     if (shownArea_ == MainArea::noMatches) return noMatches_->description();
     return shownArea_ == MainArea::empty ? empty_->description() : QString();
+}
+
+QWidget* DevCleanupView::emptyDescriptionLabel() const {
+    if (shownArea_ == MainArea::noMatches) return noMatches_->descriptionLabel();
+    return shownArea_ == MainArea::empty ? empty_->descriptionLabel() : nullptr;
 }
 
 QString DevCleanupView::emptySymbol() const {

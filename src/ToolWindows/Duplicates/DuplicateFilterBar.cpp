@@ -10,6 +10,7 @@
 #include "ToolWindows/Duplicates/DuplicateGroupRules.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/Theme.h"
@@ -49,8 +50,8 @@ DuplicateFilterBar::DuplicateFilterBar(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(8);
 
     smartSelect_ = SheetParts::button(text(Rules::kSmartSelectAll));
-    smartSelect_->setIcon(SymbolCatalog::qicon(QStringLiteral("sparkles"), Qt::white, QColor(255, 255, 255, 140)));
     ControlStyle::setProminent(smartSelect_, ControlStyle::Tint::accent);
+    ProminentButton::setSymbol(smartSelect_, QStringLiteral("sparkles"));
     connect(smartSelect_, &QPushButton::clicked, this, &DuplicateFilterBar::smartSelectRequested);
     clearSelection_ = SheetParts::button(text(Rules::kClearSelection));
     connect(clearSelection_, &QPushButton::clicked, this, &DuplicateFilterBar::clearSelectionRequested);

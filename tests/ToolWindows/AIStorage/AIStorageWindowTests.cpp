@@ -280,6 +280,52 @@ TEST(AIStorageWindow, WhileAMoveRunsTheHeaderAndTheCleanupBarAreDisabledAndTheWi
     EXPECT_TRUE(h.presented(AIStorageCleanupSheets::kReportKey));
 }
 
+// Whether `text` is on screen whole in `root`: a wrapping label as high as its lines need, or a
+// single line that is not shortened.
+::testing::AssertionResult shownWhole(QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() != text || !label->isVisible()) continue;
+        if (label->height() >= label->heightForWidth(label->width())) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << label->height() << " of " << label->heightForWidth(label->width());
+    }
+    for (TextLine* line : root->findChildren<TextLine*>()) {
+        if (line->text() != text || !line->isVisible()) continue;
+        if (line->shownText() == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown as " << line->shownText().toStdString();
+    }
+    return ::testing::AssertionFailure() << "not shown";
+}
+
+// At the window's narrowest the sentences wrap rather than being cut, and so does the line of a
+// running move.
+TEST(AIStorageWindow, AtItsNarrowestTheSentencesWrapWhole) {
+    Harness h;
+    // A tracked folder: its menu shares the header's row with the subtitle.
+    storeTracked(h, {{kHome + "/weights", AIStorageToolID::other, AIStorageKind::models}});
+    h.scannedModel();
+    AIStorageView& view = h.open();
+    h.sheets->sheet(Harness::toolKey())->resize(AIStorageView::kMinimumSize.width(), 700);
+    const auto allShownWhole = [&](std::initializer_list<const char*> sentences) {
+        for (const char* sentence : sentences) {
+            const QString text = QString::fromUtf8(sentence);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(shownWhole(&view, text)); }, 2000))
+                << sentence << ": " << shownWhole(&view, text).message();
+        }
+    };
+    ASSERT_TRUE(view.showsCleanupBar());
+    ASSERT_LE(view.width(), AIStorageView::kMinimumSize.width());
+    allShownWhole({AIStorageViewRules::kSubtitle, AIStorageViewRules::kNote,
+                   "Known caches and logs only \u00B7 models and conversations stay in place"});
+
+    // After a move: the banner asking for a refresh.
+    h.model->selectCleanableLocations();
+    h.model->moveSelectedToTrash();
+    h.jobs.runNext();
+    h.settle();
+    ASSERT_TRUE(view.showsBanner());
+    allShownWhole({AIStorageViewRules::kRefreshBanner});
+}
+
 TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBeforeTheRefresh) {
     Harness h;
     h.failing = {kHome + "/.claude/paste-cache"};
@@ -313,6 +359,7 @@ TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBefore
     ASSERT_EQ(report->list()->cards().size(), 2u);
     EXPECT_FALSE(report->list()->cards()[0].revealable);
     EXPECT_TRUE(report->list()->cards()[1].revealable) << "only the location that stayed";
+    EXPECT_EQ(report->list()->revealRect(1).size(), QSizeF(26, 26));
 
     QObject::connect(h.model.get(), &AIStorageModel::scanStateChanged, [&] {
         if (h.model->scanState().isScanning)

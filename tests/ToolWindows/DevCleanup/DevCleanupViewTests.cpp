@@ -369,6 +369,61 @@ TEST(DevCleanupView, AMoveLocksTheWindowThenTheReportAndTheBannerSayWhatStayed) 
     EXPECT_TRUE(w.view->actionBar()->isVisible()) << "under the emptied result";
 }
 
+// The summary's right side takes the room its parts ask for as soon as a search ends, also when
+// the search ends with unreadable entries while the window is open (no other change follows).
+TEST(DevCleanupView, ASearchThatEndsWithUnreadableEntriesShowsTheWholeSummary) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.make());
+    ASSERT_TRUE(w.view->stopButton()->isVisible());
+    harness.nextResult = resultOf({item("/w/a/node_modules", 3'000)}, 3);
+    harness.runNext();
+    QWidget* unreadable = w.view->unreadableLabel();
+    QPushButton* scanAgain = w.view->scanAgainButton();
+    const auto whole = [&] {
+        return unreadable->isVisible() && scanAgain->isVisible() &&
+               unreadable->width() >= unreadable->sizeHint().width() &&
+               scanAgain->width() >= scanAgain->sizeHint().width();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole, 2000))
+        << "unreadable " << unreadable->width() << " of " << unreadable->sizeHint().width() << ", Scan again "
+        << scanAgain->width() << " of " << scanAgain->sizeHint().width();
+    EXPECT_EQ(w.view->progressText(), QStringLiteral("3 unreadable"));
+    EXPECT_FALSE(w.view->stopButton()->isVisible());
+}
+
+// An empty state's description wraps onto as many lines as it needs, never cut to one.
+TEST(DevCleanupView, EmptyStateDescriptionsKeepEveryLine) {
+    struct Case {
+        const char* name;
+        std::optional<DevCleanupResult> result;  // none: the search fails
+        QString title;
+    };
+    const Case cases[] = {
+        {"nothing found", resultOf({}), QStringLiteral("No generated folders found")},
+        {"incomplete", resultOf({}, 4), QStringLiteral("Scan incomplete")},
+        {"failed", std::nullopt, QStringLiteral("Couldn\u2019t scan folder")},
+    };
+    for (const Case& c : cases) {
+        devcleanup::test::ModelHarness harness;
+        Window w(harness.make());
+        harness.nextResult = c.result;
+        harness.runNext();
+        w.settle();
+        ASSERT_EQ(w.view->emptyTitle(), c.title) << c.name;
+        QWidget* label = w.view->emptyDescriptionLabel();
+        ASSERT_NE(label, nullptr) << c.name;
+        const QFontMetrics metrics(label->font());
+        ASSERT_GT(metrics.horizontalAdvance(w.view->emptyDescription()), label->width())
+            << c.name << ": a description that needs more than one line";
+        const auto wrapped = [&] {
+            return label->isVisible() && label->height() >= label->heightForWidth(label->width()) &&
+                   label->height() > metrics.height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(wrapped, 2000))
+            << c.name << ": " << label->height() << " of " << label->heightForWidth(label->width());
+    }
+}
+
 TEST(DevCleanupView, TheScopeBarSearchesHomeOrAChosenFolderAfterClearingTheSearchText) {
     devcleanup::test::ModelHarness harness;
     Window w(harness.scannedModel(resultOf({item("/w/a/node_modules", 3'000)})));

@@ -10,10 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -347,6 +349,40 @@ TEST_F(DuplicateWindowTest, ASearchShowsItsPhaseAndStopReturnsToIdle) {
     EXPECT_EQ(window.controlCard().title, "Find copies without changing any files");
     EXPECT_EQ(window.findButton()->text(), "Find duplicates");
     EXPECT_FALSE(window.isBusyIndicatorShown());
+    gate->open();
+}
+
+// "Scan again" turns into "Stop" where the pointer pressed it. The card changes on the turn after
+// the click; a click there that is handled right after that change, before anything else (the
+// pointer still, the desktop's events queued behind the change), stops the search: "Stop" stands
+// under the pointer from the moment it is shown, and the pointer is over it.
+TEST_F(DuplicateWindowTest, StopAnswersAClickWhereScanAgainWasPressed) {
+    writeFixture();
+    DuplicateResultsView& window = openWindow();
+    search(window);
+    ASSERT_EQ(window.findButton()->text(), "Scan again");
+    const std::shared_ptr<Gate> gate = makeGate();
+    findDuplicatesStandIn = [gate](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+        gate->wait();
+        return JobOutcome<DuplicateScanResult>::cancelled();
+    };
+
+    QWidget* top = window.window();
+    QWindow* handle = top->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint spot = window.findButton()->mapTo(top, window.findButton()->rect().center());
+    QCursor::setPos(top->mapToGlobal(spot));  // where the desktop says the pointer is
+    QTest::mouseMove(handle, spot);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
+    ASSERT_TRUE(model->duplicates().isFindingDuplicates);
+    window.refreshNow();  // the card's turn
+    QPushButton* stop = window.stopButton();
+    ASSERT_TRUE(stop->isVisible());
+    EXPECT_TRUE(QRect(stop->mapTo(top, QPoint(0, 0)), stop->size()).contains(spot))
+        << "Stop at " << stop->x() << "," << stop->y() << " " << stop->width() << "x" << stop->height();
+    EXPECT_TRUE(stop->underMouse());
+    QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
+    EXPECT_FALSE(model->duplicates().isFindingDuplicates) << "the click stops the search at once";
     gate->open();
 }
 
