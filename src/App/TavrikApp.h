@@ -9,16 +9,17 @@
 // one flag. The termination hook runs when the application is about to quit.
 // Main thread only.
 
-#include "MenuBar/MenuBarExtra.h"
-#include "MainWindow/MenuCommands.h"
-#include "Onboarding/OnboardingModel.h"
 #include "App/ShellModel.h"
-#include "Tools/TavrikTool.h"
 #include "App/TerminationHook.h"
-#include "Tools/ToolNavigation.h"
+#include "MainWindow/MenuCommands.h"
+#include "MenuBar/MenuBarExtra.h"
+#include "Onboarding/OnboardingModel.h"
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
 #include "Support/CrashReportManager.h"
 #include "Support/UpdateManager.h"
+#include "Tools/TavrikTool.h"
+#include "Tools/ToolNavigation.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -44,9 +45,9 @@ class ShellWindow;
 class TavrikApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kDidCompleteOnboardingKey = "zembrolDidCompleteOnboarding";
-    static constexpr const char* kShowMenuBarExtraKey = "zembrolShowMenuBarExtra";
-    static constexpr const char* kOnboardingStepKey = "zembrolOnboardingStep";
+    static constexpr const char* kDidCompleteOnboardingKey = SettingsKeys::kDidCompleteOnboarding;
+    static constexpr const char* kShowMenuBarExtraKey = SettingsKeys::kShowMenuBarExtra;
+    static constexpr const char* kOnboardingStepKey = SettingsKeys::kOnboardingStep;
 
     struct Environment {
         SettingsStore* settings = nullptr;                       // required; outlives the application

@@ -34,6 +34,7 @@
 #include "Onboarding/OnboardingRules.h"
 #include "Onboarding/OnboardingScanChoiceRules.h"
 #include "Platform/MediaLibraryAccess.h"
+#include "Platform/SettingsKeys.h"
 #include "Scanning/FullDiskAccess.h"
 
 class SettingsStore;
@@ -98,7 +99,7 @@ struct OnboardingServices {
 class OnboardingModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kStepKey = "zembrolOnboardingStep";
+    static constexpr const char* kStepKey = SettingsKeys::kOnboardingStep;
 
     enum class Presentation { firstRun, welcomeGuide };
 

@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/Timestamp.h"
 
 #include <QObject>
@@ -39,8 +40,8 @@ struct PendingCrashReport {
 class CrashReportManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kHandledDateKey = "tavrikLastHandledCrashReportDate";
-    static constexpr const char* kLastScanPathKey = "zembrolLastScanPath";
+    static constexpr const char* kHandledDateKey = SettingsKeys::kLastHandledCrashReportDate;
+    static constexpr const char* kLastScanPathKey = SettingsKeys::kLastScanPath;
     static constexpr const char* kCouldNotSend = "The report could not be sent. Try again later.";
     static constexpr const char* kNoResponse = "The server did not respond.";
     static constexpr const char* kInsecureService =
