@@ -180,9 +180,12 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     cards_[1]->setToolTip("Show safe cleanup recommendations");
     cards_[2]->setToolTip("Show items that need review");
     cards_[3]->setToolTip("Explain space outside the map");
-    connect(cards_[1], &MetricCard::clicked, this, [this] { state_.jumpToRecommendation("safe"); });
-    connect(cards_[2], &MetricCard::clicked, this, [this] { state_.jumpToRecommendation("review"); });
-    connect(cards_[3], &MetricCard::clicked, this, [this] { state_.setShowingUnmappedExplanation(true); });
+    connect(cards_[1], &MetricCard::clicked, this,
+            [this] { state_.layoutState().jumpToRecommendation("safe"); });
+    connect(cards_[2], &MetricCard::clicked, this,
+            [this] { state_.layoutState().jumpToRecommendation("review"); });
+    connect(cards_[3], &MetricCard::clicked, this,
+            [this] { state_.sheetsState().setShowingUnmappedExplanation(true); });
     column->addLayout(metrics);
 
     capacity_ = new CapacityOverviewView(environment_, this);
@@ -200,7 +203,8 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     gapRow->addWidget(gapText_, 1);
     gapRow->addWidget(gapAction_);
     gapRow->addWidget(details);
-    connect(details, &QPushButton::clicked, this, [this] { state_.setShowingScanIssues(true); });
+    connect(details, &QPushButton::clicked, this,
+            [this] { state_.sheetsState().setShowingScanIssues(true); });
     connect(gapAction_, &QPushButton::clicked, this,
             [this] { performScanGapAction(BannerRules::scanGapAction(gapInputs())); });
     column->addWidget(gapBanner_);
@@ -312,7 +316,7 @@ void MainWindowView::prepareTreemapFonts() {
     // shows and when a scan starts (its first partial tree comes a few hundred milliseconds
     // later), the first map's frame does not wait for them; on threads that have them already
     // this costs a lookup each.
-    if (isVisible() && state_.layoutMode() == MainWindowRules::LayoutMode::treemap)
+    if (isVisible() && state_.layoutState().layoutMode() == MainWindowRules::LayoutMode::treemap)
         TreemapView::prepareTileFontsOnPool();
 }
 
@@ -429,10 +433,11 @@ void MainWindowView::refreshMetrics() {
                                          true, false, free.orbitFraction, "of disk capacity"});
     cards_[0]->setToolTip(QString::fromStdString(free.help));
 
-    const auto& totals = state_.recommendationTotals();
-    const auto safe = MetricsRowRules::recommendationCard(true, in, totals.safeBytes, int64_t(state_.safe().size()));
-    const auto review =
-        MetricsRowRules::recommendationCard(false, in, totals.reviewBytes, int64_t(state_.review().size()));
+    const auto& totals = state_.sidebarState().recommendationTotals();
+    const auto safe = MetricsRowRules::recommendationCard(true, in, totals.safeBytes,
+                                                          int64_t(state_.sidebarState().safe().size()));
+    const auto review = MetricsRowRules::recommendationCard(false, in, totals.reviewBytes,
+                                                            int64_t(state_.sidebarState().review().size()));
     setCard(cards_[1], MetricCardContent{QString::fromStdString(safe.title), QString::fromStdString(safe.value),
                                          QString::fromStdString(safe.detail), "sparkles", Theme::reclaim(), true,
                                          safe.isInteractive, safe.orbitFraction, "of mapped space"});
@@ -520,7 +525,7 @@ void MainWindowView::refreshUnmappedPopover() {
     layout->addLayout(note);
     layout->addWidget(again, 0, Qt::AlignLeft);
     connect(again, &QPushButton::clicked, this, [this] {
-        state_.setShowingUnmappedExplanation(false);
+        state_.sheetsState().setShowingUnmappedExplanation(false);
         state_.scanAgain();
     });
     // Closing the popover by clicking elsewhere clears the state it is bound to.
@@ -529,7 +534,7 @@ void MainWindowView::refreshUnmappedPopover() {
         unmappedPopover_ = nullptr;
         unmappedTitle_ = unmappedText_ = nullptr;
         unmappedScanAgain_ = nullptr;
-        state_.setShowingUnmappedExplanation(false);
+        state_.sheetsState().setShowingUnmappedExplanation(false);
     });
     unmappedPopover_ = popover;
     // Under the card's middle, kept inside the window.
@@ -782,15 +787,17 @@ void MainWindowView::presentRecommendationInspector() {
     const std::optional<Recommendation>& item = state_.sheets().inspectedRecommendation;
     if (!item) return;
     auto* view = new RecommendationInspector(
-        *item, state_.recommendationSizes(), state_.recommendationNeedsFreshScan(*item),
-        [this, one = *item] { return state_.canCopyCleanupCommands({one}); }, environment_.fileManagerToUse(),
-        environment_);
+        *item, state_.sheetsState().recommendationSizes(),
+        state_.sheetsState().recommendationNeedsFreshScan(*item),
+        [this, one = *item] { return state_.sheetsState().canCopyCleanupCommands({one}); },
+        environment_.fileManagerToUse(), environment_);
     connect(view, &RecommendationInspector::rescanRequested, this,
-            [this] { state_.rescanFromRecommendationInspector(); });
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissRecommendationInspector(); });
+            [this] { state_.sheetsState().rescanFromRecommendationInspector(); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().dismissRecommendationInspector(); });
     sheets_.present(kRecommendationInspectorSheet, view, [this] {
         shownRecommendationID_.reset();
-        state_.dismissRecommendationInspector();
+        state_.sheetsState().dismissRecommendationInspector();
     });
 }
 
@@ -798,13 +805,15 @@ void MainWindowView::presentScriptPreview() {
     // The sheet keeps the selection it was opened with; its copy guard checks exactly those items.
     std::vector<Recommendation> items = model_.selectedRecommendations();
     auto* view = new ScriptPreviewView(
-        items, state_.scriptPreviewNeedsFreshScan(), [this, items] { return state_.canCopyCleanupCommands(items); },
-        environment_);
-    connect(view, &ScriptPreviewView::rescanRequested, this, [this] { state_.rescanFromScriptPreview(); });
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScriptPreview(false); });
+        items, state_.sidebarState().scriptPreviewNeedsFreshScan(),
+        [this, items] { return state_.sheetsState().canCopyCleanupCommands(items); }, environment_);
+    connect(view, &ScriptPreviewView::rescanRequested, this,
+            [this] { state_.sheetsState().rescanFromScriptPreview(); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().setShowingScriptPreview(false); });
     sheets_.present(kScriptPreviewSheet, view, [this] {
         showingScriptPreview_ = false;
-        state_.setShowingScriptPreview(false);
+        state_.sheetsState().setShowingScriptPreview(false);
     });
 }
 
@@ -814,29 +823,31 @@ void MainWindowView::presentNodeInspector() {
     auto* view = new NodeInspector(arguments->node, arguments->viewBytes, arguments->isScanning,
                                    environment_.fileManagerToUse(), environment_);
     connect(view, &NodeInspector::exploreRequested, this, [this](const DiskNodePtr& node) {
-        state_.dismissNodeInspector();
-        state_.explore(node);
+        state_.sheetsState().dismissNodeInspector();
+        state_.explorerState().explore(node);
     });
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissNodeInspector(); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().dismissNodeInspector(); });
     sheets_.present(kNodeInspectorSheet, view, [this] {
         shownInspectedID_.clear();
-        state_.dismissNodeInspector();
+        state_.sheetsState().dismissNodeInspector();
     });
 }
 
 void MainWindowView::presentScanIssues() {
-    const auto arguments = state_.scanIssuesArguments();
+    const auto arguments = state_.sheetsState().scanIssuesArguments();
     const auto* snapshot = model_.map().snapshot.get();
     if (!arguments || !snapshot) return;
     // The sheet's button performs the action chosen when the sheet was built, the one it names.
     const ScanGapAction action = BannerRules::scanGapAction(gapInputs());
     auto* view = new ScanIssuesView(ScanIssuesView::Inputs::of(*snapshot, action), environment_.fileManagerToUse(),
                                     environment_);
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScanIssues(false); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().setShowingScanIssues(false); });
     connect(view, &ScanIssuesView::actionRequested, this, [this, action] { performScanGapAction(action); });
     sheets_.present(kScanIssuesSheet, view, [this] {
         showingScanIssues_ = false;
-        state_.setShowingScanIssues(false);
+        state_.sheetsState().setShowingScanIssues(false);
     });
 }
 
@@ -907,16 +918,16 @@ void MainWindowView::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) return;
     event->acceptProposedAction();
-    state_.setDropTargeted(true);
+    state_.feedbackState().setDropTargeted(true);
 }
 
 void MainWindowView::dragLeaveEvent(QDragLeaveEvent* event) {
     QWidget::dragLeaveEvent(event);
-    state_.setDropTargeted(false);
+    state_.feedbackState().setDropTargeted(false);
 }
 
 void MainWindowView::dropEvent(QDropEvent* event) {
-    state_.setDropTargeted(false);
+    state_.feedbackState().setDropTargeted(false);
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : std::string());
