@@ -41,7 +41,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -69,9 +68,6 @@ constexpr int kGapBannerHeight = 34;
 constexpr int kNoticeBannerHeight = 30;
 // How far below the window's top edge the completion notice floats.
 constexpr int kCompletionNoticeTop = 63;
-// How long a new map's frame is waited for, and then its tiles' glide into place.
-constexpr int kMapFrameTimeoutMs = 150;
-constexpr int kMapSettleTimeoutMs = 450;
 constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
 constexpr const char* kScriptPreviewSheet = "scriptPreview";
 
@@ -271,32 +267,26 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
-    mapFrameTimeout_ = new QTimer(this);
-    mapFrameTimeout_->setSingleShot(true);
-    connect(mapFrameTimeout_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
-    // A step is taken by a timer, not a queued call: timers that came due during the long frame
-    // (and the input waiting) are served first, where a queued call would run before them.
-    mapFrameStep_ = new QTimer(this);
-    mapFrameStep_->setSingleShot(true);
-    mapFrameStep_->setInterval(0);
-    connect(mapFrameStep_, &QTimer::timeout, this, [this] {
-        // A finished map's tiles glide from the last partial tree into place over the frames
-        // after it; the window's refresh for the map (cards, sidebar, notice) waits until they
-        // stand, so that no frame draws both. The wait's timeout still bounds it.
-        if (mapFrameSettles_ && treemapMoving()) {
-            if (!mapFrameSettling_) mapFrameTimeout_->start(kMapSettleTimeoutMs);
-            mapFrameSettling_ = true;
-            return;
-        }
-        endMapFrameWait();
-    });
+    MapFrameWait::Hooks hooks;
+    hooks.hold = [this](bool hold) {
+        // Held: the window's refresh, then the sidebar's. Let go: the sidebar's first, each
+        // running on the next turn.
+        if (hold) refresh_.hold(true);
+        sidebarBinding_->holdRefresh(hold);
+        if (!hold) refresh_.hold(false);
+    };
+    hooks.mapTaken = [this] { return !explorer_->isRebuildPending(); };
+    hooks.mapMoving = [this] { return treemapMoving(); };
+    mapFrameWait_ = new MapFrameWait(std::move(hooks), this);
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
         const bool scanning = model_.scanActivity().isScanning;
         if (scanning && !wasScanning_) prepareTreemapFonts();
         wasScanning_ = scanning;
-        awaitMapFrameIfNewMap();
+        // Hidden, nothing is painted, so nothing waits.
+        mapFrameWait_->mapShown(model_.map().snapshot.get(), model_.scanActivity().scanPreview.root.get(),
+                                isVisible() ? window() : nullptr);
         refresh_.request();
     });
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
@@ -320,60 +310,13 @@ void MainWindowView::prepareTreemapFonts() {
         TreemapView::prepareTileFontsOnPool();
 }
 
-void MainWindowView::awaitMapFrameIfNewMap() {
-    const ScanSnapshot* snapshot = model_.map().snapshot.get();
-    const bool newSnapshot = snapshot && snapshot != shownSnapshot_;
-    shownSnapshot_ = snapshot;
-    // Every partial tree of a scan repaints the whole map. The first is the window's first paint
-    // with tiles in it; a later one waits only when the window refreshed since the last wait, so
-    // the cards, the top bar and the sidebar still follow the scan at least every other frame.
-    const DiskNode* preview = model_.scanActivity().scanPreview.root.get();
-    const bool firstPreview = preview && !shownPreview_;
-    const bool newPreview = preview && preview != shownPreview_ && (firstPreview || refreshedSinceWait_);
-    shownPreview_ = preview;
-    // Hidden, nothing is painted, so nothing waits.
-    if ((!newSnapshot && !newPreview) || !isVisible()) return;
-    if (mapFrameWait_) {
-        // A finished map that comes while a partial tree's frame is awaited takes over the wait:
-        // it is the next frame, not the one awaited, that must be drawn alone.
-        if (!newSnapshot) return;
-        mapFrameStep_->stop();
-        mapFrameSettles_ = true;
-        mapFrameSettling_ = false;
-        mapFrameTimeout_->start(kMapFrameTimeoutMs);
-        return;
-    }
-    mapFrameWait_ = true;
-    mapFrameSettles_ = newSnapshot;
-    refreshedSinceWait_ = false;
-    refresh_.hold(true);
-    sidebarBinding_->holdRefresh(true);
-    mapFrameWindow_ = window();
-    mapFrameWindow_->installEventFilter(this);
-    mapFrameTimeout_->start(kMapFrameTimeoutMs);
-}
-
 bool MainWindowView::treemapMoving() const {
     const TreemapView* map = treemap();
     return map && map->isVisible() && map->isAnimating();
 }
 
-void MainWindowView::endMapFrameWait() {
-    if (!mapFrameWait_) return;
-    mapFrameWait_ = false;
-    mapFrameSettles_ = false;
-    mapFrameSettling_ = false;
-    mapFrameTimeout_->stop();
-    mapFrameStep_->stop();
-    if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);
-    mapFrameWindow_ = nullptr;
-    // What still waits runs on the next turn, after the frame being drawn now.
-    sidebarBinding_->holdRefresh(false);
-    refresh_.hold(false);
-}
-
 void MainWindowView::refresh() {
-    refreshedSinceWait_ = true;
+    mapFrameWait_->refreshed();
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();
@@ -908,7 +851,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    endMapFrameWait();
+    mapFrameWait_->end();
     applyMotion();
     state_.disappear();
 }
@@ -946,11 +889,6 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
-    // The first frame after the explorer took the new map draws it; the rest follows after it.
-    if (mapFrameWait_ && watched == mapFrameWindow_ && event->type() == QEvent::UpdateRequest &&
-        !explorer_->isRebuildPending()) {
-        mapFrameStep_->start();
-    }
     if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
         sidebarBinding_->setAllottedHeight(sidebarHost_->height());
         sidebar_->move(0, 0);
