@@ -19,6 +19,7 @@
 #include "Scanning/PlatformWords.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/ExplorerInputs.h"
+#include "MainWindow/ExplorerMapInputs.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "ViewKit/SheetParts.h"
 #include "MainWindow/MainWindowState.h"
@@ -73,13 +74,9 @@ QLabel* label(const QString& text, const QFont& font, const ThemeColor& tint, QW
     return l;
 }
 
-QColor spotlight(ExplorerRules::SpotlightTone tone) {
-    switch (tone) {
-    case ExplorerRules::SpotlightTone::review: return Theme::review();
-    case ExplorerRules::SpotlightTone::reclaim: return Theme::reclaim();
-    case ExplorerRules::SpotlightTone::accent: break;
-    }
-    return Theme::accent();
+// The spotlight's colours in the current appearance.
+ExplorerRules::SpotlightColors spotlightColors() {
+    return {Theme::accent(), Theme::review(), Theme::reclaim()};
 }
 
 // The orbit glyph of the Orbit segment: a ring with a dot turned `turn` degrees clockwise from its
@@ -823,22 +820,6 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
 
 QWidget* ExplorerPanel::currentCanvasPage() const { return canvas_->currentWidget(); }
 
-namespace {
-
-// What every map view dims and marks by, from the canvas's common arguments.
-MapEmphasis emphasisOf(ExplorerRules::MapViewCommon& common) {
-    MapEmphasis emphasis;
-    emphasis.cleanupMode = common.cleanupMode;
-    emphasis.safePaths = std::move(common.safePaths);
-    emphasis.spotlightPaths = std::move(common.spotlightPaths);
-    emphasis.spotlightColor = spotlight(common.spotlightTone);
-    emphasis.selectedCategory = common.categoryFocus;
-    emphasis.inspectedNodeID = common.inspectedNodeID;
-    return emphasis;
-}
-
-}  // namespace
-
 void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& results) {
     const ExplorerRules::CanvasFacts facts = ExplorerInputs::canvasFacts(state_, model_);
     // A new folder, or a switch to or from the List layout, runs the folder transition: the
@@ -861,21 +842,10 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
     case CanvasState::opaqueFolder:
         static_cast<OpaqueCard*>(canvas_->page(canvasState_))->setFolder(*facts.root, *facts.opaqueKind);
         break;
-    case CanvasState::orbit: {
-        ExplorerRules::OrbitArguments arguments =
-            ExplorerRules::orbitArguments(ExplorerInputs::canvasSource(state_, model_, results));
-        OrbitMapInputs inputs;
-        inputs.root = arguments.common.root;
-        inputs.isScanning = arguments.common.isScanning;
-        inputs.emphasis = emphasisOf(arguments.common);
-        inputs.searchText = arguments.common.searchText;
-        inputs.matchingPaths = std::move(arguments.matchingPaths);
-        inputs.matchingPathsOwner = std::move(arguments.matchingPathsOwner);
-        inputs.focusedMatchPath = arguments.focusedMatchPath;
-        inputs.canGoBack = arguments.canGoBack;
-        orbit_->setInputs(std::move(inputs));
+    case CanvasState::orbit:
+        orbit_->setInputs(
+            ExplorerRules::orbitInputs(ExplorerInputs::canvasSource(state_, model_, results), spotlightColors()));
         break;
-    }
     case CanvasState::scanning: {
         const auto& progress = model_.scanActivity().scanProgress;
         const ExplorerRules::ScanningPlaceholderTexts texts = ExplorerRules::scanningPlaceholder(
@@ -907,34 +877,14 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
         }
         break;
     }
-    case CanvasState::list: {
-        ExplorerRules::ListArguments arguments =
-            ExplorerRules::listArguments(ExplorerInputs::canvasSource(state_, model_, results));
-        ExplorerListInputs inputs;
-        inputs.root = arguments.common.root;
-        inputs.isScanning = arguments.common.isScanning;
-        inputs.currentFolder = arguments.currentFolder;
-        inputs.visitedFolderCount = arguments.visitedFolderCount;
-        inputs.visitedFileCount = arguments.visitedFileCount;
-        inputs.emphasis = emphasisOf(arguments.common);
-        inputs.searchText = arguments.common.searchText;
-        inputs.searchResults = std::move(arguments.searchResults);
-        list_->setInputs(std::move(inputs));
+    case CanvasState::list:
+        list_->setInputs(
+            ExplorerRules::listInputs(ExplorerInputs::canvasSource(state_, model_, results), spotlightColors()));
         break;
-    }
-    case CanvasState::treemap: {
-        ExplorerRules::TreemapArguments arguments =
-            ExplorerRules::treemapArguments(ExplorerInputs::canvasSource(state_, model_, results));
-        TreemapInputs inputs;
-        inputs.root = arguments.common.root;
-        inputs.emphasis = emphasisOf(arguments.common);
-        inputs.searchText = arguments.common.searchText;
-        inputs.matchingIDs = std::move(arguments.matchingIDs);
-        inputs.focusedMatchID = arguments.focusedMatchID;
-        inputs.isScanning = arguments.common.isScanning;
-        treemap_->setInputs(inputs);
+    case CanvasState::treemap:
+        treemap_->setInputs(
+            ExplorerRules::treemapInputs(ExplorerInputs::canvasSource(state_, model_, results), spotlightColors()));
         break;
-    }
     }
     canvas_->show(canvasState_);
     if (transition) {
