@@ -4,21 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "MainWindow/ExplorerMapInputs.h"
+#include "MainWindow/ExplorerTestNodes.h"
 
 using namespace ExplorerRules;
 
 namespace {
 
-DiskNodePtr node(const std::string& path, int64_t bytes, bool folder = false, bool summary = false) {
-    DiskNode n;
-    n.path = path;
-    n.name = path.substr(path.rfind('/') + 1);
-    n.bytes = bytes;
-    n.isDirectory = folder;
-    n.isSummary = summary;
-    return makeNode(std::move(n));
-}
-
+using tavrik::test::node;
 const SpotlightColors kColors{QColor(1, 1, 1), QColor(2, 2, 2), QColor(3, 3, 3)};
 
 }  // namespace

@@ -5,24 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "MainWindow/ExplorerRules.h"
+#include "MainWindow/ExplorerTestNodes.h"
 
 using namespace ExplorerRules;
 
-namespace {
-
-DiskNodePtr node(const std::string& path, int64_t bytes, bool folder = false, bool summary = false,
-                 DiskCategory category = DiskCategory::files) {
-    DiskNode n;
-    n.path = path;
-    n.name = path.substr(path.rfind('/') + 1);
-    n.bytes = bytes;
-    n.isDirectory = folder;
-    n.isSummary = summary;
-    n.category = category;
-    return makeNode(std::move(n));
-}
-
-}  // namespace
+using tavrik::test::node;
 
 TEST(ExplorerCanvas, ShowsTheFirstStateThatApplies) {
     const DiskNodePtr folder = node("/data", 10, true);
