@@ -40,7 +40,7 @@ std::vector<Recommendation> SidebarState::review() const {
 std::set<std::string> SidebarState::safeIDs() const {
     std::set<std::string> ids;
     for (const Recommendation& item : model_.map().recommendations) {
-        if (item.kind == RecommendationKind::safe) ids.insert(item.id);
+        if (item.kind == RecommendationKind::safe && !item.noTrash) ids.insert(item.id);
     }
     return ids;
 }
@@ -163,7 +163,7 @@ std::string SidebarState::openSectionForJump(RecommendationPanelRules::Section s
 SidebarState::CleanupConfirmationArguments SidebarState::cleanupConfirmationArguments() {
     CleanupConfirmationArguments arguments;
     for (Recommendation& item : model_.selectedRecommendations()) {
-        if (item.kind == RecommendationKind::safe) arguments.items.push_back(std::move(item));
+        if (item.kind == RecommendationKind::safe && !item.noTrash) arguments.items.push_back(std::move(item));
     }
     const RecommendationTotalsCache::Totals& totals = recommendationTotals();
     arguments.measuredBytes = totals.selectedSafeBytes;
