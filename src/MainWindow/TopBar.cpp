@@ -282,7 +282,7 @@ void TopBar::refresh() {
 
     brand_->setVisible(!measuring);
     scanning_->setVisible(measuring);
-    brand_->setSelectedSafeCount(int(state_.recommendationTotals().selectedSafeCount));
+    brand_->setSelectedSafeCount(int(state_.sidebarState().recommendationTotals().selectedSafeCount));
 
     const QString path = decoded(map.selectedURL);
     location_->setLabel("/  " + PlainText::fromBytes(state_.scanRootLabel()));
@@ -343,7 +343,7 @@ void TopBar::copySummary() {
     const std::optional<std::string> text = model_.summaryText();
     if (!text) return;
     if (!environment_.clipboardToUse().setPlainText(*text)) return;
-    state_.noteSummaryCopied();
+    state_.feedbackState().noteSummaryCopied();
 }
 
 void TopBar::scanOrStop() {
@@ -405,7 +405,7 @@ QWidget* TopBar::locationLabel() const { return location_; }
 
 bool TopBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == location_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        state_.setHoveringScanRoot(event->type() == QEvent::Enter);
+        state_.pointerState().setHoveringScanRoot(event->type() == QEvent::Enter);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -69,12 +69,12 @@ protected:
 TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsShownAndAgainForTheSameSection) {
     mapProjects();
     MainWindowState& w = makeWindow();
-    w.setRecommendationsVisible(false);
-    w.setSectionsExpanded(true, false, true);
+    w.layoutState().setRecommendationsVisible(false);
+    w.layoutState().setSectionsExpanded(true, false, true);
     RecommendationPanel& p = showPanel();
     ASSERT_TRUE(p.isHidden());
 
-    w.jumpToRecommendation("review");
+    w.layoutState().jumpToRecommendation("review");
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(w.layout().recommendationJumpTarget, std::nullopt) << "the shown panel took the request";
     EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
@@ -86,13 +86,13 @@ TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsSh
     // Back at the top, the same request again: the visible panel scrolls without being rebuilt.
     QScrollArea* list = p.list();
     p.list()->verticalScrollBar()->setValue(0);
-    w.jumpToRecommendation("review");
+    w.layoutState().jumpToRecommendation("review");
     clock.run(0);
     EXPECT_EQ(p.list(), list);
     EXPECT_TRUE(settlesAt("review"));
 
     // The jump menu scrolls at once and opens a folded section; it lists only what exists.
-    w.setSectionsExpanded(std::nullopt, false, std::nullopt);
+    w.layoutState().setSectionsExpanded(std::nullopt, false, std::nullopt);
     p.list()->verticalScrollBar()->setValue(0);
     const QList<QAction*> items = p.jumpMenu()->actions();
     ASSERT_EQ(items.size(), 2) << "no file reaches the largest-files size";
@@ -125,8 +125,8 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
     mapProjects();
     MainWindowState& w = makeWindow();
     RecommendationPanel& p = showPanel(600);
-    const std::string safeID = w.safe().front().id;
-    const std::string reviewID = w.review().front().id;
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
     EXPECT_FALSE(p.toolsButton()->isVisible()) << "the regular panel has tiles instead";
     EXPECT_TRUE(p.toolTiles().front()->isVisible());
 
@@ -168,7 +168,7 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
     sync();
     EXPECT_EQ(clipboard->texts.size(), 1u);
     EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copied"));
-    clock.run(MainWindowState::kCopyFeedbackMilliseconds);
+    clock.run(FeedbackState::kCopyFeedbackMilliseconds);
     sync();
     EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copy script"));
 
@@ -221,7 +221,7 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     mapProjects();
     MainWindowState& w = makeWindow();
     RecommendationPanel& p = showPanel(600);
-    model->setSelectedIDs({w.safe().front().id});
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
     sync();
 
     p.cleanButton()->click();
@@ -245,8 +245,8 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     // Cancel closes the sheet and cleans nothing.
     scanStandIn = nullptr;
     mapFolder(temp / "Projects");
-    ASSERT_EQ(w.safe().size(), 1u);
-    model->setSelectedIDs({w.safe().front().id});
+    ASSERT_EQ(w.sidebarState().safe().size(), 1u);
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
     sync();
     p.cleanButton()->click();
     ASSERT_TRUE(sheets->isPresented(key));
