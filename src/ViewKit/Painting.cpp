@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/CrashHandler.h"
+
 namespace Painting {
 namespace {
 
@@ -767,6 +769,7 @@ void prepareShadow(const QPainterPath& shape, const QColor& colour, double radiu
     if (!pool || pool->contains(QThread::currentThread())) return;
     // The worker owns its copy of the path: painter paths share caches between copies.
     pool->start([shadow, colour, radius, ratio] {
+        CrashHandler::prepareThread();
         blurred(shadow->key, ratio, colour, radius,
                 [&](const ShadowGrid& grid) { return shadow->silhouette(grid, ratio); });
     });
