@@ -317,6 +317,7 @@ TEST(TavrikApp, MenuCommandsForwardToTheirOperations) {
     EXPECT_TRUE(app->mainWindow().sheets().isPresented("updates"));
 
     app->menus().action(MenuCommand::reviewCrashReport)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->crashReports().isSearching(); }, 10'000));
     EXPECT_EQ(harness.files.openedFolders, std::vector<std::string>{harness.crashReports.path()})
         << "nothing found: the reports folder opens";
 
@@ -356,7 +357,7 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     SheetHost& sheets = app->mainWindow().sheets();
     EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window shows";
     app->show();
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
     EXPECT_TRUE(sheets.sheet("crashReport")->findChild<CrashReportView*>());
 
     // Closed without "Not now": the review ends, and a later showing searches no more.
@@ -364,10 +365,11 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     EXPECT_FALSE(app->crashReports().pendingReport().has_value());
     app->mainWindow().hide();
     app->show();
+    EXPECT_FALSE(app->crashReports().isSearching());
     EXPECT_FALSE(sheets.isPresented("crashReport"));
 
     app->perform(MenuCommand::reviewCrashReport);
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
     app->crashReports().dismiss();
     EXPECT_FALSE(sheets.isPresented("crashReport"));
     EXPECT_TRUE(harness.files.openedFolders.empty());
@@ -385,7 +387,7 @@ TEST(TavrikApp, TheCrashReportSheetCannotBeClosedWhileItSends) {
     auto app = harness.launch();
     app->show();
     SheetHost& sheets = app->mainWindow().sheets();
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
     QDialog* dialog = sheets.sheet("crashReport");
 
     app->crashReports().send(QStringLiteral("report"));
