@@ -1,0 +1,20 @@
+#pragma once
+// The info file the freedesktop.org Trash writes beside each item it takes
+// ("<trash>/info/<name>.trashinfo"): a "[Trash Info]" group whose "Path" key holds where the item
+// was, percent-encoded as in a file URI, either absolute or, for a volume's own trash, relative to
+// the volume's top. The file is outside input (anyone who can write to a trash folder can plant
+// one), so what it says is only compared with a path the caller already knows. Pure functions,
+// thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace TrashInfo {
+
+// The original path an info file records, standardized: absolute, or relative to `base` (a
+// volume's top, for its own trash). None when the file holds no usable Path line, or a relative
+// one that climbs above the volume's top.
+std::optional<std::string> originalPath(std::string_view info, const std::string& base);
+
+}  // namespace TrashInfo
