@@ -26,21 +26,60 @@ std::string percentDecoded(std::string_view text) {
     return out;
 }
 
+// What one reading of an info file finds: whether it starts with its group, its first Path
+// value as written, and whether a DeletionDate of the right form is there.
+struct Fields {
+    bool grouped = false;
+    std::optional<std::string_view> path;
+    bool dated = false;
+};
+
+bool isDate(std::string_view value) {
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
+    if (value.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool fits = shape[i] == 'd' ? (value[i] >= '0' && value[i] <= '9') : value[i] == shape[i];
+        if (!fits) return false;
+    }
+    return true;
+}
+
+Fields read(std::string_view info) {
+    Fields fields;
+    size_t start = 0;
+    for (bool first = true; start < info.size(); first = false) {
+        size_t end = info.find('\n', start);
+        if (end == std::string_view::npos) end = info.size();
+        const std::string_view line = info.substr(start, end - start);
+        if (first) {
+            fields.grouped = line == "[Trash Info]" && end < info.size();
+        } else if (line.starts_with("Path=")) {
+            if (!fields.path) fields.path = line.substr(5);
+        } else if (line.starts_with("DeletionDate=")) {
+            fields.dated = fields.dated || isDate(line.substr(13));
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
 }  // namespace
 
 std::optional<std::string> originalPath(std::string_view info, const std::string& base) {
-    const size_t start = info.find("\nPath=");
-    if (start == std::string_view::npos) return std::nullopt;
-    const size_t valueStart = start + 6;
-    const size_t end = info.find('\n', valueStart);
-    const std::string path =
-        percentDecoded(info.substr(valueStart, end == std::string_view::npos ? end : end - valueStart));
+    const std::optional<std::string_view> written = read(info).path;
+    if (!written) return std::nullopt;
+    const std::string path = percentDecoded(*written);
     if (path.empty()) return std::nullopt;
     if (path.front() == '/') return Paths::standardized(path);
     // A relative path names a place on the volume: one that climbs out of it names none.
     const std::string onVolume = Paths::standardized(path);
     if (onVolume.empty() || onVolume == "." || onVolume == ".." || onVolume.starts_with("../")) return std::nullopt;
     return Paths::standardized(Paths::appending(base, onVolume));
+}
+
+bool recordsOrigin(std::string_view info) {
+    const Fields fields = read(info);
+    return fields.grouped && fields.path && !fields.path->empty() && fields.dated;
 }
 
 }  // namespace TrashInfo

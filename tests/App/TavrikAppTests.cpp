@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWindow>
 
 using tavrik::test::TempDir;
 
@@ -359,7 +360,9 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     SheetHost& sheets = app->mainWindow().sheets();
     EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window shows";
     app->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
+    EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window is on screen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
+    EXPECT_TRUE(app->mainWindow().windowHandle()->isExposed());
     EXPECT_TRUE(sheets.sheet("crashReport")->findChild<CrashReportView*>());
 
     // Closed without "Not now": the review ends, and a later showing searches no more.
@@ -389,7 +392,7 @@ TEST(TavrikApp, TheCrashReportSheetCannotBeClosedWhileItSends) {
     auto app = harness.launch();
     app->show();
     SheetHost& sheets = app->mainWindow().sheets();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
     QDialog* dialog = sheets.sheet("crashReport");
 
     app->crashReports().send(QStringLiteral("report"));

@@ -29,3 +29,23 @@ TEST(TrashInfo, OriginalPathIsDecodedAndStaysOnItsVolume) {
     };
     for (const auto& row : rows) EXPECT_EQ(TrashInfo::originalPath(row.info, base), row.path) << row.info;
 }
+
+// An info file the Trash can list and restore from: its group first, a Path and a well-formed
+// DeletionDate.
+TEST(TrashInfo, RecordsOriginOnlyWithGroupPathAndDate) {
+    const struct {
+        const char* info;
+        bool records;
+    } rows[] = {
+        {"[Trash Info]\nPath=/home/ann/a\nDeletionDate=2024-01-02T03:04:05\n", true},
+        {"[Trash Info]\nDeletionDate=2024-01-02T03:04:05\nPath=a%20b", true},
+        {"[Trash Info]\nPath=/home/ann/a\n", false},
+        {"[Trash Info]\nPath=\nDeletionDate=2024-01-02T03:04:05\n", false},
+        {"[Trash Info]\nPath=/a\nDeletionDate=2024-1-02T03:04:05\n", false},
+        {"[Trash Info]\nPath=/a\nDeletionDate=\n", false},
+        {"Path=/a\n[Trash Info]\nDeletionDate=2024-01-02T03:04:05\n", false},
+        {"[Trash Info]", false},
+        {"", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(TrashInfo::recordsOrigin(row.info), row.records) << row.info;
+}

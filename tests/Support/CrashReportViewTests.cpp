@@ -58,6 +58,8 @@ struct Sheet {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->isSearching(); }, 10'000));
         window.resize(1100, 800);
         window.show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         host = new SheetHost(&window);
         view = new CrashReportView(*manager, *manager->pendingReport());
         host->present(QStringLiteral("crashReport"), view, [this] { manager->setPendingReport(std::nullopt); });

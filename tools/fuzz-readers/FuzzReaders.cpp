@@ -729,6 +729,8 @@ Target trashInfoTarget() {
     target.read = [](const std::string& bytes) {
         const std::string base = "/media/fuzz";
         const std::optional<std::string> path = TrashInfo::originalPath(bytes, base);
+        const bool records = TrashInfo::recordsOrigin(bytes);
+        if (records && !bytes.starts_with("[Trash Info]\n")) fail("an info file without its group records an origin");
         if (!path) return false;
         if (path->empty() || path->front() != '/' || Paths::standardized(*path) != *path)
             fail("an original path that is not absolute and standard");

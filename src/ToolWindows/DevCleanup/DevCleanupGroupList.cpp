@@ -160,7 +160,7 @@ public:
         const double column = lineHeight(projectFont) + 2 + lineHeight(pathFont);
         const double top = middle - column / 2;
         const double nameMiddle = top + lineHeight(projectFont) / 2;
-        const bool unreadable = item.unreadableItems > 0;
+        const bool unreadable = !item.isMovable();
         const double warning = unreadable ? 5 + kWarningBox : 0;
         // Names are shortened only when the column cannot hold them, the project's first.
         const QString project = PlainText::fromBytes(Rules::projectName(item.path));
@@ -248,7 +248,7 @@ public:
 
     void paintFolder(QPainter& painter, const DevCleanupItem& item, double width, const PaintedRowState& state) const {
         const bool selected = isSelected(item);
-        const bool unreadable = item.unreadableItems > 0;
+        const bool unreadable = !item.isMovable();
         if (selected)
             painter.fillRect(QRectF(0, 1, width, folderHeight - 1), Painting::withOpacity(Theme::reclaim().resolved(), 0.08));
         painter.fillRect(QRectF(kSeparatorInset, 0, width - kSeparatorInset, 1),
@@ -325,7 +325,7 @@ public:
         const Row& row = rows[static_cast<size_t>(index)];
         switch (region) {
             case kToggleRegion:
-                return row.part == Part::folder && Rules::canToggleRow(row.item->unreadableItems > 0, inputs.activity);
+                return row.part == Part::folder && Rules::canToggleRow(!row.item->isMovable(), inputs.activity);
             case kRevealRegion:
                 return row.part == Part::folder;
             case kGroupRegion:
@@ -342,9 +342,9 @@ public:
         if (row.part != Part::folder) return {};
         switch (region) {
             case kToggleRegion:
-                return QString::fromUtf8(Rules::rowHelp(row.item->unreadableItems > 0));
+                return QString::fromUtf8(Rules::rowHelp(*row.item));
             case kMarkRegion:
-                return QString::fromUtf8(Rules::kUnreadableMarkHelp);
+                return QString::fromUtf8(Rules::markHelp(*row.item));
             case kRevealRegion:
                 return PlatformWords::text(PlatformWords::kShowInFileManager);
             default:
@@ -365,13 +365,13 @@ public:
                 break;
             }
             case Part::folder: {
-                const bool unreadable = row.item->unreadableItems > 0;
+                const bool unreadable = !row.item->isMovable();
                 item.role = QAccessible::CheckBox;
                 item.label = PlainText::forLabel(PlainText::fromBytes(Rules::projectName(row.item->path)) +
                                                  QStringLiteral(" / ") +
                                                  PlainText::fromBytes(Rules::folderName(row.item->path)));
                 item.hint = PlainText::forLabel(PlainText::fromBytes(row.item->path) + QStringLiteral(". ") +
-                                                QString::fromUtf8(Rules::rowHelp(unreadable)));
+                                                QString::fromUtf8(Rules::rowHelp(*row.item)));
                 item.value = fromUtf8(SizeText::string(row.item->bytes, false));
                 item.selected = isSelected(*row.item);
                 item.disabled = !Rules::canToggleRow(unreadable, inputs.activity);
@@ -575,7 +575,7 @@ QString DevCleanupGroupList::texts(const std::string& id) const {
             const Delegate::FolderParts folder = delegate_->folderParts(*row.item, width);
             parts << folder.projectText << folder.folderText << folder.pathText << folder.sizeText
                   << QString::fromLatin1(Rules::rowMarkSymbol(
-                         Rules::rowMark(row.item->unreadableItems > 0, delegate_->isSelected(*row.item))));
+                         Rules::rowMark(!row.item->isMovable(), delegate_->isSelected(*row.item))));
             break;
         }
         case Delegate::Part::more:

@@ -2,6 +2,7 @@
 
 #include "Platform/LocalizedDates.h"
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/PlainText.h"
@@ -287,13 +288,14 @@ public:
         return kBodyRegion;
     }
 
-    bool isRegionEnabled(int, int region) const override {
-        return region != trashRegion || !isMovingDownload;
+    bool isRegionEnabled(int index, int region) const override {
+        return region != trashRegion || SpaceTrackerRules::canMoveDownload(rows[static_cast<size_t>(index)].download,
+                                                                           isMovingDownload);
     }
 
     QString toolTip(int index, int region) const override {
         if (region == revealRegion) return text(SpaceTrackerRules::kRevealHelp);
-        if (region == trashRegion) return text(SpaceTrackerRules::kTrashHelp);
+        if (region == trashRegion) return text(SpaceTrackerRules::trashHelp(rows[static_cast<size_t>(index)].download));
         return rows[static_cast<size_t>(index)].look.name;
     }
 
@@ -303,6 +305,7 @@ public:
         item.label = PlainText::forLabel(row.look.name);
         item.value = row.look.details;
         if (row.look.review) item.hint = QStringLiteral("Worth a look");
+        if (row.download.noTrash) item.hint = text(Trash::kNoTrashReason);
         return item;
     }
 
