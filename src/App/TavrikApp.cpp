@@ -29,6 +29,7 @@
 #include "ViewKit/PlainText.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -67,7 +68,13 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     updates_ = std::make_unique<UpdateManager>(
         environment.makeUpdaterController
             ? environment.makeUpdaterController()
-            : makeStandardUpdater(settings_, [this]() -> QWidget* { return window_.get(); }));
+            : makeStandardUpdater(settings_, [this]() -> QWidget* {
+                  // Over the sheet that is up (Update Settings, when the check came from it or from
+                  // the menu while it is open), else over the window.
+                  SheetHost& sheets = window_->sheets();
+                  if (QDialog* sheet = sheets.sheet(sheets.shownKey())) return sheet;
+                  return window_.get();
+              }));
     CrashReportManager::Services crashReportServices =
         environment.crashReportServices.value_or(CrashReportManager::Services::standard(settings_));
     if (!crashReportServices.settings) crashReportServices.settings = settings_;
@@ -321,7 +328,9 @@ void TavrikApp::syncSheets() {
     if (isShowingUpdates_ && !sheets.isPresented(kUpdatesSheet)) {
         auto* view = new UpdatesView(*updates_);
         connect(view, &UpdatesView::dismissRequested, this, [this] { setShowingUpdates(false); });
-        sheets.present(kUpdatesSheet, view, [this] { setShowingUpdates(false); });
+        // The window's menus stay live over it, so Help › Check for Updates… works while it is up.
+        sheets.present(kUpdatesSheet, view, [this] { setShowingUpdates(false); }, std::nullopt, {},
+                       SheetHost::Holds::content);
     } else if (!isShowingUpdates_ && sheets.isPresented(kUpdatesSheet)) {
         sheets.dismiss(kUpdatesSheet);
     }

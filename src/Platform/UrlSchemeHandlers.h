@@ -29,6 +29,12 @@ struct Folders {
 Folders fromEnvironment();
 
 bool isRegistered(std::string_view scheme, const Folders& folders);
+
+// The desktop file ids an association file (a mimeapps.list or a mimeinfo.cache, given as its
+// text) names for `key` in the given groups (written with their brackets, "[MIME Cache]"), in
+// the order written.
+std::vector<std::string> associations(std::string_view text, const std::vector<std::string>& groups,
+                                      const std::string& key);
 inline bool isRegistered(std::string_view scheme) { return isRegistered(scheme, fromEnvironment()); }
 
 // Whether an application is associated with files of `mimeType` ("inode/directory": a file

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -321,6 +323,7 @@ TEST(TavrikApp, MenuCommandsForwardToTheirOperations) {
     EXPECT_TRUE(app->mainWindow().sheets().isPresented("updates"));
 
     app->menus().action(MenuCommand::reviewCrashReport)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->crashReports().isSearching(); }, 10'000));
     EXPECT_EQ(harness.files.openedFolders, std::vector<std::string>{harness.crashReports.path()})
         << "nothing found: the reports folder opens";
 
@@ -372,10 +375,11 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     app->mainWindow().hide();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    EXPECT_FALSE(app->crashReports().isSearching());
     EXPECT_FALSE(sheets.isPresented("crashReport"));
 
     app->perform(MenuCommand::reviewCrashReport);
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
     app->crashReports().dismiss();
     EXPECT_FALSE(sheets.isPresented("crashReport"));
     EXPECT_TRUE(harness.files.openedFolders.empty());
@@ -442,6 +446,69 @@ TEST(TavrikApp, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWithDone) 
     overSheet->close();
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(app->isShowingUpdates());
+    EXPECT_FALSE(sheets.isPresented("updates"));
+}
+
+// Update Settings holds the window's content, not its menus: Help › Check for Updates…, chosen with
+// the pointer while the sheet is up, runs the check, and its answer comes over the sheet. The rest
+// of the window still takes no input.
+TEST(TavrikApp, CheckForUpdatesFromTheMenuWorksWhileUpdateSettingsIsOpen) {
+    Harness harness;
+    harness.standardUpdater = true;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    app->show();
+    ShellWindow& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    app->perform(MenuCommand::updateSettings);
+    SheetHost& sheets = window.sheets();
+    QDialog* sheet = sheets.sheet("updates");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    // Help, then its first item, with the pointer, as the window system delivers it (so a window
+    // blocked by a modal sheet would not see the clicks).
+    const auto click = [](QWidget* widget, QPoint at) {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    };
+    QMenuBar* bar = window.menuBar();
+    QAction* help = nullptr;
+    for (QAction* each : bar->actions()) {
+        if (each->menu() && each->menu()->objectName() == QStringLiteral("Help")) help = each;
+    }
+    ASSERT_TRUE(help);
+    click(bar, bar->actionGeometry(help).center());
+    QMenu* menu = help->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu opens over the sheet";
+    QAction* check = app->menus().action(MenuCommand::checkForUpdates);
+    click(menu, menu->actionGeometry(check).center());
+
+    QMessageBox* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = sheet->findChild<QMessageBox*>()) != nullptr; }, 5000))
+        << "the check answers over the open sheet";
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QStringLiteral("package manager")));
+    EXPECT_TRUE(sheets.isShown("updates"));
+    message->close();
+
+    // The window's content and its close button stay held while the sheet is up.
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) ++presses;
+            return false;
+        }
+    } counter;
+    QWidget* content = window.centralWidget();
+    content->installEventFilter(&counter);
+    click(content, content->rect().center());
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(counter.presses, 0);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(sheets.isShown("updates"));
+    QTest::mouseClick(sheet->findChild<UpdatesView*>()->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(sheets.isPresented("updates"));
 }
 

@@ -24,6 +24,7 @@
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/TightLayouts.h"
+#include "Platform/CrashHandler.h"
 
 namespace Rules = DuplicateWindowRules;
 
@@ -353,6 +354,7 @@ void DuplicateResultsView::foldAhead(const std::shared_ptr<const DuplicateScanRe
     foldingRevision_ = result->revision;
     QPointer<DuplicateResultsView> window(this);
     QThreadPool::globalInstance()->start([window, result] {
+        CrashHandler::prepareThread();
         DuplicateGroupFilterCache::FoldedPaths folded = DuplicateGroupFilterCache::foldPaths(*result);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
