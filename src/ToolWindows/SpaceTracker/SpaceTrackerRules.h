@@ -75,6 +75,9 @@ inline constexpr const char* kNothingRecentDescription = "New files in Downloads
 inline constexpr const char* kReviewBadge = "REVIEW";
 inline constexpr std::string_view kRevealHelp = PlatformWords::kShowInFileManager;
 inline constexpr const char* kTrashHelp = "Review moving to Trash";
+// A suggested download's badge, as assistive technology reads it.
+inline constexpr const char* kReviewBadgeName = "Worth a look";
+inline constexpr const char* kMovingReason = "A download is being moved to the Trash";
 
 inline constexpr std::array<std::string_view, 5> kInstallerExtensions = {"dmg", "pkg", "zip", "iso", "xip"};
 inline constexpr int64_t kInstallerSizeFloor = 100'000'000;
