@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales coreutils util-linux python3
   dbus-daemon xvfb xauth  # the tray test's own session bus and virtual display
+  at-spi2-core  # the accessibility bus the tool windows' screen-reader test walks
 )
 
 sudo_cmd=()

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -240,6 +241,56 @@ private:
     mutable std::map<ItemID, QAccessible::Id> children_;
 };
 
+// A painted text: static text whose name is its words, with a read-only text interface so that
+// a change can be announced as a change of text.
+class TextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? words() : name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read-only: no selection, no cursor.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = words();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
+        endOffset = endOffset < 0 ? static_cast<int>(all.size()) : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(words().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QString words() const {
+        const auto* source = dynamic_cast<const AccessibleTextSource*>(widget());
+        return source ? source->accessibleText() : QString();
+    }
+};
+
 class HiddenAccessible final : public QAccessibleWidget {
 public:
     explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
@@ -259,6 +310,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (!widget) return nullptr;
     if (widget->property(kHiddenProperty).toBool()) return new HiddenAccessible(widget);
     if (dynamic_cast<AccessibleItemSource*>(widget)) return new HostAccessible(widget);
+    if (dynamic_cast<AccessibleTextSource*>(widget)) return new TextAccessible(widget);
     return nullptr;
 }
 
@@ -300,6 +352,14 @@ void notifyCheckedChanged(QWidget* widget, const QString& key, int part) {
     changed.checked = true;
     QAccessibleStateChangeEvent event(item, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+void notifyTextChanged(QWidget* widget, const QString& old, const QString& text) {
+    if (!QAccessible::isActive() || old == text) return;
+    QAccessibleEvent named(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleTextUpdateEvent updated(widget, 0, old, text);
+    QAccessible::updateAccessibility(&updated);
 }
 
 void setHidden(QWidget* widget) {

@@ -11,6 +11,10 @@
 // any character. An item keeps its accessible object while it stays in the list. Call
 // AccessibleItems::notifyChanged after the items changed and notifyFocus when the focused item
 // moved. Decorative pictures call setHidden and are reported as invisible.
+//
+// Painted texts that carry state (a selection total, a progress line) implement
+// AccessibleTextSource: they are static text with a read-only text interface, and announce each
+// change of their text (notifyTextChanged).
 // GUI thread only.
 
 #include <QAccessible>
@@ -62,6 +66,14 @@ public:
     }
 };
 
+// A painted text whose words matter (a total, a progress line): assistive technology reads it as
+// static text.
+class AccessibleTextSource {
+public:
+    virtual ~AccessibleTextSource() = default;
+    virtual QString accessibleText() const = 0;
+};
+
 namespace AccessibleItems {
 
 // Installs the accessibility factory once per process. The widgets below call it themselves.
@@ -72,6 +84,9 @@ void notifyChanged(QWidget* widget);
 void notifyFocus(QWidget* widget, const QString& key, int part);
 // The checked state of item `key`, `part` changed.
 void notifyCheckedChanged(QWidget* widget, const QString& key, int part);
+// `widget` (an AccessibleTextSource) now shows `text` instead of `old`: announced as a change of
+// its name and of its text.
+void notifyTextChanged(QWidget* widget, const QString& old, const QString& text);
 // Hides `widget` from assistive technology (it is reported invisible, with no name). Call in
 // the widget's constructor, before anything asks for its accessible object.
 void setHidden(QWidget* widget);
