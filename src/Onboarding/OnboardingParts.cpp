@@ -244,11 +244,11 @@ OnboardingStepBar::OnboardingStepBar(QWidget* parent) : QWidget(parent) {
 
 void OnboardingStepBar::setInputs(OnboardingPage page, OnboardingPage furthest, bool isWelcomeGuide) {
     if (page == page_ && furthest == furthest_ && isWelcomeGuide == isWelcomeGuide_) return;
+    // The keyboard's step follows the page whenever the page changes (Continue, Back, a step).
+    if (page != page_ || !hasFocus()) focused_ = page;
     page_ = page;
     furthest_ = furthest;
     isWelcomeGuide_ = isWelcomeGuide;
-    // Out of the keyboard's hands the focus follows the page.
-    if (!hasFocus()) focused_ = page;
     update();
     AccessibleItems::notifyChanged(this);
 }

@@ -543,13 +543,19 @@ TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
     guide.settle();
     EXPECT_EQ(guide.counter(), "01 / 04");
     ASSERT_TRUE(bar->hasFocus()) << "the focus stays on the bar";
+    // Return stays the guide's forward action; the bar's step follows the page.
+    tavrik::test::press(Qt::Key_Return);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "02 / 04");
+    EXPECT_EQ(bar->focusedStep(), P::discover);
     tavrik::test::press(Qt::Key_End);
     EXPECT_EQ(bar->focusedStep(), P::review);
 
     EXPECT_EQ(tavrik::test::expectEveryItemNamedAndEveryControlActionable(bar, "step bar"), 4);
     const std::vector<QAccessibleInterface*> steps = tavrik::test::paintedItems(bar);
     ASSERT_EQ(steps.size(), 4u);
-    EXPECT_TRUE(steps[0]->state().selected);
+    EXPECT_TRUE(steps[1]->state().selected) << "the page shown";
+    EXPECT_FALSE(steps[0]->state().selected);
     EXPECT_TRUE(steps[3]->state().focused);
     EXPECT_TRUE(steps[3]->state().disabled);
     EXPECT_FALSE(steps[3]->text(QAccessible::Description).isEmpty()) << "why it is disabled";
