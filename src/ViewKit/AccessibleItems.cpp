@@ -305,6 +305,13 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
 };
 
+// The accessible object of item `id` of `widget` while assistive technology listens; null else.
+QAccessibleInterface* heardItem(QWidget* widget, const ItemID& id) {
+    if (!QAccessible::isActive()) return nullptr;
+    auto* host = dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
+    return host ? host->listedItem(id) : nullptr;
+}
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
@@ -335,18 +342,14 @@ void notifyChanged(QWidget* widget) {
 }
 
 void notifyFocus(QWidget* widget, const QString& key, int part) {
-    if (!QAccessible::isActive()) return;
-    auto* host = dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
-    QAccessibleInterface* item = host ? host->listedItem({key, part}) : nullptr;
+    QAccessibleInterface* item = heardItem(widget, {key, part});
     if (!item) return;
     QAccessibleEvent event(item, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 
 void notifyCheckedChanged(QWidget* widget, const QString& key, int part) {
-    if (!QAccessible::isActive()) return;
-    auto* host = dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
-    QAccessibleInterface* item = host ? host->listedItem({key, part}) : nullptr;
+    QAccessibleInterface* item = heardItem(widget, {key, part});
     if (!item) return;
     QAccessible::State changed;
     changed.checked = true;

@@ -445,11 +445,10 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         painter.drawPixmap(gone.rect.topLeft(), gone.picture);
     }
     painter.setOpacity(1);
-    if (hasFocus() && keyboardFocus_ && focus_) {
-        const int index = indexOf(focus_->id);
-        const std::vector<PaintedControl> controls = index >= 0 ? controlsOf(index) : std::vector<PaintedControl>{};
-        if (const PaintedControl* control = findControl(controls, focus_->region))
-            FocusRing::paint(painter, control->rect.translated(rowRect(index).topLeft()), control->radius);
+    if (hasFocus() && keyboardFocus_) {
+        if (const std::optional<FocusedControl> focused = focusedNow())
+            FocusRing::paint(painter, focused->control.rect.translated(rowRect(focused->index).topLeft()),
+                             focused->control.radius);
     }
     std::erase_if(leaving_, [at](const Leaving& gone) { return !gone.opacity.isAnimating(at); });
     std::erase_if(appearing_, [at](const auto& entry) { return !entry.second.isAnimating(at); });
@@ -518,11 +517,8 @@ void PaintedRowList::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard && focusPolicy() != Qt::NoFocus) {
         const bool opened = menuKeyPressed_;
         menuKeyPressed_ = false;
-        if (!opened && focus_) {
-            const int index = indexOf(focus_->id);
-            const std::vector<PaintedControl> controls = controlsOf(index);
-            if (const PaintedControl* control = findControl(controls, focus_->region)) openMenuOf(index, *control);
-        }
+        if (const std::optional<FocusedControl> focused = focusedNow(); !opened && focused)
+            openMenuOf(focused->index, focused->control);
         return;
     }
     const Hit hit = hitAt(event->pos());
@@ -591,13 +587,19 @@ bool PaintedRowList::focusControl(const std::string& id, int region) {
     return focusLine(index, control->line, 0, region);
 }
 
-QRectF PaintedRowList::focusedControlRect() const {
-    if (!focus_) return {};
+std::optional<PaintedRowList::FocusedControl> PaintedRowList::focusedNow() const {
+    if (!focus_) return std::nullopt;
     const int index = indexOf(focus_->id);
     const std::vector<PaintedControl> controls = controlsOf(index);
     const PaintedControl* control = findControl(controls, focus_->region);
-    if (!control) return {};
-    const QRectF rect = control->rect.translated(rowRect(index).topLeft());
+    if (!control) return std::nullopt;
+    return FocusedControl{index, *control};
+}
+
+QRectF PaintedRowList::focusedControlRect() const {
+    const std::optional<FocusedControl> focused = focusedNow();
+    if (!focused) return {};
+    const QRectF rect = focused->control.rect.translated(rowRect(focused->index).topLeft());
     return rect.intersects(QRectF(this->rect())) ? rect : QRectF();
 }
 
@@ -670,10 +672,8 @@ void PaintedRowList::pageFocus(bool forward) {
     }
     // Line by line until the focus has moved about one visible height.
     const auto contentTop = [this] {
-        const int index = indexOf(focus_->id);
-        const std::vector<PaintedControl> controls = controlsOf(index);
-        const PaintedControl* control = findControl(controls, focus_->region);
-        return slotTop(index) + (control ? control->rect.top() : 0.0);
+        const std::optional<FocusedControl> focused = focusedNow();
+        return focused ? slotTop(focused->index) + focused->control.rect.top() : 0.0;
     };
     const double start = contentTop();
     const double page = std::max(1.0, height() - 40.0);
@@ -743,13 +743,10 @@ void PaintedRowList::focusChanged() {
 }
 
 void PaintedRowList::pressFocused() {
-    if (!focus_) return;
-    const int index = indexOf(focus_->id);
-    const std::vector<PaintedControl> controls = controlsOf(index);
-    const PaintedControl* control = findControl(controls, focus_->region);
-    if (!control || !control->item.pressable || control->item.disabled) return;
-    if (!delegate_.isRegionEnabled(index, control->region)) return;
-    emit rowClicked(focus_->id, control->region);
+    const std::optional<FocusedControl> focused = focusedNow();
+    if (!focused || !focused->control.item.pressable || focused->control.item.disabled) return;
+    if (!delegate_.isRegionEnabled(focused->index, focused->control.region)) return;
+    emit rowClicked(focus_->id, focused->control.region);
 }
 
 void PaintedRowList::openMenuOf(int index, const PaintedControl& control) {
@@ -800,13 +797,9 @@ void PaintedRowList::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Menu:
         case Qt::Key_F10:
             if (event->key() == Qt::Key_F10 ? modifiers != Qt::ShiftModifier : !plain) break;
-            if (focus_) {
-                const int index = indexOf(focus_->id);
-                const std::vector<PaintedControl> controls = controlsOf(index);
-                if (const PaintedControl* control = findControl(controls, focus_->region)) {
-                    menuKeyPressed_ = true;
-                    openMenuOf(index, *control);
-                }
+            if (const std::optional<FocusedControl> focused = focusedNow()) {
+                menuKeyPressed_ = true;
+                openMenuOf(focused->index, focused->control);
             }
             return;
         default:

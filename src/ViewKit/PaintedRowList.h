@@ -74,6 +74,17 @@ struct PaintedControl {
     // Role, name, hint, value, checked state, disabled with its reason, actions. The list fills in
     // the key, the part, the place and the focus.
     AccessibleItem item;
+
+    // A control of `role` named `label`; the rest as above.
+    static PaintedControl of(int region, int line, const QRectF& rect, QAccessible::Role role, const QString& label) {
+        PaintedControl control;
+        control.region = region;
+        control.line = line;
+        control.rect = rect;
+        control.item.role = role;
+        control.item.label = label;
+        return control;
+    }
 };
 
 class PaintedRowDelegate {
@@ -224,6 +235,12 @@ private:
         int line = 0;
         int slot = 0;
     };
+    // The focused control as the delegate lists it now, with its row; none without one.
+    struct FocusedControl {
+        int index;
+        PaintedControl control;
+    };
+    std::optional<FocusedControl> focusedNow() const;
     // The focusable lines of row `index`, in order.
     std::vector<int> linesOf(const std::vector<PaintedControl>& controls) const;
     // Focuses line `line` of row `index` at `slot` (clamped), or at `region` when the line holds it.

@@ -25,7 +25,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +33,7 @@
 #include <set>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/DesktopChild.h"
 #include "Support/HeldJobs.h"
 #include "ToolWindows/AIStorage/AIStorageView.h"
 #include "ToolWindows/AIStorage/AIStorageViewParts.h"
@@ -201,29 +201,15 @@ QString spoken(QString text) {
 }  // namespace
 
 TEST(ToolWindowsOnTheAccessibilityBus, TreesHoldTheSelectionLinesAndTogglesReportChecked) {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
     const QString launcher = QStandardPaths::findExecutable(
         QStringLiteral("at-spi-bus-launcher"), {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
-    ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is missing (scripts/install-deps.sh installs it)";
-    ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
     ASSERT_FALSE(launcher.isEmpty()) << "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)";
-
-    QProcess bus;
-    bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
-    ASSERT_TRUE(bus.waitForStarted(10'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10'000)) << "the bus never gave its address";
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-
-    QTemporaryDir runtime;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
     // The accessibility bus, as a desktop session starts it, announced on the session bus.
+    desktop.environment().remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
     QProcess accessibilityBus;
-    accessibilityBus.setProcessEnvironment(environment);
+    accessibilityBus.setProcessEnvironment(desktop.environment());
     accessibilityBus.start(launcher, {"--launch-immediately"});
     ASSERT_TRUE(accessibilityBus.waitForStarted(10'000));
     const auto stopLauncher = qScopeGuard([&] {
@@ -232,24 +218,8 @@ TEST(ToolWindowsOnTheAccessibilityBus, TreesHoldTheSelectionLinesAndTogglesRepor
         accessibilityBus.waitForFinished(5'000);
     });
     // The bridge serves as it does while a screen reader runs.
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {"-a", "-s", "-screen 0 1280x900x24", QCoreApplication::applicationFilePath(),
-                       "--gtest_also_run_disabled_tests",
-                       "--gtest_filter=DISABLED_ToolWindowsOnTheAccessibilityBusChild.*"});
-    ASSERT_TRUE(child.waitForStarted(10'000));
-    const bool finished = child.waitForFinished(180'000);
-    const QString output = QString::fromUtf8(child.readAll());
-    bus.kill();
-    bus.waitForFinished(5'000);
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    desktop.environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    desktop.expectPasses("DISABLED_ToolWindowsOnTheAccessibilityBusChild.*", kChildVariable, 180'000);
 }
 
 // Run by the test above only, in its child process.

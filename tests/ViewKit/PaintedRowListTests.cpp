@@ -256,15 +256,7 @@ public:
     }
     std::vector<PaintedControl> controls(int index, const QSizeF&) const override {
         if (gaps.count(index)) return {};
-        const auto control = [](int region, int line, QRectF rect, QAccessible::Role role, QString label) {
-            PaintedControl c;
-            c.region = region;
-            c.line = line;
-            c.rect = rect;
-            c.item.role = role;
-            c.item.label = std::move(label);
-            return c;
-        };
+        const auto control = &PaintedControl::of;
         PaintedControl title = control(kTitle, 0, QRectF(0, 0, 300, 10), QAccessible::StaticText, "Title");
         title.focusable = false;
         title.item.pressable = false;

@@ -339,13 +339,7 @@ public:
         const AIStorageCard& card = cards_[static_cast<size_t>(index)];
         std::vector<PaintedControl> controls;
         const auto add = [&](int region, int line, const QRectF& rect, QAccessible::Role role, const QString& label) {
-            PaintedControl control;
-            control.region = region;
-            control.line = line;
-            control.rect = rect;
-            control.item.role = role;
-            control.item.label = label;
-            controls.push_back(control);
+            controls.push_back(PaintedControl::of(region, line, rect, role, label));
             return &controls.back();
         };
         const auto readOnly = [](PaintedControl* control) {

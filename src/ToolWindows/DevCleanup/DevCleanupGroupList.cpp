@@ -361,12 +361,7 @@ public:
         const Row& row = rows[static_cast<size_t>(index)];
         std::vector<PaintedControl> controls;
         const auto add = [&](int region, const QRectF& rect, QAccessible::Role role, const QString& label) {
-            PaintedControl control;
-            control.region = region;
-            control.rect = rect;
-            control.item.role = role;
-            control.item.label = label;
-            controls.push_back(control);
+            controls.push_back(PaintedControl::of(region, 0, rect, role, label));
             return &controls.back();
         };
         switch (row.part) {

@@ -247,13 +247,7 @@ private:
 std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, const QSizeF& size) const {
     std::vector<PaintedControl> controls;
     const auto add = [&](int region, int line, const QRectF& rect, QAccessible::Role role, const QString& label) {
-        PaintedControl control;
-        control.region = region;
-        control.line = line;
-        control.rect = rect;
-        control.item.role = role;
-        control.item.label = label;
-        controls.push_back(control);
+        controls.push_back(PaintedControl::of(region, line, rect, role, label));
         return &controls.back();
     };
     const DuplicateGroup& group = list_.group(index);
