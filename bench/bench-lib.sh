@@ -5,7 +5,7 @@
 #   timed_run "$work/results" label command...           # appends "label seconds kib"
 #   walled_run "$work/results" label command...          # the same with the wall it prints
 #   print_medians "$work/results" label...               # median time and peak memory per label
-#   print_ratio "$work/results" label base 1.25          # ratio of two median times
+#   print_ratio "$work/results" label base 1.25          # ratio of two median times ("-": no goal)
 #   print_peak "$work/results" label 64                  # peak memory of a label
 
 # The shared bench folder (TAVRIK_SHARED_BENCH, else ../shared/bench beside the checkout's parent)
@@ -68,7 +68,8 @@ import statistics, sys
 results, name, base, target = sys.argv[1:]
 rows = [line.split() for line in open(results)]
 median = lambda label: statistics.median(float(r[1]) for r in rows if len(r) == 3 and r[0] == label)
-print(f"{name} / {base} = {median(name) / median(base):.2f} (target <= {target})")
+goal = "" if target == "-" else f" (target <= {target})"
+print(f"{name} / {base} = {median(name) / median(base):.2f}{goal}")
 PY
 }
 

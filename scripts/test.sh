@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the folder layers, builds every target with warnings as errors and runs all tests,
-# then runs the core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, checks the folder layers, builds everything the tests run with warnings as errors and
+# runs all tests, then runs the core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer. Each
+# stage says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,12 +12,22 @@ python3 scripts/check-layers.py
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_WERROR=ON
-cmake --build build/ci -j "$jobs"
-ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 300
+# Runs one stage and says how long it took.
+stage() {
+  local name="$1" started=$SECONDS
+  shift
+  "$@"
+  echo "-- $name took $((SECONDS - started)) s"
+}
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_WERROR=ON -DTAVRIK_SANITIZE=ON \
-  -DTAVRIK_CORE_TESTS_ONLY=ON
-cmake --build build/asan -j "$jobs"
+# Everything the tests run; the benchmarks and the developer tools no test runs are left out.
+stage "configure" cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_WERROR=ON \
+  -DTAVRIK_BUILD_BENCHMARKS=OFF -DTAVRIK_BUILD_TOOLS=OFF
+stage "build" cmake --build build/ci -j "$jobs"
+stage "tests" ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 300
+
+stage "sanitizer configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_WERROR=ON \
+  -DTAVRIK_SANITIZE=ON -DTAVRIK_CORE_TESTS_ONLY=ON
+stage "sanitizer build" cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 -L core
+  stage "sanitizer tests" ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 -L core

@@ -2,6 +2,7 @@
 
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/WindowExposure.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -28,7 +29,12 @@ void ShellWindow::setContent(QWidget* content, bool isOnboarding) {
 
 void ShellWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous()) emit contentShown();
+    if (event->spontaneous() || announcing_) return;
+    announcing_ = true;
+    WindowExposure::whenSettled(this, this, [this] {
+        announcing_ = false;
+        emit contentShown();
+    });
 }
 
 void ShellWindow::applyTint() {

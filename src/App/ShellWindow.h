@@ -3,7 +3,8 @@
 // smaller screen), holding either the first-run guide or the main window content, with a minimum
 // width of 1100 and a minimum height of 720 while the guide is shown, else 660. It tints its
 // controls with the theme's accent, hosts the sheets, and announces each time its content is put
-// on screen.
+// on screen: once the window, shown, is exposed (mapped by the window manager), not when it is
+// asked to show.
 // Main thread only.
 
 #include <QMainWindow>
@@ -42,4 +43,5 @@ private:
     void applyTint();
 
     SheetHost* sheets_;
+    bool announcing_ = false;  // shown, and waiting to be exposed to announce its content
 };

@@ -77,6 +77,11 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
             ToolWindowContext{shell->diskMap(), mainWindowTools_->aiStorage(), mainWindowTools_->devCleanup(),
                               ActivityTrackerStore::shared(), *folderChooser_, *settings_, {}});
         ToolWindowCatalog::registerAll(*toolWindows_);
+        // A download moved from the space tracker changes the map on screen wherever it holds the
+        // file, as the other tools' moves do.
+        DiskMapModel* map = &shell->diskMap();
+        connect(&ActivityTrackerStore::shared(), &ActivityTrackerStore::downloadMovedToTrash, map,
+                [map](const std::string& path) { map->markMapNeedsRefresh({path}); });
         // A search still running at quit stops at once, so quit waits only for a move.
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { mainWindowTools_->stopBackgroundWork(); });
     } else {
@@ -229,6 +234,8 @@ void TavrikApp::showMainWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // A sheet stays above its window and keeps the keyboard, whoever brought the window forward.
+    window_->sheets().raiseShown();
 }
 
 void TavrikApp::scanForwardedFolder(const std::string& path) {

@@ -1,4 +1,4 @@
-// Tavrik's entry point: the crash handler first, then one instance per user (a second launch hands its "--scan" folder to the
+// Tavrik's entry point: the crash handler first, then one instance per user (a second launch hands its folder to the
 // running one and exits), termination signals turned into an orderly quit, then the
 // application and its event loop.
 
@@ -18,8 +18,7 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
-#include "ViewKit/ControlStyle.h"
-#include "ViewKit/ViewFonts.h"
+#include "ViewKit/ApplicationLook.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,18 +74,17 @@ int main(int argc, char** argv) {
     CrashHandler::install(CrashHandler::reportsFolder(),
                           info.shortVersion.value_or("Unknown") + " (build " + info.buildVersion.value_or("Unknown") + ")");
 
-    // The raw bytes, before the toolkit takes its own options out of argv.
-    const std::vector<std::string> arguments(argv, argv + argc);
     QApplication app(argc, argv);
+    // argv's own bytes, once the toolkit has taken its options (-platform, -style …) out of it, so
+    // that a folder given as the one plain argument is not mistaken for an option's value.
+    const std::vector<std::string> arguments(argv, argv + argc);
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
     // Matches the installed tavrik.desktop, so the desktop groups the window under its launcher.
     QApplication::setDesktopFileName("tavrik");
     QApplication::setWindowIcon(QIcon(":/mascot/LavenderOrbitPimmo.svg"));
-    // The bundled families, and Inter at 13 points as the text of every standard widget.
-    ViewFonts::registerBundled();
-    QApplication::setFont(ViewFonts::font(13));
-    ControlStyle::install();
+    // Fonts, style and appearance, as the widget host and the gallery start them too.
+    ApplicationLook::start();
 
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -186,13 +187,25 @@ CleanupReport run(const std::vector<Recommendation>& recommendations, const Prog
     return report;
 }
 
+namespace {
+constexpr std::string_view kMoveGeneratedFolders = "Move generated folders to Trash";
+}  // namespace
+
 std::string actionDescription(const Recommendation& recommendation) {
     const std::string& id = recommendation.id;
     if (id == "playwright" || id == "next" || id == "swiftpm" || id == "xcode") {
-        return "Move generated folders to Trash";
+        return std::string(kMoveGeneratedFolders);
     }
     if (id == "npm" || id == "uv" || id == "go" || id == "pnpm") return "Run the tool's own cache cleanup";
     return "Review manually";
+}
+
+void markItemsWithoutTrash(std::vector<Recommendation>& items, const Trash& trash) {
+    for (Recommendation& item : items) {
+        if (actionDescription(item) != kMoveGeneratedFolders || item.paths.empty()) continue;
+        item.noTrash = std::none_of(item.paths.begin(), item.paths.end(),
+                                    [&](const std::string& path) { return trash.canTrash(path); });
+    }
 }
 
 }  // namespace CleanupExecutor

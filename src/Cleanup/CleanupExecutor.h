@@ -19,6 +19,8 @@
 #include "Platform/UserFolders.h"
 #include "Scanning/Recommendation.h"
 
+class Trash;
+
 namespace CleanupExecutor {
 
 // (title of the item, items finished so far, number of items to run)
@@ -32,6 +34,10 @@ CleanupReport run(const std::vector<Recommendation>& recommendations, const Prog
 
 // What the cleanup will do with the item, for the confirmation sheet.
 std::string actionDescription(const Recommendation& recommendation);
+
+// Marks `noTrash` on each item that moves folders to the Trash when `trash` can take none of its
+// folders. Reads the disk: for the background step that builds the items.
+void markItemsWithoutTrash(std::vector<Recommendation>& items, const Trash& trash);
 
 // The executable search list for package managers: fixed folders, the nvm versions (newest
 // first), "/usr/bin", then the absolute entries of `pathVariable` (null when PATH is unset),

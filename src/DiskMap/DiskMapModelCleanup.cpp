@@ -96,6 +96,8 @@ void DiskMapModel::cleanSelectedSafeItems() {
 void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) {
     const Step step = transaction_.open();
     std::vector<Recommendation> items = safeItems(confirmed);
+    // What no Trash can take was never offered: it is not part of what the user confirmed.
+    std::erase_if(items, [](const Recommendation& item) { return item.noTrash; });
     if (items.empty()) return;
     // Each refusal leaves its reason: the user confirmed this cleanup and expects an answer.
     if (refuses(DiskMapJobRules::Work::cleanup)) return;

@@ -69,7 +69,8 @@ std::set<std::string> DiskMapModel::selectionAfterScan(
     std::set<std::string> selection;
     if (!preserved) {
         for (const Recommendation& recommendation : recommendations) {
-            if (recommendation.kind == RecommendationKind::safe) selection.insert(recommendation.id);
+            if (recommendation.kind == RecommendationKind::safe && !recommendation.noTrash)
+                selection.insert(recommendation.id);
         }
         return selection;
     }

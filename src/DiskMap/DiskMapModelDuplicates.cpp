@@ -11,14 +11,11 @@
 
 namespace {
 
-// The result after a move: a group with a copy that was not moved leaves whole (the user must
-// review it after a new search); otherwise its moved copies leave and it stays while it still
-// holds two copies or more. Everything else of the search is kept, under a new revision.
+// The result after a move: the moved copies leave their groups, and a group stays while it still
+// holds two copies or more. A copy that was not moved stays listed: it is still where it was, and
+// whether it still matches the others is what the next move checks again. Everything else of the
+// search is kept, under a new revision.
 DuplicateScanResult resultAfterMove(const DuplicateScanResult& before, const DuplicateTrashReport& report) {
-    std::set<std::string> failed;
-    for (const DuplicateTrashOutcome& outcome : report.outcomes) {
-        if (!outcome.moved) failed.insert(outcome.path);
-    }
     const std::set<std::string> moved = report.movedPaths();
 
     DuplicateScanResult after;
@@ -28,9 +25,6 @@ DuplicateScanResult resultAfterMove(const DuplicateScanResult& before, const Dup
     after.scope = before.scope;
     after.scannedAt = before.scannedAt;
     for (const DuplicateGroup& group : before.groups) {
-        const bool anyFailed = std::any_of(group.files.begin(), group.files.end(),
-                                           [&](const DuplicateFile& file) { return failed.contains(file.path); });
-        if (anyFailed) continue;
         DuplicateGroup remaining = group;
         std::erase_if(remaining.files, [&](const DuplicateFile& file) { return moved.contains(file.path); });
         if (remaining.files.size() > 1) after.groups.push_back(std::move(remaining));

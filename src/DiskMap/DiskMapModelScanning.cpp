@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "DiskMap/DiskMapModel.h"
+#include "Cleanup/CleanupExecutor.h"
 #include "Cleanup/RecommendationBuilder.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/DisplayText.h"
@@ -111,6 +112,7 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
     if (run.folder == kStartupDiskPath) results.recentDownloads = collectRecentDownloads(services);
     results.recommendations =
         RecommendationBuilder::build(run.folder, outcome->snapshot, services.homeDirectory);
+    if (services.cleanup.trash) CleanupExecutor::markItemsWithoutTrash(results.recommendations, *services.cleanup.trash);
     if (outcome->snapshot.root) results.categoryBytes = outcome->snapshot.root->categoryTotals();
     // Asked with the spelling the scanner prepared the session with; the resolved folder
     // would never match, and every scan through a linked folder would count as changed.

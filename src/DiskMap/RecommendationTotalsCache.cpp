@@ -37,7 +37,8 @@ const RecommendationTotalsCache::Totals& RecommendationTotalsCache::values(
         const bool selected = selectedIDs.contains(recommendation.id);
         if (recommendation.kind == RecommendationKind::safe) {
             insertPaths(recommendation, safePaths);
-            if (selected) {
+            // One that no Trash can take is never part of a cleanup.
+            if (selected && !recommendation.noTrash) {
                 insertPaths(recommendation, totals.selectedSafePaths);
                 ++totals.selectedSafeCount;
             }

@@ -332,7 +332,7 @@ std::vector<Recommendation> MainWindowState::review() const {
 std::set<std::string> MainWindowState::safeIDs() const {
     std::set<std::string> ids;
     for (const Recommendation& item : model_.map().recommendations) {
-        if (item.kind == RecommendationKind::safe) ids.insert(item.id);
+        if (item.kind == RecommendationKind::safe && !item.noTrash) ids.insert(item.id);
     }
     return ids;
 }
@@ -876,7 +876,7 @@ std::optional<MainWindowState::ScanIssuesArguments> MainWindowState::scanIssuesA
 MainWindowState::CleanupConfirmationArguments MainWindowState::cleanupConfirmationArguments() {
     CleanupConfirmationArguments arguments;
     for (Recommendation& item : model_.selectedRecommendations()) {
-        if (item.kind == RecommendationKind::safe) arguments.items.push_back(std::move(item));
+        if (item.kind == RecommendationKind::safe && !item.noTrash) arguments.items.push_back(std::move(item));
     }
     const RecommendationTotalsCache::Totals& totals = recommendationTotals();
     arguments.measuredBytes = totals.selectedSafeBytes;

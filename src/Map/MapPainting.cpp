@@ -207,23 +207,8 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                         QLatin1Char('|') + number(radius) + QLatin1Char('|') + number(offset.x()) +
                         QLatin1Char(',') + number(offset.y()) + QLatin1Char('|') + number(ratio) +
                         QLatin1Char('|') + QString::number(phaseX) + QLatin1Char(',') + QString::number(phaseY);
-    // The kept picture of this key, the lock held.
-    const auto kept = [&]() -> std::shared_ptr<const Picture> {
-        const auto found = std::find_if(pictures_.begin(), pictures_.end(),
-                                        [&](const std::shared_ptr<const Picture>& p) { return p->key == key; });
-        return found == pictures_.end() ? nullptr : *found;
-    };
-    std::shared_ptr<const Picture> shadow;
-    {
-        const QMutexLocker lock(&mutex_);
-        shadow = kept();
-    }
-    // Drawn with no lock held: its painter may hand its fills to the pool, whose threads may be
-    // drawing bands that wait here for this very picture. Two threads missing it at once each
-    // draw it, and the first one kept serves.
-    if (!shadow) {
-        Picture picture;
-        picture.key = key;
+    const std::shared_ptr<const Rim> shadow = pictures_.findOrDraw(key, [&] {
+        Rim picture;
         const QSize pixels(static_cast<int>(std::ceil(onDevice.width() + phaseX / 64.0)) + 1,
                            static_cast<int>(std::ceil(onDevice.height() + phaseY / 64.0)) + 1);
         // The rings lie outside the moved shape but for its corners and a pixel of antialiasing
@@ -302,20 +287,13 @@ void SoftShadowPictures::paint(QPainter& painter, const QRectF& rect, double cor
                     std::fill(to + first, to + last + 1, row[repeatX]);
                 copy(repeatX + cutX + 1, std::numeric_limits<int>::max() / 2, -cutX);
             }
-            picture.rim.push_back(std::move(piece));
+            picture.push_back(std::move(piece));
         }
-        const QMutexLocker lock(&mutex_);
-        shadow = kept();
-        if (!shadow) {
-            // A handful of shapes live at once (a tile lifting, another settling).
-            if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
-            shadow = std::make_shared<const Picture>(std::move(picture));
-            pictures_.push_back(shadow);
-        }
-    }
+        return picture;
+    });
     const QTransform back = device.inverted();
     // One to one in device pixels, wherever the painter's own transform has put the shape.
-    for (const Piece& piece : shadow->rim)
+    for (const Piece& piece : *shadow)
         painter.drawImage(back.mapRect(QRectF(piece.pixels.translated(origin))), piece.image);
 }
 

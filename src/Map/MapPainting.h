@@ -3,11 +3,11 @@
 // the explorer list), soft shadows and thin edges of rounded rectangles. Any thread, on QImages.
 
 #include "Map/SearchHighlightedName.h"
+#include "ViewKit/KeptPictures.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QMutex>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRect>
@@ -53,8 +53,8 @@ QPainterPath roundedRectWithin(const QRectF& rect, double cornerRadius, const QR
 // place with the painter's opacity, along its rim only (the shape's inside is clear of it). The
 // last few pictures are kept. Under a transform other than a scale and a move it is drawn as
 // paintSoftShadow draws it. Several threads may paint at once (bands of one picture); none waits
-// for another's drawing of a picture (a thread missing one draws it itself), so a caller that
-// wants it drawn once paints it before its bands start.
+// for another's drawing of a picture (a thread missing one draws it itself: KeptPictures), so a
+// caller that wants it drawn once paints it before its bands start.
 class SoftShadowPictures {
 public:
     void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius,
@@ -67,12 +67,9 @@ private:
         QRect pixels;
         QImage image;
     };
-    struct Picture {
-        QString key;
-        std::vector<Piece> rim;
-    };
-    QMutex mutex_;
-    std::vector<std::shared_ptr<const Picture>> pictures_;
+    using Rim = std::vector<Piece>;
+    // A handful of shapes live at once (a tile lifting, another settling).
+    KeptPictures<Rim> pictures_{4};
 };
 
 // The rounded rectangle filled with `brush` (only the band of `width` just inside its edge when

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Onboarding/OnboardingParts.h"
+#include "ViewKit/FlowLayout.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
@@ -49,10 +50,10 @@ OnboardingAccessCard::OnboardingAccessCard(QWidget* parent) : QWidget(parent) {
     description_ = new OnboardingText({}, OnboardingFonts::font(13, QFont::Normal, false), Theme::ink(), true, this);
     column->addWidget(description_);
 
+    // The buttons flow onto a second line where the card is too narrow for one (a larger font,
+    // a scaled screen), rather than pushing the card wider than its column.
     buttonRow_ = new QWidget(this);
-    auto* buttons = new QHBoxLayout(buttonRow_);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(9);
+    auto* buttons = new FlowLayout(buttonRow_, 9, 9);
     settings_ = new OnboardingButton({}, {}, buttonRow_);
     showApplication_ = new OnboardingButton(QString::fromUtf8(OnboardingAccessRules::kShowApplication), {}, buttonRow_);
     checkAgain_ = new OnboardingButton(QString::fromUtf8(OnboardingAccessRules::kCheckAgain), {}, buttonRow_);
@@ -60,7 +61,6 @@ OnboardingAccessCard::OnboardingAccessCard(QWidget* parent) : QWidget(parent) {
         button->setMinimumHeight(32);
         buttons->addWidget(button);
     }
-    buttons->addStretch(1);
     column->addWidget(buttonRow_);
     note_ = new OnboardingText(QString::fromUtf8(OnboardingAccessRules::kNoPrivacySettings),
                                OnboardingFonts::font(12, QFont::Normal, false), Theme::secondary(), true, this);

@@ -28,6 +28,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/WindowExposure.h"
 
 namespace {
 
@@ -427,7 +428,8 @@ void OnboardingView::syncAlert() {
         alert_ = nullptr;
         model_->dismissScanError();
     });
-    alert_->open();
+    // Not before the window is on screen (a folder handed over as the tray brings it back).
+    WindowExposure::whenSettled(this, alert_, [alert = alert_] { alert->open(); });
 }
 
 // --- Keys

@@ -203,6 +203,22 @@ void markStale(const std::string& folder, const Environment& environment) {
     }
 }
 
+void markStaleHolding(const std::string& path, const Environment& environment) {
+    markStale("/", environment);
+    std::string folder = Paths::deletingLastComponent(Paths::standardized(path));
+    while (folder.size() > 1 && folder.front() == '/') {
+        for (const char* support : {kSupportFolder, kLegacySupportFolder}) {
+            const std::optional<std::string> file = fileURL(scopePath(folder), support, environment);
+            struct stat saved;
+            if (file && ::stat(file->c_str(), &saved) == 0) {
+                markStale(folder, environment);
+                break;
+            }
+        }
+        folder = Paths::deletingLastComponent(folder);
+    }
+}
+
 bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder, const Environment& environment) {
     try {
         if (!environment.defaults) return false;

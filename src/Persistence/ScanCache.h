@@ -58,6 +58,11 @@ void save(ScanSnapshot snapshot, const std::string& folder,
 // millisecond, so the moment is rounded up: a mark never reads back earlier than it was set.
 void markStale(const std::string& folder, const Environment& environment = standardEnvironment());
 
+// Marks every saved map whose tree holds `path` (absolute): the saved scan of the startup disk,
+// and that of each folder above `path` that has one, in this store or the legacy one. Judged by
+// path alone, whatever volume each folder is on. Reads the store's folder.
+void markStaleHolding(const std::string& path, const Environment& environment = standardEnvironment());
+
 // True when the scope has a stale mark strictly later than `snapshot.finishedAt`; false
 // without a mark or when the value under the key is not a date.
 bool needsRefresh(const ScanSnapshot& snapshot, const std::string& folder,

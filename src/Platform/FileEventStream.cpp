@@ -129,16 +129,22 @@ void FileEventStream::flush() {
 int FileEventStream::rootHandle(std::size_t index) const {
     if (index >= options_.roots.size()) return kUnwatched;
     std::lock_guard lock(processing_);
-    for (const auto& [wd, watch] : watches_) {
-        if (watch.parent < 0 && watch.tree && watch.name == options_.roots[index]) return wd;
-    }
-    return kUnwatched;
+    int handle = kUnwatched;
+    watches_.forEach([&](int wd, const FolderWatchTable::Watch& watch) {
+        if (watch.parent < 0 && watch.tree && watch.name == options_.roots[index]) handle = wd;
+    });
+    return handle;
 }
 
 int FileEventStream::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
     if (parent < 0 || ranOut_.load()) return kUnwatched;
     if (skipped(path)) return kUnwatched;
-    int wd = ::inotify_add_watch(inotifyFd_, path.c_str(), kTreeMask);
+    // The kernel reads the path from this thread's one reused buffer rather than from each
+    // folder's freshly allocated path: a virtual machine makes the kernel's first touch of a
+    // new page of the process nearly as dear as a page fault, once for every folder.
+    thread_local std::string pathBuffer;
+    pathBuffer.assign(path);
+    int wd = ::inotify_add_watch(inotifyFd_, pathBuffer.c_str(), kTreeMask);
     if (wd < 0 && errno == ENAMETOOLONG && parentFd >= 0) {
         // The walker holds the parent open: name the folder through that descriptor.
         std::string viaParent = "/proc/self/fd/" + std::to_string(parentFd) + "/";
@@ -159,13 +165,13 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
         ::inotify_rm_watch(inotifyFd_, wd);
         return kUnwatched;
     }
-    auto parentWatch = watches_.find(parent);
-    auto [entry, inserted] = watches_.try_emplace(wd);
-    if (parentWatch == watches_.end()) {
+    const bool parentWatched = watches_.find(parent) != nullptr;
+    auto [entry, inserted] = watches_.insert(wd);
+    if (!parentWatched) {
         // The parent went away meanwhile (its removal counted as a change).
         if (inserted) {
             ::inotify_rm_watch(inotifyFd_, wd);
-            watches_.erase(entry);
+            watches_.erase(wd);
         }
         return kUnwatched;
     }
@@ -174,11 +180,11 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
         return kUnwatched;
     }
     // A folder reached a second time (a root met again below another root) keeps its place.
-    if (inserted || !entry->second.tree) {
-        entry->second.tree = true;
-        attach(wd, parent, std::string(name));
+    if (inserted || !entry->tree) {
+        entry->tree = true;
+        watches_.attach(wd, parent, name);
     }
-    entry->second.reached = true;
+    entry->reached = true;
     return wd;
 }
 
@@ -186,10 +192,10 @@ bool FileEventStream::finishTree(bool complete) {
     const auto lock = lockAheadOfReader();
     // A further root the walk never came to (the home folder's volume below a folder the scan
     // passes over) has no tree below it.
-    for (const auto& [wd, watch] : watches_) {
+    watches_.forEach([&](int, const FolderWatchTable::Watch& watch) {
         if (watch.tree && watch.parent < 0 && !watch.reached && watch.name != options_.roots.front())
             complete = false;
-    }
+    });
     if (!complete) complete_ = false;
     return !ranOut_.load();
 }
@@ -199,10 +205,9 @@ bool FileEventStream::finishTree(bool complete) {
 void FileEventStream::giveUpWatchesLocked() {
     if (ranOut_.exchange(true)) return;
     complete_ = false;
-    for (const auto& [wd, watch] : watches_) {
-        ::inotify_rm_watch(inotifyFd_, wd);
-    }
+    watches_.forEach([&](int wd, const FolderWatchTable::Watch&) { ::inotify_rm_watch(inotifyFd_, wd); });
     watches_.clear();
+    guards_.clear();
     movedAway_.clear();
 }
 
@@ -268,18 +273,18 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
             bool list = false;
             lock.lock();
             if (wd >= 0) {
-                auto [entry, inserted] = watches_.try_emplace(wd);
+                auto [entry, inserted] = watches_.insert(wd);
                 if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
                     ::inotify_rm_watch(inotifyFd_, wd);
-                    watches_.erase(entry);
+                    watches_.erase(wd);
                     ranOut = true;
                 } else {
                     if (watched && dir.path == path) *watched = true;
                     // A folder reached a second time (a bind mount, or covered by another root) is
                     // walked once.
-                    list = inserted || !entry->second.tree;
-                    entry->second.tree = true;
-                    if (list) attach(wd, dir.parent, dir.name);
+                    list = inserted || !entry->tree;
+                    entry->tree = true;
+                    if (list) watches_.attach(wd, dir.parent, dir.name);
                 }
             }
             lock.unlock();
@@ -348,14 +353,14 @@ bool FileEventStream::guardAncestors(const std::string& root) {
         if (wd < 0) {
             if (watchesRanOut(errno)) return false;
         } else {
-            auto [entry, inserted] = watches_.try_emplace(wd);
+            auto [entry, inserted] = watches_.insert(wd);
             if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
                 ::inotify_rm_watch(inotifyFd_, wd);
-                watches_.erase(entry);
+                watches_.erase(wd);
                 return false;
             }
-            if (inserted) entry->second.name = folder;
-            entry->second.guardedNames.push_back(Paths::lastComponent(below));
+            if (inserted) entry->name = folder;
+            guards_.push_back({wd, Paths::lastComponent(below)});
         }
         if (folder == "/") return true;
         below = folder;
@@ -363,27 +368,19 @@ bool FileEventStream::guardAncestors(const std::string& root) {
     }
 }
 
-void FileEventStream::attach(int wd, int parent, const std::string& name) {
-    Watch& watch = watches_[wd];
-    watch.parent = parent;
-    watch.name = name;
-    if (parent >= 0) watches_[parent].children[name] = wd;
+bool FileEventStream::isGuarded(int wd, const std::string& name) const {
+    return std::any_of(guards_.begin(), guards_.end(),
+                       [&](const Guard& guard) { return guard.wd == wd && guard.name == name; });
+}
+
+void FileEventStream::erase(int wd) {
+    watches_.erase(wd);
+    if (!guards_.empty()) std::erase_if(guards_, [&](const Guard& guard) { return guard.wd == wd; });
 }
 
 // The kernel dropped the watch (its folder was deleted, or its file system unmounted).
 void FileEventStream::forget(int wd) {
-    auto entry = watches_.find(wd);
-    if (entry == watches_.end()) return;
-    if (entry->second.parent >= 0) {
-        auto parent = watches_.find(entry->second.parent);
-        if (parent != watches_.end()) {
-            auto child = parent->second.children.find(entry->second.name);
-            if (child != parent->second.children.end() && child->second == wd) {
-                parent->second.children.erase(child);
-            }
-        }
-    }
-    watches_.erase(entry);
+    erase(wd);
 }
 
 // A folder moved out of the watched trees: its watches would report changes that no longer
@@ -393,13 +390,10 @@ void FileEventStream::unwatchSubtree(int wd) {
     while (!pending.empty()) {
         int current = pending.back();
         pending.pop_back();
-        auto entry = watches_.find(current);
-        if (entry == watches_.end()) continue;
-        for (const auto& [name, child] : entry->second.children) {
-            pending.push_back(child);
-        }
+        if (!watches_.find(current)) continue;
+        watches_.forEachChild(current, [&](int child) { pending.push_back(child); });
         ::inotify_rm_watch(inotifyFd_, current);
-        watches_.erase(entry);
+        erase(current);
     }
 }
 
@@ -408,11 +402,11 @@ std::string FileEventStream::pathOf(int wd) const {
     std::vector<const std::string*> names;
     int current = wd;
     while (true) {
-        auto entry = watches_.find(current);
-        if (entry == watches_.end() || names.size() > 4096) return {};
-        names.push_back(&entry->second.name);
-        if (entry->second.parent < 0) break;
-        current = entry->second.parent;
+        const FolderWatchTable::Watch* watch = watches_.find(current);
+        if (!watch || names.size() > 4096) return {};
+        names.push_back(&watch->name);
+        if (watch->parent < 0) break;
+        current = watch->parent;
     }
     std::string path = *names.back();
     for (auto name = names.rbegin() + 1; name != names.rend(); ++name) {
@@ -497,16 +491,15 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
         complete_ = false;
         return true;
     }
-    auto entry = watches_.find(wd);
-    if (entry == watches_.end()) return false;
+    const FolderWatchTable::Watch* entry = watches_.find(wd);
+    if (!entry) return false;
     if (mask & IN_IGNORED) {
         forget(wd);
         return false;
     }
     if (mask & IN_UNMOUNT) return true;
-    Watch& watch = entry->second;
-    const bool guarded = !name.empty() && std::find(watch.guardedNames.begin(), watch.guardedNames.end(),
-                                                    name) != watch.guardedNames.end();
+    const FolderWatchTable::Watch& watch = *entry;
+    const bool guarded = !name.empty() && isGuarded(wd, name);
     if (name.empty() && (mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
         // A root, or a folder above one, moved or went away. Inside a tree the parent's own
         // event already counted.
@@ -527,15 +520,14 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
     if (ignored(path)) return guarded;
     if (mask & IN_ISDIR) {
         if (mask & IN_MOVED_FROM) {
-            auto child = watch.children.find(name);
-            if (child != watch.children.end()) {
-                movedAway[cookie] = child->second;
-                watch.children.erase(child);
+            if (const int child = watches_.child(wd, name); child != FolderWatchTable::kNone) {
+                movedAway[cookie] = child;
+                watches_.detach(child);
             }
         } else if (mask & (IN_MOVED_TO | IN_CREATE)) {
             auto moved = (mask & IN_MOVED_TO) ? movedAway.find(cookie) : movedAway.end();
             if (moved != movedAway.end()) {
-                attach(moved->second, wd, name);
+                watches_.attach(moved->second, wd, name);
                 movedAway.erase(moved);
             } else if (!watchTree(path, wd, name)) {
                 complete_ = false;

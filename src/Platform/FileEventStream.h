@@ -40,6 +40,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/FolderWatchTable.h"
+
 class FileEventStream {
 public:
     struct Options {
@@ -95,13 +97,10 @@ public:
     bool ranOut() const { return ranOut_.load(); }
 
 private:
-    struct Watch {
-        int parent = -1;   // -1: a root, whose `name` is its full path
-        std::string name;  // folder name inside the parent
-        std::unordered_map<std::string, int> children;
-        std::vector<std::string> guardedNames;  // entries leading down to a root (folders above it)
-        bool tree = false;                      // a folder of a watched tree
-        bool reached = false;                   // a root the walker came to (watchFolder)
+    // An entry of a folder above a root that leads down to the root.
+    struct Guard {
+        int wd = -1;
+        std::string name;
     };
     struct PendingDir {
         std::string path;
@@ -120,7 +119,8 @@ private:
     bool ignored(const std::string& path) const;
     bool deviceAllowed(uint64_t device) const;
     std::string pathOf(int wd) const;
-    void attach(int wd, int parent, const std::string& name);
+    bool isGuarded(int wd, const std::string& name) const;
+    void erase(int wd);
     void forget(int wd);
     void unwatchSubtree(int wd);
 
@@ -139,7 +139,8 @@ private:
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
     std::vector<std::string> ignoredNames_;   // last components of the ignored folders
-    std::unordered_map<int, Watch> watches_;  // guarded by processing_
+    FolderWatchTable watches_;                // guarded by processing_
+    std::vector<Guard> guards_;               // guarded by processing_
     std::vector<char> readBuffer_;            // guarded by processing_
     mutable std::mutex processing_;
     mutable std::atomic<int> waiting_{0};  // callers waiting for processing_ besides the reader

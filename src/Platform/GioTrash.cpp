@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Paths.h"
+#include "Platform/PinnedItem.h"
 #include "Platform/TrashFolders.h"
 
 namespace {
@@ -84,34 +85,115 @@ std::optional<std::string> readInfoFile(int folderFd, const char* name) {
     return text;
 }
 
+// The trash folder whose "files" folder holds `path` (standardized) directly. A "files" folder
+// may be a symbolic link to a folder of the same volume, and GLib renames into whatever it leads
+// to: both sides are compared with their links resolved.
+std::optional<std::string> trashFolderHolding(const std::string& path) {
+    const std::string folder = Paths::resolvingSymlinks(Paths::deletingLastComponent(path));
+    const std::string home = homeTrashFolder();
+    if (folder == Paths::resolvingSymlinks(Paths::appending(home, "files"))) return home;
+    for (std::string& trashFolder : volumeTrashFolders(TrashFolders::volumeTop(folder))) {
+        if (folder == Paths::resolvingSymlinks(Paths::appending(trashFolder, "files"))) return std::move(trashFolder);
+    }
+    return std::nullopt;
+}
+
+// Whether an info file's text says where its item came from and when it was deleted, as the
+// Trash needs to list and restore it: the "[Trash Info]" group with a Path and a DeletionDate
+// of the form YYYY-MM-DDThh:mm:ss.
+bool recordsOrigin(std::string_view info) {
+    if (!info.starts_with("[Trash Info]\n")) return false;
+    bool path = false;
+    bool date = false;
+    size_t start = 0;
+    while (start < info.size()) {
+        size_t end = info.find('\n', start);
+        if (end == std::string_view::npos) end = info.size();
+        const std::string_view line = info.substr(start, end - start);
+        if (line.starts_with("Path=") && line.size() > 5) path = true;
+        if (line.starts_with("DeletionDate=")) {
+            const std::string_view value = line.substr(13);
+            constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
+            bool fits = value.size() >= shape.size();
+            for (size_t i = 0; fits && i < shape.size(); ++i) {
+                fits = shape[i] == 'd' ? (value[i] >= '0' && value[i] <= '9') : value[i] == shape[i];
+            }
+            date = date || fits;
+        }
+        start = end + 1;
+    }
+    return path && date;
+}
+
 }  // namespace
 
-std::optional<std::string> GioTrash::moveToTrash(const std::string& path) {
+JobOutcome<TrashEntry> GioTrash::moveToTrash(const std::string& path) {
+    using Outcome = JobOutcome<TrashEntry>;
+    // Held through the move: the kernel then tells where the item went, whatever GIO named it.
+    const std::optional<PinnedItem> pinned = PinnedItem::open(path);
     // The local VFS, not the default one: a GVfs daemon could otherwise hand the path to a
     // backend whose trash operation behaves differently.
     GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), path.c_str());
-    if (!file) return std::string("Could not open ") + path + " for moving to the Trash.";
+    if (!file) return Outcome::failed("Could not open " + path + " for moving to the Trash.");
     GError* error = nullptr;
     const gboolean moved = g_file_trash(file, nullptr, &error);
     g_object_unref(file);
-    if (moved) return std::nullopt;
-    std::string message =
-        error && error->message ? error->message : "The item could not be moved to the Trash.";
-    if (error) g_error_free(error);
-    return message;
+    if (!moved) {
+        std::string message = error && error->message ? error->message : "The item could not be moved to the Trash.";
+        // GIO's words for a disk without a Trash name its own notion of a system mount.
+        if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)) message = kNoTrashReason;
+        if (error) g_error_free(error);
+        return Outcome::failed(std::move(message));
+    }
+    const std::optional<std::string> now = pinned ? pinned->currentPath() : std::nullopt;
+    if (!now) return TrashEntry{};
+    const std::optional<std::string> trashFolder = trashFolderHolding(*now);
+    if (!trashFolder) return TrashEntry{*now, {}};
+    const std::string name = Paths::lastComponent(*now);
+    TrashEntry entry{*now, Paths::appending(Paths::appending(*trashFolder, "info"), name + ".trashinfo")};
+    const std::optional<std::string> info = readInfoFile(AT_FDCWD, entry.info.c_str());
+    if (info && recordsOrigin(*info)) return entry;
+    if (putBackFromTrash(entry, path)) return Outcome::failed(std::string(kUnrecordedMove));
+    return Outcome::failed("The Trash could not record where this item came from (the disk may be full). "
+                           "It is in the Trash at " + entry.item + ".");
+}
+
+bool GioTrash::canTrash(const std::string& path) const {
+    GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), path.c_str());
+    if (!file) return true;
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
+                                        G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
+    g_object_unref(file);
+    // An item that cannot be examined: its move reports why.
+    if (!info) return true;
+    const bool known = g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
+    const bool can = known && g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
+    g_object_unref(info);
+    if (!known) return true;
+
+    const std::string folder = Paths::deletingLastComponent(Paths::standardized(path));
+    // GIO also says no for an item whose folder this user cannot write: the disk's Trash is not
+    // what stops that move.
+    if (!can) return ::access(folder.c_str(), W_OK) != 0;
+    struct stat item;
+    struct stat home;
+    if (::lstat(path.c_str(), &item) != 0 || ::stat(g_get_home_dir(), &home) != 0 || item.st_dev != home.st_dev)
+        return true;
+    // GIO sends anything on the home folder's file system to the home trash, creating it as
+    // needed: the nearest folder of it that exists must be writable and on the same file system.
+    std::string existing = Paths::appending(homeTrashFolder(), "files");
+    struct stat found;
+    while (::stat(existing.c_str(), &found) != 0) {
+        if (existing == "/" || existing.empty()) return false;
+        existing = Paths::deletingLastComponent(existing);
+    }
+    return S_ISDIR(found.st_mode) && found.st_dev == item.st_dev && ::access(existing.c_str(), W_OK) == 0;
 }
 
 bool GioTrash::holds(const std::string& path) const {
     const std::string standard = Paths::standardized(path);
     if (Paths::lastComponent(standard).empty()) return false;
-    // A "files" folder may be a symbolic link to a folder of the same volume, and GLib renames
-    // into whatever it leads to: both sides are compared with their links resolved.
-    const std::string folder = Paths::resolvingSymlinks(Paths::deletingLastComponent(standard));
-    if (folder == Paths::resolvingSymlinks(Paths::appending(homeTrashFolder(), "files"))) return true;
-    for (const std::string& trashFolder : volumeTrashFolders(TrashFolders::volumeTop(folder))) {
-        if (folder == Paths::resolvingSymlinks(Paths::appending(trashFolder, "files"))) return true;
-    }
-    return false;
+    return trashFolderHolding(standard).has_value();
 }
 
 std::optional<TrashEntry> GioTrash::entryMovedFrom(const std::string& originalPath,

@@ -126,7 +126,10 @@ std::string prefixOf(std::string_view path) {
 }
 
 bool isInside(std::string_view path, std::string_view folder) {
-    return path != folder && path.starts_with(prefixOf(folder));
+    // The same test as starting with prefixOf(folder), without building it: a scan asks this
+    // for every folder it watches.
+    if (folder == "/") return path != folder && path.starts_with('/');
+    return path.size() > folder.size() && path[folder.size()] == '/' && path.starts_with(folder);
 }
 
 bool isSameOrInside(std::string_view path, std::string_view folder) {

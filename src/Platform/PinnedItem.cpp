@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 
 namespace {
@@ -67,11 +68,7 @@ std::optional<std::string> PinnedItem::currentPath() const {
     return descriptorPath(descriptor_);
 }
 
-namespace {
-
-// Renames `entry` back to `path` when nothing stands there, into the folder `path` names and no
-// other (a folder swapped for a link meanwhile would lead elsewhere); then drops its info file.
-bool putBack(const TrashEntry& entry, const std::string& path) {
+bool putBackFromTrash(const TrashEntry& entry, const std::string& path) {
     const std::string target = Paths::standardized(path);
     const std::string name = Paths::lastComponent(target);
     const std::string folder = Paths::deletingLastComponent(target);
@@ -87,19 +84,27 @@ bool putBack(const TrashEntry& entry, const std::string& path) {
     return renamed;
 }
 
-}  // namespace
-
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned) {
     const auto started = std::chrono::system_clock::now();
-    if (std::optional<std::string> error = trash.moveToTrash(path)) {
-        return {TrashMoveOutcome::failed, std::move(*error), {}};
-    }
+    JobOutcome<TrashEntry> trashed = trash.moveToTrash(path);
+    if (!trashed) return {TrashMoveOutcome::failed, trashed.failureReason(), {}};
     const std::optional<std::string> now = pinned.currentPath();
-    if (now && trash.holds(*now)) return {TrashMoveOutcome::moved, {}, {}};
+    if (now && trash.holds(*now)) {
+        // Something mounted inside the folder between the last check and the move went along:
+        // emptying the Trash would then delete what that file system holds.
+        if (!MountTable::hasMountBelow(*now)) return {TrashMoveOutcome::moved, {}, {}};
+        TrashEntry entry{*now, trashed->item == *now ? trashed->info : std::string()};
+        if (entry.info.empty()) {
+            if (std::optional<TrashEntry> known = trash.entryMovedFrom(path, started); known && known->item == *now)
+                entry.info = known->info;
+        }
+        if (putBackFromTrash(entry, path)) return {TrashMoveOutcome::mountInside, {}, {}};
+        return {TrashMoveOutcome::mountInsideInTrash, {}, *now};
+    }
     // Whatever stood at the path when the Trash acted went in instead of the checked item.
     const std::optional<TrashEntry> entry = trash.entryMovedFrom(path, started);
     if (!entry) return {TrashMoveOutcome::replacedInTrash, {}, {}};
-    if (putBack(*entry, path)) return {TrashMoveOutcome::replaced, {}, {}};
+    if (putBackFromTrash(*entry, path)) return {TrashMoveOutcome::replaced, {}, {}};
     return {TrashMoveOutcome::replacedInTrash, {}, entry->item};
 }
 
@@ -111,10 +116,19 @@ std::optional<std::string> refusalOf(const VerifiedTrashMove& move, const std::s
             return move.error;
         case TrashMoveOutcome::replaced:
             return replacedReason;
+        case TrashMoveOutcome::mountInside:
+            return std::string(kMountInsideReason);
+        case TrashMoveOutcome::mountInsideInTrash:
+            return mountInsideInTrashReason(move.trashPath);
         case TrashMoveOutcome::replacedInTrash:
             break;
     }
     return withTrashLocation(replacedReason, move.trashPath);
+}
+
+std::string mountInsideInTrashReason(const std::string& trashPath) {
+    return "Something was mounted inside this folder while it went to the Trash. It is in the Trash at " + trashPath +
+           "; unmount what is inside it before you empty the Trash.";
 }
 
 std::string withTrashLocation(const std::string& reason, const std::string& trashPath) {

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Trash.h"
 
@@ -47,7 +48,15 @@ enum class TrashMoveOutcome {
     failed,           // the Trash refused; `error` holds its message
     replaced,         // something else went to the Trash and is back at the path: nothing moved
     replacedInTrash,  // something else went to the Trash and stays there, at `trashPath`
+    mountInside,         // a file system was mounted inside the item; it is back at the path
+    mountInsideInTrash,  // the same, but it could not be put back: it is in the Trash at `trashPath`
 };
+
+// Why a folder that took a mounted file system along to the Trash was put back.
+inline constexpr std::string_view kMountInsideReason =
+    "Something was mounted inside this folder while it went to the Trash, so Tavrik put it back. Scan again.";
+// The same for a folder that could not be put back, with where the Trash holds it.
+std::string mountInsideInTrashReason(const std::string& trashPath);
 
 struct VerifiedTrashMove {
     TrashMoveOutcome outcome = TrashMoveOutcome::failed;
@@ -55,15 +64,23 @@ struct VerifiedTrashMove {
     std::string trashPath;  // where the Trash holds what replaced the item; empty when unknown
 };
 
+// Renames `entry` back to `path` when nothing stands there, into the folder `path` names and no
+// other (a folder swapped for a link meanwhile would lead elsewhere); then drops its info file.
+// False when it stays in the Trash.
+bool putBackFromTrash(const TrashEntry& entry, const std::string& path);
+
 // Moves the item at `path` to the Trash, then confirms that what the Trash now holds is the
 // object `pinned` was opened on. When it is not, whatever stood at `path` when the Trash acted
 // goes back there: only while nothing else stands there (never replacing anything) and only
-// into the folder `path` names (not through a link that took a folder's place meanwhile).
+// into the folder `path` names (not through a link that took a folder's place meanwhile). When it
+// is, but a file system is mounted below its new place (mounted inside it after the last check),
+// it goes back as well: emptying the Trash would delete the mounted file system's files.
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned);
 
 // A verified move as a report line takes it: nothing once moved, the Trash's own message when it
 // refused, `replacedReason` when something other than the pinned object went to the Trash and
-// came back; when it stayed there, `replacedReason` with where it is (`withTrashLocation`).
+// came back; when it stayed there, `replacedReason` with where it is (`withTrashLocation`); the
+// mount sentences when a mount inside sent the item back.
 std::optional<std::string> refusalOf(const VerifiedTrashMove& move, const std::string& replacedReason);
 
 // `reason` with a sentence saying where in the Trash the item that took the checked one's place

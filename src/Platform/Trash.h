@@ -6,6 +6,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "Platform/JobOutcome.h"
 
 // One item in the Trash: where the Trash holds it and the info file that tells where it came from.
 struct TrashEntry {
@@ -15,12 +18,27 @@ struct TrashEntry {
 
 class Trash {
 public:
+    // Why an item on a file system without a usable Trash is not offered for a move.
+    static constexpr std::string_view kNoTrashReason = "This disk has no Trash, so Tavrik can't move items from it.";
+
     virtual ~Trash() = default;
 
     // Moves the item at `path` (not following a final symbolic link) into the Trash that can
-    // take it. Returns nothing on success, or the system's message when the item was not moved.
-    // The item is never copied and deleted: a move either happens as a whole or not at all.
-    virtual std::optional<std::string> moveToTrash(const std::string& path) = 0;
+    // take it. The value is where the Trash now holds the item (paths left empty where this Trash
+    // cannot tell); a failure carries a sentence for the user and means the item is not in the
+    // Trash as it should be: left where it was, put back, or (said in the sentence) held where the
+    // Trash cannot restore it from. Never cancelled. The item is never copied and deleted: a
+    // move happens as a whole or not at all.
+    virtual JobOutcome<TrashEntry> moveToTrash(const std::string& path) = 0;
+
+    // Whether the file system that holds `path` has a Trash this user can move it into: false
+    // for a system mount such as a tmpfs, a read-only volume, or a volume whose trash folder
+    // cannot be used. Reads the disk, so callers ask once per item before offering it, off the
+    // main thread. A Trash that cannot tell answers true; its move then reports any failure.
+    virtual bool canTrash(const std::string& path) const {
+        (void)path;
+        return true;
+    }
 
     // True when `path` (with no symbolic link in it) names an item the Trash holds: an entry
     // directly inside one of its trash folders' "files" folders, or inside the folder that a

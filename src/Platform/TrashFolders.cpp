@@ -10,12 +10,6 @@
 
 namespace {
 
-bool isVolumeTopTrashName(std::string_view name) {
-    if (name == ".Trash") return true;
-    if (name.size() <= 7 || name.substr(0, 7) != ".Trash-") return false;
-    return std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Whether the open folder is the top of a mounted volume.
 bool isMountRoot(int folderFd, const std::string& folderPath) {
     if (folderPath == "/") return true;
@@ -35,6 +29,18 @@ bool isMountRoot(int folderFd, const std::string& folderPath) {
 
 namespace TrashFolders {
 
+bool isVolumeTrashName(std::string_view name) {
+    if (name == ".Trash") return true;
+    if (name.size() <= 7 || name.substr(0, 7) != ".Trash-") return false;
+    return std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isTrashFolderByName(std::string_view parentPath, std::string_view name, const std::string& userTrash) {
+    if (isVolumeTrashName(name)) return true;
+    if (name != "Trash") return false;
+    return Paths::appending(std::string(parentPath), name) == userTrash || parentPath.ends_with("/.local/share");
+}
+
 std::string userTrash() {
     return Paths::appending(Paths::applicationSupportDirectory(), "Trash");
 }
@@ -42,7 +48,7 @@ std::string userTrash() {
 bool isTrashFolder(int parentFd, const std::string& parentPath, std::string_view name,
                    const std::string& userTrash) {
     if (name == "Trash") return Paths::appending(parentPath, name) == userTrash;
-    if (isVolumeTopTrashName(name)) return isMountRoot(parentFd, parentPath);
+    if (isVolumeTrashName(name)) return isMountRoot(parentFd, parentPath);
     return false;
 }
 
@@ -51,7 +57,7 @@ bool isInTrash(const std::string& path, const std::string& userTrash) {
     std::string parent = "/";
     for (const std::string& component : Paths::components(path)) {
         if (component == "/") continue;
-        if (isVolumeTopTrashName(component)) {
+        if (isVolumeTrashName(component)) {
             int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd >= 0) {
                 bool top = isMountRoot(fd, parent);

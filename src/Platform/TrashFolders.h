@@ -1,8 +1,8 @@
 #pragma once
 // Recognises the freedesktop trash folders: the user's own "<data folder>/Trash", and ".Trash"
-// or ".Trash-<uid>" at the top of a mounted volume. Walkers that must never offer what is already
-// in the Trash (the duplicate finder, the developer cleanup) skip these, and a copy inside one is
-// never a kept copy. Thread-safe; only the volume-top checks touch the disk.
+// or ".Trash-<uid>" at the top of a mounted volume. The duplicate finder skips these, a copy inside
+// one is never a kept copy, and nothing inside one becomes a recommendation or a largest file.
+// Thread-safe; only the volume-top checks touch the disk.
 
 #include <string>
 #include <string_view>
@@ -17,6 +17,14 @@ std::string userTrash();
 // folder: `userTrash` itself, or ".Trash" / ".Trash-<digits>" directly at the top of a volume.
 bool isTrashFolder(int parentFd, const std::string& parentPath, std::string_view name,
                    const std::string& userTrash);
+
+// Whether `name` is the name of a volume's trash folder: ".Trash" or ".Trash-<digits>".
+bool isVolumeTrashName(std::string_view name);
+
+// Whether the folder `name` inside `parentPath` is a trash folder by its place alone, without
+// reading the disk: `userTrash`, a volume's trash name wherever the volume is mounted, or "Trash"
+// directly in a ".local/share" folder (another user's).
+bool isTrashFolderByName(std::string_view parentPath, std::string_view name, const std::string& userTrash);
 
 // Whether `path` (standardized, absolute) is a trash folder or lies inside one. Reads the disk
 // only to tell whether a ".Trash"-named component's parent is the top of a volume.

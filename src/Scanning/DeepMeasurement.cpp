@@ -28,7 +28,7 @@ public:
           state_(state),
           partial_(partial),
           name_(ScanWalk::folderName(start.path)),
-          category_(DiskScanner::category(start.path)) {}
+          category_(start.categories.category()) {}
 
     DiskNodePtr run() {
         const std::optional<OpaqueFolderKind> kind = OpaqueFolderPolicy::kind(start_.path, environment_.folders);

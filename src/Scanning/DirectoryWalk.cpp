@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/Paths.h"
 #include "Scanning/DeepMeasurement.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/OpaqueFolderPolicy.h"
@@ -98,7 +99,7 @@ private:
           environment_(environment),
           state_(state),
           name_(ScanWalk::folderName(folder.path)),
-          category_(DiskScanner::category(folder.path)) {}
+          category_(folder.categories.category()) {}
 
     DiskNodePtr run() {
         if (!ScanWalk::admitFolder(folder_, environment_, state_)) return emptyNode();
@@ -161,10 +162,7 @@ private:
     }
 
     void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info) {
-        FolderTarget child;
-        child.path = ScanWalk::childPath(folder_.path, entry.name);
-        child.parentFd = fd;
-        child.name = entry.name;
+        FolderTarget child = FolderTarget::child(folder_, fd, entry.name);
         child.info = &info;
         child.parentWatch = watch_;
         static const std::set<std::string> kNoExclusions;
@@ -190,7 +188,8 @@ private:
                 node.path = ScanWalk::childPath(folder_.path, entry.name);
                 node.name = std::string(entry.name);
                 node.bytes = file.bytes;
-                node.category = DiskScanner::category(node.path);
+                node.category =
+                    folder_.categories.child(folder_.path, entry.name, Paths::homeDirectory()).category();
                 offer(makeNode(std::move(node)));
             } else {
                 hidden_ += file.bytes;

@@ -56,10 +56,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
         case ScanWalk::EntryKind::skipped:
             break;
         case ScanWalk::EntryKind::folder: {
-            FolderTarget folder;
-            folder.path = childPath;
-            folder.parentFd = rootFd;
-            folder.name = entry.name;
+            FolderTarget folder = FolderTarget::child(FolderTarget::start(rootPath), rootFd, entry.name);
             folder.info = &info;
             if (environment.watches) folder.parentWatch = environment.watches->root();
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {

@@ -29,6 +29,22 @@ namespace DiskScanner {
 DiskCategory category(const std::string& path);
 DiskCategory category(std::string_view path, std::string_view home);
 
+// What the category rules know of one path, kept so that a child's category costs a look at its
+// name alone instead of a scan of its whole path; the walks keep one per folder.
+// `of(path, home).category()` is `category(path, home)`, and `of(path, home).child(path, name,
+// home)` is `of(folder + "/" + name, home)` (no slash added after a path that ends in one).
+class CategoryScope {
+public:
+    static CategoryScope of(std::string_view path, std::string_view home);
+    CategoryScope child(std::string_view path, std::string_view name, std::string_view home) const;
+    DiskCategory category() const;
+
+private:
+    uint32_t names_ = 0;  // the component names the rules look for that occur in the path
+    bool underSystemRoot_ = false;
+    bool inHome_ = false;
+};
+
 // "/.nofollow", "/.resolve", "/System/Volumes", "/Volumes": paths a scan of "/" never enters.
 const std::vector<std::string>& startupDiskAliases();
 bool isStartupDiskAlias(std::string_view path);

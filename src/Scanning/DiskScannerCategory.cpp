@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
+#include "Scanning/SystemFolders.h"
 
 namespace DiskScanner {
 namespace {
@@ -65,23 +67,6 @@ constexpr std::array<Keyword, 22> kKeywords = {{
     {"applications", kApplications},
 }};
 
-// First components of the system's own folders: programs, libraries, settings, variable data,
-// add-on packages, boot files, served data, snaps and the kernel's views.
-constexpr std::array<std::string_view, 16> kSystemRoots = {"usr", "bin",  "sbin", "lib",  "lib32", "lib64",
-                                                           "libx32", "etc", "opt",  "var",  "boot",  "srv",
-                                                           "snap", "proc", "sys", "run"};
-
-// The path starts with "/" and one of the system roots, as a whole component.
-bool isUnderSystemRoot(std::string_view path) {
-    if (path.size() < 2 || path.front() != '/') return false;
-    const std::string_view rest = path.substr(1);
-    const std::string_view first = rest.substr(0, rest.find('/'));
-    for (std::string_view root : kSystemRoots) {
-        if (first == root) return true;
-    }
-    return false;
-}
-
 // ASCII-only lower-casing, as the C locale does.
 bool equalsLowered(std::string_view component, std::string_view lower) {
     if (component.size() != lower.size()) return false;
@@ -101,20 +86,54 @@ uint32_t componentFlags(std::string_view component) {
     return 0;
 }
 
+// `path` + "/" + `name` == `whole`, spelled as ScanWalk::childPath joins them.
+bool isChildPath(std::string_view path, std::string_view name, std::string_view whole) {
+    const bool slash = path.empty() || path.back() != '/';
+    return whole.size() == path.size() + (slash ? 1 : 0) + name.size() && whole.starts_with(path) &&
+           (!slash || whole[path.size()] == '/') && whole.ends_with(name);
+}
+
+bool isSystemRoot(std::string_view component) {
+    const auto& names = SystemFolders::linuxRootNames();
+    return std::find(names.begin(), names.end(), component) != names.end();
+}
+
 }  // namespace
 
 DiskCategory category(const std::string& path) { return category(path, Paths::homeDirectory()); }
 
 DiskCategory category(std::string_view path, std::string_view home) {
-    uint32_t flags = 0;
+    return CategoryScope::of(path, home).category();
+}
+
+CategoryScope CategoryScope::of(std::string_view path, std::string_view home) {
+    CategoryScope scope;
     std::string_view rest(path);
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
         const std::string_view component = rest.substr(0, slash);
-        if (!component.empty()) flags |= componentFlags(component);
+        if (!component.empty()) scope.names_ |= componentFlags(component);
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
+    scope.underSystemRoot_ = SystemFolders::isUnderLinuxRoot(path);
+    scope.inHome_ = home.size() > 1 && Paths::isSameOrInside(path, home);
+    return scope;
+}
+
+CategoryScope CategoryScope::child(std::string_view path, std::string_view name, std::string_view home) const {
+    CategoryScope scope = *this;
+    if (!name.empty()) scope.names_ |= componentFlags(name);
+    // The first component changes only below the root (or an empty path, which joins as "/").
+    if (path.empty() || path == "/") scope.underSystemRoot_ = isSystemRoot(name);
+    // A child is inside the home folder when its folder is; otherwise only the home folder
+    // itself can be the child, since a name holds no slash.
+    if (!inHome_) scope.inHome_ = home.size() > 1 && isChildPath(path, name, home);
+    return scope;
+}
+
+DiskCategory CategoryScope::category() const {
+    const uint32_t flags = names_;
     if (flags & (kCodex | kClaude)) return DiskCategory::agent;
     if (flags & (kDocker | kDockerData)) return DiskCategory::docker;
     if (flags & (kHuggingFace | kModels | kMlx)) return DiskCategory::models;
@@ -122,8 +141,7 @@ DiskCategory category(std::string_view path, std::string_view home) {
     if ((flags & kPnpm) && (flags & kStore)) return DiskCategory::safe;
     if (flags & (kCache | kNpm | kPnpmStore | kCaches)) return DiskCategory::safe;
     if (flags & (kSystem | kPrivate | kLibrary | kApplications)) return DiskCategory::system;
-    const bool homeExcepted = home.size() > 1 && Paths::isSameOrInside(path, home);
-    if (isUnderSystemRoot(path) && !homeExcepted) return DiskCategory::system;
+    if (underSystemRoot_ && !inHome_) return DiskCategory::system;
     return DiskCategory::files;
 }
 

@@ -27,4 +27,7 @@ struct Recommendation {
     std::string command;
     // Identity of each covered folder when the recommendation was built; empty for review items.
     std::map<std::string, ScanFolderIdentity> folderIdentities;
+    // A cleanup that moves folders to the Trash, none of whose folders lie on a disk with a Trash
+    // this user can use: listed, never selected for cleanup.
+    bool noTrash = false;
 };

@@ -52,6 +52,22 @@ void WalkState::reportProgress(const std::string& text) {
     if (progress) progress(text, visitedFolderCount, visitedFileCount);
 }
 
+FolderTarget FolderTarget::start(std::string path) {
+    FolderTarget target;
+    target.path = std::move(path);
+    target.categories = DiskScanner::CategoryScope::of(target.path, Paths::homeDirectory());
+    return target;
+}
+
+FolderTarget FolderTarget::child(const FolderTarget& parent, int parentFd, std::string_view name) {
+    FolderTarget target;
+    target.path = ScanWalk::childPath(parent.path, name);
+    target.parentFd = parentFd;
+    target.name = name;
+    target.categories = parent.categories.child(parent.path, name, Paths::homeDirectory());
+    return target;
+}
+
 namespace ScanWalk {
 
 std::string childPath(const std::string& folder, std::string_view name) {

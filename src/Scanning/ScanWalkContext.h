@@ -24,16 +24,13 @@
 #include "Scanning/ClonedFileSpace.h"
 #include "Scanning/DirectoryListing.h"
 #include "Scanning/DiskNode.h"
+#include "Scanning/DiskScanner.h"
 #include "Scanning/FolderClaimOrder.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
 #include "Scanning/ScanSession.h"
-
-namespace DiskScanner {
-struct ScanServices;
-}
 
 // Display text, folders visited, files visited.
 using ScanProgressCallback = std::function<void(const std::string&, int64_t, int64_t)>;
@@ -132,12 +129,11 @@ struct FolderTarget {
     std::string_view name;              // the entry name under parentFd
     const struct stat* info = nullptr;  // the entry's lstat; none for a start folder
     int parentWatch = ScanFolderWatches::kUnwatched;  // the parent's watch handle
+    DiskScanner::CategoryScope categories;            // CategoryScope::of(path, home)
 
-    static FolderTarget start(std::string path) {
-        FolderTarget target;
-        target.path = std::move(path);
-        return target;
-    }
+    static FolderTarget start(std::string path);
+    // The folder `name` met in the listing of the open folder `parent` (descriptor `parentFd`).
+    static FolderTarget child(const FolderTarget& parent, int parentFd, std::string_view name);
 };
 
 namespace ScanWalk {

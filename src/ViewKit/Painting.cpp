@@ -1,18 +1,20 @@
 #include "ViewKit/Painting.h"
 
+#include "ViewKit/KeptPictures.h"
+#include "ViewKit/PoolPainting.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
-#include <QWaitCondition>
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -222,8 +224,9 @@ AlphaPlane coarseAlpha(const QImage& silhouette, const ShadowGrid& grid) {
     return plane;
 }
 
-// Blurred shadows by key, drawn by any thread: each is worked out once, by the thread that
-// asks first, while others asking for it wait; the oldest go when they take too much room.
+// Blurred shadows by key, drawn by any thread; the oldest go when they take too much room. A
+// thread that misses one works it out itself (KeptPictures). Those started ahead on the pool
+// are listed until they are kept, for a thread about to draw one to take over or wait for.
 class ShadowCache {
 public:
     static ShadowCache& instance() {
@@ -231,95 +234,68 @@ public:
         return cache;
     }
 
-    QImage image(const QString& key, const std::function<QImage()>& make) {
-        std::shared_ptr<Slot> slot;
-        bool mine = false;
+    KeptPictures<QImage>& kept() { return kept_; }
+
+    // Starts `make` on the pool for `key` unless it is kept or under way already.
+    void startAhead(const QString& key, std::function<QImage()> make) {
+        auto work = std::make_shared<PoolPainting::AheadWork>([this, key, make = std::move(make)] {
+            kept_.keep(key, make());
+            const QMutexLocker lock(&mutex_);
+            ahead_.remove(key);
+        });
         {
             const QMutexLocker lock(&mutex_);
-            std::shared_ptr<Slot>& found = slots_[key];
-            if (!found) {
-                found = std::make_shared<Slot>();
-                order_.push_back(key);
-                mine = true;
-            }
-            slot = found;
+            if (ahead_.contains(key) || kept_.find(key)) return;
+            ahead_.insert(key, work);
         }
-        if (!mine) {
-            const QMutexLocker lock(&slot->mutex);
-            while (!slot->ready)
-                slot->done.wait(&slot->mutex);
-            return slot->image;
-        }
-        QImage made = make();
-        {
-            const QMutexLocker lock(&slot->mutex);
-            slot->image = made;
-            slot->ready = true;
-            slot->done.wakeAll();
-        }
-        const QMutexLocker lock(&mutex_);
-        // Forgotten meanwhile: kept by those who asked for it only.
-        const auto kept = slots_.find(key);
-        if (kept == slots_.end() || kept->get() != slot.get()) return made;
-        bytes_ += made.sizeInBytes();
-        sizes_[key] = made.sizeInBytes();
-        // The oldest ready ones go first; one being worked out stays.
-        for (auto it = order_.begin(); bytes_ > kLimit && it != order_.end();) {
-            const auto entry = slots_.find(*it);
-            if (*it == key || entry == slots_.end() || !sizes_.contains(*it)) {
-                ++it;
-                continue;
-            }
-            bytes_ -= sizes_.take(*it);
-            slots_.erase(entry);
-            it = order_.erase(it);
-        }
-        return made;
+        PoolPainting::AheadWork::start(work);
     }
 
-    bool contains(const QString& key) {
-        const QMutexLocker lock(&mutex_);
-        return slots_.contains(key);
+    // The shadow kept under `key`, or the one started ahead for it, finished here or waited for
+    // (not on a pool thread: there it is null while the work is under way elsewhere).
+    std::shared_ptr<const QImage> finishAhead(const QString& key) {
+        if (auto found = kept_.find(key)) return found;
+        std::shared_ptr<PoolPainting::AheadWork> work;
+        {
+            const QMutexLocker lock(&mutex_);
+            work = ahead_.value(key);
+        }
+        if (work) work->finish();
+        return kept_.find(key);
     }
 
     void clear() {
+        // Shadows still being worked out ahead are kept when they are done.
+        kept_.clear();
         const QMutexLocker lock(&mutex_);
-        // Shadows still being worked out finish into slots no longer listed.
-        slots_.clear();
-        sizes_.clear();
-        order_.clear();
-        bytes_ = 0;
+        ahead_.clear();
     }
 
 private:
-    static constexpr qint64 kLimit = 16 * 1024 * 1024;
-    struct Slot {
-        QMutex mutex;
-        QWaitCondition done;
-        bool ready = false;
-        QImage image;
-    };
+    KeptPictures<QImage> kept_{std::numeric_limits<qsizetype>::max(), 16 * 1024 * 1024,
+                               [](const QImage& image) { return image.sizeInBytes(); }};
     QMutex mutex_;
-    QHash<QString, std::shared_ptr<Slot>> slots_;
-    QHash<QString, qint64> sizes_;
-    std::list<QString> order_;
-    qint64 bytes_ = 0;
+    QHash<QString, std::shared_ptr<PoolPainting::AheadWork>> ahead_;
 };
 
 QString blurredKey(const QString& key, const QColor& colour, double radius) {
     return key + QLatin1Char('|') + QString::number(colour.rgb()) + QLatin1Char('|') + QString::number(radius);
 }
 
-// The silhouette that `makeSilhouette` gives on the grid, blurred and tinted (at full opacity),
-// from the cache or made now.
-QImage blurred(const QString& key, double ratio, const QColor& colour, double radius,
-               const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
+// The silhouette that `makeSilhouette` gives on the grid, blurred and tinted (at full opacity).
+QImage blur(double ratio, const QColor& colour, double radius,
+            const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
     const ShadowGrid grid(std::max(radius, 0.0) / 2 * ratio);
-    return ShadowCache::instance().image(blurredKey(key, colour, radius), [&] {
-        AlphaPlane plane = makeSilhouette(grid);
-        blurPlane(plane, grid.gridSigma);
-        return tintedStretched(plane, grid.scale, colour);
-    });
+    AlphaPlane plane = makeSilhouette(grid);
+    blurPlane(plane, grid.gridSigma);
+    return tintedStretched(plane, grid.scale, colour);
+}
+
+// The same from the cache, or made now and kept.
+std::shared_ptr<const QImage> blurred(const QString& key, double ratio, const QColor& colour, double radius,
+                                      const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
+    return ShadowCache::instance().kept().findOrDraw(blurredKey(key, colour, radius),
+                                                     [&] { return blur(ratio, colour, radius, makeSilhouette); });
 }
 
 // Draws the silhouette that `makeSilhouette` gives on the grid, blurred and tinted, with its
@@ -329,7 +305,7 @@ QImage blurred(const QString& key, double ratio, const QColor& colour, double ra
 void drawBlurred(QPainter& painter, const QString& key, const QPointF& topLeft, double ratio,
                  const QColor& colour, double radius, const std::function<AlphaPlane(const ShadowGrid&)>& makeSilhouette) {
     const ShadowGrid grid(std::max(radius, 0.0) / 2 * ratio);
-    const QImage image = blurred(key, ratio, colour, radius, makeSilhouette);
+    const QImage& image = *blurred(key, ratio, colour, radius, makeSilhouette);
     QPointF at = topLeft - QPointF(grid.margin / ratio, grid.margin / ratio);
     const QTransform device = painter.deviceTransform();
     if (device.type() <= QTransform::TxScale) {
@@ -761,15 +737,22 @@ void drawShadow(QPainter& painter, double ratio, const QPainterPath& shape, cons
 
 void prepareShadow(const QPainterPath& shape, const QColor& colour, double radius, double ratio) {
     if (shape.isEmpty() || colour.alpha() == 0) return;
-    auto shadow = std::make_shared<const ShapeShadow>(shape, ratio);
-    if (ShadowCache::instance().contains(blurredKey(shadow->key, colour, radius))) return;
-    QThreadPool* pool = QThreadPool::globalInstance();
+    const QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool || pool->contains(QThread::currentThread())) return;
+    auto shadow = std::make_shared<const ShapeShadow>(shape, ratio);
     // The worker owns its copy of the path: painter paths share caches between copies.
-    pool->start([shadow, colour, radius, ratio] {
-        blurred(shadow->key, ratio, colour, radius,
-                [&](const ShadowGrid& grid) { return shadow->silhouette(grid, ratio); });
+    ShadowCache::instance().startAhead(blurredKey(shadow->key, colour, radius), [shadow, colour, radius, ratio] {
+        return blur(ratio, colour, radius, [&](const ShadowGrid& grid) { return shadow->silhouette(grid, ratio); });
     });
+}
+
+void keepShadow(const QPainterPath& shape, const QColor& colour, double radius, double ratio) {
+    if (shape.isEmpty() || colour.alpha() == 0) return;
+    const ShapeShadow shadow(shape, ratio);
+    const QString key = blurredKey(shadow.key, colour, radius);
+    if (ShadowCache::instance().finishAhead(key)) return;
+    ShadowCache::instance().kept().keep(
+        key, blur(ratio, colour, radius, [&](const ShadowGrid& grid) { return shadow.silhouette(grid, ratio); }));
 }
 
 void clearShadows() {

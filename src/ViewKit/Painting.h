@@ -76,9 +76,17 @@ void drawShadow(QPainter& painter, double ratio, const QPainterPath& shape, cons
 // its top-left corner at `topLeft` in logical pixels.
 void drawShadow(QPainter& painter, const QImage& silhouette, const QPointF& topLeft, const QColor& colour,
                 double radius, const QPointF& offset = {});
+// Threads drawing one shadow at once never wait for each other: each that misses it works it out
+// itself, and the first one kept serves.
+//
 // Works out the shadow drawShadow() draws for `shape` (in a painter's coordinates at `ratio`) on
 // a pool thread, started now, so that the frame that draws it finds it done or under way.
 void prepareShadow(const QPainterPath& shape, const QColor& colour, double radius, double ratio);
+// Makes sure drawShadow() finds that shadow kept, for a caller about to draw it on several threads
+// at once (the bands of a frame), which would each work it out: one prepareShadow() started and
+// not yet begun is done here, one under way waited for (but on a pool thread, which works the
+// shadow out again rather than wait).
+void keepShadow(const QPainterPath& shape, const QColor& colour, double radius, double ratio);
 // Forgets the shadows worked out so far (as on a first hover).
 void clearShadows();
 

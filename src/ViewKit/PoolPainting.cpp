@@ -256,6 +256,32 @@ bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& pa
     return true;
 }
 
+void AheadWork::start(const std::shared_ptr<AheadWork>& work) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) return;
+    pool->start([work] { work->take(); });
+}
+
+bool AheadWork::take() {
+    if (taken_.exchange(true)) return false;
+    work_();
+    work_ = nullptr;
+    const QMutexLocker lock(&mutex_);
+    finished_ = true;
+    done_.wakeAll();
+    return true;
+}
+
+bool AheadWork::finish() {
+    if (take()) return true;
+    const QMutexLocker lock(&mutex_);
+    const QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool && pool->contains(QThread::currentThread())) return finished_;
+    while (!finished_)
+        done_.wait(&mutex_);
+    return true;
+}
+
 struct LayeredPicture::State {
     QSize pixels;
     double ratio = 1;

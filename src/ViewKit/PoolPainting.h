@@ -5,15 +5,23 @@
 // fills over (and, on a busy machine, waiting for the pool's threads to be scheduled) than
 // filling. Run on a pool thread, the painter fills inline. Only QImages are drawn there (no
 // widgets, no QPixmap).
+//
+// A task on the pool never waits for another thread's painting. A thread that is not the pool's
+// (the window's) hands its large fills to the pool and waits for them: were every pool thread
+// waiting for it, neither would go on. Only a thread off the pool waits here, for pool tasks that
+// fill inline and wait for no one in turn.
 
 #include <QImage>
+#include <QMutex>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QTransform>
 #include <QRectF>
 #include <QSize>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -77,6 +85,28 @@ std::pair<QRect, QRegion> writableArea(QPainter& painter, const QImage& image, c
 // coordinates) and within its system clip, when writablePixels() takes it; false, having drawn
 // nothing, otherwise.
 bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& paint, bool splitFreely = false);
+
+// Work started on a pool thread now for a result wanted later, done by whichever thread takes it
+// first: the pool thread, or one that wants the result sooner (finish()). The work must wait for
+// no other thread.
+class AheadWork {
+public:
+    explicit AheadWork(std::function<void()> work) : work_(std::move(work)) {}
+    // Hands the work to the pool; on a pool thread (or without a pool) it waits for finish().
+    static void start(const std::shared_ptr<AheadWork>& work);
+    // Does the work here unless a thread has taken it, else waits for that thread to finish it.
+    // A pool thread never waits: it gets false while the work is under way elsewhere. True once
+    // the work is done.
+    bool finish();
+
+private:
+    bool take();
+    std::function<void()> work_;
+    std::atomic<bool> taken_{false};
+    QMutex mutex_;
+    QWaitCondition done_;
+    bool finished_ = false;
+};
 
 // A picture of many shapes drawn in parts, each on a pool thread of its own, started at once and
 // collected later: the caller's thread goes on with its own drawing meanwhile, and the picture's

@@ -1,6 +1,7 @@
 #include "ViewKit/SheetHost.h"
 
 #include "ViewKit/SheetButtons.h"
+#include "ViewKit/WindowExposure.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -45,6 +46,16 @@ void SheetHost::present(const QString& key, QWidget* content, std::function<void
 }
 
 void SheetHost::showNext() {
+    if (!shown_ && !waiting_.empty() && !WindowExposure::isSettled(window_)) {
+        if (!waitingForWindow_) {
+            waitingForWindow_ = true;
+            WindowExposure::whenSettled(window_, this, [this] {
+                waitingForWindow_ = false;
+                showNext();
+            });
+        }
+        return;
+    }
     while (!shown_ && !waiting_.empty()) {
         Request request = std::move(waiting_.front());
         waiting_.pop_front();
@@ -123,6 +134,12 @@ QStringList SheetHost::waitingKeys() const {
 
 QDialog* SheetHost::sheet(const QString& key) const {
     return isShown(key) ? shown_.data() : nullptr;
+}
+
+void SheetHost::raiseShown() {
+    if (!shown_) return;
+    shown_->raise();
+    shown_->activateWindow();
 }
 
 void SheetHost::setUserClosable(const QString& key, bool closable) {

@@ -7,6 +7,12 @@
 // owner's `onUserClose` so the owner's state follows. A sheet may refuse the user's close for a
 // while (`mayUserClose`), e.g. while the work it shows must not be left.
 //
+// A sheet belongs to its window on screen: asked for while the window is on its way there (shown
+// but not yet exposed, as at launch), it waits until the window is exposed, so that the window
+// manager maps it as the window's own dialog, above the window and centred on it, rather than
+// over a window it does not know yet. A hidden window's sheets come up at once, with no window
+// manager to place them.
+//
 // Sheets of a sheet (a tool window's own confirmation) use a SheetHost of their own made on that
 // sheet's content, so they stack on it instead of waiting behind it. A sheet is titled with its
 // content's window title when the content has one, else with the window's.
@@ -53,6 +59,9 @@ public:
     // While false, the user cannot close the sheet `key` (Escape and its window's close button do
     // nothing); its own buttons and `dismiss` still can. Every sheet starts closable.
     void setUserClosable(const QString& key, bool closable);
+    // Puts the sheet up now, if any, above its window and gives it the keyboard: for whoever
+    // raised the window over it.
+    void raiseShown();
 
 signals:
     // A sheet came up.
@@ -74,4 +83,5 @@ private:
     QPointer<QDialog> shown_;
     std::deque<Request> waiting_;
     QStringList heldKeys_;
+    bool waitingForWindow_ = false;  // for the window to be exposed before the next sheet
 };

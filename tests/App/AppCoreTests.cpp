@@ -21,11 +21,34 @@ TEST(CommandLineScanPath, ValueAfterTheFirstScanFlag) {
         {{"Tavrik", "--scan", "/a", "--scan", "/b"}, "/a"},
         {{"Tavrik", "--scan", "-v"}, "-v"},
         {{"Tavrik", "--scan", ""}, ""},
-        {{"Tavrik", "--SCAN", "/a"}, std::nullopt},
+        {{"Tavrik", "--SCAN", "/a", "/b"}, std::nullopt},
         {{"Tavrik", "-platform", "offscreen", "--scan", "rel/dir"}, "rel/dir"},
+        // Without "--scan": the one plain argument, as "Open With" passes a folder.
+        {{"Tavrik", "/srv/media files"}, "/srv/media files"},
+        {{"Tavrik", "rel/dir"}, "rel/dir"},
+        {{"Tavrik", "--reverse", "/a"}, "/a"},
+        {{"Tavrik", "/a", "/b"}, std::nullopt},
+        {{"Tavrik", "/a", "--scan", "/b"}, "/b"},
+        {{"Tavrik", "-v"}, std::nullopt},
+        {{"Tavrik", ""}, std::nullopt},
+        {{"Tavrik", "notes:2024"}, "notes:2024"},
+        // The %u form: a local file address, its escapes decoded to the name's own bytes.
+        {{"Tavrik", "file:///srv/media%20files"}, "/srv/media files"},
+        {{"Tavrik", "FILE://localhost/srv/caf%C3%A9/"}, "/srv/caf\xC3\xA9/"},
+        {{"Tavrik", "file:/srv/%FFname"}, "/srv/\xFFname"},
+        {{"Tavrik", "file:///srv/a%23b?x=1#top"}, "/srv/a#b"},
+        {{"Tavrik", "file://server/share"}, std::nullopt},
+        {{"Tavrik", "file:relative"}, std::nullopt},
+        {{"Tavrik", "file:///srv/%2"}, std::nullopt},
+        {{"Tavrik", "file:///srv/%00x"}, std::nullopt},
+        {{"Tavrik", "smb://server/share"}, std::nullopt},
+        {{"Tavrik", "https://example.com/"}, std::nullopt},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(commandLineScanPath(row.arguments), row.expected);
+    for (const Row& row : rows) {
+        std::string shown;
+        for (const std::string& argument : row.arguments) shown += " '" + argument + "'";
+        EXPECT_EQ(commandLineScanPath(row.arguments), row.expected) << shown;
+    }
 }
 
 TEST(CommandLineScanPath, AbsoluteFormForHandingOver) {

@@ -25,6 +25,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWindow>
 
 using tavrik::test::TempDir;
 
@@ -356,7 +357,9 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     SheetHost& sheets = app->mainWindow().sheets();
     EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window shows";
     app->show();
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window is on screen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
+    EXPECT_TRUE(app->mainWindow().windowHandle()->isExposed());
     EXPECT_TRUE(sheets.sheet("crashReport")->findChild<CrashReportView*>());
 
     // Closed without "Not now": the review ends, and a later showing searches no more.
@@ -385,7 +388,7 @@ TEST(TavrikApp, TheCrashReportSheetCannotBeClosedWhileItSends) {
     auto app = harness.launch();
     app->show();
     SheetHost& sheets = app->mainWindow().sheets();
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
     QDialog* dialog = sheets.sheet("crashReport");
 
     app->crashReports().send(QStringLiteral("report"));

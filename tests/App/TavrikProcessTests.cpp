@@ -16,7 +16,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -55,6 +57,34 @@ public:
 
 private:
     const TempDir& home_;
+};
+
+// Tells when some process has opened `path` for reading and closed it again, which is how the
+// application reads a file whole.
+class FileReadWatch {
+public:
+    explicit FileReadWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_NOWRITE) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileReadWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool isWatching() const { return fd_ >= 0; }
+    // Waits up to `milliseconds` for a read to end.
+    bool waitForRead(int milliseconds) {
+        return QTest::qWaitFor(
+            [this] {
+                alignas(inotify_event) char buffer[4096];
+                return fd_ >= 0 && ::read(fd_, buffer, sizeof buffer) > 0;
+            },
+            milliseconds);
+    }
+
+private:
+    int fd_;
 };
 
 class NoWidgetHost final : public WidgetCenter {
@@ -166,6 +196,42 @@ TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
     EXPECT_EQ(tavrik.terminationLog(), kAllStages);
 }
 
+// "Open With" on a folder: the file manager passes it as the one plain argument, a path (%f) or
+// a file address (%u). The launch scans it, and a second launch hands it to the running one.
+TEST(TavrikProcess, AFolderGivenAsThePlainArgumentIsScannedAndHandedOver) {
+    const auto asPath = [](const std::string& folder) { return QFile::decodeName(folder.c_str()); };
+    const auto asAddress = [](const std::string& folder) {
+        return QString::fromLatin1("file://" + QByteArray::fromStdString(folder).toPercentEncoding("/"));
+    };
+    for (const auto& form : {std::function<QString(const std::string&)>(asPath), std::function(asAddress)}) {
+        TempDir home;
+        const std::string first = home.mkdirs("media files/caf\xC3\xA9");
+        const std::string second = home.mkdirs("other folder");
+        const ScanCache::Environment cache{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
+        const auto savedScanExists = [&](const std::string& folder) {
+            const std::string file = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, cache);
+            return QTest::qWaitFor([&] { return tavrik::test::pathExists(file); }, 20000);
+        };
+
+        TavrikProcess tavrik(home);
+        QProcess running;
+        tavrik.start(running, {form(first)});
+        ASSERT_TRUE(running.waitForStarted(10000));
+        ASSERT_TRUE(tavrik.waitUntilListening());
+        EXPECT_TRUE(savedScanExists(first)) << form(first).toStdString() << ": the launch did not scan it";
+
+        QProcess forwarding;
+        tavrik.start(forwarding, {form(second)});
+        ASSERT_TRUE(forwarding.waitForFinished(20000));
+        EXPECT_EQ(forwarding.exitCode(), 0);
+        EXPECT_TRUE(savedScanExists(second)) << form(second).toStdString() << ": the running one did not scan it";
+
+        ASSERT_TRUE(signalRunning(running, SIGTERM));
+        ASSERT_TRUE(running.waitForFinished(20000));
+        EXPECT_EQ(running.exitCode(), 0);
+    }
+}
+
 TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {
     TempDir home;
     WidgetDigest digest;
@@ -273,13 +339,15 @@ TEST(TavrikProcess, CraftedSavedFilesAreRefusedAndLeftoversSweptAtStartUp) {
     };
     const std::string leftovers[] = {leftoverBeside(savedScan), leftoverBeside(digest)};
 
+    FileReadWatch savedScanRead(savedScan);
+    ASSERT_TRUE(savedScanRead.isWatching());
     TavrikProcess tavrik(home);
     QProcess process;
     tavrik.start(process, {});
     ASSERT_TRUE(process.waitForStarted(10000));
     ASSERT_TRUE(tavrik.waitUntilListening());
-    // Time for the saved scan to be read in the background before the quit.
-    QTest::qWait(1000);
+    // The saved scan is read in the background; the quit comes once it has been.
+    ASSERT_TRUE(savedScanRead.waitForRead(20000));
     ASSERT_TRUE(signalRunning(process, SIGTERM)) << "the application ended on its own";
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

@@ -231,13 +231,13 @@ class SwappingTrash final : public Trash {
 public:
     SwappingTrash(std::string elsewhere, std::string bin)
         : elsewhere_(std::move(elsewhere)), bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         const std::string kept = path + ".kept";
         if (::rename(path.c_str(), kept.c_str()) != 0 || ::symlink(elsewhere_.c_str(), path.c_str()) != 0 ||
             ::rename(path.c_str(), (bin_ + "/moved").c_str()) != 0) {
-            return std::string("swap failed");
+            return JobOutcome<TrashEntry>::failed("swap failed");
         }
-        return std::nullopt;
+        return TrashEntry{bin_ + "/moved", {}};
     }
     bool holds(const std::string& path) const override { return path == bin_ + "/moved"; }
     std::optional<TrashEntry> entryMovedFrom(const std::string&,

@@ -32,9 +32,10 @@ inline Recommendation makeRecommendation(const std::string& id, std::vector<std:
 // Records moves and takes each item where it stands: what it was asked to move is what it holds.
 class RecordingTrash final : public Trash {
 public:
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         moved.push_back(path);
-        return refusal;
+        if (refusal) return JobOutcome<TrashEntry>::failed(*refusal);
+        return TrashEntry{path, {}};
     }
     bool holds(const std::string& path) const override {
         return !refusal && std::find(moved.begin(), moved.end(), path) != moved.end();

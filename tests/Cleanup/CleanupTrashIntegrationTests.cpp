@@ -6,6 +6,8 @@
 #include "Cleanup/CleanupExecutor.h"
 #include "CleanupTestSupport.h"
 #include "Platform/GioTrash.h"
+#include "Platform/PinnedItem.h"
+#include "Support/MountingTrash.h"
 #include "Support/SwapThenTrash.h"
 #include "Support/TempDir.h"
 
@@ -108,6 +110,66 @@ TEST(CleanupTrashIntegration, WhatTookAFolderPlaceDuringTheMoveGoesBackOrIsNamed
             EXPECT_EQ(infoFilesNaming(base / "data/Trash/info", folder), 1);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+CleanupReport cleanedNext(const std::string& folder, std::shared_ptr<Trash> trash) {
+    CleanupServices services = CleanupServices::system();
+    services.home = tavrik::test::isolatedTrashHome() / "home";
+    services.trash = std::move(trash);
+    services.invalidateScanSession = [](const std::vector<std::string>&) {};
+    return CleanupExecutor::run({makeRecommendation("next", {folder})}, {}, services);
+}
+
+// A ".next" folder on a disk without a Trash is marked so when the recommendations are built,
+// and a move that is tried anyway says why in plain words and leaves it.
+TEST(CleanupTrashIntegration, AFolderOnADiskWithoutATrashIsMarkedAndStays) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string project = base.mkdirs("home/ram");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(project)) return 10;
+        base.writeFile("home/ram/package.json", "{}");
+        const std::string folder = base.writeFile("home/ram/.next/app.js", 100);
+        const std::string next = Paths::deletingLastComponent(folder);
+        const GioTrash trash;
+        std::vector<Recommendation> items = {makeRecommendation("next", {next}), makeRecommendation("npm", {next})};
+        CleanupExecutor::markItemsWithoutTrash(items, trash);
+        if (!items[0].noTrash || items[1].noTrash) return 11;
+        const CleanupReport report = cleanedNext(next, std::make_shared<GioTrash>());
+        if (report.results.size() != 1 || report.results[0].failedFolders.size() != 1) return 12;
+        if (report.results[0].failedFolders[0].reason != Trash::kNoTrashReason) return 13;
+        return tavrik::test::pathExists(folder) ? 0 : 14;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// A full home disk and a disk mounted inside the folder during the move both leave the folder
+// where it was, each with its reason.
+TEST(CleanupTrashIntegration, AFullHomeDiskOrAMountInsideLeavesTheFolderWhereItWas) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfsHome()) return 10;
+        base.writeFile("home/mounting/package.json", "{}");
+        base.writeFile("home/mounting/.next/cache/a.js", 100);
+        base.writeFile("home/full/package.json", "{}");
+        base.writeFile("home/full/.next/server/app.js", 100);
+        const CleanupReport mounted =
+            cleanedNext(base / "home/mounting/.next", std::make_shared<tavrik::test::MountingTrash>("cache"));
+        if (mounted.results.size() != 1 || mounted.results[0].movedFolders != 0) return 11;
+        if (mounted.results[0].failedFolders.at(0).reason != kMountInsideReason) return 12;
+        if (!tavrik::test::pathExists(base / "home/mounting/.next/cache")) return 13;
+        if (!tavrik::test::fillFileSystem(base.path())) return 14;
+        const CleanupReport full = cleanedNext(base / "home/full/.next", std::make_shared<GioTrash>());
+        if (full.results.size() != 1 || full.results[0].movedFolders != 0) return 15;
+        if (full.results[0].failedFolders.at(0).reason != GioTrash::kUnrecordedMove) return 16;
+        return tavrik::test::pathExists(base / "home/full/.next/server/app.js") ? 0 : 17;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ namespace {
 class NamedTrash final : public Trash {
 public:
     explicit NamedTrash(std::string files) : files_(std::move(files)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         const std::string target = files_ + "/" + Paths::lastComponent(path);
-        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
-        return std::nullopt;
+        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
+        return TrashEntry{target, {}};
     }
     bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == files_; }
 
@@ -73,6 +73,25 @@ protected:
     std::mutex invalidationMutex;
     std::vector<std::string> executorInvalidated;
 };
+
+// A folder no Trash can take is marked when the map is made: it is not selected after the scan
+// and a cleanup that names it anyway runs nothing.
+TEST_F(CleanupDiskMapModel, AnItemNoTrashCanTakeIsNeitherSelectedNorCleaned) {
+    const std::string folder = makeProjectTree();
+    DiskMapModel& m = makeCleanupModel();
+    trash->takesNothing = true;
+    scanAndWait(m, folder);
+    const auto next = std::find_if(m.map().recommendations.begin(), m.map().recommendations.end(),
+                                   [](const Recommendation& item) { return item.id == "next"; });
+    ASSERT_NE(next, m.map().recommendations.end());
+    EXPECT_TRUE(next->noTrash);
+    EXPECT_TRUE(m.selection().selectedIDs.empty());
+    m.setSelectedIDs({"next"});
+    m.cleanSelectedSafeItems();
+    EXPECT_FALSE(m.cleanup().isCleaning);
+    EXPECT_TRUE(trash->moved().empty());
+    EXPECT_TRUE(pathExists(folder + "/app/.next"));
+}
 
 TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgain) {
     const std::string folder = makeProjectTree();

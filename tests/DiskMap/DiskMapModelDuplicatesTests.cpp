@@ -288,11 +288,13 @@ TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
     EXPECT_FALSE(d.isMovingDuplicates);
     ASSERT_TRUE(d.duplicateResult);
     EXPECT_NE(d.duplicateResult->revision, before.revision);
-    ASSERT_EQ(d.duplicateResult->groups.size(), 1u) << "A empties, C had a copy not moved";
-    EXPECT_EQ(d.duplicateResult->groups[0].id, b.id);
-    EXPECT_EQ(d.duplicateResult->groups[0].files, (std::vector<DuplicateFile>{b.files[1], b.files[2]}));
-    EXPECT_EQ(d.duplicateResult->extraBytes, 3'000'000);
-    EXPECT_EQ(d.duplicateResult->fileBytesByPath.size(), 2u);
+    // A is down to one copy and leaves; C's copy that was not moved keeps C whole.
+    ASSERT_EQ(d.duplicateResult->groups.size(), 2u);
+    EXPECT_EQ(d.duplicateResult->groups[0].files, c.files);
+    EXPECT_EQ(d.duplicateResult->groups[1].id, b.id);
+    EXPECT_EQ(d.duplicateResult->groups[1].files, (std::vector<DuplicateFile>{b.files[1], b.files[2]}));
+    EXPECT_EQ(d.duplicateResult->extraBytes, 7'000'000 + 3'000'000);
+    EXPECT_EQ(d.duplicateResult->fileBytesByPath.size(), 4u);
     EXPECT_EQ(d.duplicateResult->filesVisited, 50);
     EXPECT_EQ(d.duplicateResult->unreadableFiles, 1);
     EXPECT_EQ(d.duplicateScanError,
@@ -309,6 +311,84 @@ TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
 
     m.dismissDuplicateTrashReport();
     EXPECT_EQ(m.duplicates().duplicateTrashReport, std::nullopt);
+}
+
+// Failures keep the copies that stayed: a group of three with one copy moved and one refused
+// keeps the two that are still there; only a group left with one copy leaves.
+TEST_F(DuplicatesDiskMapModel, APartlyFailedMoveKeepsTheCopiesThatStayed) {
+    const DuplicateGroup kept = groupOf({copyAt("r1"), copyAt("r2"), copyAt("r3")}, 'r');
+    const DuplicateGroup refused = groupOf({copyAt("s1", 3'000'000), copyAt("s2", 3'000'000)}, 's');
+    const DuplicateGroup emptied = groupOf({copyAt("t1", 4'000'000), copyAt("t2", 4'000'000)}, 't');
+    DiskMapModel& m = makeModel();
+    publish(m, resultOf({kept, refused, emptied}));
+    m.toggleDuplicate(kept.files[0], kept);
+    m.toggleDuplicate(kept.files[1], kept);
+    m.toggleDuplicate(refused.files[0], refused);
+    m.toggleDuplicate(emptied.files[1], emptied);
+    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>&,
+                                const DuplicateTrashExecutor::Progress&) {
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        report.outcomes = {{kept.files[0].path, true, "Moved to Trash"},
+                           {kept.files[1].path, false, "Error removing file: Permission denied"},
+                           {refused.files[0].path, false, "Error removing file: Permission denied"},
+                           {emptied.files[1].path, true, "Moved to Trash"}};
+        return report;
+    };
+    m.moveSelectedDuplicatesToTrash();
+    settle();
+
+    const std::shared_ptr<const DuplicateScanResult> after = m.duplicates().duplicateResult;
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->groups.size(), 2u);
+    EXPECT_EQ(after->groups[0].files, (std::vector<DuplicateFile>{kept.files[1], kept.files[2]}));
+    EXPECT_EQ(after->groups[1].files, refused.files);
+    EXPECT_EQ(after->extraBytes, 3'000'000 + 2'000'000);
+    EXPECT_TRUE(m.duplicates().duplicateNeedsRefresh);
+}
+
+// The map on screen is marked as changed when a moved copy, or one that stayed, lies in it; a
+// map that holds none of them stays as it is.
+TEST_F(DuplicatesDiskMapModel, AMoveMarksTheMapThatHoldsItsCopies) {
+    const DuplicateGroup photos = groupOf({copyAt("photos/p1"), copyAt("photos/p2")}, 'p');
+    const DuplicateGroup music = groupOf({copyAt("music/m1", 3'000'000), copyAt("music/m2", 3'000'000)}, 'm');
+    const struct Case {
+        const char* name;
+        const char* mapped;  // below the home folder
+        bool stale;
+    } cases[] = {
+        {"a moved copy inside", "photos", true},
+        {"only a copy that stayed inside", "music", true},
+        {"no copy inside", "documents", false},
+        {"the map's folder holds them all", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskMapModel& m = makeModel();
+        const std::string folder = std::string(c.mapped).empty() ? home : temp.mkdirs(std::string("home/") + c.mapped);
+        scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                         const DiskScanner::PartialCallback&) {
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        };
+        m.scan(folder);
+        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
+        ASSERT_FALSE(m.map().mapNeedsRefresh);
+        publish(m, resultOf({photos, music}));
+        m.toggleDuplicate(photos.files[1], photos);
+        m.toggleDuplicate(music.files[1], music);
+        moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>&,
+                                    const DuplicateTrashExecutor::Progress&) {
+            DuplicateTrashReport report;
+            report.id = QUuid::createUuid();
+            report.outcomes = {{photos.files[1].path, true, "Moved to Trash"},
+                               {music.files[1].path, false, "This file changed or can no longer be read. Scan again."}};
+            return report;
+        };
+        m.moveSelectedDuplicatesToTrash();
+        settle();
+        ASSERT_TRUE(m.duplicates().duplicateTrashReport);
+        EXPECT_EQ(m.map().mapNeedsRefresh, c.stale);
+    }
 }
 
 TEST_F(DuplicatesDiskMapModel, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhile) {

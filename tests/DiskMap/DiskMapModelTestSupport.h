@@ -162,14 +162,15 @@ struct RecordingMapStores {
 class RecordingTrash final : public Trash {
 public:
     explicit RecordingTrash(std::string bin) : bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         if (std::shared_ptr<Gate> gate = this->gate()) gate->wait();
         std::lock_guard lock(mutex_);
         const std::string target = bin_ + "/" + std::to_string(moved_.size());
-        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
+        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
         moved_.push_back(path);
-        return std::nullopt;
+        return TrashEntry{target, {}};
     }
+    bool canTrash(const std::string&) const override { return !takesNothing; }
     bool holds(const std::string& path) const override {
         return Paths::deletingLastComponent(path) == Paths::resolvingSymlinks(bin_);
     }
@@ -192,6 +193,10 @@ private:
     std::string bin_;
     std::vector<std::string> moved_;
     std::shared_ptr<Gate> gate_;
+
+public:
+    // Answers that no item has a Trash (a disk such as a tmpfs); set before the scan.
+    std::atomic<bool> takesNothing = false;
 };
 
 class RecordingFolderChooser final : public FolderChooser {

@@ -328,7 +328,7 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
     AnimationTicker& ticker = AnimationTicker::shared();
     const auto rest = [&] {
         views.timeline.advance(1);
-        QTest::qWait(5 * AnimationTicker::kFrameIntervalMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ticker.isRunning(); }, 2000));
     };
     const auto now = [&] { return views.timeline.now(); };
 
@@ -484,8 +484,7 @@ TEST(ExplorerSwitchFrame, ABadgeComingSpringsTheSegmentWiderAndScalesTheBadgeInA
         EXPECT_EQ(cleanup->minimumWidth(), 68);
         EXPECT_EQ(frame->badgeShown(0), 0);
         EXPECT_FALSE(frame->isTravelling());
-        QTest::qWait(3 * AnimationTicker::kFrameIntervalMs);
-        EXPECT_FALSE(AnimationTicker::shared().isRunning());
+        EXPECT_TRUE(QTest::qWaitFor([] { return !AnimationTicker::shared().isRunning(); }, 2000));
     }
 }
 

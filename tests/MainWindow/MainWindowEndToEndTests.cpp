@@ -65,8 +65,7 @@ namespace {
 // Waits for `done` while the event loop runs, up to 20 s.
 template <typename Done>
 bool waitFor(Done done) {
-    for (int i = 0; i < 400 && !done(); ++i) QTest::qWait(50);
-    return done();
+    return QTest::qWaitFor(done, 20'000);
 }
 
 // Waits until the window has drawn a new map and then refreshed after it (its own refresh and
@@ -129,11 +128,14 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
-    QTest::qWait(50);  // the window refreshes once after the scan's last step
 
     // The orbit map lists the folder's children with their sizes.
     OrbitMapView* orbit = view->orbitMap();
-    ASSERT_TRUE(orbit->isVisible());
+    // The window refreshes once more after the scan's last step, with the finished map.
+    ASSERT_TRUE(waitFor([&] {
+        return orbit->isVisible() && orbit->inputs().root == model.map().snapshot->root &&
+               view->topBar()->copyButton()->isEnabled() && !view->sidebar()->inputs().safe.empty();
+    }));
     const auto sizes = childSizes(orbit->items());
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_GE(sizes.at("web"), 500'000);
@@ -165,18 +167,16 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
 
     // The three layouts switch, each showing the same folder.
     QTest::mouseClick(view->modeButton(0), Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_TRUE(view->treemap()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return view->treemap()->isVisible(); }));
     EXPECT_EQ(view->treemap()->inputs().root, model.map().snapshot->root);
     QTest::mouseClick(view->modeButton(1), Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_TRUE(view->explorerList()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return view->explorerList()->isVisible(); }));
     EXPECT_EQ(view->explorerList()->inputs().root, model.map().snapshot->root);
     EXPECT_TRUE(settings.boolValue(MainWindowRules::kListModeKey, false));
 
     // A search finds the nested file; the list then holds it.
     QTest::keyClicks(view->searchField(), "needle");
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return !view->explorerList()->inputs().searchResults.empty(); }));
     const auto& results = view->explorerList()->inputs().searchResults;
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results.front()->path, fixture / "photos/2024/deep/needle-photo.raw");
@@ -185,8 +185,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
 
     // Back in the orbit, a folder is opened (explored) and Back returns to the scanned folder.
     QTest::mouseClick(view->modeButton(2), Qt::LeftButton);
-    QTest::qWait(20);
-    ASSERT_TRUE(orbit->isVisible());
+    ASSERT_TRUE(waitFor([&] { return orbit->isVisible(); }));
     EXPECT_FALSE(view->backButton()->isEnabled());
     DiskNodePtr photos;
     for (const OrbitItem& item : orbit->items()) {
@@ -250,7 +249,7 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     auto* view = qobject_cast<DevCleanupView*>(app.toolWindows().window());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitFor([&] { return model.scanState().result && !model.scanState().isScanning; }));
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return view->countText() == QStringLiteral("6 found"); }));
     EXPECT_EQ(view->scopeText(), QStringLiteral("Home folder"));
     EXPECT_EQ(view->countText(), QStringLiteral("6 found"));
 
@@ -258,8 +257,7 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     view->chooseFolderButton()->click();
     ASSERT_TRUE(waitFor([&] { return model.scanState().result && model.scanState().scope == home / "code"; }));
     EXPECT_EQ(chooser->prompts, std::vector<QString>{QStringLiteral("Search this folder")});
-    QTest::qWait(20);
-    EXPECT_EQ(view->countText(), QStringLiteral("5 found"));
+    EXPECT_TRUE(waitFor([&] { return view->countText() == QStringLiteral("5 found"); }));
     std::vector<std::string> headers;
     for (const std::string& id : view->groups()->list()->rows())
         if (id.rfind("header:", 0) == 0) headers.push_back(id.substr(7));
@@ -268,10 +266,9 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
 
     // Search the shop project, select its two folders, move them after the confirmation.
     QTest::keyClicks(view->searchField(), "shop");
-    QTest::qWait(20);
-    EXPECT_EQ(view->countText(), QStringLiteral("2 of 5"));
+    EXPECT_TRUE(waitFor([&] { return view->countText() == QStringLiteral("2 of 5"); }));
     view->selectVisibleButton()->click();
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return view->moveButton()->isEnabled(); }));
     EXPECT_EQ(model.selection().selectedPaths,
               (std::set<std::string>{home / "code/shop/.next", home / "code/shop/node_modules"}));
     view->moveButton()->click();
@@ -293,12 +290,10 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     // Refresh: the report goes, the same folder is searched again, the search text stays.
     report->refreshButton()->click();
     ASSERT_TRUE(waitFor([&] { return !model.scanState().isScanning && model.scanState().result; }));
-    QTest::qWait(20);
-    EXPECT_FALSE(view->sheets().isPresented(reportKey));
-    EXPECT_EQ(view->bannerText(), QString());
+    EXPECT_TRUE(waitFor([&] { return !view->sheets().isPresented(reportKey); }));
+    EXPECT_TRUE(waitFor([&] { return view->bannerText().isEmpty(); }));
     view->searchField()->clear();
-    QTest::qWait(20);
-    EXPECT_EQ(view->countText(), QStringLiteral("3 found"));
+    EXPECT_TRUE(waitFor([&] { return view->countText() == QStringLiteral("3 found"); }));
     EXPECT_TRUE(view->mayClose());
     view->doneButton()->click();
     EXPECT_TRUE(waitFor([&] { return !app.toolWindows().presentedTool(); }));
@@ -315,7 +310,8 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshEachViewOnceAndAHoverNone) {
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
-    QTest::qWait(20);
+    // The explorer has taken the finished map.
+    ASSERT_TRUE(waitFor([&] { return view->orbitMap()->inputs().root == model.map().snapshot->root; }));
     ExplorerPanel* explorer = view->explorerPanel();
     RecommendationPanelBinding* sidebar = view->sidebarBinding();
     struct Counts {
@@ -370,8 +366,7 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
 
     // A dropped file is refused with the notice; Dismiss clears it.
     view->dropPaths({file, other});
-    QTest::qWait(20);
-    ASSERT_TRUE(view->noticeBanner()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return view->noticeBanner()->isVisible(); }));
     EXPECT_EQ(view->noticeText()->text(), "Drop a folder to scan.");
     for (QPushButton* button : view->noticeBanner()->findChildren<QPushButton*>()) {
         if (button->text() == "Dismiss") button->click();
@@ -382,13 +377,12 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     // A notice longer than the window is cut in the middle and keeps the window's width, with
     // Dismiss on screen and the whole text as its tool tip.
     app.mainWindow().resize(1200, 800);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return app.mainWindow().width() == 1200; }));
     const QString longNotice = QStringLiteral("Tavrik could not measure ") + QString::fromStdString(home.path()) +
                                QStringLiteral("/Client-Projects-Archive-2019-2024-final-copy/") +
                                QString(300, QLatin1Char('x')) + QStringLiteral(". The location may have changed.");
     model.setScanError(longNotice);
-    ASSERT_TRUE(waitFor([&] { return view->noticeBanner()->isVisible(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return view->noticeBanner()->isVisible() && !view->isAnimating(); }));
     EXPECT_EQ(app.mainWindow().width(), 1200);
     EXPECT_LE(view->minimumSizeHint().width(), 1200);
     EXPECT_TRUE(view->noticeText()->shownText().contains(QChar(0x2026)));
@@ -407,15 +401,14 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
 
     // The unmapped card opens its popover; closing it by the user clears the state it is bound to.
     QTest::mouseClick(view->metricCard(3), Qt::LeftButton);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return view->unmappedPopover() != nullptr; }));
     ASSERT_TRUE(app.mainWindowState()->sheets().showingUnmappedExplanation);
     ASSERT_NE(view->unmappedPopover(), nullptr);
     // After a finished scan it explains and offers no scan: "Scan again" is for a stopped one.
     for (QPushButton* button : view->unmappedPopover()->findChildren<QPushButton*>())
         EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
     view->unmappedPopover()->close();
-    QTest::qWait(20);
-    EXPECT_FALSE(app.mainWindowState()->sheets().showingUnmappedExplanation);
+    EXPECT_TRUE(waitFor([&] { return !app.mainWindowState()->sheets().showingUnmappedExplanation; }));
     EXPECT_EQ(view->unmappedPopover(), nullptr);
 }
 
@@ -441,41 +434,35 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
     // The inspector comes up for the item; the preview asked meanwhile waits behind it.
     state.inspectRecommendation(item);
     state.setShowingScriptPreview(true);
-    QTest::qWait(20);
-    ASSERT_TRUE(sheets.isPresented(inspector));
+    ASSERT_TRUE(waitFor([&] { return sheets.isPresented(inspector); }));
     EXPECT_NE(sheets.sheet(inspector)->findChild<RecommendationInspector*>(), nullptr);
     EXPECT_FALSE(sheets.isPresented(preview));
 
     // Closing it by the user clears the inspected item; the waiting preview then comes up.
     sheets.sheet(inspector)->close();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return sheets.isPresented(preview); }));
     EXPECT_FALSE(state.sheets().inspectedRecommendation);
     EXPECT_FALSE(sheets.isPresented(inspector));
-    ASSERT_TRUE(sheets.isPresented(preview));
     EXPECT_NE(sheets.sheet(preview)->findChild<ScriptPreviewView*>(), nullptr);
 
     // The state closing the preview takes the sheet away; the user closing it clears the state.
     state.setShowingScriptPreview(false);
-    QTest::qWait(20);
-    EXPECT_FALSE(sheets.isPresented(preview));
+    EXPECT_TRUE(waitFor([&] { return !sheets.isPresented(preview); }));
     state.setShowingScriptPreview(true);
-    QTest::qWait(20);
-    ASSERT_TRUE(sheets.isPresented(preview));
+    ASSERT_TRUE(waitFor([&] { return sheets.isPresented(preview); }));
     sheets.sheet(preview)->close();
-    QTest::qWait(20);
-    EXPECT_FALSE(state.sheets().showingScriptPreview);
+    EXPECT_TRUE(waitFor([&] { return !state.sheets().showingScriptPreview; }));
     EXPECT_FALSE(sheets.isPresented(preview));
 
     // Another item replaces the sheet's content.
     state.inspectRecommendation(item);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return sheets.isPresented(inspector); }));
     QPointer<QDialog> first = sheets.sheet(inspector);
     Recommendation other = item;
     other.id = "next";
     state.inspectRecommendation(other);
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return first.isNull(); }));
     EXPECT_TRUE(sheets.isPresented(inspector));
-    EXPECT_TRUE(first.isNull());
 }
 
 TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
@@ -493,10 +480,9 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
     ASSERT_TRUE(state.feedback().showingScanCompletion);
-    QTest::qWait(20);
 
     ScanCompletionNotice* notice = view->completionNotice();
-    ASSERT_TRUE(notice->isVisible());
+    ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
     // It fades in while dropping into place, then rests.
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_DOUBLE_EQ(notice->opacity(), 1.0);
@@ -509,8 +495,11 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
                                          .title);
 
     // It goes with the state's timer and stays centred when the window is resized while shown.
-    view->window()->resize(view->window()->width() - 200, view->window()->height());
-    QTest::qWait(20);
+    // The window keeps its least width.
+    const int narrower = std::max(view->window()->width() - 200, view->window()->minimumWidth());
+    view->window()->resize(narrower, view->window()->height());
+    ASSERT_TRUE(waitFor([&] { return view->window()->width() == narrower; }));
+    EXPECT_TRUE(waitFor([&] { return std::abs(notice->geometry().center().x() - view->width() / 2) <= 1; }));
     EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
     // The explorer row takes what the rows above leave of the content below the top bar.
     MainWindowRules::ColumnRows rows;
@@ -523,7 +512,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_TRUE(waitFor([&] { return !state.feedback().showingScanCompletion; }));
     // It fades out, then leaves, and nothing is left ticking.
     ASSERT_TRUE(waitFor([&] { return !notice->isVisible(); }));
-    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }));  // its last frame lets go
 }
 
 TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduceMotion) {
@@ -550,7 +539,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     QElapsedTimer clock;
     clock.start();
     state.setRecommendationsVisible(false);
-    QTest::qWait(60);
+    EXPECT_TRUE(waitFor([&] { return host->width() < full; }));
     if (clock.elapsed() < 200) {  // a busy machine may have slept past the whole move
         EXPECT_TRUE(view->isAnimating());
         EXPECT_TRUE(host->isVisible());
@@ -567,8 +556,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     // Showing moves it back in the same way.
     clock.restart();
     state.setRecommendationsVisible(true);
-    QTest::qWait(60);
-    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(waitFor([&] { return host->isVisible() && host->width() > 0; }));
     if (clock.elapsed() < 200) {
         EXPECT_GT(host->width(), 0);
         EXPECT_LT(host->width(), full);
@@ -583,8 +571,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     const int roomy = view->explorerRow()->height();
     clock.restart();
     model.setLocationNotice(QStringLiteral("That folder is gone."));
-    QTest::qWait(50);
-    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(waitFor([&] { return banner->isVisible() && banner->height() > 0; }));
     if (clock.elapsed() < 150) {
         EXPECT_TRUE(view->isAnimating());
         EXPECT_GT(banner->height(), 0);
@@ -596,7 +583,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_EQ(view->explorerRow()->height(), roomy - 30 - 14);
     clock.restart();
     model.setLocationNotice(std::nullopt);
-    QTest::qWait(50);
+    EXPECT_TRUE(waitFor([&] { return banner->height() < 30; }));
     if (clock.elapsed() < 150) {
         EXPECT_TRUE(banner->isVisible());
         EXPECT_GT(banner->height(), 0);
@@ -612,8 +599,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     ASSERT_NE(overlayOpacity, nullptr);
     clock.restart();
     state.setDropTargeted(true);
-    QTest::qWait(40);
-    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(waitFor([&] { return overlay->isVisible() && overlayOpacity->opacity() > 0.0; }));
     if (clock.elapsed() < 120) {
         EXPECT_GT(overlayOpacity->opacity(), 0.0);
         EXPECT_LT(overlayOpacity->opacity(), 1.0);
@@ -626,15 +612,14 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     state.setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
-    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }));  // its last frame lets go
 
     // Under reduce motion the drop overlay still eases in and out over 0.16 s, by its opacity
     // alone; everything else jumps.
     MotionPreferences::shared().setAppSetting(true);
     clock.restart();
     state.setDropTargeted(true);
-    QTest::qWait(20);
-    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(waitFor([&] { return overlay->isVisible(); }));
     EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     if (clock.elapsed() < 100) {
         EXPECT_LT(overlayOpacity->opacity(), 1.0);
@@ -643,24 +628,22 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
     state.setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
-    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }));  // its last frame lets go
     state.setRecommendationsVisible(false);
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
-    EXPECT_FALSE(host->isVisible());
     state.setRecommendationsVisible(true);
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return host->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(host->width(), full);
     model.setScanError(QStringLiteral("The scan stopped."));
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return banner->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(banner->height(), 30);
     EXPECT_EQ(view->explorerRow()->height(), roomy - 30 - 14);
     model.setScanError(std::nullopt);
-    QTest::qWait(20);
+    EXPECT_TRUE(waitFor([&] { return !banner->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
-    EXPECT_FALSE(banner->isVisible());
     MotionPreferences::shared().setAppSetting(false);
 }
 

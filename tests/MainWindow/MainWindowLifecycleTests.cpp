@@ -9,6 +9,7 @@
 #include "MainWindow/ToolLinks.h"
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
+#include "Tools/Duplicates/DuplicateTestSupport.h"
 
 using namespace tavrik::test;
 
@@ -138,6 +139,36 @@ TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupReportDropsBothToolsResultsWit
     EXPECT_TRUE(w.cleanupResultArguments().isRefreshingMap);
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
     EXPECT_EQ(model->selection().selectedIDs, w.safeIDs());  // a fresh selection, not the empty one
+}
+
+// The duplicate finder's move report drops both tools' results (the map model marks its own map).
+TEST_F(MainWindowLifecycleTests, TheDuplicateMoveReportDropsBothToolsResults) {
+    const std::string root = mapProjects();
+    makeWindow();
+    DuplicateScanResult result;
+    result.revision = QUuid::createUuid();
+    result.scope = root;
+    result.groups = {duplicates::test::groupOf(2'000'000, {root + "/docs/a.bin", root + "/docs/b.bin"}, 'd')};
+    result.deriveTotals();
+    findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+        return JobOutcome<DuplicateScanResult>(result);
+    };
+    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>& paths,
+                                const DuplicateTrashExecutor::Progress&) {
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
+        return report;
+    };
+    model->findDuplicates();
+    ASSERT_TRUE(eventually([&] { return model->duplicates().duplicateResult != nullptr; }));
+    model->toggleDuplicate(result.groups[0].files[1], result.groups[0]);
+    ASSERT_EQ(model->selection().selectedDuplicatePaths.size(), 1u);
+    toolCalls.clear();
+    model->moveSelectedDuplicatesToTrash();
+    ASSERT_TRUE(eventually([&] { return model->duplicates().duplicateTrashReport.has_value(); }));
+    EXPECT_EQ(toolCalls, (std::vector<std::string>{"aiStorage.invalidate", "devCleanup.invalidate"}));
+    EXPECT_TRUE(model->map().mapNeedsRefresh);
 }
 
 TEST_F(MainWindowLifecycleTests, AToolMovingFilesStopsTheDailyCheckTheDuplicateSearchAndTheScan) {

@@ -167,6 +167,8 @@ TEST(OnboardingView, WelcomeGuideInASheetClosesAndKeepsReturnOnTheForwardButton)
     QWidget window;
     window.resize(1300, 900);
     window.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost sheets(&window);
     OnboardingHarness harness;
     MemorySettingsStore motionSettings;
@@ -192,8 +194,7 @@ TEST(OnboardingView, WelcomeGuideInASheetClosesAndKeepsReturnOnTheForwardButton)
     for (P step : OnboardingRules::kPages) EXPECT_TRUE(view->header()->stepBar()->isIndicatorEnabled(step));
 
     QTest::keyClick(dialog, Qt::Key_Return);
-    QTest::qWait(20);
-    EXPECT_EQ(view->model().flow().page, P::discover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model().flow().page == P::discover; }, 5000));
     EXPECT_EQ(harness.settings.value(QString::fromLatin1(OnboardingModel::kStepKey)), QVariant());
 
     ASSERT_NE(view->header()->closeButton(), nullptr);
@@ -478,10 +479,7 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     app.show();
     app.mainWindow().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
-    const auto waitFor = [](const auto& done) {
-        for (int i = 0; i < 400 && !done(); ++i) QTest::qWait(25);
-        return done();
-    };
+    const auto waitFor = [](const auto& done) { return QTest::qWaitFor(done, 10'000); };
 
     auto* guide = qobject_cast<OnboardingView*>(app.mainWindow().centralWidget());
     ASSERT_NE(guide, nullptr);
@@ -512,10 +510,14 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     ASSERT_NE(window, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
-    QTest::qWait(50);  // the window refreshes once after the scan's last step
     EXPECT_EQ(model.map().snapshot->root->path, projects);
+    // The window refreshes once more after the scan's last step, with the finished map.
     std::set<std::string> names;
-    for (const OrbitItem& item : window->orbitMap()->items()) names.insert(item.node->name);
+    EXPECT_TRUE(waitFor([&] {
+        names.clear();
+        for (const OrbitItem& item : window->orbitMap()->items()) names.insert(item.node->name);
+        return names.size() == 2;
+    }));
     EXPECT_EQ(names, (std::set<std::string>{"app", "notes.txt"}));
 }
 

@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks that a launcher would find the application:
 # the executable, a desktop entry running it by its installed path, and the icon the entry names;
-# and the widget host with its entry, finding the plug-in where it was installed.
+# and the widget host with its entry, finding the plug-in where it was installed; both entries valid.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" RESULT_VARIABLE result
                 OUTPUT_QUIET)
@@ -28,6 +28,16 @@ foreach(line "Type=Application" "Name=Tavrik Gist" "Icon=tavrik" "Exec=${PREFIX}
     message(FATAL_ERROR "the widget host's desktop entry lacks '${line}'")
   endif()
 endforeach()
+# Both entries as the desktop reads them: no error, warning or hint (a second main category puts
+# the application twice in the menu).
+foreach(entry tavrik.desktop tavrik-widget-host.desktop)
+  execute_process(COMMAND desktop-file-validate "${PREFIX}/share/applications/${entry}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  if(NOT result EQUAL 0 OR NOT report STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate ${entry}: ${result} ${report}")
+  endif()
+endforeach()
+
 file(GLOB_RECURSE plugins "${PREFIX}/*/TavrikWidget.so")
 if(NOT plugins)
   message(FATAL_ERROR "the widget plug-in was not installed")

@@ -502,6 +502,32 @@ TEST_F(ScanCacheTest, FinishPendingWritesWaitsForAQueuedSave) {
     opener.join();
 }
 
+// A moved file marks the saved map of the startup disk and of every folder above it that has one,
+// in either store, by path alone; other saved maps keep their state.
+TEST_F(ScanCacheTest, AMovedFileMarksEverySavedMapThatHoldsIt) {
+    const std::string home = temp_.mkdirs("tree/home");
+    const std::string downloads = temp_.mkdirs("tree/home/Downloads");
+    const std::string other = temp_.mkdirs("tree/other");
+    const auto saved = [&](const std::string& folder, const char* supportFolder) {
+        const std::string file = fileFor(folder, supportFolder);
+        Paths::makeDirectories(Paths::deletingLastComponent(file), 0700);
+        std::ofstream(file) << "saved";
+    };
+    saved(scope_, kSupportFolder);
+    saved(home, kLegacySupportFolder);
+    saved(other, kSupportFolder);
+    const auto marked = [&](const std::string& folder) {
+        return defaults_.value(QString::fromStdString("tavrikScanCacheStale." + sha256Hex(scopePath(folder)))).isValid();
+    };
+
+    markStaleHolding(downloads + "/installer.run", environment());
+    EXPECT_TRUE(marked("/"));
+    EXPECT_TRUE(marked(scope_));
+    EXPECT_TRUE(marked(home));
+    EXPECT_FALSE(marked(downloads)) << "no saved map";
+    EXPECT_FALSE(marked(other));
+}
+
 TEST_F(ScanCacheTest, AStaleMarkLaterThanTheFinishTimeAsksForARefresh) {
     const ScanSnapshot snapshot = fixtureSnapshot(scope_, fixtureTime());
     EXPECT_FALSE(needsRefresh(snapshot, scope_, environment()));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -11,8 +12,10 @@
 #include <cstdlib>
 
 #include "Platform/GioTrash.h"
+#include "Platform/MountTable.h"
 #include "Platform/PinnedItem.h"
 #include "Support/LinkedTrashFiles.h"
+#include "Support/MountingTrash.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -26,7 +29,10 @@ TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
     work.writeFile("project/.next/cache/page.js", 100);
 
     GioTrash trash;
-    EXPECT_EQ(trash.moveToTrash(folder), std::nullopt);
+    const JobOutcome<TrashEntry> moved = trash.moveToTrash(folder);
+    ASSERT_TRUE(moved) << moved.failureReason();
+    EXPECT_EQ(moved->item, base / "data/Trash/files/.next");
+    EXPECT_EQ(moved->info, base / "data/Trash/info/.next.trashinfo");
 
     EXPECT_FALSE(tavrik::test::pathExists(folder));
     EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/.next/cache/page.js"));
@@ -100,9 +106,9 @@ TEST(GioTrash, AVolumeTrashWhoseFilesFolderIsALinkHoldsWhatWentIn) {
         class RenamingTrash final : public Trash {
         public:
             explicit RenamingTrash(std::string files) : files_(std::move(files)) {}
-            std::optional<std::string> moveToTrash(const std::string& path) override {
-                if (::rename(path.c_str(), (files_ + "/.build").c_str()) != 0) return "not moved";
-                return std::nullopt;
+            JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
+                if (::rename(path.c_str(), (files_ + "/.build").c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
+                return TrashEntry{files_ + "/.build", {}};
             }
             bool holds(const std::string& path) const override { return GioTrash().holds(path); }
 
@@ -124,9 +130,9 @@ TEST(GioTrash, AVolumeTrashWhoseFilesFolderIsALinkHoldsWhatWentIn) {
 TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
     tavrik::test::isolatedTrashHome();
     TempDir work;
-    std::optional<std::string> error = GioTrash().moveToTrash(work / "gone");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("No such file or directory"), std::string::npos) << *error;
+    const JobOutcome<TrashEntry> moved = GioTrash().moveToTrash(work / "gone");
+    ASSERT_TRUE(moved.isFailed());
+    EXPECT_NE(moved.failureReason().find("No such file or directory"), std::string::npos) << moved.failureReason();
 }
 
 TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
@@ -144,12 +150,105 @@ TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
     const std::string folder = std::string(pattern) + "/stays";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
 
-    std::optional<std::string> error = GioTrash().moveToTrash(folder);
-    EXPECT_TRUE(error);
+    EXPECT_FALSE(GioTrash().canTrash(folder));
+    const JobOutcome<TrashEntry> moved = GioTrash().moveToTrash(folder);
+    EXPECT_TRUE(moved.isFailed());
+    EXPECT_EQ(moved.failureReason(), Trash::kNoTrashReason);
     EXPECT_TRUE(tavrik::test::pathExists(folder));
     EXPECT_FALSE(tavrik::test::pathExists(base / "data/Trash/files/stays"));
     ::rmdir(folder.c_str());
     ::rmdir(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+using tavrik::test::pathExists;
+
+// Folders and files of `folder`, "." and ".." aside.
+size_t entriesIn(const std::string& folder) {
+    size_t count = 0;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            count += name != "." && name != "..";
+        }
+        ::closedir(listing);
+    }
+    return count;
+}
+
+// A tmpfs is a system mount to GIO: it has no Trash. The probe says so before any move, and a
+// move that is tried anyway fails in plain words and leaves the item.
+TEST(GioTrash, AnItemOnADiskWithoutATrashIsNotMovableAndSaysSoPlainly) {
+    tavrik::test::isolatedTrashHome();
+    TempDir dir;
+    const std::string volume = dir.mkdirs("volume");
+    const std::string onHomeDisk = dir.writeFile("kept.txt", 10);
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(volume)) return 10;
+        const std::string item = dir.writeFile("volume/notes.txt", 10);
+        GioTrash trash;
+        if (trash.canTrash(item)) return 11;
+        if (!trash.canTrash(onHomeDisk)) return 12;
+        const JobOutcome<TrashEntry> moved = trash.moveToTrash(item);
+        if (!moved.isFailed() || moved.failureReason() != Trash::kNoTrashReason) return 13;
+        return pathExists(item) ? 0 : 14;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// On a full home file system GIO moves the item yet leaves its info file empty, and reports
+// success; the Trash could never restore it. The move is undone and reported as a failure.
+TEST(GioTrash, AMoveWhoseInfoFileStaysEmptyIsPutBackAndReported) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfsHome()) return 10;
+        const std::string item = base.writeFile("home/report.pdf", 100);
+        const std::string folder = base.mkdirs("home/project/.next");
+        if (!tavrik::test::fillFileSystem(base.path())) return 11;
+        GioTrash trash;
+        for (const std::string& path : {item, folder}) {
+            const JobOutcome<TrashEntry> moved = trash.moveToTrash(path);
+            if (!moved.isFailed()) return 12;
+            if (moved.failureReason() != GioTrash::kUnrecordedMove) return 13;
+            if (!pathExists(path)) return 14;
+        }
+        if (entriesIn(base / "data/Trash/files") != 0 || entriesIn(base / "data/Trash/info") != 0) return 15;
+        // With room again, the same move goes through with a full info file.
+        ::unlink((base / ".filler").c_str());
+        const JobOutcome<TrashEntry> moved = trash.moveToTrash(item);
+        if (!moved || tavrik::test::readFile(moved->info).find("\nDeletionDate=") == std::string::npos) return 16;
+        return pathExists(item) ? 17 : 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// A file system mounted inside a folder as it goes to the Trash goes with it; the verified move
+// puts the folder back (the mount inside it and all) rather than leave it for emptying the Trash.
+TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    TempDir work;
+    const std::string folder = work.mkdirs("project/node_modules");
+    work.mkdirs("project/node_modules/mounted");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        tavrik::test::MountingTrash trash("mounted");
+        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
+        if (!pinned) return 10;
+        const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned);
+        if (move.outcome != TrashMoveOutcome::mountInside) return 11;
+        if (refusalOf(move, "changed") != std::string(kMountInsideReason)) return 12;
+        if (pinned->currentPath() != folder) return 13;
+        if (pathExists(base / "data/Trash/files/node_modules") ||
+            pathExists(base / "data/Trash/info/node_modules.trashinfo"))
+            return 14;
+        return MountTable::hasMountBelow(folder) ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ TEST(Paths, InsideUsesThePrefixRule) {
     EXPECT_TRUE(Paths::isSameOrInside("/a/b", "/a/b"));
     EXPECT_TRUE(Paths::isInside("/x", "/"));
     EXPECT_FALSE(Paths::isInside("/", "/"));
+    EXPECT_FALSE(Paths::isInside("/a", "/a/b"));
+    // A folder spelled with a trailing slash or empty is taken as written, slash added.
+    EXPECT_TRUE(Paths::isInside("/a//b", "/a/"));
+    EXPECT_FALSE(Paths::isInside("/a/b", "/a/"));
+    EXPECT_TRUE(Paths::isInside("/x", ""));
+    EXPECT_FALSE(Paths::isInside("x", ""));
 }
 
 TEST(Paths, ResolvingSymlinksHandlesMissingTails) {

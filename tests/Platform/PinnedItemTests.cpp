@@ -26,15 +26,15 @@ using tavrik::test::TempDir;
 class SwappingTrash final : public Trash {
 public:
     explicit SwappingTrash(std::string bin) : bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         if (::rename(path.c_str(), (path + "-kept").c_str()) != 0 || ::mkdir(path.c_str(), 0755) != 0 ||
             ::close(::creat((path + "/newcomer").c_str(), 0644)) != 0 ||
             ::rename(path.c_str(), (bin_ + "/entry").c_str()) != 0) {
-            return std::string("swap failed");
+            return JobOutcome<TrashEntry>::failed("swap failed");
         }
         ::close(::creat((bin_ + "/entry.info").c_str(), 0644));
         if (afterMove) afterMove(path);
-        return std::nullopt;
+        return TrashEntry{bin_ + "/entry", bin_ + "/entry.info"};
     }
     bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
     std::optional<TrashEntry> entryMovedFrom(const std::string&,

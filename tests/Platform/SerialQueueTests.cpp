@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -37,7 +38,25 @@ TEST(SerialQueue, SubmissionsFromManyThreadsAllRunBeforeDestruction) {
 }
 
 TEST(SerialQueue, SyncOnIdleQueueReturns) {
+    // A queue that never had work, and one whose work has all run: sync returns without waiting
+    // for a wake-up that is not coming.
     SerialQueue queue("test.idle");
+    auto syncReturns = [&queue] {
+        std::promise<void> returned;
+        std::future<void> done = returned.get_future();
+        std::thread waiter([&] {
+            queue.sync();
+            returned.set_value();
+        });
+        const bool inTime = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!inTime) queue.async([] {});  // frees a waiter stuck on the idle queue
+        waiter.join();
+        return inTime;
+    };
+    EXPECT_TRUE(syncReturns());
+    std::atomic<bool> ran{false};
+    queue.async([&ran] { ran = true; });
     queue.sync();
-    SUCCEED();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(syncReturns());
 }

@@ -63,6 +63,43 @@ TEST(DiskCategory, SystemFoldersCountAsSystemOutsideTheHome) {
     EXPECT_EQ(DiskScanner::category("/etc/x", "/"), DiskCategory::system);
 }
 
+TEST(DiskCategory, AChildsCategoryFollowsFromItsFoldersAsFromItsPath) {
+    // Each path is reached one name at a time from its first folder, as the walks reach it; at
+    // every step the scope carried down decides as the whole path does.
+    const char* paths[] = {
+        "/Users/me/Library/Caches/x", "/Users/me/Library/pnpm/store/v3", "/Users/me/.claude/node_modules/x",
+        "/p/node_modules/.cache/x",   "/Users/me/Documents/Models",      "/srv/docker/volumes",
+        "/x/.codex/models/docker",    "/usr/lib/node_modules/x",         "/var/home/kim/Documents/x",
+        "/var/home/kim/.cache/pip",   "/var/home/kimberly/x",            "/var/home/other/a",
+        "/home/kim/x",                "/usrlocal/x",                     "/etc/x",
+        "/VAR/LIB/DOCKER/x",          "/p/BUILD/y",
+    };
+    for (std::string_view home : {"/var/home/kim", "/", "/var/home/kim/Documents"}) {
+        for (const char* path : paths) {
+            for (const std::string_view start : {"/", ""}) {
+                std::string folder(start);
+                DiskScanner::CategoryScope scope = DiskScanner::CategoryScope::of(folder, home);
+                std::string_view rest = std::string_view(path).substr(1);
+                while (!rest.empty()) {
+                    const std::string_view name = rest.substr(0, rest.find('/'));
+                    rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+                    scope = scope.child(folder, name, home);
+                    folder = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + std::string(name);
+                    EXPECT_EQ(scope.category(), DiskScanner::category(folder, home)) << folder << " home " << home;
+                    EXPECT_EQ(DiskScanner::CategoryScope::of(folder, home).category(), scope.category()) << folder;
+                }
+            }
+        }
+    }
+    // A folder spelled with a trailing slash joins its child without another.
+    const auto below = DiskScanner::CategoryScope::of("/usr/", "/var/home/kim").child("/usr/", "x", "/var/home/kim");
+    EXPECT_EQ(below.category(), DiskCategory::system);
+    EXPECT_EQ(DiskScanner::CategoryScope::of("/var/home/", "/var/home/kim")
+                  .child("/var/home/", "kim", "/var/home/kim")
+                  .category(),
+              DiskCategory::files);
+}
+
 TEST(DiskCategory, EveryCategoryHasPaletteEntries) {
     EXPECT_DOUBLE_EQ(categoryColors(DiskCategory::agent).fill.light.red, 0.86);
     EXPECT_DOUBLE_EQ(categoryColors(DiskCategory::models).ink.dark.blue, 0.82);

@@ -107,25 +107,36 @@ TEST(ScanSnapshotCoding, RefusesUnknownCategoryMissingKeysAndWrongTypes) {
 }
 
 TEST(ScanSnapshotCoding, AFolderWithMoreChildrenThanAScanKeepsIsRefused) {
-    // The root gets `count` children in all (its two own ones among them).
-    auto withChildren = [](uint32_t count) {
-        return decodeEdited([count](plist_t d) {
-            plist_t children = plist_dict_get_item(plist_dict_get_item(d, "root"), "children");
-            for (uint32_t i = plist_array_get_size(children); i < count; ++i) {
-                DiskNode leaf;
-                leaf.path = "/r/f" + std::to_string(i);
-                leaf.name = "f" + std::to_string(i);
-                leaf.bytes = 1;
-                append(children, ScanSnapshotCoding::encodeNode(leaf));
-            }
-        });
+    // The sample with a root of `count` whole children, written as a scan's snapshot is saved.
+    auto withChildren = [](size_t count) {
+        ScanSnapshot snapshot = sampleSnapshot();
+        DiskNode root = *snapshot.root;
+        root.children.clear();
+        for (size_t i = 0; i < count; ++i) {
+            DiskNode leaf;
+            leaf.path = "/r/f" + std::to_string(i);
+            leaf.name = "f" + std::to_string(i);
+            leaf.bytes = 1;
+            root.children.push_back(makeNode(std::move(leaf)));
+        }
+        snapshot.root = makeNode(std::move(root));
+        return ScanSnapshotCoding::fromBytes(ScanSnapshotCoding::toBinary(snapshot));
     };
     std::optional<ScanSnapshot> full = withChildren(ScanSnapshotCoding::kMaxChildren);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->root->children.size(), ScanSnapshotCoding::kMaxChildren);
     EXPECT_EQ(full->root->children.back()->name, "f17");
     EXPECT_FALSE(withChildren(ScanSnapshotCoding::kMaxChildren + 1));
-    EXPECT_FALSE(withChildren(100'001));
+
+    // A list far longer is refused by its length before any child is read: its items are not
+    // even nodes, and the refusal names the count, not a bad child.
+    std::string error;
+    Node dict(ScanSnapshotCoding::encode(sampleSnapshot()));
+    plist_t children = makeArray();
+    for (int i = 0; i < 100'001; ++i) append(children, makeBool(true));
+    set(plist_dict_get_item(dict.get(), "root"), "children", children);
+    EXPECT_FALSE(ScanSnapshotCoding::fromBytes(PropertyList::toBinary(dict.get()), &error));
+    EXPECT_EQ(error, "more children than a scan keeps");
 }
 
 TEST(ScanSnapshotCoding, LongListsDecodeWholeAndInOrder) {

@@ -57,6 +57,8 @@ struct Sheet {
         manager->reviewLatestReport();
         window.resize(1100, 800);
         window.show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         host = new SheetHost(&window);
         view = new CrashReportView(*manager, *manager->pendingReport());
         host->present(QStringLiteral("crashReport"), view, [this] { manager->setPendingReport(std::nullopt); });

@@ -17,14 +17,14 @@ namespace tavrik::test {
 class SwapThenTrash final : public Trash {
 public:
     explicit SwapThenTrash(std::string target) : target_(std::move(target)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         if (::rename(path.c_str(), (path + "-kept").c_str()) != 0 ||
             ::symlink(target_.c_str(), path.c_str()) != 0) {
-            return std::string("swap failed");
+            return JobOutcome<TrashEntry>::failed("swap failed");
         }
-        std::optional<std::string> error = real_.moveToTrash(path);
-        if (!error && afterMove) afterMove(path);
-        return error;
+        JobOutcome<TrashEntry> moved = real_.moveToTrash(path);
+        if (moved && afterMove) afterMove(path);
+        return moved;
     }
     bool holds(const std::string& path) const override { return real_.holds(path); }
     std::optional<TrashEntry> entryMovedFrom(const std::string& originalPath,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,30 @@ int runWithPrivateMounts(const std::function<int()>& body) {
     while (::waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool mountTmpfs(const std::string& folder, const char* size) {
+    const std::string options = std::string("size=") + size;
+    return ::mount("tavrik-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+bool fillFileSystem(const std::string& folder) {
+    const int fd = ::open((folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string block(4096, 'x');
+    ssize_t written = 0;
+    while ((written = ::write(fd, block.data(), block.size())) > 0) {
+    }
+    const bool full = written < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+bool mountTmpfsHome() {
+    const TempDir& base = isolatedTrashHome();
+    if (!mountTmpfs(base.path())) return false;
+    for (const char* folder : {"home", "data/Trash/files", "data/Trash/info"}) base.mkdirs(folder);
+    return true;
 }
 
 std::string readFile(const std::string& path) {

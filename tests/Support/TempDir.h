@@ -45,6 +45,16 @@ int runUnprivileged(const std::function<int()>& body);
 constexpr int kNoPrivateMounts = 126;
 int runWithPrivateMounts(const std::function<int()>& body);
 
+// Inside runWithPrivateMounts: mounts a tmpfs of `size` (mount's "size=" value) at `folder`.
+bool mountTmpfs(const std::string& folder, const char* size = "4m");
+// Writes a file named ".filler" into `folder` until its file system has no block left; true
+// when it ended full.
+bool fillFileSystem(const std::string& folder);
+// Inside runWithPrivateMounts: a fresh small tmpfs over isolatedTrashHome()'s folder with its
+// "home" and "data" folders and the home trash's "files" and "info" folders made again, so that
+// the home folder and its Trash share a file system that tests can fill.
+bool mountTmpfsHome();
+
 // The whole file, empty when it cannot be read.
 std::string readFile(const std::string& path);
 // lstat succeeds (a dangling link exists).

@@ -102,6 +102,8 @@ TEST(UpdatesView, TheDownloadToggleFollowsAutomaticChecksAndKeepsItsValue) {
     EXPECT_EQ(fake.starts, 1) << "the updater starts with its manager";
     QWidget window;
     window.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
     auto* view = new UpdatesView(updates);
     host.present(QStringLiteral("updates"), view, {});
@@ -139,6 +141,8 @@ TEST(UpdatesView, CheckNowAsksOncePerPressAndTheSheetStays) {
     UpdateManager updates(std::move(updater));
     QWidget window;
     window.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
     auto* view = new UpdatesView(updates);
     int doneRequests = 0;
@@ -284,7 +288,7 @@ TEST(FeedUpdaterController, CancellingAUserCheckEndsItQuietly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10'000));
     updater.prompts->cancel_();
     EXPECT_FALSE(updater.controller->isChecking());
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updater.told.size() >= 3; }, 10'000));
     EXPECT_EQ(updater.told, (std::vector<QString>{QStringLiteral("checking"), QStringLiteral("checking"),
                                                   QStringLiteral("hide checking")}));
     EXPECT_EQ(server.requests.size(), 1u);

@@ -97,7 +97,7 @@ TEST(AnimationTicker, IdleWithNothingAnimatingAndOnlyWhileShown) {
     auto* brand = new BrandPimmo(0, environment.view(), &window);
     brand->resize(brand->sizeHint());
     window.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(ticker.isRunning());  // an idle window takes no frames
 
     brand->pointerAt(brand->mascotSquare().topLeft() + QPointF(2, 2));

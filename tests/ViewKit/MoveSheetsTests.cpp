@@ -168,6 +168,7 @@ TEST(MoveSheetFrame, ReturnPressesOnlyTheChosenDefaultInsideTheSheetDialog) {
     ViewTestEnvironment env;
     QWidget window;
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
     struct Case {
         const char* name;

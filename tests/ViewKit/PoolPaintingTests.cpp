@@ -9,10 +9,13 @@
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -76,6 +79,58 @@ TEST(PoolPainting, PreparesEachIdleThreadOnce) {
     int nested = -1;
     PoolPainting::paintAndWait([&] { nested = PoolPainting::prepareEachThread([] {}); });
     EXPECT_EQ(nested, 0);
+}
+
+// Work started ahead is done once: here when no pool thread has begun it, else by the pool thread,
+// which finish() off the pool waits for and a pool thread's finish() never does.
+TEST(PoolPainting, WorkStartedAheadIsDoneOnceByWhoeverTakesItFirst) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 2));
+    std::atomic<int> runs = 0;
+    const QThread* where = nullptr;
+
+    // Every pool thread busy: the work has not begun when it is wanted.
+    QSemaphore running, hold;
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        pool->start([&] {
+            running.release();
+            hold.acquire();
+        });
+    }
+    running.acquire(pool->maxThreadCount());
+    auto queued = std::make_shared<PoolPainting::AheadWork>([&] {
+        where = QThread::currentThread();
+        ++runs;
+    });
+    PoolPainting::AheadWork::start(queued);
+    EXPECT_TRUE(queued->finish());
+    EXPECT_EQ(where, QThread::currentThread());
+    hold.release(pool->maxThreadCount());
+    pool->waitForDone();
+    EXPECT_EQ(runs, 1);
+
+    // Begun on a pool thread: another pool thread gets false at once, this thread waits for it.
+    runs = 0;
+    QSemaphore begun, go;
+    auto underWay = std::make_shared<PoolPainting::AheadWork>([&] {
+        begun.release();
+        go.acquire();
+        where = QThread::currentThread();
+        ++runs;
+    });
+    PoolPainting::AheadWork::start(underWay);
+    begun.acquire();
+    bool onPool = true;
+    PoolPainting::paintAndWait([&] { onPool = underWay->finish(); });
+    EXPECT_FALSE(onPool);
+    go.release();
+    EXPECT_TRUE(underWay->finish());
+    EXPECT_TRUE(pool->contains(where));
+    EXPECT_EQ(runs, 1);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(PoolPainting, SymbolsDrawnOnAPoolThreadLookAsOnTheGuiThread) {

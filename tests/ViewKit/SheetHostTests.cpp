@@ -5,7 +5,9 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include "ViewKit/SheetHost.h"
 
@@ -27,9 +29,36 @@ struct Fixture {
 
 }  // namespace
 
+// At launch a sheet is asked for while its window is on its way to the screen: it comes up once
+// the window is exposed, centred on it, so that the window manager stacks it over the window it
+// knows. A hidden window's sheet comes up at once.
+TEST(SheetHost, ASheetWaitsForItsWindowToBeExposed) {
+    Fixture f;
+    f.window.setGeometry(200, 150, 1000, 700);
+    f.window.show();
+    ASSERT_FALSE(f.window.windowHandle()->isExposed()) << "the window is already on screen";
+    const QPointer<QWidget> content = f.ask("crashReport");
+    EXPECT_TRUE(f.host->isPresented("crashReport"));
+    EXPECT_FALSE(f.host->isShown("crashReport"));
+    EXPECT_FALSE(content->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.host->isShown("crashReport"); }, 10'000));
+    EXPECT_TRUE(f.window.windowHandle()->isExposed());
+    QDialog* sheet = f.host->sheet("crashReport");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    const QPoint offset = sheet->frameGeometry().center() - f.window.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << "the sheet is not centred on its window";
+
+    Fixture hidden;
+    hidden.ask("welcome");
+    EXPECT_TRUE(hidden.host->isShown("welcome"));
+}
+
 TEST(SheetHost, SheetsComeUpOneAtATimeInTheOrderAsked) {
     Fixture f;
     f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
     std::vector<QString> shown;
     QObject::connect(f.host, &SheetHost::sheetShown, [&](const QString& key) { shown.push_back(key); });
 
@@ -110,6 +139,7 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
     Fixture f;
     f.window.setWindowTitle(QStringLiteral("Tavrik"));
     f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
     auto* tool = new QWidget;
     tool->setWindowTitle(QStringLiteral("Dev Cleanup \u2014 Tavrik"));
     f.host->present("tool", tool, nullptr);

@@ -24,6 +24,8 @@ public:
     explicit PresentedSheet(Arguments&&... arguments) : window_(std::make_unique<QWidget>()) {
         window_->resize(1000, 760);
         window_->show();
+        // On screen first: a sheet asked for before that waits for it.
+        exposed_ = QTest::qWaitForWindowExposed(window_.get());
         host_ = new SheetHost(window_.get());  // owned by the window
         view_ = new View(std::forward<Arguments>(arguments)...);
         host_->present(QStringLiteral("sheet"), view_, {});
@@ -38,7 +40,7 @@ public:
     View& view() const { return *view_; }
     QDialog* dialog() const { return host_->sheet(QStringLiteral("sheet")); }
     // The sheet became the active window, as the user meets it.
-    bool isActive() const { return active_; }
+    bool isActive() const { return exposed_ && active_; }
 
     // The titles of the buttons Return presses in the sheet: first with the focus where the
     // dialog put it when it showed, then with each enabled push button holding the focus in
@@ -88,6 +90,7 @@ private:
     SheetHost* host_ = nullptr;
     View* view_ = nullptr;
     bool active_ = false;
+    bool exposed_ = false;
 };
 
 }  // namespace tavrik::test

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -195,6 +196,14 @@ void appendRecommendations(std::string& out, const std::vector<Recommendation>& 
     out += ']';
 }
 
+// Ends the process at once, as a scan's caller that is done with it would: the tree and the
+// session's watches are not taken apart node by node and watch by watch, the system takes back
+// their memory and descriptors whole.
+int exitLeavingTheTree() {
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 int usage() {
     std::cerr << "usage: scan-dump [--quiet] [--recommendations] [--script] PATH\n";
     return 2;
@@ -253,7 +262,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(snapshot.visitedFolderCount),
                     static_cast<long long>(snapshot.visitedFileCount),
                     static_cast<long long>(snapshot.unreadableItems), seconds);
-        return 0;
+        return exitLeavingTheTree();
     }
     std::string json = snapshotJson(snapshot);
     if (recommendations || script) {
@@ -270,5 +279,5 @@ int main(int argc, char** argv) {
     }
     json += "}\n";
     std::fwrite(json.data(), 1, json.size(), stdout);
-    return 0;
+    return exitLeavingTheTree();
 }

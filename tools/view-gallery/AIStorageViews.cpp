@@ -278,6 +278,24 @@ GALLERY_WIDGET(
     },
     sheet(kToolSheetKey));
 
+// A cache on a disk without a Trash: locked, with the plain reason as its mark's help.
+GALLERY_WIDGET(
+    "ai-storage-window-no-trash",
+    [](const Gallery::Context& c) {
+        AIStorageSnapshot snapshot = fullSnapshot();
+        for (AIStorageGroup& group : snapshot.groups) {
+            for (AIStorageLocation& location : group.locations) {
+                if (location.path == kHome + "/.claude/cache") location.noTrash = true;
+            }
+        }
+        auto* fixture = new Fixture(snapshot);
+        fixture->scanned();
+        fixture->model->toggleCleanup(kHome + "/.claude/cache");
+        fixture->model->toggleCleanup(kHome + "/.codex/cache");
+        return toolSheet(c, fixture);
+    },
+    sheet(kToolSheetKey));
+
 // The same, stretched so that every row shows.
 GALLERY_WIDGET(
     "ai-storage-window-tall",

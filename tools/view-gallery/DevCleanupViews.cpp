@@ -217,6 +217,20 @@ GALLERY_WIDGET("dev-cleanup-window-unreadable-row", [](const Gallery::Context& c
     return view;
 });
 
+// A folder on a disk without a Trash: locked, with the warning mark, and left out of "Select all".
+GALLERY_WIDGET("dev-cleanup-window-no-trash-row", [](const Gallery::Context& c) {
+    Fixture fixture;
+    fixture.items = workspace();
+    fixture.items[1].noTrash = true;  // storefront/apps/admin/node_modules
+    DevCleanupModel* model = searched(fixture);
+    std::set<std::string> all;
+    for (const DevCleanupItem& item : fixture.items) all.insert(item.path);
+    model->selectPaths(all);
+    DevCleanupView* view = window(model, c);
+    view->refreshNow();
+    return view;
+});
+
 GALLERY_WIDGET("dev-cleanup-window-after-partial-move", [](const Gallery::Context& c) {
     DevCleanupModel* model = movedWithOneLeft();
     DevCleanupView* view = window(model, c);

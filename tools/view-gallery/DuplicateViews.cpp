@@ -318,6 +318,18 @@ void searchSample(DuplicateScene& s) {
     s.model().smartSelectDuplicates();
 }
 
+// Copies on a memory disk with no Trash beside one in Pictures: they stay, each saying why.
+void searchNoTrash(DuplicateScene& s) {
+    DuplicateScanResult result = resultOf(
+        {groupOf(48'000'000, {kHome + "/Pictures/hero.png", kHome + "/ramdisk/hero.png", kHome + "/ramdisk/hero copy.png"},
+                 'c')},
+        2);
+    for (DuplicateFile& file : result.groups[0].files) file.noTrash = file.path.find("/ramdisk/") != std::string::npos;
+    s.setSearch(found(result));
+    s.runSearch();
+    s.model().smartSelectDuplicates();
+}
+
 DuplicateScene::Search heldAt(DuplicateScanPhase phase, int64_t count, int64_t total) {
     return {JobOutcome<DuplicateScanResult>::cancelled(), phase, count, total};
 }
@@ -412,6 +424,9 @@ GALLERY_WIDGET("duplicate-window-locked-copy", window(searchSample, [](Duplicate
                    list->scrollToOffset(list->scrollOffset() + list->cardRect(1).top() - list->cardRect(0).top());
                }),
                toolSheet());
+
+// Copies on a disk without a Trash stay, with the plain reason, and are never selected.
+GALLERY_WIDGET("duplicate-window-no-trash", window(searchNoTrash), toolSheet());
 
 // A search text: the matching groups with the text marked in names and paths, matches first.
 GALLERY_WIDGET("duplicate-window-search", window(searchSample, [](DuplicateResultsView& w) {

@@ -61,10 +61,13 @@ struct Fixture {
         }
     }
 
-    void downloads() {
-        const auto added = [](const std::string& name, int64_t bytes, std::chrono::hours age) {
+    // `noTrash`: the Downloads folder lies on a disk without a Trash.
+    void downloads(bool noTrash = false) {
+        const auto added = [noTrash](const std::string& name, int64_t bytes, std::chrono::hours age) {
             const Timestamp at = kNow - age;
-            return TrackedDownload{kDownloads + name, bytes, at, at, 1, 1};
+            TrackedDownload download{kDownloads + name, bytes, at, at, 1, 1};
+            download.noTrash = noTrash;
+            return download;
         };
         store->replaceDownloads(CollectedDownloads{
             {added("quarterly-report-final-v3.pdf", 2'400'000, 2h),
@@ -147,6 +150,18 @@ GALLERY_WIDGET(
     [](const Gallery::Context& c) { return new Picture(std::make_unique<Fixture>(), c, nullptr); }, plain());
 
 GALLERY_WIDGET("space-tracker", [](const Gallery::Context& c) { return new Picture(full(), c, nullptr); }, plain());
+
+// Downloads on a disk without a Trash: every trash button is off, its help saying why.
+GALLERY_WIDGET(
+    "space-tracker-no-trash",
+    [](const Gallery::Context& c) {
+        auto fixture = std::make_unique<Fixture>();
+        fixture->store->setDailyEnabled(true);
+        fixture->snapshots(20);
+        fixture->downloads(true);
+        return new Picture(std::move(fixture), c, nullptr);
+    },
+    plain());
 
 GALLERY_WIDGET(
     "space-tracker-history",

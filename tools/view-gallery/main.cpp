@@ -9,10 +9,8 @@
 
 #include "Gallery.h"
 
-#include "ViewKit/AppearancePalette.h"
-#include "ViewKit/ControlStyle.h"
+#include "ViewKit/ApplicationLook.h"
 #include "ViewKit/MotionPreferences.h"
-#include "ViewKit/ViewFonts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -175,12 +173,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    ViewFonts::registerBundled();
+    // The look exactly as the application starts it, in the appearance asked for.
     const Appearance appearance = arguments.dark ? Appearance::dark : Appearance::light;
-    QApplication::setPalette(AppearancePalette::make(appearance));
-    QApplication::setFont(ViewFonts::font(13));
-    ControlStyle::install();
-    Theme::instance();
+    ApplicationLook::start({.appearance = appearance});
 
     if (!QDir().mkpath(arguments.outDir)) {
         std::fprintf(stderr, "view-gallery: cannot create %s\n", qPrintable(arguments.outDir));

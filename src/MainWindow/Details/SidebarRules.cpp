@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Scanning/SizeText.h"
 
 namespace SidebarRules {
@@ -37,6 +38,10 @@ std::string groupAccessibilityLabel(const std::string& title, int64_t bytes, int
 
 std::string checkboxAccessibilityLabel(const std::string& title, RecommendationKind kind) {
     return "Select " + title + " for " + (kind == RecommendationKind::safe ? "cleanup commands" : "review notes");
+}
+
+std::string rowSubtitle(const Recommendation& item) {
+    return item.noTrash ? std::string(Trash::kNoTrashReason) : item.subtitle;
 }
 
 std::string inspectAccessibilityHint(RecommendationKind kind) {

@@ -28,6 +28,9 @@ double rowBackgroundOpacity(bool selected, bool hovered);
 std::string groupAccessibilityLabel(const std::string& title, int64_t bytes, int selected, int itemCount);
 // "Select <title> for cleanup commands" / "… for review notes".
 std::string checkboxAccessibilityLabel(const std::string& title, RecommendationKind kind);
+// The row's second line: why it cannot be selected when no Trash can take its folders, else
+// its subtitle.
+std::string rowSubtitle(const Recommendation& item);
 // "Shows locations and the suggested cleanup command" / "… review command".
 std::string inspectAccessibilityHint(RecommendationKind kind);
 

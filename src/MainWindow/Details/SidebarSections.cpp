@@ -4,6 +4,7 @@
 #include "Scanning/PlatformWords.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Scanning/FinderActions.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AccessibleItems.h"
@@ -489,7 +490,9 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
     row.checkBox->setAccessibleName(
         PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
     row.title->setText(name(recommendation.title));
-    row.subtitle->setText(name(recommendation.subtitle));
+    row.subtitle->setText(name(SidebarRules::rowSubtitle(recommendation)));
+    row.checkBox->setEnabled(!recommendation.noTrash);
+    PlainText::setToolTip(row.checkBox, recommendation.noTrash ? text(Trash::kNoTrashReason) : QString());
     const QString size = text(SizeText::string(recommendation.bytes));
     row.size->setText(size);
     PlainText::setToolTip(row.widget, QStringLiteral("Inspect ") + name(recommendation.title));

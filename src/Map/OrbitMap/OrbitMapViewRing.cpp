@@ -1022,6 +1022,11 @@ void OrbitMapView::Ring::paintSlices(QPainter& painter) {
         movingPictures.push_back(picture.drawing ? picture.drawing() : QImage());
         allPictured = allPictured && !movingPictures.back().isNull();
     }
+    // The shadows, kept before the bands start: each band's thread would otherwise work out one
+    // it misses itself, all of them the same one at once.
+    for (const Shapes& shapes : moving) {
+        if (shapes.look.shadowOpacity > 0) Painting::keepShadow(shapes.body, shapes.ink, kSliceShadowRadius, ratio);
+    }
     if (whole) {
         const auto drawLayer = [&](QPainter& p) {
             if (places.empty())

@@ -193,13 +193,16 @@ struct Job : std::enable_shared_from_this<Job> {
 
     // What the bands need, worked out once, by whichever thread comes first (a helper, or the
     // caller when it waits first); that thread then starts `helpers` more. Helpers are started
-    // only once there is work for them, so none sits blocked on the pool meanwhile.
+    // only once there is work for them, so none sits blocked on the pool meanwhile. A helper
+    // finding the caller at it leaves the bands to the others rather than wait: the caller's
+    // painter hands its fills to the pool, and might find every thread of it waiting. The caller
+    // waits for a helper's, which fills inline. False when the bands are left.
     std::function<void()> prepare;
     std::atomic<bool> preparing{false};
     bool prepared = false;
     QWaitCondition preparedNow;
     int helpers = 0;
-    void ensurePrepared() {
+    bool ensurePrepared(bool helper) {
         if (!preparing.exchange(true)) {
             prepare();
             prepare = nullptr;
@@ -210,16 +213,17 @@ struct Job : std::enable_shared_from_this<Job> {
             }
             QThreadPool* pool = QThreadPool::globalInstance();
             for (int i = 0; pool && i < helpers; ++i)
-                pool->start([job = shared_from_this()] { job->drawBands(); });
-            return;
+                pool->start([job = shared_from_this()] { job->drawBands(true); });
+            return true;
         }
         const QMutexLocker lock(&mutex);
-        while (!prepared)
+        while (!prepared && !helper)
             preparedNow.wait(&mutex);
+        return prepared;
     }
 
-    void drawBands() {
-        ensurePrepared();
+    void drawBands(bool helper) {
+        if (!ensurePrepared(helper)) return;
         for (int band = next.fetch_add(1); band < bandCount; band = next.fetch_add(1)) {
             drawRows(band * bandRows, std::min(height, (band + 1) * bandRows));
             const QMutexLocker lock(&mutex);
@@ -649,11 +653,11 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         const int helpers = std::min(job->bandCount, PoolPainting::LayeredPicture::usefulParts());
         if (helpers > 0) {
             job->helpers = helpers - 1;
-            pool->start([job] { job->drawBands(); });
+            pool->start([job] { job->drawBands(true); });
         }
     }
     return [job] {
-        job->drawBands();
+        job->drawBands(false);
         const QMutexLocker lock(&job->mutex);
         while (job->done < job->bandCount)
             job->finished.wait(&job->mutex);

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Scanning/DiskSearch.h"
 #include "Scanning/SizeText.h"
 
@@ -233,6 +234,10 @@ Row row(const AIStorageLocation& location, const RowFacts& facts) {
         r.markHelp = "Select this cache or log location for Trash";
         r.markEnabled = facts.lockedReason.empty();
         r.markDisabledReason = facts.lockedReason;
+    } else if (location.noTrash) {
+        r.mark = LeadingMark::lock;
+        r.markSymbol = "lock.circle";
+        r.markHelp = std::string(Trash::kNoTrashReason);
     } else if (location.isLinkedPath) {
         r.mark = LeadingMark::link;
         r.markSymbol = "link";

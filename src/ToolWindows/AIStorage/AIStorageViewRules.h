@@ -169,7 +169,7 @@ CleanupBar cleanupBar(const CleanupBarFacts& facts);
 enum class LeadingMark {
     select,  // the selection button (a circle, or a check mark when selected)
     link,    // reached through a symbolic link
-    lock,    // approved, but a tracked folder overlaps it
+    lock,    // approved, but a tracked folder overlaps it; or its disk has no Trash
     none,    // an empty space
 };
 enum class Trailing { replace, reveal };

@@ -163,7 +163,7 @@ public:
         const double column = lineHeight(projectFont) + 2 + lineHeight(pathFont);
         const double top = middle - column / 2;
         const double nameMiddle = top + lineHeight(projectFont) / 2;
-        const bool unreadable = item.unreadableItems > 0;
+        const bool unreadable = !item.isMovable();
         const double warning = unreadable ? 5 + kWarningBox : 0;
         // Names are shortened only when the column cannot hold them, the project's first.
         const QString project = PlainText::fromBytes(Rules::projectName(item.path));
@@ -251,7 +251,7 @@ public:
 
     void paintFolder(QPainter& painter, const DevCleanupItem& item, double width, const PaintedRowState& state) const {
         const bool selected = isSelected(item);
-        const bool unreadable = item.unreadableItems > 0;
+        const bool unreadable = !item.isMovable();
         if (selected)
             painter.fillRect(QRectF(0, 1, width, folderHeight - 1), Painting::withOpacity(Theme::reclaim().resolved(), 0.08));
         painter.fillRect(QRectF(kSeparatorInset, 0, width - kSeparatorInset, 1),
@@ -328,7 +328,7 @@ public:
         const Row& row = rows[static_cast<size_t>(index)];
         switch (region) {
             case kToggleRegion:
-                return row.part == Part::folder && Rules::canToggleRow(row.item->unreadableItems > 0, inputs.activity);
+                return row.part == Part::folder && Rules::canToggleRow(!row.item->isMovable(), inputs.activity);
             case kRevealRegion:
                 return row.part == Part::folder;
             case kGroupRegion:
@@ -345,9 +345,9 @@ public:
         if (row.part != Part::folder) return {};
         switch (region) {
             case kToggleRegion:
-                return QString::fromUtf8(Rules::rowHelp(row.item->unreadableItems > 0));
+                return QString::fromUtf8(Rules::rowHelp(*row.item));
             case kMarkRegion:
-                return QString::fromUtf8(Rules::kUnreadableMarkHelp);
+                return QString::fromUtf8(Rules::markHelp(*row.item));
             case kRevealRegion:
                 return PlatformWords::text(PlatformWords::kShowInFileManager);
             default:
@@ -383,24 +383,27 @@ public:
                 break;
             }
             case Part::folder: {
-                const bool unreadable = row.item->unreadableItems > 0;
+                const bool unreadable = !row.item->isMovable();
                 const FolderParts parts = folderParts(*row.item, size.width());
                 const QString name = PlainText::fromBytes(Rules::projectName(row.item->path)) +
                                      QStringLiteral(" / ") + PlainText::fromBytes(Rules::folderName(row.item->path));
+                const QString path = PlainText::forLabel(PlainText::fromBytes(row.item->path));
                 PaintedControl* toggle = add(kToggleRegion, QRectF(0, 1, parts.reveal.left() - kRowGap / 2, size.height() - 1),
                                              QAccessible::CheckBox, PlainText::forLabel(name));
                 toggle->radius = 4;
-                toggle->item.hint = PlainText::forLabel(PlainText::fromBytes(row.item->path));
+                toggle->item.hint = path + QStringLiteral(". ") + QString::fromUtf8(Rules::rowHelp(*row.item));
                 toggle->item.value = parts.sizeText;
                 toggle->item.checkable = true;
                 toggle->item.checked = isSelected(*row.item);
                 toggle->item.disabled = !Rules::canToggleRow(unreadable, inputs.activity);
-                toggle->item.disabledReason = fromUtf8(Rules::selectionLockedReason(unreadable, 1, inputs.activity));
+                // A folder that cannot move says why (unreadable, or no Trash on its disk); else what holds the selection.
+                toggle->item.disabledReason = unreadable ? QString::fromUtf8(Rules::rowHelp(*row.item))
+                                                         : fromUtf8(Rules::selectionLockedReason(false, 1, inputs.activity));
                 add(kRevealRegion, parts.reveal, QAccessible::Button,
                     PlatformWords::text(PlatformWords::kShowNamedLead) +
                         PlainText::fromBytes(Rules::folderName(row.item->path)) +
                         PlatformWords::text(PlatformWords::kInFileManager))
-                    ->item.hint = toggle->item.hint;
+                    ->item.hint = path;
                 break;
             }
             case Part::more:
@@ -546,7 +549,7 @@ QString DevCleanupGroupList::texts(const std::string& id) const {
             const Delegate::FolderParts folder = delegate_->folderParts(*row.item, width);
             parts << folder.projectText << folder.folderText << folder.pathText << folder.sizeText
                   << QString::fromLatin1(Rules::rowMarkSymbol(
-                         Rules::rowMark(row.item->unreadableItems > 0, delegate_->isSelected(*row.item))));
+                         Rules::rowMark(!row.item->isMovable(), delegate_->isSelected(*row.item))));
             break;
         }
         case Delegate::Part::more:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Scanning/SizeText.h"
 #include "Support/CrashReportSheetRules.h"
 
@@ -236,6 +237,15 @@ const char* rowMarkSymbol(RowMark mark) {
 
 const char* rowHelp(bool unreadable) {
     return unreadable ? kUnreadableRowHelp : kRowHelp;
+}
+
+const char* rowHelp(const DevCleanupItem& item) {
+    if (item.noTrash) return Trash::kNoTrashReason.data();
+    return rowHelp(item.unreadableItems > 0);
+}
+
+const char* markHelp(const DevCleanupItem& item) {
+    return item.noTrash ? Trash::kNoTrashReason.data() : kUnreadableMarkHelp;
 }
 
 // --- Paging

@@ -172,6 +172,10 @@ RowMark rowMark(bool unreadable, bool selected);
 const char* rowMarkSymbol(RowMark mark);
 // The selection button's help.
 const char* rowHelp(bool unreadable);
+// The same for a listed folder: why it cannot be selected when it cannot.
+const char* rowHelp(const DevCleanupItem& item);
+// The help of the warning mark beside a folder that cannot be selected.
+const char* markHelp(const DevCleanupItem& item);
 
 // --- Paging
 

@@ -48,7 +48,7 @@ const DevCleanupVisibleCache::Value& DevCleanupVisibleCache::visible(
         value.allPaths.insert(item->path);
         int64_t& bytes = value.bytesByKind[item->kind];
         if (__builtin_add_overflow(bytes, item->bytes, &bytes)) bytes = INT64_MAX;
-        if (item->unreadableItems == 0) {
+        if (item->isMovable()) {
             value.eligiblePaths.insert(item->path);
             value.eligibleByKind[item->kind].insert(item->path);
         }

@@ -2,6 +2,7 @@
 
 #include "Platform/LocalizedDates.h"
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PaintedRowList.h"
@@ -286,13 +287,14 @@ public:
         return kBodyRegion;
     }
 
-    bool isRegionEnabled(int, int region) const override {
-        return region != trashRegion || !isMovingDownload;
+    bool isRegionEnabled(int index, int region) const override {
+        return region != trashRegion || SpaceTrackerRules::canMoveDownload(rows[static_cast<size_t>(index)].download,
+                                                                           isMovingDownload);
     }
 
     QString toolTip(int index, int region) const override {
         if (region == revealRegion) return text(SpaceTrackerRules::kRevealHelp);
-        if (region == trashRegion) return text(SpaceTrackerRules::kTrashHelp);
+        if (region == trashRegion) return text(SpaceTrackerRules::trashHelp(rows[static_cast<size_t>(index)].download));
         return rows[static_cast<size_t>(index)].look.name;
     }
 
@@ -309,6 +311,7 @@ public:
         texts.item.label = name;
         texts.item.value = row.look.details;
         if (row.look.review) texts.item.hint = text(SpaceTrackerRules::kReviewBadgeName);
+        if (row.download.noTrash) texts.item.hint = text(Trash::kNoTrashReason);
         texts.item.pressable = false;
         PaintedControl reveal;
         reveal.region = revealRegion;
@@ -322,7 +325,8 @@ public:
         trash.rect = buttonRect(size, trashRegion);
         trash.item.label = text(SpaceTrackerRules::kTrashHelp);
         trash.item.disabled = !isRegionEnabled(index, trashRegion);
-        if (trash.item.disabled) trash.item.disabledReason = text(SpaceTrackerRules::kMovingReason);
+        if (trash.item.disabled)
+            trash.item.disabledReason = text(row.download.noTrash ? Trash::kNoTrashReason : SpaceTrackerRules::kMovingReason);
         return {texts, reveal, trash};
     }
 

@@ -5,6 +5,7 @@
 
 #include "Platform/LocalizedDates.h"
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Scanning/SizeText.h"
 
 namespace SpaceTrackerRules {
@@ -52,6 +53,14 @@ bool isInstaller(std::string_view path) {
     return std::any_of(kInstallerExtensions.begin(), kInstallerExtensions.end(), [&](std::string_view installer) {
         return extension == QLatin1String(installer.data(), static_cast<qsizetype>(installer.size()));
     });
+}
+
+bool canMoveDownload(const TrackedDownload& download, bool isMovingDownload) {
+    return !isMovingDownload && !download.noTrash;
+}
+
+const char* trashHelp(const TrackedDownload& download) {
+    return download.noTrash ? Trash::kNoTrashReason.data() : kTrashHelp;
 }
 
 bool isSuggested(const TrackedDownload& download, Timestamp now) {

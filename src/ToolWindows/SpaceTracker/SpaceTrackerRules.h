@@ -78,6 +78,10 @@ inline constexpr const char* kTrashHelp = "Review moving to Trash";
 // A suggested download's badge, as assistive technology reads it.
 inline constexpr const char* kReviewBadgeName = "Worth a look";
 inline constexpr const char* kMovingReason = "A download is being moved to the Trash";
+// A row's trash button: pressable while no move runs and only for a file whose disk has a Trash.
+bool canMoveDownload(const TrackedDownload& download, bool isMovingDownload);
+// Its help: why it is not pressable when its disk has no Trash.
+const char* trashHelp(const TrackedDownload& download);
 
 inline constexpr std::array<std::string_view, 5> kInstallerExtensions = {"dmg", "pkg", "zip", "iso", "xip"};
 inline constexpr int64_t kInstallerSizeFloor = 100'000'000;

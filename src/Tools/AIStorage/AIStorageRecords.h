@@ -66,6 +66,8 @@ struct AIStorageLocation {
     // only within this process.
     std::optional<FileTreeFingerprint> fingerprint;
     bool hasExcludedLocations = false;  // a nested location was measured separately
+    // A cleanable location on a file system without a Trash this user can use: never approved.
+    bool noTrash = false;
 
     bool operator==(const AIStorageLocation&) const = default;
 };

@@ -3,6 +3,7 @@
 
 #include "Tools/AIStorage/AIStorageScanner.h"
 
+#include "Platform/Trash.h"
 #include "Scanning/WorkerThreads.h"
 
 #include <fcntl.h>
@@ -182,6 +183,8 @@ private:
         result.location.cleanable = measured.fingerprint.has_value() && !measured.skippedSharedDirectory;
         result.location.fingerprint = measured.fingerprint;
         result.location.hasExcludedLocations = measured.skippedSharedDirectory;
+        result.location.noTrash =
+            result.location.cleanable && services_.trash && !services_.trash->canTrash(job.scanPath);
         result.hardLinks = std::move(tally.hardLinks);
         outcome.result = std::move(result);
         outcome.unreadable = tally.unreadable;

@@ -92,8 +92,8 @@ const std::set<std::string>& approvedCleanupPaths();
 std::set<std::string> approvedCleanupPaths(const AIStorageServices& services);
 
 // Whether a measured location may be moved to the Trash, from the record alone: cleanable,
-// measured, fingerprinted, not empty, not a tracked folder, a cache or logs, and on the approved
-// list (`approved`; the process's list when not given). Any thread.
+// measured, fingerprinted, not empty, not a tracked folder, on a disk with a Trash, a cache or
+// logs, and on the approved list (`approved`; the process's list when not given). Any thread.
 bool isApprovedCleanupLocation(const AIStorageLocation& location);
 bool isApprovedCleanupLocation(const AIStorageLocation& location, const std::set<std::string>& approved);
 

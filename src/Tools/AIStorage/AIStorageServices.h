@@ -8,6 +8,7 @@
 // threads, so every member must be safe to call concurrently.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "Platform/UserFolders.h"
 #include "Scanning/ClonedFileSpace.h"
 
+class Trash;
+
 struct AIStorageServices {
     // The user's home folder, standardized, without a trailing slash.
     std::string home;
@@ -23,6 +26,8 @@ struct AIStorageServices {
     std::function<std::optional<std::string>(std::string_view name)> environment;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
+    // Asked whether a cleanable location's disk has a Trash; none takes every disk to have one.
+    std::shared_ptr<const Trash> trash;
 
     // None when `environment` is empty or the variable is not set.
     std::optional<std::string> variable(std::string_view name) const {

@@ -32,7 +32,7 @@ ActivityTrackerStore::Environment ActivityTrackerStore::systemEnvironment() {
         WidgetDigestStore::shared().updateMovedToTrashBytes(bytes);
     };
     environment.markDigestNeedsRefresh = [] { WidgetDigestStore::shared().markNeedsRefresh(); };
-    environment.markScanStale = [](const std::string& folder) { ScanCache::markStale(folder); };
+    environment.markScanStale = [](const std::string& path) { ScanCache::markStaleHolding(path); };
     environment.invalidateSession = [](const std::vector<std::string>& paths) {
         ScanSessionCache::shared().invalidateCurrent(paths);
     };
@@ -183,9 +183,12 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
     state.moveError = std::nullopt;
 
     DownloadInventory::MoveEnvironment move{environment_.homeDirectory, nullptr, environment_.invalidateSession};
-    environment_.runInBackground([hop = hop_, trash = environment_.trash, move, download]() mutable {
+    environment_.runInBackground([hop = hop_, trash = environment_.trash, markScanStale = environment_.markScanStale,
+                                  move, download]() mutable {
         move.trash = trash.get();
         std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(download, move);
+        // Every saved map that holds the file is out of date now; finding them reads the disk.
+        if (!error && markScanStale) markScanStale(download.path);
         // Taken once the file has left Downloads: any list begun before this may still name it.
         const uint64_t movedSequence = error ? 0 : DownloadInventory::takeListingSequence();
         hop->post([download, error = std::move(error), movedSequence](ActivityTrackerStore& store) {
@@ -196,19 +199,22 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
 
 void ActivityTrackerStore::finishMove(const TrackedDownload& download,
                                       std::optional<DownloadInventory::MoveError> error, uint64_t movedSequence) {
-    const Step step = transaction_.open();
-    ActivityTrackerState& state = state_.edit();
-    state.isMovingDownload = false;
-    if (error) {
-        state.moveError = error->message;
-        return;
+    {
+        const Step step = transaction_.open();
+        ActivityTrackerState& state = state_.edit();
+        state.isMovingDownload = false;
+        if (error) {
+            state.moveError = error->message;
+            return;
+        }
+        lastMoveSequence_ = std::max(lastMoveSequence_, movedSequence);
+        std::erase_if(state.downloads, [&](const TrackedDownload& entry) { return entry.path == download.path; });
+        // The removal is saved by the write this makes.
+        recordTrash(Paths::lastComponent(download.path), download.bytes, 1);
+        if (environment_.markDigestNeedsRefresh) environment_.markDigestNeedsRefresh();
     }
-    lastMoveSequence_ = std::max(lastMoveSequence_, movedSequence);
-    std::erase_if(state.downloads, [&](const TrackedDownload& entry) { return entry.path == download.path; });
-    // The removal is saved by the write this makes.
-    recordTrash(Paths::lastComponent(download.path), download.bytes, 1);
-    if (environment_.markScanStale) environment_.markScanStale("/");
-    if (environment_.markDigestNeedsRefresh) environment_.markDigestNeedsRefresh();
+    // After the step is announced: whoever shows a map can mark it by the file's path.
+    emit downloadMovedToTrash(download.path);
 }
 
 void ActivityTrackerStore::persist() {

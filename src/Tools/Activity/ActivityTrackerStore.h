@@ -74,8 +74,8 @@ public:
         // The widget digest: the new moved-to-Trash total, and the flag that the map needs a scan.
         std::function<void(int64_t bytes)> updateMovedToTrashBytes;
         std::function<void()> markDigestNeedsRefresh;
-        // The saved-scan stale mark of a folder.
-        std::function<void(const std::string& folder)> markScanStale;
+        // Marks the saved maps that hold a moved file's path stale; called off the main thread.
+        std::function<void(const std::string& path)> markScanStale;
         // The scan session cache; any thread.
         std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
     };
@@ -121,6 +121,8 @@ public:
 
 signals:
     void stateChanged();
+    // A download went to the Trash (after the step that records it): `path` is where it was.
+    void downloadMovedToTrash(const std::string& path);
 
 private:
     using Hop = MainThreadHop<ActivityTrackerStore>;

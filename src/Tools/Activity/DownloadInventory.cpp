@@ -9,6 +9,7 @@
 #include <atomic>
 #include <limits>
 
+#include "Platform/GioTrash.h"
 #include "Platform/NameCollation.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
@@ -61,7 +62,7 @@ std::string downloadsFolder(const std::string& homeDirectory) {
     return Paths::standardized(Paths::appending(homeDirectory, "Downloads"));
 }
 
-std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirectory) {
+std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirectory, const Trash* trash) {
     const std::string folder = downloadsFolder(homeDirectory);
     std::vector<TrackedDownload> downloads;
     DIR* directory = ::opendir(folder.c_str());
@@ -83,20 +84,24 @@ std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirec
         return NameCollation::comparePlain(a.path, b.path) < 0;
     });
     if (downloads.size() > kLimit) downloads.resize(kLimit);
+    if (trash && !downloads.empty() && !trash->canTrash(downloads.front().path)) {
+        for (TrackedDownload& download : downloads) download.noTrash = true;
+    }
     return downloads;
 }
 
 std::vector<TrackedDownload> collect(Timestamp now) {
-    return collect(now, Paths::homeDirectory());
+    const GioTrash trash;
+    return collect(now, Paths::homeDirectory(), &trash);
 }
 
 uint64_t takeListingSequence() {
     return listingSequence.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-CollectedDownloads collectWithSequence(Timestamp now, const std::string& homeDirectory) {
+CollectedDownloads collectWithSequence(Timestamp now, const std::string& homeDirectory, const Trash* trash) {
     const uint64_t sequence = takeListingSequence();
-    return CollectedDownloads{collect(now, homeDirectory), sequence};
+    return CollectedDownloads{collect(now, homeDirectory, trash), sequence};
 }
 
 std::optional<MoveError> moveToTrash(const TrackedDownload& download, const MoveEnvironment& environment) {
@@ -131,6 +136,9 @@ std::optional<MoveError> moveToTrash(const TrackedDownload& download, const Move
             return changed;
         case TrashMoveOutcome::replacedInTrash:
             return MoveError{MoveError::kChanged, withTrashLocation(MoveError::kChangedText, move.trashPath)};
+        case TrashMoveOutcome::mountInside:
+        case TrashMoveOutcome::mountInsideInTrash:
+            return MoveError{MoveError::kChanged, *refusalOf(move, MoveError::kChangedText)};
     }
     if (environment.invalidateSession) environment.invalidateSession({item});
     return std::nullopt;

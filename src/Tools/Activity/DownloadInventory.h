@@ -27,9 +27,10 @@ std::string downloadsFolder(const std::string& homeDirectory);
 // lies between 30 days before `now` and a day after it (both inclusive): later `addedAt` first,
 // equal ones by path in code-point order of their composed form, at most 80. Links, folders and
 // anything else are skipped; an entry whose status cannot be read is left out; a folder that
-// cannot be listed gives an empty list.
-std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirectory);
-// The same for the user's own home folder.
+// cannot be listed gives an empty list. With a `trash`, the files are marked `noTrash` when it
+// cannot take them (asked once, for the first file: they share the folder's disk).
+std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirectory, const Trash* trash = nullptr);
+// The same for the user's own home folder, asking the real Trash.
 std::vector<TrackedDownload> collect(Timestamp now);
 
 // A number that grows with every call, in every thread: taken right before a listing begins and
@@ -37,7 +38,7 @@ std::vector<TrackedDownload> collect(Timestamp now);
 // another list (CollectedDownloads).
 uint64_t takeListingSequence();
 // `collect` with the sequence taken right before it lists.
-CollectedDownloads collectWithSequence(Timestamp now, const std::string& homeDirectory);
+CollectedDownloads collectWithSequence(Timestamp now, const std::string& homeDirectory, const Trash* trash = nullptr);
 
 // Why a download was not moved. Codes 1 and 2 are the inventory's own ("TavrikTracker"); a
 // refusal of the Trash itself keeps the system's message with code 0.

@@ -18,6 +18,9 @@ struct TrackedDownload {
     Timestamp modifiedAt{};  // whole seconds
     uint64_t device = 0;     // the full 64-bit st_dev
     uint64_t inode = 0;
+    // The Downloads folder's disk has no Trash this user can use: the file is listed, never
+    // offered for a move. Found anew by every listing; not kept in the archive.
+    bool noTrash = false;
 
     const std::string& id() const { return path; }
     bool operator==(const TrackedDownload&) const = default;

@@ -23,6 +23,7 @@
 #include "Scanning/OpenFolderStack.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/ScanProgressThrottle.h"
+#include "Scanning/SystemFolders.h"
 #include "Scanning/WorkerThreads.h"
 
 namespace DevCleanupScanner {
@@ -137,8 +138,11 @@ public:
           cancellation_(cancellation),
           progress_(progress),
           appDataFolders_(appDataFolders(services.home)),
+          home_(services.home),
           userTrash_(services.userTrash),
-          startupDisk_(setup.rootPath == "/") {}
+          fileSystemRoot_(services.fileSystemRoot),
+          startupDisk_(setup.rootPath == services.fileSystemRoot),
+          searchingSystemFolder_(SystemFolders::isUnderLinuxRoot(setup.rootPath, services.fileSystemRoot)) {}
 
     void run() {
         for (;;) {
@@ -205,8 +209,8 @@ private:
         if (visit->report && progress_) progress_(DevCleanupScanPhase::discovering, path_, visit->count, 0);
 
         if (isSkippedName(leaf) || isAppDataFolder(path_)) return;
-        if (startupDisk_ && (path_ == "/System" || path_ == "/dev" || path_ == "/Volumes")) return;
-        if (isTrashFolder(folderFd, leaf)) return;
+        if (startupDisk_ && isStartupDiskSkipped()) return;
+        if (isSystemFolder() || isTrashFolder(leaf)) return;
         if (const std::optional<DevCleanupKind> found = kind(path_, leaf)) {
             state_.add(DevCandidate{path_, *found, identityOf(*metadata)});
             return;
@@ -214,15 +218,25 @@ private:
         enter(folderFd, name, key);
     }
 
-    bool isTrashFolder(int folderFd, std::string_view leaf) const {
-        if (leaf != "Trash" && leaf.substr(0, 7) != ".Trash-") return false;
-        const std::string parent = Paths::deletingLastComponent(path_);
-        if (folderFd != AT_FDCWD) return TrashFolders::isTrashFolder(folderFd, parent, leaf, userTrash_);
-        const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parentFd < 0) return false;
-        const bool trash = TrashFolders::isTrashFolder(parentFd, parent, leaf, userTrash_);
-        ::close(parentFd);
-        return trash;
+    bool isStartupDiskSkipped() const {
+        for (std::string_view skipped : {"System", "dev", "Volumes"}) {
+            if (path_ == Paths::appending(fileSystemRoot_, skipped)) return true;
+        }
+        return false;
+    }
+
+    // The system's own folders (what lies there belongs to its package manager), unless the
+    // search folder itself is in one; the way into a home folder kept below one is still taken.
+    bool isSystemFolder() const {
+        if (searchingSystemFolder_ || !SystemFolders::isUnderLinuxRoot(path_, fileSystemRoot_)) return false;
+        return !Paths::isSameOrInside(home_, path_) && !Paths::isInside(path_, home_);
+    }
+
+    // Every trash folder, not only the user's own: what it holds is on its way out. A ".Trash"
+    // or ".Trash-<uid>" is a volume's trash wherever the volume is mounted, and "Trash" in a
+    // ".local/share" folder another user's.
+    bool isTrashFolder(std::string_view leaf) const {
+        return TrashFolders::isTrashFolderByName(Paths::deletingLastComponent(path_), leaf, userTrash_);
     }
 
     static FileIdentity identityOf(const FileTreeEntryMetadata& metadata) {
@@ -259,8 +273,11 @@ private:
     const ScanCancellation& cancellation_;
     const Progress& progress_;
     const std::vector<std::string> appDataFolders_;
+    const std::string& home_;
     const std::string& userTrash_;
+    const std::string& fileSystemRoot_;
     const bool startupDisk_;
+    const bool searchingSystemFolder_;
 
     OpenFolderStack folders_;
     std::string path_;

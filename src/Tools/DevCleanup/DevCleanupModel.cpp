@@ -168,7 +168,7 @@ bool DevCleanupModel::isSelectable(const std::string& path) const {
     if (!scan_->result) return false;
     const std::vector<DevCleanupItem>& items = scan_->result->items;
     return std::any_of(items.begin(), items.end(), [&](const DevCleanupItem& item) {
-        return item.path == path && item.unreadableItems == 0;
+        return item.path == path && item.isMovable();
     });
 }
 
@@ -177,7 +177,7 @@ std::vector<DevCleanupItem> DevCleanupModel::selectedItems() const {
     if (!scan_->result) return items;
     const std::set<std::string>& selected = selection_->selectedPaths;
     for (const DevCleanupItem& item : scan_->result->items) {
-        if (item.unreadableItems == 0 && selected.contains(item.path)) items.push_back(item);
+        if (item.isMovable() && selected.contains(item.path)) items.push_back(item);
     }
     return items;
 }
@@ -197,7 +197,7 @@ void DevCleanupModel::selectPaths(const std::set<std::string>& paths) {
     if (selectionLocked() || !scan_->result) return;
     const Step step = transaction_.open();
     for (const DevCleanupItem& item : scan_->result->items) {
-        if (item.unreadableItems == 0 && paths.contains(item.path))
+        if (item.isMovable() && paths.contains(item.path))
             selection_.edit().selectedPaths.insert(item.path);
     }
 }
@@ -206,7 +206,7 @@ void DevCleanupModel::togglePaths(const std::set<std::string>& paths) {
     if (selectionLocked() || paths.empty() || !scan_->result) return;
     std::set<std::string> group;
     for (const DevCleanupItem& item : scan_->result->items) {
-        if (item.unreadableItems == 0 && paths.contains(item.path)) group.insert(item.path);
+        if (item.isMovable() && paths.contains(item.path)) group.insert(item.path);
     }
     if (group.empty()) return;
     const Step step = transaction_.open();

@@ -47,8 +47,13 @@ struct DevCleanupItem {
     // Entries left unmeasured; 0 means the folder was measured completely.
     int64_t unreadableItems = 0;
     FileTreeFingerprint contentsFingerprint;
+    // The folder's file system has no Trash this user can move it into (a tmpfs, a read-only
+    // volume): it is listed, but never offered for a move.
+    bool noTrash = false;
 
     const std::string& id() const { return path; }
+    // Measured completely and on a disk with a Trash: the only folders a selection may hold.
+    bool isMovable() const { return unreadableItems == 0 && !noTrash; }
 };
 
 // The result of one search.

@@ -13,6 +13,7 @@
 
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Scanning/DirectoryListing.h"
 #include "Scanning/ScanProgressThrottle.h"
 #include "Scanning/WorkerThreads.h"
@@ -92,6 +93,7 @@ private:
                 item.identity = candidate.identity;
                 item.unreadableItems = tally.unreadable;
                 item.contentsFingerprint = measured.fingerprint.value_or(FileTreeFingerprint{});
+                item.noTrash = services_.trash && !services_.trash->canTrash(candidate.path);
                 accepted = DevMeasuredCandidate{std::move(item), std::move(tally.hardLinks)};
             } else {
                 ++tally.unreadable;
@@ -240,7 +242,7 @@ JobOutcome<DevCleanupResult> scan(const std::string& scope, const ScanCancellati
     setup.rootKey = FileKey::of(rootInfo);
     setup.devices.insert(static_cast<uint64_t>(rootInfo.st_dev));
     struct stat homeInfo {};
-    if (setup.rootPath == "/" && ::lstat(services.home.c_str(), &homeInfo) == 0) {
+    if (setup.rootPath == services.fileSystemRoot && ::lstat(services.home.c_str(), &homeInfo) == 0) {
         setup.devices.insert(static_cast<uint64_t>(homeInfo.st_dev));
     }
 

@@ -23,8 +23,12 @@ struct DevCleanupServices {
     std::string home;
     // The user's own trash folder ("<data folder>/Trash").
     std::string userTrash;
+    // The folder the system's own folders lie directly below ("/"); a search of it also enters
+    // the home folder's file system. Tests stand a fixture folder in for it.
+    std::string fileSystemRoot = "/";
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
+    // Moves folders; a search asks it which found folders it can take.
     std::shared_ptr<Trash> trash;
     // Told every path that a move to the Trash may have changed.
     std::function<void(const std::vector<std::string>&)> invalidateScanSession;

@@ -42,6 +42,8 @@ struct DuplicateFile {
     int64_t changedNanoseconds = 0;
     int64_t createdSeconds = 0;  // 0 where the file system keeps no birth time
     int64_t createdNanoseconds = 0;
+    // The copy's file system has no Trash this user can move it into: it can only stay.
+    bool noTrash = false;
 
     bool operator==(const DuplicateFile&) const = default;
 };

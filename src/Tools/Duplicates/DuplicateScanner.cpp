@@ -15,6 +15,7 @@
 
 #include "Platform/NameCollation.h"
 #include "Platform/Paths.h"
+#include "Platform/GioTrash.h"
 #include "Platform/TrashFolders.h"
 #include "Tools/Duplicates/DuplicateScanWork.h"
 
@@ -22,6 +23,7 @@ DuplicateScanServices DuplicateScanServices::system() {
     DuplicateScanServices services;
     services.home = Paths::homeDirectory();
     services.userTrash = TrashFolders::userTrash();
+    services.trash = std::make_shared<GioTrash>();
     return services;
 }
 
@@ -79,6 +81,19 @@ std::vector<DuplicateGroup> verifiedGroups(std::map<DigestKey, std::vector<Dupli
     }
     sortDuplicateGroups(groups);
     return groups;
+}
+
+// Marks the copies on file systems without a usable Trash; the answer is asked once per file
+// system.
+void markCopiesWithoutTrash(std::vector<DuplicateGroup>& groups, const Trash& trash) {
+    std::map<uint64_t, bool> trashable;
+    for (DuplicateGroup& group : groups) {
+        for (DuplicateFile& file : group.files) {
+            auto [known, added] = trashable.try_emplace(file.device, true);
+            if (added) known->second = trash.canTrash(file.path);
+            file.noTrash = !known->second;
+        }
+    }
 }
 
 }  // namespace
@@ -181,6 +196,7 @@ JobOutcome<DuplicateScanResult> scan(const std::string& rootPath, const ScanCanc
 
     DuplicateScanResult result;
     result.groups = verifiedGroups(std::move(byDigest), unreadable, *services.clones);
+    if (services.trash) markCopiesWithoutTrash(result.groups, *services.trash);
     result.revision = QUuid::createUuid();
     result.filesVisited = collection->filesVisited;
     result.unreadableFiles = unreadable;

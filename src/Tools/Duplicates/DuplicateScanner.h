@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,8 @@ using DuplicateScanProgress = std::function<void(DuplicateScanPhase, int64_t, in
 // clock that throttles progress, and a hook tests use to change files between passes. A copy is
 // handed to one search and read from all of its threads, so every member must be safe to call
 // concurrently.
+class Trash;
+
 struct DuplicateScanServices {
     std::string home;
     std::string userTrash;
@@ -51,8 +54,11 @@ struct DuplicateScanServices {
     // Called on the search's thread when a hashing pass has finished, before its results are
     // used; empty outside tests.
     std::function<void(DuplicateScanPhase pass)> passFinished;
+    // Asked, once per file system, whether the copies found there could go to the Trash; none
+    // takes every copy to be movable.
+    std::shared_ptr<const Trash> trash;
 
-    // The user's home folder and trash folder, the system clone source and clock.
+    // The user's home folder and trash folder, the system clone source and clock, the Trash.
     static DuplicateScanServices system();
 };
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Platform/NameCollation.h"
+#include "Platform/TrashFolders.h"
+#include "Scanning/SystemFolders.h"
 
 namespace DuplicateSelection {
 namespace {
@@ -25,6 +27,10 @@ bool isPackageComponent(const std::string& component) {
     return std::find(packages.begin(), packages.end(), extension) != packages.end();
 }
 
+bool equalsLowered(std::string_view component, std::string_view lower) {
+    return component.size() == lower.size() && lowered(component) == lower;
+}
+
 // The file manager's name order; one collator per thread, as the collator asks.
 int collate(std::string_view a, std::string_view b) {
     thread_local const NameCollation::Collator collator;
@@ -33,11 +39,12 @@ int collate(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const std::array<std::string_view, 18>& protectedRoots() {
-    static constexpr std::array<std::string_view, 18> roots = {
-        "/System", "/Library", "/Applications", "/private", "/usr", "/bin",  "/sbin", "/dev", "/boot",
-        "/etc",    "/lib",     "/lib64",        "/opt",     "/proc", "/run", "/srv",  "/sys", "/var",
-    };
+const std::vector<std::string>& protectedRoots() {
+    static const std::vector<std::string> roots = [] {
+        std::vector<std::string> all = {"/System", "/Library", "/Applications", "/private"};
+        for (std::string_view name : SystemFolders::linuxRootNames()) all.push_back("/" + std::string(name));
+        return all;
+    }();
     return roots;
 }
 
@@ -58,7 +65,7 @@ std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, cons
 
     const bool inHome = home != "/" && Paths::isInside(path, home);
     if (!inHome) {
-        for (std::string_view root : protectedRoots()) {
+        for (const std::string& root : protectedRoots()) {
             if (path == root || (startsWith(path, root) && path.size() > root.size() && path[root.size()] == '/'))
                 return kSystemLocation;
         }
@@ -76,6 +83,7 @@ std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, cons
                     [](const std::string& component) { return component.starts_with('.'); })) {
         return kHidden;
     }
+    if (file.noTrash) return kNoTrash;
     return std::nullopt;
 }
 
@@ -101,12 +109,43 @@ int64_t keepScore(const DuplicateFile& file, const std::string& scope, const Use
     return score;
 }
 
+KeepPlace keepPlace(const DuplicateFile& file, const UserFolders& folders) {
+    const std::string path = Paths::standardizedFilePath(file.path);
+    // A disk without a Trash is most often a memory disk, gone at the next start.
+    if (file.noTrash) return KeepPlace::hiddenOrTemporary;
+    const std::string userTrash = Paths::appending(folders.data, "Trash");
+    if (Paths::isSameOrInside(path, folders.cache) || Paths::isSameOrInside(path, userTrash))
+        return KeepPlace::cacheOrTrash;
+    const std::vector<std::string> components = Paths::components(path);
+    bool hiddenOrTemporary = false;
+    std::string parent;
+    for (size_t index = 0; index < components.size(); ++index) {
+        const std::string& component = components[index];
+        const bool folder = index + 1 < components.size();
+        if (folder && (equalsLowered(component, "cache") || equalsLowered(component, "caches") ||
+                       equalsLowered(component, ".cache") ||
+                       (index > 0 && TrashFolders::isTrashFolderByName(parent, component, userTrash)))) {
+            return KeepPlace::cacheOrTrash;
+        }
+        if (component.starts_with('.')) hiddenOrTemporary = true;
+        if (folder && (equalsLowered(component, "tmp") || equalsLowered(component, "temp"))) hiddenOrTemporary = true;
+        parent = index == 0 ? component : Paths::appending(parent, component);
+    }
+    return hiddenOrTemporary ? KeepPlace::hiddenOrTemporary : KeepPlace::lasting;
+}
+
 std::set<std::string> smartSelect(const DuplicateGroup& group, const std::string& scope,
                                   const UserFolders& folders) {
     if (group.files.empty()) return {};
     const DuplicateFile* keeper = &group.files.front();
     for (size_t index = 1; index < group.files.size(); ++index) {
         const DuplicateFile& candidate = group.files[index];
+        const KeepPlace candidatePlace = keepPlace(candidate, folders);
+        const KeepPlace keeperPlace = keepPlace(*keeper, folders);
+        if (candidatePlace != keeperPlace) {
+            if (candidatePlace < keeperPlace) keeper = &candidate;
+            continue;
+        }
         const int64_t candidateScore = keepScore(candidate, scope, folders);
         const int64_t keeperScore = keepScore(*keeper, scope, folders);
         bool better = candidateScore > keeperScore;

@@ -13,8 +13,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Paths.h"
+#include "Platform/Trash.h"
 #include "Platform/UserFolders.h"
 #include "Scanning/PlatformWords.h"
 #include "Tools/Duplicates/DuplicateScanResult.h"
@@ -30,10 +32,11 @@ inline constexpr std::string_view kUserLibrary = PlatformWords::kUserLibraryStay
 inline constexpr std::string_view kInsidePackage = PlatformWords::kInsidePackageStays;
 inline constexpr std::string_view kInsideLibrary = PlatformWords::kInsideLibraryStays;
 inline constexpr std::string_view kHidden = PlatformWords::kHiddenStays;
+inline constexpr std::string_view kNoTrash = Trash::kNoTrashReason;
 
 // The folders whose contents never leave: the system and application locations first, then the
-// Linux system roots.
-const std::array<std::string_view, 18>& protectedRoots();
+// Linux system folders (SystemFolders).
+const std::vector<std::string>& protectedRoots();
 // Lower-case extensions of the app and media packages whose contents never leave.
 const std::array<std::string_view, 10>& packageExtensions();
 
@@ -41,7 +44,7 @@ const std::array<std::string_view, 10>& packageExtensions();
 // are standardized first; a whole-disk scope ("/") only lets copies inside the home folder go.
 // The home folder's own rules come before the system locations, since a home folder may itself
 // live in one ("/var/home/<user>"); the user's base folders (caches, settings, data, state) are
-// the user's Library.
+// the user's Library. A copy on a disk without a Trash stays last of all.
 std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, const std::string& scope,
                                                  const UserFolders& folders = ownFolders());
 
@@ -51,9 +54,23 @@ std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, cons
 // path component (at most 20).
 int64_t keepScore(const DuplicateFile& file, const std::string& scope, const UserFolders& folders = ownFolders());
 
-// The copies to select so that the best copy of the group stays: highest score, then the older
-// creation second, then the path that comes first in the file manager's name order, then the
-// earlier copy of the group.
+// How well a copy's folder keeps it, best first. Hidden and temporary folders are where a user
+// does not look and what the system clears; a cache is what cache cleaners delete, the Trash what
+// emptying it deletes: a copy kept only there is as good as lost.
+enum class KeepPlace {
+    lasting,            // an ordinary folder
+    hiddenOrTemporary,  // a component begins with "." (the name included), a folder is "tmp"/"temp",
+                        // or the disk has no Trash
+    cacheOrTrash,       // the cache base folder, a folder named "cache", "caches" or ".cache", or a Trash
+};
+// Reads the path and the record only, never the disk; letter case is ignored in folder names.
+KeepPlace keepPlace(const DuplicateFile& file, const UserFolders& folders = ownFolders());
+
+// The copies to select so that the best copy of the group stays: the copy in the best place (so a
+// copy in an ordinary folder is kept over one only found in a hidden, temporary or cache folder or
+// the Trash), then the highest score, then the older creation second, then the path that comes
+// first in the file manager's name order, then the earlier copy of the group. A copy that must
+// stay is never selected, wherever the kept copy is.
 std::set<std::string> smartSelect(const DuplicateGroup& group, const std::string& scope,
                                   const UserFolders& folders = ownFolders());
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "Platform/LocalSocketWidgetCenter.h"
+#include "ViewKit/ApplicationLook.h"
 #include "Platform/TerminationSignals.h"
 #include "Widget/Host/HostCommandLine.h"
 #include "Widget/Host/HostSettings.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrik"));
     QApplication::setApplicationName(QStringLiteral("tavrik-widget-host"));
+    // The same fonts, style and appearance as the application; a picture asked for in dark is
+    // drawn on the dark palette.
+    ApplicationLook::start({.appearance = command.dark ? std::optional(Appearance::dark) : std::nullopt});
 
     QPluginLoader loader(pluginPath());
     auto* plugin = qobject_cast<WidgetPlugin*>(loader.instance());

@@ -48,6 +48,14 @@ TEST(SidebarRules, RowTintAndAccessibilityTextsFollowStateAndKind) {
               "Shows locations and the suggested review command");
 }
 
+TEST(SidebarRules, ARowNoTrashCanTakeSaysWhyInsteadOfItsSubtitle) {
+    Recommendation item;
+    item.subtitle = "~/site/.next";
+    EXPECT_EQ(SidebarRules::rowSubtitle(item), "~/site/.next");
+    item.noTrash = true;
+    EXPECT_EQ(SidebarRules::rowSubtitle(item), "This disk has no Trash, so Tavrik can't move items from it.");
+}
+
 TEST(SidebarRules, FileKindSymbolUsesTheLowerCasedLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/m/Movie.MOV", "film.fill"},          {"/m/clip.webm", "film.fill"},

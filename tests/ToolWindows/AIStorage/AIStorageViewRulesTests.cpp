@@ -368,6 +368,8 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
     AIStorageLocation linkedBuiltIn = location("/h/lb", "lb", AIStorageKind::cache, 0, AIStorageStatus::linked);
     AIStorageLocation nested = location("/h/n", "n", AIStorageKind::appData, 5'000'000);
     nested.hasExcludedLocations = true;
+    AIStorageLocation noTrash = cache;
+    noTrash.noTrash = true;
 
     struct Case {
         const char* name;
@@ -390,6 +392,8 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
               "circle", false, "0.8 GB", Tone::ink, Trailing::reveal},
              {"overlapping a tracked folder", cache, {.approvedButOverlapping = true}, LeadingMark::lock,
               "lock.circle", false, "0.8 GB", Tone::ink, Trailing::reveal},
+             {"on a disk without a Trash", noTrash, none, LeadingMark::lock, "lock.circle", false, "0.8 GB", Tone::ink,
+              Trailing::reveal},
              {"link before lock", linkedCache, {.approvedButOverlapping = true}, LeadingMark::link, "link", false,
               "0.8 GB", Tone::ink, Trailing::reveal},
              {"models", modelsLocation, none, LeadingMark::none, "", false, "9.0 GB", Tone::ink, Trailing::reveal},
@@ -425,6 +429,7 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
     EXPECT_EQ(selected.markHelp, "Select this cache or log location for Trash");
     EXPECT_EQ(Rules::row(cache, {.approvedButOverlapping = true}).markHelp,
               "Overlaps a folder you added for tracking. It stays out of in-app cleanup.");
+    EXPECT_EQ(Rules::row(noTrash, none).markHelp, "This disk has no Trash, so Tavrik can't move items from it.");
     EXPECT_EQ(Rules::row(missing, {.hasTrackedEntry = true}).warningHelp, "This added folder is no longer available");
     EXPECT_EQ(Rules::row(location("/h/u", "u", AIStorageKind::logs, 0, AIStorageStatus::unreadable), none).warningHelp,
               "Some items could not be measured");

@@ -105,6 +105,8 @@ public:
     Harness() {
         window.resize(1000, 800);
         window.show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         sheets = new SheetHost(&window);
         services.settings = &settings;
         services.approvedCleanupPaths = {kHome + "/.claude/cache", kHome + "/.claude/paste-cache"};

@@ -35,6 +35,8 @@ struct Sheets {
     Sheets() {
         window.resize(1000, 760);
         window.show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         host = new SheetHost(&window);
     }
 

@@ -227,6 +227,16 @@ TEST(DevCleanupViewRules, CardsCountOnlyTheirSelectableFoldersAndNameTheProject)
     EXPECT_EQ(Rules::rowMark(false, false), M::open);
     EXPECT_STREQ(Rules::rowMarkSymbol(M::locked), "lock.circle");
     EXPECT_STREQ(Rules::rowHelp(true), Rules::kUnreadableRowHelp);
+    // A folder whose disk has no Trash is locked with that reason, whatever else is true.
+    DevCleanupItem onRam;
+    onRam.noTrash = true;
+    EXPECT_FALSE(onRam.isMovable());
+    EXPECT_STREQ(Rules::rowHelp(onRam), "This disk has no Trash, so Tavrik can't move items from it.");
+    EXPECT_STREQ(Rules::markHelp(onRam), "This disk has no Trash, so Tavrik can't move items from it.");
+    onRam.noTrash = false;
+    onRam.unreadableItems = 2;
+    EXPECT_STREQ(Rules::rowHelp(onRam), Rules::kUnreadableRowHelp);
+    EXPECT_STREQ(Rules::markHelp(onRam), Rules::kUnreadableMarkHelp);
 }
 
 TEST(DevCleanupViewRules, CardsPageByFortyAndStartAgainOnANewScanOrAnySearchEdit) {

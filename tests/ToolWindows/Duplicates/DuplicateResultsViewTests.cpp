@@ -86,6 +86,8 @@ protected:
             screen.get());
         ToolWindowCatalog::registerAll(*host);
         screen->show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         host->present(TavrikTool::duplicates);
         auto* window = dynamic_cast<DuplicateResultsView*>(host->window());
         EXPECT_NE(window, nullptr);

@@ -133,6 +133,8 @@ TEST_F(ActivityTrackerViewTest, TheCatalogOpensItAsTheActivityToolsSheet) {
     QWidget screen;
     screen.resize(1000, 760);
     screen.show();
+    // On screen first: a sheet asked for before that waits for it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen));
     SheetHost sheets(&screen);
     ToolWindowHost host(sheets, ToolWindowContext{*model, aiStorage, devCleanup, *store, *chooser, settings, environment.view()});
     ToolWindowCatalog::registerAll(host);

@@ -138,6 +138,18 @@ TEST(SpaceTrackerRules, RowAndConfirmationTextsNameOnlyTheFile) {
     EXPECT_EQ(moveErrorMessage(std::nullopt), QStringLiteral("Try refreshing Downloads."));
 }
 
+// A download whose disk has no Trash keeps its trash button off, saying why.
+TEST(SpaceTrackerRules, TheTrashButtonStaysOffForADiskWithoutATrash) {
+    TrackedDownload movable{"/home/pat/Downloads/a.zip", 10, kNow, kNow, 1, 1};
+    TrackedDownload stuck = movable;
+    stuck.noTrash = true;
+    EXPECT_TRUE(canMoveDownload(movable, false));
+    EXPECT_FALSE(canMoveDownload(movable, true));
+    EXPECT_FALSE(canMoveDownload(stuck, false));
+    EXPECT_STREQ(trashHelp(movable), "Review moving to Trash");
+    EXPECT_STREQ(trashHelp(stuck), "This disk has no Trash, so Tavrik can't move items from it.");
+}
+
 TEST(SpaceTrackerRules, TotalsWording) {
     struct Case {
         int64_t bytes, items, tools;

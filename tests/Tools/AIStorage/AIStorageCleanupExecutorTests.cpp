@@ -10,8 +10,10 @@
 #include <fstream>
 
 #include "Platform/GioTrash.h"
+#include "Platform/PinnedItem.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "Support/MountingTrash.h"
 #include "Support/SwapThenTrash.h"
 #include "Support/TempDir.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"
@@ -29,10 +31,10 @@ namespace {
 // Takes every item where it stands, unless its path is refused.
 class FakeTrash final : public Trash {
 public:
-    std::optional<std::string> moveToTrash(const std::string& path) override {
-        if (path == refusedPath) return refusal;
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
+        if (path == refusedPath) return JobOutcome<TrashEntry>::failed(refusal);
         moved.push_back(path);
-        return std::nullopt;
+        return TrashEntry{path, {}};
     }
     bool holds(const std::string& path) const override {
         return std::find(moved.begin(), moved.end(), path) != moved.end();
@@ -363,6 +365,52 @@ TEST(AIStorageCleanupExecutor, VolumeBoundInsideTheCacheKeepsItOutOfTheTrash) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(tavrik::test::readFile(outcome), std::string(Executor::kChangedOrUnreadable) + "|0");
     EXPECT_TRUE(pathExists(fixture.at("outside/precious")));
+}
+
+}  // namespace
+
+namespace {
+
+// A cache on a disk without a Trash is measured and listed, but never approved, and a move of it
+// leaves it in place.
+TEST(AIStorageCleanupExecutor, ACacheOnADiskWithoutATrashIsNotOfferedAndStays) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string home = base.mkdirs("homes/" + testName());
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(home)) return 10;
+        Fixture fixture(testName());
+        fixture.services.storage.trash = std::make_shared<GioTrash>();
+        const AIStorageLocation cache = fixture.location(".claude/cache");
+        if (!cache.noTrash || AIStorageScanner::isApprovedCleanupLocation(cache)) return 11;
+        const AIStorageCleanupReport report = fixture.run({cache});
+        if (report.movedCount() != 0 || report.moves.at(0).detail != Executor::kNotApproved) return 13;
+        return pathExists(cache.path) ? 0 : 14;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// A full home disk: the Trash cannot record where the cache came from, so it is put back; a
+// disk mounted inside the cache during the move sends it back as well.
+TEST(AIStorageCleanupExecutor, AFullHomeDiskOrAMountInsideLeavesTheCacheWhereItWas) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfsHome()) return 10;
+        Fixture full(testName() + "-full");
+        Fixture mounted(testName() + "-mounted");
+        const AIStorageLocation fullCache = full.location(".claude/cache");
+        const AIStorageLocation mountedCache = mounted.location(".claude/cache");
+        mounted.services.trash = std::make_shared<tavrik::test::MountingTrash>("sub");
+        const AIStorageCleanupReport mountReport = mounted.run({mountedCache});
+        if (mountReport.movedCount() != 0 || mountReport.moves.at(0).detail != kMountInsideReason) return 11;
+        if (!pathExists(mountedCache.path + "/sub")) return 12;
+        if (!tavrik::test::fillFileSystem(base.path())) return 13;
+        const AIStorageCleanupReport fullReport = full.run({fullCache});
+        if (fullReport.movedCount() != 0 || fullReport.moves.at(0).detail != GioTrash::kUnrecordedMove) return 14;
+        return pathExists(fullCache.path + "/c1") ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

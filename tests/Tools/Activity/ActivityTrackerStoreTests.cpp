@@ -54,14 +54,14 @@ ScanSnapshot scanOf(const std::string& root, int64_t freeBytes, int64_t mappedBy
 class FolderTrash final : public Trash {
 public:
     explicit FolderTrash(std::string bin) : bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         {
             std::unique_lock lock(mutex_);
             opened_.wait(lock, [&] { return !held_; });
         }
         const std::string target = Paths::appending(bin_, Paths::lastComponent(path));
-        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
-        return std::nullopt;
+        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
+        return TrashEntry{target, {}};
     }
     bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
     void hold() {
@@ -100,7 +100,10 @@ protected:
         e.runInBackground = [this](std::function<void()> job) { threads.emplace_back(std::move(job)); };
         e.updateMovedToTrashBytes = [this](int64_t bytes) { digestTotals.push_back(bytes); };
         e.markDigestNeedsRefresh = [this] { ++digestRefreshFlags; };
-        e.markScanStale = [this](const std::string& folder) { staleMarks.push_back(folder); };
+        e.markScanStale = [this](const std::string& path) {
+            std::lock_guard lock(mutex);
+            staleMarks.push_back(path);
+        };
         e.invalidateSession = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(mutex);
             invalidated.push_back(paths);
@@ -373,6 +376,9 @@ TEST_F(ActivityTrackerStoreTest, MovesADownloadToTheTrashAndRecordsIt) {
     ASSERT_EQ(lateList.downloads.size(), 2u);
     tracker.replaceDownloads(lateList);
 
+    std::vector<std::string> announced;
+    QObject::connect(&tracker, &ActivityTrackerStore::downloadMovedToTrash, &tracker,
+                     [&](const std::string& path) { announced.push_back(path); });
     trash->hold();
     tracker.moveDownloadToTrash(download);
     EXPECT_TRUE(tracker.state().isMovingDownload);
@@ -390,7 +396,9 @@ TEST_F(ActivityTrackerStoreTest, MovesADownloadToTheTrashAndRecordsIt) {
     EXPECT_EQ(state.activities[0].count, 1);
     EXPECT_EQ(state.totalMovedToTrashBytes, download.bytes);
     EXPECT_EQ(state.totalMovedToTrashItems, 1);
-    EXPECT_EQ(staleMarks, std::vector<std::string>{"/"});
+    // The saved maps and the map on screen that hold the file are marked by its path.
+    EXPECT_EQ(staleMarks, std::vector<std::string>{download.path});
+    EXPECT_EQ(announced, std::vector<std::string>{download.path});
     EXPECT_EQ(digestRefreshFlags, 1);
     EXPECT_EQ(digestTotals, std::vector<int64_t>{download.bytes});
     EXPECT_FALSE(tavrik::test::pathExists(download.path));

@@ -134,13 +134,13 @@ TEST(DownloadInventory, ListingSequencesOnlyGrow) {
 class FolderTrash final : public Trash {
 public:
     explicit FolderTrash(std::string bin) : bin_(std::move(bin)) {}
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         if (beforeMove) beforeMove();
         moved.push_back(path);
-        if (refusal) return refusal;
+        if (refusal) return JobOutcome<TrashEntry>::failed(*refusal);
         const std::string target = Paths::appending(bin_, Paths::lastComponent(path));
-        if (::rename(path.c_str(), target.c_str()) != 0) return std::string("not moved");
-        return std::nullopt;
+        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
+        return TrashEntry{target, {}};
     }
     bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
     std::optional<TrashEntry> entryMovedFrom(const std::string& path,
@@ -308,6 +308,53 @@ TEST(DownloadMoveIntoTheTrash, PutsTheFileInTheFreedesktopTrashAndReportsExactly
     EXPECT_FALSE(tavrik::test::pathExists(file));
     EXPECT_TRUE(tavrik::test::pathExists(base / "data/Trash/files/installer.run"));
     EXPECT_EQ(invalidated, (std::vector<std::vector<std::string>>{{file}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Downloads on a disk without a Trash are listed but marked not movable; the row's trash button
+// then stays off (its rule is the space tracker's) and a move that is tried anyway says why in
+// plain words and leaves the file.
+TEST(DownloadMoveIntoTheTrash, ADiskWithoutATrashMarksTheDownloadsAndMovesNothing) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string home = base.mkdirs("homes/ram");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(home)) return 10;
+        const std::string file = base.writeFile("homes/ram/Downloads/installer.run", 3000);
+        GioTrash trash;
+        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home, &trash);
+        if (listed.size() != 1 || !listed[0].noTrash) return 11;
+        const std::optional<DownloadInventory::MoveError> error =
+            DownloadInventory::moveToTrash(listed[0], {home, &trash, {}});
+        if (!error || error->message != Trash::kNoTrashReason) return 12;
+        return tavrik::test::pathExists(file) ? 0 : 13;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// On a full home disk the Trash leaves the info file empty: the download goes back to Downloads
+// and the move is reported as failed, with nothing reported as moved.
+TEST(DownloadMoveIntoTheTrash, AFullHomeDiskLeavesTheDownloadInPlace) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfsHome()) return 10;
+        const std::string home = base / "home";
+        const std::string file = base.writeFile("home/Downloads/installer.run", 3000);
+        GioTrash trash;
+        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home, &trash);
+        if (listed.size() != 1 || listed[0].noTrash) return 11;
+        if (!tavrik::test::fillFileSystem(base.path())) return 12;
+        std::vector<std::vector<std::string>> invalidated;
+        const std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(
+            listed[0], {home, &trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }});
+        if (!error || error->message != GioTrash::kUnrecordedMove || !invalidated.empty()) return 13;
+        return tavrik::test::pathExists(file) ? 0 : 14;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -223,6 +223,20 @@ TEST(DevCleanupModelSelection, OnlyCompletelyMeasuredFoldersAreSelectedAndGroups
     EXPECT_EQ(h.make()->selectedBytes(), 0);
 }
 
+// A folder on a disk without a Trash is listed but never selected, alone or with its group.
+TEST(DevCleanupModelSelection, AFolderNoTrashCanTakeIsNeverSelected) {
+    Harness h;
+    DevCleanupResult result = fourFolders();
+    for (DevCleanupItem& item : result.items) item.noTrash = item.path == "/p/a";
+    auto model = h.scannedModel(result);
+    model->selectPaths({"/p/a", "/p/b"});
+    EXPECT_EQ(model->selection().selectedPaths, (std::set<std::string>{"/p/b"}));
+    model->toggle("/p/a");
+    model->togglePaths({"/p/a", "/p/c"});
+    EXPECT_EQ(model->selection().selectedPaths, (std::set<std::string>{"/p/b", "/p/c"}));
+    EXPECT_EQ(model->selectedBytes(), 300);
+}
+
 TEST(DevCleanupModelSelection, SelectingAndMovingAreRefusedWhileSearchingMovingOrAwaitingARescan) {
     enum class Busy { searching, moving, awaitingRescan };
     for (const Busy busy : {Busy::searching, Busy::moving, Busy::awaitingRescan}) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -81,6 +82,38 @@ TEST(DevCleanupScanner, FindsEachKindOnceAndPassesOverNearMisses) {
         sum += item.bytes;
     }
     EXPECT_EQ(result.bytes, sum);
+}
+
+// A search of the whole disk stays out of the system's own folders and out of every trash folder:
+// the package manager's modules, another user's Trash, a volume's trash wherever it is mounted.
+// A fixture folder stands in for "/", with the home folder kept below a system folder.
+TEST(DevCleanupScanner, TheWholeDiskSkipsSystemFoldersAndEveryTrash) {
+    TempDir dir;
+    const std::string root = dir.mkdirs("root");
+    const std::string home = dir.mkdirs("root/var/home/pat");
+    const std::string own = makeProject(dir, "root/var/home/pat/code/web", "node_modules", "package.json", 4096);
+    const std::string elsewhere = makeProject(dir, "root/work/app", "target", "Cargo.toml", 4096);
+    makeProject(dir, "root/usr/lib/node_modules/npm", "node_modules", "package.json", 4096);
+    makeProject(dir, "root/opt/tool", "node_modules", "package.json", 4096);
+    makeProject(dir, "root/var/lib/app", "node_modules", "package.json", 4096);
+    makeProject(dir, "root/home/kim/.local/share/Trash/files/web", "node_modules", "package.json", 4096);
+    makeProject(dir, "root/media/disk/.Trash-1001/files/web", "node_modules", "package.json", 4096);
+    makeProject(dir, "root/media/disk/.Trash/1001/web", "node_modules", "package.json", 4096);
+    makeProject(dir, "root/var/home/pat/.local/share/Trash/files/old", "node_modules", "package.json", 4096);
+
+    DevCleanupServices services = servicesFor(home);
+    services.userTrash = home + "/.local/share/Trash";
+    services.fileSystemRoot = root;
+    const DevCleanupResult whole = scanned(root, services);
+    std::vector<std::string> found;
+    for (const DevCleanupItem& item : whole.items) found.push_back(item.path);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{own, elsewhere}));
+
+    // Choosing a folder inside a system folder searches it.
+    const DevCleanupResult chosen = scanned(dir / "root/opt", services);
+    ASSERT_EQ(chosen.items.size(), 1u);
+    EXPECT_EQ(chosen.items[0].path, dir / "root/opt/tool/node_modules");
 }
 
 TEST(DevCleanupScanner, EqualSizesKeepPathOrder) {

@@ -10,6 +10,8 @@
 
 #include "DevCleanupTestSupport.h"
 #include "Platform/GioTrash.h"
+#include "Platform/PinnedItem.h"
+#include "Support/MountingTrash.h"
 #include "Support/SwapThenTrash.h"
 #include "Tools/DevCleanup/DevCleanupTrashExecutor.h"
 
@@ -81,7 +83,7 @@ TEST(DevCleanupTrashExecutor, VerifiedFolderMovesIntoTheTrash) {
 class RefusingTrash final : public Trash {
 public:
     explicit RefusingTrash(std::string message) : message_(std::move(message)) {}
-    std::optional<std::string> moveToTrash(const std::string&) override { return message_; }
+    JobOutcome<TrashEntry> moveToTrash(const std::string&) override { return JobOutcome<TrashEntry>::failed(message_); }
     bool holds(const std::string&) const override { return false; }
 
 private:
@@ -215,6 +217,53 @@ TEST(DevCleanupTrashExecutor, EveryRequestedPathIsToldOnceAndAnEmptyRequestTells
     EXPECT_TRUE(empty.moves.empty());
     EXPECT_TRUE(none.calls.empty());
     EXPECT_EQ(reports, 0);
+}
+
+}  // namespace
+
+namespace {
+
+DevCleanupReport moved(const Project& project, std::shared_ptr<Trash> trash = std::make_shared<GioTrash>()) {
+    Told told;
+    return Executor::run({project.item}, project.scope, {}, trashServices(told, std::move(trash)));
+}
+
+// A folder on a disk without a Trash is found and listed, but it is not movable: it cannot be
+// selected, and a move of it leaves it in place with the plain reason.
+TEST(DevCleanupTrashExecutor, AFolderOnADiskWithoutATrashIsListedButNotMovable) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string scope = base.mkdirs("home/ram");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(scope)) return 10;
+        const Project project = scannedProject("ram");
+        if (!project.item.noTrash || project.item.isMovable()) return 11;
+        const DevCleanupReport report = moved(project);
+        if (report.moves.size() != 1 || report.moves[0].moved || report.moves[0].detail != Trash::kNoTrashReason)
+            return 12;
+        return pathExists(project.folder) ? 0 : 13;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// A full home disk sends the folder back (its info file stayed empty); so does a disk mounted
+// inside the folder as the Trash takes it.
+TEST(DevCleanupTrashExecutor, AFullHomeDiskOrAMountInsideLeavesTheFolderWhereItWas) {
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfsHome()) return 10;
+        const Project mounting = scannedProject("mounting");
+        const DevCleanupReport mountReport = moved(mounting, std::make_shared<tavrik::test::MountingTrash>("a"));
+        if (mountReport.moves.size() != 1 || mountReport.moves[0].moved) return 11;
+        if (mountReport.moves[0].detail != kMountInsideReason || !pathExists(mounting.folder + "/a")) return 12;
+        const Project full = scannedProject("full");
+        if (!tavrik::test::fillFileSystem(tavrik::test::isolatedTrashHome().path())) return 13;
+        const DevCleanupReport fullReport = moved(full);
+        if (fullReport.moves.size() != 1 || fullReport.moves[0].moved) return 14;
+        if (fullReport.moves[0].detail != GioTrash::kUnrecordedMove) return 15;
+        return pathExists(full.folder + "/a/b/c/deep.js") ? 0 : 16;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -115,11 +115,61 @@ TEST(DuplicateSelection, SmartSelectKeepsTheBestCopy) {
          {copyAt("/home/pat/x/a.bin", 5), copyAt("/home/pat/X/a.bin", 5)},
          {"/home/pat/X/a.bin"}},
         {"a Finder-only copy is kept, the movable rest selected",
-         {copyAt("/home/pat/Documents/a.bin"), copyAt("/home/pat/.cache/a.bin"), copyAt("/home/pat/a.bin")},
+         {copyAt("/home/pat/Documents/a.bin"), copyAt("/home/pat/Work/Library/a.bin"), copyAt("/home/pat/a.bin")},
          {"/home/pat/Documents/a.bin", "/home/pat/a.bin"}},
         {"all Finder-only selects nothing", {copyAt("/home/pat/.a/x"), copyAt("/home/pat/.b/x")}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(smartSelect(groupOf(c.files), kHome, kFolders), c.selected) << c.name;
+}
+
+// Smart selection never leaves the only kept copy where it is as good as lost while the group has
+// a copy in an ordinary folder; copies that must stay are still never selected.
+TEST(DuplicateSelection, SmartSelectKeepsACopyOutsideHiddenCacheAndTemporaryFolders) {
+    using Paths = std::set<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<DuplicateFile> files;
+        Paths selected;
+    };
+    const std::vector<Case> cases = {
+        {"a hidden backup is not the only copy kept",
+         {copyAt("/home/pat/.backup/Q3 report.pdf"), copyAt("/home/pat/Desktop/Q3 report copy.pdf"),
+          copyAt("/home/pat/Documents/Reports/Q3 report.pdf"), copyAt("/home/pat/Downloads/Q3 report.pdf")},
+         {"/home/pat/Desktop/Q3 report copy.pdf", "/home/pat/Downloads/Q3 report.pdf"}},
+        {"a cache copy is not the kept one", {copyAt("/home/pat/.cache/thumbs/big.png"), copyAt("/home/pat/Pictures/big.png")}, {}},
+        {"a copy in a folder named cache ranks below a hidden one",
+         {copyAt("/home/pat/Work/Cache/a.bin"), copyAt("/home/pat/Work/.old/a.bin")},
+         {"/home/pat/Work/Cache/a.bin"}},
+        {"a temporary folder ranks below an ordinary one, even Downloads",
+         {copyAt("/home/pat/tmp/a.bin"), copyAt("/home/pat/Downloads/a.bin")},
+         {"/home/pat/tmp/a.bin"}},
+        {"a volume's Trash is never the kept copy",
+         {copyAt("/home/pat/.Trash-1000/files/a.bin"), copyAt("/home/pat/Music/a.bin")},
+         {}},
+        {"only hidden and cache copies: the hidden one is kept",
+         {copyAt("/home/pat/Work/caches/a.bin"), copyAt("/home/pat/Work/.snap/a.bin"), copyAt("/home/pat/Work/cache/b.bin")},
+         {"/home/pat/Work/caches/a.bin", "/home/pat/Work/cache/b.bin"}},
+        {"only cache copies: the best of them is kept",
+         {copyAt("/home/pat/Work/cache/a.bin"), copyAt("/home/pat/Documents/cache/a.bin")},
+         {"/home/pat/Work/cache/a.bin"}},
+        {"a locked copy in an ordinary folder still counts as kept",
+         {copyAt("/home/pat/Work/Library/a.bin"), copyAt("/home/pat/Documents/a.bin")},
+         {"/home/pat/Documents/a.bin"}},
+        {"the locked cache copy is not selected when another is kept",
+         {copyAt("/home/pat/.cache/a.bin"), copyAt("/home/pat/A/a.bin"), copyAt("/home/pat/B/a.bin", -5)},
+         {"/home/pat/A/a.bin"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(smartSelect(groupOf(c.files), kHome, kFolders), c.selected) << c.name;
+    // A whole-disk search meets other users' homes: a copy in another user's Trash must stay (it
+    // is outside the home folder), and is still not the copy kept.
+    EXPECT_EQ(smartSelect(groupOf({copyAt("/home/kim/.local/share/Trash/files/a.bin"), copyAt("/home/pat/Music/a.bin")}),
+                          "/", kFolders),
+              Paths{});
+
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/CACHE/a.bin"), kFolders), KeepPlace::cacheOrTrash);
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/cache.bin"), kFolders), KeepPlace::lasting) << "only folders";
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/.a.bin"), kFolders), KeepPlace::hiddenOrTemporary);
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/temporary/a.bin"), kFolders), KeepPlace::lasting);
 }
 
 TEST(DuplicateSelection, SelectExtrasMatchesTheKeeperByPathAndSkipsFinderOnlyCopies) {

@@ -11,6 +11,7 @@
 
 #include "Platform/GioTrash.h"
 #include "Support/SwapThenTrash.h"
+#include "Tools/Duplicates/DuplicateSelection.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 #include "Tools/Duplicates/DuplicateTrashExecutor.h"
 
@@ -29,7 +30,7 @@ constexpr size_t kSize = 1'200'000;
 // The real Trash, remembering what it was asked to move.
 class RecordingGioTrash final : public Trash {
 public:
-    std::optional<std::string> moveToTrash(const std::string& path) override {
+    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
         {
             std::lock_guard lock(mutex_);
             asked_.push_back(path);
@@ -50,7 +51,9 @@ private:
 
 class RefusingTrash final : public Trash {
 public:
-    std::optional<std::string> moveToTrash(const std::string&) override { return std::string("Unable to trash file: boom"); }
+    JobOutcome<TrashEntry> moveToTrash(const std::string&) override {
+        return JobOutcome<TrashEntry>::failed("Unable to trash file: boom");
+    }
     bool holds(const std::string&) const override { return false; }
 };
 
@@ -234,6 +237,61 @@ TEST(DuplicateTrashExecutor, EmptySelectionCallsNothing) {
     EXPECT_TRUE(harness.told.empty());
     EXPECT_TRUE(harness.reads.empty());
     EXPECT_TRUE(std::static_pointer_cast<RecordingGioTrash>(harness.trash)->asked().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Copies on a disk without a Trash (a tmpfs) are found, shown as staying with the plain reason,
+// never smart-selected, and a move of them moves nothing.
+TEST(DuplicateTrashExecutor, CopiesOnADiskWithoutATrashStayAndSaySo) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string scope = base.mkdirs("home/ram");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(scope)) return 10;
+        writeSeeded(base, "home/ram/a.bin", kSize);
+        writeSeeded(base, "home/ram/b.bin", kSize);
+        DuplicateScanServices search = duplicates::test::fixtureServices();
+        search.trash = std::make_shared<GioTrash>();
+        const DuplicateScanResult result = searched(scope, search);
+        if (result.groups.size() != 1) return 11;
+        const DuplicateGroup& group = result.groups[0];
+        for (const DuplicateFile& file : group.files) {
+            if (!file.noTrash || DuplicateSelection::finderOnlyReason(file, scope) != DuplicateSelection::kNoTrash)
+                return 12;
+        }
+        if (!DuplicateSelection::smartSelect(group, scope).empty()) return 13;
+        Harness harness;
+        const DuplicateTrashReport report = harness.run(result, {group.files[1].path});
+        if (report.outcomes.size() != 1 || report.outcomes[0].moved) return 14;
+        return pathExists(group.files[1].path) ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// On a full home file system the Trash takes the copy but cannot record where it came from: the
+// copy is put back and reported as not moved.
+TEST(DuplicateTrashExecutor, AFullHomeDiskLeavesTheCopyWhereItWas) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfsHome()) return 10;
+        const std::string scope = base.mkdirs("home/full");
+        writeSeeded(base, "home/full/a.bin", kSize);
+        writeSeeded(base, "home/full/b.bin", kSize);
+        const DuplicateScanResult result = searched(scope);
+        if (result.groups.size() != 1) return 11;
+        if (!tavrik::test::fillFileSystem(base.path())) return 12;
+        Harness harness;
+        const std::string copy = result.groups[0].files[1].path;
+        const DuplicateTrashReport report = harness.run(result, {copy});
+        if (report.outcomes.size() != 1 || report.outcomes[0].moved) return 13;
+        if (report.outcomes[0].detail != GioTrash::kUnrecordedMove) return 14;
+        return pathExists(copy) && !pathExists(base / "data/Trash/files/b.bin") ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "ViewKit/ApplicationLook.h"
+
+#include "Platform/DesktopColorScheme.h"
+#include "ViewKit/AppearancePalette.h"
+#include "ViewKit/ControlStyle.h"
+#include "ViewKit/ViewFonts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QScopedValueRollback>
+
+namespace {
+
+constexpr double kTextPoints = 13;
+constexpr double kSmallPoints = 11;
+constexpr double kMiniPoints = 9;
+
+double pointsFor(const char* className) {
+    if (qstrcmp(className, "QSmallFont") == 0) return kSmallPoints;
+    if (qstrcmp(className, "QMiniFont") == 0) return kMiniPoints;
+    return kTextPoints;
+}
+
+// Sets the bundled fonts; true when any had to be set again.
+bool applyFonts() {
+    bool changed = false;
+    const QFont text = ViewFonts::font(kTextPoints);
+    if (QApplication::font() != text) {
+        QApplication::setFont(text);
+        changed = true;
+    }
+    for (const char* className : ApplicationLook::themedFontClasses()) {
+        const QFont font = ViewFonts::font(pointsFor(className));
+        if (QApplication::font(className) == font) continue;
+        QApplication::setFont(font, className);
+        changed = true;
+    }
+    return changed;
+}
+
+// Keeps the look for the life of the application: the appearance as the desktop's scheme
+// changes, and the class fonts should the platform theme set its own again.
+class LookKeeper final : public QObject {
+public:
+    LookKeeper(const ApplicationLook::Options& options, QObject* parent)
+        : QObject(parent), fixed_(options.appearance), desktopPalette_(QGuiApplication::palette()) {
+        if (!fixed_) {
+            scheme_ = new DesktopColorScheme(options.bus.value_or(QDBusConnection::sessionBus()), this);
+            connect(scheme_, &DesktopColorScheme::preferenceChanged, this, &LookKeeper::applyAppearance);
+        }
+        applyAppearance();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A platform theme sets its fonts after the application started (qt6ct does so from the
+        // event loop, and again whenever its settings change): setting the application font
+        // drops every class font, so the bundled ones are set again, once the theme is done.
+        // The look's own changes (sent while it applies them) are not the theme's.
+        if (applying_) return QObject::eventFilter(watched, event);
+        const bool themeFonts = event->type() == QEvent::ThemeChange ||
+                                (event->type() == QEvent::ApplicationFontChange && watched == qApp);
+        if (themeFonts && !fontsQueued_) {
+            fontsQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    fontsQueued_ = false;
+                    const QScopedValueRollback applying(applying_, true);
+                    applyFonts();
+                },
+                Qt::QueuedConnection);
+        }
+        // A palette that is not the look's own is the desktop's (a theme's colour scheme
+        // applied, or changed while running): it decides the appearance when the portal does
+        // not, and the look's own palette comes back over it.
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && !paletteQueued_ &&
+            !isOwn(QGuiApplication::palette())) {
+            paletteQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    paletteQueued_ = false;
+                    if (isOwn(QGuiApplication::palette())) return;
+                    desktopPalette_ = QGuiApplication::palette();
+                    applyAppearance();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Appearance appearance() const {
+        if (fixed_) return *fixed_;
+        switch (scheme_->preference()) {
+            case DesktopColorScheme::Preference::dark:
+                return Appearance::dark;
+            case DesktopColorScheme::Preference::light:
+                return Appearance::light;
+            case DesktopColorScheme::Preference::none:
+                break;
+        }
+        return Theme::appearanceFor(desktopPalette_);
+    }
+
+    void applyAppearance() {
+        const QScopedValueRollback applying(applying_, true);
+        ownPalette_ = AppearancePalette::make(appearance());
+        QApplication::setPalette(ownPalette_);
+    }
+
+    // The look's palette, as far as the appearance goes: its window and text colours.
+    bool isOwn(const QPalette& palette) const {
+        return palette.color(QPalette::Active, QPalette::Window) == ownPalette_.color(QPalette::Active, QPalette::Window) &&
+               palette.color(QPalette::Active, QPalette::WindowText) ==
+                   ownPalette_.color(QPalette::Active, QPalette::WindowText);
+    }
+
+    std::optional<Appearance> fixed_;
+    QPalette desktopPalette_;  // the platform theme's, before the look's own replaced it
+    QPalette ownPalette_;
+    DesktopColorScheme* scheme_ = nullptr;
+    bool fontsQueued_ = false;
+    bool paletteQueued_ = false;
+    bool applying_ = false;
+};
+
+}  // namespace
+
+namespace ApplicationLook {
+
+const std::vector<const char*>& themedFontClasses() {
+    // Every class Qt's widget font table takes from a platform theme.
+    static const std::vector<const char*> classes = {
+        "QMenu",        "QMenuBar",       "QMenuItem",         "QMessageBox",      "QLabel",
+        "QTipLabel",    "QStatusBar",     "QMdiSubWindowTitleBar", "QDockWidgetTitle", "QPushButton",
+        "QCheckBox",    "QRadioButton",   "QToolButton",       "QAbstractItemView", "QListView",
+        "QHeaderView",  "QListBox",       "QComboMenuItem",    "QComboLineEdit",   "QSmallFont",
+        "QMiniFont",    "QGroupBox",      "QTabBar",           "QLineEdit",        "QTextEdit",
+        "QComboBox",    "QAbstractSpinBox",
+    };
+    return classes;
+}
+
+void start(const Options& options) {
+    ViewFonts::registerBundled();
+    applyFonts();
+    ControlStyle::install();
+    static QPointer<LookKeeper> keeper;
+    if (!keeper) keeper = new LookKeeper(options, qApp);
+}
+
+}  // namespace ApplicationLook
