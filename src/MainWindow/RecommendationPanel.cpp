@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/Details/SidebarSections.h"
@@ -77,6 +78,7 @@ protected:
         painter.fillPath(Painting::roundedRect(QRectF(rect()), 7),
                          Painting::withOpacity(Theme::accentSoft(), 0.55));
         SymbolCatalog::paint(painter, QRectF(7.5, 7.5, 12, 12), symbol_, Theme::accent(), QFont::Medium);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 7);
     }
 
 private:
@@ -115,6 +117,7 @@ protected:
         painter.setPen(QColor(Theme::accent()));
         painter.setFont(font());
         painter.drawText(QRectF(28, 0, width() - 38, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (FocusRing::shows(this)) FocusRing::paint(painter, shape);
     }
 
 private:
@@ -163,6 +166,7 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRectF(left + icon + gap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          title.text);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 9);
     }
 
 private:
@@ -364,6 +368,7 @@ protected:
         painter.setPen(ink);
         painter.setFont(font());
         painter.drawText(content.text, Qt::AlignVCenter | Qt::AlignLeft, content.title);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 7, true);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "Platform/Clipboard.h"
 #include "DiskMap/DiskMapModel.h"
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/MainWindowState.h"
 #include "ViewKit/ScanProgressViews.h"
@@ -168,6 +169,8 @@ protected:
         };
         draw(previous_, 1 - change);
         draw(text_, change);
+        painter.setOpacity(1);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 4);
     }
 
 private:

@@ -156,7 +156,9 @@ void SheetHost::show(Request request) {
     } else {
         dialog->setWindowModality(Qt::WindowModal);
     }
-    dialog->setWindowTitle(window_->windowTitle());
+    // A content that names itself titles its sheet; any other takes the window's title.
+    const QString title = request.content->windowTitle();
+    dialog->setWindowTitle(title.isEmpty() ? window_->windowTitle() : title);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(request.content);

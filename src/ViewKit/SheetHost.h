@@ -19,7 +19,8 @@
 // manager to place them.
 //
 // Sheets of a sheet (a tool window's own confirmation) use a SheetHost of their own made on that
-// sheet's content, so they stack on it instead of waiting behind it.
+// sheet's content, so they stack on it instead of waiting behind it. A sheet is titled with its
+// content's window title when the content has one, else with the window's.
 // Main thread only.
 
 #include <QObject>

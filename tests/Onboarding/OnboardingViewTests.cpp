@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "Support/KeyboardAccess.h"
 #include "App/DiskMapShellModel.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
@@ -600,4 +601,49 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
         return names.size() == 2;
     }));
     EXPECT_EQ(names, (std::set<std::string>{"app", "notes.txt"}));
+}
+
+// The step bar by keys alone: Tab reaches it on the page shown, Left and Right move between the
+// steps (Space on one not reached yet does nothing), Space opens a step, and a screen reader sees
+// each step as a button with its name, state (the page shown selected, a step ahead disabled with
+// its reason) and an action that opens it.
+TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
+    GuideFixture guide(Presentation::firstRun, 2);
+    guide.show();
+    OnboardingStepBar* bar = guide.view->header()->stepBar();
+    guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tavrik::test::tabTo(bar)) << "the step bar is a stop of the Tab chain";
+    EXPECT_EQ(bar->focusedStep(), P::access) << "on the page shown";
+    tavrik::test::press(Qt::Key_Right);
+    EXPECT_EQ(bar->focusedStep(), P::review);
+    tavrik::test::press(Qt::Key_Space);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "03 / 04") << "review is not reached yet";
+    tavrik::test::press(Qt::Key_Left);
+    tavrik::test::press(Qt::Key_Left);
+    tavrik::test::press(Qt::Key_Left);
+    EXPECT_EQ(bar->focusedStep(), P::welcome);
+    tavrik::test::press(Qt::Key_Space);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "01 / 04");
+    ASSERT_TRUE(bar->hasFocus()) << "the focus stays on the bar";
+    // Return stays the guide's forward action; the bar's step follows the page.
+    tavrik::test::press(Qt::Key_Return);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "02 / 04");
+    EXPECT_EQ(bar->focusedStep(), P::discover);
+    tavrik::test::press(Qt::Key_End);
+    EXPECT_EQ(bar->focusedStep(), P::review);
+
+    EXPECT_EQ(tavrik::test::expectEveryItemNamedAndEveryControlActionable(bar, "step bar"), 4);
+    const std::vector<QAccessibleInterface*> steps = tavrik::test::paintedItems(bar);
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_TRUE(steps[1]->state().selected) << "the page shown";
+    EXPECT_FALSE(steps[0]->state().selected);
+    EXPECT_TRUE(steps[3]->state().focused);
+    EXPECT_TRUE(steps[3]->state().disabled);
+    EXPECT_FALSE(steps[3]->text(QAccessible::Description).isEmpty()) << "why it is disabled";
+    tavrik::test::invoke(steps[2]);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "03 / 04");
 }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Settings.h"
@@ -68,3 +69,15 @@ GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context& c) {
     QCoreApplication::processEvents();
     return view;
 }, kSettled);
+
+// The step bar with the keyboard on the second step, and "Continue", a prominent button, with
+// the focus ring.
+GALLERY_WIDGET("onboarding-keyboard-focus-step-bar", [](const Gallery::Context& c) { return guide(c, OnboardingPage::access); },
+               Gallery::keyboard(kSettled, [] { return static_cast<QWidget*>(Gallery::findShown<OnboardingStepBar>()); },
+                                 {Qt::Key_Left}));
+
+GALLERY_WIDGET("onboarding-keyboard-focus-continue", [](const Gallery::Context& c) { return guide(c, OnboardingPage::welcome); },
+               Gallery::keyboard(kSettled, [] {
+                   OnboardingView* view = Gallery::findShown<OnboardingView>();
+                   return view ? static_cast<QWidget*>(view->footer()->forwardButton()) : nullptr;
+               }));

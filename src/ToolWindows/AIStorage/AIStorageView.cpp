@@ -19,6 +19,7 @@
 #include "ToolWindows/AIStorage/AIStorageViewParts.h"
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "ViewKit/MoveSheets.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -181,7 +182,10 @@ void AIStorageView::build() {
     connect(done_, &QPushButton::clicked, this, &ToolWindow::closeRequested);
     connect(summary_, &AIStorageSummaryCard::scanRequested, &model_, &AIStorageModel::scan);
     connect(summary_, &AIStorageSummaryCard::stopRequested, &model_, &AIStorageModel::stop);
-    connect(searchBar_, &AIStorageSearchBar::textChanged, this, [this] { refresh_.request(); });
+    connect(searchBar_, &AIStorageSearchBar::textChanged, this, [this] {
+        searchChanged_ = true;
+        refresh_.request();
+    });
     connect(groups_, &AIStorageGroupList::toggleRequested, &model_, &AIStorageModel::toggleCleanup);
     connect(groups_, &AIStorageGroupList::revealRequested, this, &AIStorageView::reveal);
     connect(groups_, &AIStorageGroupList::replaceRequested, this, [this](const std::string& path) {
@@ -284,6 +288,11 @@ void AIStorageView::refresh() {
     const int64_t total = snapshot ? Rules::locationCount(snapshot->groups) : 0;
     searchBar_->setCounts(Rules::locationCount(visible), total);
     groups_->setCards(cards(visible, cleanablePaths));
+    // A new search lists its first match at the top rather than wherever the old list stood.
+    if (searchChanged_) {
+        searchChanged_ = false;
+        groups_->list()->scrollToOffset(0, Animation::none());
+    }
 
     // Cleanup bar.
     const bool barShown = Rules::showsCleanupBar(snapshot != nullptr, cleanable.size(), move.needsRefreshAfterMove);
@@ -308,7 +317,8 @@ std::vector<AIStorageCard> AIStorageView::cards(const std::vector<AIStorageGroup
                                                 const std::set<std::string>& cleanablePaths) const {
     const std::set<std::string>& selected = model_.selection().selectedCleanupPaths;
     const AIStorageModelState::Move& move = model_.move();
-    const bool locked = model_.scanState().isScanning || move.isMoving || move.needsRefreshAfterMove;
+    const std::string locked =
+        Rules::selectionLockedReason(model_.scanState().isScanning, move.isMoving, move.needsRefreshAfterMove);
     std::vector<AIStorageCard> cards;
     cards.reserve(visible.size());
     for (const AIStorageGroup& group : visible) {
@@ -321,7 +331,7 @@ std::vector<AIStorageCard> AIStorageView::cards(const std::vector<AIStorageGroup
             facts.approvedButOverlapping =
                 model_.isApprovedCleanupLocation(location) && model_.overlapsTrackedFolder(location);
             facts.hasTrackedEntry = trackedEntry(location.path) != nullptr;
-            facts.selectionLocked = locked;
+            facts.lockedReason = locked;
             card.rows.push_back({location, Rules::row(location, facts), Rules::displayPath(location.path, home_)});
         }
         cards.push_back(std::move(card));

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/Painting.h"
@@ -35,7 +36,6 @@ QToolButton* symbolButton(const char* symbol, const ThemeColor& colour, int pixe
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(pixels, pixels));
-    button->setFocusPolicy(Qt::NoFocus);
     const auto paint = [button, symbol, colour] {
         button->setIcon(SymbolCatalog::qicon(QString::fromLatin1(symbol), colour.resolved(),
                                              Painting::withOpacity(colour.resolved(), 0.4)));
@@ -207,6 +207,7 @@ AIStorageSearchBar::AIStorageSearchBar(QWidget* parent) : Panel(Theme::surface()
     field_->setFont(ViewFonts::font(11));
     field_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     field_->setAccessibleName(text(Rules::kSearchFieldLabel));
+    SearchFields::clearOnEscape(field_);
     const auto colours = [this] {
         QPalette palette = field_->palette();
         palette.setColor(QPalette::Base, Qt::transparent);

@@ -215,6 +215,13 @@ CleanupBar cleanupBar(const CleanupBarFacts& facts) {
 
 // --- One location row
 
+std::string selectionLockedReason(bool isScanning, bool isMoving, bool needsRefreshAfterMove) {
+    if (isMoving) return "Locations are being moved to the Trash";
+    if (isScanning) return "Wait for the scan to finish";
+    if (needsRefreshAfterMove) return "Refresh before selecting more";
+    return {};
+}
+
 Row row(const AIStorageLocation& location, const RowFacts& facts) {
     Row r;
     if (facts.selectable) {
@@ -222,7 +229,8 @@ Row row(const AIStorageLocation& location, const RowFacts& facts) {
         r.markSymbol = facts.selected ? "checkmark.circle.fill" : "circle";
         r.markTone = facts.selected ? Tone::reclaim : Tone::accent;
         r.markHelp = "Select this cache or log location for Trash";
-        r.markEnabled = !facts.selectionLocked;
+        r.markEnabled = facts.lockedReason.empty();
+        r.markDisabledReason = facts.lockedReason;
     } else if (location.noTrash) {
         r.mark = LeadingMark::lock;
         r.markSymbol = "lock.circle";

@@ -19,7 +19,9 @@
 #include "ToolWindows/DevCleanup/DevCleanupSheets.h"
 #include "ToolWindows/ToolWindowContext.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/ControlStyle.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
@@ -101,7 +103,7 @@ public:
         : QAbstractButton(parent), symbol_(symbol), colour_(colour) {
         setFixedSize(static_cast<int>(box), static_cast<int>(box));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -109,7 +111,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor colour = isDown() ? Painting::withOpacity(colour_.resolved(), 0.55) : colour_.resolved();
-        SymbolCatalog::paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), symbol_, colour, QFont::Medium);
+        // The symbol keeps clear of the focus ring's band at the edge.
+        const double inset = FocusRing::kWidth + 1;
+        SymbolCatalog::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), symbol_, colour,
+                             QFont::Medium);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 5);
     }
 
 private:
@@ -361,9 +367,9 @@ QWidget* DevCleanupView::makeSearchBar() {
     auto* field = new Panel(Theme::surface(), 1, 8);
     field->setBorder(Theme::border(), 0.7);
     field->setFixedSize(230, 29);
-    QHBoxLayout* fieldLayout = TightLayouts::row(field, 5);
-    fieldLayout->setContentsMargins(8, 0, 8, 0);
-    auto* focus = new SymbolButton(QStringLiteral("magnifyingglass"), Theme::secondary(), 14);
+    QHBoxLayout* fieldLayout = TightLayouts::row(field, 2);
+    fieldLayout->setContentsMargins(5, 0, 5, 0);
+    auto* focus = new SymbolButton(QStringLiteral("magnifyingglass"), Theme::secondary(), 20);
     PlainText::setToolTip(focus, text(Rules::kSearchHelp));
     focus->setAccessibleName(text(Rules::kSearchFocusLabel));
     fieldLayout->addWidget(focus);
@@ -372,6 +378,7 @@ QWidget* DevCleanupView::makeSearchBar() {
     search_->setFont(ViewFonts::font(11));
     search_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     search_->setAccessibleName(text(Rules::kSearchFieldLabel));
+    SearchFields::clearOnEscape(search_);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     // In the Theme's colours whatever the desktop's palette holds, the placeholder included.
     const auto tintField = [field = search_] {
@@ -385,7 +392,7 @@ QWidget* DevCleanupView::makeSearchBar() {
     tintField();
     connect(&Theme::instance(), &Theme::appearanceChanged, search_, tintField);
     fieldLayout->addWidget(search_, 1);
-    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), Theme::secondary(), 14);
+    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), Theme::secondary(), 20);
     clear->setAccessibleName(text(Rules::kClearSearchLabel));
     clearSearch_ = clear;
     fieldLayout->addWidget(clear);

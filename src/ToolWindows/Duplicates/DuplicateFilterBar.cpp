@@ -8,6 +8,7 @@
 
 #include "ToolWindows/Duplicates/DuplicateGroupFilter.h"
 #include "ToolWindows/Duplicates/DuplicateGroupRules.h"
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
@@ -74,6 +75,7 @@ DuplicateFilterBar::DuplicateFilterBar(QWidget* parent) : QWidget(parent) {
     field_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     field_->setAccessibleName(text(Rules::kSearchFieldLabel));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    SearchFields::clearOnEscape(field_);
     connect(field_, &QLineEdit::textEdited, this, &DuplicateFilterBar::searchTextEdited);
     clearSearch_ = symbolButton("xmark.circle.fill", QString(), text(Rules::kClearSearchLabel));
     clearSearch_->hide();

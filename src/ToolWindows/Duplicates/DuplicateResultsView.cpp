@@ -346,6 +346,11 @@ void DuplicateResultsView::refreshGroups(const DiskMapState::Duplicates& duplica
         listedCounts_ = state_.visibleFileCounts();
         list_->setGroups(visible, DuplicateGroupRules::query(state_.searchText()), state_.visibleFileCounts());
     }
+    // A new filter lists its first match at the top rather than wherever the old list stood.
+    if (filterChanged_) {
+        filterChanged_ = false;
+        list_->scrollToOffset(0);
+    }
     list_->setSelection(selected, duplicates.duplicateResult->scope, folders_, duplicates.isMovingDuplicates);
 }
 
@@ -436,11 +441,15 @@ void DuplicateResultsView::chooseScope(bool wholeDisk) {
 }
 
 void DuplicateResultsView::setSearchText(const QString& text) {
-    if (state_.setSearchText(text)) refresh_.runNow();
+    if (!state_.setSearchText(text)) return;
+    filterChanged_ = true;
+    refresh_.runNow();
 }
 
 void DuplicateResultsView::setMinimum(int64_t minimumExtraBytes) {
-    if (state_.setMinimumExtraBytes(minimumExtraBytes)) refresh_.runNow();
+    if (!state_.setMinimumExtraBytes(minimumExtraBytes)) return;
+    filterChanged_ = true;
+    refresh_.runNow();
 }
 
 void DuplicateResultsView::smartSelect() {

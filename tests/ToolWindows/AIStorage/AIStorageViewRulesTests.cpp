@@ -401,7 +401,7 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
               Trailing::reveal},
              {"selected", cache, {.selectable = true, .selected = true}, LeadingMark::select, "checkmark.circle.fill",
               true, "0.8 GB", Tone::ink, Trailing::reveal},
-             {"selectable while locked", cache, {.selectable = true, .selectionLocked = true}, LeadingMark::select,
+             {"selectable while locked", cache, {.selectable = true, .lockedReason = "Wait for the scan to finish"}, LeadingMark::select,
               "circle", false, "0.8 GB", Tone::ink, Trailing::reveal},
              {"overlapping a tracked folder", cache, {.approvedButOverlapping = true}, LeadingMark::lock,
               "lock.circle", false, "0.8 GB", Tone::ink, Trailing::reveal},
