@@ -10,14 +10,14 @@
 #
 #   bench/ai-storage-bench.sh [--files N] [--runs R] [--home DIR] [--keep]
 #
-# BUILD_DIR (default: build) must hold a built bench/AIStorageScanBench. TAVRIK_SHARED_BENCH
-# names the folder with make-tree.py and walk-floor.c (default: ../shared/bench beside the
-# checkout's parent).
+# BUILD_DIR (default: build/bench) is the build folder; the script configures it when
+# needed and builds AIStorageScanBench there. TAVRIK_SHARED_BENCH
+# names the folder with make-tree.py and walk-floor.c (default: bench/generators).
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 source "$repo/bench/bench-lib.sh"
-build="${BUILD_DIR:-$repo/build}"
+build="${BUILD_DIR:-$(default_bench_build "$repo")}"
 files=200000
 runs=5
 home=""
@@ -34,7 +34,7 @@ done
 
 shared="$(find_shared_bench "$repo" make-tree.py)"
 bench="$build/bench/AIStorageScanBench"
-[ -x "$bench" ] || { echo "build AIStorageScanBench first ($bench)" >&2; exit 1; }
+build_bench_target "$build" AIStorageScanBench
 make_bench_work tavrik-ai-bench
 
 cc -O2 -pthread -o "$work/walk-floor" "$shared/walk-floor.c"

@@ -8,13 +8,14 @@
 #
 #   bench/ai-storage-verify-bench.sh [--files N] [--runs R] [--keep]
 #
-# BUILD_DIR (default: build) must hold a built bench/AIStorageVerifyBench. TAVRIK_SHARED_BENCH
+# BUILD_DIR (default: build/bench) is the build folder; the script configures it when
+# needed and builds AIStorageVerifyBench there. TAVRIK_SHARED_BENCH
 # names the folder with make-tree.py and walk-floor.c.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 source "$repo/bench/bench-lib.sh"
-build="${BUILD_DIR:-$repo/build}"
+build="${BUILD_DIR:-$(default_bench_build "$repo")}"
 files=92600
 runs=5
 keep=0
@@ -29,7 +30,7 @@ done
 
 shared="$(find_shared_bench "$repo" make-tree.py)"
 bench="$build/bench/AIStorageVerifyBench"
-[ -x "$bench" ] || { echo "build AIStorageVerifyBench first ($bench)" >&2; exit 1; }
+build_bench_target "$build" AIStorageVerifyBench
 make_bench_work tavrik-ai-verify-bench
 
 cc -O2 -pthread -o "$work/walk-floor" "$shared/walk-floor.c"

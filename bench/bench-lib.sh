@@ -1,6 +1,7 @@
 # Shared pieces of the benchmark scripts; source it from bash with `set -euo pipefail`.
 #
-#   shared="$(find_shared_bench "$repo" make-tree.py)"   # the folder with the shared bench tools
+#   shared="$(find_shared_bench "$repo" make-tree.py)"   # the folder with the tree and corpus generators
+#   build_bench_target "$build" scan-dump                # configures and builds what a script times
 #   make_bench_work tavrik-bench                         # sets `work` and its EXIT trap
 #   timed_run "$work/results" label command...           # appends "label seconds kib"
 #   walled_run "$work/results" label command...          # the same with the wall it prints
@@ -8,17 +9,30 @@
 #   print_ratio "$work/results" label base 1.25          # ratio of two median times ("-": no goal)
 #   print_peak "$work/results" label 64                  # peak memory of a label
 
-# The shared bench folder (TAVRIK_SHARED_BENCH, else ../shared/bench beside the checkout's parent)
+# The folder with the generators and the walk floor (TAVRIK_SHARED_BENCH, else bench/generators)
 # that holds `file`; exits when there is none.
 find_shared_bench() {
-  local repo="$1" file="$2" shared="${TAVRIK_SHARED_BENCH:-}" candidate
-  if [ -z "$shared" ]; then
-    for candidate in "$repo/../shared/bench" "$repo/../../shared/bench"; do
-      if [ -f "$candidate/$file" ]; then shared="$candidate"; break; fi
-    done
-  fi
-  [ -f "$shared/$file" ] || { echo "$file not found; set TAVRIK_SHARED_BENCH" >&2; exit 1; }
+  local repo="$1" file="$2" shared="${TAVRIK_SHARED_BENCH:-$1/bench/generators}"
+  [ -f "$shared/$file" ] || { echo "$file not found in $shared" >&2; exit 1; }
   echo "$shared"
+}
+
+# The build folder the benchmark scripts use unless BUILD_DIR names another: a Release build with
+# the benchmarks and the developer tools, which the test command leaves out.
+default_bench_build() {
+  echo "$1/build/bench"
+}
+
+# Configures `build` when it has not been configured and builds `target` in it, so a script
+# times what the checkout holds.
+build_bench_target() {
+  local build="$1" target="$2" repo
+  repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTAVRIK_BUILD_BENCHMARKS=ON -DTAVRIK_BUILD_TOOLS=ON > /dev/null
+  fi
+  cmake --build "$build" -j "$(nproc)" --target "$target" > /dev/null
 }
 
 # Sets `work` to a new temporary folder outside the repository, removed when the script exits

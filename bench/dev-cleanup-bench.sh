@@ -10,13 +10,14 @@
 #
 #   bench/dev-cleanup-bench.sh [--projects N] [--files N] [--runs R] [--home DIR] [--keep]
 #
-# BUILD_DIR (default: build) must hold a built bench/DevCleanupScanBench. TAVRIK_SHARED_BENCH
-# names the folder with walk-floor.c (default: ../shared/bench beside the checkout's parent).
+# BUILD_DIR (default: build/bench) is the build folder; the script configures it when
+# needed and builds DevCleanupScanBench there. TAVRIK_SHARED_BENCH
+# names the folder with walk-floor.c (default: bench/generators).
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 source "$repo/bench/bench-lib.sh"
-build="${BUILD_DIR:-$repo/build}"
+build="${BUILD_DIR:-$(default_bench_build "$repo")}"
 projects=2000
 files=500000
 runs=5
@@ -35,7 +36,7 @@ done
 
 shared="$(find_shared_bench "$repo" walk-floor.c)"
 bench="$build/bench/DevCleanupScanBench"
-[ -x "$bench" ] || { echo "build DevCleanupScanBench first ($bench)" >&2; exit 1; }
+build_bench_target "$build" DevCleanupScanBench
 make_bench_work tavrik-dev-bench
 
 cc -O2 -pthread -o "$work/walk-floor" "$shared/walk-floor.c"

@@ -12,15 +12,15 @@
 #   bench/dup-bench.sh [--runs R] [--corpus DIR] [--tree DIR] [--files N] [--skip-tree] [--keep]
 #
 # The comparison tools are not build dependencies; install them for the run with
-# `apt-get install jdupes rmlint`. BUILD_DIR (default: build) must hold a built
-# tools/duplicate-dump. TAVRIK_SHARED_BENCH names the folder with gen-dups.c, make-tree.py and
-# walk-floor.c (default: ../shared/bench beside the checkout's parent). The corpus needs about
-# 6 GB and the tree about 2 GB of free space under TMPDIR.
+# `apt-get install jdupes rmlint`. BUILD_DIR (default: build/bench) is the build folder; the
+# script configures it when needed and builds duplicate-dump there. TAVRIK_SHARED_BENCH names the
+# folder with gen-dups.c, make-tree.py and walk-floor.c (default: bench/generators). The corpus
+# needs about 6 GB and the tree about 2 GB of free space under TMPDIR.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 source "$repo/bench/bench-lib.sh"
-build="${BUILD_DIR:-$repo/build}"
+build="${BUILD_DIR:-$(default_bench_build "$repo")}"
 runs=5
 corpus=""
 tree=""
@@ -41,7 +41,7 @@ done
 
 shared="$(find_shared_bench "$repo" gen-dups.c)"
 dump="$build/tools/duplicate-dump/duplicate-dump"
-[ -x "$dump" ] || { echo "build duplicate-dump first ($dump)" >&2; exit 1; }
+build_bench_target "$build" duplicate-dump
 make_bench_work tavrik-dup-bench
 
 cc -O2 -o "$work/gen-dups" "$shared/gen-dups.c"

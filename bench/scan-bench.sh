@@ -16,14 +16,14 @@
 #   bench/scan-bench.sh [--files N] [--runs R] [--cold-runs C] [--tree DIR] [--keep]
 #
 # R warm runs of each (default 7), C cold runs of each (default 7; 0 leaves them out).
-# BUILD_DIR (default: build) must hold a built tools/scan-dump. TAVRIK_SHARED_BENCH names the
-# folder with make-tree.py and walk-floor.c (default: ../shared/bench beside the checkout's
-# parent).
+# BUILD_DIR (default: build/bench) is the build folder; the script configures it when
+# needed and builds scan-dump there. TAVRIK_SHARED_BENCH names the
+# folder with make-tree.py and walk-floor.c (default: bench/generators).
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 source "$repo/bench/bench-lib.sh"
-build="${BUILD_DIR:-$repo/build}"
+build="${BUILD_DIR:-$(default_bench_build "$repo")}"
 files=500000
 runs=7
 cold_runs=7
@@ -42,7 +42,7 @@ done
 
 shared="$(find_shared_bench "$repo" make-tree.py)"
 scan_dump="$build/tools/scan-dump/scan-dump"
-[ -x "$scan_dump" ] || { echo "build scan-dump first ($scan_dump)" >&2; exit 1; }
+build_bench_target "$build" scan-dump
 make_bench_work tavrik-bench
 
 cc -O2 -pthread -o "$work/walk-floor" "$shared/walk-floor.c"

@@ -184,6 +184,7 @@ TEST(TavrikApp, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
     harness.settings.setValue(TavrikApp::kOnboardingStepKey, 3);
     auto app = harness.launch({"Tavrik"}, FakeModel::Answer::refuseWithMessage);
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->model().flow().page, OnboardingPage::review);
@@ -214,6 +215,7 @@ TEST(TavrikApp, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
     harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
     auto app = harness.launch();
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     ASSERT_TRUE(app->isOnboarding());
     ASSERT_TRUE(actionEnabled(*app, MenuCommand::chooseFolder));
 
@@ -264,6 +266,7 @@ TEST(TavrikApp, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
     harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
     auto app = harness.launch();
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     SheetHost& sheets = app->mainWindow().sheets();
 
     app->perform(MenuCommand::showWelcome);
@@ -357,6 +360,7 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     SheetHost& sheets = app->mainWindow().sheets();
     EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window shows";
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window is on screen";
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
     EXPECT_TRUE(app->mainWindow().windowHandle()->isExposed());
@@ -367,6 +371,7 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     EXPECT_FALSE(app->crashReports().pendingReport().has_value());
     app->mainWindow().hide();
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     EXPECT_FALSE(sheets.isPresented("crashReport"));
 
     app->perform(MenuCommand::reviewCrashReport);
@@ -387,6 +392,7 @@ TEST(TavrikApp, TheCrashReportSheetCannotBeClosedWhileItSends) {
     harness.writeCrashReport("Tavrik-1.crash");
     auto app = harness.launch();
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     SheetHost& sheets = app->mainWindow().sheets();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
     QDialog* dialog = sheets.sheet("crashReport");
@@ -414,6 +420,7 @@ TEST(TavrikApp, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWithDone) 
     harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     auto app = harness.launch();
     app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     app->menus().action(MenuCommand::checkForUpdates)->trigger();
     auto* message = app->mainWindow().findChild<QMessageBox*>();
     ASSERT_TRUE(message);
@@ -443,11 +450,12 @@ TEST(TavrikApp, ShowingTheWindowChecksWhetherTheMapIsStillCurrent) {
     harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     auto app = harness.launch();
     EXPECT_EQ(harness.model->freshnessChecks, 0);
+    // Once the window is on screen.
     app->show();
-    EXPECT_EQ(harness.model->freshnessChecks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return harness.model->freshnessChecks == 1; }, 5000));
     app->mainWindow().hide();
     app->show();
-    EXPECT_EQ(harness.model->freshnessChecks, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return harness.model->freshnessChecks == 2; }, 5000));
 }
 
 TEST(TavrikApp, MenuBarItemTogglesTheTrayIconAndPersists) {

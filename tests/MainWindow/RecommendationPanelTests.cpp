@@ -38,6 +38,8 @@ protected:
         binding = std::make_unique<RecommendationPanelBinding>(*window, *model, *panel, sheets);
         binding->setAllottedHeight(height);
         window_->show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         return *panel;
     }
 

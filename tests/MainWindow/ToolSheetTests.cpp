@@ -90,6 +90,8 @@ protected:
         });
         new ToolSheetBinding(*window, *host, screen.get());
         screen->show();
+        // On screen first: a sheet asked for before that waits for it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     }
 
     QAbstractButton* tile(TavrikTool tool) const {
@@ -164,7 +166,7 @@ TEST_F(ToolSheetTests, TheToolWaitsBehindASheetAlreadyUpAndCannotBeClosedWhileIt
 
     // The tool's own sheets stack on it instead of waiting behind it.
     tool->sheets().present("confirmation", new QWidget, {});
-    EXPECT_TRUE(tool->sheets().isShown("confirmation"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool->sheets().isShown("confirmation"); }, 5000));
     EXPECT_EQ(sheets->shownKey(), QString::fromUtf8(kToolSheetKey));
     tool->sheets().dismiss("confirmation");
 

@@ -192,8 +192,11 @@ TEST(OnboardingView, WelcomeGuideInASheetClosesAndKeepsReturnOnTheForwardButton)
     EXPECT_FALSE(footer->forwardButton()->autoDefault());
     for (P step : OnboardingRules::kPages) EXPECT_TRUE(view->header()->stepBar()->isIndicatorEnabled(step));
 
+    const QWidget* firstPage = view->pageWidget();
     QTest::keyClick(dialog, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model().flow().page == P::discover; }, 5000));
+    // The next page, once it is on screen.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->model().flow().page == P::discover && view->pageWidget() != firstPage; }, 5000));
     EXPECT_EQ(harness.settings.value(QString::fromLatin1(OnboardingModel::kStepKey)), QVariant());
 
     ASSERT_NE(view->header()->closeButton(), nullptr);
@@ -212,7 +215,7 @@ TEST(OnboardingView, WelcomeGuideInASheetClosesAndKeepsReturnOnTheForwardButton)
     sheets.sheet(QStringLiteral("welcome"))->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheets.sheet(QStringLiteral("welcome"))));
     QTest::keyClick(sheets.sheet(QStringLiteral("welcome")), Qt::Key_Escape);
-    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 2; }, 5000)) << closed;
 }
 
 TEST(OnboardingView, RefusalShowsThePlainAlertUntilItIsDismissed) {
