@@ -71,11 +71,11 @@ enum class Layout { orbit, map, list };
 
 // The window in `layout`, its search field empty.
 QLineEdit* emptySearch(Window& w, Layout layout) {
-    w.map.state().setLayoutFlags(layout == Layout::list, layout == Layout::orbit);
+    w.map.state().layoutState().setLayoutFlags(layout == Layout::list, layout == Layout::orbit);
     QApplication::processEvents();
     QLineEdit* field = w.panel->searchField();
     field->clear();
-    w.map.state().setExplorerSearch(QString());
+    w.map.state().explorerState().setExplorerSearch(QString());
     return field;
 }
 
@@ -87,7 +87,7 @@ void BM_FirstLetter(benchmark::State& state, Layout layout) {
         QTest::keyClick(field, Qt::Key_F);
         benchmark::DoNotOptimize(w.panel->matchLine());
         state.PauseTiming();
-        walks += w.map.state().searchCache().treeWalkCount();
+        walks += w.map.state().explorerState().searchCache().treeWalkCount();
         QTest::keyClick(field, Qt::Key_Backspace);
         state.ResumeTiming();
     }
@@ -123,14 +123,14 @@ void BM_NextLetter(benchmark::State& state, Layout layout) {
         extended = !extended;
         benchmark::DoNotOptimize(w.panel->matchLine());
     }
-    state.counters["matches"] = static_cast<double>(w.map.state().searchResults().size());
+    state.counters["matches"] = static_cast<double>(w.map.state().explorerState().searchResults().size());
 }
 IN_EACH_LAYOUT(BM_NextLetter);
 
 // What the window's background job does when a map comes on screen.
 void BM_IndexBuild(benchmark::State& state) {
     Window& w = window();
-    const DiskNodePtr root = w.map.state().displayedRoot();
+    const DiskNodePtr root = w.map.state().explorerState().displayedRoot();
     const ExplorerSearchIndex::Key key{root->path, root->bytes, w.map.model().map().scanGeneration,
                                        w.map.model().map().mapRevision};
     size_t nodes = 0;
@@ -146,7 +146,7 @@ BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 // the tree, prepares the names and sorts the matches of "f" itself.
 void BM_SearchWithoutIndex(benchmark::State& state) {
     Window& w = window();
-    const DiskNodePtr root = w.map.state().displayedRoot();
+    const DiskNodePtr root = w.map.state().explorerState().displayedRoot();
     ExplorerSearchCache cache;
     size_t matches = 0;
     for (auto _ : state) {

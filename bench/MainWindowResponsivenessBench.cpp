@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
             ++buckets[kind].count;
         }
         wasScanning = model.scanActivity().isScanning;
-        if (!indexReady.time_since_epoch().count() && phase != Phase::walk && state.preparedSearchIndex())
+        if (!indexReady.time_since_epoch().count() && phase != Phase::walk &&
+            state.explorerState().preparedSearchIndex())
             indexReady = end;
     };
 
@@ -547,7 +548,7 @@ int main(int argc, char** argv) {
         };
         heapLine("at the map", heapAtMap, arenasAtMap);
         heapLine("now", heap, now);
-        const auto index = state.preparedSearchIndex();
+        const auto index = state.explorerState().preparedSearchIndex();
         const double scale = window.devicePixelRatioF();
         std::printf(
             "  held now: tree ~%.0f MiB (%lld nodes); search index over %zu nodes; the window's backing "

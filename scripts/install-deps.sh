@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales coreutils util-linux python3
   dbus-daemon xvfb xauth  # the tray test's own session bus and virtual display
+  at-spi2-core  # the accessibility bus the tool windows' screen-reader test walks
   desktop-file-utils      # the install test validates the desktop entries
   openbox x11-utils qt6ct # the real-desktop test: a window manager, xprop and xwininfo, a platform theme
 )

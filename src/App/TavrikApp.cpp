@@ -22,12 +22,18 @@
 #include "ToolWindows/ToolWindowHost.h"
 #include "Onboarding/OnboardingScanChoiceRules.h"
 #include "Onboarding/OnboardingView.h"
+#include "Platform/DesktopFileManager.h"
 #include "Platform/Paths.h"
+#include "Scanning/PlatformWords.h"
+#include "ViewKit/AlertBoxes.h"
+#include "ViewKit/PlainText.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include <utility>
 
@@ -62,7 +68,13 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     updates_ = std::make_unique<UpdateManager>(
         environment.makeUpdaterController
             ? environment.makeUpdaterController()
-            : makeStandardUpdater(settings_, [this]() -> QWidget* { return window_.get(); }));
+            : makeStandardUpdater(settings_, [this]() -> QWidget* {
+                  // Over the sheet that is up (Update Settings, when the check came from it or from
+                  // the menu while it is open), else over the window.
+                  SheetHost& sheets = window_->sheets();
+                  if (QDialog* sheet = sheets.sheet(sheets.shownKey())) return sheet;
+                  return window_.get();
+              }));
     CrashReportManager::Services crashReportServices =
         environment.crashReportServices.value_or(CrashReportManager::Services::standard(settings_));
     if (!crashReportServices.settings) crashReportServices.settings = settings_;
@@ -88,6 +100,8 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
         // A shell of another kind (tests of the shell's own rules): every tool shows its stand-in.
         toolWindows_ = std::make_unique<ToolWindowHost>(window_->sheets(), std::nullopt);
     }
+    // A request to show a folder that no file manager took is said so on screen.
+    DesktopFileManager::shared().setUnansweredNotice([this](const std::string& folder) { showNoFileManager(folder); });
     menus_ = new AppMenus(window_->menuBar(), [this](MenuCommand command) { perform(command); });
     menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), this);
     bindMenuBarPanel();
@@ -110,6 +124,7 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
 }
 
 TavrikApp::~TavrikApp() {
+    DesktopFileManager::shared().setUnansweredNotice({});
     // Sheets and panels go before the objects they show.
     delete menuBarExtra_;
     delete menuBarPanel_;
@@ -240,13 +255,34 @@ void TavrikApp::showMainWindow() {
 
 void TavrikApp::scanForwardedFolder(const std::string& path) {
     showMainWindow();
-    // Behind the first-run guide the folder starts the guide's own scan, which completes it;
-    // otherwise the model's scan refuses a folder that is gone and keeps the map on screen.
+    // Behind the first-run guide the folder starts the guide's own scan, which completes it, and
+    // a refusal comes up in the guide's alert as a refused choice of its own does; otherwise the
+    // model's scan refuses a folder that is gone and keeps the map on screen.
     if (isOnboarding()) {
-        beginScan(path);
+        if (guideView_) {
+            guideView_->model().startScan(path);
+        } else {
+            beginScan(path);
+        }
     } else {
         model_->scan(path);
     }
+}
+
+void TavrikApp::showNoFileManager(const std::string& folder) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent) parent = window_.get();
+    QMessageBox* box = AlertBoxes::make(parent, AlertSymbol::Kind::notice, PlatformWords::text(PlatformWords::kNoFileManager),
+                                        PlatformWords::text(PlatformWords::kNoFileManagerHere) +
+                                            QStringLiteral(" The folder is at ") + PlainText::fromBytes(folder) +
+                                            QStringLiteral("."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    noFileManagerNotice_ = box;
 }
 
 void TavrikApp::applicationWillTerminate() {
@@ -292,7 +328,9 @@ void TavrikApp::syncSheets() {
     if (isShowingUpdates_ && !sheets.isPresented(kUpdatesSheet)) {
         auto* view = new UpdatesView(*updates_);
         connect(view, &UpdatesView::dismissRequested, this, [this] { setShowingUpdates(false); });
-        sheets.present(kUpdatesSheet, view, [this] { setShowingUpdates(false); });
+        // The window's menus stay live over it, so Help › Check for Updates… works while it is up.
+        sheets.present(kUpdatesSheet, view, [this] { setShowingUpdates(false); }, std::nullopt, {},
+                       SheetHost::Holds::content);
     } else if (!isShowingUpdates_ && sheets.isPresented(kUpdatesSheet)) {
         sheets.dismiss(kUpdatesSheet);
     }

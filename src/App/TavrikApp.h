@@ -9,17 +9,19 @@
 // one flag. The termination hook runs when the application is about to quit.
 // Main thread only.
 
-#include "MenuBar/MenuBarExtra.h"
-#include "MainWindow/MenuCommands.h"
-#include "Onboarding/OnboardingModel.h"
 #include "App/ShellModel.h"
-#include "Tools/TavrikTool.h"
 #include "App/TerminationHook.h"
-#include "Tools/ToolNavigation.h"
+#include "MainWindow/MenuCommands.h"
+#include "MenuBar/MenuBarExtra.h"
+#include "Onboarding/OnboardingModel.h"
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
 #include "Support/CrashReportManager.h"
 #include "Support/UpdateManager.h"
+#include "Tools/TavrikTool.h"
+#include "Tools/ToolNavigation.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,9 +45,9 @@ class ShellWindow;
 class TavrikApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kDidCompleteOnboardingKey = "zembrolDidCompleteOnboarding";
-    static constexpr const char* kShowMenuBarExtraKey = "zembrolShowMenuBarExtra";
-    static constexpr const char* kOnboardingStepKey = "zembrolOnboardingStep";
+    static constexpr const char* kDidCompleteOnboardingKey = SettingsKeys::kDidCompleteOnboarding;
+    static constexpr const char* kShowMenuBarExtraKey = SettingsKeys::kShowMenuBarExtra;
+    static constexpr const char* kOnboardingStepKey = SettingsKeys::kOnboardingStep;
 
     struct Environment {
         SettingsStore* settings = nullptr;                       // required; outlives the application
@@ -106,12 +108,17 @@ public:
     void openTool(TavrikTool tool);
     void showMainWindow();
     // A folder handed over by a second launch with "--scan". Behind the first-run guide it
-    // starts a scan as the guide does (`beginScan`, which completes onboarding); otherwise it goes
+    // starts a scan as the guide does (`beginScan`, which completes onboarding; a refusal shows
+    // in the guide's alert); otherwise it goes
     // to the model's `scan`, which refuses a folder that no longer exists with its message and
     // keeps the map on screen. The fallback to the startup disk is for a launch folder only.
     void scanForwardedFolder(const std::string& path);
     // The termination hook; runs once (also from QCoreApplication::aboutToQuit).
     void applicationWillTerminate();
+    // What a request to show `folder` in the file manager shows when none answered: a message
+    // over the frontmost window naming the folder. The message on screen, or null.
+    void showNoFileManager(const std::string& folder);
+    QMessageBox* noFileManagerNotice() const { return noFileManagerNotice_; }
 
 signals:
     // After any change of what the scenes or menus show.
@@ -150,4 +157,5 @@ private:
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;
     QPointer<OnboardingView> guideView_;  // the first-run guide while it is the window's content
+    QPointer<QMessageBox> noFileManagerNotice_;
 };

@@ -42,15 +42,16 @@
 #include <string>
 #include <vector>
 
-#include "ModelKit/BackgroundJob.h"
 #include "DiskMap/BackgroundWorkActivity.h"
 #include "DiskMap/DiskMapJobRules.h"
 #include "DiskMap/DiskMapModelServices.h"
 #include "DiskMap/DiskMapState.h"
 #include "DiskMap/ExplorationCache.h"
+#include "ModelKit/BackgroundJob.h"
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
 #include "Persistence/WidgetDigest.h"
+#include "Platform/SettingsKeys.h"
 #include "Scanning/DiskNode.h"
 #include "Scanning/Recommendation.h"
 #include "Scanning/ScanFolderIdentity.h"
@@ -73,9 +74,9 @@ public:
     };
 
     static constexpr const char* kStartupDiskPath = "/";
-    static constexpr const char* kLastScanPathKey = "zembrolLastScanPath";
-    static constexpr const char* kRecentFoldersKey = "recentScanFolders";
-    static constexpr const char* kDidCompleteOnboardingKey = "zembrolDidCompleteOnboarding";
+    static constexpr const char* kLastScanPathKey = SettingsKeys::kLastScanPath;
+    static constexpr const char* kRecentFoldersKey = SettingsKeys::kRecentFolders;
+    static constexpr const char* kDidCompleteOnboardingKey = SettingsKeys::kDidCompleteOnboarding;
     static constexpr int kFreshnessIntervalMilliseconds = 30'000;
     static constexpr size_t kRecentFolderLimit = 5;
 

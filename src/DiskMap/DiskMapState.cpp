@@ -47,6 +47,11 @@ bool sameRecommendations(const std::vector<Recommendation>& a, const std::vector
         });
 }
 
+bool sameRecommendation(const std::optional<Recommendation>& a, const std::optional<Recommendation>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || sameRecommendations({*a}, {*b});
+}
+
 bool ScanPreviewState::operator==(const ScanPreviewState& other) const {
     return root == other.root && sameVolume(volume, other.volume) &&
            sameFiles(largestFiles, other.largestFiles) && categoryBytes == other.categoryBytes;

@@ -149,5 +149,7 @@ struct Environment {
 
 // Same id, texts, bytes, kind, paths, command and recorded folder identities, in order.
 bool sameRecommendations(const std::vector<Recommendation>& a, const std::vector<Recommendation>& b);
+// The same for one optional recommendation: both none, or both the same.
+bool sameRecommendation(const std::optional<Recommendation>& a, const std::optional<Recommendation>& b);
 
 }  // namespace DiskMapState

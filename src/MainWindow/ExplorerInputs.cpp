@@ -9,8 +9,8 @@ namespace ExplorerInputs {
 
 ExplorerRules::CanvasFacts canvasFacts(MainWindowState& state, const DiskMapModel& model) {
     ExplorerRules::CanvasFacts facts;
-    facts.root = state.displayedRoot();
-    facts.opaqueKind = state.opaqueFolderKind();
+    facts.root = state.explorerState().displayedRoot();
+    facts.opaqueKind = state.explorerState().opaqueFolderKind();
     facts.isScanning = model.scanActivity().isScanning;
     facts.hasSnapshot = model.map().snapshot != nullptr;
     facts.listMode = state.layout().listMode;
@@ -23,13 +23,13 @@ ExplorerRules::CanvasSource canvasSource(MainWindowState& state, const DiskMapMo
     const auto& explorer = state.explorer();
     const auto& progress = model.scanActivity().scanProgress;
     ExplorerRules::CanvasSource source;
-    source.root = state.displayedRoot();
+    source.root = state.explorerState().displayedRoot();
     source.isScanning = model.scanActivity().isScanning;
     source.cleanupMode = state.layout().cleanupMode;
     source.selectedCategory = explorer.selectedCategory;
     source.hoveredCategory = state.pointer().hoveredCategory;
-    source.safePaths = state.recommendationTotals().selectedSafePaths;
-    source.spotlightPaths = state.spotlightPaths();
+    source.safePaths = state.sidebarState().recommendationTotals().selectedSafePaths;
+    source.spotlightPaths = state.explorerState().spotlightPaths();
     source.hoveredRecommendation = explorer.hoveredRecommendation;
     source.inspectedNode = state.sheets().inspectedNode;
     source.explorerSearch = explorer.explorerSearch;
@@ -47,9 +47,9 @@ ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapMode
     const auto& explorer = state.explorer();
     const auto& activity = model.scanActivity();
     const auto& map = model.map();
-    const auto& totals = state.recommendationTotals();
+    const auto& totals = state.sidebarState().recommendationTotals();
     ExplorerRules::StatusFacts facts;
-    facts.displayedRoot = state.displayedRoot();
+    facts.displayedRoot = state.explorerState().displayedRoot();
     facts.isScanning = activity.isScanning;
     facts.wasScanStopped = activity.wasScanStopped;
     facts.isShowingCachedScan = map.isShowingCachedScan;
@@ -67,7 +67,7 @@ ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapMode
     facts.hoveredRecommendation = explorer.hoveredRecommendation;
     facts.hoveredLargeFile = explorer.hoveredLargeFile;
     facts.selectedSafeCount = totals.selectedSafeCount;
-    facts.visibleSelectedSafeCount = state.visibleSelectedSafeCount();
+    facts.visibleSelectedSafeCount = state.sidebarState().visibleSelectedSafeCount();
     facts.selectedSafeBytes = totals.selectedSafeBytes;
     facts.selectedCategory = explorer.selectedCategory;
     facts.hoveredCategory = state.pointer().hoveredCategory;

@@ -19,6 +19,7 @@
 #include "Scanning/PlatformWords.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/ExplorerInputs.h"
+#include "MainWindow/ExplorerMapInputs.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "ViewKit/SheetParts.h"
 #include "MainWindow/MainWindowState.h"
@@ -73,13 +74,9 @@ QLabel* label(const QString& text, const QFont& font, const ThemeColor& tint, QW
     return l;
 }
 
-QColor spotlight(ExplorerRules::SpotlightTone tone) {
-    switch (tone) {
-    case ExplorerRules::SpotlightTone::review: return Theme::review();
-    case ExplorerRules::SpotlightTone::reclaim: return Theme::reclaim();
-    case ExplorerRules::SpotlightTone::accent: break;
-    }
-    return Theme::accent();
+// The spotlight's colours in the current appearance.
+ExplorerRules::SpotlightColors spotlightColors() {
+    return {Theme::accent(), Theme::review(), Theme::reclaim()};
 }
 
 // The orbit glyph of the Orbit segment: a ring with a dot turned `turn` degrees clockwise from its
@@ -426,8 +423,8 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
 void ExplorerPanel::updateHeader() {
     const auto& layout = state_.layout();
     subtitle_->setText(ExplorerRules::headerSubtitle(model_.map().selectedURL));
-    const auto colouring =
-        ExplorerRules::colouringSegments(layout.cleanupMode, state_.recommendationTotals().selectedSafeCount);
+    const auto colouring = ExplorerRules::colouringSegments(
+        layout.cleanupMode, state_.sidebarState().recommendationTotals().selectedSafeCount);
     const auto layouts = ExplorerRules::layoutSegments(layout.listMode, layout.orbitMode);
     for (size_t i = 0; i < 5; ++i) {
         Button* button = i < 2 ? colouring_[i] : layoutButtons_[i - 2];
@@ -541,10 +538,12 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
         searchFrame_);
     clearSearch_->setFixedSize(14, 14);
     clearSearch_->setAccessibleName(QStringLiteral("Clear search"));
-    connect(clearSearch_, &QAbstractButton::clicked, this, [this] { state_.setExplorerSearch(QString()); });
+    connect(clearSearch_, &QAbstractButton::clicked, this,
+            [this] { state_.explorerState().setExplorerSearch(QString()); });
     field->addWidget(clearSearch_);
     row->addWidget(searchFrame_);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setExplorerSearch(text); });
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { state_.explorerState().setExplorerSearch(text); });
     connect(search_, &QLineEdit::returnPressed, this, &ExplorerPanel::submitSearch);
     row->addStretch(1);
 
@@ -578,7 +577,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
     focus->setToolTip(QStringLiteral("Find in the current view (Ctrl+F)"));
     connect(focus, &QAbstractButton::clicked, this, [this] {
         search_->setFocus(Qt::ShortcutFocusReason);
-        state_.setSearchFocused(true);
+        state_.pointerState().setSearchFocused(true);
     });
     row->addWidget(focus);
     column->addLayout(row);
@@ -586,7 +585,9 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
 
     matches_ = new ExplorerParts::MatchesRow(this);
     matches_->onOpen = [this](const DiskNodePtr& node) { state_.openNode(node); };
-    matches_->onHover = [this](const std::string& id, bool entering) { state_.hoverSearchMatch(id, entering); };
+    matches_->onHover = [this](const std::string& id, bool entering) {
+        state_.pointerState().hoverSearchMatch(id, entering);
+    };
     column->addWidget(matches_);
     matchesSpacer_ = new QWidget(this);
     matchesSpacer_->setFixedHeight(10);
@@ -600,11 +601,11 @@ bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == search_) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            state_.setExplorerSearch(QString());
+            state_.explorerState().setExplorerSearch(QString());
             return true;
         }
-        if (event->type() == QEvent::FocusIn) state_.setSearchFocused(true);
-        if (event->type() == QEvent::FocusOut) state_.setSearchFocused(false);
+        if (event->type() == QEvent::FocusIn) state_.pointerState().setSearchFocused(true);
+        if (event->type() == QEvent::FocusOut) state_.pointerState().setSearchFocused(false);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -614,7 +615,7 @@ void ExplorerPanel::submitSearch() {
     if (!largestMatch_) return;
     const DiskNodePtr largest = largestMatch_;
     search_->clearFocus();
-    state_.setSearchFocused(false);
+    state_.pointerState().setSearchFocused(false);
     state_.openNode(largest);
 }
 
@@ -664,13 +665,13 @@ void ExplorerPanel::buildNavigation(QVBoxLayout* column) {
     back_->setToolTip(QStringLiteral("Back to parent folder (Ctrl+[)"));
     connect(back_, &QAbstractButton::clicked, this, [this] {
         if (const auto position = ExplorerRules::backPosition(static_cast<int>(state_.explorer().focusTrail.size())))
-            state_.navigateToFolder(*position);
+            state_.explorerState().navigateToFolder(*position);
     });
     forward_ = arrow("chevron.right");
     forward_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
     forward_->setAccessibleName(QStringLiteral("Forward to next folder"));
     forward_->setToolTip(QStringLiteral("Forward to next folder (Ctrl+])"));
-    connect(forward_, &QAbstractButton::clicked, this, [this] { state_.navigateForward(); });
+    connect(forward_, &QAbstractButton::clicked, this, [this] { state_.explorerState().navigateForward(); });
     // The desktop's own Back and Forward keys act too, while the buttons do.
     for (const auto& [keys, button] : {std::pair{QKeySequence(Qt::ALT | Qt::Key_Left), back_},
                                        std::pair{QKeySequence(Qt::ALT | Qt::Key_Right), forward_}}) {
@@ -684,14 +685,15 @@ void ExplorerPanel::buildNavigation(QVBoxLayout* column) {
     row->addWidget(back_);
     row->addWidget(forward_);
     trail_ = new ExplorerParts::Trail(this);
-    trail_->onGoTo = [this](int position) { state_.navigateToFolder(position); };
+    trail_->onGoTo = [this](int position) { state_.explorerState().navigateToFolder(position); };
     row->addWidget(trail_, 1);
     row->addSpacing(8);
     statusLine_ = new ExplorerStatusLine(environment_, this);
     statusLine_->setHoverState(&state_.mapHover());
-    connect(statusLine_, &ExplorerStatusLine::showScanRootRequested, this, [this] { state_.navigateToFolder(0); });
+    connect(statusLine_, &ExplorerStatusLine::showScanRootRequested, this,
+            [this] { state_.explorerState().navigateToFolder(0); });
     connect(statusLine_, &ExplorerStatusLine::clearCategoryRequested, this,
-            [this] { state_.setSelectedCategory(std::nullopt); });
+            [this] { state_.explorerState().setSelectedCategory(std::nullopt); });
     row->addWidget(statusLine_);
     column->addLayout(row);
     column->addSpacing(9);
@@ -719,7 +721,7 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     canvas_->installEventFilter(this);
 
     canvas_->setPage(CanvasState::opaqueFolder, new OpaqueCard(canvas_, [this] {
-                         if (const DiskNodePtr root = state_.displayedRoot())
+                         if (const DiskNodePtr root = state_.explorerState().displayedRoot())
                              FinderActions::reveal(root->path, environment_.fileManagerToUse());
                      }));
     list_ = new ExplorerListView(environment_, canvas_);
@@ -733,26 +735,28 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     canvas_->setPage(CanvasState::treemap, treemap_);
     // Every map view's actions, as the canvas answers them.
     const auto open = [this](const DiskNodePtr& node) { state_.openNode(node); };
-    const auto inspect = [this](const DiskNodePtr& node) { state_.inspectNode(node); };
-    const auto explore = [this](const DiskNodePtr& node) { state_.explore(node); };
+    const auto inspect = [this](const DiskNodePtr& node) { state_.sheetsState().inspectNode(node); };
+    const auto explore = [this](const DiskNodePtr& node) { state_.explorerState().explore(node); };
     const auto hover = [this](const DiskNodePtr& node, bool hovering) {
         state_.mapHover().hover(node, hovering, model_.scanActivity().isScanning);
     };
     connect(list_, &ExplorerListView::openRequested, this, open);
     connect(list_, &ExplorerListView::inspectRequested, this, inspect);
     connect(list_, &ExplorerListView::exploreRequested, this, explore);
-    connect(list_, &ExplorerListView::clearSearchRequested, this, [this] { state_.setExplorerSearch(QString()); });
+    connect(list_, &ExplorerListView::clearSearchRequested, this,
+            [this] { state_.explorerState().setExplorerSearch(QString()); });
     connect(treemap_, &TreemapView::selectRequested, this, open);
     connect(treemap_, &TreemapView::inspectRequested, this, inspect);
     connect(treemap_, &TreemapView::exploreRequested, this, explore);
-    connect(treemap_, &TreemapView::showListRequested, this, [this] { state_.showResultsInList(); });
+    connect(treemap_, &TreemapView::showListRequested, this,
+            [this] { state_.layoutState().showResultsInList(); });
     connect(treemap_, &TreemapView::hoverReported, this, hover);
     connect(orbit_, &OrbitMapView::openRequested, this, open);
     connect(orbit_, &OrbitMapView::inspectRequested, this, inspect);
     connect(orbit_, &OrbitMapView::exploreRequested, this, explore);
     connect(orbit_, &OrbitMapView::backRequested, this, [this] {
         if (const auto position = ExplorerRules::backPosition(static_cast<int>(state_.explorer().focusTrail.size())))
-            state_.navigateToFolder(*position);
+            state_.explorerState().navigateToFolder(*position);
     });
     connect(orbit_, &OrbitMapView::hoverReported, this, hover);
 
@@ -816,22 +820,6 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
 
 QWidget* ExplorerPanel::currentCanvasPage() const { return canvas_->currentWidget(); }
 
-namespace {
-
-// What every map view dims and marks by, from the canvas's common arguments.
-MapEmphasis emphasisOf(ExplorerRules::MapViewCommon& common) {
-    MapEmphasis emphasis;
-    emphasis.cleanupMode = common.cleanupMode;
-    emphasis.safePaths = std::move(common.safePaths);
-    emphasis.spotlightPaths = std::move(common.spotlightPaths);
-    emphasis.spotlightColor = spotlight(common.spotlightTone);
-    emphasis.selectedCategory = common.categoryFocus;
-    emphasis.inspectedNodeID = common.inspectedNodeID;
-    return emphasis;
-}
-
-}  // namespace
-
 void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& results) {
     const ExplorerRules::CanvasFacts facts = ExplorerInputs::canvasFacts(state_, model_);
     // A new folder, or a switch to or from the List layout, runs the folder transition: the
@@ -854,21 +842,10 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
     case CanvasState::opaqueFolder:
         static_cast<OpaqueCard*>(canvas_->page(canvasState_))->setFolder(*facts.root, *facts.opaqueKind);
         break;
-    case CanvasState::orbit: {
-        ExplorerRules::OrbitArguments arguments =
-            ExplorerRules::orbitArguments(ExplorerInputs::canvasSource(state_, model_, results));
-        OrbitMapInputs inputs;
-        inputs.root = arguments.common.root;
-        inputs.isScanning = arguments.common.isScanning;
-        inputs.emphasis = emphasisOf(arguments.common);
-        inputs.searchText = arguments.common.searchText;
-        inputs.matchingPaths = std::move(arguments.matchingPaths);
-        inputs.matchingPathsOwner = std::move(arguments.matchingPathsOwner);
-        inputs.focusedMatchPath = arguments.focusedMatchPath;
-        inputs.canGoBack = arguments.canGoBack;
-        orbit_->setInputs(std::move(inputs));
+    case CanvasState::orbit:
+        orbit_->setInputs(
+            ExplorerRules::orbitInputs(ExplorerInputs::canvasSource(state_, model_, results), spotlightColors()));
         break;
-    }
     case CanvasState::scanning: {
         const auto& progress = model_.scanActivity().scanProgress;
         const ExplorerRules::ScanningPlaceholderTexts texts = ExplorerRules::scanningPlaceholder(
@@ -900,34 +877,14 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
         }
         break;
     }
-    case CanvasState::list: {
-        ExplorerRules::ListArguments arguments =
-            ExplorerRules::listArguments(ExplorerInputs::canvasSource(state_, model_, results));
-        ExplorerListInputs inputs;
-        inputs.root = arguments.common.root;
-        inputs.isScanning = arguments.common.isScanning;
-        inputs.currentFolder = arguments.currentFolder;
-        inputs.visitedFolderCount = arguments.visitedFolderCount;
-        inputs.visitedFileCount = arguments.visitedFileCount;
-        inputs.emphasis = emphasisOf(arguments.common);
-        inputs.searchText = arguments.common.searchText;
-        inputs.searchResults = std::move(arguments.searchResults);
-        list_->setInputs(std::move(inputs));
+    case CanvasState::list:
+        list_->setInputs(
+            ExplorerRules::listInputs(ExplorerInputs::canvasSource(state_, model_, results), spotlightColors()));
         break;
-    }
-    case CanvasState::treemap: {
-        ExplorerRules::TreemapArguments arguments =
-            ExplorerRules::treemapArguments(ExplorerInputs::canvasSource(state_, model_, results));
-        TreemapInputs inputs;
-        inputs.root = arguments.common.root;
-        inputs.emphasis = emphasisOf(arguments.common);
-        inputs.searchText = arguments.common.searchText;
-        inputs.matchingIDs = std::move(arguments.matchingIDs);
-        inputs.focusedMatchID = arguments.focusedMatchID;
-        inputs.isScanning = arguments.common.isScanning;
-        treemap_->setInputs(inputs);
+    case CanvasState::treemap:
+        treemap_->setInputs(
+            ExplorerRules::treemapInputs(ExplorerInputs::canvasSource(state_, model_, results), spotlightColors()));
         break;
-    }
     }
     canvas_->show(canvasState_);
     if (transition) {
@@ -980,10 +937,11 @@ void ExplorerPanel::placeOverlays() {
 void ExplorerPanel::buildCategories(QVBoxLayout* column) {
     legend_ = new ExplorerParts::CategoryLegend(environment_, this);
     legend_->onClick = [this](DiskCategory category) {
-        state_.setSelectedCategory(ExplorerRules::legendClick(category, state_.explorer().selectedCategory));
+        state_.explorerState().setSelectedCategory(
+            ExplorerRules::legendClick(category, state_.explorer().selectedCategory));
     };
     legend_->onHover = [this](DiskCategory category, bool entering, int64_t bytes) {
-        state_.hoverLegendRow(category, entering, bytes);
+        state_.explorerState().hoverLegendRow(category, entering, bytes);
     };
     column->addWidget(legend_);
 
@@ -1061,7 +1019,8 @@ void ExplorerPanel::fillStripMenu(const ExplorerRules::Strip& strip) {
         QAction* action = PlainText::addMenuAction(menu, item.title);
         action->setEnabled(item.enabled);
         const std::optional<DiskCategory> category = item.category;
-        connect(action, &QAction::triggered, this, [this, category] { state_.setSelectedCategory(category); });
+        connect(action, &QAction::triggered, this,
+                [this, category] { state_.explorerState().setSelectedCategory(category); });
         if (i == 0) menu->addSeparator();
     }
 }
@@ -1074,9 +1033,9 @@ void ExplorerPanel::rebuild() {
     ++rebuildCount_;
     // Computed once per rebuild and handed to every section.
     // The state's own list, shared: the map views keep it (or views of its paths), never a copy.
-    const std::shared_ptr<const SearchMatches> results = state_.sharedSearchResults();
-    const ExplorerRules::CategoryBytes bytes = state_.displayedCategoryBytes();
-    const DiskNodePtr root = state_.displayedRoot();
+    const std::shared_ptr<const SearchMatches> results = state_.explorerState().sharedSearchResults();
+    const ExplorerRules::CategoryBytes bytes = state_.explorerState().displayedCategoryBytes();
+    const DiskNodePtr root = state_.explorerState().displayedRoot();
     updateHeader();
     updateSearch(results->nodes);
     updateNavigation(bytes);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
@@ -62,82 +61,6 @@ std::optional<DiskCategory> categoryFocus(bool cleanupMode, std::optional<DiskCa
 SpotlightTone spotlightTone(const std::optional<Recommendation>& hoveredRecommendation) {
     if (!hoveredRecommendation) return SpotlightTone::accent;
     return hoveredRecommendation->kind == RecommendationKind::review ? SpotlightTone::review : SpotlightTone::reclaim;
-}
-
-namespace {
-
-MapViewCommon common(const CanvasSource& source) {
-    MapViewCommon c;
-    c.root = source.root;
-    c.isScanning = source.isScanning;
-    c.cleanupMode = source.cleanupMode;
-    c.categoryFocus = categoryFocus(source.cleanupMode, source.hoveredCategory, source.selectedCategory);
-    c.safePaths = source.safePaths;
-    c.spotlightPaths = source.spotlightPaths;
-    c.spotlightTone = spotlightTone(source.hoveredRecommendation);
-    if (source.inspectedNode) c.inspectedNodeID = source.inspectedNode->id();
-    c.searchText = source.explorerSearch;
-    return c;
-}
-
-const std::shared_ptr<const SearchMatches>& sharedResults(const CanvasSource& source) {
-    static const auto none = std::make_shared<const SearchMatches>();
-    return source.searchResults ? source.searchResults : none;
-}
-
-const std::vector<DiskNodePtr>& results(const CanvasSource& source) {
-    return sharedResults(source)->nodes;
-}
-
-}  // namespace
-
-ListArguments listArguments(const CanvasSource& source) {
-    ListArguments a;
-    a.common = common(source);
-    a.currentFolder = source.progressFolder;
-    a.visitedFolderCount = source.progressFolders;
-    a.visitedFileCount = source.progressFiles;
-    a.searchResults = results(source);
-    return a;
-}
-
-OrbitArguments orbitArguments(const CanvasSource& source) {
-    OrbitArguments a;
-    a.common = common(source);
-    // A grouped remainder's path can also name a real item, so a path is listed once however
-    // many matches carry it. Only paths of remainders can repeat, and a search seldom matches
-    // one: a search that matches most of a large tree hashes nothing.
-    // The paths and kinds are read from the list's own arrays, not from the nodes.
-    const std::shared_ptr<const SearchMatches>& matches = sharedResults(source);
-    std::unordered_set<std::string_view> remainderPaths;
-    for (size_t i = 0; i < matches->size(); ++i) {
-        if (matches->summary[i]) remainderPaths.insert(matches->paths[i]);
-    }
-    std::unordered_set<std::string_view> listedRemainderPaths;
-    a.matchingPaths.reserve(matches->size());
-    for (const std::string_view path : matches->paths) {
-        const bool mayRepeat = !remainderPaths.empty() && remainderPaths.count(path) > 0;
-        if (!mayRepeat || listedRemainderPaths.insert(path).second) a.matchingPaths.push_back(path);
-    }
-    a.matchingPathsOwner = matches;
-    if (source.hoveredSearchNodeID) {
-        for (const DiskNodePtr& match : matches->nodes) {
-            if (match->id() == *source.hoveredSearchNodeID) {
-                a.focusedMatchPath = match->path;
-                break;
-            }
-        }
-    }
-    a.canGoBack = source.canGoBack;
-    return a;
-}
-
-TreemapArguments treemapArguments(const CanvasSource& source) {
-    TreemapArguments a;
-    a.common = common(source);
-    a.matchingIDs = NodeIDSet(sharedResults(source));
-    a.focusedMatchID = source.hoveredSearchNodeID;
-    return a;
 }
 
 std::optional<ExplorationOverlay> explorationOverlay(const std::optional<std::string>& exploringPath,

@@ -1,9 +1,9 @@
 #pragma once
 // The explorer panel's choice rules as plain functions: what the map canvas shows and what it
-// hands each map view, the one-line list of search matches for the width it has, the folder
-// trail, the status line's inputs, the category strip and legend, and the header's mode
-// segments. The panel's widgets only measure, paint and forward what these return, so every
-// choice is tested by tables without a window.
+// knows for the map views (ExplorerMapInputs.h makes each view's inputs from it), the one-line
+// list of search matches for the width it has, the folder trail, the status line's inputs, the
+// category strip and legend, and the header's mode segments. The panel's widgets only measure,
+// paint and forward what these return, so every choice is tested by tables without a window.
 //
 // Names and paths are converted from their bytes here (DisplayText) and placed into texts as
 // data, never through a format; the widget end shows them as plain text. Pure functions; any
@@ -26,7 +26,6 @@
 #include "Platform/Timestamp.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
-#include "Scanning/NodeIDSet.h"
 #include "Scanning/SearchMatches.h"
 #include "Scanning/ScanSnapshot.h"
 #include "Scanning/OpaqueFolderPolicy.h"
@@ -88,42 +87,7 @@ struct CanvasSource {
     int64_t progressFiles = 0;
 };
 
-// What all three map views receive.
-struct MapViewCommon {
-    DiskNodePtr root;
-    bool isScanning = false;
-    bool cleanupMode = false;
-    std::optional<DiskCategory> categoryFocus;
-    std::set<std::string> safePaths;
-    std::set<std::string> spotlightPaths;
-    SpotlightTone spotlightTone = SpotlightTone::accent;
-    std::optional<std::string> inspectedNodeID;
-    QString searchText;  // as typed, not trimmed
-};
-struct ListArguments {
-    MapViewCommon common;
-    std::optional<std::string> currentFolder;
-    int64_t visitedFolderCount = 0;
-    int64_t visitedFileCount = 0;
-    std::vector<DiskNodePtr> searchResults;
-};
-struct OrbitArguments {
-    MapViewCommon common;
-    // Plain paths, one per match: views into memory that `matchingPathsOwner` holds.
-    std::vector<std::string_view> matchingPaths;
-    std::shared_ptr<const void> matchingPathsOwner;
-    // The path of the first result whose identifier is the hovered match's; none otherwise.
-    std::optional<std::string> focusedMatchPath;
-    bool canGoBack = false;
-};
-struct TreemapArguments {
-    MapViewCommon common;
-    NodeIDSet matchingIDs;                      // identifiers, "#summary" for grouped nodes
-    std::optional<std::string> focusedMatchID;  // the hovered match as it is, result or not
-};
-ListArguments listArguments(const CanvasSource& source);
-OrbitArguments orbitArguments(const CanvasSource& source);
-TreemapArguments treemapArguments(const CanvasSource& source);
+// Each map view's inputs are made from a CanvasSource in ExplorerMapInputs.h.
 
 // The overlay over a map while a folder is measured.
 struct ExplorationOverlay {

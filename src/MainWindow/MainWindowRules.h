@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/SettingsKeys.h"
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/VolumeSpace.h"
 
@@ -15,9 +16,9 @@ enum class FolderNavigationDirection { inward, outward };
 namespace MainWindowRules {
 
 // The settings keys of the three layout flags the main window keeps across launches.
-inline constexpr const char* kListModeKey = "zembrolExplorerListMode";
-inline constexpr const char* kOrbitModeKey = "zembrolExplorerOrbitMode";
-inline constexpr const char* kRecommendationsVisibleKey = "zembrolRecommendationsVisible";
+inline constexpr const char* kListModeKey = SettingsKeys::kExplorerListMode;
+inline constexpr const char* kOrbitModeKey = SettingsKeys::kExplorerOrbitMode;
+inline constexpr const char* kRecommendationsVisibleKey = SettingsKeys::kRecommendationsVisible;
 
 enum class LayoutMode { list, orbit, treemap };
 

@@ -41,7 +41,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -69,9 +68,6 @@ constexpr int kGapBannerHeight = 34;
 constexpr int kNoticeBannerHeight = 30;
 // How far below the window's top edge the completion notice floats.
 constexpr int kCompletionNoticeTop = 63;
-// How long a new map's frame is waited for, and then its tiles' glide into place.
-constexpr int kMapFrameTimeoutMs = 150;
-constexpr int kMapSettleTimeoutMs = 450;
 constexpr const char* kRecommendationInspectorSheet = "recommendationInspector";
 constexpr const char* kScriptPreviewSheet = "scriptPreview";
 
@@ -180,9 +176,12 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     cards_[1]->setToolTip("Show safe cleanup recommendations");
     cards_[2]->setToolTip("Show items that need review");
     cards_[3]->setToolTip("Explain space outside the map");
-    connect(cards_[1], &MetricCard::clicked, this, [this] { state_.jumpToRecommendation("safe"); });
-    connect(cards_[2], &MetricCard::clicked, this, [this] { state_.jumpToRecommendation("review"); });
-    connect(cards_[3], &MetricCard::clicked, this, [this] { state_.setShowingUnmappedExplanation(true); });
+    connect(cards_[1], &MetricCard::clicked, this,
+            [this] { state_.layoutState().jumpToRecommendation("safe"); });
+    connect(cards_[2], &MetricCard::clicked, this,
+            [this] { state_.layoutState().jumpToRecommendation("review"); });
+    connect(cards_[3], &MetricCard::clicked, this,
+            [this] { state_.sheetsState().setShowingUnmappedExplanation(true); });
     column->addLayout(metrics);
 
     capacity_ = new CapacityOverviewView(environment_, this);
@@ -200,7 +199,8 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     gapRow->addWidget(gapText_, 1);
     gapRow->addWidget(gapAction_);
     gapRow->addWidget(details);
-    connect(details, &QPushButton::clicked, this, [this] { state_.setShowingScanIssues(true); });
+    connect(details, &QPushButton::clicked, this,
+            [this] { state_.sheetsState().setShowingScanIssues(true); });
     connect(gapAction_, &QPushButton::clicked, this,
             [this] { performScanGapAction(BannerRules::scanGapAction(gapInputs())); });
     column->addWidget(gapBanner_);
@@ -267,32 +267,26 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     dropOverlay_->setGraphicsEffect(dropOpacity_);
     dropOverlay_->hide();
 
-    mapFrameTimeout_ = new QTimer(this);
-    mapFrameTimeout_->setSingleShot(true);
-    connect(mapFrameTimeout_, &QTimer::timeout, this, [this] { endMapFrameWait(); });
-    // A step is taken by a timer, not a queued call: timers that came due during the long frame
-    // (and the input waiting) are served first, where a queued call would run before them.
-    mapFrameStep_ = new QTimer(this);
-    mapFrameStep_->setSingleShot(true);
-    mapFrameStep_->setInterval(0);
-    connect(mapFrameStep_, &QTimer::timeout, this, [this] {
-        // A finished map's tiles glide from the last partial tree into place over the frames
-        // after it; the window's refresh for the map (cards, sidebar, notice) waits until they
-        // stand, so that no frame draws both. The wait's timeout still bounds it.
-        if (mapFrameSettles_ && treemapMoving()) {
-            if (!mapFrameSettling_) mapFrameTimeout_->start(kMapSettleTimeoutMs);
-            mapFrameSettling_ = true;
-            return;
-        }
-        endMapFrameWait();
-    });
+    MapFrameWait::Hooks hooks;
+    hooks.hold = [this](bool hold) {
+        // Held: the window's refresh, then the sidebar's. Let go: the sidebar's first, each
+        // running on the next turn.
+        if (hold) refresh_.hold(true);
+        sidebarBinding_->holdRefresh(hold);
+        if (!hold) refresh_.hold(false);
+    };
+    hooks.mapTaken = [this] { return !explorer_->isRebuildPending(); };
+    hooks.mapMoving = [this] { return treemapMoving(); };
+    mapFrameWait_ = new MapFrameWait(std::move(hooks), this);
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
         const bool scanning = model_.scanActivity().isScanning;
         if (scanning && !wasScanning_) prepareTreemapFonts();
         wasScanning_ = scanning;
-        awaitMapFrameIfNewMap();
+        // Hidden, nothing is painted, so nothing waits.
+        mapFrameWait_->mapShown(model_.map().snapshot.get(), model_.scanActivity().scanPreview.root.get(),
+                                isVisible() ? window() : nullptr);
         refresh_.request();
     });
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
@@ -312,41 +306,8 @@ void MainWindowView::prepareTreemapFonts() {
     // shows and when a scan starts (its first partial tree comes a few hundred milliseconds
     // later), the first map's frame does not wait for them; on threads that have them already
     // this costs a lookup each.
-    if (isVisible() && state_.layoutMode() == MainWindowRules::LayoutMode::treemap)
+    if (isVisible() && state_.layoutState().layoutMode() == MainWindowRules::LayoutMode::treemap)
         TreemapView::prepareTileFontsOnPool();
-}
-
-void MainWindowView::awaitMapFrameIfNewMap() {
-    const ScanSnapshot* snapshot = model_.map().snapshot.get();
-    const bool newSnapshot = snapshot && snapshot != shownSnapshot_;
-    shownSnapshot_ = snapshot;
-    // Every partial tree of a scan repaints the whole map. The first is the window's first paint
-    // with tiles in it; a later one waits only when the window refreshed since the last wait, so
-    // the cards, the top bar and the sidebar still follow the scan at least every other frame.
-    const DiskNode* preview = model_.scanActivity().scanPreview.root.get();
-    const bool firstPreview = preview && !shownPreview_;
-    const bool newPreview = preview && preview != shownPreview_ && (firstPreview || refreshedSinceWait_);
-    shownPreview_ = preview;
-    // Hidden, nothing is painted, so nothing waits.
-    if ((!newSnapshot && !newPreview) || !isVisible()) return;
-    if (mapFrameWait_) {
-        // A finished map that comes while a partial tree's frame is awaited takes over the wait:
-        // it is the next frame, not the one awaited, that must be drawn alone.
-        if (!newSnapshot) return;
-        mapFrameStep_->stop();
-        mapFrameSettles_ = true;
-        mapFrameSettling_ = false;
-        mapFrameTimeout_->start(kMapFrameTimeoutMs);
-        return;
-    }
-    mapFrameWait_ = true;
-    mapFrameSettles_ = newSnapshot;
-    refreshedSinceWait_ = false;
-    refresh_.hold(true);
-    sidebarBinding_->holdRefresh(true);
-    mapFrameWindow_ = window();
-    mapFrameWindow_->installEventFilter(this);
-    mapFrameTimeout_->start(kMapFrameTimeoutMs);
 }
 
 bool MainWindowView::treemapMoving() const {
@@ -354,22 +315,8 @@ bool MainWindowView::treemapMoving() const {
     return map && map->isVisible() && map->isAnimating();
 }
 
-void MainWindowView::endMapFrameWait() {
-    if (!mapFrameWait_) return;
-    mapFrameWait_ = false;
-    mapFrameSettles_ = false;
-    mapFrameSettling_ = false;
-    mapFrameTimeout_->stop();
-    mapFrameStep_->stop();
-    if (mapFrameWindow_) mapFrameWindow_->removeEventFilter(this);
-    mapFrameWindow_ = nullptr;
-    // What still waits runs on the next turn, after the frame being drawn now.
-    sidebarBinding_->holdRefresh(false);
-    refresh_.hold(false);
-}
-
 void MainWindowView::refresh() {
-    refreshedSinceWait_ = true;
+    mapFrameWait_->refreshed();
     topBar_->refresh();
     refreshMetrics();
     refreshBanners();
@@ -429,10 +376,11 @@ void MainWindowView::refreshMetrics() {
                                          true, false, free.orbitFraction, "of disk capacity"});
     cards_[0]->setToolTip(QString::fromStdString(free.help));
 
-    const auto& totals = state_.recommendationTotals();
-    const auto safe = MetricsRowRules::recommendationCard(true, in, totals.safeBytes, int64_t(state_.safe().size()));
-    const auto review =
-        MetricsRowRules::recommendationCard(false, in, totals.reviewBytes, int64_t(state_.review().size()));
+    const auto& totals = state_.sidebarState().recommendationTotals();
+    const auto safe = MetricsRowRules::recommendationCard(true, in, totals.safeBytes,
+                                                          int64_t(state_.sidebarState().safe().size()));
+    const auto review = MetricsRowRules::recommendationCard(false, in, totals.reviewBytes,
+                                                            int64_t(state_.sidebarState().review().size()));
     setCard(cards_[1], MetricCardContent{QString::fromStdString(safe.title), QString::fromStdString(safe.value),
                                          QString::fromStdString(safe.detail), "sparkles", Theme::reclaim(), true,
                                          safe.isInteractive, safe.orbitFraction, "of mapped space"});
@@ -520,7 +468,7 @@ void MainWindowView::refreshUnmappedPopover() {
     layout->addLayout(note);
     layout->addWidget(again, 0, Qt::AlignLeft);
     connect(again, &QPushButton::clicked, this, [this] {
-        state_.setShowingUnmappedExplanation(false);
+        state_.sheetsState().setShowingUnmappedExplanation(false);
         state_.scanAgain();
     });
     // Closing the popover by clicking elsewhere clears the state it is bound to.
@@ -529,7 +477,7 @@ void MainWindowView::refreshUnmappedPopover() {
         unmappedPopover_ = nullptr;
         unmappedTitle_ = unmappedText_ = nullptr;
         unmappedScanAgain_ = nullptr;
-        state_.setShowingUnmappedExplanation(false);
+        state_.sheetsState().setShowingUnmappedExplanation(false);
     });
     unmappedPopover_ = popover;
     // Under the card's middle, kept inside the window.
@@ -782,15 +730,17 @@ void MainWindowView::presentRecommendationInspector() {
     const std::optional<Recommendation>& item = state_.sheets().inspectedRecommendation;
     if (!item) return;
     auto* view = new RecommendationInspector(
-        *item, state_.recommendationSizes(), state_.recommendationNeedsFreshScan(*item),
-        [this, one = *item] { return state_.canCopyCleanupCommands({one}); }, environment_.fileManagerToUse(),
-        environment_);
+        *item, state_.sheetsState().recommendationSizes(),
+        state_.sheetsState().recommendationNeedsFreshScan(*item),
+        [this, one = *item] { return state_.sheetsState().canCopyCleanupCommands({one}); },
+        environment_.fileManagerToUse(), environment_);
     connect(view, &RecommendationInspector::rescanRequested, this,
-            [this] { state_.rescanFromRecommendationInspector(); });
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissRecommendationInspector(); });
+            [this] { state_.sheetsState().rescanFromRecommendationInspector(); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().dismissRecommendationInspector(); });
     sheets_.present(kRecommendationInspectorSheet, view, [this] {
         shownRecommendationID_.reset();
-        state_.dismissRecommendationInspector();
+        state_.sheetsState().dismissRecommendationInspector();
     });
 }
 
@@ -798,13 +748,15 @@ void MainWindowView::presentScriptPreview() {
     // The sheet keeps the selection it was opened with; its copy guard checks exactly those items.
     std::vector<Recommendation> items = model_.selectedRecommendations();
     auto* view = new ScriptPreviewView(
-        items, state_.scriptPreviewNeedsFreshScan(), [this, items] { return state_.canCopyCleanupCommands(items); },
-        environment_);
-    connect(view, &ScriptPreviewView::rescanRequested, this, [this] { state_.rescanFromScriptPreview(); });
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScriptPreview(false); });
+        items, state_.sidebarState().scriptPreviewNeedsFreshScan(),
+        [this, items] { return state_.sheetsState().canCopyCleanupCommands(items); }, environment_);
+    connect(view, &ScriptPreviewView::rescanRequested, this,
+            [this] { state_.sheetsState().rescanFromScriptPreview(); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().setShowingScriptPreview(false); });
     sheets_.present(kScriptPreviewSheet, view, [this] {
         showingScriptPreview_ = false;
-        state_.setShowingScriptPreview(false);
+        state_.sheetsState().setShowingScriptPreview(false);
     });
 }
 
@@ -814,29 +766,31 @@ void MainWindowView::presentNodeInspector() {
     auto* view = new NodeInspector(arguments->node, arguments->viewBytes, arguments->isScanning,
                                    environment_.fileManagerToUse(), environment_);
     connect(view, &NodeInspector::exploreRequested, this, [this](const DiskNodePtr& node) {
-        state_.dismissNodeInspector();
-        state_.explore(node);
+        state_.sheetsState().dismissNodeInspector();
+        state_.explorerState().explore(node);
     });
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.dismissNodeInspector(); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().dismissNodeInspector(); });
     sheets_.present(kNodeInspectorSheet, view, [this] {
         shownInspectedID_.clear();
-        state_.dismissNodeInspector();
+        state_.sheetsState().dismissNodeInspector();
     });
 }
 
 void MainWindowView::presentScanIssues() {
-    const auto arguments = state_.scanIssuesArguments();
+    const auto arguments = state_.sheetsState().scanIssuesArguments();
     const auto* snapshot = model_.map().snapshot.get();
     if (!arguments || !snapshot) return;
     // The sheet's button performs the action chosen when the sheet was built, the one it names.
     const ScanGapAction action = BannerRules::scanGapAction(gapInputs());
     auto* view = new ScanIssuesView(ScanIssuesView::Inputs::of(*snapshot, action), environment_.fileManagerToUse(),
                                     environment_);
-    connect(view, &SheetFrame::dismissRequested, this, [this] { state_.setShowingScanIssues(false); });
+    connect(view, &SheetFrame::dismissRequested, this,
+            [this] { state_.sheetsState().setShowingScanIssues(false); });
     connect(view, &ScanIssuesView::actionRequested, this, [this, action] { performScanGapAction(action); });
     sheets_.present(kScanIssuesSheet, view, [this] {
         showingScanIssues_ = false;
-        state_.setShowingScanIssues(false);
+        state_.sheetsState().setShowingScanIssues(false);
     });
 }
 
@@ -897,7 +851,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    endMapFrameWait();
+    mapFrameWait_->end();
     applyMotion();
     state_.disappear();
 }
@@ -907,16 +861,16 @@ void MainWindowView::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) return;
     event->acceptProposedAction();
-    state_.setDropTargeted(true);
+    state_.feedbackState().setDropTargeted(true);
 }
 
 void MainWindowView::dragLeaveEvent(QDragLeaveEvent* event) {
     QWidget::dragLeaveEvent(event);
-    state_.setDropTargeted(false);
+    state_.feedbackState().setDropTargeted(false);
 }
 
 void MainWindowView::dropEvent(QDropEvent* event) {
-    state_.setDropTargeted(false);
+    state_.feedbackState().setDropTargeted(false);
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : std::string());
@@ -935,11 +889,6 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
-    // The first frame after the explorer took the new map draws it; the rest follows after it.
-    if (mapFrameWait_ && watched == mapFrameWindow_ && event->type() == QEvent::UpdateRequest &&
-        !explorer_->isRebuildPending()) {
-        mapFrameStep_->start();
-    }
     if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
         sidebarBinding_->setAllottedHeight(sidebarHost_->height());
         sidebar_->move(0, 0);

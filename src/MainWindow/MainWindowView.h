@@ -20,6 +20,7 @@
 #include <string>
 
 #include "MainWindow/BannerRules.h"
+#include "MainWindow/MapFrameWait.h"
 #include "ViewKit/CoalescedRefresh.h"
 #include "Map/OrbitMap/OrbitRules.h"
 #include "ViewKit/AnimatedValue.h"
@@ -43,7 +44,6 @@ class TreemapView;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
-class QTimer;
 struct DiskNode;
 struct ScanSnapshot;
 class QToolButton;
@@ -83,7 +83,7 @@ public:
     // True while anything in the window moves: the sidebar, a banner, the completion notice or the drop overlay.
     bool isAnimating() const { return motionClient_ != 0; }
     // True while the refreshes for a new map wait for the frame that draws it.
-    bool isWaitingForMapFrame() const { return mapFrameWait_; }
+    bool isWaitingForMapFrame() const { return mapFrameWait_->isWaiting(); }
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refresh_.count(); }
     // The panels' own counts of their rebuilds.
@@ -112,8 +112,6 @@ private:
     void refreshSheets();
     void refreshCompletionNotice();
     void prepareTreemapFonts();
-    void awaitMapFrameIfNewMap();
-    void endMapFrameWait();
     bool treemapMoving() const;
     void applyExplorerRowHeight();
     void applyMotion();
@@ -137,22 +135,10 @@ private:
     // quarter of the size (the washes are soft) and drawn scaled up.
     QImage background_;
     Appearance backgroundAppearance_ = Appearance::light;
-    // A new map (a finished scan's, or a partial tree of a scan) is shown first on its own: the
-    // window's and the sidebar's refreshes for it wait until after the frame that draws it, so
-    // that one frame does not draw them all while the map is costly to draw. The pointers only
-    // tell one tree from the next; they are never read.
-    const ScanSnapshot* shownSnapshot_ = nullptr;
-    const DiskNode* shownPreview_ = nullptr;
-    bool refreshedSinceWait_ = true;
-    // A finished map's wait goes on while its tiles glide into place; each frame of the glide
-    // asks again, and the first frame after it (or the timeout) ends the wait.
-    bool mapFrameSettles_ = false;
-    bool mapFrameSettling_ = false;
+    // A new map is shown first on its own: the window's and the sidebar's refreshes for it wait
+    // until after the frame that draws it (see MapFrameWait).
+    MapFrameWait* mapFrameWait_;
     bool wasScanning_ = false;
-    bool mapFrameWait_ = false;
-    QWidget* mapFrameWindow_ = nullptr;  // the top-level window watched for that frame
-    QTimer* mapFrameTimeout_ = nullptr;  // ends the wait when no frame comes
-    QTimer* mapFrameStep_ = nullptr;     // ends the wait once the frame drawn now is done
 
     TopBar* topBar_;
     MetricCard* cards_[4] = {};

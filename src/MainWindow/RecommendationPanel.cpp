@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/Details/SidebarSections.h"
@@ -77,6 +78,7 @@ protected:
         painter.fillPath(Painting::roundedRect(QRectF(rect()), 7),
                          Painting::withOpacity(Theme::accentSoft(), 0.55));
         SymbolCatalog::paint(painter, QRectF(7.5, 7.5, 12, 12), symbol_, Theme::accent(), QFont::Medium);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 7);
     }
 
 private:
@@ -115,6 +117,7 @@ protected:
         painter.setPen(QColor(Theme::accent()));
         painter.setFont(font());
         painter.drawText(QRectF(28, 0, width() - 38, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (FocusRing::shows(this)) FocusRing::paint(painter, shape);
     }
 
 private:
@@ -134,7 +137,12 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
-    QSize sizeHint() const override { return {60, 35}; }
+    // Room for the whole title: the row gives each tile what its title needs and shares the rest
+    // out evenly, so that a long title is not shrunk while a short one has room to spare.
+    QSize sizeHint() const override {
+        return {static_cast<int>(std::ceil(kInset + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(text()))) + 1,
+                35};
+    }
     QSize minimumSizeHint() const override { return {30, 35}; }
 
 protected:
@@ -143,9 +151,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : 0.45);
         painter.fillPath(Painting::roundedRect(QRectF(rect()), 9), Painting::withOpacity(Theme::accentSoft(), 0.38));
-        const double icon = 11;
-        const double gap = 5;
-        const double room = std::max(0.0, width() - 6 - icon - gap);
+        const double icon = kIcon;
+        const double gap = kGap;
+        const double room = std::max(0.0, width() - kInset - icon - gap);
         ViewFonts::FittedText title = ViewFonts::fitted(text(), font(), room, 0.85);
         // At the smallest size a title that still does not fit is cut at its end.
         if (title.text != text())
@@ -158,9 +166,13 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRectF(left + icon + gap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          title.text);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 9);
     }
 
 private:
+    static constexpr double kInset = 6;  // both sides together
+    static constexpr double kIcon = 11;
+    static constexpr double kGap = 5;
     QString symbol_;
 };
 
@@ -356,6 +368,7 @@ protected:
         painter.setPen(ink);
         painter.setFont(font());
         painter.drawText(content.text, Qt::AlignVCenter | Qt::AlignLeft, content.title);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 7, true);
     }
 
 private:

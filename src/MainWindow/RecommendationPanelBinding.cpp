@@ -48,10 +48,10 @@ RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& st
     RecommendationPanelInputs in;
     in.compact = compact;
     in.scanGeneration = map.scanGeneration;
-    in.safe = state.safe();
-    in.review = state.review();
+    in.safe = state.sidebarState().safe();
+    in.review = state.sidebarState().review();
     in.selectedIDs = model.selection().selectedIDs;
-    const RecommendationTotalsCache::Totals& totals = state.recommendationTotals();
+    const RecommendationTotalsCache::Totals& totals = state.sidebarState().recommendationTotals();
     in.safeBytes = totals.safeBytes;
     in.reviewBytes = totals.reviewBytes;
     in.largestFiles = map.snapshot ? map.snapshot->largestFiles : model.scanActivity().scanPreview.largestFiles;
@@ -66,8 +66,8 @@ RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& st
     in.card.wasScanStopped = model.scanActivity().wasScanStopped;
     in.card.mapNeedsRefresh = map.mapNeedsRefresh;
     in.card.hasSnapshot = map.snapshot != nullptr;
-    in.footer = state.footerInputs();
-    in.preview = state.previewButton();
+    in.footer = state.sidebarState().footerInputs();
+    in.preview = state.sidebarState().previewButton();
     return in;
 }
 
@@ -87,7 +87,7 @@ void RecommendationPanelBinding::followLayout() {
 
 void RecommendationPanelBinding::performJump() {
     QPointer<RecommendationPanel> panel(&panel_);
-    state_.performRecommendationJump(&panel_, [panel](const std::string& anchor) {
+    state_.sidebarState().performRecommendationJump(&panel_, [panel](const std::string& anchor) {
         if (panel) panel->scrollToAnchor(anchor);
     });
     lastJumpTarget_ = state_.layout().recommendationJumpTarget;
@@ -97,29 +97,41 @@ void RecommendationPanelBinding::connectPanel() {
     RecommendationPanel* panel = &panel_;
     connect(panel, &RecommendationPanel::shownOnScreen, this, &RecommendationPanelBinding::performJump);
     connect(panel, &RecommendationPanel::sectionJumpChosen, this, [this](Section section) {
-        const std::string anchor = state_.openSectionForJump(section);
+        const std::string anchor = state_.sidebarState().openSectionForJump(section);
         panel_.scrollToAnchor(anchor);
     });
-    connect(panel, &RecommendationPanel::toolChosen, this, [this](TavrikTool tool) { state_.openTool(tool); });
-    connect(panel, &RecommendationPanel::previewPressed, this, [this] { state_.pressPreview(); });
-    connect(panel, &RecommendationPanel::selectSafePressed, this, [this] { state_.toggleSafeSelection(); });
-    connect(panel, &RecommendationPanel::clearAllPressed, this, [this] { state_.clearSelection(); });
-    connect(panel, &RecommendationPanel::copyPressed, this, [this] { state_.copySelectedScript(); });
-    connect(panel, &RecommendationPanel::cleanPressed, this, [this] { state_.requestCleanup(); });
+    connect(panel, &RecommendationPanel::toolChosen, this,
+            [this](TavrikTool tool) { state_.sheetsState().openTool(tool); });
+    connect(panel, &RecommendationPanel::previewPressed, this,
+            [this] { state_.sidebarState().pressPreview(); });
+    connect(panel, &RecommendationPanel::selectSafePressed, this,
+            [this] { state_.sidebarState().toggleSafeSelection(); });
+    connect(panel, &RecommendationPanel::clearAllPressed, this,
+            [this] { state_.sidebarState().clearSelection(); });
+    connect(panel, &RecommendationPanel::copyPressed, this,
+            [this] { state_.sidebarState().copySelectedScript(); });
+    connect(panel, &RecommendationPanel::cleanPressed, this,
+            [this] { state_.sidebarState().requestCleanup(); });
     connect(panel, &RecommendationPanel::scanAgainPressed, this, [this] { state_.scanAgain(); });
     connect(panel, &RecommendationPanel::selectedIDsChanged, this,
             [this](const std::set<std::string>& ids) { model_.setSelectedIDs(ids); });
-    connect(panel, &RecommendationPanel::sectionExpandedChanged, this, [this](Section section, bool expanded) {
-        state_.setSectionsExpanded(section == Section::safe ? std::optional(expanded) : std::nullopt,
-                                   section == Section::review ? std::optional(expanded) : std::nullopt,
-                                   section == Section::largestFiles ? std::optional(expanded) : std::nullopt);
-    });
+    connect(panel, &RecommendationPanel::sectionExpandedChanged, this,
+            [this](Section section, bool expanded) {
+                state_.layoutState().setSectionsExpanded(
+                    section == Section::safe ? std::optional(expanded) : std::nullopt,
+                    section == Section::review ? std::optional(expanded) : std::nullopt,
+                    section == Section::largestFiles ? std::optional(expanded) : std::nullopt);
+            });
     connect(panel, &RecommendationPanel::inspectRequested, this,
-            [this](const Recommendation& item) { state_.inspectRecommendation(item); });
+            [this](const Recommendation& item) { state_.sheetsState().inspectRecommendation(item); });
     connect(panel, &RecommendationPanel::recommendationHovered, this,
-            [this](const Recommendation& item, bool hovering) { state_.previewRecommendation(item, hovering); });
+            [this](const Recommendation& item, bool hovering) {
+                state_.explorerState().previewRecommendation(item, hovering);
+            });
     connect(panel, &RecommendationPanel::largeFileHovered, this,
-            [this](const LargeFile& file, bool hovering) { state_.previewLargeFile(file, hovering); });
+            [this](const LargeFile& file, bool hovering) {
+                state_.explorerState().previewLargeFile(file, hovering);
+            });
 }
 
 void RecommendationPanelBinding::followSheets() {
@@ -128,13 +140,16 @@ void RecommendationPanelBinding::followSheets() {
     const bool confirming = state_.sheets().showingCleanupConfirmation;
     if (confirming && !sheets_->isPresented(confirmation)) {
         // The sheet keeps the items it shows; confirming cleans exactly those.
-        const MainWindowState::CleanupConfirmationArguments arguments = state_.cleanupConfirmationArguments();
+        const SidebarState::CleanupConfirmationArguments arguments =
+            state_.sidebarState().cleanupConfirmationArguments();
         auto* content = new CleanupConfirmationView(arguments.items, arguments.measuredBytes,
                                                     static_cast<int>(arguments.reviewCount), environment_);
         connect(content, &CleanupConfirmationView::cleanRequested, this,
-                [this, items = arguments.items] { state_.confirmCleanup(items); });
-        connect(content, &SheetFrame::dismissRequested, this, [this] { state_.setShowingCleanupConfirmation(false); });
-        sheets_->present(confirmation, content, [this] { state_.setShowingCleanupConfirmation(false); });
+                [this, items = arguments.items] { state_.sheetsState().confirmCleanup(items); });
+        connect(content, &SheetFrame::dismissRequested, this,
+                [this] { state_.sheetsState().setShowingCleanupConfirmation(false); });
+        sheets_->present(confirmation, content,
+                         [this] { state_.sheetsState().setShowingCleanupConfirmation(false); });
     } else if (!confirming && sheets_->isPresented(confirmation)) {
         sheets_->dismiss(confirmation);
     }
@@ -148,14 +163,16 @@ void RecommendationPanelBinding::followSheets() {
         if (report) {
             auto* content = new CleanupResultView(*report, environment_.fileManagerToUse(), environment_);
             // "Scan again" asks to close first, then to scan.
-            connect(content, &SheetFrame::dismissRequested, this, [this] { state_.dismissCleanupResult(); });
-            connect(content, &CleanupResultView::scanAgainRequested, this, [this] { state_.scanAgainAfterCleanup(); });
+            connect(content, &SheetFrame::dismissRequested, this,
+                    [this] { state_.sheetsState().dismissCleanupResult(); });
+            connect(content, &CleanupResultView::scanAgainRequested, this,
+                    [this] { state_.sheetsState().scanAgainAfterCleanup(); });
             resultView_ = content;
-            sheets_->present(result, content, [this] { state_.dismissCleanupResult(); });
+            sheets_->present(result, content, [this] { state_.sheetsState().dismissCleanupResult(); });
         }
     }
     if (resultView_) {
-        const MainWindowState::CleanupResultArguments map = state_.cleanupResultArguments();
+        const SheetsState::CleanupResultArguments map = state_.sheetsState().cleanupResultArguments();
         resultView_->setMapState(map.isRefreshingMap, map.hasUpdatedMap);
     }
 }

@@ -8,8 +8,10 @@
 ToolSheetBinding::ToolSheetBinding(MainWindowState& state, ToolWindowHost& host, QObject* parent)
     : QObject(parent), state_(state), host_(host) {
     connect(&state_, &MainWindowState::sheetsChanged, this, &ToolSheetBinding::follow);
-    connect(&host_, &ToolWindowHost::appeared, this, [this](TavrikTool tool) { state_.toolAppeared(tool); });
-    connect(&host_, &ToolWindowHost::closedByUser, this, [this] { state_.toolSheetDismissed(); });
+    connect(&host_, &ToolWindowHost::appeared, this,
+            [this](TavrikTool tool) { state_.sheetsState().toolAppeared(tool); });
+    connect(&host_, &ToolWindowHost::closedByUser, this,
+            [this] { state_.sheetsState().toolSheetDismissed(); });
     follow();
 }
 
@@ -24,7 +26,7 @@ void ToolSheetBinding::follow() {
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (!state_.sheets().activeTool) state_.toolSheetDismissed();
+                    if (!state_.sheets().activeTool) state_.sheetsState().toolSheetDismissed();
                 },
                 Qt::QueuedConnection);
         }

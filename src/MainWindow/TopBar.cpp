@@ -3,6 +3,7 @@
 #include "Platform/Clipboard.h"
 #include "DiskMap/DiskMapModel.h"
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/MainWindowState.h"
 #include "ViewKit/ScanProgressViews.h"
@@ -168,6 +169,8 @@ protected:
         };
         draw(previous_, 1 - change);
         draw(text_, change);
+        painter.setOpacity(1);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 4);
     }
 
 private:
@@ -282,7 +285,7 @@ void TopBar::refresh() {
 
     brand_->setVisible(!measuring);
     scanning_->setVisible(measuring);
-    brand_->setSelectedSafeCount(int(state_.recommendationTotals().selectedSafeCount));
+    brand_->setSelectedSafeCount(int(state_.sidebarState().recommendationTotals().selectedSafeCount));
 
     const QString path = decoded(map.selectedURL);
     location_->setLabel("/  " + PlainText::fromBytes(state_.scanRootLabel()));
@@ -343,7 +346,7 @@ void TopBar::copySummary() {
     const std::optional<std::string> text = model_.summaryText();
     if (!text) return;
     if (!environment_.clipboardToUse().setPlainText(*text)) return;
-    state_.noteSummaryCopied();
+    state_.feedbackState().noteSummaryCopied();
 }
 
 void TopBar::scanOrStop() {
@@ -366,10 +369,13 @@ void TopBar::fillLocations(QMenu* menu) {
             menu->addSection("Recent Folders");
             recentSection = true;
         }
-        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        // A recent folder's names may be long, and any bytes: cut to a menu's width, shown as
+        // they are, with the whole path as the tool tip.
+        QAction* action = item.kind == Kind::recent
+                              ? PlainText::addNameMenuAction(menu, PlainText::fromBytes(item.title), decoded(item.path))
+                              : PlainText::addMenuAction(menu, QString::fromStdString(item.title));
         if (item.kind == Kind::startupDisk) action->setIcon(symbol("internaldrive"));
         if (item.kind == Kind::homeFolder) action->setIcon(symbol("house"));
-        if (item.kind == Kind::recent) action->setToolTip(decoded(item.path));
         connect(action, &QAction::triggered, this, [this, item] {
             if (item.kind == Kind::recent) {
                 model_.scanRecent(item.path);
@@ -402,7 +408,7 @@ QWidget* TopBar::locationLabel() const { return location_; }
 
 bool TopBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == location_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        state_.setHoveringScanRoot(event->type() == QEvent::Enter);
+        state_.pointerState().setHoveringScanRoot(event->type() == QEvent::Enter);
     }
     return QWidget::eventFilter(watched, event);
 }

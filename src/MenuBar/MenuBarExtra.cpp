@@ -88,13 +88,20 @@ void MenuBarExtra::showPanel() {
     panel_->adjustSize();
     const QRect anchor = icon_ ? icon_->geometry() : QRect();
     const QPoint pointer = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : pointer);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    panel_->move(panelPosition(anchor, pointer, panel_->size(), available));
+    anchor_ = anchor.isValid() ? std::optional<QRect>(anchor) : std::nullopt;
+    pointer_ = pointer;
+    placePanel();
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+}
+
+void MenuBarExtra::placePanel() {
+    const QRect anchor = anchor_.value_or(QRect());
+    QScreen* screen = QGuiApplication::screenAt(anchor.isValid() ? anchor.center() : pointer_);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    panel_->move(panelPosition(anchor, pointer_, panel_->size(), available));
 }
 
 void MenuBarExtra::closePanel() {
@@ -122,6 +129,10 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::WindowDeactivate && panel_->isVisible()) {
             closedOnDeactivationAt_ = now();
             closePanel();
+        } else if (event->type() == QEvent::Resize && panel_->isVisible()) {
+            // The panel's height follows its cards: placed again for its new height, it stays
+            // against the icon (a panel that opened upwards keeps its bottom edge there).
+            placePanel();
         } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             closePanel();
             return true;

@@ -85,6 +85,8 @@ protected:
 
 private:
     int64_t now() const;
+    // Moves the panel where a panel of its size opens for the icon (or pointer) it opened at.
+    void placePanel();
 
     Environment environment_;
     std::function<QWidget*()> makePanel_;
@@ -93,4 +95,7 @@ private:
     QPointer<QWidget> panel_;
     bool inserted_ = false;
     std::optional<int64_t> closedOnDeactivationAt_;
+    // Where the panel was last opened: the icon's geometry when the tray told it, and the pointer.
+    std::optional<QRect> anchor_;
+    QPoint pointer_;
 };

@@ -13,8 +13,9 @@ namespace MenuBarMenus {
 namespace {
 
 QAction* addEntry(QMenu& menu, const MenuBarPanelRules::MenuEntry& entry, const Perform& perform, bool withSymbol) {
-    QAction* action = PlainText::addMenuAction(&menu, entry.title);
-    if (!entry.toolTip.isEmpty()) action->setToolTip(PlainText::forToolTip(entry.toolTip));
+    // An entry with a tool tip names a folder, whose names may be long.
+    QAction* action = entry.toolTip.isEmpty() ? PlainText::addMenuAction(&menu, entry.title)
+                                              : PlainText::addNameMenuAction(&menu, entry.title, entry.toolTip);
     if (withSymbol && !entry.symbol.isEmpty()) {
         action->setIcon(SymbolCatalog::qicon(entry.symbol, Theme::ink(), Painting::withOpacity(Theme::secondary(), 0.6)));
     }

@@ -3,6 +3,7 @@
 #include "MenuBar/MenuBarMenus.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "Platform/LocaleFormat.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
@@ -74,6 +75,7 @@ protected:
         painter.setFont(font());
         painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
                          ViewFonts::elidedMiddle(text(), font(), width()));
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 3);
     }
 };
 
@@ -157,7 +159,7 @@ MenuBarPanel::MenuBarPanel(ViewEnvironment environment, QWidget* parent)
     header->addWidget(pill_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    capacity_ = new MenuBarCapacityCard(this);
+    capacity_ = new MenuBarCapacityCard(environment_, this);
     column->addWidget(capacity_);
     state_ = new MenuBarStateCard(environment_, this);
     column->addWidget(state_);

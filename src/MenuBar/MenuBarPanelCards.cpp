@@ -1,10 +1,13 @@
 #include "MenuBar/MenuBarPanelCards.h"
 
+#include "ViewKit/AnimationDriver.h"
+#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ViewTimeline.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -200,12 +203,25 @@ QFont capacityLabelFont() {
 
 // MARK: capacity card
 
-MenuBarCapacityCard::MenuBarCapacityCard(QWidget* parent) : QWidget(parent) {
+MenuBarCapacityCard::MenuBarCapacityCard(ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isCounting(); })) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+MenuBarCapacityCard::~MenuBarCapacityCard() = default;
+
+bool MenuBarCapacityCard::isCounting() const {
+    return free_.isRolling(environment_.viewTimeline().now());
 }
 
 void MenuBarCapacityCard::setCard(const MenuBarPanelRules::CapacityCard& card) {
     card_ = card;
+    // A figure that changes on screen counts to its value; one set while the card is away (the
+    // panel's first) is simply there when it shows.
+    const bool still = environment_.motionPreferences().reduceMotion() || !isVisible();
+    free_.setText(card.freeValue, still ? Animation::none() : Animation::easeOut(kCountSeconds),
+                  environment_.viewTimeline().now());
+    driver_->refresh();
     setAccessibleName(card.label + QStringLiteral(" ") + card.freeValue +
                       (card.total ? QStringLiteral(" ") + *card.total : QString()) + QStringLiteral(", ") + card.caption);
     updateGeometry();
@@ -260,7 +276,10 @@ void MenuBarCapacityCard::paintEvent(QPaintEvent*) {
              labelFont, Theme::secondary());
     top += label.height() + kCapacityLineSpacing;
     const double freeWidth = free.horizontalAdvance(card_.freeValue);
-    drawText(&painter, x, top + free.ascent(), card_.freeValue, freeFont, Theme::ink());
+    painter.setFont(freeFont);
+    painter.setPen(QColor(Theme::ink()));
+    free_.paint(painter, QRectF(x, top, width, free.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                environment_.viewTimeline().now());
     if (card_.total) {
         const double totalX = x + freeWidth + kFiguresSpacing;
         drawText(&painter, totalX, top + free.ascent(),

@@ -10,6 +10,7 @@
 // so the cards follow the appearance. GUI thread only.
 
 #include "MenuBar/MenuBarPanelRules.h"
+#include "ViewKit/RollingText.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewEnvironment.h"
 #include "ViewKit/ViewFonts.h"
@@ -20,17 +21,25 @@
 #include <optional>
 #include <vector>
 
+class AnimationDriver;
 class ScanOrbitIndicator;
 
 ThemeColor panelColour(PanelTint tint);
 
+// A new free value counts up to its figure: the digits that change roll up out of the line
+// while the new ones rise into it (at once under reduce motion).
 class MenuBarCapacityCard : public QWidget {
     Q_OBJECT
 public:
-    explicit MenuBarCapacityCard(QWidget* parent = nullptr);
+    static constexpr double kCountSeconds = 0.35;
+
+    explicit MenuBarCapacityCard(ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~MenuBarCapacityCard() override;
 
     void setCard(const MenuBarPanelRules::CapacityCard& card);
     const MenuBarPanelRules::CapacityCard& card() const { return card_; }
+    // Whether the free value is rolling to a new figure now.
+    bool isCounting() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -40,7 +49,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    ViewEnvironment environment_;
     MenuBarPanelRules::CapacityCard card_;
+    RollingText free_;
+    AnimationDriver* driver_;
 };
 
 class MenuBarStateCard : public QWidget {

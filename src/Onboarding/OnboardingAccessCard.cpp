@@ -7,6 +7,7 @@
 #include "Onboarding/OnboardingParts.h"
 #include "ViewKit/FlowLayout.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
 
@@ -66,6 +67,10 @@ OnboardingAccessCard::OnboardingAccessCard(QWidget* parent) : QWidget(parent) {
                                OnboardingFonts::font(12, QFont::Normal, false), Theme::secondary(), true, this);
     note_->hide();
     column->addWidget(note_);
+    fileManagerNote_ = new OnboardingText({}, OnboardingFonts::font(12, QFont::Normal, false), Theme::secondary(), true,
+                                          this);
+    fileManagerNote_->hide();
+    column->addWidget(fileManagerNote_);
 
     column->addWidget(new OnboardingHairline(this));
     photos_ = addLibraryRow(OnboardingAccessRules::photos(MediaAuthorization::notDetermined));
@@ -133,6 +138,12 @@ void OnboardingAccessCard::setInputs(const OnboardingState::Access& access) {
     }
     checkAgain_->setEnabled(!access.isCheckingFullDiskAccess);
     note_->setVisible(access.showsNoPrivacySettingsNote && section.buttons.has_value());
+    fileManagerNote_->setVisible(access.unshownProgram.has_value() && section.buttons.has_value());
+    if (access.unshownProgram) {
+        fileManagerNote_->setText(QString::fromUtf8(OnboardingAccessRules::kNoFileManagerLead) +
+                                  QString::fromUtf8(OnboardingAccessRules::kProgramIsAt) +
+                                  PlainText::fromBytes(*access.unshownProgram) + QStringLiteral("."));
+    }
 
     const LibraryRow photos = OnboardingAccessRules::photos(access.photos);
     const LibraryRow music = OnboardingAccessRules::music(access.music);

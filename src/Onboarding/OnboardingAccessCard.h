@@ -36,6 +36,7 @@ public:
     OnboardingButton* showApplicationButton() const { return showApplication_; }
     OnboardingButton* checkAgainButton() const { return checkAgain_; }
     OnboardingText* note() const { return note_; }
+    OnboardingText* fileManagerNote() const { return fileManagerNote_; }
     const LibraryRowParts& photosRow() const { return photos_; }
     const LibraryRowParts& musicRow() const { return music_; }
 
@@ -61,6 +62,7 @@ private:
     OnboardingButton* showApplication_;
     OnboardingButton* checkAgain_;
     OnboardingText* note_;
+    OnboardingText* fileManagerNote_;
     LibraryRowParts photos_;
     LibraryRowParts music_;
     OnboardingAccessRules::LibraryRow::Control photosControl_ = OnboardingAccessRules::LibraryRow::Control::allow;

@@ -28,6 +28,11 @@ inline constexpr const char* kNoPrivacySettings =
     "This computer has no privacy settings for Tavrik to open: your file permissions decide what Tavrik can "
     "read. Folders it can’t read appear in the scan details.";
 
+// Shown under the buttons when "Show Tavrik in File Manager" finds no file manager: the first
+// part, the program's path, the second.
+inline constexpr const char* kNoFileManagerLead = PlatformWords::kNoFileManagerHere.data();
+inline constexpr const char* kProgramIsAt = " Tavrik’s program is at ";
+
 struct FullDiskAccessSection {
     std::string description;
     std::string statusLabel;

@@ -175,6 +175,8 @@ void OnboardingModel::refreshAccessStatuses() {
     access.photos = media().photosStatus();
     access.music = media().mediaLibraryStatus();
     access.isCheckingFullDiskAccess = true;
+    access.showsNoPrivacySettingsNote = false;
+    access.unshownProgram.reset();
     accessJob_.start(services_.runInBackground, [probe = services_.probeFullDiskAccess](const Job::Run& run) {
         const FullDiskAccessState state = probe ? probe() : FullDiskAccess::check();
         run.post([state](OnboardingModel& model) {
@@ -199,6 +201,11 @@ void OnboardingModel::openFullDiskAccessSettings() {
     if (available && services_.openPrivacySettings) services_.openPrivacySettings(PrivacyPane::fullDiskAccess);
     const Step step = transaction_.open();
     access_.edit().showsNoPrivacySettingsNote = !available;
+}
+
+void OnboardingModel::noteNoFileManager(const std::string& program) {
+    const Step step = transaction_.open();
+    access_.edit().unshownProgram = program;
 }
 
 void OnboardingModel::openPhotosSettings() {

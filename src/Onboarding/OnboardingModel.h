@@ -34,6 +34,7 @@
 #include "Onboarding/OnboardingRules.h"
 #include "Onboarding/OnboardingScanChoiceRules.h"
 #include "Platform/MediaLibraryAccess.h"
+#include "Platform/SettingsKeys.h"
 #include "Scanning/FullDiskAccess.h"
 
 class SettingsStore;
@@ -56,7 +57,10 @@ struct Access {
     MediaAuthorization photos = MediaAuthorization::notDetermined;
     MediaAuthorization music = MediaAuthorization::notDetermined;
     // "Review access settings" found no settings to open: the card says what decides access.
+    // "Show Tavrik in File Manager" found no file manager: the card names where the program is
+    // instead. Both hold until the next check of access.
     bool showsNoPrivacySettingsNote = false;
+    std::optional<std::string> unshownProgram;
     bool operator==(const Access&) const = default;
 };
 
@@ -95,7 +99,7 @@ struct OnboardingServices {
 class OnboardingModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kStepKey = "zembrolOnboardingStep";
+    static constexpr const char* kStepKey = SettingsKeys::kOnboardingStep;
 
     enum class Presentation { firstRun, welcomeGuide };
 
@@ -138,6 +142,7 @@ public:
 
     // --- Access
     // Reads the library statuses again and starts a probe; the latest one's answer is applied.
+    // The card's notes from the last try of a button go with it.
     void refreshAccessStatuses();
     // The guide came on screen; the application became active. Both check again on the access
     // page only.
@@ -146,6 +151,8 @@ public:
     // "Open Settings" and "Review access settings": the Full Disk Access settings where the desktop
     // can open them, else the note on what decides access here.
     void openFullDiskAccessSettings();
+    // "Show Tavrik in File Manager" went unanswered: nothing here shows `program`.
+    void noteNoFileManager(const std::string& program);
     void openPhotosSettings();
     void openMusicSettings();
     // Asks for library access; the status is read again once the request has been answered.

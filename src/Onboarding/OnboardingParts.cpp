@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -236,10 +238,14 @@ OnboardingStepBar::OnboardingStepBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(18);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(text(OnboardingRules::kStepBarName));
 }
 
 void OnboardingStepBar::setInputs(OnboardingPage page, OnboardingPage furthest, bool isWelcomeGuide) {
     if (page == page_ && furthest == furthest_ && isWelcomeGuide == isWelcomeGuide_) return;
+    // The keyboard's step follows the page whenever the page changes (Continue, Back, a step).
+    if (page != page_ || !hasFocus()) focused_ = page;
     page_ = page;
     furthest_ = furthest;
     isWelcomeGuide_ = isWelcomeGuide;
@@ -275,6 +281,8 @@ std::vector<AccessibleItem> OnboardingStepBar::accessibleItems() const {
         item.label = text(OnboardingRules::stepAccessibleName(step));
         item.selected = step == page_;
         item.disabled = !isIndicatorEnabled(step);
+        if (item.disabled) item.disabledReason = text(OnboardingRules::kStepAheadReason);
+        item.focused = hasFocus() && step == focused_;
         items.push_back(item);
     }
     return items;
@@ -282,7 +290,69 @@ std::vector<AccessibleItem> OnboardingStepBar::accessibleItems() const {
 
 void OnboardingStepBar::activateAccessibleItem(const QString& key) {
     const std::optional<OnboardingPage> step = OnboardingRules::page(key.toInt());
-    if (step && isIndicatorEnabled(*step)) emit stepChosen(*step);
+    if (step) choose(*step);
+}
+
+void OnboardingStepBar::choose(OnboardingPage step) {
+    if (isIndicatorEnabled(step)) emit stepChosen(step);
+}
+
+void OnboardingStepBar::focusStep(int rawValue) {
+    const std::optional<OnboardingPage> step =
+        OnboardingRules::page(std::clamp(rawValue, 0, OnboardingRules::kPageCount - 1));
+    if (!step) return;
+    focused_ = *step;
+    keyboardFocus_ = true;
+    update();
+    AccessibleItems::notifyFocus(this, QString::number(OnboardingRules::rawValue(focused_)), -1);
+}
+
+void OnboardingStepBar::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int at = OnboardingRules::rawValue(focused_);
+    const bool leftToRight = layoutDirection() == Qt::LeftToRight;
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            focusStep(at + ((event->key() == Qt::Key_Right) == leftToRight ? 1 : -1));
+            return;
+        case Qt::Key_Home:
+            focusStep(0);
+            return;
+        case Qt::Key_End:
+            focusStep(OnboardingRules::kPageCount - 1);
+            return;
+        // Return stays the guide's forward action (its shortcut takes it before the bar sees it).
+        case Qt::Key_Space:
+            keyboardFocus_ = true;
+            choose(focused_);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void OnboardingStepBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Entering the bar lands on the page shown.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason) {
+        update();
+        return;
+    }
+    focused_ = page_;
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    update();
+    AccessibleItems::notifyFocus(this, QString::number(OnboardingRules::rawValue(focused_)), -1);
+}
+
+void OnboardingStepBar::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = false;
+    update();
 }
 
 bool OnboardingStepBar::event(QEvent* event) {
@@ -325,6 +395,7 @@ void OnboardingStepBar::paintEvent(QPaintEvent*) {
         }
         painter.fillPath(Painting::capsule(capsule), fill);
     }
+    if (hasFocus() && keyboardFocus_) FocusRing::paint(painter, indicatorRect(focused_), 5);
 }
 
 // --- OnboardingCloseButton
@@ -354,10 +425,7 @@ void OnboardingCloseButton::paintEvent(QPaintEvent*) {
     QColor fill = Theme::background();
     if (isDown()) fill = Painting::blended(fill, Theme::ink(), 0.1);
     painter.fillPath(Painting::ellipse(frame), fill);
-    if (hasFocus() && keyboardFocus_) {
-        painter.setPen(QPen(Painting::withOpacity(Theme::accent(), 0.55), 2));
-        painter.drawEllipse(frame.adjusted(1, 1, -1, -1));
-    }
+    if (hasFocus() && keyboardFocus_) FocusRing::paint(painter, Painting::ellipse(frame));
     const double side = symbolBox(12);
     const QRectF box(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     SymbolCatalog::paint(painter, box, QStringLiteral("xmark"), Theme::secondary(), QFont::DemiBold);

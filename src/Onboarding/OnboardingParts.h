@@ -104,7 +104,10 @@ private:
 
 // A row of one indicator per page: the current page in the accent, pages before it in a paler
 // accent, pages after it in the border colour. An enabled indicator is a button that asks for
-// its page; its tool tip is the page's title.
+// its page; its tool tip is the page's title. The bar is one stop of the Tab chain: Left and
+// Right (Home, End) move the focus between the indicators and Space presses the focused one,
+// which shows the focus ring while the focus came from the keyboard (Return stays the guide's
+// forward action).
 class OnboardingStepBar : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
@@ -114,6 +117,8 @@ public:
     // The band an indicator answers clicks in.
     QRectF indicatorRect(OnboardingPage step) const;
     bool isIndicatorEnabled(OnboardingPage step) const;
+    // The indicator the keyboard is on.
+    OnboardingPage focusedStep() const { return focused_; }
 
     QSize sizeHint() const override { return {240, 18}; }
     std::vector<AccessibleItem> accessibleItems() const override;
@@ -127,13 +132,20 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::optional<OnboardingPage> stepAt(const QPointF& point) const;
+    void focusStep(int rawValue);
+    void choose(OnboardingPage step);
 
     OnboardingPage page_ = OnboardingPage::welcome;
     OnboardingPage furthest_ = OnboardingPage::welcome;
     bool isWelcomeGuide_ = false;
+    OnboardingPage focused_ = OnboardingPage::welcome;
+    bool keyboardFocus_ = false;
 };
 
 // The round "xmark" button of the welcome guide.

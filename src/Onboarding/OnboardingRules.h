@@ -59,6 +59,9 @@ std::vector<Highlight> highlights(OnboardingPage page);
 
 inline constexpr const char* kEyebrow = "A GOOD PLACE TO START";
 inline constexpr const char* kCloseLabel = "Close welcome guide";
+// Why a step the user has not reached yet cannot be chosen in the first-run guide.
+inline constexpr const char* kStepBarName = "Steps";
+inline constexpr const char* kStepAheadReason = "Reach this step with Continue first";
 // "01 / 04" … "04 / 04".
 std::string stepCounter(OnboardingPage page);
 // "Step 1 of 4".

@@ -22,6 +22,7 @@
 #include "Onboarding/OnboardingScanChoices.h"
 #include "Scanning/FinderActions.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AlertBoxes.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoArtwork.h"
@@ -92,8 +93,13 @@ public:
     }
 
     void setTargeted(bool targeted) {
-        if (targeted) show();
+        // The target first: showing runs the frame hook, which hides an overlay that is neither
+        // moving nor shown.
         motion_->set("shown", targeted ? 1 : 0, Animation::easeOut(kDropSeconds));
+        if (targeted) {
+            show();
+            raise();
+        }
         update();
     }
     double shown() const { return motion_->value("shown"); }
@@ -128,7 +134,8 @@ protected:
         painter.drawText(QRectF(0, y, frame.width(), textHeight), Qt::AlignCenter | Qt::TextSingleLine,
                          QString::fromUtf8(OnboardingRules::kDropOverlayText));
 
-        const QPainterPath dashed = Painting::roundedRect(frame.adjusted(8, 8, -8, -8), kCardRadius - 8);
+        // The card's own corner, on a rectangle 8 points inside it.
+        const QPainterPath dashed = Painting::roundedRect(frame.adjusted(8, 8, -8, -8), kCardRadius);
         Painting::strokeInside(painter, dashed, Painting::dashedPen(Theme::accent(), 2, {9, 6}));
     }
 
@@ -266,6 +273,10 @@ QWidget* OnboardingView::card() const {
     return frame_;
 }
 
+QWidget* OnboardingView::dropOverlay() const {
+    return dropOverlay_;
+}
+
 OnboardingAccessCard* OnboardingView::accessCard() const {
     return accessCard_;
 }
@@ -381,9 +392,13 @@ void OnboardingView::connectAccessCard(OnboardingAccessCard* card) {
     connect(card, &OnboardingAccessCard::openSettingsRequested, this, [this] { model_->openFullDiskAccessSettings(); });
     connect(card, &OnboardingAccessCard::checkAgainRequested, this, [this] { model_->refreshAccessStatuses(); });
     connect(card, &OnboardingAccessCard::showApplicationRequested, this, [this] {
-        // The running program, as the file manager shows it.
-        const QByteArray path = QFile::encodeName(QCoreApplication::applicationFilePath());
-        FinderActions::reveal(path.toStdString(), environment_.fileManagerToUse());
+        // The running program, as the file manager shows it; where none answers, the card says
+        // where it is (the answer may come after the guide has gone).
+        const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+        QPointer<OnboardingView> guide(this);
+        FinderActions::reveal(program, environment_.fileManagerToUse(), [guide, program](const std::string&) {
+            if (guide) guide->model().noteNoFileManager(program);
+        });
     });
     connect(card, &OnboardingAccessCard::photosActionRequested, this, [this](Control control) {
         if (control == Control::allow) model_->requestPhotosAccess();
@@ -412,16 +427,10 @@ void OnboardingView::syncAlert() {
         alert_->setInformativeText(*message);
         return;
     }
-    alert_ = new QMessageBox(this);
+    // The message may carry a folder's name: plain text, wide enough for a path.
+    alert_ = AlertBoxes::make(this, AlertSymbol::Kind::warning, QString::fromUtf8(OnboardingRules::kAlertTitle),
+                              message->isEmpty() ? QString::fromUtf8(OnboardingRules::kAlertFallback) : *message);
     alert_->setWindowModality(Qt::WindowModal);
-    alert_->setIcon(QMessageBox::Warning);
-    alert_->setWindowTitle(QStringLiteral("Tavrik"));
-    alert_->setTextFormat(Qt::PlainText);
-    alert_->setText(QString::fromUtf8(OnboardingRules::kAlertTitle));
-    alert_->setInformativeText(message->isEmpty() ? QString::fromUtf8(OnboardingRules::kAlertFallback) : *message);
-    // The message may carry a folder's name: never read as markup.
-    if (auto* label = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
     alert_->setStandardButtons(QMessageBox::Ok);
     connect(alert_, &QMessageBox::finished, this, [this] {
         if (alert_) alert_->deleteLater();
@@ -456,14 +465,24 @@ void OnboardingView::setDropTargeted(bool targeted) {
     dropOverlay_->setTargeted(targeted);
 }
 
+QList<QUrl> OnboardingView::droppableUrls(const QMimeData* data) {
+    QList<QUrl> local;
+    if (!data || !data->hasUrls()) return local;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) local.append(url);
+    }
+    return local;
+}
+
 void OnboardingView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
+    // Only links to local files and folders: a web link is refused before it is dropped.
+    if (droppableUrls(event->mimeData()).isEmpty()) return;
     event->acceptProposedAction();
     setDropTargeted(true);
 }
 
 void OnboardingView::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!droppableUrls(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void OnboardingView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -473,7 +492,7 @@ void OnboardingView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void OnboardingView::dropEvent(QDropEvent* event) {
     setDropTargeted(false);
-    if (model_->receiveDrop(event->mimeData()->urls())) event->acceptProposedAction();
+    if (model_->receiveDrop(droppableUrls(event->mimeData()))) event->acceptProposedAction();
 }
 
 // --- Geometry and painting

@@ -15,7 +15,9 @@
 // (0.22 s); under reduce motion both change at once. The drop
 // overlay fades in over 0.18 s while a drag hovers over the guide. GUI thread only.
 
+#include <QList>
 #include <QMessageBox>
+#include <QUrl>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +33,7 @@ class OnboardingArtworkPanel;
 class OnboardingFooter;
 class OnboardingHeader;
 class OnboardingScanChoiceList;
+class QMimeData;
 class QVBoxLayout;
 
 namespace OnboardingViewParts {
@@ -62,6 +65,10 @@ public:
     // The alert while it is shown, else null.
     QMessageBox* alertBox() const { return alert_; }
     bool isDropTargeted() const { return dropTargeted_; }
+    // The overlay a drag shows over the card (hidden once it has faded out).
+    QWidget* dropOverlay() const;
+    // The local file and folder links of a drag, in its order; a drag without any is refused.
+    static QList<QUrl> droppableUrls(const QMimeData* data);
     // Shows or hides the drop overlay, as a drag entering or leaving the guide does.
     void setDropTargeted(bool targeted);
     // Applies the model's state now instead of on the next turn of the event loop.

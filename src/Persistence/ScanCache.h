@@ -19,6 +19,7 @@
 
 #include "Persistence/ScanCacheArchive.h"
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/Timestamp.h"
 #include "Scanning/ScanSnapshot.h"
 
@@ -39,7 +40,7 @@ const Environment& standardEnvironment();
 
 inline constexpr const char* kSupportFolder = "Tavrik";
 inline constexpr const char* kLegacySupportFolder = "Zembrol";
-inline constexpr const char* kStaleKeyPrefix = "tavrikScanCacheStale.";
+inline constexpr const char* kStaleKeyPrefix = SettingsKeys::kScanCacheStalePrefix;
 inline constexpr const char* kWriteQueueLabel = "com.tavrik.scan-cache";
 
 // The saved snapshot of `folder`, or none when there is no saved scan, when the file fails a

@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +20,8 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaximumFrames = 128;
 constexpr size_t kPathCapacity = 4096;
-constexpr size_t kAlternateStackBytes = 256 * 1024;
+// Room for the handler and the unwinder walking the frames of an overflowed stack.
+constexpr size_t kAlternateStackBytes = 128 * 1024;
 
 // Prepared by install(), read by the handler.
 char gFolder[kPathCapacity];
@@ -27,7 +29,6 @@ char gPath[kPathCapacity + 64];
 size_t gPrefixLength = 0;  // of gPath: the folder, "/" and "Tavrik-"
 char gVersionLine[512];
 size_t gVersionLineLength = 0;
-alignas(16) char gAlternateStack[kAlternateStackBytes];
 std::atomic<int> gEntered{0};
 std::atomic<int> gFinished{0};
 
@@ -104,7 +105,60 @@ void handle(int signalNumber, siginfo_t*, void*) {
     errno = savedErrno;
 }
 
+// A thread's alternate signal stack: mapped with an inaccessible page below it (a handler that
+// ran out of room faults there instead of writing over other memory), and given back, with the
+// stack the thread had before, when the thread ends.
+class ThreadStack {
+public:
+    ThreadStack() = default;
+    ThreadStack(const ThreadStack&) = delete;
+    ThreadStack& operator=(const ThreadStack&) = delete;
+
+    ~ThreadStack() {
+        if (!mapping_) return;
+        ::sigaltstack(&previous_, nullptr);
+        ::munmap(mapping_, mappingBytes_);
+    }
+
+    void prepare() {
+        if (prepared_) return;
+        prepared_ = true;
+        stack_t current {};
+        if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+            current.ss_size >= kAlternateStackBytes)
+            return;  // one of its own already (a sanitizer's, say)
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t bytes = (kAlternateStackBytes + page - 1) / page * page;
+        void* mapping = ::mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                               -1, 0);
+        if (mapping == MAP_FAILED) return;
+        ::mprotect(mapping, page, PROT_NONE);
+        stack_t alternate {};
+        alternate.ss_sp = static_cast<char*>(mapping) + page;
+        alternate.ss_size = bytes;
+        if (::sigaltstack(&alternate, &previous_) != 0) {
+            ::munmap(mapping, bytes + page);
+            return;
+        }
+        if (previous_.ss_flags & SS_DISABLE) previous_ = stack_t{nullptr, SS_DISABLE, 0};
+        mapping_ = mapping;
+        mappingBytes_ = bytes + page;
+    }
+
+private:
+    bool prepared_ = false;
+    void* mapping_ = nullptr;
+    size_t mappingBytes_ = 0;
+    stack_t previous_ {};
+};
+
+thread_local ThreadStack tThreadStack;
+
 }  // namespace
+
+void prepareThread() {
+    tThreadStack.prepare();
+}
 
 std::string reportsFolder() {
     return Paths::appending(Paths::appending(Paths::stateDirectory(), "Tavrik"), "DiagnosticReports");
@@ -141,10 +195,7 @@ bool install(const std::string& folder, const std::string& version) {
     void* frames[4];
     ::backtrace(frames, 4);
 
-    stack_t alternate {};
-    alternate.ss_sp = gAlternateStack;
-    alternate.ss_size = sizeof(gAlternateStack);
-    ::sigaltstack(&alternate, nullptr);
+    prepareThread();
 
     struct sigaction action {};
     action.sa_sigaction = handle;

@@ -10,9 +10,14 @@
 //
 // Inside the handler only async-signal-safe calls run: the folder, the start of the file name
 // and the version line are prepared by `install`, which also primes `backtrace` (its first call
-// loads the unwinder and may allocate) and gives the calling thread an alternate signal stack,
-// so a stack overflow of that thread is reported too. When two threads crash at once, the
-// second waits for the first to finish its report.
+// loads the unwinder and may allocate). When two threads crash at once, the second waits for the
+// first to finish its report.
+//
+// The handler runs on an alternate signal stack, so a thread whose own stack overflowed still
+// writes its report. Such a stack belongs to one thread: `install` gives the main thread its
+// own, and every other thread the application starts (scanner and tool workers, serial queues,
+// detached jobs, the event readers, the tasks it hands to Qt's thread pool) calls
+// `prepareThread` first thing.
 //
 // Call `install` once, on the main thread, before other threads start.
 
@@ -28,6 +33,10 @@ std::string reportsFolder();
 // cannot be created is no failure here (the handler tries again when it runs, and writes nothing
 // if it still cannot).
 bool install(const std::string& folder, const std::string& version);
+
+// Gives the calling thread an alternate signal stack of its own, unless it has one already; it
+// is released when the thread ends. Cheap after the first call on a thread. Any thread.
+void prepareThread();
 
 // The name the report gives a signal ("SIGSEGV"); "signal" for any other.
 const char* signalName(int signalNumber);

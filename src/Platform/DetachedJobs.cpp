@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform/FreedMemory.h"
+#include "Platform/CrashHandler.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void run(std::function<void()> job) {
         ++state.count;
     }
     std::thread([&state, job = std::move(job)]() mutable {
+        CrashHandler::prepareThread();
         job();
         job = nullptr;  // whatever it captured goes before the job counts as ended
         // What the job's thread freed stays in its arena otherwise.

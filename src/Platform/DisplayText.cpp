@@ -62,4 +62,23 @@ QString fromDocumentBytes(std::string_view bytes) {
     return text;
 }
 
+QString isolated(const QString& text) {
+    constexpr char16_t kLeftToRightIsolate = 0x2066, kFirstStrongIsolate = 0x2068, kPopDirectionalIsolate = 0x2069;
+    QString out;
+    out.reserve(text.size() + 2);
+    out.append(QChar(kFirstStrongIsolate));
+    int open = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= kLeftToRightIsolate && c.unicode() <= kFirstStrongIsolate) {
+            ++open;
+        } else if (c.unicode() == kPopDirectionalIsolate) {
+            if (open == 0) continue;
+            --open;
+        }
+        out.append(c);
+    }
+    out.append(QChar(kPopDirectionalIsolate));
+    return out;
+}
+
 }  // namespace DisplayText

@@ -18,4 +18,9 @@ QString fromBytes(std::string_view bytes);
 // one U+FFFD, as a text reader shows it. A leading byte-order mark is kept as a character.
 QString fromDocumentBytes(std::string_view bytes);
 
+// `text` set apart in a first-strong isolate (U+2068 … U+2069), so that its own direction marks
+// end with it and cannot reorder the text around it. A pop-directional-isolate of `text` that
+// closes no isolate `text` opened itself would end the isolate early: it is dropped.
+QString isolated(const QString& text);
+
 }  // namespace DisplayText

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "Platform/Paths.h"
+#include "Platform/CrashHandler.h"
 
 namespace {
 
@@ -86,7 +87,10 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         }
     }
     if (stream->options_.backgroundDelivery) {
-        stream->reader_ = std::thread([raw = stream.get()] { raw->run(); });
+        stream->reader_ = std::thread([raw = stream.get()] {
+            CrashHandler::prepareThread();
+            raw->run();
+        });
         ::pthread_setname_np(stream->reader_.native_handle(), "scan-events");
     }
     return stream;
@@ -303,7 +307,10 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
 
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < std::max(workers, 1u); ++i) {
-        helpers.emplace_back(work);
+        helpers.emplace_back([&work] {
+            CrashHandler::prepareThread();
+            work();
+        });
     }
     work();
     for (auto& helper : helpers) {

@@ -14,6 +14,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
 #include "Platform/TrashFolders.h"
+#include "Platform/TrashInfo.h"
 
 namespace {
 
@@ -35,40 +36,6 @@ std::vector<std::string> volumeTrashFolders(const std::string& top) {
         folders.push_back(Paths::appending(top, ".Trash-" + uid));
     ::close(topFd);
     return folders;
-}
-
-// "%XX" escapes of an info file's Path value decoded; anything else kept as written.
-std::string percentDecoded(std::string_view text) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-// The original path an info file records: absolute, or relative to `base` (a volume's top, for
-// its own trash). None when the file holds no Path line.
-std::optional<std::string> originalPathOf(const std::string& info, const std::string& base) {
-    const size_t start = info.find("\nPath=");
-    if (start == std::string::npos) return std::nullopt;
-    const size_t valueStart = start + 6;
-    const size_t end = info.find('\n', valueStart);
-    const std::string path = percentDecoded(
-        std::string_view(info).substr(valueStart, end == std::string::npos ? end : end - valueStart));
-    if (path.empty()) return std::nullopt;
-    return Paths::standardized(path.front() == '/' ? path : Paths::appending(base, path));
 }
 
 // An info file's text, when it is a small regular file.
@@ -98,33 +65,6 @@ std::optional<std::string> trashFolderHolding(const std::string& path) {
     return std::nullopt;
 }
 
-// Whether an info file's text says where its item came from and when it was deleted, as the
-// Trash needs to list and restore it: the "[Trash Info]" group with a Path and a DeletionDate
-// of the form YYYY-MM-DDThh:mm:ss.
-bool recordsOrigin(std::string_view info) {
-    if (!info.starts_with("[Trash Info]\n")) return false;
-    bool path = false;
-    bool date = false;
-    size_t start = 0;
-    while (start < info.size()) {
-        size_t end = info.find('\n', start);
-        if (end == std::string_view::npos) end = info.size();
-        const std::string_view line = info.substr(start, end - start);
-        if (line.starts_with("Path=") && line.size() > 5) path = true;
-        if (line.starts_with("DeletionDate=")) {
-            const std::string_view value = line.substr(13);
-            constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
-            bool fits = value.size() >= shape.size();
-            for (size_t i = 0; fits && i < shape.size(); ++i) {
-                fits = shape[i] == 'd' ? (value[i] >= '0' && value[i] <= '9') : value[i] == shape[i];
-            }
-            date = date || fits;
-        }
-        start = end + 1;
-    }
-    return path && date;
-}
-
 }  // namespace
 
 JobOutcome<TrashEntry> GioTrash::moveToTrash(const std::string& path) {
@@ -152,7 +92,7 @@ JobOutcome<TrashEntry> GioTrash::moveToTrash(const std::string& path) {
     const std::string name = Paths::lastComponent(*now);
     TrashEntry entry{*now, Paths::appending(Paths::appending(*trashFolder, "info"), name + ".trashinfo")};
     const std::optional<std::string> info = readInfoFile(AT_FDCWD, entry.info.c_str());
-    if (info && recordsOrigin(*info)) return entry;
+    if (info && TrashInfo::recordsOrigin(*info)) return entry;
     if (putBackFromTrash(entry, path)) return Outcome::failed(std::string(kUnrecordedMove));
     return Outcome::failed("The Trash could not record where this item came from (the disk may be full). "
                            "It is in the Trash at " + entry.item + ".");
@@ -228,7 +168,7 @@ std::optional<TrashEntry> GioTrash::entryMovedFrom(const std::string& originalPa
                     std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
             if (written < earliest || (newest && written < newestTime)) continue;
             const std::optional<std::string> text = readInfoFile(::dirfd(listing), entry->d_name);
-            if (!text || originalPathOf(*text, base) != original) continue;
+            if (!text || TrashInfo::originalPath(*text, base) != original) continue;
             const std::string item = Paths::appending(Paths::appending(trashFolder, "files"),
                                                       name.substr(0, name.size() - suffix.size()));
             struct stat held;

@@ -1,5 +1,7 @@
 #include "Platform/SerialQueue.h"
 
+#include "Platform/CrashHandler.h"
+
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), thread_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
@@ -25,6 +27,7 @@ void SerialQueue::sync() {
 }
 
 void SerialQueue::run() {
+    CrashHandler::prepareThread();
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "Platform/CrashHandler.h"
+
 namespace {
 
 constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
@@ -50,6 +52,7 @@ void onSignal(int signalNumber) {
 
 // Sleeps until the first signal, then gives the quit `deadline` to end the process.
 void watch(std::chrono::milliseconds deadline) {
+    CrashHandler::prepareThread();
     while (::sem_wait(&watchdogWake) != 0) {
     }
     if (watchdogStopping) return;

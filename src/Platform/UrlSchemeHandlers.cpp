@@ -74,11 +74,49 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// The desktop files named for `key` in the given groups of an association file.
-std::vector<std::string> associations(const std::string& path, const std::vector<std::string>& groups,
+// The desktop files named for `key` in the given groups of the association file at `path`.
+std::vector<std::string> associationsOfFile(const std::string& path, const std::vector<std::string>& groups,
+                                            const std::string& key) {
+    return associations(readSmallFile(path), groups, key);
+}
+
+// A desktop file id ("vendor-app.desktop") is found as "vendor-app.desktop" or, with its
+// dashes standing for subfolders, as "vendor/app.desktop" under an applications folder.
+// Only a path inside the folder counts: an id of the association file never climbs out of it
+// ("..-x.desktop" is not "../x.desktop") or holds a NUL that would end the path early.
+bool desktopFileExists(const std::string& id, const std::vector<std::string>& applicationFolders) {
+    if (id.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return false;
+    const auto staysInside = [](const std::string& relative) {
+        size_t start = 0;
+        while (start <= relative.size()) {
+            const size_t end = std::min(relative.find('/', start), relative.size());
+            const std::string_view part = std::string_view(relative).substr(start, end - start);
+            if (part.empty() || part == "." || part == "..") return false;
+            start = end + 1;
+        }
+        return true;
+    };
+    for (const std::string& applications : applicationFolders) {
+        std::string candidate = id;
+        for (;;) {
+            struct stat info {};
+            if (staysInside(candidate) &&
+                ::stat(Paths::appending(applications, candidate).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                return true;
+            const size_t dash = candidate.find('-');
+            if (dash == std::string::npos) break;
+            candidate[dash] = '/';
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> associations(std::string_view contents, const std::vector<std::string>& groups,
                                       const std::string& key) {
     std::vector<std::string> named;
-    std::istringstream lines(readSmallFile(path));
+    std::istringstream lines{std::string(contents)};
     std::string line;
     bool inGroup = false;
     while (std::getline(lines, line)) {
@@ -99,26 +137,6 @@ std::vector<std::string> associations(const std::string& path, const std::vector
     return named;
 }
 
-// A desktop file id ("vendor-app.desktop") is found as "vendor-app.desktop" or, with its
-// dashes standing for subfolders, as "vendor/app.desktop" under an applications folder.
-bool desktopFileExists(const std::string& id, const std::vector<std::string>& applicationFolders) {
-    if (id.find('/') != std::string::npos) return false;
-    for (const std::string& applications : applicationFolders) {
-        std::string candidate = id;
-        for (;;) {
-            struct stat info {};
-            if (::stat(Paths::appending(applications, candidate).c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                return true;
-            const size_t dash = candidate.find('-');
-            if (dash == std::string::npos) break;
-            candidate[dash] = '/';
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 Folders fromEnvironment() {
     Folders result;
     const std::string home = Paths::homeDirectory();
@@ -136,7 +154,12 @@ Folders fromEnvironment() {
 
 bool isRegistered(std::string_view scheme, const Folders& folders) {
     if (scheme.empty()) return false;
-    const std::string key = "x-scheme-handler/" + std::string(scheme);
+    return hasApplicationFor("x-scheme-handler/" + std::string(scheme), folders);
+}
+
+bool hasApplicationFor(std::string_view mimeType, const Folders& folders) {
+    if (mimeType.empty()) return false;
+    const std::string key(mimeType);
 
     std::vector<std::string> applicationFolders{Paths::appending(folders.dataHome, "applications")};
     for (const std::string& data : folders.dataDirs) applicationFolders.push_back(Paths::appending(data, "applications"));
@@ -156,10 +179,10 @@ bool isRegistered(std::string_view scheme, const Folders& folders) {
                            [&](const std::string& id) { return desktopFileExists(id, applicationFolders); });
     };
     for (const std::string& list : lists) {
-        if (anyExists(associations(list, {"[Default Applications]", "[Added Associations]"}, key))) return true;
+        if (anyExists(associationsOfFile(list, {"[Default Applications]", "[Added Associations]"}, key))) return true;
     }
     for (const std::string& applications : applicationFolders) {
-        if (anyExists(associations(Paths::appending(applications, "mimeinfo.cache"), {"[MIME Cache]"}, key)))
+        if (anyExists(associationsOfFile(Paths::appending(applications, "mimeinfo.cache"), {"[MIME Cache]"}, key)))
             return true;
     }
     return false;

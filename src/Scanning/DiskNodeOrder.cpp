@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/CrashHandler.h"
+
 namespace DiskNodeOrder {
 namespace {
 
@@ -85,8 +87,11 @@ void nameKeys(const std::vector<DiskNodePtr>& nodes, const NameCollation::Collat
         const size_t begin = std::min(w * share, nodes.size());
         const size_t end = std::min(begin + share, nodes.size());
         try {
-            threads.emplace_back(makeNameKeys, std::cref(nodes), begin, end, std::cref(copies[w - 1]),
-                                 std::ref(s.arenas[w]), s.spans.data());
+            threads.emplace_back([&nodes, begin, end, &copy = copies[w - 1], &arena = s.arenas[w],
+                                  spans = s.spans.data()] {
+                CrashHandler::prepareThread();
+                makeNameKeys(nodes, begin, end, copy, arena, spans);
+            });
         } catch (const std::system_error&) {
             // No thread to be had: this share is made here instead.
             makeNameKeys(nodes, begin, end, collator, s.arenas[w], s.spans.data());

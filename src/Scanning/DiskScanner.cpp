@@ -16,6 +16,7 @@
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/ParallelRootState.h"
 #include "Scanning/ScanWalkContext.h"
+#include "Platform/CrashHandler.h"
 
 namespace DiskScanner {
 namespace {
@@ -148,7 +149,10 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
     {
         std::vector<std::jthread> workers;
         for (size_t count = 0; count < workerCount; ++count)
-            workers.emplace_back(worker);
+            workers.emplace_back([&worker] {
+                CrashHandler::prepareThread();
+                worker();
+            });
     }
     if (environment.cancelled()) {
         state->dropPendingPartial();

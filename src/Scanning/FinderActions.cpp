@@ -40,17 +40,18 @@ std::string nearestExistingFolder(const std::string& path) {
     return nearestFolderOfStandardized(standardizedAbsolute(path));
 }
 
-void reveal(const std::string& path, FileManagerHandOff& fileManager) {
+void reveal(const std::string& path, FileManagerHandOff& fileManager, FileManagerHandOff::Unanswered unanswered) {
     const std::string item = standardizedAbsolute(path);
     if (exists(item)) {
-        fileManager.showItem(item, nearestFolderOfStandardized(Paths::deletingLastComponent(item)));
+        fileManager.showItem(item, nearestFolderOfStandardized(Paths::deletingLastComponent(item)),
+                             std::move(unanswered));
     } else {
-        fileManager.openFolder(nearestFolderOfStandardized(item));
+        fileManager.openFolder(nearestFolderOfStandardized(item), std::move(unanswered));
     }
 }
 
-void openFolder(const std::string& path, FileManagerHandOff& fileManager) {
-    fileManager.openFolder(nearestExistingFolder(path));
+void openFolder(const std::string& path, FileManagerHandOff& fileManager, FileManagerHandOff::Unanswered unanswered) {
+    fileManager.openFolder(nearestExistingFolder(path), std::move(unanswered));
 }
 
 }  // namespace FinderActions

@@ -45,6 +45,9 @@ inline constexpr std::string_view kShowNamedMovedTail =
 // "Show <name>, <size>, in the file manager".
 inline constexpr std::string_view kShowNamedSizedTail = ", in the file manager";
 inline constexpr std::string_view kShowTavrikInFileManager = "Show Tavrik in File Manager";
+// Where a request to show something went unanswered: the sentence, then where the item is.
+inline constexpr std::string_view kNoFileManager = "No file manager answered";
+inline constexpr std::string_view kNoFileManagerHere = "This computer has no file manager for Tavrik to open.";
 inline constexpr std::string_view kSearchBrowseOpen = "Search, browse, and open locations in the file manager.";
 inline constexpr std::string_view kDropFolderToChoose =
     "Drop a folder from the file manager to choose it for scanning.";

@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/CrashHandler.h"
+
 namespace WorkerThreads {
 
 void run(size_t count, const std::function<void()>& work) {
@@ -12,7 +14,10 @@ void run(size_t count, const std::function<void()>& work) {
     helpers.reserve(count - 1);
     for (size_t index = 1; index < count; ++index) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back([&work] {
+                CrashHandler::prepareThread();
+                work();
+            });
         } catch (const std::system_error&) {
             break;  // the threads that did start take every share
         }

@@ -3,6 +3,7 @@
 #include "Platform/BundleInfo.h"
 #include "Platform/CrashHandler.h"
 #include "Platform/DesktopFileManager.h"
+#include "Platform/DetachedJobs.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "Support/CrashReportSearch.h"
@@ -12,24 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
-
-namespace {
-
-FileManagerHandOff& desktopFileManager() {
-    static DesktopFileManager manager;
-    return manager;
-}
-
-// The server's own explanation: a JSON object's string member "error", shown as it is.
-std::optional<QString> serverError(const QByteArray& body) {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) return std::nullopt;
-    const QJsonValue error = document.object().value(QLatin1String("error"));
-    if (!error.isString()) return std::nullopt;
-    return error.toString();
-}
-
-}  // namespace
 
 CrashReportManager::Services CrashReportManager::Services::standard(SettingsStore* settings) {
     Services services;
@@ -48,10 +31,14 @@ CrashReportManager::CrashReportManager(Services services, QObject* parent)
     if (!services_.now) services_.now = nowTimestamp;
     if (services_.appVersion.isEmpty()) services_.appVersion = QStringLiteral("Unknown");
     if (services_.serviceBaseURL && services_.serviceBaseURL->trimmed().isEmpty()) services_.serviceBaseURL.reset();
+    if (!services_.runInBackground)
+        services_.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
     client_ = new HttpsClient(services_.tls, services_.timeout, this);
 }
 
-CrashReportManager::~CrashReportManager() = default;
+CrashReportManager::~CrashReportManager() {
+    hop_->detach();
+}
 
 void CrashReportManager::setPendingReport(std::optional<PendingCrashReport> report) {
     pendingReport_ = std::move(report);
@@ -64,9 +51,11 @@ void CrashReportManager::setSending(bool sending) {
     emit sendingChanged();
 }
 
-void CrashReportManager::setSendError(std::optional<QString> error) {
-    if (sendError_ == error) return;
+void CrashReportManager::setSendError(std::optional<QString> error, bool fromService) {
+    fromService = fromService && error.has_value();
+    if (sendError_ == error && sendErrorIsServiceAnswer_ == fromService) return;
     sendError_ = std::move(error);
+    sendErrorIsServiceAnswer_ = fromService;
     emit sendErrorChanged();
 }
 
@@ -74,6 +63,14 @@ QString CrashReportManager::scanScope(const QVariant& lastScanPath) {
     if (!lastScanPath.isValid()) return QStringLiteral("Unknown");
     if (SettingsPath::path(lastScanPath) == std::optional<std::string>("/")) return QStringLiteral("Startup disk");
     return QStringLiteral("Chosen folder");
+}
+
+std::optional<QString> CrashReportManager::serviceAnswer(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) return std::nullopt;
+    const QJsonValue error = document.object().value(QLatin1String("error"));
+    if (!error.isString()) return std::nullopt;
+    return error.toString();
 }
 
 QUrl CrashReportManager::endpoint(const QUrl& base) {
@@ -90,30 +87,40 @@ void CrashReportManager::checkOnLaunch() {
     findRecentReport(false);
 }
 
-void CrashReportManager::findRecentReport(bool includeHandled) {
+void CrashReportManager::findRecentReport(bool reviewing) {
+    // What the search needs of the settings is read here, on the main thread.
     std::optional<Timestamp> handled;
-    if (!includeHandled) {
+    if (!reviewing) {
         // A missing value, or one that is not a date, counts as the distant past.
         handled = SettingsDate::date(services_.settings->value(QString::fromLatin1(kHandledDateKey)))
                       .value_or(Timestamp::min());
     }
-    std::optional<FoundCrashReport> found =
-        CrashReportSearch::find(services_.reportsFolder, services_.now(), handled);
-    if (!found) return;
-    PendingCrashReport report;
-    report.id = DisplayText::fromBytes(CrashReportSearch::identifier(found->path, found->modified));
-    report.date = found->modified;
-    report.text = DisplayText::fromDocumentBytes(found->bytes);
-    report.scanScope = scanScope(services_.settings->value(QString::fromLatin1(kLastScanPathKey)));
-    setPendingReport(std::move(report));
-    setSendError(std::nullopt);
+    const QString scope = scanScope(services_.settings->value(QString::fromLatin1(kLastScanPathKey)));
+    searchJob_.start(services_.runInBackground, [folder = services_.reportsFolder, now = services_.now(), handled,
+                                                 scope, reviewing](const SearchJob::Run& run) {
+        std::optional<PendingCrashReport> report;
+        if (std::optional<FoundCrashReport> found = CrashReportSearch::find(folder, now, handled)) {
+            report = PendingCrashReport{DisplayText::fromBytes(CrashReportSearch::identifier(found->path, found->modified)),
+                                        found->modified, DisplayText::fromDocumentBytes(found->bytes), scope};
+        }
+        run.post([report = std::move(report), reviewing](CrashReportManager& manager) {
+            manager.searchJob_.finish();
+            // Nothing found changes nothing: a report already pending stays pending.
+            if (report) {
+                manager.setPendingReport(report);
+                manager.setSendError(std::nullopt);
+            } else if (reviewing && !manager.pendingReport_) {
+                FileManagerHandOff& fileManager =
+                    manager.services_.fileManager ? *manager.services_.fileManager : DesktopFileManager::shared();
+                fileManager.openFolder(Paths::standardized(manager.services_.reportsFolder), {});
+            }
+            emit manager.searchFinished();
+        });
+    });
 }
 
 void CrashReportManager::reviewLatestReport() {
     findRecentReport(true);
-    if (pendingReport_) return;
-    FileManagerHandOff& fileManager = services_.fileManager ? *services_.fileManager : desktopFileManager();
-    fileManager.openFolder(Paths::standardized(services_.reportsFolder));
 }
 
 void CrashReportManager::recordHandled(Timestamp date) {
@@ -148,7 +155,7 @@ void CrashReportManager::send(const QString& report) {
     submission.insert(QLatin1String("scope"), sent.scanScope);
     const QByteArray body = QJsonDocument(submission).toJson(QJsonDocument::Compact);
 
-    client_->postJson(endpoint(*base), body, [this, sent](const HttpsClient::Response& response) {
+    HttpsClient::Completion answered = [this, sent](const HttpsClient::Response& response) {
         if (response.succeeded()) {
             if (pendingReport_ && pendingReport_->id == sent.id) {
                 dismiss();
@@ -163,9 +170,15 @@ void CrashReportManager::send(const QString& report) {
             setSendError(response.error);
         } else if (response.kind == HttpsClient::Response::Kind::noStatus) {
             setSendError(QString::fromLatin1(kNoResponse));
+        } else if (std::optional<QString> answer = serviceAnswer(response.body)) {
+            setSendError(std::move(answer), true);
         } else {
-            setSendError(serverError(response.body).value_or(QString::fromLatin1(kCouldNotSend)));
+            setSendError(QString::fromLatin1(kCouldNotSend));
         }
         setSending(false);
-    });
+    };
+    if (services_.post)
+        services_.post(endpoint(*base), body, std::move(answered));
+    else
+        client_->postJson(endpoint(*base), body, std::move(answered));
 }

@@ -4,7 +4,9 @@
 #include "Support/CrashReportSheetRules.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -93,14 +95,13 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     if (manager_.hasService()) {
         send_ = SheetParts::button(CrashReportSheetRules::sendTitle(false));
         send_->setObjectName(QStringLiteral("sendReport"));
-        // The editor takes Return for new lines; elsewhere Return sends, never "Not now".
-        notNow_->setAutoDefault(false);
-        send_->setDefault(true);
+        // Neither button answers Return: the report leaves only when "Send report" itself is
+        // pressed, and is put aside only by "Not now" itself.
+        ProminentButton::mark(send_);
         // The text handed over is the editor's at the press; later edits do not change it.
         connect(send_, &QPushButton::clicked, this, [this] { manager_.send(editor_->toPlainText()); });
         layout->addWidget(SheetParts::row({notNow_, nullptr, send_}, 8));
     } else {
-        notNow_->setDefault(true);
         layout->addWidget(SheetParts::row({nullptr, notNow_}, 8));
     }
 
@@ -118,10 +119,19 @@ void CrashReportView::refresh() {
         PlainText::setButtonText(send_, CrashReportSheetRules::sendTitle(sending));
     }
     const std::optional<QString>& error = manager_.sendError();
-    if (fitted_ && error == shownError_) return;
-    shownError_ = error;
-    message_->setParagraphText(error.value_or(QString()));
-    message_->setVisible(error.has_value());
+    std::optional<QString> shown;
+    if (error) {
+        // A few lines at the sheet's width whatever the message holds (an endless word, the widest
+        // characters), so the buttons below stay where they are.
+        const QString text = CrashReportSheetRules::errorText(*error, manager_.sendErrorIsServiceAnswer());
+        shown = ViewFonts::wrapped(text, message_->font(), kWidth - 2 * kPadding,
+                                   CrashReportSheetRules::kMaximumErrorLines)
+                    .join(QChar(QChar::LineSeparator));
+    }
+    if (fitted_ && shown == shownError_) return;
+    shownError_ = shown;
+    message_->setParagraphText(shown.value_or(QString()));
+    message_->setVisible(shown.has_value());
     fitted_ = true;
     fitHeight();
 }

@@ -3,8 +3,10 @@
 // the user removes whatever they do not want to share, and two ways out: "Not now" puts the
 // report aside as handled, "Send report" sends the edited text. The edited text is never written
 // back to the report or to any file. In a build without a report service the sheet says that
-// nothing is sent and offers "Not now" alone. Buttons follow the manager: both are disabled
-// while a submission runs, and Send also while the trimmed text is shorter than 80 characters.
+// nothing is sent and offers "Not now" alone. Neither button answers the Return key: only a
+// press of the button itself sends or puts the report aside. Buttons follow the manager: both
+// are disabled while a submission runs, and Send also while the trimmed text is shorter than 80
+// characters.
 // GUI thread only.
 
 #include "Support/CrashReportManager.h"

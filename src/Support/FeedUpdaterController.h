@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/Timestamp.h"
 #include "Support/UpdatePrompts.h"
 #include "Support/UpdaterController.h"
@@ -29,9 +30,9 @@ class QTimer;
 class FeedUpdaterController : public QObject, public UpdaterController {
     Q_OBJECT
 public:
-    static constexpr const char* kAutomaticallyChecksKey = "tavrikAutomaticallyChecksForUpdates";
-    static constexpr const char* kAutomaticallyDownloadsKey = "tavrikAutomaticallyDownloadsUpdates";
-    static constexpr const char* kLastCheckKey = "tavrikLastUpdateCheckDate";
+    static constexpr const char* kAutomaticallyChecksKey = SettingsKeys::kAutomaticallyChecksForUpdates;
+    static constexpr const char* kAutomaticallyDownloadsKey = SettingsKeys::kAutomaticallyDownloadsUpdates;
+    static constexpr const char* kLastCheckKey = SettingsKeys::kLastUpdateCheckDate;
     static constexpr std::chrono::hours kAutomaticInterval{24};
     static constexpr const char* kMalformedFeed = "The update information could not be read.";
 

@@ -78,8 +78,11 @@ void HttpsClient::track(QNetworkReply* reply, Completion done) {
     deadline->start(options_.timeout);
     connect(reply, &QNetworkReply::finished, this, [reply, exchange, cap, done = std::move(done)] {
         reply->deleteLater();
-        const QByteArray rest = reply->readAll();
-        if (exchange->body.size() < cap) exchange->body.append(rest.left(cap - exchange->body.size()));
+        // An abandoned reply (time-out, cancelAll) is closed and has nothing more to read.
+        if (reply->isOpen()) {
+            const QByteArray rest = reply->readAll();
+            if (exchange->body.size() < cap) exchange->body.append(rest.left(cap - exchange->body.size()));
+        }
         Response response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (exchange->timedOut) {

@@ -1,6 +1,7 @@
 #include "Support/MessageBoxUpdatePrompts.h"
 
 #include "Support/FeedUpdaterController.h"
+#include "ViewKit/AlertBoxes.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,7 +17,7 @@ MessageBoxUpdatePrompts::~MessageBoxUpdatePrompts() {
     if (current_) current_->close();
 }
 
-QMessageBox* MessageBoxUpdatePrompts::present(const QString& text, const QString& detail) {
+QMessageBox* MessageBoxUpdatePrompts::present(const QString& text, const QString& detail, AlertSymbol::Kind kind) {
     if (current_) {
         // The replaced message goes without running its buttons' actions.
         current_->disconnect();
@@ -25,15 +26,8 @@ QMessageBox* MessageBoxUpdatePrompts::present(const QString& text, const QString
     showsChecking_ = false;
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent && window_) parent = window_();
-    auto* box = new QMessageBox(parent);
+    QMessageBox* box = AlertBoxes::make(parent, kind, text, detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Tavrik"));
-    box->setIcon(QMessageBox::Information);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(text);
-    box->setInformativeText(detail);
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     current_ = box;
     return box;
@@ -91,8 +85,7 @@ void MessageBoxUpdatePrompts::showUpdateAvailable(const QString& latestVersion, 
 }
 
 void MessageBoxUpdatePrompts::showCheckFailed(const QString& reason) {
-    QMessageBox* box = present(QStringLiteral("Tavrik could not check for updates."), reason);
-    box->setIcon(QMessageBox::Warning);
+    QMessageBox* box = present(QStringLiteral("Tavrik could not check for updates."), reason, AlertSymbol::Kind::warning);
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The updater's messages as window-modal message boxes over the application's frontmost window
-// (the open sheet, else the main window), one at a time: a new message replaces the one shown.
-// Every text is plain text. "Open Release Page" hands the page to the desktop's browser; nothing
-// else opens it. GUI thread only.
+// (a modal window that is up, else the window `window` names: the open sheet or the main window),
+// one at a time: a new message replaces the one shown.
+// Every text is plain text, beside the application's own symbol. "Open Release Page" hands the
+// page to the desktop's browser; nothing else opens it. GUI thread only.
 
 #include "Platform/Settings.h"
 #include "Support/UpdatePrompts.h"
 #include "Support/UpdaterController.h"
+#include "ViewKit/AlertSymbol.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -20,7 +22,8 @@ class MessageBoxUpdatePrompts final : public UpdatePrompts {
 public:
     using PageOpener = std::function<void(const QUrl&)>;
 
-    // `window`: the main window (may return null); `openPage`: QDesktopServices::openUrl when empty.
+    // `window`: the window to speak over (the open sheet, else the main window; may return null);
+    // `openPage`: QDesktopServices::openUrl when empty.
     explicit MessageBoxUpdatePrompts(std::function<QWidget*()> window, PageOpener openPage = {});
     ~MessageBoxUpdatePrompts() override;
 
@@ -36,7 +39,8 @@ public:
     QMessageBox* currentMessage() const { return current_; }
 
 private:
-    QMessageBox* present(const QString& text, const QString& detail);
+    QMessageBox* present(const QString& text, const QString& detail,
+                         AlertSymbol::Kind kind = AlertSymbol::Kind::notice);
 
     std::function<QWidget*()> window_;
     PageOpener openPage_;

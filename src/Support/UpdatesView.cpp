@@ -1,5 +1,6 @@
 #include "Support/UpdatesView.h"
 
+#include "Support/UpdatesSheetRules.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
@@ -45,18 +46,17 @@ UpdatesView::UpdatesView(UpdateManager& updates, ViewEnvironment environment, QW
     settingsLayout->setSpacing(14);
     checks_ = toggle(QStringLiteral("Check for updates automatically"), "automaticChecks");
     settingsLayout->addWidget(checks_);
-    // A build updated by the package manager says so instead of promising news it cannot give.
+    // Each toggle says what it does in this build: a build updated by the package manager says
+    // so instead of promising news it cannot give, and no build downloads updates by itself.
     const bool packageManager = updates_.controller().updatesComeFromPackageManager();
-    auto* description = new Paragraph(packageManager ? QStringLiteral("This build of Tavrik is updated through your "
-                                                                      "system's package manager, so these settings "
-                                                                      "only keep your choice.")
-                                                     : QStringLiteral("Tavrik will let you know when a new version "
-                                                                      "is ready."),
-                                      {12}, Theme::secondary());
+    auto* description = new Paragraph(UpdatesSheetRules::checksNote(packageManager), {12}, Theme::secondary());
     description->setObjectName(packageManager ? QStringLiteral("packageManagerNote") : QStringLiteral("description"));
     settingsLayout->addWidget(description);
     downloads_ = toggle(QStringLiteral("Download updates automatically"), "automaticDownloads");
     settingsLayout->addWidget(downloads_);
+    downloadsNote_ = new Paragraph(UpdatesSheetRules::downloadsNote(packageManager), {12}, Theme::secondary());
+    downloadsNote_->setObjectName(QStringLiteral("downloadsNote"));
+    settingsLayout->addWidget(downloadsNote_);
     layout->addWidget(settings);
 
     checkNow_ = SheetParts::button(QStringLiteral("Check Now"));

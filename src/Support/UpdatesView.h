@@ -2,14 +2,14 @@
 // The update settings sheet: the version and build, the two automatic-update settings read from
 // the updater whenever the manager announces a change and written straight through to it (the
 // download setting is disabled, with its value kept, while automatic checks are off), "Check Now",
-// which asks the updater for a check and leaves the sheet open, and "Done". A build whose updates
-// come from the package manager says so in place of the promise to tell of new versions. GUI
-// thread only.
+// which asks the updater for a check and leaves the sheet open, and "Done". Under each toggle the
+// sheet says what the setting does in this build (UpdatesSheetRules). GUI thread only.
 
 #include "Support/SheetPage.h"
 #include "Support/UpdateManager.h"
 #include "ViewKit/ViewEnvironment.h"
 
+class Paragraph;
 class QCheckBox;
 class QPushButton;
 class TextLine;
@@ -24,6 +24,8 @@ public:
 
     QCheckBox* automaticChecksToggle() const { return checks_; }
     QCheckBox* automaticDownloadsToggle() const { return downloads_; }
+    // What the download setting does in this build, under its toggle.
+    Paragraph* downloadsNote() const { return downloadsNote_; }
     QPushButton* checkNowButton() const { return checkNow_; }
     QPushButton* doneButton() const { return done_; }
     TextLine* versionLine() const { return versionLine_; }
@@ -39,6 +41,7 @@ private:
     TextLine* versionLine_;
     QCheckBox* checks_;
     QCheckBox* downloads_;
+    Paragraph* downloadsNote_;
     QPushButton* checkNow_;
     QPushButton* done_;
 };

@@ -3,7 +3,15 @@
 #include "ViewKit/SheetHost.h"
 
 ToolWindow::ToolWindow(TavrikTool tool, QWidget* parent)
-    : QWidget(parent), tool_(tool), sheets_(new SheetHost(this)) {}
+    : QWidget(parent), tool_(tool), sheets_(new SheetHost(this)) {
+    // The sheet and the window's own sheets carry it, so the window list tells the tools apart.
+    setWindowTitle(title(tool));
+}
+
+QString ToolWindow::title(TavrikTool tool) {
+    const std::string_view name = menuTitle(tool);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(" \u2014 Tavrik");
+}
 
 ToolWindow::~ToolWindow() = default;
 

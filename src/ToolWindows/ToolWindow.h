@@ -13,6 +13,7 @@
 // - Shown and hidden: `appeared()` runs when the sheet comes on screen, `disappeared()` when it
 //   goes (closed, or hidden with the main window). Start busy indicators and timers in the first
 //   and stop them in the second; nothing ticks while the window is not on screen.
+// - Title: the window carries its tool's name (`title`); its sheet and its own sheets show it.
 // - Its own sheets (confirmation, report) go through `sheets()`: they stack on the tool sheet
 //   and come up one at a time. Build them with MoveSheetFrame and PathCardList
 //   (ViewKit/MoveSheets.h), with the intended default button set explicitly.
@@ -33,6 +34,8 @@ public:
     ~ToolWindow() override;
 
     TavrikTool tool() const { return tool_; }
+    // "Duplicate Finder — Tavrik": the title of the tool's sheet and of the sheets it presents.
+    static QString title(TavrikTool tool);
     // Presents this window's own sheets, stacked on it.
     SheetHost& sheets() { return *sheets_; }
     // Whether the user may close the window now ("Done", Escape, the close button). False while

@@ -1,5 +1,6 @@
 #include "ViewKit/ControlStyle.h"
 
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/ProminentButton.h"
@@ -66,14 +67,12 @@ void paintButtonPanel(QPainter* painter, const QStyleOption* option, const std::
     painter->setPen(prominent ? QPen(Qt::NoPen) : QPen(Theme::border().resolved(), 1));
     painter->setBrush(fill);
     painter->drawPath(Painting::roundedRect(outer, kButtonRadius));
-
-    // A focus ring only when focus came from the keyboard, as a click leaves no ring behind.
-    if ((option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange)) {
-        painter->setPen(QPen(Painting::withOpacity(Theme::accent(), 0.55), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(Painting::roundedRect(outer.adjusted(1, 1, -1, -1), kButtonRadius - 1));
-    }
     painter->restore();
+}
+
+// The outline of a button's panel in `rect`; its focus ring follows it.
+QRectF panelOutline(const QRect& rect) {
+    return QRectF(rect).adjusted(0.5, 0.5, -0.5, -1.5);
 }
 
 void paintChevron(QPainter* painter, const QRectF& box, const QColor& colour) {
@@ -275,8 +274,27 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+int ControlStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
+    // Every push button and check box shows the one focus ring over what it draws: a filled
+    // button keeps a band between the ring and its fill, a flat one gets the ring alone.
+    if ((element == CE_PushButton || element == CE_CheckBox) && FocusRing::shows(option)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        const bool flat = button && (button->features & QStyleOptionButton::Flat);
+        if (element == CE_CheckBox)
+            FocusRing::paint(*painter, QRectF(option->rect), kButtonRadius);
+        else
+            FocusRing::paint(*painter, panelOutline(option->rect), kButtonRadius,
+                             !flat && prominentTint(option, widget).has_value());
+        return;
+    }
     if (element == CE_PushButtonLabel && prominentTint(option, widget) &&
         qstyleoption_cast<const QStyleOptionButton*>(option)) {
         QStyleOptionButton button = *qstyleoption_cast<const QStyleOptionButton*>(option);
@@ -323,10 +341,13 @@ void ControlStyle::drawComplexControl(ComplexControl control, const QStyleOption
             const QPalette::ColorGroup group = (tool->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
             paintChevron(painter, QStyle::visualRect(tool->direction, tool->rect, box),
                          Painting::withOpacity(tool->palette.color(group, QPalette::ButtonText), 0.7));
+            if (FocusRing::shows(option)) FocusRing::paint(*painter, panelOutline(option->rect), kButtonRadius);
             return;
         }
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_ToolButton && FocusRing::shows(option))
+        FocusRing::paint(*painter, panelOutline(option->rect), kButtonRadius);
 }
 
 QRect ControlStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,

@@ -3,9 +3,12 @@
 // panels (a button marked prominent, ProminentButton, filled with its tint, and the default
 // button with the accent), a menu button's chevron centred at its right end, check boxes as
 // rounded squares filled with the accent when on, slim scroll bars with a capsule thumb and no
-// arrow buttons, and tool tips on the surface colour. Everything else, and every metric of the
-// controls' contents, is Fusion's. Colours are resolved while drawing, so the controls follow
-// the appearance without being polished again. GUI thread only.
+// arrow buttons, tool tips on the surface colour, the one keyboard focus ring (FocusRing) on
+// every push button, tool button and check box, filled, bordered or flat, and the buttons of
+// dialogs and message boxes without the toolkit's stock icons (a message box's own symbol is the
+// application's). Everything else, and every metric of the controls' contents, is Fusion's.
+// Colours are resolved while drawing, so the controls follow the appearance without being
+// polished again. GUI thread only.
 
 #include <QProxyStyle>
 
@@ -40,6 +43,8 @@ public:
                          const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 
 private:
     static void tintToolTips();

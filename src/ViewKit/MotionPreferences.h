@@ -6,6 +6,8 @@
 // animations, turn movement into plain fades and show their resting state.
 // Main thread only.
 
+#include "Platform/SettingsKeys.h"
+
 #include <QObject>
 
 #include <memory>
@@ -16,7 +18,7 @@ class SettingsStore;
 class MotionPreferences : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kSettingKey = "tavrikReduceMotion";
+    static constexpr const char* kSettingKey = SettingsKeys::kReduceMotion;
     static constexpr const char* kEnvironmentVariable = "TAVRIK_REDUCE_MOTION";
 
     // `settings` must outlive this object; `desktop` may be null (no desktop switch).

@@ -166,6 +166,7 @@ QString withoutIsolates(QString text) {
 
 struct PathCardList::Geometry {
     double height = 0;
+    double symbolY = 0;
     double textX = 0;
     double textWidth = 0;
     double titleY = 0;
@@ -229,16 +230,18 @@ void PathCardList::setCards(std::vector<PathCard> cards) {
 PathCardList::Geometry PathCardList::layOut(int index, double width) const {
     const PathCard& card = cards_[static_cast<size_t>(index)];
     Geometry g;
+    const double revealSize = style_.revealSize;
     double right = width - kPadding;
     if (card.revealable) {
-        g.reveal = QRectF(right - kRevealSize, kPadding, kRevealSize, kRevealSize);
-        right -= kRevealSize + kTrailingGap;
+        g.reveal = QRectF(right - revealSize, kPadding, revealSize, revealSize);
+        right -= revealSize + kTrailingGap;
     }
     if (!card.trailing.isEmpty()) {
         const double trailing = trailingWidth(card.trailing);
         g.trailing = QRectF(right - trailing, kPadding, trailing, trailingHeight_);
         right -= trailing + kTrailingGap;
     }
+    g.symbolY = kPadding;
     g.textX = kPadding + kSymbolBox + kSymbolGap;
     g.textWidth = std::max(kMinimumTextWidth, right - g.textX);
     double y = kPadding;
@@ -249,8 +252,20 @@ PathCardList::Geometry PathCardList::layOut(int index, double width) const {
     y += pathHeight(index, g.textWidth);
     g.detailY = y + kLineGap;
     if (!card.detail.isEmpty()) y = g.detailY + detailHeight(card.detail, g.textWidth);
-    double bottom = std::max({y, kPadding + kSymbolBox, g.reveal.isEmpty() ? 0.0 : g.reveal.bottom(),
-                              g.trailing.isEmpty() ? 0.0 : g.trailing.bottom()});
+    const double bottom = std::max({y, kPadding + kSymbolBox, g.reveal.isEmpty() ? 0.0 : g.reveal.bottom(),
+                                    g.trailing.isEmpty() ? 0.0 : g.trailing.bottom()});
+    if (style_.centred) {
+        // Each part moves down by half of what it leaves free of the tallest one.
+        const double content = bottom - kPadding;
+        const auto centre = [content](double height) { return (content - height) / 2; };
+        const double text = centre(y - kPadding);
+        g.titleY += text;
+        g.pathY += text;
+        g.detailY += text;
+        g.symbolY += centre(kSymbolBox);
+        if (!g.reveal.isEmpty()) g.reveal.translate(0, centre(g.reveal.height()));
+        if (!g.trailing.isEmpty()) g.trailing.translate(0, centre(g.trailing.height()));
+    }
     g.height = std::ceil(bottom + kPadding);
     return g;
 }
@@ -453,7 +468,7 @@ void PathCardList::paintEvent(QPaintEvent* event) {
         shape.addRoundedRect(QRectF(QPointF(), rect.size()), kRadius, kRadius);
         painter.fillPath(shape, fill);
 
-        SymbolCatalog::paint(painter, QRectF(kPadding, kPadding, kSymbolBox, kSymbolBox), card.symbol,
+        SymbolCatalog::paint(painter, QRectF(kPadding, g.symbolY, kSymbolBox, kSymbolBox), card.symbol,
                              card.symbolColour.resolved());
         if (!card.title.isEmpty()) {
             painter.setPen(Theme::ink().resolved());

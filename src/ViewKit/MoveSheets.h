@@ -112,6 +112,10 @@ public:
         ThemeColor pathColour = Theme::secondary();
         double detailPoints = 11;
         ThemeColor trailingColour = Theme::secondary();
+        // The symbol, the texts, the trailing text and the reveal button each centred in the
+        // card's height rather than at its top.
+        bool centred = false;
+        double revealSize = 25;
         // Lines a path may take; 0: as many as it needs.
         int pathLines = 0;
         QString revealHelp = PlatformWords::text(PlatformWords::kShowThisLocation);
@@ -125,7 +129,6 @@ public:
 
     static constexpr double kPadding = 10;
     static constexpr double kSpacing = 7;
-    static constexpr double kRevealSize = 25;
 
     explicit PathCardList(Style style = confirmationStyle(), ViewEnvironment environment = {},
                           QWidget* parent = nullptr);

@@ -2,11 +2,14 @@
 #include "ViewKit/PaintedRowList.h"
 
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/ViewTimeline.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -38,6 +41,10 @@ AccessibleItem PaintedRowDelegate::accessibleItem(int) const {
     return {};
 }
 
+std::vector<PaintedControl> PaintedRowDelegate::controls(int, const QSizeF&) const {
+    return {};
+}
+
 bool PaintedRowDelegate::isAnimating() const {
     return false;
 }
@@ -50,6 +57,7 @@ PaintedRowList::PaintedRowList(PaintedRowDelegate& delegate, ViewEnvironment env
     driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setSingleStep(20);
+    scrollBar_->setFocusPolicy(Qt::NoFocus);
     // A slim indicator over the rows' right edge rather than a desktop scroll bar with arrows.
     scrollBar_->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
@@ -175,6 +183,7 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
             appearing_.insert_or_assign(ids_[static_cast<size_t>(index)], fade);
         }
     }
+    settleFocus();
     afterChange();
 }
 
@@ -207,12 +216,14 @@ int PaintedRowList::indexOf(const std::string& id) const {
 }
 
 void PaintedRowList::rowsChanged() {
+    settleFocus();
     afterChange();
 }
 
 void PaintedRowList::rowsChanged(const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
         updateRow(id);
+    if (focus_ && std::find(ids.begin(), ids.end(), focus_->id) != ids.end()) settleFocus();
     if (pointer_) setHover(hitAt(*pointer_));
     driver_->refresh();
 }
@@ -434,6 +445,11 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         painter.drawPixmap(gone.rect.topLeft(), gone.picture);
     }
     painter.setOpacity(1);
+    if (hasFocus() && keyboardFocus_) {
+        if (const std::optional<FocusedControl> focused = focusedNow())
+            FocusRing::paint(painter, focused->control.rect.translated(rowRect(focused->index).topLeft()),
+                             focused->control.radius);
+    }
     std::erase_if(leaving_, [at](const Leaving& gone) { return !gone.opacity.isAnimating(at); });
     std::erase_if(appearing_, [at](const auto& entry) { return !entry.second.isAnimating(at); });
     lastPainted_ = painted;
@@ -462,6 +478,14 @@ void PaintedRowList::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && hoveredID_ && hoveredRegion_ != PaintedRowDelegate::kNoRegion) {
         pressedID_ = hoveredID_;
         pressedRegion_ = hoveredRegion_;
+        // A click moves the keyboard focus to the control it lands on, without the ring.
+        if (focusPolicy() != Qt::NoFocus) {
+            keyboardFocus_ = false;
+            const int index = indexOf(*hoveredID_);
+            const std::vector<PaintedControl> controls = controlsOf(index);
+            if (const PaintedControl* control = findControl(controls, hoveredRegion_); control && control->focusable)
+                focusLine(index, control->line, 0, control->region);
+        }
         update();
     }
     event->accept();
@@ -488,9 +512,20 @@ void PaintedRowList::wheelEvent(QWheelEvent* event) {
 }
 
 void PaintedRowList::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key as the desktop reports it: the focused control's menu, unless the key's own
+    // press opened it already.
+    if (event->reason() == QContextMenuEvent::Keyboard && focusPolicy() != Qt::NoFocus) {
+        const bool opened = menuKeyPressed_;
+        menuKeyPressed_ = false;
+        if (const std::optional<FocusedControl> focused = focusedNow(); !opened && focused)
+            openMenuOf(focused->index, focused->control);
+        return;
+    }
     const Hit hit = hitAt(event->pos());
     if (hit.index < 0) return;
-    emit rowContextMenuRequested(ids_[hit.index], event->globalPos());
+    const std::string id = ids_[hit.index];
+    emit rowContextMenuRequested(id, event->globalPos());
+    emit regionMenuRequested(id, hit.region, event->globalPos());
 }
 
 bool PaintedRowList::event(QEvent* event) {
@@ -509,34 +544,374 @@ std::pair<int, int> PaintedRowList::slotRange(double offset) const {
     return {first, last};
 }
 
-// Keys carry the identifier's bytes one to one, so any file name survives the round trip; a
-// button inside a row adds a NUL (which no identifier holds) and its region's number.
+// --- The keyboard
+
+void PaintedRowList::setKeyboardNavigable(bool navigable) {
+    setFocusPolicy(navigable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+std::vector<PaintedControl> PaintedRowList::controlsOf(int index) const {
+    if (index < 0 || index >= static_cast<int>(ids_.size())) return {};
+    const double right = scrollBar_->isVisible() ? scrollBar_->x() : width();
+    const QSizeF size(std::max(0.0, right - margins_.left() - margins_.right()), slotHeight(index));
+    return delegate_.controls(index, size);
+}
+
+std::vector<int> PaintedRowList::linesOf(const std::vector<PaintedControl>& controls) const {
+    std::vector<int> lines;
+    for (const PaintedControl& control : controls) {
+        if (control.focusable) lines.push_back(control.line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+const PaintedControl* PaintedRowList::findControl(const std::vector<PaintedControl>& controls, int region) const {
+    const auto found = std::find_if(controls.begin(), controls.end(),
+                                    [region](const PaintedControl& control) { return control.region == region; });
+    return found == controls.end() ? nullptr : &*found;
+}
+
+std::optional<std::pair<std::string, int>> PaintedRowList::focusedControl() const {
+    if (!focus_) return std::nullopt;
+    return std::make_pair(focus_->id, focus_->region);
+}
+
+bool PaintedRowList::focusControl(const std::string& id, int region) {
+    const int index = indexOf(id);
+    const std::vector<PaintedControl> controls = controlsOf(index);
+    const PaintedControl* control = findControl(controls, region);
+    if (!control || !control->focusable) return false;
+    keyboardFocus_ = true;
+    return focusLine(index, control->line, 0, region);
+}
+
+std::optional<PaintedRowList::FocusedControl> PaintedRowList::focusedNow() const {
+    if (!focus_) return std::nullopt;
+    const int index = indexOf(focus_->id);
+    const std::vector<PaintedControl> controls = controlsOf(index);
+    const PaintedControl* control = findControl(controls, focus_->region);
+    if (!control) return std::nullopt;
+    return FocusedControl{index, *control};
+}
+
+QRectF PaintedRowList::focusedControlRect() const {
+    const std::optional<FocusedControl> focused = focusedNow();
+    if (!focused) return {};
+    const QRectF rect = focused->control.rect.translated(rowRect(focused->index).topLeft());
+    return rect.intersects(QRectF(this->rect())) ? rect : QRectF();
+}
+
+bool PaintedRowList::focusLine(int index, int line, int slot, std::optional<int> region) {
+    const std::vector<PaintedControl> controls = controlsOf(index);
+    std::vector<const PaintedControl*> onLine;
+    for (const PaintedControl& control : controls) {
+        if (control.focusable && control.line == line) onLine.push_back(&control);
+    }
+    if (onLine.empty()) return false;
+    int chosen = std::clamp(slot, 0, static_cast<int>(onLine.size()) - 1);
+    if (region) {
+        for (size_t i = 0; i < onLine.size(); ++i) {
+            if (onLine[i]->region == *region) chosen = static_cast<int>(i);
+        }
+    }
+    const PaintedControl& control = *onLine[static_cast<size_t>(chosen)];
+    focus_ = Focus{ids_[static_cast<size_t>(index)], index, control.region, line, chosen};
+    focusedChecked_ = control.item.checkable ? std::optional(control.item.checked) : std::nullopt;
+    if (keyboardFocus_) scrollIntoView(index, control.rect);
+    focusChanged();
+    return true;
+}
+
+bool PaintedRowList::stepLine(bool forward) {
+    if (!focus_) {
+        focusEnd(!forward);
+        return focus_.has_value();
+    }
+    const int count = static_cast<int>(ids_.size());
+    int index = indexOf(focus_->id);
+    if (index < 0) return false;
+    std::vector<int> lines = linesOf(controlsOf(index));
+    auto here = std::find(lines.begin(), lines.end(), focus_->line);
+    if (here != lines.end()) {
+        if (forward && std::next(here) != lines.end()) return focusLine(index, *std::next(here), focus_->slot);
+        if (!forward && here != lines.begin()) return focusLine(index, *std::prev(here), focus_->slot);
+    }
+    for (index += forward ? 1 : -1; index >= 0 && index < count; index += forward ? 1 : -1) {
+        lines = linesOf(controlsOf(index));
+        if (lines.empty()) continue;
+        return focusLine(index, forward ? lines.front() : lines.back(), focus_->slot);
+    }
+    return false;
+}
+
+void PaintedRowList::stepInLine(bool forward) {
+    if (!focus_) {
+        focusEnd(false);
+        return;
+    }
+    focusLine(indexOf(focus_->id), focus_->line, focus_->slot + (forward ? 1 : -1));
+}
+
+void PaintedRowList::focusEnd(bool last) {
+    const int count = static_cast<int>(ids_.size());
+    for (int i = 0; i < count; ++i) {
+        const int index = last ? count - 1 - i : i;
+        const std::vector<int> lines = linesOf(controlsOf(index));
+        if (lines.empty()) continue;
+        focusLine(index, last ? lines.back() : lines.front(), 0);
+        return;
+    }
+}
+
+void PaintedRowList::pageFocus(bool forward) {
+    if (!focus_) {
+        focusEnd(!forward);
+        return;
+    }
+    // Line by line until the focus has moved about one visible height.
+    const auto contentTop = [this] {
+        const std::optional<FocusedControl> focused = focusedNow();
+        return focused ? slotTop(focused->index) + focused->control.rect.top() : 0.0;
+    };
+    const double start = contentTop();
+    const double page = std::max(1.0, height() - 40.0);
+    while (stepLine(forward)) {
+        if (std::abs(contentTop() - start) >= page) break;
+    }
+}
+
+void PaintedRowList::scrollIntoView(int index, const QRectF& controlRect) {
+    constexpr double kRoom = 6;
+    const double top = slotTop(index) + controlRect.top() - kRoom;
+    const double bottom = slotTop(index) + controlRect.bottom() + kRoom;
+    const double offset = scroll_.target();
+    if (top < offset) {
+        scrollToOffset(top, Animation::none());
+    } else if (bottom > offset + height()) {
+        scrollToOffset(std::min(top, bottom - height()), Animation::none());
+    }
+}
+
+void PaintedRowList::settleFocus() {
+    if (!focus_) return;
+    if (ids_.empty()) {
+        focus_.reset();
+        focusedChecked_.reset();
+        return;
+    }
+    int index = indexOf(focus_->id);
+    if (index < 0) index = std::min(focus_->index, static_cast<int>(ids_.size()) - 1);
+    const std::vector<PaintedControl> controls = controlsOf(index);
+    if (const PaintedControl* control = findControl(controls, focus_->region); control && control->focusable) {
+        const std::optional<bool> before = focusedChecked_;
+        focus_->id = ids_[static_cast<size_t>(index)];
+        focus_->index = index;
+        focus_->line = control->line;
+        focusedChecked_ = control->item.checkable ? std::optional(control->item.checked) : std::nullopt;
+        if (before && focusedChecked_ && *before != *focusedChecked_ && hasFocus())
+            AccessibleItems::notifyCheckedChanged(this, QString::fromLatin1(focus_->id), focus_->region);
+        return;
+    }
+    // The control left: the nearest line of the row (or of the nearest row) takes the focus.
+    const std::vector<int> lines = linesOf(controls);
+    const bool hadRing = keyboardFocus_;
+    keyboardFocus_ = false;  // no scrolling for a change the user did not make
+    bool settled = false;
+    if (!lines.empty()) {
+        const auto at = std::lower_bound(lines.begin(), lines.end(), focus_->line);
+        settled = focusLine(index, at == lines.end() ? lines.back() : *at, focus_->slot);
+    }
+    if (!settled) {
+        const int oldIndex = index;
+        focus_->index = oldIndex;
+        focus_->id = ids_[static_cast<size_t>(oldIndex)];
+        settled = stepLine(true) || stepLine(false);
+    }
+    keyboardFocus_ = hadRing;
+    if (!settled) {
+        focus_.reset();
+        focusedChecked_.reset();
+    }
+}
+
+void PaintedRowList::focusChanged() {
+    update();
+    if (!focus_ || !hasFocus()) return;
+    AccessibleItems::notifyFocus(this, QString::fromLatin1(focus_->id), focus_->region);
+}
+
+void PaintedRowList::pressFocused() {
+    const std::optional<FocusedControl> focused = focusedNow();
+    if (!focused || !focused->control.item.pressable || focused->control.item.disabled) return;
+    if (!delegate_.isRegionEnabled(focused->index, focused->control.region)) return;
+    emit rowClicked(focus_->id, focused->control.region);
+}
+
+void PaintedRowList::openMenuOf(int index, const PaintedControl& control) {
+    const QRectF rect = control.rect.translated(rowRect(index).topLeft());
+    const QPoint global = mapToGlobal(QPointF(rect.left(), rect.bottom()).toPoint());
+    const std::string id = ids_[static_cast<size_t>(index)];
+    emit rowContextMenuRequested(id, global);
+    emit regionMenuRequested(id, control.region, global);
+}
+
+void PaintedRowList::keyPressEvent(QKeyEvent* event) {
+    if (focusPolicy() == Qt::NoFocus) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    keyboardFocus_ = true;
+    menuKeyPressed_ = false;
+    switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            if (!plain) break;
+            stepLine(event->key() == Qt::Key_Down);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            if (!plain) break;
+            stepInLine((event->key() == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight));
+            return;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            if (!plain) break;
+            pageFocus(event->key() == Qt::Key_PageDown);
+            return;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!plain) break;
+            focusEnd(event->key() == Qt::Key_End);
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!plain) break;
+            if (!focus_) focusEnd(false);
+            pressFocused();
+            return;
+        case Qt::Key_Menu:
+        case Qt::Key_F10:
+            if (event->key() == Qt::Key_F10 ? modifiers != Qt::ShiftModifier : !plain) break;
+            if (const std::optional<FocusedControl> focused = focusedNow()) {
+                menuKeyPressed_ = true;
+                openMenuOf(focused->index, focused->control);
+            }
+            return;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaintedRowList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    // Back in an active window the ring shows as it did when the window lost the activation.
+    if (reason != Qt::ActiveWindowFocusReason)
+        keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                         reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+    // Entering from the keyboard lands on the control last focused while it is still in view,
+    // else on the first line in view.
+    if (reason != Qt::MouseFocusReason) {
+        const QRectF shown = focusedControlRect();
+        if (!focus_ || shown.isEmpty() || !QRectF(rect()).contains(shown)) {
+            const auto [first, last] = slotRange(scroll_.target());
+            focus_.reset();
+            for (int index = first; index <= last && index < static_cast<int>(ids_.size()); ++index) {
+                const std::vector<int> lines = linesOf(controlsOf(index));
+                bool placed = false;
+                for (int line : lines) {
+                    const std::vector<PaintedControl> controls = controlsOf(index);
+                    const auto onLine = std::find_if(controls.begin(), controls.end(), [line](const PaintedControl& c) {
+                        return c.focusable && c.line == line;
+                    });
+                    if (onLine == controls.end()) continue;
+                    const QRectF rect = onLine->rect.translated(rowRect(index).topLeft());
+                    if (rect.top() < 0) continue;
+                    placed = focusLine(index, line, 0);
+                    break;
+                }
+                if (placed) break;
+            }
+            if (!focus_) focusEnd(false);
+        }
+    }
+    focusChanged();
+}
+
+void PaintedRowList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// --- Assistive technology
+// An item's key is its row's identifier, byte for byte as Latin-1, so any identifier survives the
+// round trip; a control inside the row is the part named by its region.
+
+int PaintedRowList::indexOfKey(const QString& key) const {
+    const QByteArray bytes = key.toLatin1();
+    return indexOf(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
 std::vector<AccessibleItem> PaintedRowList::accessibleItems() const {
     std::vector<AccessibleItem> items;
     const QRectF visible(rect());
     const auto [first, last] = slotRange(currentScrollOffset());
+    const bool focused = hasFocus();
     for (int index = first; index <= last; ++index) {
         const QRectF rect = rowRect(index);
         if (!rect.intersects(visible)) continue;
         const QString key = QString::fromLatin1(ids_[index]);
+        const std::vector<PaintedControl> controls = controlsOf(index);
         AccessibleItem item = delegate_.accessibleItem(index);
-        item.key = key;
-        item.rect = rect;
-        items.push_back(std::move(item));
+        // A row without a name of its own (a card that is only the sum of its controls, a gap
+        // between cards) has no item.
+        if (!item.label.isEmpty()) {
+            item.key = key;
+            item.part = -1;
+            item.rect = rect;
+            items.push_back(std::move(item));
+        }
         for (PaintedRowDelegate::RegionItem& region : delegate_.accessibleRegions(index, rect.size())) {
-            region.item.key = key + QChar(0) + QString::number(region.region);
+            region.item.key = key;
+            region.item.part = region.region;
             region.item.rect = region.item.rect.translated(rect.topLeft());
             items.push_back(std::move(region.item));
+        }
+        for (const PaintedControl& control : controls) {
+            AccessibleItem controlItem = control.item;
+            controlItem.key = key;
+            controlItem.part = control.region;
+            controlItem.rect = control.rect.translated(rect.topLeft());
+            controlItem.focused = focused && focus_ && focus_->id == ids_[index] && focus_->region == control.region;
+            items.push_back(std::move(controlItem));
         }
     }
     return items;
 }
 
 void PaintedRowList::activateAccessibleItem(const QString& key) {
-    const qsizetype separator = key.lastIndexOf(QChar(0));
-    const int region = separator < 0 ? PaintedRowDelegate::kBodyRegion : key.mid(separator + 1).toInt();
-    const QByteArray bytes = (separator < 0 ? key : key.left(separator)).toLatin1();
-    const std::string id(bytes.constData(), static_cast<size_t>(bytes.size()));
-    const int index = indexOf(id);
-    if (index >= 0 && delegate_.isRegionEnabled(index, region)) emit rowClicked(id, region);
+    activateAccessiblePart(key, PaintedRowDelegate::kBodyRegion);
+}
+
+void PaintedRowList::activateAccessiblePart(const QString& key, int part) {
+    const int index = indexOfKey(key);
+    if (index < 0) return;
+    const int region = part < 0 ? PaintedRowDelegate::kBodyRegion : part;
+    const std::vector<PaintedControl> controls = controlsOf(index);
+    if (const PaintedControl* control = findControl(controls, region);
+        control && (!control->item.pressable || control->item.disabled))
+        return;
+    if (delegate_.isRegionEnabled(index, region)) emit rowClicked(ids_[static_cast<size_t>(index)], region);
+}
+
+void PaintedRowList::showAccessibleMenu(const QString& key, int part) {
+    const int index = indexOfKey(key);
+    const std::vector<PaintedControl> controls = controlsOf(index);
+    if (const PaintedControl* control = findControl(controls, part)) openMenuOf(index, *control);
 }

@@ -16,6 +16,17 @@
 //   row's leave first), `rowClicked(id, region)` when a press and its release fall on the same
 //   row and region, `rowContextMenuRequested(id, globalPos)` for the context menu. A region
 //   the delegate reports disabled takes no click. Scrolling under a still pointer moves the hover.
+// - The keyboard, for a list whose delegate names the controls of its rows (`controls`): the list
+//   is one stop of the Tab chain holding a focused control. Up and Down (Page Up, Page Down,
+//   Home, End) move between lines of controls, across rows, and scroll the line into view; Left
+//   and Right move between the controls of a line; Space and Return press the focused control as
+//   a click would (`rowClicked`, never while it is disabled); the menu key and Shift+F10 ask for
+//   the line's menu (`regionMenuRequested`). The focused control shows the focus ring
+//   (FocusRing) while the focus came from the keyboard. The focus follows its control through
+//   `setRows` by row identifier and region, or stays at the nearest line when the control left.
+// - Assistive technology sees each row (`accessibleItem`) and each of its controls as an item
+//   of its own, with the control's role, name, state and action; pressing it clicks its region.
+//   An item is known by the row's identifier and the region, never by a text made of both.
 // - Idle means idle: frames are asked for only while a scroll or a row move animates and the
 //   list is on screen (AnimationDriver).
 // GUI thread only.
@@ -47,6 +58,35 @@ struct PaintedRowState {
     int pressedRegion = -1;
 };
 
+// A control drawn inside a row (a toggle, a button, or a line of text the keyboard stops at),
+// as the keyboard and assistive technology see it.
+struct PaintedControl {
+    // The region a click on it lands in: its identity within the row.
+    int region = 0;
+    // Up and Down move between lines; Left and Right between the controls of one line, in the
+    // order the delegate lists them.
+    int line = 0;
+    // In the row's own coordinates; the focus ring is drawn just inside it.
+    QRectF rect;
+    double radius = 6;
+    // False: seen by assistive technology only (a card's title), never focused.
+    bool focusable = true;
+    // Role, name, hint, value, checked state, disabled with its reason, actions. The list fills in
+    // the key, the part, the place and the focus.
+    AccessibleItem item;
+
+    // A control of `role` named `label`; the rest as above.
+    static PaintedControl of(int region, int line, const QRectF& rect, QAccessible::Role role, const QString& label) {
+        PaintedControl control;
+        control.region = region;
+        control.line = line;
+        control.rect = rect;
+        control.item.role = role;
+        control.item.label = label;
+        return control;
+    }
+};
+
 class PaintedRowDelegate {
 public:
     static constexpr int kNoRegion = -1;
@@ -72,6 +112,9 @@ public:
         AccessibleItem item;
     };
     virtual std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const;
+    // The controls of row `index` for a row of `size`, by line and, within a line, from leading
+    // to trailing. A list whose rows have none takes no keyboard focus.
+    virtual std::vector<PaintedControl> controls(int index, const QSizeF& size) const;
     // Something the delegate draws is still moving (a row's tint fading): the list keeps
     // drawing frames while this holds.
     virtual bool isAnimating() const;
@@ -142,13 +185,31 @@ public:
     void pointerAt(const QPointF& position);
     void pointerGone();
 
+    // Makes the list a stop of the Tab chain that keys move through (its delegate lists the
+    // controls of its rows). Off by default: a list without controls stays out of the chain.
+    void setKeyboardNavigable(bool navigable);
+    // The focused control: its row's identifier and its region (none before the list was entered).
+    std::optional<std::pair<std::string, int>> focusedControl() const;
+    // Focuses the control `region` of row `id` as a key would (scrolled into view, ring shown
+    // while the list has the focus). False when the row has no such focusable control.
+    bool focusControl(const std::string& id, int region);
+    // The focused control's rectangle in the list's coordinates; empty without one on screen.
+    QRectF focusedControlRect() const;
+    // The controls of row `index` as the delegate lists them now.
+    std::vector<PaintedControl> controlsOf(int index) const;
+
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString& key) override;
+    void activateAccessiblePart(const QString& key, int part) override;
+    void showAccessibleMenu(const QString& key, int part) override;
 
 signals:
     void rowHovered(const std::string& id, bool hovering);
     void rowClicked(const std::string& id, int region);
     void rowContextMenuRequested(const std::string& id, const QPoint& globalPosition);
+    // The menu of a row's region: a right click there (kNoRegion where nothing reacts), or the
+    // menu key on the focused control.
+    void regionMenuRequested(const std::string& id, int region, const QPoint& globalPosition);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -160,8 +221,45 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Where the keyboard focus is: a control of a row, with the line and its place in the line
+    // to fall back on when the control leaves.
+    struct Focus {
+        std::string id;
+        int index = 0;
+        int region = 0;
+        int line = 0;
+        int slot = 0;
+    };
+    // The focused control as the delegate lists it now, with its row; none without one.
+    struct FocusedControl {
+        int index;
+        PaintedControl control;
+    };
+    std::optional<FocusedControl> focusedNow() const;
+    // The focusable lines of row `index`, in order.
+    std::vector<int> linesOf(const std::vector<PaintedControl>& controls) const;
+    // Focuses line `line` of row `index` at `slot` (clamped), or at `region` when the line holds it.
+    bool focusLine(int index, int line, int slot, std::optional<int> region = std::nullopt);
+    // Moves to the next (or previous) focusable line, across rows; false at the end.
+    bool stepLine(bool forward);
+    void stepInLine(bool forward);
+    void pageFocus(bool forward);
+    void focusEnd(bool last);
+    // Brings the focus back onto a control after the rows or their content changed.
+    void settleFocus();
+    void focusChanged();
+    void scrollIntoView(int index, const QRectF& controlRect);
+    void pressFocused();
+    void openMenuOf(int index, const PaintedControl& control);
+    const PaintedControl* findControl(const std::vector<PaintedControl>& controls, int region) const;
+    // The row an accessible item's key names; -1 for none.
+    int indexOfKey(const QString& key) const;
+
     struct Hit {
         int index = -1;
         int region = PaintedRowDelegate::kNoRegion;
@@ -223,4 +321,13 @@ private:
     std::optional<std::string> pressedID_;
     int pressedRegion_ = PaintedRowDelegate::kNoRegion;
     int lastPainted_ = 0;
+
+    std::optional<Focus> focus_;
+    // The ring shows: the focus came from the keyboard, or a key moved it since.
+    bool keyboardFocus_ = false;
+    // The focused control's checked state as last reported, to announce a change of it.
+    std::optional<bool> focusedChecked_;
+    // The menu key's press opened a menu: the desktop's context menu event for the same key
+    // opens none.
+    bool menuKeyPressed_ = false;
 };

@@ -27,7 +27,7 @@ QString withVisibleControls(const QString& text) {
 }
 
 QString fromName(const QString& name) {
-    return kFirstStrongIsolate + withVisibleControls(name) + kPopDirectionalIsolate;
+    return DisplayText::isolated(withVisibleControls(name));
 }
 
 QString fromBytes(std::string_view bytes) {

@@ -1,13 +1,17 @@
 #include "ViewKit/PlainTextWidgets.h"
 
 #include "ViewKit/PlainText.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace PlainText {
 
@@ -40,6 +44,14 @@ void setActionText(QAction* action, const QString& text) {
 QAction* addMenuAction(QMenu* menu, const QString& text) {
     QAction* action = menu->addAction(QString());
     setActionText(action, text);
+    return action;
+}
+
+QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip) {
+    int width = kMenuEntryWidth;
+    if (const QScreen* screen = menu->screen()) width = std::min(width, screen->availableGeometry().width() / 2);
+    QAction* action = addMenuAction(menu, ViewFonts::elidedMiddle(text, menu->font(), width));
+    action->setToolTip(forToolTip(toolTip));
     return action;
 }
 

@@ -24,6 +24,13 @@ void showToolTip(QWidget* widget, QEvent* event, const QString& text);
 void setActionText(QAction* action, const QString& text);
 // A new action in `menu` titled `text`.
 QAction* addMenuAction(QMenu* menu, const QString& text);
+// The widest a menu entry made of names gets, in logical pixels: a longer text is cut in its
+// middle, and a narrow screen allows at most half its width.
+inline constexpr int kMenuEntryWidth = 360;
+// A new action in `menu` for a text of names that may be long (a folder and its parent): cut in
+// the middle to kMenuEntryWidth in the menu's font, so the menu keeps a sensible width and stays
+// where it opens. Its tool tip is `toolTip`.
+QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip);
 void setButtonText(QAbstractButton* button, const QString& text);
 
 }  // namespace PlainText

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+#include "Platform/CrashHandler.h"
+
 namespace PoolPainting {
 
 void paintAndWait(const std::function<void()>& paint) {
@@ -23,6 +25,7 @@ void paintAndWait(const std::function<void()>& paint) {
     }
     QSemaphore done;
     if (!pool->tryStart([&paint, &done] {
+            CrashHandler::prepareThread();
             paint();
             done.release();
         })) {
@@ -46,6 +49,7 @@ int prepareEachThread(const std::function<void()>& prepare) {
     gate->prepare = prepare;
     int started = 0;
     while (started < pool->maxThreadCount() && pool->tryStart([gate] {
+               CrashHandler::prepareThread();
                gate->open.acquire();
                gate->prepare();
            }))
@@ -154,7 +158,10 @@ void runBands(const std::shared_ptr<Bands>& bands, int rows, int perThread = 1, 
     if (callerTakesStrips) {
         // A helper for each band but one; each releases the bands it drew.
         for (int i = 1; pooled && i < bands->count; ++i) {
-            if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+            if (!pool->tryStart([bands] {
+                CrashHandler::prepareThread();
+                bands->done.release(bands->drawBands());
+            })) break;
         }
         const int drawnHere = bands->drawBands(pooled);
         bands->done.acquire(bands->count - drawnHere);
@@ -162,7 +169,10 @@ void runBands(const std::shared_ptr<Bands>& bands, int rows, int perThread = 1, 
     }
     int helpers = 0;
     for (int i = 0; pooled && i < bands->count; ++i) {
-        if (!pool->tryStart([bands] { bands->done.release(bands->drawBands()); })) break;
+        if (!pool->tryStart([bands] {
+                CrashHandler::prepareThread();
+                bands->done.release(bands->drawBands());
+            })) break;
         ++helpers;
     }
     const int drawnHere = helpers == 0 ? bands->drawBands() : 0;
@@ -259,7 +269,10 @@ bool paintOverInBands(QPainter& painter, const QRectF& area, const BandPaint& pa
 void AheadWork::start(const std::shared_ptr<AheadWork>& work) {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool || pool->contains(QThread::currentThread())) return;
-    pool->start([work] { work->take(); });
+    pool->start([work] {
+        CrashHandler::prepareThread();
+        work->take();
+    });
 }
 
 bool AheadWork::take() {
@@ -370,7 +383,10 @@ std::shared_ptr<LayeredPicture> LayeredPicture::start(const QSize& pixels, doubl
     // On a pool thread already (or without a pool) the caller draws the parts when it waits.
     if (pool && !pool->contains(QThread::currentThread())) {
         for (int i = 0; i < std::min(state->count(), usefulParts()); ++i)
-            pool->start([state] { state->drawParts(); });
+            pool->start([state] {
+                CrashHandler::prepareThread();
+                state->drawParts();
+            });
     }
     return std::make_shared<LayeredPicture>(std::move(state));
 }

@@ -1,6 +1,7 @@
 #include "ViewKit/ProminentButton.h"
 
 #include "ViewKit/Painting.h"
+#include "ViewKit/SymbolCatalog.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -35,6 +36,15 @@ std::optional<ThemeColor> tint(const QWidget* widget) {
 }
 
 QColor contentColour() { return Theme::surface().resolved(); }
+
+void setSymbol(QPushButton* button, const QString& name, int fontWeight) {
+    const auto apply = [button, name, fontWeight] {
+        const QColor content = contentColour();
+        button->setIcon(SymbolCatalog::qicon(name, content, Painting::withOpacity(content, 0.7), fontWeight));
+    };
+    apply();
+    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, apply);
+}
 
 QColor fill(const ThemeColor& tint, bool hovered, bool pressed) {
     const QColor base = tint.resolved();

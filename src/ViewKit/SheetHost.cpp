@@ -3,7 +3,12 @@
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/WindowExposure.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +31,81 @@ private:
     std::function<bool()> mayUserClose_;
 };
 
+// Holds a window's input while a sheet that leaves its menu bar live is up: what the pointer,
+// the keyboard, a drop or a shortcut would do to the window, except to its menu bar, does not
+// arrive, and the window cannot be closed. The menus the bar opens are windows of their own and
+// stay live. Lives as long as the sheet's dialog.
+class ContentHold final : public QObject {
+public:
+    ContentHold(QWidget* window, QDialog* sheet) : QObject(sheet), window_(window) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!window_ || !isInput(event->type()) || !holds(watched, event->type())) return false;
+        // Refused, not merely unseen: a close or a drop that nobody accepts does not happen.
+        event->ignore();
+        return true;
+    }
+
+private:
+    static bool isInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::HoverEnter:
+            case QEvent::HoverMove:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::ContextMenu:
+            case QEvent::ToolTip:
+            case QEvent::WhatsThis:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::Close:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool holds(QObject* watched, QEvent::Type type) const {
+        if (type == QEvent::Close) return watched == window_;
+        if (type == QEvent::Shortcut) {
+            // A shortcut of the window's content (an action or shortcut of one of its widgets),
+            // not of a menu.
+            if (auto* action = qobject_cast<QAction*>(watched)) {
+                const QList<QObject*> owners = action->associatedObjects();
+                return !owners.isEmpty() && std::all_of(owners.begin(), owners.end(), [this](QObject* owner) {
+                    return isHeld(qobject_cast<QWidget*>(owner));
+                });
+            }
+            if (!watched->isWidgetType()) return isHeld(qobject_cast<QWidget*>(watched->parent()));
+        }
+        return isHeld(qobject_cast<QWidget*>(watched));
+    }
+
+    // In the window (the window itself included), outside its menu bar.
+    bool isHeld(QWidget* widget) const {
+        if (!widget || (widget != window_ && !window_->isAncestorOf(widget))) return false;
+        const auto* main = qobject_cast<QMainWindow*>(window_.data());
+        QWidget* bar = main ? main->menuWidget() : nullptr;
+        return !(bar && (widget == bar || bar->isAncestorOf(widget)));
+    }
+
+    QPointer<QWidget> window_;
+};
+
 }  // namespace
 
 SheetHost::SheetHost(QWidget* window) : QObject(window), window_(window) {}
@@ -36,12 +116,12 @@ SheetHost::~SheetHost() {
 }
 
 void SheetHost::present(const QString& key, QWidget* content, std::function<void()> onUserClose,
-                        std::optional<QSize> fixedSize, std::function<bool()> mayUserClose) {
+                        std::optional<QSize> fixedSize, std::function<bool()> mayUserClose, Holds holds) {
     if (isPresented(key)) {
         delete content;
         return;
     }
-    waiting_.push_back({key, content, std::move(onUserClose), fixedSize, std::move(mayUserClose)});
+    waiting_.push_back({key, content, std::move(onUserClose), fixedSize, std::move(mayUserClose), holds});
     if (!shown_) showNext();
 }
 
@@ -71,8 +151,14 @@ void SheetHost::show(Request request) {
             return !heldKeys_.contains(key) && (!mayUserClose || mayUserClose());
         });
     dialog->setObjectName(request.key);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(window_->windowTitle());
+    if (request.holds == Holds::content) {
+        new ContentHold(window_, dialog);
+    } else {
+        dialog->setWindowModality(Qt::WindowModal);
+    }
+    // A content that names itself titles its sheet; any other takes the window's title.
+    const QString title = request.content->windowTitle();
+    dialog->setWindowTitle(title.isEmpty() ? window_->windowTitle() : title);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(request.content);

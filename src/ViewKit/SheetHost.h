@@ -7,6 +7,11 @@
 // owner's `onUserClose` so the owner's state follows. A sheet may refuse the user's close for a
 // while (`mayUserClose`), e.g. while the work it shows must not be left.
 //
+// A sheet holds its whole window while it is up (the window takes no input), unless it is
+// presented as holding only the window's content: then the window's menu bar stays live, so its
+// commands can act on the sheet's own subject (Help › Check for Updates… over Update Settings),
+// while the rest of the window takes no input, cannot be closed and accepts no drop.
+//
 // A sheet belongs to its window on screen: asked for while the window is on its way there (shown
 // but not yet exposed, as at launch), it waits until the window is exposed, so that the window
 // manager maps it as the window's own dialog, above the window and centred on it, rather than
@@ -14,7 +19,8 @@
 // manager to place them.
 //
 // Sheets of a sheet (a tool window's own confirmation) use a SheetHost of their own made on that
-// sheet's content, so they stack on it instead of waiting behind it.
+// sheet's content, so they stack on it instead of waiting behind it. A sheet is titled with its
+// content's window title when the content has one, else with the window's.
 // Main thread only.
 
 #include <QObject>
@@ -33,6 +39,12 @@ class QWidget;
 class SheetHost : public QObject {
     Q_OBJECT
 public:
+    // What a sheet holds while it is up.
+    enum class Holds {
+        window,   // the whole window
+        content,  // everything of the window but its menu bar
+    };
+
     explicit SheetHost(QWidget* window);
     ~SheetHost() override;
 
@@ -41,7 +53,8 @@ public:
     // is up or waiting already. `mayUserClose`, when given, is asked before Escape or the close
     // button closes the sheet; false keeps it up.
     void present(const QString& key, QWidget* content, std::function<void()> onUserClose,
-                 std::optional<QSize> fixedSize = std::nullopt, std::function<bool()> mayUserClose = {});
+                 std::optional<QSize> fixedSize = std::nullopt, std::function<bool()> mayUserClose = {},
+                 Holds holds = Holds::window);
     // Takes the sheet down (the next waiting one comes up), or out of the queue while it waits.
     // `onUserClose` is not run. Nothing for a key neither up nor waiting.
     void dismiss(const QString& key);
@@ -73,6 +86,7 @@ private:
         std::function<void()> onUserClose;
         std::optional<QSize> fixedSize;
         std::function<bool()> mayUserClose;
+        Holds holds = Holds::window;
     };
     void showNext();
     void show(Request request);

@@ -61,6 +61,7 @@ QWidget* scrolling(QWidget* content, bool horizontal) {
 TextLine::TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour, Qt::TextElideMode elide,
                    QWidget* parent)
     : QWidget(parent), text_(PlainText::forLabel(text)), colour_(colour), elide_(elide) {
+    AccessibleItems::install();
     setFont(ViewFonts::font(style));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -69,9 +70,19 @@ void TextLine::setText(const QString& text) {
     const QString shown = PlainText::forLabel(text);
     if (shown == text_)
         return;
+    const QString old = accessibleText();
     text_ = shown;
     updateGeometry();
     update();
+    AccessibleItems::notifyTextChanged(this, old, accessibleText());
+}
+
+QString TextLine::accessibleText() const {
+    // The whole text, without the marks that keep a name's direction apart (nothing to read).
+    QString words = text_;
+    words.remove(PlainText::kFirstStrongIsolate);
+    words.remove(PlainText::kPopDirectionalIsolate);
+    return words;
 }
 
 void TextLine::setColour(const ThemeColor& colour) {

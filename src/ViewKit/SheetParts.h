@@ -5,6 +5,7 @@
 // anything); colours are Theme colours resolved while painting, so they follow the appearance.
 // GUI thread only.
 
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
@@ -36,8 +37,9 @@ inline QString text(std::string_view utf8) {
 
 // One line of plain text in a font and a Theme colour, shortened with "…" (in the middle or at
 // the end) when the width it gets is too small. Its ideal width is the whole text; `keepsWidth`
-// makes that also its minimum (a size that must never be cut).
-class TextLine : public QWidget {
+// makes that also its minimum (a size that must never be cut). Assistive technology reads the
+// whole text as static text and hears each change of it (a total, a progress line).
+class TextLine : public QWidget, public AccessibleTextSource {
     Q_OBJECT
 public:
     TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour,
@@ -49,6 +51,7 @@ public:
     QString text() const { return text_; }
     // The text as painted now (shortened or whole).
     QString shownText() const;
+    QString accessibleText() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -24,7 +24,5 @@ Clipboard& ViewEnvironment::clipboardToUse() const {
 }
 
 FileManagerHandOff& ViewEnvironment::fileManagerToUse() const {
-    if (fileManager) return *fileManager;
-    static DesktopFileManager desktop;
-    return desktop;
+    return fileManager ? *fileManager : DesktopFileManager::shared();
 }

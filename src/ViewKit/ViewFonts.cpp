@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResource>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,28 @@ QString elided(const QString& text, const QFont& font, double width, Qt::TextEli
 
 QString elidedMiddle(const QString& text, const QFont& font, double width) {
     return elided(text, font, width, Qt::ElideMiddle);
+}
+
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (true) {
+        QTextLine next = layout.createLine();
+        if (!next.isValid()) break;
+        next.setLineWidth(width);
+        if (lines.size() + 1 >= maxLines) {
+            lines.append(elided(text.mid(next.textStart()).trimmed(), font, width, Qt::ElideRight));
+            break;
+        }
+        lines.append(text.mid(next.textStart(), next.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines.append(QString());
+    return lines;
 }
 
 FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale) {

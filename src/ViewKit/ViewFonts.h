@@ -53,6 +53,11 @@ void prepare(const std::vector<FontStyle>& styles);
 QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode);
 QString elidedMiddle(const QString& text, const QFont& font, double width);
 
+// `text` wrapped to lines of `width` at word boundaries (anywhere in a word longer than a line),
+// each line trimmed, at most `maxLines` of them: the last one shortened with "…" when text is
+// left over. Always at least one line.
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines);
+
 struct FittedText {
     QFont font;
     QString text;

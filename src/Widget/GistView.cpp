@@ -4,7 +4,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
@@ -81,25 +80,30 @@ Text fitted(const QString& text, const QFont& font, const QColor& colour, QPoint
 // left over.
 Text wrapped(const QString& text, const QFont& font, const QColor& colour, QPointF topLeft, double width,
              int maxLines) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    while (true) {
-        QTextLine next = layout.createLine();
-        if (!next.isValid()) break;
-        next.setLineWidth(width);
-        if (lines.size() + 1 == maxLines) {
-            lines.append(ViewFonts::elided(text.mid(next.textStart()).trimmed(), font, width, Qt::ElideRight));
-            break;
+    return textItem(text, ViewFonts::wrapped(text, font, width, maxLines), font, colour, topLeft, width);
+}
+
+// The medium widget's subtitle on one line of `width`: the scope gives way first, so the scan's
+// age stays in sight (only an age wider than the line itself is cut). A scope cut inside its
+// name's direction isolate gets the isolate closed again, so the name's direction marks still
+// end with it.
+Text subtitleLine(const GistEntry& entry, Timestamp now, const QFont& font, QPointF topLeft, double width) {
+    const QString scope = GistViewRules::subtitleScope(entry);
+    const QString age = GistViewRules::subtitleAge(entry, now);
+    const QFontMetricsF metrics(font);
+    QString text = scope + age;
+    const double room = width - metrics.horizontalAdvance(age);
+    if (metrics.horizontalAdvance(text) > width && room >= metrics.horizontalAdvance(QStringLiteral("\u2026"))) {
+        QString shortened = ViewFonts::elided(scope, font, room, Qt::ElideRight);
+        int open = 0;
+        for (const QChar c : shortened) {
+            if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) ++open;
+            if (c.unicode() == 0x2069 && open > 0) --open;
         }
-        lines.append(text.mid(next.textStart(), next.textLength()).trimmed());
+        shortened += QString(open, QChar(0x2069));
+        text = shortened + age;
     }
-    layout.endLayout();
-    if (lines.isEmpty()) lines.append(QString());
-    return textItem(text, lines, font, colour, topLeft, width);
+    return line(text, font, GistStyle::muted(), topLeft, width);
 }
 
 double symbolSide(double points) {
@@ -223,8 +227,7 @@ void layOutMedium(GistScene& scene, const GistEntry& entry, Timestamp now, const
     // Headline and subtitle sit on the bottom edge of the column.
     Text headline =
         wrapped(GistViewRules::headline(entry), fonts.headline, GistStyle::ink(), below.topLeft(), below.width(), 2);
-    Text subtitle =
-        line(GistViewRules::subtitle(entry, now), fonts.subtitle, GistStyle::muted(), below.topLeft(), below.width());
+    Text subtitle = subtitleLine(entry, now, fonts.subtitle, below.topLeft(), below.width());
     subtitle.topLeft.setY(below.bottom() - subtitle.lineHeight);
     headline.topLeft.setY(std::max(below.top(), subtitle.topLeft.y() - 4 - headline.frame().height()));
     scene.texts.push_back(headline);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/DisplayText.h"
+#include "ViewKit/PlainText.h"
 #include "Widget/GistStatus.h"
 #include "Widget/GistStyle.h"
 #include "Widget/RelativeDate.h"
@@ -43,7 +44,7 @@ QString headline(const GistEntry& entry) {
     const auto state = GistStatus::scanState(entry);
     if (state == WidgetScanState::scanning) {
         const auto& name = entry.digest->activeScanScopeName;
-        return QStringLiteral("Mapping ") + (name ? DisplayText::fromBytes(*name) : QStringLiteral("your space")) +
+        return QStringLiteral("Mapping ") + (name ? PlainText::fromBytes(*name) : QStringLiteral("your space")) +
                QLatin1Char('.');
     }
     if (state == WidgetScanState::stopped) return QStringLiteral("The scan stopped. Open Tavrik to scan again.");
@@ -62,15 +63,20 @@ QString headline(const GistEntry& entry) {
 
 QString subtitleScope(const GistEntry& entry) {
     if (!entry.digest) return {};
-    const QString name = DisplayText::fromBytes(entry.digest->scopeName);
+    const QString name = PlainText::fromBytes(entry.digest->scopeName);
     if (GistStatus::scanState(entry) && !GistStatus::isFirstMapPending(entry))
         return QStringLiteral("Previous ") + name + QStringLiteral(" map");
     return name;
 }
 
+QString subtitleAge(const GistEntry& entry, Timestamp now) {
+    if (!entry.digest) return {};
+    return QStringLiteral(" · ") + RelativeDate::text(entry.digest->scannedAt, now);
+}
+
 QString subtitle(const GistEntry& entry, Timestamp now) {
     if (!entry.digest) return {};
-    return subtitleScope(entry) + QStringLiteral(" · ") + RelativeDate::text(entry.digest->scannedAt, now);
+    return subtitleScope(entry) + subtitleAge(entry, now);
 }
 
 std::vector<Metric> metrics(const GistEntry& entry) {

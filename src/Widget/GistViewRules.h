@@ -30,12 +30,17 @@ FreeFigure smallFreeFigure(const GistEntry& entry);
 // Lavender when the map asks for a scan or only review items were found; mint otherwise.
 QColor statusIconColour(const GistEntry& entry);
 
-// The first of nine rules that holds; needs a digest.
+// The first of nine rules that holds; a folder name in it sits in a direction isolate. Needs a
+// digest.
 QString headline(const GistEntry& entry);
 // "<scope> · <relative date of the scan>"; the scope is "Previous <name> map" while a scan state
-// applies to a completed first map. Needs a digest.
-QString subtitleScope(const GistEntry& entry);
+// applies to a completed first map. The name sits in a direction isolate, so its own direction
+// marks cannot reorder the words around it. Needs a digest.
 QString subtitle(const GistEntry& entry, Timestamp now);
+// The two parts of the subtitle, for a line that shortens the scope and keeps the age: the scope
+// and " · <relative date>".
+QString subtitleScope(const GistEntry& entry);
+QString subtitleAge(const GistEntry& entry, Timestamp now);
 
 struct Metric {
     QString label;

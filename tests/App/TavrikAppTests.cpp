@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -321,6 +323,7 @@ TEST(TavrikApp, MenuCommandsForwardToTheirOperations) {
     EXPECT_TRUE(app->mainWindow().sheets().isPresented("updates"));
 
     app->menus().action(MenuCommand::reviewCrashReport)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->crashReports().isSearching(); }, 10'000));
     EXPECT_EQ(harness.files.openedFolders, std::vector<std::string>{harness.crashReports.path()})
         << "nothing found: the reports folder opens";
 
@@ -372,10 +375,11 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     app->mainWindow().hide();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    EXPECT_FALSE(app->crashReports().isSearching());
     EXPECT_FALSE(sheets.isPresented("crashReport"));
 
     app->perform(MenuCommand::reviewCrashReport);
-    ASSERT_TRUE(sheets.isPresented("crashReport"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
     app->crashReports().dismiss();
     EXPECT_FALSE(sheets.isPresented("crashReport"));
     EXPECT_TRUE(harness.files.openedFolders.empty());
@@ -442,6 +446,69 @@ TEST(TavrikApp, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWithDone) 
     overSheet->close();
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(app->isShowingUpdates());
+    EXPECT_FALSE(sheets.isPresented("updates"));
+}
+
+// Update Settings holds the window's content, not its menus: Help › Check for Updates…, chosen with
+// the pointer while the sheet is up, runs the check, and its answer comes over the sheet. The rest
+// of the window still takes no input.
+TEST(TavrikApp, CheckForUpdatesFromTheMenuWorksWhileUpdateSettingsIsOpen) {
+    Harness harness;
+    harness.standardUpdater = true;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    app->show();
+    ShellWindow& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    app->perform(MenuCommand::updateSettings);
+    SheetHost& sheets = window.sheets();
+    QDialog* sheet = sheets.sheet("updates");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    // Help, then its first item, with the pointer, as the window system delivers it (so a window
+    // blocked by a modal sheet would not see the clicks).
+    const auto click = [](QWidget* widget, QPoint at) {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    };
+    QMenuBar* bar = window.menuBar();
+    QAction* help = nullptr;
+    for (QAction* each : bar->actions()) {
+        if (each->menu() && each->menu()->objectName() == QStringLiteral("Help")) help = each;
+    }
+    ASSERT_TRUE(help);
+    click(bar, bar->actionGeometry(help).center());
+    QMenu* menu = help->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu opens over the sheet";
+    QAction* check = app->menus().action(MenuCommand::checkForUpdates);
+    click(menu, menu->actionGeometry(check).center());
+
+    QMessageBox* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = sheet->findChild<QMessageBox*>()) != nullptr; }, 5000))
+        << "the check answers over the open sheet";
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QStringLiteral("package manager")));
+    EXPECT_TRUE(sheets.isShown("updates"));
+    message->close();
+
+    // The window's content and its close button stay held while the sheet is up.
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) ++presses;
+            return false;
+        }
+    } counter;
+    QWidget* content = window.centralWidget();
+    content->installEventFilter(&counter);
+    click(content, content->rect().center());
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(counter.presses, 0);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(sheets.isShown("updates"));
+    QTest::mouseClick(sheet->findChild<UpdatesView*>()->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(sheets.isPresented("updates"));
 }
 
@@ -537,15 +604,40 @@ TEST(TavrikApp, ForwardedFolderBehindTheGuideCompletesOnboarding) {
         auto app = harness.launch({"Tavrik"}, answer);
         ASSERT_TRUE(app->isOnboarding());
 
+        QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
+        ASSERT_NE(guide, nullptr);
         app->scanForwardedFolder("/data/photos");
 
         const bool started = answer == FakeModel::Answer::start;
+        if (!started) {
+            // The refusal is said where the user is: in the guide's alert.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guide && guide->alertBox() && guide->alertBox()->isVisible(); }));
+            EXPECT_EQ(guide->alertBox()->informativeText(), QStringLiteral("Wait until the cleanup finishes."));
+        }
         EXPECT_EQ(harness.model->scans, std::vector<std::string>{"/data/photos"});
         EXPECT_EQ(app->didCompleteOnboarding(), started);
         EXPECT_EQ(app->isOnboarding(), !started);
         EXPECT_EQ(harness.settings.contains(TavrikApp::kOnboardingStepKey), !started);
         EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, started ? 660 : 720));
     }
+}
+
+// Where no file manager answers a request to show a folder, the application says so over its
+// window and names the folder, which can be selected and copied from there.
+TEST(TavrikApp, AShowRequestNoFileManagerTookIsSaidOnScreen) {
+    Harness harness;
+    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = harness.launch();
+    app->show();
+    app->showNoFileManager("/data/Photos & Music");
+    QMessageBox* notice = app->noFileManagerNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), QStringLiteral("No file manager answered"));
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("/data/Photos & Music")));
+    EXPECT_TRUE(notice->textInteractionFlags() & Qt::TextSelectableByMouse);
+    notice->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->noFileManagerNotice() == nullptr; }));
 }
 
 TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {

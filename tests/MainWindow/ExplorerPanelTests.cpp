@@ -55,7 +55,8 @@ protected:
         window->openNode(child);
         ASSERT_TRUE(eventually([&] {
             settle();
-            return window->displayedRoot() && window->displayedRoot()->path == path;
+            return window->explorerState().displayedRoot() &&
+                   window->explorerState().displayedRoot()->path == path;
         })) << path;
     }
 
@@ -84,7 +85,7 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
     flush();
     EXPECT_EQ(p.canvasState(), CanvasState::orbit);
     EXPECT_EQ(p.currentCanvasPage(), p.orbitView());
-    EXPECT_EQ(p.orbitView()->inputs().root, window->displayedRoot());
+    EXPECT_EQ(p.orbitView()->inputs().root, window->explorerState().displayedRoot());
 
     struct Case {
         int key;
@@ -99,7 +100,7 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
     EXPECT_EQ(p.currentCanvasPage(), static_cast<QWidget*>(p.listView()));
     press(Qt::Key_3);
     EXPECT_EQ(p.currentCanvasPage(), static_cast<QWidget*>(p.treemapView()));
-    EXPECT_EQ(p.treemapView()->inputs().root, window->displayedRoot());
+    EXPECT_EQ(p.treemapView()->inputs().root, window->explorerState().displayedRoot());
     emit p.treemapView()->showListRequested();  // "See results in List"
     flush();
     EXPECT_EQ(p.canvasState(), CanvasState::list);
@@ -147,8 +148,8 @@ TEST_F(ExplorerPanelTest, BackAndForwardShortcutsActOnlyWhileTheirButtonsAreEnab
 TEST_F(ExplorerPanelTest, ModeShortcutsWriteTheStateAndCleanupDropsTheCategoryFocus) {
     mapProjects();
     ExplorerPanel& p = makePanel();
-    window->setSelectedCategory(DiskCategory::build);
-    window->setHoveredCategory(DiskCategory::files);
+    window->explorerState().setSelectedCategory(DiskCategory::build);
+    window->pointerState().setHoveredCategory(DiskCategory::files);
     press(Qt::Key_2);
     EXPECT_TRUE(window->layout().cleanupMode);
     EXPECT_FALSE(window->explorer().selectedCategory);
@@ -175,7 +176,7 @@ TEST_F(ExplorerPanelTest, KeystrokesUpdateTheMatchesInOneRebuildAndReturnOpensTh
     QCoreApplication::processEvents();
     EXPECT_EQ(p.rebuildCount(), before + 1);
     EXPECT_EQ(window->explorer().explorerSearch, "readme");
-    ASSERT_EQ(window->searchResults().size(), 1u);
+    ASSERT_EQ(window->explorerState().searchResults().size(), 1u);
     EXPECT_EQ(p.matchCountText(), "1 match");
     EXPECT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::row);
     EXPECT_EQ(p.matchLine().chips, 1);
@@ -209,10 +210,10 @@ TEST_F(ExplorerPanelTest, ANarrowPanelOffersTheMatchesInOneMenuWithNamesAsPlainT
     settle();
     mapFolder(root);
     ExplorerPanel& p = makePanel();
-    window->setExplorerSearch(QStringLiteral("report"));
+    window->explorerState().setExplorerSearch(QStringLiteral("report"));
     flush();
     // The scanner may group the smallest files; every mapped one matches.
-    const int n = static_cast<int>(window->searchResults().size());
+    const int n = static_cast<int>(window->explorerState().searchResults().size());
     ASSERT_GT(n, 15);
     p.matchesRow()->resize(200, 24);  // narrower than one chip and its More menu
     ASSERT_EQ(p.matchLine().kind, ExplorerRules::MatchLineKind::compactMenu);
@@ -335,7 +336,8 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduce motion" : "motion");
         views.motion.setAppSetting(reduce);
-        window->setSearchFocused(false);  // the shown window may have put the focus in the field
+        window->pointerState().setSearchFocused(
+            false);  // the shown window may have put the focus in the field
         rest();
         EXPECT_FALSE(ticker.isRunning());
 
@@ -356,7 +358,7 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
 
         // Focus eases the search field's fill in, and out again.
         for (const bool focused : {true, false}) {
-            window->setSearchFocused(focused);
+            window->pointerState().setSearchFocused(focused);
             views.timeline.advance(0.05);
             const double amount = search->focusAmount();
             if (reduce) {

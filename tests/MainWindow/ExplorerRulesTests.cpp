@@ -1,28 +1,15 @@
-// The explorer panel's choice rules: canvas state, the map views' arguments, the match line for
+// The explorer panel's choice rules: canvas state, the spotlight's tone, the match line for
 // the width it has, the folder trail, the status line's inputs, the legend and strip, and the
 // header's segments.
 
 #include <gtest/gtest.h>
 
 #include "MainWindow/ExplorerRules.h"
+#include "MainWindow/ExplorerTestNodes.h"
 
 using namespace ExplorerRules;
 
-namespace {
-
-DiskNodePtr node(const std::string& path, int64_t bytes, bool folder = false, bool summary = false,
-                 DiskCategory category = DiskCategory::files) {
-    DiskNode n;
-    n.path = path;
-    n.name = path.substr(path.rfind('/') + 1);
-    n.bytes = bytes;
-    n.isDirectory = folder;
-    n.isSummary = summary;
-    n.category = category;
-    return makeNode(std::move(n));
-}
-
-}  // namespace
+using tavrik::test::node;
 
 TEST(ExplorerCanvas, ShowsTheFirstStateThatApplies) {
     const DiskNodePtr folder = node("/data", 10, true);
@@ -53,50 +40,6 @@ TEST(ExplorerCanvas, ShowsTheFirstStateThatApplies) {
         EXPECT_EQ(canvasState(c.facts), c.state) << c.what;
     EXPECT_EQ(emptyMapMessage(std::nullopt), "This folder is empty or cannot be read.");
     EXPECT_EQ(emptyMapMessage(QStringLiteral("Scan failed.")), "Scan failed.");
-}
-
-TEST(ExplorerCanvas, MapViewsReceiveFocusSpotlightAndMatchesInTheirOwnTerms) {
-    const DiskNodePtr root = node("/r", 5000, true);
-    const DiskNodePtr grouped = node("/r/cache", 300, false, true);
-    const DiskNodePtr file = node("/r/cache", 200);
-    const auto matches = std::make_shared<const SearchMatches>(
-        SearchMatches{{grouped, file}, {grouped->path, file->path}, {1, 0}, nullptr});
-    CanvasSource source;
-    source.root = root;
-    source.cleanupMode = false;
-    source.selectedCategory = DiskCategory::build;
-    source.hoveredCategory = DiskCategory::docker;
-    source.explorerSearch = QStringLiteral("  cache ");
-    source.searchResults = matches;
-    source.inspectedNode = grouped;
-    source.hoveredSearchNodeID = std::string("/r/cache");  // the file, not the grouped node
-    source.canGoBack = true;
-    Recommendation review;
-    review.kind = RecommendationKind::review;
-    source.hoveredRecommendation = review;
-
-    const OrbitArguments orbit = orbitArguments(source);
-    EXPECT_EQ(orbit.common.categoryFocus, DiskCategory::docker);  // the hover wins
-    EXPECT_EQ(orbit.common.searchText, "  cache ");                // as typed
-    EXPECT_EQ(orbit.common.inspectedNodeID, "/r/cache#summary");
-    EXPECT_EQ(orbit.common.spotlightTone, SpotlightTone::review);
-    EXPECT_EQ(orbit.matchingPaths, (std::vector<std::string_view>{"/r/cache"}));
-    EXPECT_EQ(orbit.focusedMatchPath, "/r/cache");
-    EXPECT_TRUE(orbit.canGoBack);
-
-    const TreemapArguments map = treemapArguments(source);
-    EXPECT_EQ(map.matchingIDs.ids(), (std::set<std::string>{"/r/cache", "/r/cache#summary"}));
-    EXPECT_EQ(map.focusedMatchID, "/r/cache");
-
-    // A hovered match that is no result: the treemap still gets it, the orbit gets none.
-    source.hoveredSearchNodeID = std::string("/elsewhere");
-    EXPECT_FALSE(orbitArguments(source).focusedMatchPath);
-    EXPECT_EQ(treemapArguments(source).focusedMatchID, "/elsewhere");
-
-    // Cleanup colouring hands on no category focus at all.
-    source.cleanupMode = true;
-    EXPECT_FALSE(listArguments(source).common.categoryFocus);
-    EXPECT_EQ(listArguments(source).searchResults.size(), 2u);
 }
 
 TEST(ExplorerCanvas, SpotlightToneFollowsTheHoveredRecommendationsKind) {

@@ -12,15 +12,15 @@ TEST_F(ExplorerStateTests, ModeSegmentsWriteTheirFieldsAndCleanupDropsTheCategor
     MainWindowState& w = makeWindow();
     int steps = 0;
     QObject::connect(&w, &MainWindowState::stateChanged, [&] { ++steps; });
-    w.setSelectedCategory(DiskCategory::files);
-    w.setHoveredCategory(DiskCategory::build);
+    w.explorerState().setSelectedCategory(DiskCategory::files);
+    w.pointerState().setHoveredCategory(DiskCategory::build);
     steps = 0;
     w.chooseMode(ModeAction::cleanup);
     EXPECT_EQ(steps, 1);
     EXPECT_TRUE(w.layout().cleanupMode);
     EXPECT_FALSE(w.explorer().selectedCategory);
     EXPECT_FALSE(w.pointer().hoveredCategory);
-    w.setSelectedCategory(DiskCategory::docker);
+    w.explorerState().setSelectedCategory(DiskCategory::docker);
     w.chooseMode(ModeAction::cleanup);  // again: the focus goes again
     EXPECT_FALSE(w.explorer().selectedCategory);
 
@@ -44,12 +44,12 @@ TEST_F(ExplorerStateTests, HidingTheSidebarDropsItsHoversAndShowingItTouchesNone
     mapProjects();
     MainWindowState& w = makeWindow();
     const Recommendation item = model->map().recommendations.front();
-    w.previewRecommendation(item, true);
+    w.explorerState().previewRecommendation(item, true);
     ASSERT_TRUE(w.layout().recommendationsVisible);
     w.toggleRecommendations();
     EXPECT_FALSE(w.layout().recommendationsVisible);
     EXPECT_FALSE(w.explorer().hoveredRecommendation);
-    w.previewLargeFile(LargeFile{"/x", 1}, true);
+    w.explorerState().previewLargeFile(LargeFile{"/x", 1}, true);
     w.toggleRecommendations();
     EXPECT_TRUE(w.layout().recommendationsVisible);
     EXPECT_TRUE(w.explorer().hoveredLargeFile);
@@ -59,30 +59,30 @@ TEST_F(ExplorerStateTests, LegendHoverForgetsTheMapHoverAndHoldsItsGuards) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
     w.mapHover().setNode(childAt(root + "/docs"));
-    w.hoverLegendRow(DiskCategory::files, true, 10);
+    w.explorerState().hoverLegendRow(DiskCategory::files, true, 10);
     EXPECT_EQ(w.pointer().hoveredCategory, DiskCategory::files);
     EXPECT_EQ(w.mapHover().node(), nullptr);
-    w.hoverLegendRow(DiskCategory::build, false, 10);  // a late exit of another row
+    w.explorerState().hoverLegendRow(DiskCategory::build, false, 10);  // a late exit of another row
     EXPECT_EQ(w.pointer().hoveredCategory, DiskCategory::files);
-    w.setExplorerSearch(QStringLiteral("read"));  // the query change drops the preview
-    w.hoverLegendRow(DiskCategory::build, true, 10);
+    w.explorerState().setExplorerSearch(QStringLiteral("read"));  // the query change drops the preview
+    w.explorerState().hoverLegendRow(DiskCategory::build, true, 10);
     EXPECT_FALSE(w.pointer().hoveredCategory);
-    w.setExplorerSearch(QString());
-    w.hoverLegendRow(DiskCategory::build, true, 0);  // nothing of it in view
+    w.explorerState().setExplorerSearch(QString());
+    w.explorerState().hoverLegendRow(DiskCategory::build, true, 0);  // nothing of it in view
     EXPECT_FALSE(w.pointer().hoveredCategory);
 }
 
 TEST_F(ExplorerStateTests, AChipsLateExitLeavesTheNextChipsHoverAndInspectTakesAnyNode) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    w.hoverSearchMatch("B", true);
-    w.hoverSearchMatch("A", false);
+    w.pointerState().hoverSearchMatch("B", true);
+    w.pointerState().hoverSearchMatch("A", false);
     EXPECT_EQ(w.pointer().hoveredSearchNodeID, "B");
-    w.hoverSearchMatch("B", false);
+    w.pointerState().hoverSearchMatch("B", false);
     EXPECT_FALSE(w.pointer().hoveredSearchNodeID);
 
     const DiskNodePtr folder = childAt(root + "/docs");
-    w.inspectNode(folder);
+    w.sheetsState().inspectNode(folder);
     EXPECT_EQ(w.sheets().inspectedNode, folder);
     EXPECT_TRUE(w.explorer().focusTrail.empty());  // inspected, not entered
 }

@@ -148,10 +148,12 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     EXPECT_EQ(view->topBar()->statusText()->text(), "Read-only scan");
     EXPECT_TRUE(view->topBar()->copyButton()->isEnabled());
     MainWindowState& state = *app.mainWindowState();
-    EXPECT_FALSE(state.safe().empty());
-    EXPECT_FALSE(state.review().empty());
+    EXPECT_FALSE(state.sidebarState().safe().empty());
+    EXPECT_FALSE(state.sidebarState().review().empty());
     EXPECT_EQ(view->metricCard(1)->content().detail,
-              state.safe().size() == 1 ? QString("1 item") : QString("%1 items").arg(state.safe().size()));
+              state.sidebarState().safe().size() == 1
+                  ? QString("1 item")
+                  : QString("%1 items").arg(state.sidebarState().safe().size()));
     EXPECT_TRUE(view->metricCard(1)->isEnabled());
 
     // The sidebar lists the fixture's recommendations: the generated .next folder as safe, the
@@ -161,7 +163,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     std::set<std::string> safeIDs;
     for (const Recommendation& item : sidebar->inputs().safe) safeIDs.insert(item.id);
     EXPECT_EQ(safeIDs, std::set<std::string>{"next"});
-    ASSERT_EQ(sidebar->inputs().review.size(), state.review().size());
+    ASSERT_EQ(sidebar->inputs().review.size(), state.sidebarState().review().size());
     EXPECT_FALSE(sidebar->inputs().review.empty());
     EXPECT_TRUE(view->metricCard(2)->isEnabled());
 
@@ -181,7 +183,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results.front()->path, fixture / "photos/2024/deep/needle-photo.raw");
     view->searchField()->clear();
-    state.setExplorerSearch(QString());
+    state.explorerState().setExplorerSearch(QString());
 
     // Back in the orbit, a folder is opened (explored) and Back returns to the scanned folder.
     QTest::mouseClick(view->modeButton(2), Qt::LeftButton);
@@ -328,8 +330,9 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshEachViewOnceAndAHoverNone) {
     runRefreshes();
     const Counts before = counts();
     MainWindowState& state = *app.mainWindowState();
-    for (const char* text : {"a", "ab", "abc"}) state.setExplorerSearch(text);
-    state.setLayoutFlags(true, false);
+    for (const char* text : {"a", "ab", "abc"})
+        state.explorerState().setExplorerSearch(text);
+    state.layoutState().setLayoutFlags(true, false);
     model.setSelectedIDs({});  // a model step: the window state follows it in a step of its own
     EXPECT_EQ(counts(), before);  // nothing redrawn inside the turn
     runRefreshes();
@@ -432,8 +435,8 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
     item.paths = {home.path() + "/.npm"};
 
     // The inspector comes up for the item; the preview asked meanwhile waits behind it.
-    state.inspectRecommendation(item);
-    state.setShowingScriptPreview(true);
+    state.sheetsState().inspectRecommendation(item);
+    state.sheetsState().setShowingScriptPreview(true);
     ASSERT_TRUE(waitFor([&] { return sheets.isPresented(inspector); }));
     EXPECT_NE(sheets.sheet(inspector)->findChild<RecommendationInspector*>(), nullptr);
     EXPECT_FALSE(sheets.isPresented(preview));
@@ -446,21 +449,21 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
     EXPECT_NE(sheets.sheet(preview)->findChild<ScriptPreviewView*>(), nullptr);
 
     // The state closing the preview takes the sheet away; the user closing it clears the state.
-    state.setShowingScriptPreview(false);
+    state.sheetsState().setShowingScriptPreview(false);
     EXPECT_TRUE(waitFor([&] { return !sheets.isPresented(preview); }));
-    state.setShowingScriptPreview(true);
+    state.sheetsState().setShowingScriptPreview(true);
     ASSERT_TRUE(waitFor([&] { return sheets.isPresented(preview); }));
     sheets.sheet(preview)->close();
     EXPECT_TRUE(waitFor([&] { return !state.sheets().showingScriptPreview; }));
     EXPECT_FALSE(sheets.isPresented(preview));
 
     // Another item replaces the sheet's content.
-    state.inspectRecommendation(item);
+    state.sheetsState().inspectRecommendation(item);
     ASSERT_TRUE(waitFor([&] { return sheets.isPresented(inspector); }));
     QPointer<QDialog> first = sheets.sheet(inspector);
     Recommendation other = item;
     other.id = "next";
-    state.inspectRecommendation(other);
+    state.sheetsState().inspectRecommendation(other);
     EXPECT_TRUE(waitFor([&] { return first.isNull(); }));
     EXPECT_TRUE(sheets.isPresented(inspector));
 }
@@ -538,7 +541,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     // Hiding: the sidebar's room shrinks over a quarter second, then it is gone and nothing ticks.
     QElapsedTimer clock;
     clock.start();
-    state.setRecommendationsVisible(false);
+    state.layoutState().setRecommendationsVisible(false);
     EXPECT_TRUE(waitFor([&] { return host->width() < full; }));
     if (clock.elapsed() < 200) {  // a busy machine may have slept past the whole move
         EXPECT_TRUE(view->isAnimating());
@@ -555,7 +558,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
 
     // Showing moves it back in the same way.
     clock.restart();
-    state.setRecommendationsVisible(true);
+    state.layoutState().setRecommendationsVisible(true);
     EXPECT_TRUE(waitFor([&] { return host->isVisible() && host->width() > 0; }));
     if (clock.elapsed() < 200) {
         EXPECT_GT(host->width(), 0);
@@ -598,7 +601,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     auto* overlayOpacity = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
     ASSERT_NE(overlayOpacity, nullptr);
     clock.restart();
-    state.setDropTargeted(true);
+    state.feedbackState().setDropTargeted(true);
     EXPECT_TRUE(waitFor([&] { return overlay->isVisible() && overlayOpacity->opacity() > 0.0; }));
     if (clock.elapsed() < 120) {
         EXPECT_GT(overlayOpacity->opacity(), 0.0);
@@ -610,7 +613,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
     EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
-    state.setDropTargeted(false);
+    state.feedbackState().setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
     EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }));  // its last frame lets go
 
@@ -618,7 +621,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     // alone; everything else jumps.
     MotionPreferences::shared().setAppSetting(true);
     clock.restart();
-    state.setDropTargeted(true);
+    state.feedbackState().setDropTargeted(true);
     EXPECT_TRUE(waitFor([&] { return overlay->isVisible(); }));
     EXPECT_DOUBLE_EQ(overlay->scale(), 1.0);
     if (clock.elapsed() < 100) {
@@ -626,13 +629,13 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     }
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_DOUBLE_EQ(overlayOpacity->opacity(), 1.0);
-    state.setDropTargeted(false);
+    state.feedbackState().setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
     EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }));  // its last frame lets go
-    state.setRecommendationsVisible(false);
+    state.layoutState().setRecommendationsVisible(false);
     EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
-    state.setRecommendationsVisible(true);
+    state.layoutState().setRecommendationsVisible(true);
     EXPECT_TRUE(waitFor([&] { return host->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(host->width(), full);
@@ -697,7 +700,7 @@ TEST(MainWindowEndToEnd, OnlyFileDragsStartADrop) {
         QApplication::sendEvent(view, &enter);
         EXPECT_EQ(state.feedback().isDropTargeted, c.targeted) << c.url.toString().toStdString();
         EXPECT_EQ(enter.isAccepted(), c.targeted);
-        state.setDropTargeted(false);
+        state.feedbackState().setDropTargeted(false);
     }
 }
 
@@ -744,7 +747,7 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
     auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
-    ASSERT_EQ(app.mainWindowState()->layoutMode(), MainWindowRules::LayoutMode::treemap);
+    ASSERT_EQ(app.mainWindowState()->layoutState().layoutMode(), MainWindowRules::LayoutMode::treemap);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
 
     // What the window did at the step that brought a partial tree, and at the first paint of

@@ -15,9 +15,9 @@ using namespace tavrik::test;
 
 namespace {
 
-constexpr int kNotice = MainWindowState::kCompletionNoticeMilliseconds;
-constexpr int kCapacity = MainWindowState::kCapacityIntervalMilliseconds;
-constexpr int kCopy = MainWindowState::kCopyFeedbackMilliseconds;
+constexpr int kNotice = FeedbackState::kCompletionNoticeMilliseconds;
+constexpr int kCapacity = LiveCapacity::kIntervalMilliseconds;
+constexpr int kCopy = FeedbackState::kCopyFeedbackMilliseconds;
 
 DiskNodePtr readmeNode(const std::string& root) {
     return fileNode(root + "/docs/readme.txt", 5'000);
@@ -133,12 +133,13 @@ TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupReportDropsBothToolsResultsWit
     QObject::connect(model.get(), &DiskMapModel::scanActivityChanged, &w, [&] {
         if (model->scanActivity().isScanning) reportAtScanStart.push_back(model->cleanup().cleanupReport.has_value());
     });
-    EXPECT_EQ(w.cleanupResultArguments().hasUpdatedMap, true);
-    w.scanAgainAfterCleanup();
+    EXPECT_EQ(w.sheetsState().cleanupResultArguments().hasUpdatedMap, true);
+    w.sheetsState().scanAgainAfterCleanup();
     EXPECT_EQ(reportAtScanStart, std::vector<bool>{false});
-    EXPECT_TRUE(w.cleanupResultArguments().isRefreshingMap);
+    EXPECT_TRUE(w.sheetsState().cleanupResultArguments().isRefreshingMap);
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
-    EXPECT_EQ(model->selection().selectedIDs, w.safeIDs());  // a fresh selection, not the empty one
+    EXPECT_EQ(model->selection().selectedIDs,
+              w.sidebarState().safeIDs());  // a fresh selection, not the empty one
 }
 
 // The duplicate finder's move report drops both tools' results (the map model marks its own map).
@@ -383,7 +384,7 @@ TEST_F(MainWindowLifecycleTests, ToolRequestsOpenCloseAndSwitchTheToolSheet) {
     EXPECT_EQ(w.sheets().activeTool, std::nullopt);
     w.appear();
     EXPECT_EQ(w.sheets().activeTool, TavrikTool::duplicates);
-    w.toolAppeared(TavrikTool::duplicates);
+    w.sheetsState().toolAppeared(TavrikTool::duplicates);
     EXPECT_EQ(navigation.pendingTool(), std::nullopt);
 
     // Another tool while one is open: the open one closes, then the requested one opens; and the
@@ -391,19 +392,19 @@ TEST_F(MainWindowLifecycleTests, ToolRequestsOpenCloseAndSwitchTheToolSheet) {
     for (TavrikTool tool : {TavrikTool::aiStorage, TavrikTool::aiStorage}) {
         navigation.setPendingTool(tool);
         EXPECT_EQ(w.sheets().activeTool, std::nullopt);
-        w.toolSheetDismissed();
+        w.sheetsState().toolSheetDismissed();
         EXPECT_EQ(w.sheets().activeTool, tool);
-        w.toolAppeared(tool);
+        w.sheetsState().toolAppeared(tool);
         EXPECT_EQ(navigation.pendingTool(), std::nullopt);
     }
 
     // Closed by hand with nothing requested: it stays closed. A tool that appears does not clear
     // another tool's request.
-    w.toolSheetDismissed();
+    w.sheetsState().toolSheetDismissed();
     EXPECT_EQ(w.sheets().activeTool, std::nullopt);
     navigation.setPendingTool(TavrikTool::devCleanup);
     EXPECT_EQ(w.sheets().activeTool, TavrikTool::devCleanup);
-    w.toolAppeared(TavrikTool::activity);
+    w.sheetsState().toolAppeared(TavrikTool::activity);
     EXPECT_EQ(navigation.pendingTool(), TavrikTool::devCleanup);
 }
 
@@ -472,14 +473,14 @@ TEST_F(MainWindowLifecycleTests, LiveCapacityFollowsTheMappedFolderAndDropsLateR
 TEST_F(MainWindowLifecycleTests, CopyFeedbackLastsTwoSecondsAfterTheLatestCopyAndEndsWithTheSelection) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    w.noteSummaryCopied();
-    w.noteSummaryCopied();
+    w.feedbackState().noteSummaryCopied();
+    w.feedbackState().noteSummaryCopied();
     EXPECT_TRUE(clock.runNext(kCopy));
     EXPECT_TRUE(w.feedback().summaryCopied);  // the second copy's two seconds are not over
     EXPECT_TRUE(clock.runNext(kCopy));
     EXPECT_FALSE(w.feedback().summaryCopied);
 
-    w.noteScriptCopied();
+    w.feedbackState().noteScriptCopied();
     const QUuid token = w.feedback().scriptCopyID;
     model->setSelectedIDs({});
     EXPECT_FALSE(w.feedback().copied);
@@ -490,32 +491,33 @@ TEST_F(MainWindowLifecycleTests, CopyFeedbackLastsTwoSecondsAfterTheLatestCopyAn
 TEST_F(MainWindowLifecycleTests, SheetArgumentsFollowTheMapTheSelectionAndTheSavedMapFlag) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    const Recommendation safe = w.safe().front();
-    const Recommendation review = w.review().front();
+    const Recommendation safe = w.sidebarState().safe().front();
+    const Recommendation review = w.sidebarState().review().front();
 
     // A finished scan: nothing asks for a fresh scan.
-    EXPECT_FALSE(w.recommendationNeedsFreshScan(safe));
-    EXPECT_FALSE(w.scriptPreviewNeedsFreshScan());
+    EXPECT_FALSE(w.sheetsState().recommendationNeedsFreshScan(safe));
+    EXPECT_FALSE(w.sidebarState().scriptPreviewNeedsFreshScan());
 
     // The same map restored from disk.
     const ScanSnapshot saved = *model->map().snapshot;
     stores.load = [saved](const std::string&) { return std::optional<ScanSnapshot>(saved); };
     model->scanRecent(root);
     ASSERT_TRUE(eventually([&] { return model->map().isShowingCachedScan; }));
-    EXPECT_TRUE(w.recommendationNeedsFreshScan(safe));
-    EXPECT_FALSE(w.recommendationNeedsFreshScan(review));
+    EXPECT_TRUE(w.sheetsState().recommendationNeedsFreshScan(safe));
+    EXPECT_FALSE(w.sheetsState().recommendationNeedsFreshScan(review));
     model->setSelectedIDs({review.id});
-    EXPECT_FALSE(w.scriptPreviewNeedsFreshScan());
+    EXPECT_FALSE(w.sidebarState().scriptPreviewNeedsFreshScan());
     model->setSelectedIDs({review.id, safe.id});
-    EXPECT_TRUE(w.scriptPreviewNeedsFreshScan());
+    EXPECT_TRUE(w.sidebarState().scriptPreviewNeedsFreshScan());
 
-    const MainWindowState::CleanupConfirmationArguments confirmation = w.cleanupConfirmationArguments();
+    const SidebarState::CleanupConfirmationArguments confirmation =
+        w.sidebarState().cleanupConfirmationArguments();
     ASSERT_EQ(confirmation.items.size(), 1u);
     EXPECT_EQ(confirmation.items.front().id, safe.id);
     EXPECT_EQ(confirmation.reviewCount, 1);
-    EXPECT_EQ(confirmation.measuredBytes, w.recommendationTotals().selectedSafeBytes);
+    EXPECT_EQ(confirmation.measuredBytes, w.sidebarState().recommendationTotals().selectedSafeBytes);
     EXPECT_EQ(confirmation.measuredBytes, saved.discoveredDirectories.at(root + "/app/.next"));
-    EXPECT_EQ(w.recommendationSizes(), saved.discoveredDirectories);
+    EXPECT_EQ(w.sheetsState().recommendationSizes(), saved.discoveredDirectories);
 
     // The node inspector measures against the shown folder.
     w.openNode(readmeNode(root));
@@ -535,9 +537,9 @@ TEST_F(MainWindowLifecycleTests, ScanIssuesListWhatTheMapCouldNotMeasure) {
     };
     makeModel();
     MainWindowState& w = makeWindow();
-    EXPECT_EQ(w.scanIssuesArguments().has_value(), false);
+    EXPECT_EQ(w.sheetsState().scanIssuesArguments().has_value(), false);
     mapFolder(root);
-    std::optional<MainWindowState::ScanIssuesArguments> issues = w.scanIssuesArguments();
+    std::optional<SheetsState::ScanIssuesArguments> issues = w.sheetsState().scanIssuesArguments();
     ASSERT_TRUE(issues);
     EXPECT_EQ(issues->count, 3);
     EXPECT_EQ(issues->paths, gaps.unreadablePaths);
@@ -548,7 +550,7 @@ TEST_F(MainWindowLifecycleTests, ScanIssuesListWhatTheMapCouldNotMeasure) {
 
     gaps.unreadableReasons = std::map<std::string, std::string>{{root + "/a", "Access denied"}};
     mapFolder(root);
-    issues = w.scanIssuesArguments();
+    issues = w.sheetsState().scanIssuesArguments();
     ASSERT_TRUE(issues);
     EXPECT_EQ(issues->reasons, *gaps.unreadableReasons);
 }
@@ -556,12 +558,12 @@ TEST_F(MainWindowLifecycleTests, ScanIssuesListWhatTheMapCouldNotMeasure) {
 TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSheetFirstKeepingTheSelection) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    const Recommendation safe = w.safe().front();
-    EXPECT_TRUE(w.canCopyCleanupCommands({safe}));
+    const Recommendation safe = w.sidebarState().safe().front();
+    EXPECT_TRUE(w.sheetsState().canCopyCleanupCommands({safe}));
 
     std::filesystem::rename(root + "/app/.next", root + "/app/.next-old");
     std::filesystem::create_directory(root + "/app/.next");
-    EXPECT_FALSE(w.canCopyCleanupCommands({safe}));
+    EXPECT_FALSE(w.sheetsState().canCopyCleanupCommands({safe}));
     EXPECT_EQ(model->notices().scanError,
               text("A cleanup location changed. Scan again before copying cleanup commands."));
 
@@ -572,11 +574,12 @@ TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSh
         std::function<void()> rescan;
     };
     for (const Case& c : std::vector<Case>{
-             {"recommendation inspector", [&] { w.inspectRecommendation(safe); },
+             {"recommendation inspector", [&] { w.sheetsState().inspectRecommendation(safe); },
               [&] { return w.sheets().inspectedRecommendation.has_value(); },
-              [&] { w.rescanFromRecommendationInspector(); }},
-             {"script preview", [&] { w.setShowingScriptPreview(true); },
-              [&] { return w.sheets().showingScriptPreview; }, [&] { w.rescanFromScriptPreview(); }},
+              [&] { w.sheetsState().rescanFromRecommendationInspector(); }},
+             {"script preview", [&] { w.sheetsState().setShowingScriptPreview(true); },
+              [&] { return w.sheets().showingScriptPreview; },
+              [&] { w.sheetsState().rescanFromScriptPreview(); }},
          }) {
         model->setSelectedIDs({});
         c.open();
@@ -597,16 +600,16 @@ TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSh
 TEST_F(MainWindowLifecycleTests, ConfirmingTheCleanupClosesTheConfirmationThenCleans) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    w.setShowingCleanupConfirmation(true);
+    w.sheetsState().setShowingCleanupConfirmation(true);
     std::vector<bool> confirmationAtStart;
     QObject::connect(model.get(), &DiskMapModel::cleanupChanged, &w, [&] {
         if (model->cleanup().isCleaning) confirmationAtStart.push_back(w.sheets().showingCleanupConfirmation);
     });
-    w.confirmCleanup(w.cleanupConfirmationArguments().items);
+    w.sheetsState().confirmCleanup(w.sidebarState().cleanupConfirmationArguments().items);
     EXPECT_EQ(confirmationAtStart, std::vector<bool>{false});
     ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
     EXPECT_FALSE(std::filesystem::exists(root + "/app/.next"));
-    w.dismissCleanupResult();
+    w.sheetsState().dismissCleanupResult();
     EXPECT_FALSE(model->cleanup().cleanupReport.has_value());
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
 }

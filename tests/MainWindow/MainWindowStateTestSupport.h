@@ -165,7 +165,7 @@ protected:
 
     // The child of the shown folder at `path`.
     DiskNodePtr childAt(const std::string& path) {
-        const DiskNodePtr root = window->displayedRoot();
+        const DiskNodePtr root = window->explorerState().displayedRoot();
         if (!root) return nullptr;
         for (const DiskNodePtr& child : root->children) {
             if (child->path == path) return child;

@@ -23,24 +23,24 @@ class MainWindowStateTests : public MainWindowStateTest {};
 
 TEST_F(MainWindowStateTests, LayoutFlagsStartFromTheSettingsAndAreKeptThere) {
     MainWindowState& first = makeWindow();
-    EXPECT_EQ(first.layoutMode(), MainWindowRules::LayoutMode::orbit);
+    EXPECT_EQ(first.layoutState().layoutMode(), MainWindowRules::LayoutMode::orbit);
     EXPECT_TRUE(first.layout().recommendationsVisible);
 
-    first.setLayoutFlags(true, false);
-    first.setRecommendationsVisible(false);
-    EXPECT_EQ(first.layoutMode(), MainWindowRules::LayoutMode::list);
+    first.layoutState().setLayoutFlags(true, false);
+    first.layoutState().setRecommendationsVisible(false);
+    EXPECT_EQ(first.layoutState().layoutMode(), MainWindowRules::LayoutMode::list);
     window.reset();
     MainWindowState& second = makeWindow();
-    EXPECT_EQ(second.layoutMode(), MainWindowRules::LayoutMode::list);
+    EXPECT_EQ(second.layoutState().layoutMode(), MainWindowRules::LayoutMode::list);
     EXPECT_FALSE(second.layout().recommendationsVisible);
 
     // "See results in List" from the treemap sets only the list flag; with both set, the list wins.
-    second.setLayoutFlags(false, true);
-    second.showResultsInList();
+    second.layoutState().setLayoutFlags(false, true);
+    second.layoutState().showResultsInList();
     EXPECT_TRUE(second.layout().listMode);
     EXPECT_TRUE(second.layout().orbitMode);
     window.reset();
-    EXPECT_EQ(makeWindow().layoutMode(), MainWindowRules::LayoutMode::list);
+    EXPECT_EQ(makeWindow().layoutState().layoutMode(), MainWindowRules::LayoutMode::list);
 }
 
 TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTheRest) {
@@ -50,39 +50,39 @@ TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTh
     ASSERT_TRUE(w.feedback().liveVolume);
 
     // Two folders deep, then one back: both trails hold a folder and the direction is outward.
-    w.explore(childAt(root + "/app"));
-    w.explore(childAt(root + "/app/node_modules"));
-    w.navigateToFolder(1);
+    w.explorerState().explore(childAt(root + "/app"));
+    w.explorerState().explore(childAt(root + "/app/node_modules"));
+    w.explorerState().navigateToFolder(1);
     ASSERT_EQ(w.explorer().focusTrail.size(), 1u);
     ASSERT_EQ(w.explorer().forwardTrail.size(), 1u);
 
     const Recommendation item = model->map().recommendations.front();
-    w.setExplorerSearch("left");
-    w.searchResults();
-    w.setHoveredSearchNodeID("x");
-    w.setSelectedCategory(DiskCategory::build);
-    w.setHoveredCategory(DiskCategory::files);
+    w.explorerState().setExplorerSearch("left");
+    w.explorerState().searchResults();
+    w.pointerState().setHoveredSearchNodeID("x");
+    w.explorerState().setSelectedCategory(DiskCategory::build);
+    w.pointerState().setHoveredCategory(DiskCategory::files);
     w.mapHover().setNode(childAt(root + "/app/node_modules"));
     w.openNode(fileNode(root + "/docs/readme.txt", 5'000));
-    w.inspectRecommendation(item);
-    w.previewRecommendation(item, true);
-    w.setCleanupMode(true);
-    w.setShowingScanIssues(true);
-    w.setShowingUnmappedExplanation(true);
-    w.setShowingScriptPreview(true);
-    w.setShowingCleanupConfirmation(true);
-    w.setSectionsExpanded(false, false, false);
-    w.noteSummaryCopied();
-    w.displayedCategoryBytes();
-    w.recommendationTotals();
+    w.sheetsState().inspectRecommendation(item);
+    w.explorerState().previewRecommendation(item, true);
+    w.layoutState().setCleanupMode(true);
+    w.sheetsState().setShowingScanIssues(true);
+    w.sheetsState().setShowingUnmappedExplanation(true);
+    w.sheetsState().setShowingScriptPreview(true);
+    w.sheetsState().setShowingCleanupConfirmation(true);
+    w.layoutState().setSectionsExpanded(false, false, false);
+    w.feedbackState().noteSummaryCopied();
+    w.explorerState().displayedCategoryBytes();
+    w.sidebarState().recommendationTotals();
     // Kept across the reset.
     model->setSelectedIDs({});  // the scan's own selection change must not touch the copy feedback
-    w.noteScriptCopied();
-    w.jumpToRecommendation("review");
-    w.setHoveringScanRoot(true);
-    w.setSearchFocused(true);
-    w.setDropTargeted(true);
-    w.setLayoutFlags(true, false);
+    w.feedbackState().noteScriptCopied();
+    w.layoutState().jumpToRecommendation("review");
+    w.pointerState().setHoveringScanRoot(true);
+    w.pointerState().setSearchFocused(true);
+    w.feedbackState().setDropTargeted(true);
+    w.layoutState().setLayoutFlags(true, false);
     navigation.setPendingTool(TavrikTool::activity);
     const MainWindowSlices::Feedback feedbackBefore = w.feedback();
 
@@ -111,10 +111,10 @@ TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTh
     EXPECT_TRUE(w.layout().safeRecommendationsExpanded);
     EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
     EXPECT_TRUE(w.layout().largestFilesExpanded);
-    EXPECT_EQ(w.searchCache().key(), std::nullopt);
-    EXPECT_EQ(w.searchCache().cachedQuery(), std::nullopt);
-    EXPECT_EQ(w.focusedCategoryTotalsCache().key(), std::nullopt);
-    EXPECT_EQ(w.recommendationTotalsCache().key(), std::nullopt);
+    EXPECT_EQ(w.explorerState().searchCache().key(), std::nullopt);
+    EXPECT_EQ(w.explorerState().searchCache().cachedQuery(), std::nullopt);
+    EXPECT_EQ(w.explorerState().focusedCategoryTotalsCache().key(), std::nullopt);
+    EXPECT_EQ(w.sidebarState().recommendationTotalsCache().key(), std::nullopt);
     EXPECT_NE(w.feedback().scanCompletionID, feedbackBefore.scanCompletionID);
     EXPECT_FALSE(w.feedback().showingScanCompletion);
 
@@ -139,30 +139,31 @@ TEST_F(MainWindowStateTests, EnteringOrLeavingAFolderClearsSearchHoversAndCatego
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
     const Recommendation item = model->map().recommendations.front();
-    w.setExplorerSearch("read");
-    ASSERT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
-    w.setHoveredSearchNodeID(root + "/docs/readme.txt");
-    w.setSelectedCategory(DiskCategory::files);
-    w.setHoveredCategory(DiskCategory::build);
-    w.previewLargeFile(LargeFile{root + "/docs/readme.txt", 5'000}, true);
-    w.previewRecommendation(item, true);
-    w.previewLargeFile(LargeFile{root + "/x", 1}, true);
+    w.explorerState().setExplorerSearch("read");
+    ASSERT_EQ(pathsOf(w.explorerState().searchResults()),
+              std::vector<std::string>{root + "/docs/readme.txt"});
+    w.pointerState().setHoveredSearchNodeID(root + "/docs/readme.txt");
+    w.explorerState().setSelectedCategory(DiskCategory::files);
+    w.pointerState().setHoveredCategory(DiskCategory::build);
+    w.explorerState().previewLargeFile(LargeFile{root + "/docs/readme.txt", 5'000}, true);
+    w.explorerState().previewRecommendation(item, true);
+    w.explorerState().previewLargeFile(LargeFile{root + "/x", 1}, true);
     w.mapHover().setNode(childAt(root + "/docs"));
-    w.previewRecommendation(item, true);
+    w.explorerState().previewRecommendation(item, true);
 
-    w.explore(childAt(root + "/docs"));
+    w.explorerState().explore(childAt(root + "/docs"));
     EXPECT_TRUE(w.explorer().explorerSearch.isEmpty());
     EXPECT_EQ(w.pointer().hoveredSearchNodeID, std::nullopt);
     EXPECT_EQ(w.explorer().selectedCategory, std::nullopt);
     EXPECT_EQ(w.pointer().hoveredCategory, std::nullopt);
     EXPECT_EQ(w.mapHover().node(), nullptr);
-    EXPECT_EQ(w.searchCache().key(), std::nullopt);
+    EXPECT_EQ(w.explorerState().searchCache().key(), std::nullopt);
     ASSERT_TRUE(w.explorer().hoveredRecommendation);
     EXPECT_EQ(w.explorer().hoveredRecommendation->id, item.id);
 
-    w.setSelectedCategory(DiskCategory::files);
-    w.previewLargeFile(LargeFile{root + "/docs/readme.txt", 5'000}, true);
-    w.navigateToFolder(0);
+    w.explorerState().setSelectedCategory(DiskCategory::files);
+    w.explorerState().previewLargeFile(LargeFile{root + "/docs/readme.txt", 5'000}, true);
+    w.explorerState().navigateToFolder(0);
     EXPECT_EQ(w.explorer().selectedCategory, std::nullopt);
     EXPECT_EQ(w.explorer().hoveredLargeFile, std::nullopt);
 }
@@ -170,25 +171,25 @@ TEST_F(MainWindowStateTests, EnteringOrLeavingAFolderClearsSearchHoversAndCatego
 TEST_F(MainWindowStateTests, AQueryChangeClearsItsHoversAndAnEmptyQueryEmptiesTheSearchCache) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    w.setExplorerSearch("READ");
-    ASSERT_EQ(w.searchResults().size(), 1u);
-    ASSERT_TRUE(w.searchCache().key());
-    w.setHoveredSearchNodeID(root + "/docs/readme.txt");
-    w.setHoveredCategory(DiskCategory::files);
-    w.setSelectedCategory(DiskCategory::build);
+    w.explorerState().setExplorerSearch("READ");
+    ASSERT_EQ(w.explorerState().searchResults().size(), 1u);
+    ASSERT_TRUE(w.explorerState().searchCache().key());
+    w.pointerState().setHoveredSearchNodeID(root + "/docs/readme.txt");
+    w.pointerState().setHoveredCategory(DiskCategory::files);
+    w.explorerState().setSelectedCategory(DiskCategory::build);
 
-    w.setExplorerSearch("READM");
+    w.explorerState().setExplorerSearch("READM");
     EXPECT_EQ(w.pointer().hoveredSearchNodeID, std::nullopt);
     EXPECT_EQ(w.pointer().hoveredCategory, std::nullopt);
     EXPECT_EQ(w.explorer().selectedCategory, DiskCategory::build);
-    EXPECT_TRUE(w.searchCache().key());  // a new query only filters the same folder again
+    EXPECT_TRUE(w.explorerState().searchCache().key());  // a new query only filters the same folder again
 
     for (const char* blank : {"", "   ", " \n\t "}) {
-        w.setExplorerSearch("read");
-        w.searchResults();
-        w.setExplorerSearch(blank);
-        EXPECT_EQ(w.searchCache().key(), std::nullopt) << '"' << blank << '"';
-        EXPECT_TRUE(w.searchResults().empty());
+        w.explorerState().setExplorerSearch("read");
+        w.explorerState().searchResults();
+        w.explorerState().setExplorerSearch(blank);
+        EXPECT_EQ(w.explorerState().searchCache().key(), std::nullopt) << '"' << blank << '"';
+        EXPECT_TRUE(w.explorerState().searchResults().empty());
     }
 }
 
@@ -198,45 +199,49 @@ TEST_F(MainWindowStateTests, AQueryChangeClearsItsHoversAndAnEmptyQueryEmptiesTh
 TEST_F(MainWindowStateTests, TheShownFolderIsIndexedForSearchOffTheMainThread) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    ASSERT_TRUE(eventually([&] { return w.preparedSearchIndex() != nullptr; }));
-    EXPECT_EQ(w.preparedSearchIndex()->key().path, w.displayedRoot()->path);
-    w.setExplorerSearch("READ");
-    EXPECT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
-    w.setExplorerSearch("");
-    EXPECT_EQ(w.searchCache().key(), std::nullopt);
-    ASSERT_TRUE(w.preparedSearchIndex());
-    w.setExplorerSearch("read");
-    EXPECT_EQ(pathsOf(w.searchResults()), std::vector<std::string>{root + "/docs/readme.txt"});
-    EXPECT_EQ(w.searchCache().treeWalkCount(), 0);
+    ASSERT_TRUE(eventually([&] { return w.explorerState().preparedSearchIndex() != nullptr; }));
+    EXPECT_EQ(w.explorerState().preparedSearchIndex()->key().path, w.explorerState().displayedRoot()->path);
+    w.explorerState().setExplorerSearch("READ");
+    EXPECT_EQ(pathsOf(w.explorerState().searchResults()),
+              std::vector<std::string>{root + "/docs/readme.txt"});
+    w.explorerState().setExplorerSearch("");
+    EXPECT_EQ(w.explorerState().searchCache().key(), std::nullopt);
+    ASSERT_TRUE(w.explorerState().preparedSearchIndex());
+    w.explorerState().setExplorerSearch("read");
+    EXPECT_EQ(pathsOf(w.explorerState().searchResults()),
+              std::vector<std::string>{root + "/docs/readme.txt"});
+    EXPECT_EQ(w.explorerState().searchCache().treeWalkCount(), 0);
 
-    w.explore(childAt(root + "/docs"));
+    w.explorerState().explore(childAt(root + "/docs"));
     ASSERT_TRUE(eventually([&] {
-        return w.preparedSearchIndex() && w.preparedSearchIndex()->key().path == root + "/docs";
+        return w.explorerState().preparedSearchIndex() &&
+               w.explorerState().preparedSearchIndex()->key().path == root + "/docs";
     }));
 
     model->scan(root);
     ASSERT_TRUE(model->scanActivity().isScanning);
-    EXPECT_EQ(w.preparedSearchIndex(), nullptr);
+    EXPECT_EQ(w.explorerState().preparedSearchIndex(), nullptr);
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
     ASSERT_TRUE(eventually([&] {
-        return w.preparedSearchIndex() && w.preparedSearchIndex()->key().scanGeneration == model->map().scanGeneration;
+        return w.explorerState().preparedSearchIndex() &&
+               w.explorerState().preparedSearchIndex()->key().scanGeneration == model->map().scanGeneration;
     }));
 }
 
 TEST_F(MainWindowStateTests, ChangingTheLayoutClearsOnlyTheMapHover) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    w.setExplorerSearch("read");
-    w.setSelectedCategory(DiskCategory::files);
+    w.explorerState().setExplorerSearch("read");
+    w.explorerState().setSelectedCategory(DiskCategory::files);
     w.mapHover().setNode(childAt(root + "/docs"));
     const MainWindowSlices::Explorer before = w.explorer();
 
-    w.setLayoutFlags(false, false);  // only the orbit flag changes
+    w.layoutState().setLayoutFlags(false, false);  // only the orbit flag changes
     EXPECT_EQ(w.mapHover().node(), nullptr);
     EXPECT_TRUE(w.explorer() == before);
 
     w.mapHover().setNode(childAt(root + "/docs"));
-    w.setLayoutFlags(false, false);  // the same layout again
+    w.layoutState().setLayoutFlags(false, false);  // the same layout again
     EXPECT_NE(w.mapHover().node(), nullptr);
 }
 
@@ -248,9 +253,10 @@ TEST_F(MainWindowStateTests, BackCrumbsAndForwardWalkTheTrailsWithoutMeasuring) 
     settle();
     mapFolder(root);
     MainWindowState& w = makeWindow();
-    for (const char* path : {"/a", "/a/b", "/a/b/c", "/a/b/c/d"}) w.explore(childAt(root + path));
+    for (const char* path : {"/a", "/a/b", "/a/b/c", "/a/b/c/d"})
+        w.explorerState().explore(childAt(root + path));
     ASSERT_EQ(w.explorer().focusTrail.size(), 4u);
-    w.navigateToFolder(3);  // trail A B C, forward D
+    w.explorerState().navigateToFolder(3);  // trail A B C, forward D
     const size_t measuredBefore = measured().size();
 
     using Trails = std::pair<std::vector<std::string>, std::vector<std::string>>;
@@ -270,29 +276,50 @@ TEST_F(MainWindowStateTests, BackCrumbsAndForwardWalkTheTrailsWithoutMeasuring) 
     const FolderNavigationDirection in = FolderNavigationDirection::inward;
     const FolderNavigationDirection out = FolderNavigationDirection::outward;
     for (const Case& c : std::vector<Case>{
-             {"back", [](MainWindowState& s) { s.navigateToFolder(2); }, {{"a", "b"}, {"c", "d"}}, out},
-             {"scan-root crumb", [](MainWindowState& s) { s.navigateToFolder(0); }, {{}, {"a", "b", "c", "d"}}, out},
-             {"crumb of a", [](MainWindowState& s) { s.navigateToFolder(1); }, {{"a"}, {"b", "c", "d"}}, out},
-             {"index = count", [](MainWindowState& s) { s.navigateToFolder(3); }, {{"a", "b", "c"}, {"d"}}, in},
-             {"negative index", [](MainWindowState& s) { s.navigateToFolder(-1); }, {{"a", "b", "c"}, {"d"}}, in},
-             {"forward", [](MainWindowState& s) { s.navigateForward(); }, {{"a", "b", "c", "d"}, {}}, in},
+             {"back",
+              [](MainWindowState& s) { s.explorerState().navigateToFolder(2); },
+              {{"a", "b"}, {"c", "d"}},
+              out},
+             {"scan-root crumb",
+              [](MainWindowState& s) { s.explorerState().navigateToFolder(0); },
+              {{}, {"a", "b", "c", "d"}},
+              out},
+             {"crumb of a",
+              [](MainWindowState& s) { s.explorerState().navigateToFolder(1); },
+              {{"a"}, {"b", "c", "d"}},
+              out},
+             {"index = count",
+              [](MainWindowState& s) { s.explorerState().navigateToFolder(3); },
+              {{"a", "b", "c"}, {"d"}},
+              in},
+             {"negative index",
+              [](MainWindowState& s) { s.explorerState().navigateToFolder(-1); },
+              {{"a", "b", "c"}, {"d"}},
+              in},
+             {"forward",
+              [](MainWindowState& s) { s.explorerState().navigateForward(); },
+              {{"a", "b", "c", "d"}, {}},
+              in},
              {"back twice, forward",
               [](MainWindowState& s) {
-                  s.navigateToFolder(2);
-                  s.navigateToFolder(1);
-                  s.navigateForward();
+                  s.explorerState().navigateToFolder(2);
+                  s.explorerState().navigateToFolder(1);
+                  s.explorerState().navigateForward();
               },
-              {{"a", "b"}, {"c", "d"}}, in},
+              {{"a", "b"}, {"c", "d"}},
+              in},
              {"back, then enter another folder",
               [&](MainWindowState& s) {
-                  s.navigateToFolder(2);
-                  s.explore(childAt(root + "/a/b/c"));
+                  s.explorerState().navigateToFolder(2);
+                  s.explorerState().explore(childAt(root + "/a/b/c"));
               },
-              {{"a", "b", "c"}, {}}, in},
+              {{"a", "b", "c"}, {}},
+              in},
          }) {
         // Each case starts from trail A B C with forward D, reached going forward (inward).
-        w.navigateToFolder(0);
-        for (int i = 0; i < 3; ++i) w.navigateForward();
+        w.explorerState().navigateToFolder(0);
+        for (int i = 0; i < 3; ++i)
+            w.explorerState().navigateForward();
         ASSERT_EQ(names(w), (Trails{{"a", "b", "c"}, {"d"}})) << c.name;
         ASSERT_EQ(w.explorer().focusTrail, start.focusTrail);
         c.act(w);
@@ -300,26 +327,26 @@ TEST_F(MainWindowStateTests, BackCrumbsAndForwardWalkTheTrailsWithoutMeasuring) 
         EXPECT_EQ(w.explorer().folderNavigationDirection, c.direction) << c.name;
     }
     // Forward re-enters the stored nodes themselves and measures nothing.
-    w.navigateToFolder(0);
-    w.navigateForward();
+    w.explorerState().navigateToFolder(0);
+    w.explorerState().navigateForward();
     EXPECT_EQ(w.explorer().focusTrail.front(), start.focusTrail.front());
     EXPECT_EQ(measured().size(), measuredBefore);
 
     // An index outside the trail changes nothing, not even the direction.
     const MainWindowSlices::Explorer inward = w.explorer();
     ASSERT_EQ(inward.folderNavigationDirection, in);
-    w.navigateToFolder(1);
-    w.navigateToFolder(-3);
+    w.explorerState().navigateToFolder(1);
+    w.explorerState().navigateToFolder(-3);
     EXPECT_TRUE(w.explorer() == inward);
-    w.navigateToFolder(0);
-    w.navigateToFolder(0);
+    w.explorerState().navigateToFolder(0);
+    w.explorerState().navigateToFolder(0);
     EXPECT_EQ(w.explorer().folderNavigationDirection, out);
-    w.navigateForward();
-    w.navigateForward();
-    w.navigateForward();
-    w.navigateForward();
+    w.explorerState().navigateForward();
+    w.explorerState().navigateForward();
+    w.explorerState().navigateForward();
+    w.explorerState().navigateForward();
     const MainWindowSlices::Explorer atEnd = w.explorer();
-    w.navigateForward();  // nothing left to re-enter
+    w.explorerState().navigateForward();  // nothing left to re-enter
     EXPECT_TRUE(w.explorer() == atEnd);
 }
 
@@ -358,26 +385,26 @@ protected:
 TEST_F(ExploreMainWindowState, AMeasuredFolderIsEnteredWhenItsMeasurementArrives) {
     const std::shared_ptr<Gate> gate = mapWithHeldMeasurement();
     MainWindowState& w = makeWindow();
-    w.explore(childAt(root + "/A"));
-    w.navigateToFolder(0);
+    w.explorerState().explore(childAt(root + "/A"));
+    w.explorerState().navigateToFolder(0);
     ASSERT_EQ(w.explorer().forwardTrail.size(), 1u);
-    w.navigateForward();
-    w.setExplorerSearch("inside");
-    w.searchResults();
-    w.displayedCategoryBytes();
+    w.explorerState().navigateForward();
+    w.explorerState().setExplorerSearch("inside");
+    w.explorerState().searchResults();
+    w.explorerState().displayedCategoryBytes();
 
     w.openNode(childAt(root + "/A/X"));
     EXPECT_EQ(model->exploration().exploringPath, root + "/A/X");
     EXPECT_EQ(w.explorer().focusTrail.size(), 1u);
     gate->open();
     ASSERT_TRUE(eventually([&] { return w.explorer().focusTrail.size() == 2; }));
-    const DiskNodePtr entered = w.focusedNode();
+    const DiskNodePtr entered = w.explorerState().focusedNode();
     EXPECT_EQ(entered->path, root + "/A/X");
     EXPECT_EQ(entered->children.size(), 1u);  // the measured node, not the one opened
     EXPECT_TRUE(w.explorer().forwardTrail.empty());
     EXPECT_EQ(w.explorer().folderNavigationDirection, FolderNavigationDirection::inward);
-    EXPECT_EQ(w.searchCache().key(), std::nullopt);
-    EXPECT_EQ(w.focusedCategoryTotalsCache().key(), std::nullopt);
+    EXPECT_EQ(w.explorerState().searchCache().key(), std::nullopt);
+    EXPECT_EQ(w.explorerState().focusedCategoryTotalsCache().key(), std::nullopt);
 }
 
 TEST_F(ExploreMainWindowState, GoingElsewhereWhileAFolderIsMeasuredStopsTheMeasurementAndDropsItsAnswer) {
@@ -389,16 +416,16 @@ TEST_F(ExploreMainWindowState, GoingElsewhereWhileAFolderIsMeasuredStopsTheMeasu
         size_t trailAfter;
     };
     for (const Case& c : std::vector<Case>{
-             {"back", [](MainWindowState& s) { s.navigateToFolder(0); }, 0},
+             {"back", [](MainWindowState& s) { s.explorerState().navigateToFolder(0); }, 0},
              {"forward",
               [](MainWindowState& s) {
-                  s.navigateToFolder(0);
-                  s.navigateForward();
+                  s.explorerState().navigateToFolder(0);
+                  s.explorerState().navigateForward();
               },
               1},
          }) {
-        w.navigateToFolder(0);
-        w.explore(model->map().snapshot->root->children.front());  // into A
+        w.explorerState().navigateToFolder(0);
+        w.explorerState().explore(model->map().snapshot->root->children.front());  // into A
         ASSERT_EQ(w.explorer().focusTrail.size(), 1u) << c.name;
         w.openNode(childAt(root + "/A/X"));
         ASSERT_EQ(model->exploration().exploringPath, root + "/A/X") << c.name;
@@ -446,10 +473,10 @@ TEST_F(MainWindowStateTests, TheMapHoverGoesWhenTheShownTreeIsReplaced) {
     model->scan(root);
     ASSERT_TRUE(eventually([&] { return model->scanActivity().scanPreview.root != nullptr; }));
     // A hover the list reported for an item of the partial tree.
-    w.mapHover().setNode(w.displayedRoot()->children.front());
+    w.mapHover().setNode(w.explorerState().displayedRoot()->children.front());
     gate->open();
     ASSERT_TRUE(eventually([&] { return model->map().snapshot != nullptr; }));
-    EXPECT_EQ(w.displayedRoot(), model->map().snapshot->root);
+    EXPECT_EQ(w.explorerState().displayedRoot(), model->map().snapshot->root);
     EXPECT_EQ(w.mapHover().node(), nullptr);
 }
 
@@ -467,20 +494,24 @@ TEST_F(MainWindowStateTests, SidebarHoversSpotlightOneThingAndALeaveClearsOnlyIt
         std::set<std::string> spotlight;
     };
     const std::vector<Step> steps{
-        {[&] { w.previewRecommendation(a, true); }, aPaths},
-        {[&] { w.previewRecommendation(b, false); }, aPaths},  // leaving another row
-        {[&] { w.previewRecommendation(b, true); }, bPaths},
-        {[&] { w.previewLargeFile(file, true); }, {"/big.iso"}},
-        {[&] { w.previewRecommendation(b, false); }, {"/big.iso"}},  // its row is no longer hovered
-        {[&] { w.previewLargeFile(LargeFile{"/other", 1}, false); }, {"/big.iso"}},
-        {[&] { w.previewRecommendation(a, true); }, aPaths},  // clears the large file
-        {[&] { w.previewRecommendation(a, false); }, {}},
-        {[&] { w.previewLargeFile(file, true); }, {"/big.iso"}},
-        {[&] { w.previewLargeFile(file, false); }, {}},
+        {[&] { w.explorerState().previewRecommendation(a, true); }, aPaths},
+        {[&] { w.explorerState().previewRecommendation(b, false); }, aPaths},  // leaving another row
+        {[&] { w.explorerState().previewRecommendation(b, true); }, bPaths},
+        {[&] { w.explorerState().previewLargeFile(file, true); }, {"/big.iso"}},
+        {[&] { w.explorerState().previewRecommendation(b, false); },
+         {"/big.iso"}},  // its row is no longer hovered
+        {[&] {
+             w.explorerState().previewLargeFile(LargeFile{"/other", 1}, false);
+         },
+         {"/big.iso"}},
+        {[&] { w.explorerState().previewRecommendation(a, true); }, aPaths},  // clears the large file
+        {[&] { w.explorerState().previewRecommendation(a, false); }, {}},
+        {[&] { w.explorerState().previewLargeFile(file, true); }, {"/big.iso"}},
+        {[&] { w.explorerState().previewLargeFile(file, false); }, {}},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i].act();
-        EXPECT_EQ(w.spotlightPaths(), steps[i].spotlight) << "step " << i;
+        EXPECT_EQ(w.explorerState().spotlightPaths(), steps[i].spotlight) << "step " << i;
         EXPECT_FALSE(w.explorer().hoveredRecommendation && w.explorer().hoveredLargeFile) << "step " << i;
     }
 }
@@ -488,11 +519,11 @@ TEST_F(MainWindowStateTests, SidebarHoversSpotlightOneThingAndALeaveClearsOnlyIt
 TEST_F(MainWindowStateTests, SafeSelectionFlagsAndTheCountRelatedToTheShownFolder) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    ASSERT_EQ(w.safe().size(), 1u);
-    ASSERT_EQ(w.review().size(), 1u);
-    const std::string safeID = w.safe().front().id;
-    const std::string reviewID = w.review().front().id;
-    ASSERT_EQ(w.safe().front().paths, std::vector<std::string>{root + "/app/.next"});
+    ASSERT_EQ(w.sidebarState().safe().size(), 1u);
+    ASSERT_EQ(w.sidebarState().review().size(), 1u);
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
+    ASSERT_EQ(w.sidebarState().safe().front().paths, std::vector<std::string>{root + "/app/.next"});
 
     struct Case {
         std::set<std::string> selected;
@@ -510,20 +541,23 @@ TEST_F(MainWindowStateTests, SafeSelectionFlagsAndTheCountRelatedToTheShownFolde
              {{safeID}, {"/docs"}, true, 0},                // elsewhere
              {{reviewID}, {"/app"}, false, 0},
          }) {
-        w.navigateToFolder(0);
+        w.explorerState().navigateToFolder(0);
         model->setSelectedIDs(c.selected);
-        for (const char* path : c.trail) w.explore(childAt(root + path));
+        for (const char* path : c.trail)
+            w.explorerState().explore(childAt(root + path));
         ASSERT_EQ(w.explorer().focusTrail.size(), c.trail.size());
-        EXPECT_EQ(w.allSafeSelected(), c.allSafe) << c.selected.size() << " " << c.trail.size();
-        EXPECT_EQ(w.visibleSelectedSafeCount(), c.visible) << c.selected.size() << " " << c.trail.size();
+        EXPECT_EQ(w.sidebarState().allSafeSelected(), c.allSafe)
+            << c.selected.size() << " " << c.trail.size();
+        EXPECT_EQ(w.sidebarState().visibleSelectedSafeCount(), c.visible)
+            << c.selected.size() << " " << c.trail.size();
     }
 
     // A map without a safe item: never "all selected", also with nothing selected.
     temp.writeFile("Plain/notes.txt", 100);
     mapFolder(temp / "Plain");
-    EXPECT_TRUE(w.safe().empty());
+    EXPECT_TRUE(w.sidebarState().safe().empty());
     model->setSelectedIDs({});
-    EXPECT_FALSE(w.allSafeSelected());
+    EXPECT_FALSE(w.sidebarState().allSafeSelected());
 }
 
 TEST_F(MainWindowStateTests, TheScanRootIsLabelledByWhatWasScanned) {
@@ -538,14 +572,14 @@ TEST_F(MainWindowStateTests, TheScanRootIsLabelledByWhatWasScanned) {
 
 TEST_F(MainWindowStateTests, DerivedValuesWithoutAMapAreEmpty) {
     MainWindowState& w = makeWindow();
-    EXPECT_EQ(w.displayedRoot(), nullptr);
-    EXPECT_TRUE(w.displayedCategoryBytes().empty());
-    w.setExplorerSearch("a");
-    EXPECT_TRUE(w.searchResults().empty());
-    EXPECT_EQ(w.visibleSelectedSafeCount(), 0);
-    EXPECT_EQ(w.recommendationTotals(), RecommendationTotalsCache::Totals::empty);
+    EXPECT_EQ(w.explorerState().displayedRoot(), nullptr);
+    EXPECT_TRUE(w.explorerState().displayedCategoryBytes().empty());
+    w.explorerState().setExplorerSearch("a");
+    EXPECT_TRUE(w.explorerState().searchResults().empty());
+    EXPECT_EQ(w.sidebarState().visibleSelectedSafeCount(), 0);
+    EXPECT_EQ(w.sidebarState().recommendationTotals(), RecommendationTotalsCache::Totals::empty);
     EXPECT_EQ(w.displayedVolume().has_value(), false);
-    EXPECT_EQ(w.opaqueFolderKind(), std::nullopt);
+    EXPECT_EQ(w.explorerState().opaqueFolderKind(), std::nullopt);
 }
 
 TEST_F(MainWindowStateTests, ScanningADependencyFolderShowsItsBlockCardOnceTheScanHasFinished) {
@@ -555,10 +589,10 @@ TEST_F(MainWindowStateTests, ScanningADependencyFolderShowsItsBlockCardOnceTheSc
     MainWindowState& w = makeWindow();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
     model->scan(folder);
-    EXPECT_EQ(w.opaqueFolderKind(), std::nullopt);
+    EXPECT_EQ(w.explorerState().opaqueFolderKind(), std::nullopt);
     gate->open();
     ASSERT_TRUE(eventually([&] { return model->map().snapshot != nullptr; }));
-    EXPECT_EQ(w.opaqueFolderKind(), OpaqueFolderKind::nodeModules);
+    EXPECT_EQ(w.explorerState().opaqueFolderKind(), OpaqueFolderKind::nodeModules);
 }
 
 TEST_F(MainWindowStateTests, ShownValuesFollowTheShownFolderAndTheMapNeverTheLiveReading) {
@@ -567,12 +601,12 @@ TEST_F(MainWindowStateTests, ShownValuesFollowTheShownFolderAndTheMapNeverTheLiv
     MainWindowState& w = makeWindow();
     ASSERT_TRUE(w.feedback().liveVolume);
 
-    EXPECT_EQ(w.displayedCategoryBytes(), model->map().snapshotCategoryBytes);
+    EXPECT_EQ(w.explorerState().displayedCategoryBytes(), model->map().snapshotCategoryBytes);
     const DiskNodePtr app = childAt(root + "/app");
-    w.explore(app);
-    EXPECT_EQ(w.displayedCategoryBytes(), app->categoryTotals());
-    w.displayedCategoryBytes();
-    EXPECT_EQ(w.focusedCategoryTotalsCache().recomputeCount(), 1);
+    w.explorerState().explore(app);
+    EXPECT_EQ(w.explorerState().displayedCategoryBytes(), app->categoryTotals());
+    w.explorerState().displayedCategoryBytes();
+    EXPECT_EQ(w.explorerState().focusedCategoryTotalsCache().recomputeCount(), 1);
 
     const VolumeSpace scanned = model->map().snapshot->volume;
     ASSERT_TRUE(w.displayedVolume());
@@ -592,23 +626,23 @@ TEST_F(MainWindowStateTests, ShownValuesFollowTheShownFolderAndTheMapNeverTheLiv
 
 TEST_F(MainWindowStateTests, AJumpOpensOnlyItsSectionAndShowsTheSidebar) {
     MainWindowState& w = makeWindow();
-    w.setSectionsExpanded(false, false, false);
-    w.setRecommendationsVisible(false);
+    w.layoutState().setSectionsExpanded(false, false, false);
+    w.layoutState().setRecommendationsVisible(false);
 
-    w.jumpToRecommendation("review");
+    w.layoutState().jumpToRecommendation("review");
     EXPECT_FALSE(w.layout().safeRecommendationsExpanded);
     EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
     EXPECT_FALSE(w.layout().largestFilesExpanded);
     EXPECT_TRUE(w.layout().recommendationsVisible);
-    EXPECT_EQ(w.takeRecommendationJumpTarget(), "review");
+    EXPECT_EQ(w.layoutState().takeRecommendationJumpTarget(), "review");
     EXPECT_EQ(w.layout().recommendationJumpTarget, std::nullopt);
 
-    w.setSectionsExpanded(false, false, std::nullopt);
-    w.jumpToRecommendation("elsewhere");
+    w.layoutState().setSectionsExpanded(false, false, std::nullopt);
+    w.layoutState().jumpToRecommendation("elsewhere");
     EXPECT_FALSE(w.layout().safeRecommendationsExpanded);
     EXPECT_FALSE(w.layout().reviewRecommendationsExpanded);
     EXPECT_EQ(w.layout().recommendationJumpTarget, "elsewhere");
-    w.jumpToRecommendation("safe");
+    w.layoutState().jumpToRecommendation("safe");
     EXPECT_TRUE(w.layout().safeRecommendationsExpanded);
     EXPECT_FALSE(w.layout().reviewRecommendationsExpanded);
 }

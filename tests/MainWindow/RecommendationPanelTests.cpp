@@ -3,6 +3,7 @@
 // recreated per scan generation, the footer's buttons and their enabled states, and the
 // cleanup confirmation with a refusal that leaves its reason.
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/ViewFonts.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
 #include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"
@@ -67,12 +69,12 @@ protected:
 TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsShownAndAgainForTheSameSection) {
     mapProjects();
     MainWindowState& w = makeWindow();
-    w.setRecommendationsVisible(false);
-    w.setSectionsExpanded(true, false, true);
+    w.layoutState().setRecommendationsVisible(false);
+    w.layoutState().setSectionsExpanded(true, false, true);
     RecommendationPanel& p = showPanel();
     ASSERT_TRUE(p.isHidden());
 
-    w.jumpToRecommendation("review");
+    w.layoutState().jumpToRecommendation("review");
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(w.layout().recommendationJumpTarget, std::nullopt) << "the shown panel took the request";
     EXPECT_TRUE(w.layout().reviewRecommendationsExpanded);
@@ -84,13 +86,13 @@ TEST_F(RecommendationPanelTests, AJumpRequestedWhileHiddenIsMadeOnceThePanelIsSh
     // Back at the top, the same request again: the visible panel scrolls without being rebuilt.
     QScrollArea* list = p.list();
     p.list()->verticalScrollBar()->setValue(0);
-    w.jumpToRecommendation("review");
+    w.layoutState().jumpToRecommendation("review");
     clock.run(0);
     EXPECT_EQ(p.list(), list);
     EXPECT_TRUE(settlesAt("review"));
 
     // The jump menu scrolls at once and opens a folded section; it lists only what exists.
-    w.setSectionsExpanded(std::nullopt, false, std::nullopt);
+    w.layoutState().setSectionsExpanded(std::nullopt, false, std::nullopt);
     p.list()->verticalScrollBar()->setValue(0);
     const QList<QAction*> items = p.jumpMenu()->actions();
     ASSERT_EQ(items.size(), 2) << "no file reaches the largest-files size";
@@ -123,8 +125,8 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
     mapProjects();
     MainWindowState& w = makeWindow();
     RecommendationPanel& p = showPanel(600);
-    const std::string safeID = w.safe().front().id;
-    const std::string reviewID = w.review().front().id;
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
     EXPECT_FALSE(p.toolsButton()->isVisible()) << "the regular panel has tiles instead";
     EXPECT_TRUE(p.toolTiles().front()->isVisible());
 
@@ -166,7 +168,7 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
     sync();
     EXPECT_EQ(clipboard->texts.size(), 1u);
     EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copied"));
-    clock.run(MainWindowState::kCopyFeedbackMilliseconds);
+    clock.run(FeedbackState::kCopyFeedbackMilliseconds);
     sync();
     EXPECT_EQ(p.copyButton()->text(), QStringLiteral("Copy script"));
 
@@ -198,11 +200,28 @@ TEST_F(RecommendationPanelTests, CompactBelow390PointsWithTheToolsInTheHeader) {
     EXPECT_EQ(p.width(), 390);
 }
 
+// The sidebar's width is shared so that every tile's title fits whole: a long title takes room
+// a short one does not need rather than being cut.
+TEST_F(RecommendationPanelTests, EveryToolTileShowsItsWholeTitle) {
+    mapProjects();
+    makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    ASSERT_EQ(p.width(), 390);
+    for (QAbstractButton* tile : p.toolTiles()) {
+        ASSERT_TRUE(tile->isVisible());
+        // The room beside the symbol (11), the gap (5) and 3 points a side; a title may shrink to
+        // 85 % of its size before it is cut.
+        const double room = tile->width() - 22;
+        EXPECT_EQ(ViewFonts::fitted(tile->text(), tile->font(), room, 0.85).text, tile->text())
+            << tile->text().toStdString() << " in " << room;
+    }
+}
+
 TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonOnceTheSheetCloses) {
     mapProjects();
     MainWindowState& w = makeWindow();
     RecommendationPanel& p = showPanel(600);
-    model->setSelectedIDs({w.safe().front().id});
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
     sync();
 
     p.cleanButton()->click();
@@ -226,8 +245,8 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     // Cancel closes the sheet and cleans nothing.
     scanStandIn = nullptr;
     mapFolder(temp / "Projects");
-    ASSERT_EQ(w.safe().size(), 1u);
-    model->setSelectedIDs({w.safe().front().id});
+    ASSERT_EQ(w.sidebarState().safe().size(), 1u);
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
     sync();
     p.cleanButton()->click();
     ASSERT_TRUE(sheets->isPresented(key));

@@ -20,22 +20,22 @@ TEST_F(SidebarActionsTests, AJumpRequestIsTakenAtOnceAndScrollsLaterToTheGenerat
     const auto scrollTo = [&](const std::string& anchor) { scrolled.push_back(anchor); };
 
     // Nothing pending: nothing scheduled.
-    w.performRecommendationJump(&panel, scrollTo);
+    w.sidebarState().performRecommendationJump(&panel, scrollTo);
     EXPECT_EQ(clock.pending(0), 0);
 
     const int64_t generation = model->map().scanGeneration;
-    w.jumpToRecommendation("safe");
-    w.performRecommendationJump(&panel, scrollTo);
+    w.layoutState().jumpToRecommendation("safe");
+    w.sidebarState().performRecommendationJump(&panel, scrollTo);
     EXPECT_EQ(w.layout().recommendationJumpTarget, std::nullopt) << "taken before the scroll runs";
     EXPECT_TRUE(scrolled.empty()) << "the scroll waits for the panel's layout";
-    w.performRecommendationJump(&panel, scrollTo);  // the target's own change back to none
+    w.sidebarState().performRecommendationJump(&panel, scrollTo);  // the target's own change back to none
     EXPECT_EQ(clock.pending(0), 1);
     clock.run(0);
     EXPECT_EQ(scrolled, std::vector<std::string>{"safe-" + std::to_string(generation)});
 
     // The same section again is a new request, and the scroll reads the generation when it runs.
-    w.jumpToRecommendation("safe");
-    w.performRecommendationJump(&panel, scrollTo);
+    w.layoutState().jumpToRecommendation("safe");
+    w.sidebarState().performRecommendationJump(&panel, scrollTo);
     mapFolder(temp / "Projects");
     clock.run(0);
     ASSERT_EQ(scrolled.size(), 2u);
@@ -55,8 +55,8 @@ TEST_F(SidebarActionsTests, AJumpMenuItemOpensOnlyItsSectionAndNamesItsAnchor) {
     for (const Case& c : {Case{Section::safe, "safe-" + g, true, false, false},
                           Case{Section::review, "review-" + g, false, true, false},
                           Case{Section::largestFiles, "files-" + g, false, false, true}}) {
-        w.setSectionsExpanded(false, false, false);
-        EXPECT_EQ(w.openSectionForJump(c.section), c.anchor);
+        w.layoutState().setSectionsExpanded(false, false, false);
+        EXPECT_EQ(w.sidebarState().openSectionForJump(c.section), c.anchor);
         EXPECT_EQ(w.layout().safeRecommendationsExpanded, c.safe) << c.anchor;
         EXPECT_EQ(w.layout().reviewRecommendationsExpanded, c.review) << c.anchor;
         EXPECT_EQ(w.layout().largestFilesExpanded, c.files) << c.anchor;
@@ -67,21 +67,23 @@ TEST_F(SidebarActionsTests, AJumpMenuItemOpensOnlyItsSectionAndNamesItsAnchor) {
 TEST_F(SidebarActionsTests, SelectAndClearSafeKeepReviewChoicesAndClearAllEmptiesTheSelection) {
     mapProjects();
     MainWindowState& w = makeWindow();
-    const std::string safeID = w.safe().front().id;
-    const std::string reviewID = w.review().front().id;
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
 
     model->setSelectedIDs({reviewID});
-    EXPECT_EQ(RecommendationPanelRules::footer(w.footerInputs()).selectSafeTitle, "Select safe");
-    w.toggleSafeSelection();
+    EXPECT_EQ(RecommendationPanelRules::footer(w.sidebarState().footerInputs()).selectSafeTitle,
+              "Select safe");
+    w.sidebarState().toggleSafeSelection();
     EXPECT_EQ(model->selection().selectedIDs, (std::set<std::string>{safeID, reviewID}));
-    EXPECT_EQ(RecommendationPanelRules::footer(w.footerInputs()).selectSafeTitle, "Clear safe");
-    w.toggleSafeSelection();
+    EXPECT_EQ(RecommendationPanelRules::footer(w.sidebarState().footerInputs()).selectSafeTitle,
+              "Clear safe");
+    w.sidebarState().toggleSafeSelection();
     EXPECT_EQ(model->selection().selectedIDs, std::set<std::string>{reviewID});
 
-    w.toggleSafeSelection();
-    w.clearSelection();
+    w.sidebarState().toggleSafeSelection();
+    w.sidebarState().clearSelection();
     EXPECT_TRUE(model->selection().selectedIDs.empty());
-    const RecommendationPanelRules::FooterInputs in = w.footerInputs();
+    const RecommendationPanelRules::FooterInputs in = w.sidebarState().footerInputs();
     EXPECT_EQ(in.selectedSafeCount, 0);
     EXPECT_FALSE(in.hasSelection);
     EXPECT_TRUE(in.hasSafeItems);
@@ -90,20 +92,20 @@ TEST_F(SidebarActionsTests, SelectAndClearSafeKeepReviewChoicesAndClearAllEmptie
 TEST_F(SidebarActionsTests, CopyShowsCopiedOnlyWhenTheModelCopiedAndARefusalLeavesItsMessage) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    model->setSelectedIDs({w.safe().front().id});
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
 
-    w.copySelectedScript();
+    w.sidebarState().copySelectedScript();
     EXPECT_EQ(clipboard->texts.size(), 1u);
     EXPECT_TRUE(w.feedback().copied);
-    EXPECT_EQ(RecommendationPanelRules::footer(w.footerInputs()).copyTitle, "Copied");
-    clock.run(MainWindowState::kCopyFeedbackMilliseconds);
+    EXPECT_EQ(RecommendationPanelRules::footer(w.sidebarState().footerInputs()).copyTitle, "Copied");
+    clock.run(FeedbackState::kCopyFeedbackMilliseconds);
     EXPECT_FALSE(w.feedback().copied);
 
     // The build folder was replaced since the scan: nothing is copied and the reason stays.
     const QUuid before = w.feedback().scriptCopyID;
     std::filesystem::remove_all(root + "/app/.next");
     temp.writeFile("Projects/app/.next/cache/new", 10);
-    w.copySelectedScript();
+    w.sidebarState().copySelectedScript();
     EXPECT_EQ(clipboard->texts.size(), 1u);
     EXPECT_FALSE(w.feedback().copied);
     EXPECT_EQ(w.feedback().scriptCopyID, before);
@@ -116,17 +118,17 @@ TEST_F(SidebarActionsTests, OnASavedMapCopyCleanAndPreviewScanAgainKeepingWhatSt
     MainWindowState& w = makeWindow();
     const ScanSnapshot saved = *model->map().snapshot;
     stores.load = [saved](const std::string&) { return std::optional<ScanSnapshot>(saved); };
-    const std::string safeID = w.safe().front().id;
-    const std::string reviewID = w.review().front().id;
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
 
-    using Press = void (MainWindowState::*)();
-    for (Press press : {&MainWindowState::copySelectedScript, &MainWindowState::requestCleanup,
-                        &MainWindowState::pressPreview}) {
+    using Press = void (SidebarState::*)();
+    for (Press press :
+         {&SidebarState::copySelectedScript, &SidebarState::requestCleanup, &SidebarState::pressPreview}) {
         model->scanRecent(root);
         ASSERT_TRUE(eventually([&] { return model->map().isShowingCachedScan; }));
         model->setSelectedIDs({safeID, reviewID});
         const int64_t generation = model->map().scanGeneration;
-        (w.*press)();
+        (w.sidebarState().*press)();
         EXPECT_EQ(model->map().scanGeneration, generation + 1) << "a fresh scan started";
         EXPECT_FALSE(w.feedback().copied);
         EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
@@ -139,24 +141,24 @@ TEST_F(SidebarActionsTests, OnASavedMapCopyCleanAndPreviewScanAgainKeepingWhatSt
     model->scanRecent(root);
     ASSERT_TRUE(eventually([&] { return model->map().isShowingCachedScan; }));
     model->setSelectedIDs({reviewID});
-    EXPECT_EQ(w.previewButton().title, "Preview notes");
-    w.pressPreview();
+    EXPECT_EQ(w.sidebarState().previewButton().title, "Preview notes");
+    w.sidebarState().pressPreview();
     EXPECT_TRUE(w.sheets().showingScriptPreview);
 }
 
 TEST_F(SidebarActionsTests, CleanAsksForConfirmationAndTheConfirmedItemsAreCleaned) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    model->setSelectedIDs({w.safe().front().id, w.review().front().id});
+    model->setSelectedIDs({w.sidebarState().safe().front().id, w.sidebarState().review().front().id});
 
-    w.requestCleanup();
+    w.sidebarState().requestCleanup();
     EXPECT_TRUE(w.sheets().showingCleanupConfirmation);
-    const std::vector<Recommendation> confirmed = w.cleanupConfirmationArguments().items;
+    const std::vector<Recommendation> confirmed = w.sidebarState().cleanupConfirmationArguments().items;
     ASSERT_EQ(confirmed.size(), 1u);
 
     // The user changed the selection behind the sheet: what the sheet showed is what goes.
-    model->setSelectedIDs({w.review().front().id});
-    w.confirmCleanup(confirmed);
+    model->setSelectedIDs({w.sidebarState().review().front().id});
+    w.sheetsState().confirmCleanup(confirmed);
     EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
     ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
     EXPECT_EQ(trash->moved(), std::vector<std::string>{root + "/app/.next"});
@@ -166,14 +168,14 @@ TEST_F(SidebarActionsTests, CleanAsksForConfirmationAndTheConfirmedItemsAreClean
 TEST_F(SidebarActionsTests, ARefusedCleanupLeavesItsReasonAfterTheConfirmationCloses) {
     mapProjects();
     MainWindowState& w = makeWindow();
-    model->setSelectedIDs({w.safe().front().id});
-    w.requestCleanup();
-    const std::vector<Recommendation> confirmed = w.cleanupConfirmationArguments().items;
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
+    w.sidebarState().requestCleanup();
+    const std::vector<Recommendation> confirmed = w.sidebarState().cleanupConfirmationArguments().items;
 
     // A scan started behind the sheet.
     const std::shared_ptr<Gate> gate = holdScansAtGate();
     model->scan(temp / "Projects");
-    w.confirmCleanup(confirmed);
+    w.sheetsState().confirmCleanup(confirmed);
     EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
     EXPECT_FALSE(model->cleanup().isCleaning);
     EXPECT_EQ(model->notices().scanError,
@@ -188,23 +190,23 @@ TEST_F(SidebarActionsTests, TheDuplicateFinderWaitsForTheScanAndTheOtherToolsOpe
     MainWindowState& w = makeWindow();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
     model->scan(temp / "Projects");
-    w.openTool(TavrikTool::duplicates);
+    w.sheetsState().openTool(TavrikTool::duplicates);
     EXPECT_EQ(w.sheets().activeTool, std::nullopt);
-    w.openTool(TavrikTool::devCleanup);
+    w.sheetsState().openTool(TavrikTool::devCleanup);
     EXPECT_EQ(w.sheets().activeTool, TavrikTool::devCleanup);
     gate->open();
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
-    w.openTool(TavrikTool::duplicates);
+    w.sheetsState().openTool(TavrikTool::duplicates);
     EXPECT_EQ(w.sheets().activeTool, TavrikTool::duplicates);
 }
 
 TEST_F(SidebarActionsTests, EmptyCardScanAgainScansTheFolderMappedNowWithoutKeptChoices) {
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
-    model->setSelectedIDs({w.review().front().id});
+    model->setSelectedIDs({w.sidebarState().review().front().id});
     w.scanAgain();
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
     EXPECT_EQ(model->map().selectedURL, root);
     // A new map without a kept list selects its safe items only.
-    EXPECT_EQ(model->selection().selectedIDs, std::set<std::string>{w.safe().front().id});
+    EXPECT_EQ(model->selection().selectedIDs, std::set<std::string>{w.sidebarState().safe().front().id});
 }

@@ -60,7 +60,8 @@ TEST_F(SidebarCleanupEndToEnd, SelectCleanConfirmMovesToTheTrashListsTheResultsA
     window.show();
 
     std::set<std::string> safeIDs;
-    for (const Recommendation& item : w.safe()) safeIDs.insert(item.id);
+    for (const Recommendation& item : w.sidebarState().safe())
+        safeIDs.insert(item.id);
     ASSERT_EQ(safeIDs, (std::set<std::string>{"next", "npm"}));
     // Each click is drawn on the turn after it.
     panel->clearAllButton()->click();
@@ -106,7 +107,7 @@ TEST_F(SidebarCleanupEndToEnd, SelectCleanConfirmMovesToTheTrashListsTheResultsA
     // The map is scanned again and has nothing left to clean there.
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning && !model->cleanup().isCleaning; }));
     EXPECT_GT(model->map().scanGeneration, generation);
-    EXPECT_TRUE(w.safe().empty());
+    EXPECT_TRUE(w.sidebarState().safe().empty());
     EXPECT_FALSE(panel->cleanButton()->isEnabled());
     EXPECT_EQ(panel->safeChipText(), QStringLiteral("0 safe items"));
 

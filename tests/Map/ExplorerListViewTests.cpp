@@ -109,7 +109,7 @@ TEST(ExplorerListView, ExploreButtonsAreAccessibleButtons) {
     ASSERT_NE(explore, items.end());
     EXPECT_EQ(explore->role, QAccessible::Button);
     EXPECT_TRUE(h.list().rowRect(0).contains(explore->rect.center()));
-    h.list().activateAccessibleItem(explore->key);
+    h.list().activateAccessiblePart(explore->key, explore->part);
     EXPECT_EQ(h.explored, Names{"d0"});
     EXPECT_TRUE(h.opened.empty());
 }

@@ -237,7 +237,7 @@ TEST(OrbitMapView, ListRowsOfferTheirExploreButton) {
         return item.role == QAccessible::Button && item.label.startsWith(QStringLiteral("Explore inside "));
     });
     ASSERT_NE(explore, items.end());
-    h.view.listWidget()->activateAccessibleItem(explore->key);
+    h.view.listWidget()->activateAccessiblePart(explore->key, explore->part);
     ASSERT_EQ(h.explored.size(), 1u);
     EXPECT_EQ(explore->label, QStringLiteral("Explore inside ") + QString::fromStdString(h.explored.front()));
 }

@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 
 #include <deque>
 
@@ -242,6 +244,36 @@ TEST(MenuBarExtra, PanelOpensUnderTheIconOrThePointerAndStaysOnScreen) {
         EXPECT_EQ(MenuBarExtra::panelPosition(c.icon, c.pointer, panel, screen), c.expected) << c.name;
     EXPECT_EQ(MenuBarExtra::panelPosition({}, QPoint(10, 10), QSize(354, 2000), screen), QPoint(0, 0))
         << "taller than the screen: its top stays on it";
+}
+
+// The panel's height follows its cards while it is open: it is placed again for each new height,
+// so that one opened upwards from a tray at the bottom keeps its bottom edge by the icon.
+TEST(MenuBarExtra, APanelThatChangesHeightStaysAgainstTheIcon) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool bottomTray : {true, false}) {
+        const QRect icon(screen.center().x(), bottomTray ? screen.bottom() - 23 : screen.top(), 24, 24);
+        MenuBarExtra::Environment environment;
+        environment.isTrayAvailable = [] { return true; };
+        environment.makeIcon = [icon](MenuBarExtra&, QMenu*) { return std::make_unique<FakeTrayIcon>(icon); };
+        MenuBarExtra extra(environment);
+        extra.setPanelFactory([] {
+            auto* panel = new QWidget;
+            panel->setFixedSize(354, 443);
+            return panel;
+        });
+        extra.setInserted(true);
+        extra.togglePanel();
+        ASSERT_TRUE(extra.isPanelVisible());
+        QWidget* panel = extra.panel();
+        const int edge = bottomTray ? panel->geometry().bottom() : panel->geometry().top();
+        ASSERT_FALSE(panel->geometry().intersects(icon));
+        for (const int height : {336, 520}) {
+            panel->setFixedSize(354, height);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->height() == height; }));
+            EXPECT_EQ(bottomTray ? panel->geometry().bottom() : panel->geometry().top(), edge)
+                << (bottomTray ? "bottom tray, " : "top tray, ") << height;
+        }
+    }
 }
 
 TEST(MenuBarExtra, PanelIsAFramelessWindowThatClosesWhenItLosesActivation) {

@@ -4,6 +4,7 @@
 #include "MenuBar/MenuBarPanel.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -185,6 +187,47 @@ TEST_F(MenuBarPanelTest, MenusListWhatCanBeChosenAndAskForIt) {
     inputs.recentFolders = {};
     panel->setInputs(inputs);
     EXPECT_EQ(entries(panel->locationsMenu()), (QStringList{"Home Folder", "-", QStringLiteral("Choose Folder\u2026")}));
+
+    // A folder with long names: its entry is cut in the middle, so the menu keeps a sensible
+    // width (and on screen, where it opens); the tool tip still holds the whole path.
+    const std::string longFolder = "/srv/" + std::string(240, 'p') + "/" + std::string(240, 'a');
+    inputs.recentFolders = {longFolder};
+    panel->setInputs(inputs);
+    QAction* cut = panel->locationsMenu()->actions().at(2);
+    EXPECT_TRUE(cut->text().contains(QChar(0x2026))) << cut->text().toStdString();
+    EXPECT_LE(QFontMetrics(panel->locationsMenu()->font()).horizontalAdvance(cut->text()), PlainText::kMenuEntryWidth);
+    EXPECT_LT(panel->locationsMenu()->sizeHint().width(),
+              panel->locationsMenu()->screen()->availableGeometry().width());
+    EXPECT_EQ(cut->toolTip(), PlainText::forToolTip(PlainText::fromBytes(longFolder)));
+}
+
+// A new free figure counts up to its value, and only while it changes; under reduce motion it
+// changes at once.
+TEST_F(MenuBarPanelTest, TheFreeFigureCountsToANewValue) {
+    MenuBarPanelInputs inputs = idle();
+    inputs.liveVolume = VolumeSpace{412 * GB, 1000 * GB};
+    auto panel = makePanel(inputs);
+    MenuBarCapacityCard* card = panel->capacityCard();
+    EXPECT_FALSE(card->isCounting()) << "the first figure is simply there";
+    inputs.liveVolume = VolumeSpace{409 * GB, 1000 * GB};
+    panel->setInputs(inputs);
+    EXPECT_EQ(card->card().freeValue, QStringLiteral("409 GB"));
+    EXPECT_TRUE(card->isCounting());
+    environment.timeline.advance(MenuBarCapacityCard::kCountSeconds / 2);
+    EXPECT_TRUE(card->isCounting());
+    environment.timeline.advance(MenuBarCapacityCard::kCountSeconds);
+    EXPECT_FALSE(card->isCounting());
+    panel->setInputs(inputs);
+    EXPECT_FALSE(card->isCounting()) << "the same figure again";
+
+    ViewTestEnvironment still(true);
+    MenuBarCapacityCard stillCard(still.view());
+    stillCard.setCard(card->card());
+    stillCard.show();
+    MenuBarPanelRules::CapacityCard changed = card->card();
+    changed.freeValue = QStringLiteral("1.0 TB");
+    stillCard.setCard(changed);
+    EXPECT_FALSE(stillCard.isCounting());
 }
 
 TEST_F(MenuBarPanelTest, KeepsItsWidthAndGrowsWithItsCard) {

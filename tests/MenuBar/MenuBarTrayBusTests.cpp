@@ -9,6 +9,7 @@
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/DesktopChild.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "MenuBar/MenuBarPanel.h"
 
@@ -19,9 +20,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -97,38 +95,9 @@ bool itemAnswers(QDBusConnection& bus, const QString& service) {
 }  // namespace
 
 TEST(TrayOnSessionBus, ItemRegistersOpensThePanelOnActivateAndLeavesWithTheSetting) {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is missing (scripts/install-deps.sh installs it)";
-    ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
-
-    QProcess bus;
-    bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
-    ASSERT_TRUE(bus.waitForStarted(10'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10'000)) << "the bus never gave its address";
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-
-    QTemporaryDir runtime;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {"-a", "-s", "-screen 0 1280x800x24", QCoreApplication::applicationFilePath(),
-                       "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_TrayOnSessionBusChild.*"});
-    ASSERT_TRUE(child.waitForStarted(10'000));
-    const bool finished = child.waitForFinished(120'000);
-    const QString output = QString::fromUtf8(child.readAll());
-    bus.kill();
-    bus.waitForFinished(5'000);
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
+    desktop.expectPasses("DISABLED_TrayOnSessionBusChild.*", kChildVariable, 120'000);
 }
 
 // Run by the test above only, in its child process.

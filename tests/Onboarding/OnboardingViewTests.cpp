@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "Support/KeyboardAccess.h"
 #include "App/DiskMapShellModel.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
@@ -28,6 +29,7 @@
 #include "Onboarding/OnboardingView.h"
 #include "Support/TempDir.h"
 #include "Platform/FileManagerHandOff.h"
+#include "ViewKit/AlertBoxes.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/MotionPreferences.h"
@@ -228,11 +230,19 @@ TEST(OnboardingView, RefusalShowsThePlainAlertUntilItIsDismissed) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QString::fromUtf8(OnboardingRules::kAlertTitle));
     EXPECT_EQ(alert->informativeText(), *guide.harness.startAnswer);
+    // The application's own symbol, and room for a path: a few long lines, not many short ones.
+    EXPECT_EQ(alert->icon(), QMessageBox::NoIcon);
+    EXPECT_FALSE(alert->iconPixmap().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isVisible(); }));
+    int detailLabels = 0;
     for (QLabel* label : alert->findChildren<QLabel*>()) {
         if (label->text() == *guide.harness.startAnswer) {
+            ++detailLabels;
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_GE(label->width(), AlertBoxes::kDetailWidth);
         }
     }
+    EXPECT_EQ(detailLabels, 1);
     alert->button(QMessageBox::Ok)->click();
     guide.settle();
     EXPECT_FALSE(guide.model().alert().scanError.has_value());
@@ -252,21 +262,77 @@ TEST(OnboardingView, DraggedFolderShowsTheOverlayAndMovesToAccess) {
     TempDir dir;
     GuideFixture guide;
     guide.show();
+    QWidget* overlay = guide.view->dropOverlay();
+    const auto overlayShown = [&] {
+        // On screen, over the whole card, and stacked above it.
+        const QObjectList& children = guide.view->children();
+        return overlay->isVisible() && overlay->geometry() == guide.view->card()->geometry() &&
+               children.indexOf(overlay) > children.indexOf(guide.view->card());
+    };
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.mkdirs("Projects")))});
     const QPoint centre = guide.view->rect().center();
     QDragEnterEvent enter(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(guide.view.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_TRUE(guide.view->isDropTargeted());
+    EXPECT_TRUE(overlayShown());
+    guide.settle();  // faded in, and it stays
+    EXPECT_TRUE(overlayShown());
+
+    // Leaving fades it out and takes it away.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(guide.view.get(), &leave);
+    EXPECT_TRUE(overlay->isVisible());
+    guide.settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); })) << "gone once faded out";
+
+    QApplication::sendEvent(guide.view.get(), &enter);
+    EXPECT_TRUE(overlayShown());
     QDropEvent drop(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(guide.view.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_FALSE(guide.view->isDropTargeted());
     guide.settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }));
     EXPECT_EQ(guide.counter(), "03 / 04");
     EXPECT_EQ(guide.model().flow().pendingDropPath, dir / "Projects");
     delete data;
+}
+
+TEST(OnboardingView, ADragWithoutALocalLinkIsRefusedAtTheDoor) {
+    TempDir dir;
+    GuideFixture guide;
+    guide.show();
+    const QString folder = QString::fromStdString(dir.mkdirs("Projects"));
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a web link", {QUrl(QStringLiteral("https://example.com/Projects"))}, false},
+        {"text without links", {}, false},
+        {"a web link before a folder", {QUrl(QStringLiteral("https://example.com")), QUrl::fromLocalFile(folder)}, true},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        if (c.urls.isEmpty()) {
+            data.setText(QStringLiteral("Projects"));
+        } else {
+            data.setUrls(c.urls);
+        }
+        QDragEnterEvent enter(guide.view->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(guide.view.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.name;
+        EXPECT_EQ(guide.view->dropOverlay()->isVisible(), c.accepted) << c.name;
+        if (c.accepted) {
+            // The folder is what the drop hands on, never the web link before it.
+            QDropEvent drop(guide.view->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(guide.view.get(), &drop);
+            guide.settle();
+            EXPECT_EQ(guide.model().flow().pendingDropPath, dir / "Projects") << c.name;
+            EXPECT_EQ(guide.view->alertBox(), nullptr) << c.name;
+        }
+    }
 }
 
 TEST(OnboardingArtworkCache, KeepsFourPicturesAndAsksAgainForOneThatFailed) {
@@ -371,8 +437,17 @@ TEST(OnboardingView, AccessButtonsRevealTheProgramRecheckAndExplainMissingSettin
 
     card->showApplicationButton()->click();
     ASSERT_EQ(guide.fileManager.shownItems.size(), 1u);
-    EXPECT_EQ(guide.fileManager.shownItems[0].itemPath,
-              QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    EXPECT_EQ(guide.fileManager.shownItems[0].itemPath, program);
+    guide.settle();
+    EXPECT_FALSE(card->fileManagerNote()->isVisible());
+
+    // No file manager answers here: the card says where the program is instead of doing nothing.
+    guide.fileManager.answers = false;
+    card->showApplicationButton()->click();
+    guide.settle();
+    EXPECT_TRUE(card->fileManagerNote()->isVisible());
+    EXPECT_TRUE(card->fileManagerNote()->text().contains(QString::fromStdString(program)));
 
     // No settings to open here: the card says what decides access instead of doing nothing.
     EXPECT_FALSE(card->note()->isVisible());
@@ -391,8 +466,13 @@ TEST(OnboardingView, AccessButtonsRevealTheProgramRecheckAndExplainMissingSettin
     EXPECT_EQ(card->musicRow().granted->accessibleName(), QStringLiteral("Music access granted"));
     EXPECT_EQ(guide.harness.probes, probes);
 
+    // A new check starts the card afresh: the notes of the last tries go.
+    EXPECT_TRUE(card->note()->isVisible());
     card->checkAgainButton()->click();
     EXPECT_EQ(guide.harness.jobs.size(), 1u);
+    guide.settle();
+    EXPECT_FALSE(card->note()->isVisible());
+    EXPECT_FALSE(card->fileManagerNote()->isVisible());
 }
 
 TEST(OnboardingView, ScanChoicesAnswerPointerKeyboardAndReturn) {
@@ -521,4 +601,49 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
         return names.size() == 2;
     }));
     EXPECT_EQ(names, (std::set<std::string>{"app", "notes.txt"}));
+}
+
+// The step bar by keys alone: Tab reaches it on the page shown, Left and Right move between the
+// steps (Space on one not reached yet does nothing), Space opens a step, and a screen reader sees
+// each step as a button with its name, state (the page shown selected, a step ahead disabled with
+// its reason) and an action that opens it.
+TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
+    GuideFixture guide(Presentation::firstRun, 2);
+    guide.show();
+    OnboardingStepBar* bar = guide.view->header()->stepBar();
+    guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tavrik::test::tabTo(bar)) << "the step bar is a stop of the Tab chain";
+    EXPECT_EQ(bar->focusedStep(), P::access) << "on the page shown";
+    tavrik::test::press(Qt::Key_Right);
+    EXPECT_EQ(bar->focusedStep(), P::review);
+    tavrik::test::press(Qt::Key_Space);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "03 / 04") << "review is not reached yet";
+    tavrik::test::press(Qt::Key_Left);
+    tavrik::test::press(Qt::Key_Left);
+    tavrik::test::press(Qt::Key_Left);
+    EXPECT_EQ(bar->focusedStep(), P::welcome);
+    tavrik::test::press(Qt::Key_Space);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "01 / 04");
+    ASSERT_TRUE(bar->hasFocus()) << "the focus stays on the bar";
+    // Return stays the guide's forward action; the bar's step follows the page.
+    tavrik::test::press(Qt::Key_Return);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "02 / 04");
+    EXPECT_EQ(bar->focusedStep(), P::discover);
+    tavrik::test::press(Qt::Key_End);
+    EXPECT_EQ(bar->focusedStep(), P::review);
+
+    EXPECT_EQ(tavrik::test::expectEveryItemNamedAndEveryControlActionable(bar, "step bar"), 4);
+    const std::vector<QAccessibleInterface*> steps = tavrik::test::paintedItems(bar);
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_TRUE(steps[1]->state().selected) << "the page shown";
+    EXPECT_FALSE(steps[0]->state().selected);
+    EXPECT_TRUE(steps[3]->state().focused);
+    EXPECT_TRUE(steps[3]->state().disabled);
+    EXPECT_FALSE(steps[3]->text(QAccessible::Description).isEmpty()) << "why it is disabled";
+    tavrik::test::invoke(steps[2]);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "03 / 04");
 }

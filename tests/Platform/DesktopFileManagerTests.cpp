@@ -48,11 +48,31 @@ TEST(DesktopFileManager, ShowItemsMessageCarriesTheItemUri) {
 
 TEST(DesktopFileManager, WithoutABusTheFallbackFolderOpens) {
     QList<QUrl> opened;
-    DesktopFileManager fileManager(QDBusConnection(QStringLiteral("tavrik-never-connected")),
-                                   [&](const QUrl& url) { opened << url; });
-    fileManager.showItem("/x/item", "/x");
-    fileManager.openFolder("/y/caf\xE9");
+    DesktopFileManager fileManager(QDBusConnection(QStringLiteral("tavrik-never-connected")), [&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    std::vector<std::string> unanswered;
+    fileManager.setUnansweredNotice([&](const std::string& folder) { unanswered.push_back(folder); });
+    fileManager.showItem("/x/item", "/x", {});
+    fileManager.openFolder("/y/caf\xE9", {});
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("file:///x"), QUrl::fromEncoded("file:///y/caf%E9")}));
+    EXPECT_TRUE(unanswered.empty());
+}
+
+// Where nothing opens folders, the request says so: to its own listener, else to the notice.
+TEST(DesktopFileManager, ARequestNothingTookIsTold) {
+    DesktopFileManager fileManager(QDBusConnection(QStringLiteral("tavrik-never-connected")),
+                                   [](const QUrl&) { return false; });
+    std::vector<std::string> notices;
+    std::vector<std::string> own;
+    fileManager.showItem("/x/item", "/x", {});  // no notice yet: nobody to tell
+    fileManager.setUnansweredNotice([&](const std::string& folder) { notices.push_back(folder); });
+    fileManager.showItem("/x/item", "/x", {});
+    fileManager.openFolder("/y", {});
+    fileManager.openFolder("/z", [&](const std::string& folder) { own.push_back(folder); });
+    EXPECT_EQ(notices, (std::vector<std::string>{"/x", "/y"}));
+    EXPECT_EQ(own, std::vector<std::string>{"/z"});
 }
 
 namespace {
@@ -102,12 +122,20 @@ TEST(DesktopFileManager, ShowItemsGoesOverTheBusAndARefusalOpensTheFallback) {
         ASSERT_TRUE(waitUntil([&] { return serverSide.has_value(); }));
 
         QList<QUrl> opened;
-        DesktopFileManager fileManager(client, [&](const QUrl& url) { opened << url; });
-        fileManager.showItem("/x/caf\xE9.txt", "/x");
-        fileManager.showItem("/y/refuse", "/y");
+        std::vector<std::string> unanswered;
+        {
+            // Nothing opens the fallback either; told after this hand-off is gone.
+            DesktopFileManager fileManager(client, [&](const QUrl& url) {
+                opened << url;
+                return false;
+            });
+            fileManager.showItem("/x/caf\xE9.txt", "/x", {});
+            fileManager.showItem("/y/refuse", "/y", [&](const std::string& folder) { unanswered.push_back(folder); });
+        }
         // Answers arrive in order, so once the refusal has been handled the first answer has too.
         ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
         EXPECT_EQ(opened, QList<QUrl>{QUrl("file:///y")});
+        EXPECT_EQ(unanswered, std::vector<std::string>{"/y"});
         EXPECT_EQ(service.received, (QList<QStringList>{{"file:///x/caf%E9.txt"}, {"file:///y/refuse"}}));
     }
     QDBusConnection::disconnectFromPeer(peerName);

@@ -44,3 +44,19 @@ TEST(DisplayText, DocumentBytesReplaceEachBrokenSequenceOnce) {
         EXPECT_EQ(DisplayText::fromDocumentBytes(bytes), expected) << std::string(bytes);
     }
 }
+
+// A text set apart keeps its own direction marks inside: only a closing mark that would end the
+// isolate early is dropped.
+TEST(DisplayText, IsolatedTextKeepsItsDirectionMarksInside) {
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), lri(QChar(0x2066)), rlo(QChar(0x202E));
+    const std::pair<QString, QString> cases[] = {
+        {QString(), fsi + pdi},
+        {QStringLiteral("Projects"), fsi + QStringLiteral("Projects") + pdi},
+        {rlo + QStringLiteral("evil"), fsi + rlo + QStringLiteral("evil") + pdi},
+        {QStringLiteral("a") + lri + QStringLiteral("b") + pdi + QStringLiteral("c"),
+         fsi + QStringLiteral("a") + lri + QStringLiteral("b") + pdi + QStringLiteral("c") + pdi},
+        {QStringLiteral("a") + pdi + rlo + QStringLiteral("b"), fsi + QStringLiteral("a") + rlo + QStringLiteral("b") + pdi},
+        {pdi + fsi + QStringLiteral("x") + pdi + pdi, fsi + fsi + QStringLiteral("x") + pdi + pdi},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(DisplayText::isolated(text), shown) << text.toStdString();
+}

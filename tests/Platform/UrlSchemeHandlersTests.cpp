@@ -66,6 +66,20 @@ TEST(UrlSchemeHandlers, AnAssociationCountsOnlyWithItsDesktopFile) {
              d.writeFile("data/applications/panes.desktop", app);
          },
          false},
+        {"an id whose dashes climb out of the applications folder",
+         [&](const TempDir& d) {
+             d.writeFile("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/panes=..-panes.desktop\n");
+             d.writeFile("data/panes.desktop", app);
+         },
+         false},
+        {"an id that a NUL would cut short",
+         [&](const TempDir& d) {
+             d.writeFile("config/mimeapps.list",
+                         std::string("[Default Applications]\nx-scheme-handler/panes=panes.desktop", 59) +
+                             std::string("\0.off\n", 6));
+             d.writeFile("data/applications/panes.desktop", app);
+         },
+         false},
         {"a pipe where the list should be",
          [](const TempDir& d) {
              d.mkdirs("config");

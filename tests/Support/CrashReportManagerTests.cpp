@@ -2,6 +2,7 @@
 
 #include "Platform/FileManagerHandOff.h"
 #include "Support/CrashReportManager.h"
+#include "Support/HeldJobs.h"
 #include "Support/HttpsClient.h"
 #include "Support/TempDir.h"
 #include "Support/TestHttpsServer.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using tavrik::test::HeldJobs;
 using tavrik::test::TempDir;
 using tavrik::test::TestHttpsServer;
 using namespace std::chrono_literals;
@@ -35,6 +37,7 @@ struct Harness {
     TempDir folder;
     MemorySettingsStore settings;
     RecordingFileManager files;
+    std::function<void(std::function<void()>)> runInBackground;  // empty: the manager's own
 
     // A manager as a new process makes it.
     std::unique_ptr<CrashReportManager> launch(std::optional<QString> base = std::nullopt,
@@ -49,6 +52,7 @@ struct Harness {
         services.timeout = timeout;
         services.appVersion = QStringLiteral("9.9.1");
         services.osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm) (kernel 6.1.0)");
+        services.runInBackground = runInBackground;
         return std::make_unique<CrashReportManager>(std::move(services));
     }
 
@@ -59,14 +63,42 @@ struct Harness {
     }
 };
 
+// Waits until the search the manager runs, if any, has published its result.
+bool searchEnded(const CrashReportManager& manager) {
+    return QTest::qWaitFor([&] { return !manager.isSearching(); }, 10'000);
+}
+
 // A report long enough to send, offered by a manager of `harness`.
 std::unique_ptr<CrashReportManager> offering(Harness& harness, std::optional<QString> base,
                                              std::chrono::milliseconds timeout = 25s) {
     harness.report("Tavrik-1.crash", at(kNow - 1h), std::string(200, 'r'));
     auto manager = harness.launch(std::move(base), timeout);
     manager->reviewLatestReport();
+    EXPECT_TRUE(searchEnded(*manager));
     return manager;
 }
+
+// The toolkit's warnings while it lives (they still reach the handler before it).
+class ToolkitWarnings {
+public:
+    ToolkitWarnings() { previous_ = qInstallMessageHandler(&ToolkitWarnings::record); }
+    ~ToolkitWarnings() {
+        qInstallMessageHandler(previous_);
+        recorded().clear();
+    }
+    QStringList messages() const { return recorded(); }
+
+private:
+    static QStringList& recorded() {
+        static QStringList messages;
+        return messages;
+    }
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) recorded().push_back(message);
+        if (previous_) previous_(type, context, message);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
 
 bool waitUntilSent(CrashReportManager& manager) {
     return QTest::qWaitFor([&] { return !manager.isSending(); }, 10'000);
@@ -89,6 +121,7 @@ TEST(CrashReportManager, OffersAReportOnceUntilItIsPutAsideAndAgainOnRequest) {
     auto manager = harness.launch();
     QSignalSpy published(manager.get(), &CrashReportManager::pendingReportChanged);
     manager->checkOnLaunch();
+    ASSERT_TRUE(searchEnded(*manager));
     ASSERT_TRUE(manager->pendingReport());
     const PendingCrashReport offered = *manager->pendingReport();
     EXPECT_EQ(offered.text, QStringLiteral("Signal: SIGSEGV\n"));
@@ -99,6 +132,7 @@ TEST(CrashReportManager, OffersAReportOnceUntilItIsPutAsideAndAgainOnRequest) {
     // The launch search runs once per process.
     harness.report("Tavrik-7.crash", at(kNow - 1h), "newer");
     manager->checkOnLaunch();
+    ASSERT_TRUE(searchEnded(*manager));
     EXPECT_EQ(manager->pendingReport()->id, offered.id);
     EXPECT_EQ(published.count(), 1);
     ASSERT_EQ(::unlink((harness.folder / "Tavrik-7.crash").c_str()), 0);
@@ -108,6 +142,7 @@ TEST(CrashReportManager, OffersAReportOnceUntilItIsPutAsideAndAgainOnRequest) {
     EXPECT_FALSE(harness.settings.contains(CrashReportManager::kHandledDateKey));
     manager = harness.launch();
     manager->checkOnLaunch();
+    ASSERT_TRUE(searchEnded(*manager));
     ASSERT_TRUE(manager->pendingReport());
 
     manager->dismiss();
@@ -116,8 +151,10 @@ TEST(CrashReportManager, OffersAReportOnceUntilItIsPutAsideAndAgainOnRequest) {
 
     manager = harness.launch();
     manager->checkOnLaunch();
+    ASSERT_TRUE(searchEnded(*manager));
     EXPECT_FALSE(manager->pendingReport()) << "a report put aside is not offered at launch again";
     manager->reviewLatestReport();
+    ASSERT_TRUE(searchEnded(*manager));
     ASSERT_TRUE(manager->pendingReport()) << "but Review Crash Report offers it";
     EXPECT_EQ(manager->pendingReport()->id, offered.id);
     EXPECT_TRUE(harness.files.openedFolders.empty());
@@ -129,6 +166,7 @@ TEST(CrashReportManager, ReviewWithNothingToOfferOpensTheReportsFolder) {
     harness.report("Tavrik-2.crash", at(kNow), "");
     auto manager = harness.launch();
     manager->reviewLatestReport();
+    ASSERT_TRUE(searchEnded(*manager));
     EXPECT_FALSE(manager->pendingReport());
     EXPECT_EQ(harness.files.openedFolders, std::vector<std::string>{harness.folder.path()});
 
@@ -138,7 +176,52 @@ TEST(CrashReportManager, ReviewWithNothingToOfferOpensTheReportsFolder) {
     harness.report("Tavrik-3.crash", at(kNow - 1h), "recent");
     manager = harness.launch();
     manager->checkOnLaunch();
+    ASSERT_TRUE(searchEnded(*manager));
     EXPECT_TRUE(manager->pendingReport());
+}
+
+// The folder is listed and the report read off the main thread: the call returns before either
+// happens, and only the latest search's result is published.
+TEST(CrashReportManager, SearchesRunInTheBackgroundAndTheLatestOneCounts) {
+    Harness harness;
+    HeldJobs jobs;
+    harness.runInBackground = jobs.runner();
+    harness.report("Tavrik-1.crash", at(kNow - 2h), "older");
+    auto manager = harness.launch();
+    QSignalSpy finished(manager.get(), &CrashReportManager::searchFinished);
+
+    manager->checkOnLaunch();
+    EXPECT_TRUE(manager->isSearching());
+    EXPECT_EQ(jobs.size(), 1u);
+    EXPECT_FALSE(manager->pendingReport()) << "nothing is read on the calling thread";
+    // A report written meanwhile is what the held search finds when it runs.
+    harness.report("Tavrik-2.crash", at(kNow - 1h), "newest");
+    manager->reviewLatestReport();
+    EXPECT_EQ(jobs.size(), 2u);
+
+    jobs.runNext();  // the launch search, superseded: its find is dropped
+    EXPECT_FALSE(manager->pendingReport());
+    EXPECT_TRUE(manager->isSearching());
+    EXPECT_EQ(finished.count(), 0);
+    jobs.runNext();
+    ASSERT_TRUE(manager->pendingReport());
+    EXPECT_EQ(manager->pendingReport()->text, QStringLiteral("newest"));
+    EXPECT_FALSE(manager->isSearching());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(harness.files.openedFolders.empty());
+
+    // A search that finds nothing leaves the pending report, and does not open the folder.
+    ASSERT_EQ(::unlink((harness.folder / "Tavrik-1.crash").c_str()), 0);
+    ASSERT_EQ(::unlink((harness.folder / "Tavrik-2.crash").c_str()), 0);
+    manager->reviewLatestReport();
+    jobs.runNext();
+    EXPECT_TRUE(manager->pendingReport());
+    EXPECT_TRUE(harness.files.openedFolders.empty());
+
+    // A manager gone before its search ends is never called back.
+    manager->reviewLatestReport();
+    manager.reset();
+    jobs.runNext();
 }
 
 TEST(CrashReportManager, ScanScopeTellsOnlyWhatKindOfFolderWasMapped) {
@@ -195,6 +278,7 @@ TEST(CrashReportManager, SendPostsTheEditedReportAndFourFieldsOnly) {
 
         // The cookie the service set is not sent back.
         manager->reviewLatestReport();
+        ASSERT_TRUE(searchEnded(*manager));
         manager->send(QStringLiteral("again"));
         ASSERT_TRUE(waitUntilSent(*manager));
         ASSERT_EQ(server.requests.size(), 2u);
@@ -300,6 +384,7 @@ TEST(CrashReportManager, AServerOutsideTheTrustedAuthoritiesIsRefused) {
     services.tls.setCaCertificates({});  // trusts nothing
     CrashReportManager manager(std::move(services));
     manager.reviewLatestReport();
+    ASSERT_TRUE(searchEnded(manager));
     manager.send(QStringLiteral("report"));
     ASSERT_TRUE(waitUntilSent(manager));
     EXPECT_TRUE(manager.sendError());
@@ -307,15 +392,19 @@ TEST(CrashReportManager, AServerOutsideTheTrustedAuthoritiesIsRefused) {
     EXPECT_TRUE(server.requests.empty());
 }
 
+// The abandoned request ends quietly: its time-out is the message, and the toolkit has no
+// complaint about a reply read after it was closed.
 TEST(CrashReportManager, AServerThatNeverAnswersTimesOut) {
     TestHttpsServer server;
     server.answer = [](const TestHttpsServer::Request&) { return TestHttpsServer::Reply::silence(); };
     Harness harness;
     auto manager = offering(harness, server.address(), 300ms);
+    const ToolkitWarnings warnings;
     manager->send(QStringLiteral("report"));
     ASSERT_TRUE(waitUntilSent(*manager));
     EXPECT_EQ(manager->sendError(), QString::fromLatin1(HttpsClient::kTimedOut));
     EXPECT_TRUE(manager->pendingReport());
+    EXPECT_EQ(warnings.messages(), QStringList());
 }
 
 // The answer belongs to the report that was sent: another report offered during the wait stays
@@ -329,6 +418,7 @@ TEST(CrashReportManager, ASuccessEndsOnlyTheReviewOfTheReportThatWasSent) {
     manager->send(QStringLiteral("report"));
     harness.report("Tavrik-2.crash", at(kNow - 10min), "a newer crash");
     manager->reviewLatestReport();
+    ASSERT_TRUE(searchEnded(*manager));
     const QString newer = manager->pendingReport()->id;
     ASSERT_TRUE(waitUntilSent(*manager));
     ASSERT_TRUE(manager->pendingReport());
@@ -341,8 +431,10 @@ TEST(CrashReportManager, ASuccessEndsOnlyTheReviewOfTheReportThatWasSent) {
     const QVariant dismissed = harness.settings.value(CrashReportManager::kHandledDateKey);
     harness.report("Tavrik-3.crash", at(kNow - 5min), "the newest");
     manager->reviewLatestReport();
+    ASSERT_TRUE(searchEnded(*manager));
     manager->send(QStringLiteral("report"));
     manager->reviewLatestReport();  // the same report found again: same identity
+    ASSERT_TRUE(searchEnded(*manager));
     manager->dismiss();             // put aside during the wait
     const QVariant latest = harness.settings.value(CrashReportManager::kHandledDateKey);
     ASSERT_TRUE(waitUntilSent(*manager));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CrashHandler.h"
+#include "Platform/DetachedJobs.h"
 #include "Platform/DisplayText.h"
+#include "Platform/SerialQueue.h"
+#include "Scanning/WorkerThreads.h"
 #include "Support/CrashReportSearch.h"
 #include "Support/TempDir.h"
 
@@ -14,9 +17,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using tavrik::test::TempDir;
@@ -54,6 +59,34 @@ std::vector<std::string> reportNames(const std::string& folder) {
 void segmentationFault() { ::raise(SIGSEGV); }
 void failedAssertion() { std::abort(); }
 
+// Recurses until the calling thread's stack runs out. (The test of `depth` is never true; it
+// only keeps the compiler from seeing a recursion without end.)
+[[gnu::noinline]] int overflowStack(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;
+    return overflowStack(depth + 1) + frame[0];
+}
+
+// The folder a death test's child writes to: made by the parent, found again by the child (which
+// runs the test again from the start) through the environment.
+constexpr const char* kFolderVariable = "TAVRIK_TEST_CRASH_FOLDER";
+
+std::string childFolder(std::optional<TempDir>& temp) {
+    if (!std::getenv(kFolderVariable)) {
+        temp.emplace();
+        ::setenv(kFolderVariable, temp->path().c_str(), 1);
+    }
+    return std::getenv(kFolderVariable);
+}
+
+size_t mappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    size_t count = 0;
+    for (std::string line; std::getline(maps, line);) ++count;
+    return count;
+}
+
 }  // namespace
 
 // The report a crash leaves: in the reports folder, private to the user, with the signal and the
@@ -61,14 +94,8 @@ void failedAssertion() { std::abort(); }
 // the signal, so its exit status says what happened.
 TEST(CrashHandler, AFatalSignalLeavesAPrivateReportAndStillEndsByThatSignal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this test again from the start: it finds the parent's folder here.
-    constexpr const char* kFolderVariable = "TAVRIK_TEST_CRASH_FOLDER";
     std::optional<TempDir> temp;
-    if (!std::getenv(kFolderVariable)) {
-        temp.emplace();
-        ::setenv(kFolderVariable, temp->path().c_str(), 1);
-    }
-    const std::string root = std::getenv(kFolderVariable);
+    const std::string root = childFolder(temp);
 
     const struct {
         int signal;
@@ -110,6 +137,76 @@ TEST(CrashHandler, AFatalSignalLeavesAPrivateReportAndStillEndsByThatSignal) {
         EXPECT_EQ(text.find(root), std::string::npos) << "no paths but the frames'";
     }
     ::unsetenv(kFolderVariable);
+}
+
+// A worker thread whose stack overflows leaves one report too, whichever way the application
+// started the thread: the handler has room to run on an alternate stack of that thread's own.
+TEST(CrashHandler, AStackOverflowOnAWorkerThreadLeavesOneReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::optional<TempDir> temp;
+    const std::string root = childFolder(temp);
+    const auto onWorker = [] { overflowStack(0); };
+    const struct {
+        const char* name;
+        void (*start)(std::function<void()>);
+    } starts[] = {
+        {"serial queue", [](std::function<void()> work) {
+             SerialQueue queue("com.tavrik.test");
+             queue.async(std::move(work));
+             queue.sync();
+         }},
+        {"detached job", [](std::function<void()> work) {
+             DetachedJobs::run(std::move(work));
+             DetachedJobs::waitForAll(std::chrono::hours(1));
+         }},
+        {"worker threads", [](std::function<void()> work) {
+             const std::thread::id caller = std::this_thread::get_id();
+             WorkerThreads::run(2, [&] {
+                 if (std::this_thread::get_id() != caller) work();
+                 for (;;) ::pause();
+             });
+         }},
+        {"a thread that prepared itself", [](std::function<void()> work) {
+             std::thread([&] {
+                 CrashHandler::prepareThread();
+                 work();
+             }).join();
+         }},
+    };
+    for (const auto& each : starts) {
+        const std::string folder = root + "/reports-" + std::to_string(&each - starts);
+        const auto crashingChild = [&] {
+            const struct rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            CrashHandler::install(folder, "9.9.1 (build 42)");
+            each.start(onWorker);
+        };
+        EXPECT_EXIT(crashingChild(), ::testing::KilledBySignal(SIGSEGV), "") << each.name;
+        ASSERT_EQ(reportNames(folder).size(), 1u) << each.name;
+        const std::optional<FoundCrashReport> found = CrashReportSearch::find(folder, nowTimestamp(), std::nullopt);
+        ASSERT_TRUE(found) << each.name;
+        EXPECT_NE(found->bytes.find("Signal: SIGSEGV\n"), std::string::npos) << found->bytes;
+        const size_t frames = found->bytes.find("Backtrace:\n");
+        ASSERT_NE(frames, std::string::npos) << found->bytes;
+        EXPECT_GT(found->bytes.size(), frames + std::string("Backtrace:\n").size()) << "frames follow";
+    }
+    ::unsetenv(kFolderVariable);
+}
+
+// A thread's alternate stack goes with the thread.
+TEST(CrashHandler, AThreadsAlternateStackEndsWithIt) {
+    const size_t before = mappingCount();
+    for (int i = 0; i < 200; ++i) {
+        std::thread([] {
+            CrashHandler::prepareThread();
+            CrashHandler::prepareThread();  // a second call changes nothing
+            stack_t alternate {};
+            ASSERT_EQ(::sigaltstack(nullptr, &alternate), 0);
+            EXPECT_FALSE(alternate.ss_flags & SS_DISABLE);
+            EXPECT_GE(alternate.ss_size, 64u * 1024);
+        }).join();
+    }
+    EXPECT_LT(mappingCount(), before + 50) << "each thread's stack was given back";
 }
 
 TEST(CrashHandler, RefusesAFolderTooLongForItsBuffer) {

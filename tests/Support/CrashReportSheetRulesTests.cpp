@@ -49,3 +49,39 @@ TEST(CrashReportSheetRules, DateTextIsTheReportsAbbreviatedDateAndShortTime) {
     EXPECT_TRUE(german.contains(QStringLiteral("16:41"))) << german.toStdString();
     EXPECT_TRUE(german.contains(QStringLiteral("2025"))) << german.toStdString();
 }
+
+// A failed send's message takes a few lines whatever it holds; the service's own words are said
+// to be its answer and cannot turn the sentence around them.
+TEST(CrashReportSheetRules, ErrorTextIsAFewLinesAndNamesTheServicesAnswer) {
+    const QChar ellipsis(0x2026);
+    const auto isolated = [](const QString& text) {
+        return QStringLiteral("The report service answered: ") + QChar(0x2068) + text + QChar(0x2069);
+    };
+    const QString words239 = QStringLiteral("abcdefghi ").repeated(24).trimmed();  // 239 characters
+    const QString thumbs = QStringLiteral(u"\U0001F44D\U0001F3FD");  // one character of four code units
+    struct Row {
+        const char* name;
+        QString message;
+        bool fromService;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"a message of the application stays as it is", QStringLiteral("The request timed out."), false,
+         QStringLiteral("The request timed out.")},
+        {"the service's answer is said to be that", QStringLiteral("Too late."), true,
+         isolated(QStringLiteral("Too late."))},
+        {"an empty answer", QString(), true,
+         QStringLiteral("The report service refused the report without saying why.")},
+        {"its direction marks stay inside the isolate", QStringLiteral(u"\u202Eevil"), true,
+         isolated(QStringLiteral(u"\u202Eevil"))},
+        {"line breaks and runs of blanks become one blank", QStringLiteral(u"\n  one\r\n\n\ttwo  \u2028three \n"),
+         false, QStringLiteral("one two three")},
+        {"239 characters are whole", words239, false, words239},
+        {"240 characters are whole", words239 + QLatin1Char('x'), false, words239 + QLatin1Char('x')},
+        {"more are cut after 240, without a blank before the cut", words239 + QStringLiteral(" abc"), false,
+         words239 + ellipsis},
+        {"a character of several code points is never cut in two",
+         words239.left(238) + thumbs + thumbs + thumbs, false, words239.left(238) + thumbs + thumbs + ellipsis},
+    };
+    for (const Row& row : rows) EXPECT_EQ(errorText(row.message, row.fromService), row.shown) << row.name;
+}

@@ -55,6 +55,7 @@ struct Sheet {
         services.timeout = timeout;
         manager = std::make_unique<CrashReportManager>(std::move(services));
         manager->reviewLatestReport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->isSearching(); }, 10'000));
         window.resize(1100, 800);
         window.show();
         // On screen first: a sheet asked for before that waits for it.
@@ -70,14 +71,11 @@ struct Sheet {
 
 }  // namespace
 
-TEST(CrashReportView, SendNeedsEightyCharactersAndIsTheDefaultButton) {
+TEST(CrashReportView, SendNeedsEightyCharacters) {
     TestHttpsServer server;
     Sheet sheet(server.address());
     EXPECT_EQ(sheet.view->width(), 680);
     ASSERT_TRUE(sheet.send());
-    EXPECT_TRUE(sheet.send()->isDefault());
-    EXPECT_FALSE(sheet.notNow()->isDefault());
-    EXPECT_FALSE(sheet.notNow()->autoDefault()) << "Return never puts the report aside";
     EXPECT_EQ(sheet.send()->text(), QStringLiteral("Send report"));
     EXPECT_EQ(sheet.view->editor()->toPlainText(), QString(200, QLatin1Char('r')));
 
@@ -97,6 +95,35 @@ TEST(CrashReportView, SendNeedsEightyCharactersAndIsTheDefaultButton) {
     };
     EXPECT_TRUE(shows(CrashReportSheetRules::dateText(kReportDate)));
     EXPECT_TRUE(shows(QStringLiteral("Startup disk")));
+}
+
+// Nothing leaves the machine unless "Send report" itself is pressed, and the report is put aside
+// only by "Not now" itself: Return, wherever the focus is in the sheet, does neither.
+TEST(CrashReportView, ReturnNeitherSendsNorPutsTheReportAside) {
+    for (const bool withService : {true, false}) {
+        TestHttpsServer server;
+        server.answer = [](const TestHttpsServer::Request&) { return TestHttpsServer::Reply::with(204); };
+        Sheet sheet(withService ? std::optional<QString>(server.address()) : std::nullopt);
+        QDialog* dialog = sheet.host->sheet(QStringLiteral("crashReport"));
+        ASSERT_TRUE(dialog);
+        dialog->activateWindow();
+        for (QPushButton* button : sheet.view->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+            EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        }
+        QWidget* focused[] = {sheet.notNow(), sheet.send(), dialog};
+        for (QWidget* target : focused) {
+            if (!target) continue;
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter);
+            EXPECT_FALSE(sheet.manager->isSending()) << target->objectName().toStdString();
+        }
+        EXPECT_TRUE(sheet.manager->pendingReport()) << withService;
+        EXPECT_FALSE(sheet.settings.contains(CrashReportManager::kHandledDateKey)) << withService;
+        EXPECT_TRUE(sheet.host->isShown(QStringLiteral("crashReport"))) << withService;
+        EXPECT_TRUE(dialog->isVisible()) << withService;
+    }
 }
 
 // While the report is on its way the sheet waits: both buttons off, the editor still open, and
@@ -133,11 +160,70 @@ TEST(CrashReportView, WhileSendingBothButtonsWaitAndAFailureIsShownAsPlainText) 
     Paragraph* error = sheet.view->errorLine();
     EXPECT_TRUE(error->isVisibleTo(sheet.view));
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
-    EXPECT_EQ(error->text(), QStringLiteral("<b>Rejected</b> &amp; kept"));
+    EXPECT_EQ(error->text(), QStringLiteral(u"The report service answered: \u2068<b>Rejected</b> &amp; kept\u2069"));
     EXPECT_TRUE(sheet.send()->isEnabled());
     EXPECT_TRUE(sheet.notNow()->isEnabled());
     EXPECT_GT(sheet.view->height(), heightBefore) << "the sheet makes room for the message";
     EXPECT_TRUE(sheet.host->isPresented(QStringLiteral("crashReport")));
+}
+
+// Whatever the service answers, the sheet shows a few lines of it as the service's answer and
+// keeps both buttons inside the sheet, at the height a short answer gives it.
+TEST(CrashReportView, AHugeServiceAnswerTakesAFewLinesAndTheButtonsStayInTheSheet) {
+    QString sentence;
+    while (sentence.size() < 62'149) sentence += QStringLiteral("The server refuses this report for a reason. ");
+    const struct {
+        const char* name;
+        QString error;
+    } rows[] = {
+        {"a long text", sentence.left(62'149)},
+        {"one endless word", QString(62'149, QLatin1Char('W'))},
+        {"line after line", QStringLiteral("line\n").repeated(10'000)},
+        {"a direction override", QStringLiteral(u"\u202Eevil ") + sentence.left(2'000)},
+        {"the widest characters", QString(20'000, QChar(0xFDFD))},  // within the body the client keeps
+    };
+    int shortHeight = 0;
+    {
+        TestHttpsServer server;
+        server.answer = [](const TestHttpsServer::Request&) {
+            return TestHttpsServer::Reply::with(400, R"({"error":"Rejected."})");
+        };
+        Sheet sheet(server.address());
+        QTest::mouseClick(sheet.send(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.manager->isSending(); }, 10'000));
+        ASSERT_TRUE(sheet.view->errorLine()->isVisibleTo(sheet.view));
+        shortHeight = sheet.host->sheet(QStringLiteral("crashReport"))->height();
+    }
+    for (const auto& row : rows) {
+        TestHttpsServer server;
+        server.answer = [&](const TestHttpsServer::Request&) {
+            QJsonObject body;
+            body.insert(QStringLiteral("error"), row.error);
+            return TestHttpsServer::Reply::with(400, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        };
+        Sheet sheet(server.address());
+        QDialog* dialog = sheet.host->sheet(QStringLiteral("crashReport"));
+        QTest::mouseClick(sheet.send(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.manager->isSending(); }, 10'000)) << row.name;
+        ASSERT_EQ(sheet.manager->sendError(), row.error) << row.name;
+        EXPECT_TRUE(sheet.manager->sendErrorIsServiceAnswer());
+
+        Paragraph* error = sheet.view->errorLine();
+        ASSERT_TRUE(error->isVisibleTo(sheet.view)) << row.name;
+        EXPECT_TRUE(error->text().startsWith(QStringLiteral("The report service answered:"))) << row.name;
+        EXPECT_TRUE(error->text().contains(QChar(0x2026))) << row.name << " is cut";
+        EXPECT_LT(error->text().size(), 400) << row.name;
+        const int lineHeight = error->fontMetrics().lineSpacing();
+        EXPECT_LE(error->height(), CrashReportSheetRules::kMaximumErrorLines * lineHeight + 2) << row.name;
+        EXPECT_EQ(sheet.view->width(), CrashReportView::kWidth) << row.name;
+        EXPECT_LE(dialog->height(), shortHeight + (CrashReportSheetRules::kMaximumErrorLines - 1) * lineHeight + 2)
+            << row.name;
+        for (QPushButton* button : {sheet.notNow(), sheet.send()}) {
+            const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->rect().contains(inDialog)) << row.name;
+            EXPECT_TRUE(button->isVisible()) << row.name;
+        }
+    }
 }
 
 TEST(CrashReportView, NotNowPutsTheReportAside) {
@@ -151,7 +237,6 @@ TEST(CrashReportView, NotNowPutsTheReportAside) {
 TEST(CrashReportView, WithoutAServiceTheSheetSaysNothingIsSent) {
     Sheet sheet(std::nullopt);
     EXPECT_EQ(sheet.send(), nullptr);
-    EXPECT_TRUE(sheet.notNow()->isDefault());
     auto* note = sheet.view->findChild<Paragraph*>(QStringLiteral("noServiceNote"));
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisibleTo(sheet.view));

@@ -190,6 +190,41 @@ TEST(UpdatesView, APackageManagerBuildSaysTheSettingsOnlyRecordTheChoice) {
     EXPECT_NE(view.findChild<Paragraph*>(QStringLiteral("packageManagerNote")), nullptr);
 }
 
+// No build downloads updates by itself: right under the download toggle, each build says what
+// the setting does there, also while the toggle is disabled.
+TEST(UpdatesView, UnderTheDownloadToggleEachBuildSaysWhatItDoes) {
+    for (const bool packageManager : {false, true}) {
+        auto updater = std::make_unique<FakeUpdater>();
+        updater->packageManager = packageManager;
+        updater->checks = false;
+        UpdateManager updates(std::move(updater));
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SheetHost host(&window);
+        auto* view = new UpdatesView(updates);
+        host.present(QStringLiteral("updates"), view, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.isShown(QStringLiteral("updates")); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.sheet(QStringLiteral("updates"))));
+
+        Paragraph* note = view->downloadsNote();
+        QCheckBox* toggle = view->automaticDownloadsToggle();
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible()) << packageManager;
+        EXPECT_EQ(note->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(note->text().endsWith(QStringLiteral("This setting only keeps your choice."))) << packageManager;
+        EXPECT_EQ(note->text().contains(QStringLiteral("package manager")), packageManager);
+        EXPECT_EQ(note->text().contains(QStringLiteral("never downloads or installs")), !packageManager);
+        const QRect toggleArea(toggle->mapTo(view, QPoint(0, 0)), toggle->size());
+        const QRect noteArea(note->mapTo(view, QPoint(0, 0)), note->size());
+        EXPECT_GE(noteArea.top(), toggleArea.bottom()) << packageManager;
+        EXPECT_LE(noteArea.top() - toggleArea.bottom(), 20) << "right under the toggle";
+        EXPECT_LE(noteArea.left(), toggleArea.left() + 1);
+        EXPECT_TRUE(view->rect().contains(noteArea)) << packageManager;
+        EXPECT_GE(note->height(), 2 * note->fontMetrics().lineSpacing()) << "wrapped, not cut";
+    }
+}
+
 // --- The updater
 
 TEST(FeedUpdaterController, AUserCheckTellsWhatTheFeedSays) {

@@ -3,8 +3,12 @@
 #include "ViewKit/PaintedRowList.h"
 #include "ViewTestEnvironment.h"
 
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 #include <set>
@@ -226,4 +230,219 @@ TEST(PaintedRowList, RowsOfTheirOwnHeightsStackPaintAndTakeThePointerWhereTheyAr
     // Centred by its own height.
     h.list.scrollTo("row1000", PaintedRowList::Alignment::centre, Animation::none());
     EXPECT_DOUBLE_EQ(h.list.scrollOffset(), 333 * 150 + 20 + 1000 * 4 + 50 - h.list.height() / 2.0);
+}
+
+namespace {
+
+// Cards of two lines each: line 0 a checkable toggle and a button, line 1 a button that can be
+// disabled; plus a read-only title assistive technology sees and the keyboard passes by. Rows
+// listed in `gaps` have no controls at all.
+class ControlsDelegate final : public PaintedRowDelegate {
+public:
+    static constexpr int kToggle = 1;
+    static constexpr int kReveal = 2;
+    static constexpr int kMore = 3;
+    static constexpr int kTitle = 4;
+
+    void paintRow(QPainter& painter, int, const QRectF& rect, const PaintedRowState&) override {
+        painter.fillRect(rect, Qt::gray);
+    }
+    int regionAt(int, const QPointF& point, const QSizeF&) const override {
+        if (point.y() >= 40) return kMore;
+        return point.x() < 100 ? kToggle : kReveal;
+    }
+    bool isRegionEnabled(int index, int region) const override {
+        return !(region == kMore && disabledMore.count(index));
+    }
+    std::vector<PaintedControl> controls(int index, const QSizeF&) const override {
+        if (gaps.count(index)) return {};
+        const auto control = &PaintedControl::of;
+        PaintedControl title = control(kTitle, 0, QRectF(0, 0, 300, 10), QAccessible::StaticText, "Title");
+        title.focusable = false;
+        title.item.pressable = false;
+        PaintedControl toggle = control(kToggle, 0, QRectF(0, 0, 100, 40), QAccessible::CheckBox, "Toggle");
+        toggle.item.checkable = true;
+        toggle.item.checked = checked.count(index) != 0;
+        toggle.item.hasMenu = true;
+        PaintedControl more = control(kMore, 1, QRectF(0, 40, 100, 30), QAccessible::Button, "More");
+        more.item.disabled = disabledMore.count(index) != 0;
+        if (more.item.disabled) more.item.disabledReason = "Busy";
+        return {title, toggle, control(kReveal, 0, QRectF(100, 0, 100, 40), QAccessible::Button, "Reveal"), more};
+    }
+
+    std::set<int> gaps;
+    std::set<int> checked;
+    std::set<int> disabledMore;
+};
+
+struct KeyboardHarness {
+    explicit KeyboardHarness(std::vector<std::string> ids) : list(delegate, environment.view(), &window) {
+        auto* layout = new QVBoxLayout(&window);
+        before = new QPushButton("Before");
+        after = new QPushButton("After");
+        layout->addWidget(before);
+        layout->addWidget(&list);
+        layout->addWidget(after);
+        list.setKeyboardNavigable(true);
+        QWidget::setTabOrder(before, &list);
+        QWidget::setTabOrder(&list, after);
+        list.setRowHeight(70);
+        list.setRowSpacing(4);
+        list.setRows(std::move(ids));
+        window.resize(300, 400);
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+        QObject::connect(&list, &PaintedRowList::rowClicked,
+                         [this](const std::string& id, int region) { clicks.emplace_back(id, region); });
+        QObject::connect(&list, &PaintedRowList::regionMenuRequested,
+                         [this](const std::string& id, int region, const QPoint&) { menus.emplace_back(id, region); });
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+    std::pair<std::string, int> focused() const { return list.focusedControl().value_or(std::make_pair("", -1)); }
+
+    ViewTestEnvironment environment;
+    ControlsDelegate delegate;
+    QWidget window;
+    PaintedRowList list;
+    QPushButton* before;
+    QPushButton* after;
+    std::vector<std::pair<std::string, int>> clicks;
+    std::vector<std::pair<std::string, int>> menus;
+    bool active = false;
+};
+
+}  // namespace
+
+TEST(PaintedRowListKeys, TabEntersAndLeavesAsOneStopAndArrowsWalkLinesAndControls) {
+    KeyboardHarness h(numbered(40));
+    h.delegate.gaps = {2};
+    ASSERT_TRUE(h.active);
+    h.before->setFocus(Qt::TabFocusReason);
+    h.key(Qt::Key_Tab);
+    ASSERT_TRUE(h.list.hasFocus());
+    using Focus = std::pair<std::string, int>;
+    EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kToggle})) << "the first line in view, its first control";
+    EXPECT_FALSE(h.list.focusedControlRect().isEmpty());
+
+    h.key(Qt::Key_Right);
+    EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kReveal}));
+    h.key(Qt::Key_Right);  // the end of the line: stays
+    EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kReveal}));
+    h.key(Qt::Key_Down);   // the next line holds one control
+    EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kMore}));
+    h.key(Qt::Key_Down);   // the next row's first line, back at the place in the line it came from
+    EXPECT_EQ(h.focused(), (Focus{"row1", ControlsDelegate::kToggle}));
+    h.key(Qt::Key_Down);
+    h.key(Qt::Key_Down);   // a row without controls is passed by
+    EXPECT_EQ(h.focused(), (Focus{"row3", ControlsDelegate::kToggle}));
+    h.key(Qt::Key_Up);
+    EXPECT_EQ(h.focused(), (Focus{"row1", ControlsDelegate::kMore}));
+
+    // End and Home, and Page Down scrolling the focus into view.
+    h.key(Qt::Key_End);
+    EXPECT_EQ(h.focused(), (Focus{"row39", ControlsDelegate::kMore}));
+    EXPECT_EQ(h.list.scrollOffset(), h.list.maximumScrollOffset());
+    EXPECT_TRUE(QRectF(h.list.rect()).contains(h.list.focusedControlRect()));
+    h.key(Qt::Key_Home);
+    EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kToggle}));
+    EXPECT_EQ(h.list.scrollOffset(), 0);
+    h.key(Qt::Key_PageDown);
+    const int paged = h.list.indexOf(h.focused().first);
+    EXPECT_GE(paged, 4);
+    EXPECT_TRUE(QRectF(h.list.rect()).contains(h.list.focusedControlRect()));
+    h.key(Qt::Key_PageUp);
+    EXPECT_LT(h.list.indexOf(h.focused().first), paged);
+
+    // Tab leaves the list in one step; Shift+Tab comes back to the control it left.
+    h.key(Qt::Key_Home);
+    h.key(Qt::Key_Right);
+    h.key(Qt::Key_Tab);
+    EXPECT_TRUE(h.after->hasFocus());
+    h.key(Qt::Key_Backtab);
+    ASSERT_TRUE(h.list.hasFocus());
+    EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kReveal}));
+}
+
+TEST(PaintedRowListKeys, SpaceAndReturnPressTheFocusedControlAndTheMenuKeyAsksForItsMenu) {
+    KeyboardHarness h(numbered(3));
+    h.delegate.disabledMore = {0};
+    h.list.setFocus(Qt::TabFocusReason);
+    h.key(Qt::Key_Space);
+    h.key(Qt::Key_Right);
+    h.key(Qt::Key_Return);
+    h.key(Qt::Key_Down);
+    h.key(Qt::Key_Space);  // disabled: no click
+    h.key(Qt::Key_Down);
+    h.key(Qt::Key_Enter);
+    using Clicks = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(h.clicks, (Clicks{{"row0", ControlsDelegate::kToggle},
+                                {"row0", ControlsDelegate::kReveal},
+                                {"row1", ControlsDelegate::kToggle}}));
+
+    h.key(Qt::Key_Menu);
+    h.key(Qt::Key_F10, Qt::ShiftModifier);
+    h.key(Qt::Key_F10);  // F10 alone is no menu key
+    EXPECT_EQ(h.menus, (Clicks{{"row1", ControlsDelegate::kToggle}, {"row1", ControlsDelegate::kToggle}}));
+}
+
+TEST(PaintedRowListKeys, TheFocusFollowsItsControlThroughNewRowsAndFallsBackWhenItLeaves) {
+    KeyboardHarness h({"a", "b", "c"});
+    h.list.setFocus(Qt::TabFocusReason);
+    h.list.focusControl("b", ControlsDelegate::kReveal);
+    h.list.setRows({"c", "b", "a"});
+    using Focus = std::pair<std::string, int>;
+    EXPECT_EQ(h.focused(), (Focus{"b", ControlsDelegate::kReveal})) << "by identifier, not place";
+    h.list.setRows({"c", "a"});
+    EXPECT_EQ(h.focused().first, "a") << "its row left: the row now at its place";
+    h.delegate.gaps = {0, 1};
+    h.list.rowsChanged();
+    EXPECT_FALSE(h.list.focusedControl()) << "no control left to stand on";
+    h.list.setRows({});
+    EXPECT_FALSE(h.list.focusedControl());
+}
+
+// Assistive technology: each control an item of its own, known by its row and region, so an
+// identifier holding "|" or a NUL still activates its row; toggles report checked, and a
+// disabled control its reason.
+TEST(PaintedRowListKeys, ControlsAreAccessibleItemsWhateverTheIdentifierHolds) {
+    const std::string odd = std::string("/home/pat/a|b\0c", 15);
+    KeyboardHarness h({odd, "plain"});
+    h.delegate.checked = {0};
+    h.delegate.disabledMore = {1};
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&h.list);
+    ASSERT_NE(host, nullptr);
+    std::vector<QAccessibleInterface*> items;
+    for (int i = 0; i < host->childCount(); ++i) {
+        if (!host->child(i)->object()) items.push_back(host->child(i));  // not the scroll bar
+    }
+    ASSERT_EQ(items.size(), 8u) << "title, toggle, reveal and more, for each row";
+    QAccessibleInterface* toggle = items[1];
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_EQ(toggle->text(QAccessible::Name), "Toggle");
+    EXPECT_TRUE(toggle->state().checkable);
+    EXPECT_TRUE(toggle->state().checked);
+    EXPECT_FALSE(toggle->state().selected);
+    EXPECT_EQ(toggle->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::showMenuAction()}));
+    EXPECT_FALSE(items[5]->state().checked);
+    EXPECT_TRUE(items[0]->actionInterface()->actionNames().isEmpty()) << "a title does nothing";
+    EXPECT_TRUE(items[7]->state().disabled);
+    EXPECT_EQ(items[7]->text(QAccessible::Description), "Busy");
+
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    items[2]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    items[7]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // disabled
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    using Clicks = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(h.clicks, (Clicks{{odd, ControlsDelegate::kToggle}, {odd, ControlsDelegate::kReveal}}));
+    EXPECT_EQ(h.menus, (Clicks{{odd, ControlsDelegate::kToggle}}));
+
+    // The focused control is the focused item.
+    h.list.setFocus(Qt::TabFocusReason);
+    h.list.focusControl("plain", ControlsDelegate::kReveal);
+    EXPECT_EQ(host->focusChild()->text(QAccessible::Name), "Reveal");
+    EXPECT_TRUE(host->focusChild()->state().focused);
 }

@@ -133,3 +133,18 @@ TEST(SheetHost, ASheetMayRefuseTheUsersCloseButNotItsOwner) {
     f.host->dismiss("tool");
     EXPECT_FALSE(f.host->isPresented("tool"));
 }
+
+// A sheet takes the title its content names (a tool's), else its window's.
+TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
+    Fixture f;
+    f.window.setWindowTitle(QStringLiteral("Tavrik"));
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    auto* tool = new QWidget;
+    tool->setWindowTitle(QStringLiteral("Dev Cleanup \u2014 Tavrik"));
+    f.host->present("tool", tool, nullptr);
+    EXPECT_EQ(f.host->sheet("tool")->windowTitle(), QStringLiteral("Dev Cleanup \u2014 Tavrik"));
+    f.host->dismiss("tool");
+    f.ask("plain");
+    EXPECT_EQ(f.host->sheet("plain")->windowTitle(), QStringLiteral("Tavrik"));
+}

@@ -57,7 +57,7 @@ TEST(GistView, StatesOfBothFamilies) {
              d.scanStateChangedAt = gistNow() - 60s;
              d.activeScanScopeName = "Photos";
          }),
-         "Scanning Photos", "Mapping Photos.",
+         "Scanning Photos", QStringLiteral(u"Mapping \u2068Photos\u2069."),
          {"FREE AT SCAN", "129 GB", "SAFE AT SCAN", "3 GB", "MAPPED AT SCAN", "42 GB"}},
         {"attention", with([](WidgetDigest& d) { d.scanState = WidgetScanState::attention; }),
          "Scan needs attention", "The scan needs attention in Tavrik.",
@@ -184,17 +184,17 @@ TEST(GistView, SubtitleNamesAPreviousMapWhileAScanStateApplies) {
     const auto subtitle = [](std::function<void(WidgetDigest&)> change) {
         return GistViewRules::subtitle(gistEntryWith(change), gistNow());
     };
-    EXPECT_EQ(subtitle([](WidgetDigest&) {}), "Projects · 2 hr");
+    EXPECT_EQ(subtitle([](WidgetDigest&) {}), QStringLiteral(u"\u2068Projects\u2069 · 2 hr"));
     EXPECT_EQ(subtitle([](WidgetDigest& d) {
                   d.scopeName = "Startup disk";
                   d.scanState = WidgetScanState::stopped;
               }),
-              "Previous Startup disk map · 2 hr");
+              QStringLiteral(u"Previous \u2068Startup disk\u2069 map · 2 hr"));
     EXPECT_EQ(subtitle([](WidgetDigest& d) {
                   d.scanState = WidgetScanState::scanning;
                   d.hasCompletedScan = false;
               }),
-              "Projects · 2 hr");
+              QStringLiteral(u"\u2068Projects\u2069 · 2 hr"));
     EXPECT_EQ(GistViewRules::headline(gistEntryWith([](WidgetDigest& d) {
                   d.scanState = WidgetScanState::scanning;
                   d.scanStateChangedAt = gistNow();
@@ -278,7 +278,46 @@ TEST(GistView, LongTextsStayInsideTheWidget) {
             for (const QString& line : text.lines)
                 EXPECT_LE(metrics.horizontalAdvance(line), text.width + 0.5) << line.left(40).toStdString();
         }
-        EXPECT_LE(textStarting(scene, family == kSmall ? "Scanning W" : "Mapping W").lines.size(), 2);
+        EXPECT_LE(textStarting(scene, family == kSmall ? QStringLiteral("Scanning W") : QStringLiteral(u"Mapping \u2068W")).lines.size(), 2);
+    }
+}
+
+// A folder's name cannot turn the subtitle around (its direction marks end with it), and the
+// scope is what gives way on the line: the scan's age stays in sight.
+TEST(GistView, SubtitleIsolatesTheNameAndKeepsTheAge) {
+    const struct {
+        const char* name;
+        std::string scopeName;
+        bool previousMap;
+        bool cut;
+    } rows[] = {
+        {"a right-to-left override", "Evil\xE2\x80\xAEname", false, false},
+        {"a name that tries to close the isolate", "a\xE2\x81\xA9\xE2\x80\xAE" "b", false, false},
+        {"a line break in the name", "two\nlines", false, false},
+        {"the startup disk", "Startup disk", false, true},
+        {"a long name", std::string(120, 'S'), false, true},
+        {"a previous map", "Startup disk", true, true},
+        {"a long right-to-left name of a previous map", "\xE2\x80\xAE" + std::string(120, 'S'), true, true},
+    };
+    for (const auto& row : rows) {
+        const GistEntry entry = gistEntryWith([&](WidgetDigest& d) {
+            d.scopeName = row.scopeName;
+            d.scannedAt = gistNow() - 2h - 25min;
+            if (row.previousMap) d.scanState = WidgetScanState::stopped;
+        });
+        const GistScene scene = sceneOf(entry, kMedium);
+        const GistScene::Text& subtitle =
+            textStarting(scene, row.previousMap ? QStringLiteral(u"Previous \u2068") : QStringLiteral(u"\u2068"));
+        ASSERT_EQ(subtitle.lines.size(), 1) << row.name;
+        const QString shown = subtitle.lines[0];
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(u"\u2069 · 2 hr, 25 min")) ||
+                    shown.endsWith(QStringLiteral(u"\u2069 map · 2 hr, 25 min")))
+            << row.name << ": " << shown.toStdString();
+        EXPECT_EQ(shown.contains(QChar(0x2026)), row.cut) << row.name << ": " << shown.toStdString();
+        EXPECT_EQ(shown.count(QChar(0x2068)), 1) << row.name;
+        EXPECT_EQ(shown.count(QChar(0x2069)), 1) << row.name;
+        EXPECT_FALSE(shown.contains(QLatin1Char('\n'))) << row.name;
+        EXPECT_LE(QFontMetricsF(subtitle.font).horizontalAdvance(shown), subtitle.width + 0.5) << row.name;
     }
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
@@ -261,6 +263,39 @@ TEST(WidgetHost, WindowsFollowTheSettingsAndTheUsersChoices) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.windows().empty());
     EXPECT_EQ(lastRemoved.size(), 1);
+}
+
+// A widget that grows by the screen's edge stays on the screen; an added widget opens where no
+// other stands, never on top of the one it was added from.
+TEST(WidgetHost, WidgetsStayOnScreenAndNewOnesOpenClearOfTheOthers) {
+    FakePlugin plugin;
+    TempDir temp;
+    QSettings store(QString::fromStdString(temp / "host.conf"), QSettings::IniFormat);
+    HostSettings settings(store);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    settings.setWidgets({{WidgetFamily::systemSmall, QPoint(area.right() - 120, area.bottom() - 120)}});
+    WidgetHost host(plugin, settings, {false, true});
+    QSignalSpy applied(&host, &WidgetHost::timelineApplied);
+    host.start();
+    ASSERT_TRUE(applied.wait(5000));
+
+    DesktopWidgetWindow& first = *host.windows()[0];
+    emit first.familyRequested(WidgetFamily::systemMedium);
+    EXPECT_EQ(first.size(), QSize(200, 100));
+    EXPECT_TRUE(area.contains(first.frameGeometry())) << "moved back onto the screen";
+    EXPECT_EQ(settings.widgets()[0].position, first.pos());
+
+    emit first.addRequested();
+    emit host.windows()[1]->addRequested();
+    ASSERT_EQ(host.windows().size(), 3u);
+    for (size_t i = 0; i < host.windows().size(); ++i) {
+        EXPECT_TRUE(area.contains(host.windows()[i]->frameGeometry())) << i;
+        for (size_t j = i + 1; j < host.windows().size(); ++j) {
+            EXPECT_FALSE(host.windows()[i]->frameGeometry().intersects(host.windows()[j]->frameGeometry()))
+                << i << " and " << j;
+        }
+    }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(WidgetContainer, FramesAtTheDevicePixelRatio) {

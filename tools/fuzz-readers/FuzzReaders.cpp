@@ -1,8 +1,11 @@
 // Mutation loop over the readers of bytes that come from outside the process: saved scans, the
 // widget digest, the tracked-folder list, the activity archive, the settings file and its values,
-// and the single-instance request. Each target starts from valid records of its own, mutates them at
-// random (bit flips, interesting integers, inserted tokens, splices, the binary property list
-// trailer) and keeps inputs that decode as new seeds.
+// the update feed, crash reports as the launch search reads them, Trash info files, the desktop's
+// MIME associations (mimeapps.list, mimeinfo.cache), the single-instance request, the report
+// service's answer to a refused report and the widget host's reload requests. Each target starts
+// from valid inputs of its own, mutates them at random (bit flips, interesting integers, inserted
+// tokens, splices, the binary property list trailer) and keeps inputs that are accepted as new
+// seeds.
 //
 // Every input must come back without a crash, within the hang limit, without the heap growing
 // past a fixed multiple of the input's size and with the resident set under its cap. What a reader accepts must also encode
@@ -17,18 +20,24 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +51,25 @@
 #include "Persistence/ScanCache.h"
 #include "Persistence/ScanCacheArchive.h"
 #include "Persistence/WidgetDigest.h"
+#include "Platform/DisplayText.h"
+#include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Settings.h"
+#include "Platform/TrashInfo.h"
+#include "Platform/UrlSchemeHandlers.h"
+#include "Support/CrashReportSearch.h"
+#include "Support/CrashReportSheetRules.h"
+#include "Support/UpdateFeed.h"
+#include "Support/WebAddress.h"
 #include "Tools/AIStorage/AIStorageCustomLocation.h"
 #include "Tools/Activity/ActivityArchiveFile.h"
-#ifdef TAVRIK_FUZZ_REQUEST
+#ifdef TAVRIK_FUZZ_MODELS
 #include "Platform/SingleInstance.h"
+#include "Support/CrashReportManager.h"
+#endif
+#ifdef TAVRIK_FUZZ_WIDGET_HOST
+#include "Platform/LocalSocketWidgetCenter.h"
+#include "Widget/Host/ReloadListener.h"
 #endif
 
 // --- heap accounting --------------------------------------------------------------------------
@@ -529,7 +551,7 @@ Target settingsTarget(const QString& folder) {
     return target;
 }
 
-#ifdef TAVRIK_FUZZ_REQUEST
+#ifdef TAVRIK_FUZZ_MODELS
 Target requestTarget() {
     Target target{"request", {}, {}, {}};
     SingleInstance::Request scan;
@@ -550,6 +572,266 @@ Target requestTarget() {
                 fail("a prefix of a message counts as a whole one");
         }
         if (SingleInstance::encode(request) != buffer) fail("an accepted request encodes differently");
+        return true;
+    };
+    return target;
+}
+#endif
+
+// --- the update feed, crash reports and the report service's answer ----------------------------
+
+const std::vector<std::string> kJsonTokens = {
+    "{", "}", "[", "]", "\"", ":", ",", "\\", "\\u0000", "\\u2069", "\\u2066", "\\u202e", "\\ud800", "\\udc00",
+    "\\n", "null", "true", "false", "0", "-1", "1e999", "\"version\"", "\"page\"", "\"error\"", "\"1.2.3\"",
+    "\"999999999.1\"", "\"1.2.3.4.5.6.7.8.9\"", "\"https://tavrik.example/x\"", "\"http://tavrik.example\"",
+    "\"https://user:pw@tavrik.example\"", "\"https://\"", "\xE2\x81\xA9", "\xE2\x81\xA8", "\xE2\x80\xAE",
+    "\xE2\x80\xA8", "\xF0\x9F\x91\x8D", "\xCC\x81", " ", "\t", "\n", std::string(1, '\0'), "\xff",
+    std::string(64, 'W'),
+};
+
+// A newer release is offered only with a version of dotted numbers newer than the installed one,
+// on a page at a secure address.
+Target updateFeedTarget() {
+    Target target{"update-feed", {}, kJsonTokens, {}};
+    target.seeds = {R"({"version":"1.3.0","page":"https://tavrik.example/releases/1.3.0"})",
+                    R"({"version":"1.2.3","page":"https://tavrik.example/releases"})",
+                    R"({"version": " 10.0 ", "page": "https://tavrik.example/r?x=1#y", "notes": [1, {"a": null}]})"};
+    target.read = [](const std::string& bytes) {
+        const QString installed = QStringLiteral("1.2.3");
+        const UpdateFeed::Verdict verdict = UpdateFeed::evaluate(QByteArray::fromStdString(bytes), installed);
+        if (verdict.kind == UpdateFeed::Verdict::Kind::malformed) return false;
+        const std::optional<std::vector<long>> latest = UpdateFeed::versionParts(verdict.latestVersion);
+        if (!latest) fail("a feed's version that is not dotted numbers was taken");
+        const bool newer = UpdateFeed::compareVersions(*latest, *UpdateFeed::versionParts(installed)) > 0;
+        if (newer != (verdict.kind == UpdateFeed::Verdict::Kind::newer)) fail("a feed's version was compared wrongly");
+        if (!WebAddress::secure(verdict.page.toString(QUrl::FullyEncoded)))
+            fail("a release page that is not a secure address was taken");
+        return true;
+    };
+    return target;
+}
+
+bool isWholeUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
+// The launch search's read of a report: the first 120,000 bytes of the newest one, decoded so
+// that every byte has its place (ill-formed parts as U+FFFD, well-formed text exactly).
+Target crashReportTarget(const QString& scratch) {
+    Target target{"crash-report",
+                  {},
+                  {"\xff", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xef\xbb\xbf", "\xF0\x9F\x91\x8D",
+                   std::string(1, '\0'), "\r\n", "Signal: SIGSEGV\n", "Backtrace:\n", std::string(4096, 'x')},
+                  {}};
+    const std::string folder = QFile::encodeName(scratch).toStdString() + "/reports";
+    ::mkdir(folder.c_str(), 0700);
+    std::string long1 = std::string(CrashReportSearch::kMaximumBytes - 1, 'x') + "\xF0\x9F\x91\x8D";
+    target.seeds = {"Tavrik crash report\nSignal: SIGSEGV\nVersion: 1.0\nBacktrace:\n/usr/bin/Tavrik(+0x1)[0x2]\n",
+                    "caf\xc3\xa9 \xff end", long1};
+    target.read = [folder](const std::string& bytes) {
+        const std::string path = folder + "/Tavrik-1.crash";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            fail("cannot write the report input");
+        ::close(fd);
+        const std::optional<FoundCrashReport> found = CrashReportSearch::find(folder, nowTimestamp(), std::nullopt);
+        if (bytes.empty()) {
+            if (found) fail("an empty report was offered");
+            return false;
+        }
+        if (!found) fail("a recent report was not found");
+        if (found->bytes != bytes.substr(0, CrashReportSearch::kMaximumBytes)) fail("a report was read differently");
+        const QString text = DisplayText::fromDocumentBytes(found->bytes);
+        const QByteArray encoded = text.toUtf8();
+        // Read back keeping a leading byte-order mark, as the report's text does.
+        if (DisplayText::fromBytes(encoded.toStdString()) != text) fail("a report's text holds a broken character");
+        if (isWholeUtf8(found->bytes) && encoded.toStdString() != found->bytes)
+            fail("a report in well-formed UTF-8 was decoded differently");
+        return true;
+    };
+    return target;
+}
+
+#ifdef TAVRIK_FUZZ_MODELS
+// The service's answer to a refused report, as the sheet shows it: one paragraph of a bounded
+// length, said to be the service's answer, whose own direction marks stay inside the isolate
+// around it.
+Target serviceAnswerTarget() {
+    Target target{"service-answer", {}, kJsonTokens, {}};
+    QString longAnswer;
+    while (longAnswer.size() < 5000) longAnswer += QStringLiteral("The service refuses this report. ");
+    target.seeds = {R"({"error":"The report is too large."})", R"({"error":"\u202eevil\u2069 text","code":4})",
+                    R"({"error":""})",
+                    QJsonDocument(QJsonObject{{QStringLiteral("error"), longAnswer}}).toJson().toStdString()};
+    target.read = [](const std::string& bytes) {
+        const std::optional<QString> answer = CrashReportManager::serviceAnswer(QByteArray::fromStdString(bytes));
+        if (!answer) return false;
+        const QString shown = CrashReportSheetRules::errorText(*answer, true);
+        const QString lead = QStringLiteral("The report service answered: ");
+        if (!shown.startsWith(lead)) return true;  // an answer of blanks only: the sheet's own sentence
+        const QString isolate = shown.mid(lead.size());
+        if (!isolate.startsWith(QChar(0x2068)) || !isolate.endsWith(QChar(0x2069)))
+            fail("the service's answer is not set apart");
+        int open = 0;
+        for (qsizetype i = 1; i + 1 < isolate.size(); ++i) {
+            const char16_t c = isolate[i].unicode();
+            if (c >= 0x2066 && c <= 0x2068) ++open;
+            if (c == 0x2069 && --open < 0) fail("the service's answer ends the isolate around it");
+        }
+        for (const QChar c : shown) {
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029))
+                fail("the service's answer breaks the line");
+        }
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, isolate);
+        int characters = 0;
+        while (graphemes.toNextBoundary() != -1) ++characters;
+        // The isolate's two marks and the "…" besides the answer's own characters.
+        if (characters > CrashReportSheetRules::kMaximumErrorCharacters + 3)
+            fail("the service's answer is shown at more than its length");
+        return true;
+    };
+    return target;
+}
+#endif
+
+// --- Trash info files, MIME associations and the widget host's requests --------------------------
+
+std::string percentEncoded(std::string_view path) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || (c != '\0' && std::strchr("/-._~", c))) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 15]);
+        }
+    }
+    return out;
+}
+
+// An info file's original path: absolute and standard, written again as GLib writes it the same,
+// and, when written relative to the volume's top, on that volume.
+Target trashInfoTarget() {
+    Target target{"trashinfo",
+                  {},
+                  {"[Trash Info]", "\n", "\r\n", "Path=", "DeletionDate=2024-01-02T03:04:05", "%", "%2F", "%2f", "%00",
+                   "%zz", "%2", "%25", "/", "..", ".", "//", "../", "%2E%2E/", std::string(1, '\0'), "\xff",
+                   "%E2%80%AE", "[Other]"},
+                  {}};
+    target.seeds = {"[Trash Info]\nPath=/home/fuzz/caf%C3%A9%20x.txt\nDeletionDate=2024-01-02T03:04:05\n",
+                    "[Trash Info]\nPath=photos/a%2Fb\nDeletionDate=2024-01-02T03:04:05\n"};
+    target.read = [](const std::string& bytes) {
+        const std::string base = "/media/fuzz";
+        const std::optional<std::string> path = TrashInfo::originalPath(bytes, base);
+        const bool records = TrashInfo::recordsOrigin(bytes);
+        if (records && !bytes.starts_with("[Trash Info]\n")) fail("an info file without its group records an origin");
+        if (!path) return false;
+        if (path->empty() || path->front() != '/' || Paths::standardized(*path) != *path)
+            fail("an original path that is not absolute and standard");
+        const std::string again = "[Trash Info]\nPath=" + percentEncoded(*path) + "\nDeletionDate=2024-01-02T03:04:05\n";
+        if (TrashInfo::originalPath(again, base) != path) fail("an original path reads back differently");
+        const size_t value = bytes.find("\nPath=") + 6;
+        const bool relative = bytes.compare(value, 1, "/") != 0 && bytes.compare(value, 3, "%2F") != 0 &&
+                              bytes.compare(value, 3, "%2f") != 0;
+        if (relative && !Paths::isSameOrInside(*path, base)) fail("a relative original path leaves its volume");
+        return true;
+    };
+    return target;
+}
+
+// A scheme handler counts when an association names a desktop file in an applications folder;
+// the scratch folders hold exactly one, "real.desktop", and one outside, "outside.desktop".
+Target mimeAssociationsTarget(const QString& scratch) {
+    Target target{"mime-associations",
+                  {},
+                  {"[Default Applications]", "[Added Associations]", "[Removed Associations]", "[MIME Cache]", "[",
+                   "x-scheme-handler/https=", "x-scheme-handler/https", "=", ";", "real.desktop", "..-outside.desktop",
+                   "-", "--", ".-", ".desktop", "#", "\n", "\r", " ", "\t", std::string(1, '\0'), "\xff"},
+                  {}};
+    const std::string root = QFile::encodeName(scratch).toStdString() + "/mime";
+    UrlSchemeHandlers::Folders folders;
+    folders.configHome = root + "/config";
+    folders.dataHome = root + "/data";
+    const std::string applications = folders.dataHome + "/applications";
+    for (const std::string& folder : {root, folders.configHome, folders.dataHome, applications})
+        ::mkdir(folder.c_str(), 0700);
+    for (const std::string& file : {applications + "/real.desktop", folders.dataHome + "/outside.desktop"}) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    target.seeds = {"[Default Applications]\nx-scheme-handler/https=real.desktop;\n",
+                    "[MIME Cache]\nx-scheme-handler/https=other.desktop;real.desktop;\n",
+                    "# a comment\n[Added Associations]\nx-scheme-handler/https = other.desktop ; \n"};
+    auto counter = std::make_shared<uint64_t>(0);
+    target.read = [folders, applications, counter](const std::string& bytes) {
+        const std::string key = "x-scheme-handler/https";
+        const std::vector<std::string> listed =
+            UrlSchemeHandlers::associations(bytes, {"[Default Applications]", "[Added Associations]"}, key);
+        const std::vector<std::string> cached = UrlSchemeHandlers::associations(bytes, {"[MIME Cache]"}, key);
+        for (const auto* ids : {&listed, &cached}) {
+            for (const std::string& id : *ids) {
+                if (id.empty() || id.find_first_of(";\n") != std::string::npos || std::isspace(static_cast<unsigned char>(id.front())) ||
+                    std::isspace(static_cast<unsigned char>(id.back())))
+                    fail("an association names an id that is not one");
+            }
+        }
+        // Alternately as the user's list and as an applications folder's cache.
+        const bool asList = ++*counter % 2 == 0;
+        const std::string file = asList ? folders.configHome + "/mimeapps.list" : applications + "/mimeinfo.cache";
+        ::unlink((folders.configHome + "/mimeapps.list").c_str());
+        ::unlink((applications + "/mimeinfo.cache").c_str());
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            fail("cannot write the association input");
+        ::close(fd);
+        const std::vector<std::string>& named = asList ? listed : cached;
+        const bool expected = std::find(named.begin(), named.end(), "real.desktop") != named.end();
+        if (UrlSchemeHandlers::isRegistered("https", folders) != expected)
+            fail(expected ? "a named desktop file was not found" : "a desktop file that no association names was found");
+        return !listed.empty() || !cached.empty();
+    };
+    return target;
+}
+
+#ifdef TAVRIK_FUZZ_WIDGET_HOST
+// The widget host's reload requests as a connection delivers them, in pieces: one line, its kind
+// exactly what the application writes for it, the same however the bytes arrive.
+Target reloadRequestTarget() {
+    Target target{"reload-request",
+                  {},
+                  {"reload ", "\n", "TavrikGist", " ", "\t", "\r", std::string(1, '\0'), "\x7f", "~", "\xff",
+                   std::string(200, 'k')},
+                  {}};
+    target.seeds = {LocalSocketWidgetCenter::message("TavrikGist"), "reload TavrikGist\nreload Other\n",
+                    "reload " + std::string(240, 'K') + "\n"};
+    target.read = [](const std::string& bytes) {
+        constexpr qsizetype kPeek = 257;  // what the host looks at of a connection's bytes
+        const QByteArray all = QByteArray::fromStdString(bytes);
+        const ReloadListener::Frame whole = ReloadListener::frame(all.left(kPeek));
+        // Delivered in pieces of 1 to 64 bytes, chosen by the input itself.
+        QByteArray received;
+        ReloadListener::Frame frame;
+        for (qsizetype at = 0; at < all.size();) {
+            const qsizetype piece = 1 + (static_cast<unsigned char>(all[at]) + at) % 64;
+            received += all.mid(at, piece);
+            at += piece;
+            frame = ReloadListener::frame(received.left(kPeek));
+            if (frame.kind != ReloadListener::Frame::Kind::incomplete) break;
+        }
+        if (frame.kind != whole.kind || frame.length != whole.length) fail("a request reads differently in pieces");
+        if (frame.kind != ReloadListener::Frame::Kind::line) return false;
+        const QByteArray line = received.left(frame.length);
+        if (!line.endsWith('\n') || line.count('\n') != 1) fail("a request line is not one line");
+        const std::optional<QString> kind = ReloadListener::requestedKind(line);
+        if (!kind) return false;
+        if (LocalSocketWidgetCenter::message(kind->toStdString()) != line.toStdString())
+            fail("an accepted request is not what the application sends");
         return true;
     };
     return target;
@@ -618,9 +900,13 @@ void usage() {
     std::fputs(
         "usage: fuzz-readers [--seconds N | --iterations N] [--seed S] [--target NAME] [--hang-seconds N]\n"
         "                    [--slowest-to FOLDER] [--replay FILE]\n"
-        "targets: saved-scan digest tracked-folders activity settings"
-#ifdef TAVRIK_FUZZ_REQUEST
-        " request"
+        "targets: saved-scan digest tracked-folders activity settings update-feed crash-report trashinfo\n"
+        "         mime-associations"
+#ifdef TAVRIK_FUZZ_MODELS
+        " request service-answer"
+#endif
+#ifdef TAVRIK_FUZZ_WIDGET_HOST
+        " reload-request"
 #endif
         "\n",
         stderr);
@@ -677,10 +963,17 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + "/data"));
 
-    std::vector<Target> targets = {savedScanTarget(), digestTarget(), trackedFoldersTarget(), activityTarget(),
-                                   settingsTarget(scratch.path())};
-#ifdef TAVRIK_FUZZ_REQUEST
+    std::vector<Target> targets = {savedScanTarget(),        digestTarget(),
+                                   trackedFoldersTarget(),   activityTarget(),
+                                   settingsTarget(scratch.path()), updateFeedTarget(),
+                                   crashReportTarget(scratch.path()), trashInfoTarget(),
+                                   mimeAssociationsTarget(scratch.path())};
+#ifdef TAVRIK_FUZZ_MODELS
     targets.push_back(requestTarget());
+    targets.push_back(serviceAnswerTarget());
+#endif
+#ifdef TAVRIK_FUZZ_WIDGET_HOST
+    targets.push_back(reloadRequestTarget());
 #endif
     if (!only.empty()) {
         std::erase_if(targets, [&](const Target& t) { return t.name != only; });

@@ -21,6 +21,8 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "ToolWindows/AIStorage/AIStorageCleanupSheets.h"
+#include "ToolWindows/AIStorage/AIStorageGroupList.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ToolWindows/AIStorage/AIStorageFolderSheets.h"
 #include "ToolWindows/AIStorage/AIStorageView.h"
 #include "Tools/AIStorage/AIStorageModel.h"
@@ -508,3 +510,20 @@ GALLERY_WIDGET(
                                                  QStringLiteral("Choose an available folder that isn\u2019t already added.")));
     },
     sheet(AIStorageView::kAlertKey));
+
+// The keyboard on the cards: the second cache's selection button holds the focus ring.
+GALLERY_WIDGET(
+    "ai-storage-window-keyboard-focus",
+    [](const Gallery::Context& c) {
+        auto* fixture = new Fixture(fullSnapshot());
+        fixture->scanned();
+        fixture->model->toggleCleanup(kHome + "/.claude/cache");
+        return toolSheet(c, fixture);
+    },
+    Gallery::keyboard(
+        sheet(kToolSheetKey),
+        [] {
+            AIStorageGroupList* list = Gallery::findShown<AIStorageGroupList>();
+            return list ? static_cast<QWidget*>(list->list()) : nullptr;
+        },
+        {Qt::Key_Down, Qt::Key_Down}));

@@ -327,3 +327,27 @@ GALLERY_WIDGET(
                           DevCleanupReportView::kSize);
     },
     sheet(DevCleanupSheets::kReportKey));
+
+// The keyboard on the cards: the third folder's selection button holds the focus ring; and
+// "Choose Folder" of the scope bar, a borderless button, with the ring.
+static DevCleanupView* searchedMonorepo(const Gallery::Context& c) {
+    DevCleanupModel* model = searched(monorepo());
+    model->selectPaths({"/home/pat/code/monorepo/packages/package-0/node_modules"});
+    DevCleanupView* view = window(model, c);
+    view->refreshNow();
+    return view;
+}
+
+GALLERY_WIDGET("dev-cleanup-window-keyboard-focus", searchedMonorepo,
+               Gallery::keyboard(
+                   {},
+                   [] {
+                       DevCleanupGroupList* list = Gallery::findShown<DevCleanupGroupList>();
+                       return list ? static_cast<QWidget*>(list->list()) : nullptr;
+                   },
+                   {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}));
+
+GALLERY_WIDGET("dev-cleanup-window-keyboard-focus-scope-bar", searchedMonorepo, Gallery::keyboard({}, [] {
+                   DevCleanupView* view = Gallery::findShown<DevCleanupView>();
+                   return view ? static_cast<QWidget*>(view->chooseFolderButton()) : nullptr;
+               }));

@@ -535,3 +535,17 @@ GALLERY_WIDGET("duplicate-report-many", [](const Gallery::Context& c) {
     return presenting(DuplicateTrashReportView::kSheetKey, new DuplicateTrashReportView(manyOutcomes(), environment(c)),
                       DuplicateTrashReportView::kSize);
 }, sheet(DuplicateTrashReportView::kSheetKey));
+
+// --- The keyboard: the groups are a stop of the Tab chain; the arrows walk the first card's header
+// and copies to the second card's first copy, whose toggle shows the focus ring, and then its
+// reveal button.
+static QWidget* groupsCanvas() {
+    DuplicateGroupList* list = Gallery::findShown<DuplicateGroupList>();
+    return list ? list->canvas() : nullptr;
+}
+
+GALLERY_WIDGET("duplicate-window-keyboard-focus", window(searchSample),
+               Gallery::keyboard(toolSheet(), groupsCanvas, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}));
+
+GALLERY_WIDGET("duplicate-window-keyboard-focus-reveal", window(searchSample),
+               Gallery::keyboard(toolSheet(), groupsCanvas, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}));

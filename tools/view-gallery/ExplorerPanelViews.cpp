@@ -116,7 +116,8 @@ DiskNodePtr childNamed(const DiskNodePtr& folder, const std::string& name) {
 
 void enterFolders(MainWindowState& state, std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        if (const DiskNodePtr child = childNamed(state.displayedRoot(), name)) state.openNode(child);
+        if (const DiskNodePtr child = childNamed(state.explorerState().displayedRoot(), name))
+            state.openNode(child);
         QCoreApplication::processEvents();
     }
 }
@@ -145,7 +146,7 @@ GALLERY_WIDGET(
     [](const Gallery::Context& c) {
         return make(c, Scene{{1100, 780}, true, [](MainWindowState& s, OfflineDiskMap&) {
                                  s.chooseMode(ExplorerRules::ModeAction::list);
-                                 s.setExplorerSearch(QStringLiteral("a"));
+                                 s.explorerState().setExplorerSearch(QStringLiteral("a"));
                              }});
     },
     kSettled);
@@ -153,17 +154,21 @@ GALLERY_WIDGET(
     "explorer-search",
     [](const Gallery::Context& c) {
         return make(c, Scene{{1100, 780}, true, [](MainWindowState& s, OfflineDiskMap&) {
-                                 s.setExplorerSearch(QStringLiteral("o"));
-                                 s.setHoveredSearchNodeID(s.searchResults().front()->id());
+                                 s.explorerState().setExplorerSearch(QStringLiteral("o"));
+                                 s.pointerState().setHoveredSearchNodeID(
+                                     s.explorerState().searchResults().front()->id());
                              }});
     },
     kSettled);
 GALLERY_WIDGET(
     "explorer-search-narrow",
     [](const Gallery::Context& c) {
-        return make(c, Scene{{620, 700}, true, [](MainWindowState& s, OfflineDiskMap&) {
-                                 s.setExplorerSearch(QStringLiteral("e"));
-                             }, true});
+        return make(c, Scene{{620, 700},
+                             true,
+                             [](MainWindowState& s, OfflineDiskMap&) {
+                                 s.explorerState().setExplorerSearch(QStringLiteral("e"));
+                             },
+                             true});
     },
     kSettled);
 GALLERY_WIDGET(
@@ -171,7 +176,7 @@ GALLERY_WIDGET(
     [](const Gallery::Context& c) {
         return make(c, Scene{{1100, 780}, true, [](MainWindowState& s, OfflineDiskMap&) {
                                  enterFolders(s, {"Projects", "tavrik", "build-output", "cache", "objects"});
-                                 s.setSelectedCategory(DiskCategory::build);
+                                 s.explorerState().setSelectedCategory(DiskCategory::build);
                              }});
     },
     kSettled);
@@ -180,7 +185,7 @@ GALLERY_WIDGET(
     [](const Gallery::Context& c) {
         return make(c, Scene{{900, 620}, true, [](MainWindowState& s, OfflineDiskMap&) {
                                  s.chooseMode(ExplorerRules::ModeAction::cleanup);
-                                 s.setRecommendationsVisible(false);
+                                 s.layoutState().setRecommendationsVisible(false);
                              }, true});
     },
     kSettled);

@@ -3,6 +3,7 @@
 #include "Platform/Clipboard.h"
 #include "ViewKit/SheetHost.h"
 
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -41,6 +42,25 @@ QWidget* presenting(const char* key, QWidget* content, std::optional<QSize> size
         host, [sheets, key, content, size] { sheets->present(QString::fromLatin1(key), content, nullptr, size); },
         Qt::QueuedConnection);
     return host;
+}
+
+Options keyboard(Options options, std::function<QWidget*()> target, std::vector<int> keys) {
+    options.shown = [target = std::move(target), keys = std::move(keys)] {
+        QWidget* widget = target();
+        if (!widget) return;
+        widget->window()->activateWindow();
+        widget->setFocus(Qt::TabFocusReason);
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        QApplication::processEvents();
+        for (const int key : keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(widget, &release);
+            QApplication::processEvents();
+        }
+    };
+    return options;
 }
 
 Options sheet(const char* key) {

@@ -19,9 +19,11 @@
 #include "ViewKit/ViewEnvironment.h"
 #include "ViewKit/ViewTimeline.h"
 
+#include <QApplication>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -48,6 +50,9 @@ struct Options {
     // The widget presents a sheet of this key through its own SheetHost (a window with sheets of
     // its own): the picture is of that sheet's dialog rather than of the widget.
     const char* sheet = nullptr;
+    // Runs once the widget (and its sheet) is on screen, before the timeline moves: what the user
+    // does with the keyboard there (`keyboardFocus`, `pressKey`).
+    std::function<void()> shown = nullptr;
 };
 
 using WidgetFactory = std::function<QWidget*(const Context&)>;
@@ -73,6 +78,21 @@ RecordingFileManager& fileManager();
 QWidget* presenting(const char* key, QWidget* content, std::optional<QSize> size = std::nullopt);
 // Options that picture the sheet `key` rather than the widget.
 Options sheet(const char* key);
+
+// The first visible widget of type `T` in any window on screen; null for none.
+template <typename T>
+T* findShown() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (auto* own = qobject_cast<T*>(top)) return own;
+        for (T* found : top->findChildren<T*>())
+            if (found->isVisible()) return found;
+    }
+    return nullptr;
+}
+// `options` whose picture is taken after the keyboard went to what `target` finds once the view
+// is on screen (as Tab takes it there, in a window that then shows focus rings) and pressed `keys`.
+Options keyboard(Options options, std::function<QWidget*()> target, std::vector<int> keys = {});
 
 bool addWidget(const char* name, WidgetFactory factory, Options options = {});
 // A sheet's content, pictured inside the dialog a sheet host presents it in (`presenting`).

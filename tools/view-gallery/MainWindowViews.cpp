@@ -135,7 +135,7 @@ GALLERY_WIDGET(
         auto map = std::make_shared<OfflineDiskMap>();
         map->show(Gallery::node(map->folder(), 9'000'000'000, DiskCategory::files, true));
         QWidget* host = windowContent(c, QSize(1200, 800), map->model(), map->state());
-        map->state().setShowingUnmappedExplanation(true);
+        map->state().sheetsState().setShowingUnmappedExplanation(true);
         auto* keeper = new QObject(host);
         QObject::connect(keeper, &QObject::destroyed, [map]() mutable { map.reset(); });
         return host;

@@ -4,7 +4,11 @@
 #include "Gallery.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTimer>
 
+#include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Settings.h"
@@ -48,7 +52,13 @@ GALLERY_WIDGET("onboarding-welcome-guide", [](const Gallery::Context& c) {
 }, kSettled);
 GALLERY_WIDGET("onboarding-drop-overlay", [](const Gallery::Context& c) {
     OnboardingView* view = guide(c, OnboardingPage::welcome);
-    view->setDropTargeted(true);
+    // A folder dragged over the guide once it is on screen, as the desktop delivers it.
+    QTimer::singleShot(0, view, [view] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/usr/share"))});
+        QDragEnterEvent enter(view->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+    });
     return view;
 }, kSettled);
 GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context& c) {
@@ -59,3 +69,15 @@ GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context& c) {
     QCoreApplication::processEvents();
     return view;
 }, kSettled);
+
+// The step bar with the keyboard on the second step, and "Continue", a prominent button, with
+// the focus ring.
+GALLERY_WIDGET("onboarding-keyboard-focus-step-bar", [](const Gallery::Context& c) { return guide(c, OnboardingPage::access); },
+               Gallery::keyboard(kSettled, [] { return static_cast<QWidget*>(Gallery::findShown<OnboardingStepBar>()); },
+                                 {Qt::Key_Left}));
+
+GALLERY_WIDGET("onboarding-keyboard-focus-continue", [](const Gallery::Context& c) { return guide(c, OnboardingPage::welcome); },
+               Gallery::keyboard(kSettled, [] {
+                   OnboardingView* view = Gallery::findShown<OnboardingView>();
+                   return view ? static_cast<QWidget*>(view->footer()->forwardButton()) : nullptr;
+               }));

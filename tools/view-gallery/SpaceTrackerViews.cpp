@@ -8,6 +8,8 @@
 
 #include "OfflineDiskMap.h"
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
+#include "ToolWindows/SpaceTracker/SpaceTrackerLists.h"
+#include "ViewKit/PaintedRowList.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "Tools/Activity/DownloadInventory.h"
 
@@ -207,3 +209,26 @@ GALLERY_WIDGET(
         return new Picture(std::move(fixture), c, nullptr);
     },
     sheet(ActivityTrackerView::kMoveErrorKey));
+
+// The keyboard on the right column: a download's "Show in File Manager", and a history entry.
+GALLERY_WIDGET("space-tracker-keyboard-focus-downloads", [](const Gallery::Context& c) { return new Picture(full(), c, nullptr); },
+               Gallery::keyboard(
+                   plain(),
+                   [] {
+                       auto* list = Gallery::findShown<SpaceTrackerParts::DownloadsListView>();
+                       return list ? static_cast<QWidget*>(list->rows()) : nullptr;
+                   },
+                   {Qt::Key_Down}));
+
+GALLERY_WIDGET(
+    "space-tracker-keyboard-focus-history",
+    [](const Gallery::Context& c) {
+        return new Picture(full(), c, [](ActivityTrackerView& view, Fixture&) { view.showHistory(true); });
+    },
+    Gallery::keyboard(
+        plain(),
+        [] {
+            auto* list = Gallery::findShown<SpaceTrackerParts::HistoryListView>();
+            return list ? static_cast<QWidget*>(list->rows()) : nullptr;
+        },
+        {Qt::Key_Down}));

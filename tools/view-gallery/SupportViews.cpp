@@ -1,6 +1,7 @@
-// Gallery pictures of the crash report sheet (in a build with a report service, after a send was
-// refused, and in a build without one; the report is what the crash handler writes, with the
-// frames of a long build path) and of the update settings sheet (with an update feed, automatic
+// Gallery pictures of the crash report sheet (in a build with a report service, after a send
+// failed at once, after the service refused it with an answer of 62,149 characters, and in a
+// build without a service; the report is what the crash handler writes, with the frames of a
+// long build path) and of the update settings sheet (with an update feed, automatic
 // checks off, and in a build updated by the package manager).
 
 #include "Gallery.h"
@@ -10,6 +11,8 @@
 #include "Support/CrashReportView.h"
 #include "Support/UpdatesView.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,8 +31,15 @@ const char* const kReportText =
     "/lib/x86_64-linux-gnu/libQt6Core.so.6(_ZN16QCoreApplication4execEv+0x96)[0x7f01ef87f2a6]\n"
     "/lib/x86_64-linux-gnu/libc.so.6(__libc_start_main+0x85)[0x7f01ef445305]\n";
 
+// What is sent before the picture is taken.
+enum class Send {
+    nothing,
+    toAnInsecureAddress,  // fails at once, with the application's message
+    refusedAtLength,      // the service answers with a huge "error"
+};
+
 // The sheet on a host that owns its manager, as the application presents it.
-QWidget* crashReportSheet(const Gallery::Context& context, std::optional<QString> service, bool failedSend) {
+QWidget* crashReportSheet(const Gallery::Context& context, std::optional<QString> service, Send send) {
     static MemorySettingsStore settings;
     static RecordingFileManager files;
     auto* host = new QWidget;
@@ -40,6 +50,18 @@ QWidget* crashReportSheet(const Gallery::Context& context, std::optional<QString
     services.reportsFolder = "/nonexistent";
     services.fileManager = &files;
     services.serviceBaseURL = std::move(service);
+    if (send == Send::refusedAtLength) {
+        services.post = [](const QUrl&, const QByteArray&, const HttpsClient::Completion& done) {
+            QString reason;
+            while (reason.size() < 62'149)
+                reason += QStringLiteral("The report was refused because the service could not read part of it. ");
+            HttpsClient::Response response;
+            response.kind = HttpsClient::Response::Kind::answered;
+            response.status = 400;
+            response.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), reason.left(62'149)}}).toJson();
+            done(response);
+        };
+    }
     auto* manager = new CrashReportManager(std::move(services), host);
     PendingCrashReport report;
     report.id = QStringLiteral("Tavrik-1736091660-4242.crash:1736091660.0");
@@ -47,8 +69,7 @@ QWidget* crashReportSheet(const Gallery::Context& context, std::optional<QString
     report.text = QString::fromLatin1(kReportText);
     report.scanScope = QStringLiteral("Chosen folder");
     manager->setPendingReport(report);
-    // An address that is not https fails at once, with the sheet's error line.
-    if (failedSend) manager->send(report.text);
+    if (send != Send::nothing) manager->send(report.text);
     layout->addWidget(new CrashReportView(*manager, report, ViewEnvironment{nullptr, context.timeline}));
     return host;
 }
@@ -97,14 +118,18 @@ GALLERY_SHEET("update-settings-sheet-package-manager", [](const Gallery::Context
 });
 
 GALLERY_SHEET("crash-report-sheet", [](const Gallery::Context& c) {
-    return crashReportSheet(c, QStringLiteral("https://reports.example"), false);
+    return crashReportSheet(c, QStringLiteral("https://reports.example"), Send::nothing);
 });
 
 GALLERY_SHEET("crash-report-sheet-send-error", [](const Gallery::Context& c) {
-    return crashReportSheet(c, QStringLiteral("http://reports.example"), true);
+    return crashReportSheet(c, QStringLiteral("http://reports.example"), Send::toAnInsecureAddress);
+});
+
+GALLERY_SHEET("crash-report-sheet-long-answer", [](const Gallery::Context& c) {
+    return crashReportSheet(c, QStringLiteral("https://reports.example"), Send::refusedAtLength);
 });
 
 GALLERY_SHEET("crash-report-sheet-no-service", [](const Gallery::Context& c) {
-    return crashReportSheet(c, std::nullopt, false);
+    return crashReportSheet(c, std::nullopt, Send::nothing);
 });
 

@@ -6,6 +6,7 @@
 #include "Platform/Clipboard.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/BrandPimmo.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "ViewKit/MenuBarPimmoIcon.h"
 #include "ViewKit/NodeContextMenu.h"
@@ -17,10 +18,14 @@
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -281,3 +286,109 @@ GALLERY_WIDGET("node-menu", [](const Gallery::Context&) {
 });
 
 }  // namespace
+
+namespace {
+
+// Every button style the application draws, each as it looks with the keyboard focus: the focus
+// ring over a prominent accent and reclaim fill, a bordered button, an icon tool button, a menu
+// button and a check box, on the window background and on a card. (A borderless push button with
+// the ring is pictured where it lives, in the developer cleanup's scope bar.)
+class FocusedButtonStyles final : public QWidget {
+public:
+    FocusedButtonStyles() {
+        setFixedSize(680, 150);
+        const auto pushButton = [this](const QString& title, ControlStyle::Tint tint) {
+            auto* button = new PushButton(title, this);
+            ControlStyle::setProminent(button, tint);
+            button->hide();
+            pushButtons_.push_back(button);
+        };
+        pushButton(QStringLiteral("Continue"), ControlStyle::Tint::accent);
+        pushButton(QStringLiteral("Move selected to Trash"), ControlStyle::Tint::reclaim);
+        pushButton(QStringLiteral("Done"), ControlStyle::Tint::none);
+        icon_ = new ToolButton(this);
+        icon_->setAutoRaise(true);
+        icon_->setIcon(SymbolCatalog::qicon(QStringLiteral("magnifyingglass"), Theme::secondary().resolved(),
+                                            Theme::secondary().resolved()));
+        icon_->setIconSize(QSize(14, 14));
+        icon_->hide();
+        menu_ = new ToolButton(this);
+        menu_->setAutoRaise(true);
+        menu_->setText(QStringLiteral("All sizes"));
+        menu_->setMenu(new QMenu(menu_));
+        menu_->setPopupMode(QToolButton::InstantPopup);
+        menu_->hide();
+        check_ = new CheckBox(this);
+        check_->setText(QStringLiteral("Track daily"));
+        check_->setChecked(true);
+        check_->hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 75, width(), 75), Painting::withOpacity(Theme::accentSoft().resolved(), 0.35));
+        for (const int top : {24, 99}) {
+            int x = 16;
+            const auto next = [&](int width) {
+                const QRect rect(x, top, width, 28);
+                x += width + 14;
+                return rect;
+            };
+            for (PushButton* button : pushButtons_) {
+                QStyleOptionButton option = button->option();
+                option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+                option.rect = next(button->sizeHint().width());
+                style()->drawControl(QStyle::CE_PushButton, &option, &painter, button);
+            }
+            for (ToolButton* tool : {icon_, menu_}) {
+                QStyleOptionToolButton option = tool->option();
+                option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+                option.rect = next(tool == icon_ ? 28 : tool->sizeHint().width());
+                style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, tool);
+            }
+            QStyleOptionButton option = check_->option();
+            option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+            option.rect = next(check_->sizeHint().width() + 6);
+            style()->drawControl(QStyle::CE_CheckBox, &option, &painter, check_);
+        }
+    }
+
+private:
+    class PushButton final : public QPushButton {
+    public:
+        using QPushButton::QPushButton;
+        QStyleOptionButton option() const {
+            QStyleOptionButton made;
+            initStyleOption(&made);
+            return made;
+        }
+    };
+    class ToolButton final : public QToolButton {
+    public:
+        using QToolButton::QToolButton;
+        QStyleOptionToolButton option() const {
+            QStyleOptionToolButton made;
+            initStyleOption(&made);
+            return made;
+        }
+    };
+    class CheckBox final : public QCheckBox {
+    public:
+        using QCheckBox::QCheckBox;
+        QStyleOptionButton option() const {
+            QStyleOptionButton made;
+            initStyleOption(&made);
+            return made;
+        }
+    };
+
+    std::vector<PushButton*> pushButtons_;
+    ToolButton* icon_;
+    ToolButton* menu_;
+    CheckBox* check_;
+};
+
+}  // namespace
+
+GALLERY_WIDGET("focus-ring-button-styles", [](const Gallery::Context&) { return new FocusedButtonStyles; });

@@ -104,6 +104,10 @@ QImage renderWidget(const Gallery::Entry& entry, const Gallery::Context& context
     window->adjustSize();
     window->show();
     QApplication::processEvents();
+    if (entry.options.shown) {
+        entry.options.shown();
+        QApplication::processEvents();
+    }
     context.timeline->advance(entry.options.at);
     QApplication::processEvents();
     if (entry.options.sheet) {

@@ -5,6 +5,7 @@
 #include "Scanning/FinderActions.h"
 #include "Scanning/PlatformWords.h"
 #include "Scanning/SizeText.h"
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/CopyFeedbackButton.h"
@@ -270,6 +271,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
         filter_->setPlaceholderText(QStringLiteral("Filter locations"));
         filter_->setFont(ViewFonts::font(12));
         filter_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        SearchFields::clearOnEscape(filter_);
         fieldLayout->addWidget(filter_, 1);
         clear_ = new QToolButton;
         clear_->setAutoRaise(true);

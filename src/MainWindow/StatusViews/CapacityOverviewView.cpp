@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/StatusViewPainting.h"
@@ -328,6 +329,8 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
         SymbolCatalog::paint(painter, QRectF(centre - QPointF(4.5 * scale, 4.5 * scale), QSizeF(9 * scale, 9 * scale)),
                              QStringLiteral("pin.fill"), colour, QFont::DemiBold);
     }
+    painter.setOpacity(1);
+    if (FocusRing::shows(this)) FocusRing::paint(painter, capsule);
 }
 
 // MARK: card

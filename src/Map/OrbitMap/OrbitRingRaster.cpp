@@ -4,6 +4,7 @@
 #include "ViewKit/EdgeCoverage.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PoolPainting.h"
+#include "Platform/CrashHandler.h"
 
 #include <QLinearGradient>
 #include <QMutex>
@@ -213,7 +214,10 @@ struct Job : std::enable_shared_from_this<Job> {
             }
             QThreadPool* pool = QThreadPool::globalInstance();
             for (int i = 0; pool && i < helpers; ++i)
-                pool->start([job = shared_from_this()] { job->drawBands(true); });
+                pool->start([job = shared_from_this()] {
+                    CrashHandler::prepareThread();
+                    job->drawBands(true);
+                });
             return true;
         }
         const QMutexLocker lock(&mutex);
@@ -653,7 +657,10 @@ std::function<QImage()> start(std::vector<Slice> slices, double d, double ratio,
         const int helpers = std::min(job->bandCount, PoolPainting::LayeredPicture::usefulParts());
         if (helpers > 0) {
             job->helpers = helpers - 1;
-            pool->start([job] { job->drawBands(true); });
+            pool->start([job] {
+                CrashHandler::prepareThread();
+                job->drawBands(true);
+            });
         }
     }
     return [job] {

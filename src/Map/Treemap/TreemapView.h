@@ -18,21 +18,18 @@
 // Motion: tiles move and resize between their old and new cells, entering tiles fade in and
 // leaving ones fade out, only when the root's bytes change (not on a resize or a new search);
 // hover, tilt and presses animate; nothing of it under reduce motion. Frames are asked for
-// only while something moves on screen. GUI thread only: a paint draws parts of its pictures on
-// the pool's threads while it waits for them.
+// only while something moves on screen. A paint hands TreemapRenderer the scene as it stands at
+// the frame's instant. GUI thread only: a paint draws parts of its pictures on the pool's threads
+// while it waits for them.
 
-#include "Map/MapPainting.h"
+#include "Map/Treemap/TreemapRenderer.h"
 #include "Map/Treemap/TreemapRules.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/NodeMenu.h"
 #include "ViewKit/ViewEnvironment.h"
 
-#include <QImage>
-#include <QPainterPath>
-#include <QTransform>
 #include <QPixmap>
-#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -162,7 +159,6 @@ private:
     void updateTilt(const MapTile* tile, const std::optional<QPointF>& point);
     void refreshAnimation();
     void placeScanIndicator();
-    bool isPressed(const std::string& id, bool explore) const;
     double pressAmount() const;
 
     // What lies beneath the view, when it is known to be one colour: its palette's window colour
@@ -171,54 +167,13 @@ private:
     // first; otherwise it shows what is painted beneath it.
     void updateBackdrop();
     std::optional<QColor> backdrop() const;
-    void fillBackdrop(QPainter& painter, const QRectF& area) const;
-    // What of a tile to draw: all of it, its shadow alone, or all but its shadow.
-    enum class TilePart { whole, shadow, body };
-    // The nested tiles' picture, to be laid over a live top-level tile's body as the body's
-    // pixels are written, rather than over the whole area in a pass of its own afterwards:
-    // `pixels` (the picture's) where it may be, less what the tile draws later (its texts, its
-    // explore button); `laid` says whether it was.
-    struct NestedOver {
-        const QImage* picture = nullptr;
-        QRegion pixels;
-        bool laid = false;
-    };
-    // `rest`: as the tile looks with no hover, tilt or press (for the resting pictures). `area`,
-    // when not empty, bounds what the painter shows (a band of a picture): a leaning tile then
-    // spares what lies outside it.
-    void paintTile(QPainter& painter, const MapTile& tile, const QRectF& rect, double presence,
-                   bool rest = false, TilePart part = TilePart::whole, const QRectF& area = {},
-                   NestedOver* over = nullptr) const;
-    // How a tile drawn in `rect` leans and shrinks now (pressed, tilted); `opacity`, when given,
-    // is multiplied by the press's fade.
-    QTransform tileTransform(const MapTile& tile, const QRectF& rect, bool rest, double* opacity) const;
-    // Every tile (with its explore button) from `first` up to, not including, `last`.
-    void paintTiles(QPainter& painter, size_t first, size_t last, bool rest,
-                    TilePart part = TilePart::whole, const QRectF& area = {}, NestedOver* over = nullptr) const;
-    // Whether a tile looks other than at rest now: hovered, fading its hover, tilted or pressed.
-    bool isLive(const MapTile& tile) const;
-    // The index after the last tile nested (at any depth) in tile `index`.
-    size_t subtreeEnd(size_t index) const;
-    // The density the painter draws at: its device's, or a target's of another (a render into a
-    // picture of twice the density).
-    double paintRatio(const QPainter& painter) const;
-    // The resting pictures, drawn anew when what they show changed; then, in each band as soon
-    // as its rows are drawn, `then(band, resting, nested)` with the pictures as they are drawn.
-    using RestingBand = std::function<void(const QRectF& band, const QImage& resting, const QImage& nested)>;
-    void ensureRestingPictures(double ratio, const RestingBand& then = {});
-    bool hasRestingPictures(double ratio) const;
-    // The tiles at rest whose drawn area meets `band`: top-level ones into `top`, nested ones
-    // into `nested`. Reads only; runs on several threads at once.
-    void paintRestingTiles(QPainter& top, QPainter& nested, const QRectF& band) const;
-    // The resting pictures with the live tiles drawn over their cut-out places.
-    void paintResting(QPainter& painter);
-    // The place a tile takes in the resting pictures (cut out while it is live): its drawn
-    // rectangle, rounded by this radius.
-    QPainterPath place(const MapTile& tile) const;
-    static double placeRadius(const MapTile& tile);
-    void paintExploreButton(QPainter& painter, const MapTile& tile, const QRectF& rect) const;
-    void paintSearchNotice(QPainter& painter) const;
-    void paintCleanupHint(QPainter& painter) const;
+    // Where a tile is drawn now: in its cell, or on its way there (`motion`).
+    QRectF drawnRect(const MapTile& tile, const Motion* motion) const;
+    // Whether the tile with this identifier and pointer state looks other than at rest now:
+    // hovered, fading its hover, tilted or pressed.
+    bool isLive(const std::string& id, const TileState* state) const;
+    // Every tile where it stands now, for the renderer.
+    TreemapScene scene() const;
 
     ViewEnvironment environment_;
     ViewTimeline& timeline_;
@@ -246,33 +201,12 @@ private:
     AnimatedValue pressed_;
     std::optional<QPointF> pointer_;
 
-    // The tiles at rest, kept as two pictures, all of them and the nested tiles alone, drawn anew
-    // only when what they show changes (inputs, size, pixel ratio, appearance, reduce motion). A
-    // paint at rest copies the first; a frame with tiles that look other than at rest copies it
-    // around their places (TreemapRules::liveCuts) and draws them live there, a live top-level
-    // tile under what is nested in it, from the second: a hover frame costs one copy to the
-    // screen and the live tiles, never a copy of a picture. The frame is drawn in bands on the
-    // pool's threads straight into the pixels the painter draws on (a window's backing store),
-    // so no picture of the live tiles is kept.
-    struct LayerKey {
-        QSize size;
-        double ratio = 0;
-        quint64 revision = 0;
-        int appearance = 0;
-        bool operator==(const LayerKey&) const = default;
-    };
-    QImage resting_;
-    QImage nested_;
-    LayerKey layerKey_;
-    bool hasLayers_ = false;
+    // The tiles' pixels, and the pictures of them kept between paints.
+    TreemapRenderer renderer_;
     quint64 revision_ = 0;
     // The instant a paint draws, while it draws.
     std::optional<double> frameTime_;
-    // The lifted shadows of the live tiles, drawn once per shape.
-    mutable MapPainting::SoftShadowPictures liftedShadows_;
     std::function<QColor()> hostBackdrop_;
-    // The backdrop of the frame being painted, resolved on the window thread for its bands.
-    std::optional<QColor> frameBackdrop_;
 
     AnimationDriver* driver_ = nullptr;
     ScanOrbitIndicator* indicator_ = nullptr;

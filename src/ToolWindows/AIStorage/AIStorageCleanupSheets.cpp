@@ -39,6 +39,9 @@ MoveConfirmationFrame::Content confirmation(const std::vector<AIStorageLocation>
         card.symbolColour = Theme::accent();
         content.cards.push_back(std::move(card));
     }
+    // Each row centred in its height, the size in the default ink.
+    content.style.centred = true;
+    content.style.trailingColour = Theme::ink();
     content.footnote = text(Rules::kConfirmationFootnote);
     content.moveTitle = text(Rules::moveButtonTitle(locations.size()));
     content.moveEnabled = !locations.empty();
@@ -59,7 +62,12 @@ AIStorageCleanupReportView::AIStorageCleanupReportView(const AIStorageCleanupRep
     cards.reserve(report.moves.size());
     for (const AIStorageCleanupMove& move : report.moves)
         cards.push_back(PathCard::outcome(move.path, move.moved, text(move.detail), SheetParts::name(move.label)));
+    // Paths as in the confirmation (10 pt, secondary) under each location's label.
     PathCardList::Style style = PathCardList::reportStyle();
+    style.pathPoints = 10;
+    style.pathWeight = QFont::Normal;
+    style.pathColour = Theme::secondary();
+    style.revealSize = 26;
     style.revealHelp = text(Rules::kRevealHelp);
     style.revealLabelPrefix = PlatformWords::text(PlatformWords::kShowNamedLead);
     style.revealLabelSuffix = PlatformWords::text(PlatformWords::kInFileManager);

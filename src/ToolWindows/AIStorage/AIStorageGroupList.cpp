@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Scanning/PlatformWords.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PaintedRowList.h"
@@ -332,13 +333,67 @@ public:
         return {};
     }
 
-    AccessibleItem accessibleItem(int index) const override {
+    // The card's name and total (read only), then a line per location: its selection button (or
+    // its link or lock mark, read only), its texts and marks (read only) and its trailing button.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override {
         const AIStorageCard& card = cards_[static_cast<size_t>(index)];
-        AccessibleItem item;
-        item.label = PlainText::fromBytes(card.name);
-        item.value = text(SizeText::string(card.total, false));
-        item.hint = QString::number(card.rows.size()) + QStringLiteral(" locations");
-        return item;
+        std::vector<PaintedControl> controls;
+        const auto add = [&](int region, int line, const QRectF& rect, QAccessible::Role role, const QString& label) {
+            controls.push_back(PaintedControl::of(region, line, rect, role, label));
+            return &controls.back();
+        };
+        const auto readOnly = [](PaintedControl* control) {
+            control->focusable = false;
+            control->item.pressable = false;
+            return control;
+        };
+        PaintedControl* name = readOnly(add(0, 0, QRectF(0, 0, size.width(), kHeaderHeight), QAccessible::Heading,
+                                            PlainText::fromBytes(card.name)));
+        name->item.value = text(SizeText::string(card.total, false));
+        name->item.hint = QString::number(card.rows.size()) + QStringLiteral(" locations");
+
+        for (size_t i = 0; i < card.rows.size(); ++i) {
+            const AIStorageCardRow& cardRow = card.rows[i];
+            const Rules::Row& row = cardRow.row;
+            const RowGeometry g = layOutRow(cardRow, i, size.width());
+            const int line = static_cast<int>(i) + 1;
+            const QString label = PlainText::fromBytes(cardRow.location.label);
+            const QString about = text(std::string(title(cardRow.location.kind))) + QStringLiteral(" \u00B7 ") +
+                                  PlainText::fromBytes(cardRow.location.path);
+            if (row.mark == Rules::LeadingMark::select) {
+                PaintedControl* toggle = add(region(i, Part::mark), line, g.mark.adjusted(-2, -2, 2, 2),
+                                             QAccessible::CheckBox, label);
+                toggle->radius = 12;
+                toggle->item.hint = about;
+                toggle->item.value = text(row.status);
+                toggle->item.checkable = true;
+                toggle->item.checked = row.markSymbol == "checkmark.circle.fill";
+                toggle->item.disabled = !row.markEnabled;
+                toggle->item.disabledReason = text(row.markDisabledReason);
+                toggle->item.hasMenu = true;
+            } else if (row.mark != Rules::LeadingMark::none) {
+                readOnly(add(region(i, Part::mark), line, g.mark, QAccessible::Graphic, text(row.markHelp)));
+            }
+            PaintedControl* texts = readOnly(add(region(i, Part::body), line, g.titleLine.united(g.path),
+                                                 QAccessible::StaticText, label));
+            texts->item.value = text(row.status);
+            texts->item.hint = about + (row.added ? QStringLiteral(". ") + QString::fromUtf8(Rules::kAdded) : QString());
+            if (row.warningHelp)
+                readOnly(add(region(i, Part::warning), line, g.warning, QAccessible::Graphic, text(*row.warningHelp)));
+            if (row.nested)
+                readOnly(add(region(i, Part::nested), line, g.nested, QAccessible::Graphic,
+                             QString::fromUtf8(Rules::kNestedLabel)))
+                    ->item.hint = QString::fromUtf8(Rules::kNestedHelp);
+            const bool replace = row.trailing == Rules::Trailing::replace;
+            PaintedControl* trailing =
+                add(region(i, Part::trailing), line, g.trailing, QAccessible::Button,
+                    replace ? QString::fromUtf8(Rules::kReplace)
+                            : PlatformWords::text(PlatformWords::kShowNamedLead) + label +
+                                  PlatformWords::text(PlatformWords::kInFileManager));
+            trailing->item.hint = replace ? text(row.trailingHelp) + QStringLiteral(": ") + label : about;
+            trailing->item.hasMenu = true;
+        }
+        return controls;
     }
 
 private:
@@ -350,6 +405,8 @@ AIStorageGroupList::AIStorageGroupList(ViewEnvironment environment, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     list_ = new PaintedRowList(*delegate_, environment, this);
+    list_->setKeyboardNavigable(true);
+    list_->setAccessibleName(QString::fromUtf8(Rules::kGroupListName));
     list_->setRowSpacing(10);
     list_->setContentMargins(QMarginsF(0, 0, 0, 8));
     layout->addWidget(list_);
@@ -367,16 +424,15 @@ AIStorageGroupList::AIStorageGroupList(ViewEnvironment environment, QWidget* par
             else emit revealRequested(cardRow.location.path);
         }
     });
-    connect(list_, &PaintedRowList::rowContextMenuRequested, this, [this](const std::string& id, const QPoint& global) {
-        const int index = list_->indexOf(id);
-        if (index < 0) return;
-        const QRectF rect = list_->rowRect(index);
-        const int region = delegate_->regionAt(index, QPointF(list_->mapFromGlobal(global)) - rect.topLeft(), rect.size());
-        if (region <= 0) return;
-        const size_t row = Delegate::decode(region).first;
-        const AIStorageCard& card = cards_[static_cast<size_t>(index)];
-        if (row < card.rows.size()) emit menuRequested(card.rows[row].location.path, global);
-    });
+    // A location's menu: right click anywhere on its row, or the menu key on its buttons.
+    connect(list_, &PaintedRowList::regionMenuRequested, this,
+            [this](const std::string& id, int region, const QPoint& global) {
+                const int index = list_->indexOf(id);
+                if (index < 0 || region <= 0) return;
+                const size_t row = Delegate::decode(region).first;
+                const AIStorageCard& card = cards_[static_cast<size_t>(index)];
+                if (row < card.rows.size()) emit menuRequested(card.rows[row].location.path, global);
+            });
 }
 
 AIStorageGroupList::~AIStorageGroupList() = default;

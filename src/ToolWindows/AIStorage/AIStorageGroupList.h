@@ -5,7 +5,10 @@
 // One widget paints every card in view and nothing else, so a card is laid out only when it
 // scrolls into sight; no widget stands behind a row. The list shows what the window hands it
 // (AIStorageViewRules decided each row) and reports clicks, and a row's context menu request,
-// by the location's path. GUI thread only.
+// by the location's path. The keyboard moves from location to location (a line each: the
+// selection button, then the reveal or "Replace…" button; the menu key opens the location's
+// menu); assistive technology sees each location's buttons, texts and marks as items of their
+// own, a selection button as a check box. GUI thread only.
 
 #include <QWidget>
 

@@ -19,6 +19,7 @@
 #include "ToolWindows/AIStorage/AIStorageViewParts.h"
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "ViewKit/MoveSheets.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -38,19 +39,17 @@ QWidget* spacer(int height) {
     return space;
 }
 
-// A symbol beside a line of text, in one colour and size: the banner and the note.
+// A symbol beside a line of text, in one colour and size, wrapping onto as many lines as the
+// width asks: the banner and the note.
 QWidget* symbolLine(const char* symbol, const char* line, double points, int weight, const ThemeColor& colour,
-                    bool wraps) {
+                    int spacing) {
     auto* host = new QWidget;
     auto* layout = new QHBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(wraps ? 8 : 5);
+    layout->setSpacing(spacing);
     layout->addWidget(new SymbolIcon(QString::fromLatin1(symbol), points, colour, weight, points * 1.35), 0,
                       Qt::AlignTop);
-    if (wraps)
-        layout->addWidget(new Paragraph(text(line), {points, weight}, colour), 1);
-    else
-        layout->addWidget(new TextLine(text(line), {points, weight}, colour, Qt::ElideRight), 1);
+    layout->addWidget(new Paragraph(text(line), {points, weight}, colour), 1);
     return host;
 }
 
@@ -101,7 +100,7 @@ void AIStorageView::build() {
     auto* title = new TextLine(text(Rules::kTitle), {24, QFont::Bold, FontDesign::rounded}, Theme::ink());
     title->setKeepsWidth(true);
     titlesLayout->addWidget(title);
-    titlesLayout->addWidget(new TextLine(text(Rules::kSubtitle), {12}, Theme::secondary(), Qt::ElideRight));
+    titlesLayout->addWidget(new Paragraph(text(Rules::kSubtitle), {12}, Theme::secondary()));
     headerLayout->addWidget(titles, 1, Qt::AlignTop);
     trackedMenu_ = new QToolButton;
     trackedMenu_->setAutoRaise(true);
@@ -135,7 +134,7 @@ void AIStorageView::build() {
     auto* bannerLayout = new QVBoxLayout(banner_);
     bannerLayout->setContentsMargins(0, 0, 0, 10);
     bannerLayout->addWidget(
-        symbolLine("arrow.clockwise.circle", Rules::kRefreshBanner, 11, QFont::Medium, Theme::review(), false));
+        symbolLine("arrow.clockwise.circle", Rules::kRefreshBanner, 11, QFont::Medium, Theme::review(), 5));
     column->addWidget(banner_);
 
     // The main content: the result (search bar over the cards or the placeholder), the scan,
@@ -170,7 +169,7 @@ void AIStorageView::build() {
 
     // Note.
     column->addWidget(spacer(13));
-    column->addWidget(symbolLine("info.circle", Rules::kNote, 11, QFont::Normal, Theme::secondary(), true));
+    column->addWidget(symbolLine("info.circle", Rules::kNote, 11, QFont::Normal, Theme::secondary(), 8));
 
     // None of the window's buttons answers Return.
     SheetParts::setDefaultButton(this, nullptr);
@@ -183,7 +182,10 @@ void AIStorageView::build() {
     connect(done_, &QPushButton::clicked, this, &ToolWindow::closeRequested);
     connect(summary_, &AIStorageSummaryCard::scanRequested, &model_, &AIStorageModel::scan);
     connect(summary_, &AIStorageSummaryCard::stopRequested, &model_, &AIStorageModel::stop);
-    connect(searchBar_, &AIStorageSearchBar::textChanged, this, [this] { refresh_.request(); });
+    connect(searchBar_, &AIStorageSearchBar::textChanged, this, [this] {
+        searchChanged_ = true;
+        refresh_.request();
+    });
     connect(groups_, &AIStorageGroupList::toggleRequested, &model_, &AIStorageModel::toggleCleanup);
     connect(groups_, &AIStorageGroupList::revealRequested, this, &AIStorageView::reveal);
     connect(groups_, &AIStorageGroupList::replaceRequested, this, [this](const std::string& path) {
@@ -286,6 +288,11 @@ void AIStorageView::refresh() {
     const int64_t total = snapshot ? Rules::locationCount(snapshot->groups) : 0;
     searchBar_->setCounts(Rules::locationCount(visible), total);
     groups_->setCards(cards(visible, cleanablePaths));
+    // A new search lists its first match at the top rather than wherever the old list stood.
+    if (searchChanged_) {
+        searchChanged_ = false;
+        groups_->list()->scrollToOffset(0, Animation::none());
+    }
 
     // Cleanup bar.
     const bool barShown = Rules::showsCleanupBar(snapshot != nullptr, cleanable.size(), move.needsRefreshAfterMove);
@@ -310,7 +317,8 @@ std::vector<AIStorageCard> AIStorageView::cards(const std::vector<AIStorageGroup
                                                 const std::set<std::string>& cleanablePaths) const {
     const std::set<std::string>& selected = model_.selection().selectedCleanupPaths;
     const AIStorageModelState::Move& move = model_.move();
-    const bool locked = model_.scanState().isScanning || move.isMoving || move.needsRefreshAfterMove;
+    const std::string locked =
+        Rules::selectionLockedReason(model_.scanState().isScanning, move.isMoving, move.needsRefreshAfterMove);
     std::vector<AIStorageCard> cards;
     cards.reserve(visible.size());
     for (const AIStorageGroup& group : visible) {
@@ -323,7 +331,7 @@ std::vector<AIStorageCard> AIStorageView::cards(const std::vector<AIStorageGroup
             facts.approvedButOverlapping =
                 model_.isApprovedCleanupLocation(location) && model_.overlapsTrackedFolder(location);
             facts.hasTrackedEntry = trackedEntry(location.path) != nullptr;
-            facts.selectionLocked = locked;
+            facts.lockedReason = locked;
             card.rows.push_back({location, Rules::row(location, facts), Rules::displayPath(location.path, home_)});
         }
         cards.push_back(std::move(card));

@@ -116,6 +116,7 @@ private:
     CoalescedRefresh refresh_{this, [this] { refresh(); }};
     AIStorageViewRules::Content content_ = AIStorageViewRules::Content::empty;
     std::vector<AIStorageCustomLocation> menuFolders_;  // what the tracked-folder menu was built from
+    bool searchChanged_ = false;  // the search text changed since the cards were last scrolled up
 
     QToolButton* trackedMenu_ = nullptr;
     QPushButton* addFolder_ = nullptr;

@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/TightLayouts.h"
 
@@ -34,7 +36,6 @@ QToolButton* symbolButton(const char* symbol, const ThemeColor& colour, int pixe
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(pixels, pixels));
-    button->setFocusPolicy(Qt::NoFocus);
     const auto paint = [button, symbol, colour] {
         button->setIcon(SymbolCatalog::qicon(QString::fromLatin1(symbol), colour.resolved(),
                                              Painting::withOpacity(colour.resolved(), 0.4)));
@@ -99,9 +100,15 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     moveColumn->setSpacing(2);
     moveLine_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
     moveLine_->setMaximumWidth(250);
+    // Not aligned in the column, which would hold it to the height of one line; its text keeps
+    // to the trailing edge.
+    movingLine_ = new Paragraph(QString(), {10}, Theme::secondary());
+    movingLine_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    movingLine_->setMaximumWidth(250);
     movePath_ = new TextLine(QString(), {10}, Theme::secondary());
     movePath_->setMaximumWidth(250);
     moveColumn->addWidget(moveLine_, 0, Qt::AlignRight);
+    moveColumn->addWidget(movingLine_);
     moveColumn->addWidget(movePath_, 0, Qt::AlignRight);
     row->addLayout(moveColumn);
 
@@ -143,8 +150,10 @@ void AIStorageSummaryCard::setInputs(const Rules::Summary& summary) {
 
     const bool moving = summary.side == Side::moving;
     busy_->setVisible(moving);
-    moveLine_->setVisible(moving);
+    moveLine_->setVisible(moving && !summary.moveLineWraps);
     moveLine_->setText(text(summary.moveLine));
+    movingLine_->setVisible(moving && summary.moveLineWraps);
+    movingLine_->setParagraphText(text(summary.moveLine));
     movePath_->setVisible(moving && summary.movePath.has_value());
     if (summary.movePath) movePath_->setText(SheetParts::name(*summary.movePath));
 
@@ -173,7 +182,9 @@ QString AIStorageSummaryCard::subtitleText() const {
 
 QStringList AIStorageSummaryCard::sideLines() const {
     QStringList lines;
-    for (const TextLine* line : {moveLine_, movePath_, scanLine_, scanTool_, unreadableLine_, missingLine_}) {
+    if (moveLine_->isVisibleTo(this)) lines << moveLine_->text();
+    if (movingLine_->isVisibleTo(this)) lines << movingLine_->text();
+    for (const TextLine* line : {movePath_, scanLine_, scanTool_, unreadableLine_, missingLine_}) {
         if (line->isVisibleTo(this)) lines << line->text();
     }
     return lines;
@@ -196,6 +207,7 @@ AIStorageSearchBar::AIStorageSearchBar(QWidget* parent) : Panel(Theme::surface()
     field_->setFont(ViewFonts::font(11));
     field_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     field_->setAccessibleName(text(Rules::kSearchFieldLabel));
+    SearchFields::clearOnEscape(field_);
     const auto colours = [this] {
         QPalette palette = field_->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
@@ -251,7 +263,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     auto* texts = new QWidget;
     QVBoxLayout* textsLayout = TightLayouts::column(texts, 3);
     selection_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
-    note_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
+    note_ = new Paragraph(QString(), {10}, Theme::secondary());
     textsLayout->addWidget(selection_);
     textsLayout->addWidget(note_);
     column->addWidget(texts);
@@ -260,12 +272,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     clear_ = SheetParts::button(text(Rules::kClear));
     move_ = SheetParts::button(text(Rules::kMoveToTrash));
     ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
-    const auto icon = [this] {
-        const QColor label = Theme::surface().resolved();
-        move_->setIcon(SymbolCatalog::qicon(QStringLiteral("trash"), label, Painting::withOpacity(label, 0.7)));
-    };
-    icon();
-    connect(&Theme::instance(), &Theme::appearanceChanged, move_, icon);
+    ProminentButton::setSymbol(move_, QStringLiteral("trash"));
     auto* actions = new QWidget;
     QHBoxLayout* actionsLayout = TightLayouts::row(actions, 8);
     actionsLayout->addWidget(select_);
@@ -282,7 +289,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
 
 void AIStorageCleanupBar::setInputs(const Rules::CleanupBar& bar) {
     selection_->setText(text(bar.selectionLine));
-    note_->setText(text(bar.note));
+    note_->setParagraphText(text(bar.note));
     PlainText::setButtonText(select_, text(bar.selectTitle));
     PlainText::setToolTip(select_, text(bar.selectHelp));
     select_->setEnabled(bar.selectEnabled);

@@ -57,7 +57,8 @@ private:
     TextLine* subtitle_;
     TextLine* measured_;
     QProgressBar* busy_;
-    TextLine* moveLine_;
+    TextLine* moveLine_;        // checking: held to one line
+    Paragraph* movingLine_;     // moving: wraps within the column
     TextLine* movePath_;
     QProgressBar* scanBar_;
     TextLine* scanLine_;
@@ -117,7 +118,7 @@ signals:
 
 private:
     TextLine* selection_;
-    TextLine* note_;
+    Paragraph* note_;
     QPushButton* select_;
     QPushButton* clear_;
     QPushButton* move_;

@@ -1,12 +1,11 @@
 #include "ToolWindows/AIStorage/AIStorageViewRules.h"
 
-#include <QDateTime>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 
+#include "Platform/LocalizedDates.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 #include "Scanning/DiskSearch.h"
@@ -33,11 +32,8 @@ bool locationMatches(const AIStorageLocation& location, const DiskSearch::NameMa
     return matcher.matches(location.label) || matcher.matches(title(location.kind)) || matcher.matches(location.path);
 }
 
-std::string measuredText(Timestamp when, const QLocale& locale) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count()).toLocalTime();
-    return "Measured " + locale.toString(local.date(), QStringLiteral("MMM d, yyyy")).toStdString() + ", " +
-           locale.toString(local.time(), QLocale::ShortFormat).toStdString();
+std::string measuredText(Timestamp when, const QLocale& locale, const QString& timeZone) {
+    return "Measured " + LocalizedDates::abbreviatedDateTime(when, locale, timeZone).toStdString();
 }
 
 }  // namespace
@@ -145,7 +141,7 @@ int64_t missingCount(const AIStorageSnapshot& snapshot) {
     return count;
 }
 
-Summary summary(const SummaryFacts& facts, const QLocale& locale) {
+Summary summary(const SummaryFacts& facts, const QLocale& locale, const QString& timeZone) {
     Summary s;
     const AIStorageSnapshot* snapshot = facts.snapshot;
     if (!snapshot) {
@@ -157,7 +153,7 @@ Summary summary(const SummaryFacts& facts, const QLocale& locale) {
         s.subtitle = facts.isScanning   ? "Previous scan \u00B7 across " + tools
                      : facts.wasStopped ? std::string("Previous scan \u00B7 refresh stopped")
                                         : "Across " + tools;
-        s.measured = measuredText(snapshot->scannedAt, locale);
+        s.measured = measuredText(snapshot->scannedAt, locale, timeZone);
     }
 
     if (facts.isMoving) {
@@ -171,6 +167,7 @@ Summary summary(const SummaryFacts& facts, const QLocale& locale) {
                 break;
             case AIStorageCleanupPhase::Stage::moving:
                 s.moveLine = "Moving " + plain(facts.moveProgress + 1) + of + " to Trash";
+                s.moveLineWraps = true;
                 s.movePath = facts.movePhase.path;
                 break;
             case AIStorageCleanupPhase::Stage::finished:
@@ -218,6 +215,13 @@ CleanupBar cleanupBar(const CleanupBarFacts& facts) {
 
 // --- One location row
 
+std::string selectionLockedReason(bool isScanning, bool isMoving, bool needsRefreshAfterMove) {
+    if (isMoving) return "Locations are being moved to the Trash";
+    if (isScanning) return "Wait for the scan to finish";
+    if (needsRefreshAfterMove) return "Refresh before selecting more";
+    return {};
+}
+
 Row row(const AIStorageLocation& location, const RowFacts& facts) {
     Row r;
     if (facts.selectable) {
@@ -225,7 +229,8 @@ Row row(const AIStorageLocation& location, const RowFacts& facts) {
         r.markSymbol = facts.selected ? "checkmark.circle.fill" : "circle";
         r.markTone = facts.selected ? Tone::reclaim : Tone::accent;
         r.markHelp = "Select this cache or log location for Trash";
-        r.markEnabled = !facts.selectionLocked;
+        r.markEnabled = facts.lockedReason.empty();
+        r.markDisabledReason = facts.lockedReason;
     } else if (location.noTrash) {
         r.mark = LeadingMark::lock;
         r.markSymbol = "lock.circle";

@@ -117,10 +117,11 @@ struct Summary {
 
     std::string total;                    // the size, or "—" without a snapshot
     std::string subtitle;
-    std::optional<std::string> measured;  // "Measured Mar 4, 2026, 9:41 AM"
+    std::optional<std::string> measured;  // "Measured Mar 4, 2026, 9:41 AM", as every window writes dates
     Side side = Side::idle;
     // Moving: one or two lines; the second is the path (bytes), cut in the middle to fit.
     std::string moveLine;
+    bool moveLineWraps = false;  // a moving line may take more lines; a checking line keeps to one
     std::optional<std::string> movePath;
     // Scanning: the bar (a total below 1 counts as 1), the counts and what is measured now.
     double scanValue = 0;
@@ -134,7 +135,8 @@ struct Summary {
 
     bool operator==(const Summary&) const = default;
 };
-Summary summary(const SummaryFacts& facts, const QLocale& locale = QLocale());
+// `timeZone`: the IANA name the measured time is written in; the local time zone when empty.
+Summary summary(const SummaryFacts& facts, const QLocale& locale = QLocale(), const QString& timeZone = QString());
 // The locations the last scan found missing (tracked folders that are gone).
 int64_t missingCount(const AIStorageSnapshot& snapshot);
 
@@ -180,7 +182,9 @@ struct RowFacts {
     bool selected = false;
     bool approvedButOverlapping = false;   // approved, and a tracked folder lies at, in or around it
     bool hasTrackedEntry = false;          // a tracked folder is stored at exactly this path
-    bool selectionLocked = false;          // scanning, moving, or a refresh owed after a move
+    // Why selection waits (scanning, moving, or a refresh owed after a move); empty while it
+    // does not (selectionLockedReason).
+    std::string lockedReason = {};
 };
 
 struct Row {
@@ -196,6 +200,8 @@ struct Row {
     Tone statusTone = Tone::ink;
     Trailing trailing = Trailing::reveal;
     std::string trailingHelp;
+    // Why the selection button takes no click now; empty while it does.
+    std::string markDisabledReason = {};
     bool operator==(const Row&) const = default;
 };
 inline constexpr const char* kAdded = "Added";
@@ -203,6 +209,11 @@ inline constexpr const char* kReplace = "Replace\u2026";
 inline constexpr const char* kNestedHelp = "Nested locations are shown separately and excluded from this size.";
 inline constexpr const char* kNestedLabel = "Nested locations shown separately";
 Row row(const AIStorageLocation& location, const RowFacts& facts);
+// Why selecting waits, the first that applies: a move, a scan, a refresh owed after a move;
+// empty when selecting is open.
+std::string selectionLockedReason(bool isScanning, bool isMoving, bool needsRefreshAfterMove);
+// The list of tool cards, as assistive technology names it.
+inline constexpr const char* kGroupListName = "AI tools";
 
 // `path` with the home folder shown as "~": only the home folder itself or a path inside it
 // (home followed by "/"); anything else, a sibling that merely starts with the same letters

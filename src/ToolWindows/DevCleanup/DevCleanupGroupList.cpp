@@ -47,6 +47,9 @@ double lineHeight(const QFont& font) {
 
 class DevCleanupGroupList::Delegate final : public PaintedRowDelegate {
 public:
+    // A header's title and subtitle, for assistive technology: no click lands there.
+    static constexpr int kTitleRegion = 5;
+
     enum class Part { header, folder, more, gap };
     struct Row {
         Part part = Part::gap;
@@ -352,40 +355,66 @@ public:
         }
     }
 
-    AccessibleItem accessibleItem(int index) const override {
+    // A header: its title (read only) and its group button; a folder: its selection button and
+    // its reveal button; the show-more row: its button. Each row is one line.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override {
         const Row& row = rows[static_cast<size_t>(index)];
-        AccessibleItem item;
+        std::vector<PaintedControl> controls;
+        const auto add = [&](int region, const QRectF& rect, QAccessible::Role role, const QString& label) {
+            controls.push_back(PaintedControl::of(region, 0, rect, role, label));
+            return &controls.back();
+        };
         switch (row.part) {
             case Part::header: {
                 const Card& card = cardOf(row);
-                item.role = QAccessible::Heading;
-                item.label = fromUtf8(title(card.kind));
-                item.hint = fromUtf8(Rules::cardSubtitle(card.selected, card.eligible, card.kind));
-                item.value = fromUtf8(SizeText::string(card.bytes, false));
+                const HeaderParts parts = headerParts(card, size.width());
+                PaintedControl* heading = add(kTitleRegion, parts.title.united(parts.subtitle), QAccessible::Heading,
+                                              fromUtf8(title(card.kind)));
+                heading->item.hint = fromUtf8(Rules::cardSubtitle(card.selected, card.eligible, card.kind));
+                heading->item.value = fromUtf8(SizeText::string(card.bytes, false));
+                heading->item.pressable = false;
+                heading->focusable = false;
+                PaintedControl* group = add(kGroupRegion, parts.button, QAccessible::Button, parts.buttonText);
+                group->radius = 5;
+                group->item.hint = fromUtf8(title(card.kind));
+                group->item.disabled = !Rules::canToggleGroup(card.eligible, inputs.activity);
+                group->item.disabledReason =
+                    fromUtf8(Rules::selectionLockedReason(false, card.eligible, inputs.activity));
                 break;
             }
             case Part::folder: {
                 const bool unreadable = !row.item->isMovable();
-                item.role = QAccessible::CheckBox;
-                item.label = PlainText::forLabel(PlainText::fromBytes(Rules::projectName(row.item->path)) +
-                                                 QStringLiteral(" / ") +
-                                                 PlainText::fromBytes(Rules::folderName(row.item->path)));
-                item.hint = PlainText::forLabel(PlainText::fromBytes(row.item->path) + QStringLiteral(". ") +
-                                                QString::fromUtf8(Rules::rowHelp(*row.item)));
-                item.value = fromUtf8(SizeText::string(row.item->bytes, false));
-                item.selected = isSelected(*row.item);
-                item.disabled = !Rules::canToggleRow(unreadable, inputs.activity);
+                const FolderParts parts = folderParts(*row.item, size.width());
+                const QString name = PlainText::fromBytes(Rules::projectName(row.item->path)) +
+                                     QStringLiteral(" / ") + PlainText::fromBytes(Rules::folderName(row.item->path));
+                const QString path = PlainText::forLabel(PlainText::fromBytes(row.item->path));
+                PaintedControl* toggle = add(kToggleRegion, QRectF(0, 1, parts.reveal.left() - kRowGap / 2, size.height() - 1),
+                                             QAccessible::CheckBox, PlainText::forLabel(name));
+                toggle->radius = 4;
+                toggle->item.hint = path + QStringLiteral(". ") + QString::fromUtf8(Rules::rowHelp(*row.item));
+                toggle->item.value = parts.sizeText;
+                toggle->item.checkable = true;
+                toggle->item.checked = isSelected(*row.item);
+                toggle->item.disabled = !Rules::canToggleRow(unreadable, inputs.activity);
+                // A folder that cannot move says why (unreadable, or no Trash on its disk); else what holds the selection.
+                toggle->item.disabledReason = unreadable ? QString::fromUtf8(Rules::rowHelp(*row.item))
+                                                         : fromUtf8(Rules::selectionLockedReason(false, 1, inputs.activity));
+                add(kRevealRegion, parts.reveal, QAccessible::Button,
+                    PlatformWords::text(PlatformWords::kShowNamedLead) +
+                        PlainText::fromBytes(Rules::folderName(row.item->path)) +
+                        PlatformWords::text(PlatformWords::kInFileManager))
+                    ->item.hint = path;
                 break;
             }
             case Part::more:
-                item.role = QAccessible::Button;
-                item.label = fromUtf8(Rules::showMoreTitle(cardOf(row).items.size(), cardOf(row).total).value_or(""));
+                add(kMoreRegion, moreButton(cardOf(row)), QAccessible::Button,
+                    fromUtf8(Rules::showMoreTitle(cardOf(row).items.size(), cardOf(row).total).value_or("")))
+                    ->radius = 5;
                 break;
             case Part::gap:
-                item.role = QAccessible::Separator;
                 break;
         }
-        return item;
+        return controls;
     }
 
     Inputs inputs;
@@ -399,68 +428,13 @@ public:
     mutable std::map<std::pair<QString, QString>, double> advances;
 };
 
-// --- The painted list, with the buttons of its rows as accessible items of their own
-
-class DevCleanupGroupList::List final : public PaintedRowList {
-public:
-    List(Delegate& delegate, DevCleanupGroupList& owner, ViewEnvironment environment)
-        : PaintedRowList(delegate, environment, &owner), delegate_(delegate), owner_(owner) {}
-
-    std::vector<AccessibleItem> accessibleItems() const override {
-        std::vector<AccessibleItem> items = PaintedRowList::accessibleItems();
-        std::vector<AccessibleItem> buttons;
-        for (const AccessibleItem& item : items) {
-            const QByteArray raw = item.key.toLatin1();
-            const std::string id(raw.constData(), static_cast<size_t>(raw.size()));
-            const int index = indexOf(id);
-            if (index < 0) continue;
-            const Delegate::Row& row = delegate_.rows[static_cast<size_t>(index)];
-            const int region = row.part == Delegate::Part::folder   ? kRevealRegion
-                               : row.part == Delegate::Part::header ? kGroupRegion
-                                                                    : PaintedRowDelegate::kNoRegion;
-            if (region == PaintedRowDelegate::kNoRegion) continue;
-            AccessibleItem button;
-            button.key = QString::number(region) + QLatin1Char('|') + item.key;
-            button.role = QAccessible::Button;
-            button.rect = owner_.regionRect(id, region);
-            button.disabled = !delegate_.isRegionEnabled(index, region);
-            if (region == kRevealRegion) {
-                button.label = PlatformWords::text(PlatformWords::kShowInFileManager);
-                button.hint = item.hint;
-            } else {
-                const Card& card = delegate_.cardOf(row);
-                button.label = fromUtf8(Rules::groupButtonTitle(card.selected, card.eligible));
-                button.hint = item.label;
-            }
-            buttons.push_back(std::move(button));
-        }
-        items.insert(items.end(), buttons.begin(), buttons.end());
-        return items;
-    }
-
-    void activateAccessibleItem(const QString& key) override {
-        const qsizetype bar = key.indexOf(QLatin1Char('|'));
-        if (bar < 0) {
-            PaintedRowList::activateAccessibleItem(key);
-            return;
-        }
-        const int region = key.left(bar).toInt();
-        const QByteArray id = key.mid(bar + 1).toLatin1();
-        const std::string row(id.constData(), static_cast<size_t>(id.size()));
-        const int index = indexOf(row);
-        if (index >= 0 && delegate_.isRegionEnabled(index, region)) emit rowClicked(row, region);
-    }
-
-private:
-    Delegate& delegate_;
-    DevCleanupGroupList& owner_;
-};
-
 // --- DevCleanupGroupList
 
 DevCleanupGroupList::DevCleanupGroupList(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), delegate_(std::make_unique<Delegate>()) {
-    list_ = new List(*delegate_, *this, environment);
+    list_ = new PaintedRowList(*delegate_, environment, this);
+    list_->setKeyboardNavigable(true);
+    list_->setAccessibleName(QString::fromUtf8(Rules::kGroupListName));
     delegate_->list = list_;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

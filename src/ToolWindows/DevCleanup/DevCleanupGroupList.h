@@ -10,7 +10,10 @@
 // The list holds no state of the model: `setInputs` hands it the cards with the rows they show,
 // a pointer to the selection it reads while painting, and the busy flags that disable its
 // buttons. It reports presses as signals and changes nothing itself. A folder measured only in
-// part shows a lock and cannot be selected; its reveal button still works. GUI thread only.
+// part shows a lock and cannot be selected; its reveal button still works. The keyboard moves
+// through the rows (a card's group button, a folder's selection and reveal buttons, a card's
+// show-more button); assistive technology sees each as an item of its own, a folder's selection
+// as a check box. GUI thread only.
 
 #include <QWidget>
 
@@ -92,7 +95,6 @@ signals:
 
 private:
     class Delegate;
-    class List;
     std::unique_ptr<Delegate> delegate_;
-    List* list_;
+    PaintedRowList* list_;
 };

@@ -19,11 +19,14 @@
 #include "ToolWindows/DevCleanup/DevCleanupSheets.h"
 #include "ToolWindows/ToolWindowContext.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/ControlStyle.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -100,7 +103,7 @@ public:
         : QAbstractButton(parent), symbol_(symbol), colour_(colour) {
         setFixedSize(static_cast<int>(box), static_cast<int>(box));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -108,7 +111,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor colour = isDown() ? Painting::withOpacity(colour_.resolved(), 0.55) : colour_.resolved();
-        SymbolCatalog::paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), symbol_, colour, QFont::Medium);
+        // The symbol keeps clear of the focus ring's band at the edge.
+        const double inset = FocusRing::kWidth + 1;
+        SymbolCatalog::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), symbol_, colour,
+                             QFont::Medium);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 5);
     }
 
 private:
@@ -130,11 +137,18 @@ public:
         layout->addSpacing(2);
         title_ = new TextLine({}, {17, QFont::Bold}, Theme::ink());
         layout->addWidget(title_, 0, Qt::AlignHCenter);
+        // Centred between stretches rather than by an alignment: an aligned item gets the height
+        // of its ideal width, one line, and the column only learns the wrapped height through a
+        // row that knows the paragraph's width.
         description_ = new Paragraph({}, {12}, Theme::secondary());
         description_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        description_->setMaximumWidth(380);
-        description_->setMinimumWidth(380);
-        layout->addWidget(description_, 0, Qt::AlignHCenter);
+        description_->setFixedWidth(380);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        row->addWidget(description_);
+        row->addStretch(1);
+        layout->addLayout(row);
         layout->addStretch(1);
     }
 
@@ -146,6 +160,7 @@ public:
     }
     QString title() const { return title_->text(); }
     QString description() const { return description_->text(); }
+    QLabel* descriptionLabel() const { return description_; }
     QString symbol() const { return symbol_->symbol(); }
 
 private:
@@ -241,6 +256,7 @@ QWidget* DevCleanupView::makeSummary() {
     layout->addWidget(footprint);
     layout->addStretch(1);
 
+    // As wide as the side shown now: the other page's width is left out of the stack's size.
     side_ = new QStackedWidget;
     side_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* busy = new QWidget;
@@ -351,9 +367,9 @@ QWidget* DevCleanupView::makeSearchBar() {
     auto* field = new Panel(Theme::surface(), 1, 8);
     field->setBorder(Theme::border(), 0.7);
     field->setFixedSize(230, 29);
-    QHBoxLayout* fieldLayout = TightLayouts::row(field, 5);
-    fieldLayout->setContentsMargins(8, 0, 8, 0);
-    auto* focus = new SymbolButton(QStringLiteral("magnifyingglass"), Theme::secondary(), 14);
+    QHBoxLayout* fieldLayout = TightLayouts::row(field, 2);
+    fieldLayout->setContentsMargins(5, 0, 5, 0);
+    auto* focus = new SymbolButton(QStringLiteral("magnifyingglass"), Theme::secondary(), 20);
     PlainText::setToolTip(focus, text(Rules::kSearchHelp));
     focus->setAccessibleName(text(Rules::kSearchFocusLabel));
     fieldLayout->addWidget(focus);
@@ -362,6 +378,7 @@ QWidget* DevCleanupView::makeSearchBar() {
     search_->setFont(ViewFonts::font(11));
     search_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     search_->setAccessibleName(text(Rules::kSearchFieldLabel));
+    SearchFields::clearOnEscape(search_);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     // In the Theme's colours whatever the desktop's palette holds, the placeholder included.
     const auto tintField = [field = search_] {
@@ -375,7 +392,7 @@ QWidget* DevCleanupView::makeSearchBar() {
     tintField();
     connect(&Theme::instance(), &Theme::appearanceChanged, search_, tintField);
     fieldLayout->addWidget(search_, 1);
-    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), Theme::secondary(), 14);
+    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), Theme::secondary(), 20);
     clear->setAccessibleName(text(Rules::kClearSearchLabel));
     clearSearch_ = clear;
     fieldLayout->addWidget(clear);
@@ -412,12 +429,7 @@ QWidget* DevCleanupView::makeActionBar() {
     layout->addWidget(lines, 1);
     move_ = bordered(QStringLiteral("Move selected to Trash"));
     ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
-    const auto icon = [this] {
-        move_->setIcon(SymbolCatalog::qicon(QStringLiteral("trash"), Theme::surface().resolved(),
-                                            Painting::withOpacity(Theme::surface().resolved(), 0.7), QFont::Medium));
-    };
-    icon();
-    connect(&Theme::instance(), &Theme::appearanceChanged, move_, icon);
+    ProminentButton::setSymbol(move_, QStringLiteral("trash"), QFont::Medium);
     move_->setIconSize(QSize(13, 13));
     connect(move_, &QPushButton::clicked, this, [this] {
         DevCleanupSheets::presentConfirmation(sheets(), model_, environment_);
@@ -476,7 +488,11 @@ void DevCleanupView::refresh() {
     const std::optional<std::string> unreadable = Rules::unreadableLabel(result);
     unreadable_->setVisible(unreadable.has_value());
     unreadableText_->setText(fromUtf8(unreadable.value_or("")));
-    side_->setFixedWidth(side_->currentWidget()->sizeHint().width());
+    for (int page = 0; page < side_->count(); ++page) {
+        QSizePolicy policy = side_->widget(page)->sizePolicy();
+        policy.setHorizontalPolicy(page == side_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        side_->widget(page)->setSizePolicy(policy);
+    }
 
     // Banner.
     const std::optional<std::string> banner = Rules::banner(move.needsRescanAfterMove, move.report);
@@ -664,6 +680,11 @@ QString DevCleanupView::emptyTitle() const {
 QString DevCleanupView::emptyDescription() const {
     if (shownArea_ == MainArea::noMatches) return noMatches_->description();
     return shownArea_ == MainArea::empty ? empty_->description() : QString();
+}
+
+QWidget* DevCleanupView::emptyDescriptionLabel() const {
+    if (shownArea_ == MainArea::noMatches) return noMatches_->descriptionLabel();
+    return shownArea_ == MainArea::empty ? empty_->descriptionLabel() : nullptr;
 }
 
 QString DevCleanupView::emptySymbol() const {

@@ -79,6 +79,10 @@ public:
     QString emptyTitle() const;
     QString emptyDescription() const;
     QString emptySymbol() const;
+    // The empty state's description as laid out, or null while none shows.
+    QWidget* emptyDescriptionLabel() const;
+    // The summary's count of unreadable entries (shown only when idle with some).
+    QWidget* unreadableLabel() const { return unreadable_; }
 
     // Follows the model now instead of at the end of the event-loop turn.
     void refreshNow();

@@ -96,6 +96,15 @@ bool canToggleRow(bool unreadable, const Activity& activity) {
     return !unreadable && !busy(activity);
 }
 
+std::string selectionLockedReason(bool unreadable, size_t eligible, const Activity& activity) {
+    if (unreadable) return kUnreadableRowHelp;
+    if (eligible == 0) return kNothingEligibleReason;
+    if (activity.isMoving) return kMovingReason;
+    if (activity.isScanning) return kScanningReason;
+    if (activity.needsRescanAfterMove) return kRescanReason;
+    return {};
+}
+
 // --- Search and selection texts
 
 QString query(const QString& searchText) {

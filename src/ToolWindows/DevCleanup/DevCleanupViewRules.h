@@ -43,6 +43,11 @@ inline constexpr const char* kPromptChooseFolder = "Search this folder";
 inline constexpr const char* kRowHelp = "Select this generated folder";
 inline constexpr const char* kUnreadableRowHelp =
     "This folder could not be measured completely. Scan again before moving it to Trash.";
+inline constexpr const char* kMovingReason = "Folders are being moved to the Trash";
+inline constexpr const char* kScanningReason = "Wait for the scan to finish";
+inline constexpr const char* kRescanReason = "Scan again before selecting more";
+inline constexpr const char* kNothingEligibleReason = "None of these folders could be measured completely";
+inline constexpr const char* kGroupListName = "Generated folders";
 inline constexpr const char* kUnreadableMarkHelp =
     "Some contents could not be measured. Scan again before moving this folder to Trash.";
 
@@ -102,6 +107,9 @@ bool canGoHome(const std::string& scope, const std::string& home, const Activity
 bool canToggleGroup(size_t eligible, const Activity& activity);
 // A row's selection button.
 bool canToggleRow(bool unreadable, const Activity& activity);
+// Why a card's group button or a row's selection button takes no press now, for assistive
+// technology; empty while it does. `eligible`: the card's selectable folders (a row passes 1).
+std::string selectionLockedReason(bool unreadable, size_t eligible, const Activity& activity);
 
 // --- Search and selection texts
 

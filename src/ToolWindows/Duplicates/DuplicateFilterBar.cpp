@@ -8,8 +8,10 @@
 
 #include "ToolWindows/Duplicates/DuplicateGroupFilter.h"
 #include "ToolWindows/Duplicates/DuplicateGroupRules.h"
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/Theme.h"
@@ -49,8 +51,8 @@ DuplicateFilterBar::DuplicateFilterBar(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(8);
 
     smartSelect_ = SheetParts::button(text(Rules::kSmartSelectAll));
-    smartSelect_->setIcon(SymbolCatalog::qicon(QStringLiteral("sparkles"), Qt::white, QColor(255, 255, 255, 140)));
     ControlStyle::setProminent(smartSelect_, ControlStyle::Tint::accent);
+    ProminentButton::setSymbol(smartSelect_, QStringLiteral("sparkles"));
     connect(smartSelect_, &QPushButton::clicked, this, &DuplicateFilterBar::smartSelectRequested);
     clearSelection_ = SheetParts::button(text(Rules::kClearSelection));
     connect(clearSelection_, &QPushButton::clicked, this, &DuplicateFilterBar::clearSelectionRequested);
@@ -73,6 +75,7 @@ DuplicateFilterBar::DuplicateFilterBar(QWidget* parent) : QWidget(parent) {
     field_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     field_->setAccessibleName(text(Rules::kSearchFieldLabel));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    SearchFields::clearOnEscape(field_);
     connect(field_, &QLineEdit::textEdited, this, &DuplicateFilterBar::searchTextEdited);
     clearSearch_ = symbolButton("xmark.circle.fill", QString(), text(Rules::kClearSearchLabel));
     clearSearch_->hide();

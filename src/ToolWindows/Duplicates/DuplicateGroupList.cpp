@@ -1,6 +1,5 @@
 #include "ToolWindows/Duplicates/DuplicateGroupList.h"
 
-#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -46,6 +45,7 @@ constexpr double kFooterSpacing = 12;
 constexpr int kMenuRegion = 1;
 constexpr int kShowMoreRegion = 2;
 constexpr int kShowFewerRegion = 3;
+constexpr int kTitleRegion = 4;  // the title and counts, for assistive technology: no click lands there
 constexpr int kFirstRowRegion = 8;
 constexpr int kRegionsPerRow = 3;
 
@@ -231,6 +231,10 @@ public:
         return {};
     }
 
+    // Line 0 holds the title and the group menu; a line per shown copy its toggle and reveal
+    // button; the last line the footer's buttons.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override;
+
 private:
     void paintHeader(QPainter& painter, int index, const CardGeometry& g, const PaintedRowState& state);
     void paintRowOfCard(QPainter& painter, int index, int row, const CardGeometry& g, const PaintedRowState& state);
@@ -239,6 +243,56 @@ private:
 
     DuplicateGroupList& list_;
 };
+
+std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, const QSizeF& size) const {
+    std::vector<PaintedControl> controls;
+    const auto add = [&](int region, int line, const QRectF& rect, QAccessible::Role role, const QString& label) {
+        controls.push_back(PaintedControl::of(region, line, rect, role, label));
+        return &controls.back();
+    };
+    const DuplicateGroup& group = list_.group(index);
+    const CardGeometry g(size);
+    PaintedControl* title = add(kTitleRegion, 0, g.header, QAccessible::StaticText,
+                                list_.cardTitle(index));
+    title->item.value = Rules::copiesText(group.files.size(), group.bytesPerFile);
+    const int64_t selected = list_.card(index).selected;
+    if (selected > 0) title->item.hint = Rules::selectedText(selected);
+    title->focusable = false;
+    title->item.pressable = false;
+    PaintedControl* menu = add(kMenuRegion, 0, g.menu, QAccessible::ButtonMenu, QString::fromUtf8(Rules::kGroupMenuHelp));
+    menu->item.disabled = !Rules::groupMenuEnabled(list_.moving_);
+    if (menu->item.disabled) menu->item.disabledReason = QString::fromUtf8(Rules::kMovingReason);
+
+    const Rules::Paging& paging = list_.paging_[static_cast<size_t>(index)];
+    for (int row = 0; row < paging.shown; ++row) {
+        const DuplicateFile& file = *list_.displayFiles(index)[static_cast<size_t>(row)];
+        const Rules::RowState state = list_.rowState(index, row);
+        const QString name = PlainText::fromBytes(Paths::lastComponent(file.path));
+        PaintedControl* toggle = add(regionOf({Part::toggle, row}), row + 1, g.toggle(row), QAccessible::CheckBox, name);
+        toggle->radius = 8;
+        toggle->item.hint = PlainText::fromBytes(file.path);
+        toggle->item.value = state.badge;
+        toggle->item.checkable = true;
+        toggle->item.checked = state.selected;
+        toggle->item.disabled = !state.toggleEnabled;
+        toggle->item.disabledReason = state.disabledReason;
+        toggle->item.hasMenu = true;
+        PaintedControl* reveal = add(regionOf({Part::reveal, row}), row + 1, g.reveal(row), QAccessible::Button,
+                                     PlatformWords::text(PlatformWords::kShowNamedLead) + name +
+                                         PlatformWords::text(PlatformWords::kInFileManager));
+        reveal->item.hasMenu = true;
+    }
+    const int footer = paging.shown + 1;
+    // The footer's buttons are as wide as their titles; their rings get a little room.
+    if (paging.showMore > 0)
+        add(kShowMoreRegion, footer, showMoreRect(g, paging).adjusted(-4, 0, 4, 0), QAccessible::Button,
+            showMoreTitle(paging))
+            ->item.hint = QString::fromUtf8(Rules::kShowMoreHelp);
+    if (paging.showFewer)
+        add(kShowFewerRegion, footer, showFewerRect(g, paging).adjusted(-4, 0, 4, 0), QAccessible::Button,
+            QString::fromUtf8(Rules::kShowFewer));
+    return controls;
+}
 
 void DuplicateGroupList::Delegate::paintRow(QPainter& painter, int index, const QRectF& rect,
                                             const PaintedRowState& state) {
@@ -375,44 +429,12 @@ void DuplicateGroupList::Delegate::paintFooter(QPainter& painter, const Rules::P
     }
 }
 
-// --- The rows widget: the painted row list with an item per part for assistive technology
+// --- The rows widget: the painted row list, and where its first card in view is
 
 class DuplicateGroupList::Rows final : public PaintedRowList {
 public:
     Rows(DuplicateGroupList& list, PaintedRowDelegate& delegate, const ViewEnvironment& environment)
-        : PaintedRowList(delegate, environment, &list), list_(list) {}
-
-    // Keys: the group id, "|", the part and, for a row's parts, the row.
-    std::vector<AccessibleItem> accessibleItems() const override {
-        std::vector<AccessibleItem> items;
-        const QRectF visible(rect());
-        for (int index = firstVisible(); index < list_.groupCount(); ++index) {
-            const QRectF card = rowRect(index);
-            if (card.top() > visible.bottom()) break;
-            if (!card.intersects(visible)) continue;
-            appendItems(items, index, card);
-        }
-        return items;
-    }
-
-    void activateAccessibleItem(const QString& key) override {
-        const qsizetype bar = key.indexOf(QLatin1Char('|'));
-        if (bar < 0) return;
-        const QByteArray id = key.left(bar).toLatin1();
-        const int index = indexOf(std::string(id.constData(), static_cast<size_t>(id.size())));
-        if (index < 0) return;
-        const QStringList part = key.mid(bar + 1).split(QLatin1Char(' '));
-        DuplicateGroupList::Hit hit;
-        const QString name = part.value(0);
-        if (name == QLatin1String("menu")) hit = {DuplicateGroupList::Part::menu, -1};
-        else if (name == QLatin1String("more")) hit = {DuplicateGroupList::Part::showMore, -1};
-        else if (name == QLatin1String("fewer")) hit = {DuplicateGroupList::Part::showFewer, -1};
-        else if (name == QLatin1String("row")) hit = {DuplicateGroupList::Part::toggle, part.value(1).toInt()};
-        else if (name == QLatin1String("reveal")) hit = {DuplicateGroupList::Part::reveal, part.value(1).toInt()};
-        else return;
-        if (!static_cast<const PaintedRowDelegate&>(*list_.delegate_).isRegionEnabled(index, regionOf(hit))) return;
-        list_.activate(index, hit, list_.mapToGlobal(list_.partRect(index, hit.part, hit.row).bottomLeft().toPoint()));
-    }
+        : PaintedRowList(delegate, environment, &list) {}
 
     // The first card whose bottom lies below the top of the view.
     int firstVisible() const {
@@ -425,59 +447,6 @@ public:
         }
         return low;
     }
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        for (int index = firstVisible(); index < list_.groupCount(); ++index) {
-            const QRectF card = rowRect(index);
-            if (card.top() > height()) break;
-            if (!card.contains(event->pos())) continue;
-            const DuplicateGroupList::Hit hit = list_.hitAt(index, event->pos() - card.topLeft(), card.width());
-            if (hit.row >= 0) list_.openRowMenu(index, hit.row, event->globalPos());
-            return;
-        }
-    }
-
-private:
-    void appendItems(std::vector<AccessibleItem>& items, int index, const QRectF& card) const {
-        const QString id = QString::fromLatin1(list_.group(index).id);
-        const auto add = [&](const QString& part, QAccessible::Role role, const QRectF& rect, const QString& label) {
-            AccessibleItem item;
-            item.key = id + QLatin1Char('|') + part;
-            item.role = role;
-            item.rect = rect.translated(card.topLeft());
-            item.label = label;
-            items.push_back(item);
-            return &items.back();
-        };
-        const DuplicateGroup& group = list_.group(index);
-        const CardGeometry g(card.size());
-        add(QStringLiteral("header"), QAccessible::StaticText, g.header,
-            list_.cardTitle(index) + QStringLiteral(", ") + Rules::copiesText(group.files.size(), group.bytesPerFile));
-        add(QStringLiteral("menu"), QAccessible::ButtonMenu, g.menu, QString::fromUtf8(Rules::kGroupMenuHelp))->disabled =
-            !Rules::groupMenuEnabled(list_.moving_);
-        const Rules::Paging& paging = list_.paging_[static_cast<size_t>(index)];
-        for (int row = 0; row < paging.shown; ++row) {
-            const DuplicateFile& file = *list_.displayFiles(index)[static_cast<size_t>(row)];
-            const Rules::RowState state = list_.rowState(index, row);
-            const QString name = PlainText::fromBytes(Paths::lastComponent(file.path));
-            AccessibleItem* toggle = add(QStringLiteral("row ") + QString::number(row), QAccessible::CheckBox,
-                                         g.toggle(row), name);
-            toggle->hint = PlainText::fromBytes(file.path) + QStringLiteral(". ") + state.toolTip;
-            toggle->value = state.badge;
-            toggle->selected = state.selected;
-            toggle->disabled = !state.toggleEnabled;
-            add(QStringLiteral("reveal ") + QString::number(row), QAccessible::Button, g.reveal(row),
-                PlatformWords::text(PlatformWords::kShowNamedLead) + name + PlatformWords::text(PlatformWords::kInFileManager));
-        }
-        if (paging.showMore > 0)
-            add(QStringLiteral("more"), QAccessible::Button, showMoreRect(g, paging), showMoreTitle(paging));
-        if (paging.showFewer)
-            add(QStringLiteral("fewer"), QAccessible::Button, showFewerRect(g, paging),
-                QString::fromUtf8(Rules::kShowFewer));
-    }
-
-    DuplicateGroupList& list_;
 };
 
 // --- The list
@@ -485,6 +454,8 @@ private:
 DuplicateGroupList::DuplicateGroupList(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), delegate_(std::make_unique<Delegate>(*this)) {
     rows_ = new Rows(*this, *delegate_, environment_);
+    rows_->setKeyboardNavigable(true);
+    rows_->setAccessibleName(QString::fromUtf8(Rules::kGroupListName));
     rows_->setRowSpacing(Rules::kCardSpacing);
     rows_->setContentMargins(QMarginsF(0, 0, 0, Rules::kListBottomPadding));
     auto* layout = new QVBoxLayout(this);
@@ -496,6 +467,13 @@ DuplicateGroupList::DuplicateGroupList(ViewEnvironment environment, QWidget* par
         const Hit hit = hitOf(region);
         activate(index, hit, mapToGlobal(partRect(index, hit.part, hit.row).bottomLeft().toPoint()));
     });
+    // A copy's menu: right click on its row, or the menu key on its toggle or reveal button.
+    connect(rows_, &PaintedRowList::regionMenuRequested, this,
+            [this](const std::string& id, int region, const QPoint& globalPosition) {
+                const int index = rows_->indexOf(id);
+                const Hit hit = hitOf(region);
+                if (index >= 0 && hit.row >= 0) openRowMenu(index, hit.row, globalPosition);
+            });
 }
 
 DuplicateGroupList::~DuplicateGroupList() = default;

@@ -15,8 +15,10 @@
 // action leaves as a signal (the window sends it to the model) except showing a copy in the file
 // manager, which goes to the environment's file-manager hand-off. Its inputs are referenced, not
 // copied: the groups, the selection and the shown counts must outlive the next `setGroups` /
-// `setSelection`. Assistive technology sees each card's header, menu button, rows, reveal
-// buttons and footer buttons as items of their own. GUI thread only.
+// `setSelection`. The keyboard moves through the cards line by line: a card's title line with its
+// menu button, one line per copy (its toggle, then its reveal button; the menu key opens the
+// copy's menu) and the footer's buttons. Assistive technology sees each of these as an item of its
+// own, a copy's toggle as a check box. GUI thread only.
 
 #include <QMenu>
 #include <QPointer>

@@ -147,6 +147,11 @@ RowState rowState(const DuplicateFile& file, const DuplicateGroup& group, const 
     } else {
         row.toolTip = QStringLiteral("Select this copy for Trash");
     }
+    if (!eligible || row.keepOne) {
+        row.disabledReason = row.toolTip;
+    } else if (isMoving) {
+        row.disabledReason = QString::fromUtf8(kMovingReason);
+    }
     return row;
 }
 

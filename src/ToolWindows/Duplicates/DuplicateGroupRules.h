@@ -87,6 +87,9 @@ inline constexpr const char* kKeepThisCopyMenu = "Keep this copy, select other e
 inline constexpr std::string_view kShowInFileManager = PlatformWords::kShowInFileManager;
 inline constexpr const char* kShowMoreHelp = "Show more verified copies in this group";
 inline constexpr const char* kShowFewer = "Show fewer";
+inline constexpr const char* kMovingReason = "Copies are being moved to the Trash";
+// The list of cards, as assistive technology names it.
+inline constexpr const char* kGroupListName = "Matching groups";
 
 // The copies matching the query first, then the others, each part in stored order; the stored
 // order for an empty query.
@@ -116,6 +119,9 @@ struct RowState {
     QString badge;  // empty: none
     Tone badgeTone = Tone::secondary;
     QString toolTip;
+    // Why the toggle takes no click now (the copy stays in the file manager, is the last one, or
+    // a move runs); empty while it does.
+    QString disabledReason = {};
     bool operator==(const RowState&) const = default;
 };
 // One copy's row. `scope` is the result's (none without a result: every copy is eligible) and

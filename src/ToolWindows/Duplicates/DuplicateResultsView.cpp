@@ -18,11 +18,13 @@
 #include "ViewKit/MoveSheets.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/TightLayouts.h"
+#include "Platform/CrashHandler.h"
 
 namespace Rules = DuplicateWindowRules;
 
@@ -239,8 +241,8 @@ QWidget* DuplicateResultsView::makeSelectionBar() {
     texts->addWidget(selectionDetail_);
     layout->addWidget(lines, 1, Qt::AlignVCenter);
     moveSelected_ = SheetParts::button(text(Rules::kMoveSelected));
-    moveSelected_->setIcon(SymbolCatalog::qicon(QStringLiteral("trash"), Qt::white, QColor(255, 255, 255, 140)));
     ControlStyle::setProminent(moveSelected_, ControlStyle::Tint::reclaim);
+    ProminentButton::setSymbol(moveSelected_, QStringLiteral("trash"));
     connect(moveSelected_, &QPushButton::clicked, this, [this] {
         state_.showingTrashConfirmation = true;
         refresh_.runNow();
@@ -344,6 +346,11 @@ void DuplicateResultsView::refreshGroups(const DiskMapState::Duplicates& duplica
         listedCounts_ = state_.visibleFileCounts();
         list_->setGroups(visible, DuplicateGroupRules::query(state_.searchText()), state_.visibleFileCounts());
     }
+    // A new filter lists its first match at the top rather than wherever the old list stood.
+    if (filterChanged_) {
+        filterChanged_ = false;
+        list_->scrollToOffset(0);
+    }
     list_->setSelection(selected, duplicates.duplicateResult->scope, folders_, duplicates.isMovingDuplicates);
 }
 
@@ -352,6 +359,7 @@ void DuplicateResultsView::foldAhead(const std::shared_ptr<const DuplicateScanRe
     foldingRevision_ = result->revision;
     QPointer<DuplicateResultsView> window(this);
     QThreadPool::globalInstance()->start([window, result] {
+        CrashHandler::prepareThread();
         DuplicateGroupFilterCache::FoldedPaths folded = DuplicateGroupFilterCache::foldPaths(*result);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -374,17 +382,28 @@ void DuplicateResultsView::forgetGroups() {
 }
 
 void DuplicateResultsView::applyControlCard() {
-    busy_->setVisible(card_.busy);
     cardTitle_->setText(card_.title);
     cardTitle_->setColour(colourOf(card_.titleTone));
     cardDetail_->setFont(card_.detailIsPath ? ViewFonts::font(10, QFont::Normal, FontDesign::monospaced)
                                             : ViewFonts::font(11));
     cardDetail_->setText(card_.detail);
-    stop_->setVisible(card_.button == Rules::CardButton::stop);
-    find_->setVisible(card_.button == Rules::CardButton::find);
     if (card_.button == Rules::CardButton::find) {
         PlainText::setButtonText(find_, card_.buttonTitle);
         find_->setEnabled(card_.buttonEnabled);
+    }
+    // What goes is hidden before what comes is shown: showing a part lays the card out at once,
+    // so the button that comes stands where it is drawn (where the pointer pressed the one that
+    // went) from that moment and takes the pointer's next click, and is told the pointer is over
+    // it. Shown first, it would be laid out beside the button still there and move only on a
+    // later turn, leaving a click in between to the card.
+    const std::pair<QWidget*, bool> parts[] = {{busy_, card_.busy},
+                                               {stop_, card_.button == Rules::CardButton::stop},
+                                               {find_, card_.button == Rules::CardButton::find}};
+    for (const auto& [part, shown] : parts) {
+        if (!shown) part->setVisible(false);
+    }
+    for (const auto& [part, shown] : parts) {
+        if (shown) part->setVisible(true);
     }
 }
 
@@ -422,11 +441,15 @@ void DuplicateResultsView::chooseScope(bool wholeDisk) {
 }
 
 void DuplicateResultsView::setSearchText(const QString& text) {
-    if (state_.setSearchText(text)) refresh_.runNow();
+    if (!state_.setSearchText(text)) return;
+    filterChanged_ = true;
+    refresh_.runNow();
 }
 
 void DuplicateResultsView::setMinimum(int64_t minimumExtraBytes) {
-    if (state_.setMinimumExtraBytes(minimumExtraBytes)) refresh_.runNow();
+    if (!state_.setMinimumExtraBytes(minimumExtraBytes)) return;
+    filterChanged_ = true;
+    refresh_.runNow();
 }
 
 void DuplicateResultsView::smartSelect() {

@@ -115,6 +115,8 @@ private:
     // What the group list was last given, to lay it out again only when that changed.
     std::optional<DuplicateGroupFilterCache::Key> listedKey_;
     std::map<std::string, int> listedCounts_;
+    // The search text or the size filter changed since the list was last scrolled to its top.
+    bool filterChanged_ = false;
 
     DuplicateWindowRules::ControlCard card_;
     DuplicateWindowRules::ContentState contentState_ = DuplicateWindowRules::ContentState::intro;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -51,10 +52,7 @@ void ScopeButton::paintEvent(QPaintEvent*) {
     if (isDown()) fill += 0.15;
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
     painter.fillPath(Painting::capsule(QRectF(rect())), Painting::withOpacity(Theme::accentSoft().resolved(), fill));
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::accent().resolved(), 1.5));
-        painter.drawPath(Painting::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
-    }
+    if (FocusRing::shows(this)) FocusRing::paint(painter, Painting::capsule(QRectF(rect())));
     painter.setFont(currentFont());
     painter.setPen((selected_ ? Theme::ink() : Theme::secondary()).resolved());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -223,6 +223,7 @@ std::vector<AccessibleItem> FreeSpaceTrendChart::accessibleItems() const {
         item.role = QAccessible::Graphic;
         item.rect = columnRect(i);
         item.label = labels_[i];
+        item.pressable = false;
         items.push_back(std::move(item));
     }
     return items;

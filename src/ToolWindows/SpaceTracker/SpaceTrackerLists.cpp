@@ -3,6 +3,7 @@
 #include "Platform/LocalizedDates.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/PlainText.h"
@@ -123,6 +124,7 @@ struct ListBody {
 ListBody makeListBody(PaintedRowDelegate& delegate, const ViewEnvironment& environment, const QString& name,
                       const QString& emptySymbol, const QString& emptyTitle, const QString& emptyDescription) {
     auto* list = new PaintedRowList(delegate, environment);
+    list->setKeyboardNavigable(true);
     list->setRowHeight(kRowHeight);
     list->setRowSpacing(kRowSpacing);
     list->setContentMargins(QMarginsF(0, 2, 0, 2));
@@ -161,10 +163,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (isEnabled() && (underMouse() || isDown()))
         painter.fillPath(Painting::roundedRect(box, 6), Painting::withOpacity(Theme::ink(), isDown() ? 0.12 : 0.06));
-    if (hasFocus()) {
-        painter.setPen(QPen(Painting::withOpacity(Theme::accent(), 0.55), 2));
-        painter.drawPath(Painting::roundedRect(box.adjusted(1, 1, -1, -1), 5));
-    }
+    if (FocusRing::shows(this)) FocusRing::paint(painter, box, 6);
     const double side = points_ * 1.15;
     QColor colour = colour_.resolved();
     if (!isEnabled()) colour = Painting::withOpacity(colour, 0.4);
@@ -299,14 +298,36 @@ public:
         return rows[static_cast<size_t>(index)].look.name;
     }
 
-    AccessibleItem accessibleItem(int index) const override {
+    // The download's texts (read only), then its two buttons; the menu key opens the row's menu.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override {
         const Row& row = rows[static_cast<size_t>(index)];
-        AccessibleItem item;
-        item.label = PlainText::forLabel(row.look.name);
-        item.value = row.look.details;
-        if (row.look.review) item.hint = QStringLiteral("Worth a look");
-        if (row.download.noTrash) item.hint = text(Trash::kNoTrashReason);
-        return item;
+        const QString name = PlainText::forLabel(row.look.name);
+        PaintedControl texts;
+        texts.region = kBodyRegion;
+        texts.rect = QRectF(kTextLeft, 0, std::max(0.0, buttonRect(size, revealRegion).left() - kItemSpacing - kTextLeft),
+                            size.height());
+        texts.focusable = false;
+        texts.item.role = QAccessible::StaticText;
+        texts.item.label = name;
+        texts.item.value = row.look.details;
+        if (row.look.review) texts.item.hint = text(SpaceTrackerRules::kReviewBadgeName);
+        if (row.download.noTrash) texts.item.hint = text(Trash::kNoTrashReason);
+        texts.item.pressable = false;
+        PaintedControl reveal;
+        reveal.region = revealRegion;
+        reveal.rect = buttonRect(size, revealRegion);
+        reveal.item.role = QAccessible::Button;
+        reveal.item.label = text(SpaceTrackerRules::kRevealHelp);
+        reveal.item.hint = name;
+        reveal.item.hasMenu = true;
+        PaintedControl trash = reveal;
+        trash.region = trashRegion;
+        trash.rect = buttonRect(size, trashRegion);
+        trash.item.label = text(SpaceTrackerRules::kTrashHelp);
+        trash.item.disabled = !isRegionEnabled(index, trashRegion);
+        if (trash.item.disabled)
+            trash.item.disabledReason = text(row.download.noTrash ? Trash::kNoTrashReason : SpaceTrackerRules::kMovingReason);
+        return {texts, reveal, trash};
     }
 
     std::vector<Row> rows;
@@ -408,13 +429,16 @@ DownloadsListView::DownloadsListView(ViewEnvironment environment, QWidget* paren
         const int index = list_->indexOf(id);
         if (index < 0) return;
         const TrackedDownload pressed = delegate_->rows[static_cast<size_t>(index)].download;
-        QMenu menu(this);
-        connect(PlainText::addMenuAction(&menu, text(SpaceTrackerRules::kRevealHelp)), &QAction::triggered, this,
+        if (menu_) menu_->close();
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(PlainText::addMenuAction(menu, text(SpaceTrackerRules::kRevealHelp)), &QAction::triggered, this,
                 [this, pressed] { emit revealRequested(pressed); });
-        QAction* trash = PlainText::addMenuAction(&menu, text(SpaceTrackerRules::kTrashHelp) + QStringLiteral("\u2026"));
+        QAction* trash = PlainText::addMenuAction(menu, text(SpaceTrackerRules::kTrashHelp) + QStringLiteral("\u2026"));
         trash->setEnabled(delegate_->isRegionEnabled(index, trashRegion));
         connect(trash, &QAction::triggered, this, [this, pressed] { emit trashRequested(pressed); });
-        menu.exec(at);
+        menu_ = menu;
+        menu->popup(at);
     });
 }
 
@@ -521,13 +545,18 @@ public:
         return rows[static_cast<size_t>(index)].title;
     }
 
-    AccessibleItem accessibleItem(int index) const override {
+    // A read-only row the keyboard stops at, so that it can be read.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override {
         const RowLook& row = rows[static_cast<size_t>(index)];
-        AccessibleItem item;
-        item.label = PlainText::forLabel(row.title);
-        item.value = row.trailing;
-        item.hint = row.date;
-        return item;
+        PaintedControl entry;
+        entry.rect = QRectF(QPointF(), size);
+        entry.radius = kRowRadius;
+        entry.item.role = QAccessible::ListItem;
+        entry.item.label = PlainText::forLabel(row.title);
+        entry.item.value = row.trailing;
+        entry.item.hint = row.date;
+        entry.item.pressable = false;
+        return {entry};
     }
 
     std::vector<RowLook> rows;

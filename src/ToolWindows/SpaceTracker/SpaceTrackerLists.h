@@ -21,6 +21,8 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -108,6 +110,8 @@ public:
     bool isButtonEnabled(int index, Region region) const;
     // The download of row `index`.
     const TrackedDownload& download(int index) const;
+    // A row's menu while it is open.
+    QMenu* openMenu() const { return menu_.data(); }
 
 signals:
     void refreshRequested();
@@ -124,6 +128,7 @@ private:
     QStackedLayout* body_;
     HintStrip* hint_;
     SymbolButton* refresh_;
+    QPointer<QMenu> menu_;
     // What the rows were made from.
     std::optional<std::vector<TrackedDownload>> shownDownloads_;
     std::vector<bool> shownReview_;

@@ -75,6 +75,9 @@ inline constexpr const char* kNothingRecentDescription = "New files in Downloads
 inline constexpr const char* kReviewBadge = "REVIEW";
 inline constexpr std::string_view kRevealHelp = PlatformWords::kShowInFileManager;
 inline constexpr const char* kTrashHelp = "Review moving to Trash";
+// A suggested download's badge, as assistive technology reads it.
+inline constexpr const char* kReviewBadgeName = "Worth a look";
+inline constexpr const char* kMovingReason = "A download is being moved to the Trash";
 // A row's trash button: pressable while no move runs and only for a file whose disk has a Trash.
 bool canMoveDownload(const TrackedDownload& download, bool isMovingDownload);
 // Its help: why it is not pressable when its disk has no Trash.

@@ -43,6 +43,7 @@
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
 #include "Platform/JobOutcome.h"
+#include "Platform/SettingsKeys.h"
 #include "Scanning/ScanCancellation.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"
 #include "Tools/AIStorage/AIStorageCustomLocation.h"
@@ -118,7 +119,7 @@ struct AIStorageModelServices {
 class AIStorageModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kCustomLocationsKey = "tavrikAIStorageCustomLocations";
+    static constexpr const char* kCustomLocationsKey = SettingsKeys::kAIStorageCustomLocations;
     static constexpr const char* kActivityTitle = "AI storage";
     static constexpr const char* kFindingStorage = "Finding AI storage";
     // The name under which the model's moves are flagged in ToolFileMoves.

@@ -28,6 +28,7 @@
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
 #include "Platform/Settings.h"
+#include "Platform/SettingsKeys.h"
 #include "Platform/Timestamp.h"
 #include "Tools/Activity/ActivityRecords.h"
 #include "Tools/Activity/ActivityTracker.h"
@@ -58,7 +59,7 @@ struct ActivityTrackerState {
 class ActivityTrackerStore final : public QObject, public ActivityTracker {
     Q_OBJECT
 public:
-    static constexpr const char* kDailyEnabledKey = "tavrikDailyTrackingEnabled";
+    static constexpr const char* kDailyEnabledKey = SettingsKeys::kDailyTrackingEnabled;
     static constexpr size_t kSnapshotLimit = 60;
     static constexpr size_t kActivityLimit = 100;
     static constexpr std::chrono::seconds kDailyInterval{86'400};

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -49,7 +50,20 @@ void DesktopWidgetWindow::setFamily(WidgetFamily family) {
     if (family == family_) return;
     family_ = family;
     applySize();
+    keepOnScreen();
     redraw();
+}
+
+void DesktopWidgetWindow::keepOnScreen() {
+    // A widget that grew past the edge of its screen moves back onto it, as little as it can.
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen) screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QPoint inside(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (inside != frame.topLeft()) move(pos() + (inside - frame.topLeft()));
 }
 
 void DesktopWidgetWindow::setEntry(std::shared_ptr<const WidgetEntry> entry) {

@@ -49,6 +49,8 @@ protected:
 
 private:
     void applySize();
+    // Moves the window back inside its screen's free area where it reaches past it.
+    void keepOnScreen();
     void redraw();
 
     const WidgetPlugin& plugin_;

@@ -50,6 +50,12 @@ std::optional<QString> ReloadListener::requestedKind(const QByteArray& line) {
     return QString::fromLatin1(kind);
 }
 
+ReloadListener::Frame ReloadListener::frame(const QByteArray& received) {
+    const qsizetype end = received.left(kMaximumLineBytes + 1).indexOf('\n');
+    if (end >= 0) return {Frame::Kind::line, end + 1};
+    return {received.size() > kMaximumLineBytes ? Frame::Kind::tooLong : Frame::Kind::incomplete, 0};
+}
+
 bool ReloadListener::prepareFolder() const {
     const QByteArray folder = QFile::encodeName(QFileInfo(socketPath_).path());
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return false;
@@ -85,12 +91,13 @@ void ReloadListener::accept() {
         }
         QTimer::singleShot(kLineTimeoutMs, socket, [socket] { socket->abort(); });
         auto handle = [this, socket] {
-            const qsizetype end = socket->peek(kMaximumLineBytes + 1).indexOf('\n');
-            if (end < 0) {
-                if (socket->bytesAvailable() > kMaximumLineBytes) socket->abort();
+            const Frame received = frame(socket->peek(kMaximumLineBytes + 1));
+            if (received.kind == Frame::Kind::incomplete) return;
+            if (received.kind == Frame::Kind::tooLong) {
+                socket->abort();
                 return;
             }
-            const QByteArray line = socket->read(end + 1);
+            const QByteArray line = socket->read(received.length);
             socket->disconnectFromServer();
             if (const auto kind = requestedKind(line)) emit reloadRequested(*kind);
         };

@@ -36,6 +36,16 @@ public:
     // ending in one newline. None for anything else.
     static std::optional<QString> requestedKind(const QByteArray& line);
 
+    // What the bytes a connection sent so far make of its one request line: not yet a whole
+    // line, more than a line may hold without its newline (the connection is dropped), or a
+    // line of `length` bytes up to and including its first newline.
+    struct Frame {
+        enum class Kind { incomplete, tooLong, line };
+        Kind kind = Kind::incomplete;
+        qsizetype length = 0;
+    };
+    static Frame frame(const QByteArray& received);
+
 signals:
     void reloadRequested(const QString& kind);
 

@@ -11,27 +11,42 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "ViewKit/AlertSymbol.h"
 #include "Widget/Host/DesktopWidgetWindow.h"
 
 namespace {
 
-// Where a widget without a position goes: down the right edge of the primary screen.
-QPoint freeSpot(const QSize& size, int index) {
-    constexpr int margin = 24;
+QRect primaryArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    return {area.right() - margin - size.width(), area.top() + margin + index * (size.height() + margin / 2)};
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
 }  // namespace
 
+QPoint WidgetHost::freePlace(const QSize& size, const std::vector<QRect>& taken, const QRect& area) {
+    constexpr int margin = 24;
+    constexpr int gap = margin / 2;
+    // Down the right edge, then down the next column to its left, and so on.
+    const int rows = std::max(1, (area.height() - margin + gap) / (size.height() + gap));
+    for (int right = area.right() - margin; right - size.width() >= area.left(); right -= size.width() + gap) {
+        for (int row = 0; row < rows; ++row) {
+            const QRect spot(QPoint(right - size.width() + 1, area.top() + margin + row * (size.height() + gap)), size);
+            const QRect spaced = spot.adjusted(-gap / 2, -gap / 2, gap / 2, gap / 2);
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& other) { return other.intersects(spaced); }))
+                return spot.topLeft();
+        }
+    }
+    return {area.right() - margin - size.width(), area.top() + margin};  // a full screen: the first spot
+}
 WidgetHost::WidgetHost(WidgetPlugin& plugin, HostSettings& settings, Options options, QObject* parent)
     : QObject(parent), plugin_(plugin), settings_(settings), options_(options),
       kind_(plugin.configuration().kind) {
@@ -113,7 +128,14 @@ void WidgetHost::applyTimeline(const WidgetTimeline& timeline, const QString& re
 void WidgetHost::openWindow(const ConfiguredWidget& widget) {
     auto window = std::make_unique<DesktopWidgetWindow>(plugin_, widget.family, options_.darkDesktop);
     DesktopWidgetWindow* raw = window.get();
-    window->move(widget.position.value_or(freeSpot(window->size(), static_cast<int>(windows_.size()))));
+    if (widget.position) {
+        window->move(*widget.position);
+    } else {
+        // Where no other widget stands.
+        std::vector<QRect> taken;
+        for (const auto& other : windows_) taken.push_back(other->frameGeometry());
+        window->move(freePlace(window->size(), taken, primaryArea()));
+    }
     if (entry_) window->setEntry(entry_);
     connect(raw, &DesktopWidgetWindow::familyRequested, this, [this, raw](WidgetFamily family) {
         raw->setFamily(family);
@@ -121,8 +143,8 @@ void WidgetHost::openWindow(const ConfiguredWidget& widget) {
     });
     connect(raw, &DesktopWidgetWindow::placed, this, [this] { saveWidgets(); });
     connect(raw, &DesktopWidgetWindow::openAppRequested, this, &WidgetHost::openApp);
-    connect(raw, &DesktopWidgetWindow::addRequested, this, [this, raw] {
-        openWindow({WidgetFamily::systemSmall, raw->pos() + QPoint(24, 24)});
+    connect(raw, &DesktopWidgetWindow::addRequested, this, [this] {
+        openWindow({WidgetFamily::systemSmall, std::nullopt});
         saveWidgets();
     });
     connect(raw, &DesktopWidgetWindow::removeRequested, this, [this, raw] { removeWindow(raw); },
@@ -149,7 +171,11 @@ void WidgetHost::openApp() const {
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tavrik"));
     if (!QFileInfo(program).isExecutable()) program = QStandardPaths::findExecutable(QStringLiteral("Tavrik"));
     if (program.isEmpty() || !QProcess::startDetached(program, {})) {
-        QMessageBox::warning(nullptr, plugin_.configuration().displayName,
-                             tr("Tavrik could not be opened. Start it from your applications."));
+        QMessageBox box(QMessageBox::NoIcon, plugin_.configuration().displayName,
+                        tr("Tavrik could not be opened. Start it from your applications."), QMessageBox::Ok);
+        box.setIconPixmap(AlertSymbol::pixmap(AlertSymbol::Kind::warning,
+                                              box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box)));
+        box.button(QMessageBox::Ok)->setIcon(QIcon());  // no stock icon beside the application's symbol
+        box.exec();
     }
 }

@@ -9,6 +9,8 @@
 // {"reason": "start" | "request" | "due", "timeline": {...}} — for scripts and tests.
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -40,6 +42,10 @@ public:
 
     std::shared_ptr<const WidgetEntry> currentEntry() const { return entry_; }
     const std::vector<std::unique_ptr<DesktopWidgetWindow>>& windows() const { return windows_; }
+
+    // Where a new widget of `size` goes in `area`: the first spot down the right edge, then down
+    // each column to its left, that keeps clear of every `taken` window.
+    static QPoint freePlace(const QSize& size, const std::vector<QRect>& taken, const QRect& area);
 
     // The timeline as JSON: {"kind", "entries": [...], "reloadAfter"}.
     static QJsonObject timelineJson(const QString& kind, const WidgetTimeline& timeline);

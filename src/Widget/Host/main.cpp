@@ -12,8 +12,8 @@
 #include <cstdio>
 
 #include "Platform/LocalSocketWidgetCenter.h"
-#include "ViewKit/ApplicationLook.h"
 #include "Platform/TerminationSignals.h"
+#include "ViewKit/ApplicationLook.h"
 #include "Widget/Host/HostCommandLine.h"
 #include "Widget/Host/HostSettings.h"
 #include "Widget/Host/ReloadListener.h"

@@ -276,6 +276,19 @@ TEST(AIStorageViewRulesSummary, LeftSideStateSideAndNumbersPlainOrGrouped) {
         EXPECT_EQ(lines, c.lines) << c.name;
     }
 
+    // The measured time reads as in every other window, whatever the locale's own short time
+    // (the C locale writes seconds and a 24-hour clock).
+    AIStorageSnapshot measured = clean;
+    measured.scannedAt = std::chrono::sys_days(std::chrono::year(2026) / 12 / 15) + std::chrono::hours(13) +
+                         std::chrono::minutes(3) + std::chrono::seconds(26);
+    Rules::SummaryFacts measuredFacts;
+    measuredFacts.snapshot = &measured;
+    for (const QLocale& locale : {kEnglish, QLocale::c()}) {
+        EXPECT_EQ(Rules::summary(measuredFacts, locale, QStringLiteral("UTC")).measured,
+                  "Measured Dec 15, 2026, 1:03\u202FPM")
+            << locale.name().toStdString();
+    }
+
     // A scan that has not counted its locations draws an empty bar, never a division by zero.
     Rules::SummaryFacts starting;
     starting.isScanning = true;
@@ -388,7 +401,7 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
               Trailing::reveal},
              {"selected", cache, {.selectable = true, .selected = true}, LeadingMark::select, "checkmark.circle.fill",
               true, "0.8 GB", Tone::ink, Trailing::reveal},
-             {"selectable while locked", cache, {.selectable = true, .selectionLocked = true}, LeadingMark::select,
+             {"selectable while locked", cache, {.selectable = true, .lockedReason = "Wait for the scan to finish"}, LeadingMark::select,
               "circle", false, "0.8 GB", Tone::ink, Trailing::reveal},
              {"overlapping a tracked folder", cache, {.approvedButOverlapping = true}, LeadingMark::lock,
               "lock.circle", false, "0.8 GB", Tone::ink, Trailing::reveal},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Support/HeldJobs.h"
+#include "Support/KeyboardAccess.h"
 #include "Support/TempDir.h"
 #include "ToolWindows/AIStorage/AIStorageCleanupSheets.h"
 #include "ToolWindows/AIStorage/AIStorageFolderSheets.h"
@@ -32,6 +34,7 @@
 #include "ViewKit/ViewTestEnvironment.h"
 
 using tavrik::test::HeldJobs;
+using namespace tavrik::test;
 using tavrik::test::TempDir;
 namespace Rules = AIStorageViewRules;
 
@@ -280,6 +283,52 @@ TEST(AIStorageWindow, WhileAMoveRunsTheHeaderAndTheCleanupBarAreDisabledAndTheWi
     EXPECT_TRUE(h.presented(AIStorageCleanupSheets::kReportKey));
 }
 
+// Whether `text` is on screen whole in `root`: a wrapping label as high as its lines need, or a
+// single line that is not shortened.
+::testing::AssertionResult shownWhole(QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() != text || !label->isVisible()) continue;
+        if (label->height() >= label->heightForWidth(label->width())) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << label->height() << " of " << label->heightForWidth(label->width());
+    }
+    for (TextLine* line : root->findChildren<TextLine*>()) {
+        if (line->text() != text || !line->isVisible()) continue;
+        if (line->shownText() == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown as " << line->shownText().toStdString();
+    }
+    return ::testing::AssertionFailure() << "not shown";
+}
+
+// At the window's narrowest the sentences wrap rather than being cut, and so does the line of a
+// running move.
+TEST(AIStorageWindow, AtItsNarrowestTheSentencesWrapWhole) {
+    Harness h;
+    // A tracked folder: its menu shares the header's row with the subtitle.
+    storeTracked(h, {{kHome + "/weights", AIStorageToolID::other, AIStorageKind::models}});
+    h.scannedModel();
+    AIStorageView& view = h.open();
+    h.sheets->sheet(Harness::toolKey())->resize(AIStorageView::kMinimumSize.width(), 700);
+    const auto allShownWhole = [&](std::initializer_list<const char*> sentences) {
+        for (const char* sentence : sentences) {
+            const QString text = QString::fromUtf8(sentence);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(shownWhole(&view, text)); }, 2000))
+                << sentence << ": " << shownWhole(&view, text).message();
+        }
+    };
+    ASSERT_TRUE(view.showsCleanupBar());
+    ASSERT_LE(view.width(), AIStorageView::kMinimumSize.width());
+    allShownWhole({AIStorageViewRules::kSubtitle, AIStorageViewRules::kNote,
+                   "Known caches and logs only \u00B7 models and conversations stay in place"});
+
+    // After a move: the banner asking for a refresh.
+    h.model->selectCleanableLocations();
+    h.model->moveSelectedToTrash();
+    h.jobs.runNext();
+    h.settle();
+    ASSERT_TRUE(view.showsBanner());
+    allShownWhole({AIStorageViewRules::kRefreshBanner});
+}
+
 TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBeforeTheRefresh) {
     Harness h;
     h.failing = {kHome + "/.claude/paste-cache"};
@@ -313,6 +362,7 @@ TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBefore
     ASSERT_EQ(report->list()->cards().size(), 2u);
     EXPECT_FALSE(report->list()->cards()[0].revealable);
     EXPECT_TRUE(report->list()->cards()[1].revealable) << "only the location that stayed";
+    EXPECT_EQ(report->list()->revealRect(1).size(), QSizeF(26, 26));
 
     QObject::connect(h.model.get(), &AIStorageModel::scanStateChanged, [&] {
         if (h.model->scanState().isScanning)
@@ -584,6 +634,93 @@ TEST(AIStorageWindow, RowsToggleFromTheirMarkAndTheirMenusRevealCopyTheWholePath
     action(trackedMenu.get(), "Stop tracking folder")->trigger();
     EXPECT_TRUE(h.model->tracked().customLocations.empty());
     EXPECT_EQ(h.jobs.size(), 1u);
+}
+
+// The window by keys alone: Tab reaches the cards, the arrows the third location (the second
+// cache), Space selects it, the menu key opens its menu, Right and Space show it, and Tab goes on
+// to "Move to Trash", whose Space asks for the confirmation.
+TEST(AIStorageWindow, TheKeyboardAloneSelectsOpensTheMenuRevealsAndReachesTheMove) {
+    Harness h;
+    h.scannedModel();
+    AIStorageView& view = h.open();
+    QDialog* sheet = h.sheets->sheet(Harness::toolKey());
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    view.doneButton()->setFocus(Qt::TabFocusReason);
+    PaintedRowList* list = view.groupList()->list();
+    ASSERT_TRUE(tabTo(list)) << "the cards are a stop of the Tab chain";
+
+    // The conversations' line holds only its reveal button; the caches' lines a toggle first.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    h.settle();
+    const std::string third = kHome + "/.claude/paste-cache";
+    EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{third});
+    EXPECT_TRUE(view.cleanupBar()->selectionText().startsWith(QStringLiteral("1 selected")));
+
+    press(Qt::Key_Menu);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[0]->text(), "Show in File Manager");
+    QTest::keyClick(menu, Qt::Key_Escape);
+
+    press(Qt::Key_Right);
+    press(Qt::Key_Space);
+    EXPECT_EQ(h.environment.fileManager.shownItems.size() + h.environment.fileManager.openedFolders.size(), 1u);
+
+    ASSERT_TRUE(tabTo(view.cleanupBar()->moveButton()));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(h.presented(AIStorageCleanupSheets::kConfirmationKey));
+    EXPECT_FALSE(h.model->move().isMoving);
+    EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{third});
+}
+
+// What a screen reader finds on the cards: each location's texts, marks and buttons as items of
+// their own (a selectable cache a check box reporting checked), with actions that do what a click
+// does; a path holding "|" acts on its own row.
+TEST(AIStorageWindow, EveryLocationOfTheCardsIsAccessibleWithItsButtonsAndMarks) {
+    Harness h;
+    const std::string barred = kHome + "/.claude/a|b";
+    h.services.approvedCleanupPaths.insert(barred);
+    h.makeModel();
+    h.nextSnapshot = snapshot();
+    AIStorageLocation nested = cache(barred, 2'000);
+    nested.hasExcludedLocations = true;
+    h.nextSnapshot.groups[0].locations.push_back(nested);
+    h.model->scan();
+    h.jobs.runNext();
+    AIStorageView& view = h.open();
+    view.window()->resize(AIStorageView::kIdealSize.width(), 1200);
+    h.settle();
+    PaintedRowList* list = view.groupList()->list();
+    EXPECT_GE(expectEveryItemNamedAndEveryControlActionable(list, "AI storage cards"), 6);
+
+    EXPECT_NE(paintedItem(list, "Claude Code", QAccessible::Heading), nullptr);
+    EXPECT_NE(paintedItem(list, "projects", QAccessible::StaticText), nullptr) << "a row's texts";
+    EXPECT_NE(paintedItem(list, "Nested locations shown separately", QAccessible::Graphic), nullptr);
+
+    QAccessibleInterface* toggle = paintedItem(list, "a|b", QAccessible::CheckBox);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->state().checked);
+    invoke(toggle);
+    h.settle();
+    EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{barred});
+    EXPECT_TRUE(toggle->state().checked);
+    EXPECT_FALSE(toggle->state().selected);
+
+    invoke(paintedItem(list, "Show a|b in the file manager", QAccessible::Button));
+    ASSERT_EQ(h.environment.fileManager.openedFolders.size() + h.environment.fileManager.shownItems.size(), 1u);
+
+    // The menu of a location, as the menu key opens it.
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* copy = action(menu, "Copy path");
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{barred});
+    menu->close();
 }
 
 }  // namespace

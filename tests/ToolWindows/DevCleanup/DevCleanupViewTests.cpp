@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "DiskMap/FolderChooser.h"
+#include "Support/KeyboardAccess.h"
 #include "ToolWindows/DevCleanup/DevCleanupGroupList.h"
 #include "ToolWindows/DevCleanup/DevCleanupSheets.h"
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
@@ -369,6 +370,61 @@ TEST(DevCleanupView, AMoveLocksTheWindowThenTheReportAndTheBannerSayWhatStayed) 
     EXPECT_TRUE(w.view->actionBar()->isVisible()) << "under the emptied result";
 }
 
+// The summary's right side takes the room its parts ask for as soon as a search ends, also when
+// the search ends with unreadable entries while the window is open (no other change follows).
+TEST(DevCleanupView, ASearchThatEndsWithUnreadableEntriesShowsTheWholeSummary) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.make());
+    ASSERT_TRUE(w.view->stopButton()->isVisible());
+    harness.nextResult = resultOf({item("/w/a/node_modules", 3'000)}, 3);
+    harness.runNext();
+    QWidget* unreadable = w.view->unreadableLabel();
+    QPushButton* scanAgain = w.view->scanAgainButton();
+    const auto whole = [&] {
+        return unreadable->isVisible() && scanAgain->isVisible() &&
+               unreadable->width() >= unreadable->sizeHint().width() &&
+               scanAgain->width() >= scanAgain->sizeHint().width();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole, 2000))
+        << "unreadable " << unreadable->width() << " of " << unreadable->sizeHint().width() << ", Scan again "
+        << scanAgain->width() << " of " << scanAgain->sizeHint().width();
+    EXPECT_EQ(w.view->progressText(), QStringLiteral("3 unreadable"));
+    EXPECT_FALSE(w.view->stopButton()->isVisible());
+}
+
+// An empty state's description wraps onto as many lines as it needs, never cut to one.
+TEST(DevCleanupView, EmptyStateDescriptionsKeepEveryLine) {
+    struct Case {
+        const char* name;
+        std::optional<DevCleanupResult> result;  // none: the search fails
+        QString title;
+    };
+    const Case cases[] = {
+        {"nothing found", resultOf({}), QStringLiteral("No generated folders found")},
+        {"incomplete", resultOf({}, 4), QStringLiteral("Scan incomplete")},
+        {"failed", std::nullopt, QStringLiteral("Couldn\u2019t scan folder")},
+    };
+    for (const Case& c : cases) {
+        devcleanup::test::ModelHarness harness;
+        Window w(harness.make());
+        harness.nextResult = c.result;
+        harness.runNext();
+        w.settle();
+        ASSERT_EQ(w.view->emptyTitle(), c.title) << c.name;
+        QWidget* label = w.view->emptyDescriptionLabel();
+        ASSERT_NE(label, nullptr) << c.name;
+        const QFontMetrics metrics(label->font());
+        ASSERT_GT(metrics.horizontalAdvance(w.view->emptyDescription()), label->width())
+            << c.name << ": a description that needs more than one line";
+        const auto wrapped = [&] {
+            return label->isVisible() && label->height() >= label->heightForWidth(label->width()) &&
+                   label->height() > metrics.height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(wrapped, 2000))
+            << c.name << ": " << label->height() << " of " << label->heightForWidth(label->width());
+    }
+}
+
 TEST(DevCleanupView, TheScopeBarSearchesHomeOrAChosenFolderAfterClearingTheSearchText) {
     devcleanup::test::ModelHarness harness;
     Window w(harness.scannedModel(resultOf({item("/w/a/node_modules", 3'000)})));
@@ -407,3 +463,83 @@ TEST(DevCleanupView, TheScopeBarSearchesHomeOrAChosenFolderAfterClearingTheSearc
 }
 
 }  // namespace
+
+// The window by keys alone: Tab reaches the cards, the arrows the third folder, Space selects it,
+// Right and Space show it, End and Space show the next page, and Tab goes on to "Move selected to
+// Trash", whose Space asks for the confirmation.
+TEST(DevCleanupView, TheKeyboardAloneSelectsRevealsPagesAndReachesTheMove) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.scannedModel(resultOf(folders(DevCleanupKind::node, "web", "node_modules", 41))));
+    w.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.view.get()));
+    w.view->doneButton()->setFocus(Qt::TabFocusReason);
+    PaintedRowList* list = w.groups().list();
+    ASSERT_TRUE(tavrik::test::tabTo(list)) << "the cards are a stop of the Tab chain";
+    EXPECT_EQ(list->focusedControl()->first, List::headerID(DevCleanupKind::node)) << "on Select group";
+
+    for (int i = 0; i < 3; ++i) tavrik::test::press(Qt::Key_Down);
+    tavrik::test::press(Qt::Key_Space);
+    w.settle();
+    const std::string third = "/w/web-2/node_modules";
+    EXPECT_EQ(w.model->selection().selectedPaths, std::set<std::string>{third});
+    EXPECT_TRUE(w.view->selectionText().startsWith(QStringLiteral("1 selected")));
+
+    tavrik::test::press(Qt::Key_Right);
+    tavrik::test::press(Qt::Key_Space);
+    EXPECT_EQ(w.environment.fileManager.openedFolders.size() + w.environment.fileManager.shownItems.size(), 1u);
+
+    tavrik::test::press(Qt::Key_End);
+    EXPECT_EQ(list->focusedControl()->first, List::moreID(DevCleanupKind::node));
+    EXPECT_FALSE(list->focusedControlRect().isEmpty()) << "scrolled into view";
+    tavrik::test::press(Qt::Key_Space);
+    w.settle();
+    EXPECT_EQ(w.rowsOf(DevCleanupKind::node), 41u);
+
+    ASSERT_TRUE(tavrik::test::tabTo(w.view->moveButton()));
+    tavrik::test::press(Qt::Key_Space);
+    EXPECT_NE(w.sheet(DevCleanupSheets::kConfirmationKey), nullptr);
+    EXPECT_FALSE(w.model->isMoving());
+    EXPECT_EQ(w.model->selection().selectedPaths, std::set<std::string>{third}) << "the selection the keys made";
+}
+
+// What a screen reader finds on the cards: a header's title and group button, each folder's
+// check box (checked when selected, disabled with its reason when measured in part) and reveal
+// button, and the show-more button, each doing what a click does; a path holding "|" included.
+TEST(DevCleanupView, EveryControlOfTheCardsIsAnAccessibleItemWhoseActionClicksIt) {
+    devcleanup::test::ModelHarness harness;
+    std::vector<DevCleanupItem> items = folders(DevCleanupKind::rust, "cli", "target", 41);
+    items.push_back(item("/w/a|b/node_modules", 2'000'000'000, DevCleanupKind::node));
+    items.push_back(item("/w/part/node_modules", 1'000, DevCleanupKind::node, 2));
+    Window w(harness.scannedModel(resultOf(items)));
+    PaintedRowList* list = w.groups().list();
+    EXPECT_GE(tavrik::test::expectEveryItemNamedAndEveryControlActionable(list, "generated folder cards"), 5);
+
+    EXPECT_NE(tavrik::test::paintedItem(list, "Node dependencies", QAccessible::Heading), nullptr);
+    QAccessibleInterface* barred = tavrik::test::paintedItem(list, "a|b / node_modules", QAccessible::CheckBox);
+    ASSERT_NE(barred, nullptr);
+    tavrik::test::invoke(barred);
+    w.settle();
+    EXPECT_EQ(w.model->selection().selectedPaths, std::set<std::string>{"/w/a|b/node_modules"});
+    EXPECT_TRUE(barred->state().checked);
+    EXPECT_FALSE(barred->state().selected);
+    tavrik::test::invoke(tavrik::test::paintedItem(list, "Show node_modules in the file manager"));
+    EXPECT_EQ(w.environment.fileManager.openedFolders.size() + w.environment.fileManager.shownItems.size(), 1u);
+
+    QAccessibleInterface* partial = tavrik::test::paintedItem(list, "part / node_modules", QAccessible::CheckBox);
+    ASSERT_NE(partial, nullptr);
+    EXPECT_TRUE(partial->state().disabled);
+    EXPECT_TRUE(partial->text(QAccessible::Description).startsWith(QStringLiteral("This folder could not be measured")));
+    tavrik::test::invoke(partial);
+    w.settle();
+    EXPECT_EQ(w.model->selection().selectedPaths.size(), 1u) << "a disabled toggle does nothing";
+
+    // The node card's one eligible folder is selected: its group button deselects.
+    tavrik::test::invoke(tavrik::test::paintedItem(list, "Deselect group", QAccessible::Button));
+    w.settle();
+    EXPECT_TRUE(w.model->selection().selectedPaths.empty());
+
+    list->scrollTo(List::moreID(DevCleanupKind::rust), PaintedRowList::Alignment::centre, Animation::none());
+    tavrik::test::invoke(tavrik::test::paintedItem(list, "Show 1 more of 41 folders"));
+    w.settle();
+    EXPECT_EQ(w.rowsOf(DevCleanupKind::rust), 41u);
+}

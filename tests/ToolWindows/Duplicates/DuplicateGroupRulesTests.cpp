@@ -80,7 +80,7 @@ TEST(DuplicateGroupRules, MatchingCopiesComeFirstAndNameTheCard) {
     EXPECT_FALSE(keepItemEnabled(true));
 }
 
-TEST(DuplicateGroupRules, RowStatesKeepOneLockedAndDuringAMove) {
+TEST(DuplicateGroupRules, RowStatesKeepOneLockedAndDuringAMoveWithTheirReasons) {
     const std::string home = "/home/pat";
     const DuplicateGroup three = groupOf(2'000'000, {home + "/a.jpg", home + "/b.jpg", home + "/c.jpg"}, 'a');
     const DuplicateGroup withHidden =
@@ -104,15 +104,17 @@ TEST(DuplicateGroupRules, RowStatesKeepOneLockedAndDuringAMove) {
          {true, std::nullopt, false, true, "checkmark.circle.fill", Tone::reclaim, "", Tone::secondary, "Keep this copy"}},
         {"the last free copy of three with two selected", three, 2, two, scope, false,
          {false, std::nullopt, true, false, "circle", Tone::accent, "Keep one", Tone::accent,
-          "At least one matching copy must remain"}},
+          "At least one matching copy must remain", "At least one matching copy must remain"}},
         {"a selected copy can still be dropped then", three, 1, two, scope, false,
          {true, std::nullopt, false, true, "checkmark.circle.fill", Tone::reclaim, "", Tone::secondary,
           "Keep this copy"}},
         {"a hidden copy stays: its reason wins over keep-one", withHidden, 2, two, scope, false,
          {false, "Hidden files and folders stay in the file manager.", true, false, "lock.circle", Tone::secondary,
-          "File manager only", Tone::secondary, "Hidden files and folders stay in the file manager."}},
+          "File manager only", Tone::secondary, "Hidden files and folders stay in the file manager.",
+          "Hidden files and folders stay in the file manager."}},
         {"a move disables the toggle", three, 2, one, scope, true,
-         {false, std::nullopt, false, false, "circle", Tone::accent, "", Tone::secondary, "Select this copy for Trash"}},
+         {false, std::nullopt, false, false, "circle", Tone::accent, "", Tone::secondary, "Select this copy for Trash",
+          "Copies are being moved to the Trash"}},
         {"without a result nothing is locked", withHidden, 2, {}, std::nullopt, false,
          {false, std::nullopt, false, true, "circle", Tone::accent, "", Tone::secondary, "Select this copy for Trash"}},
     };

@@ -5,15 +5,18 @@
 // groups over a result of the test's own: rows, menus, the filter bar, paging and the list's place.
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/KeyboardAccess.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +31,7 @@
 #include "ToolWindows/Duplicates/DuplicateWindowParts.h"
 #include "ToolWindows/ToolWindowCatalog.h"
 #include "ToolWindows/ToolWindowHost.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTestEnvironment.h"
@@ -350,6 +354,40 @@ TEST_F(DuplicateWindowTest, ASearchShowsItsPhaseAndStopReturnsToIdle) {
     gate->open();
 }
 
+// "Scan again" turns into "Stop" where the pointer pressed it. The card changes on the turn after
+// the click; a click there that is handled right after that change, before anything else (the
+// pointer still, the desktop's events queued behind the change), stops the search: "Stop" stands
+// under the pointer from the moment it is shown, and the pointer is over it.
+TEST_F(DuplicateWindowTest, StopAnswersAClickWhereScanAgainWasPressed) {
+    writeFixture();
+    DuplicateResultsView& window = openWindow();
+    search(window);
+    ASSERT_EQ(window.findButton()->text(), "Scan again");
+    const std::shared_ptr<Gate> gate = makeGate();
+    findDuplicatesStandIn = [gate](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+        gate->wait();
+        return JobOutcome<DuplicateScanResult>::cancelled();
+    };
+
+    QWidget* top = window.window();
+    QWindow* handle = top->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint spot = window.findButton()->mapTo(top, window.findButton()->rect().center());
+    QCursor::setPos(top->mapToGlobal(spot));  // where the desktop says the pointer is
+    QTest::mouseMove(handle, spot);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
+    ASSERT_TRUE(model->duplicates().isFindingDuplicates);
+    window.refreshNow();  // the card's turn
+    QPushButton* stop = window.stopButton();
+    ASSERT_TRUE(stop->isVisible());
+    EXPECT_TRUE(QRect(stop->mapTo(top, QPoint(0, 0)), stop->size()).contains(spot))
+        << "Stop at " << stop->x() << "," << stop->y() << " " << stop->width() << "x" << stop->height();
+    EXPECT_TRUE(stop->underMouse());
+    QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
+    EXPECT_FALSE(model->duplicates().isFindingDuplicates) << "the click stops the search at once";
+    gate->open();
+}
+
 // --- The groups: filter bar, cards and rows
 
 namespace {
@@ -615,11 +653,11 @@ TEST_F(DuplicateGroupsTest, PagingResetsWithTheTextAndSelectingKeepsThePlace) {
     ASSERT_NE(source, nullptr);
     const std::vector<AccessibleItem> items = source->accessibleItems();
     const auto row = std::find_if(items.begin(), items.end(), [](const AccessibleItem& item) {
-        return item.role == QAccessible::CheckBox && !item.disabled && item.selected;
+        return item.role == QAccessible::CheckBox && !item.disabled && item.checked;
     });
     ASSERT_NE(row, items.end());
     const size_t selectedBefore = selected().size();
-    source->activateAccessibleItem(row->key);
+    source->activateAccessiblePart(row->key, row->part);
     QCoreApplication::processEvents();
     EXPECT_EQ(selected().size(), selectedBefore - 1);
 }
@@ -722,4 +760,139 @@ TEST_F(DuplicateGroupsTest, TheListKeepsItsPlaceThroughAMoveAndStartsAfreshWithA
     QCoreApplication::processEvents();
     EXPECT_EQ(list->groupCount(), 43);
     EXPECT_EQ(list->scrollOffset(), 0);
+}
+
+// The window by keys alone: Tab reaches the groups, the arrows the third copy of the first card,
+// Space selects it, the menu key opens its menu, the reveal button shows it, "Show more" pages the
+// card, and Tab goes on to "Move selected to Trash", whose Space asks for the confirmation.
+TEST_F(DuplicateGroupsTest, TheKeyboardAloneSelectsRevealsPagesAndReachesTheMove) {
+    DuplicateResultsView& window = openWith(sample());
+    DuplicateGroupList* list = window.groupList();
+    ASSERT_EQ(cardOf(list, 'e'), 0) << "ten exports first";
+    toolSheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(toolSheet()));
+    window.doneButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(list->canvas())) << "the groups are a stop of the Tab chain";
+    auto* rows = static_cast<PaintedRowList*>(list->canvas());
+
+    // The card's title line (its menu), then the copies: the third copy is three lines down.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    const std::string third = list->displayFiles(0)[2]->path;
+    press(Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), std::set<std::string>{third});
+    EXPECT_TRUE(window.selectionLine().startsWith("1 selected"));
+    EXPECT_FALSE(rows->focusedControlRect().isEmpty()) << "the focused toggle is on screen";
+
+    press(Qt::Key_Menu);
+    ASSERT_NE(list->openMenu(), nullptr);
+    EXPECT_EQ(list->openMenu()->actions()[0]->text(), "Keep this copy, select other eligible copies");
+    QTest::keyClick(list->openMenu(), Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return list->openMenu() == nullptr || !list->openMenu()->isVisible(); }));
+    // The offscreen platform hands the activation back from the closed menu late; a desktop's
+    // window manager gives it back to the sheet.
+    QCoreApplication::processEvents();
+    toolSheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(toolSheet()));
+    ASSERT_TRUE(list->canvas()->hasFocus()) << "the menu gives the focus back to the list";
+
+    // Shown in the file manager (its folder, as the copy is not on this disk).
+    press(Qt::Key_Right);
+    press(Qt::Key_Space);
+    EXPECT_EQ(environment.fileManager.shownItems.size() + environment.fileManager.openedFolders.size(), 1u);
+
+    // Down to the footer: "Show 2 more" shows all ten copies.
+    for (int i = 0; i < 6; ++i) press(Qt::Key_Down);
+    ASSERT_EQ(rows->focusedControl()->first, list->group(0).id);
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->paging(0).shown, 10);
+    EXPECT_TRUE(rows->focusedControl().has_value()) << "the focus stays in the card";
+
+    // Out of the list, on to the move: it asks first and moves nothing.
+    ASSERT_TRUE(tabTo(window.moveSelectedButton()));
+    press(Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.sheets().isPresented(kConfirmation));
+    EXPECT_EQ(selected(), std::set<std::string>{third}) << "the selection the keys made";
+}
+
+// What a screen reader finds in the groups: every control named, with its role and an action
+// that does what a click does, a copy's toggle reporting checked, "Show more" paging, and a path
+// holding "|" toggled and shown like any other.
+TEST_F(DuplicateGroupsTest, EveryControlOfTheGroupsIsAnAccessibleItemWhoseActionClicksIt) {
+    DuplicateScanResult result = sample();
+    result.groups.push_back(groupOf(900'000, {home + "/Bars/a|b.txt", home + "/Bars/c|d.txt"}, 'b'));
+    sortDuplicateGroups(result.groups);
+    result.deriveTotals();
+    DuplicateResultsView& window = openWith(result);
+    DuplicateGroupList* list = window.groupList();
+    EXPECT_GT(expectEveryItemNamedAndEveryControlActionable(list->canvas(), "duplicate groups"), 10);
+
+    QAccessibleInterface* first = paintedItem(list->canvas(), "IMG.JPG", QAccessible::CheckBox);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->state().checked);
+    invoke(first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected().size(), 1u);
+    EXPECT_TRUE(first->state().checked) << "the same item, now checked";
+    EXPECT_FALSE(first->state().selected);
+
+    invoke(paintedItem(list->canvas(), "Show 2 more"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->paging(cardOf(list, 'e')).shown, 10);
+
+    // The pair of paths with "|": its rows act on their own copy.
+    const int bars = cardOf(list, 'b');
+    bringIntoView(list, bars, DuplicateGroupList::Part::toggle, 1);
+    QAccessibleInterface* barred = paintedItem(list->canvas(), "c|d.txt", QAccessible::CheckBox);
+    ASSERT_NE(barred, nullptr);
+    invoke(barred);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(selected().contains(home + "/Bars/c|d.txt"));
+    temp.writeFile("home/Bars/a|b.txt", 10);
+    invoke(paintedItem(list->canvas(), "Show a|b.txt in the file manager"));
+    ASSERT_FALSE(environment.fileManager.shownItems.empty());
+    EXPECT_EQ(environment.fileManager.shownItems.back().itemPath, home + "/Bars/a|b.txt");
+}
+
+// The window and its sheets carry the tool's name; a new search text lists its groups from the
+// top; Escape in the field empties it first and only then closes the window.
+TEST_F(DuplicateGroupsTest, TitledByItsToolANewFilterStartsAtTheTopAndEscapeEmptiesTheSearchFirst) {
+    DuplicateResultsView& window = openWith(sample(40));
+    EXPECT_EQ(toolSheet()->windowTitle(), QString::fromUtf8("Duplicate Finder \u2014 Tavrik"));
+    model->smartSelectDuplicates();
+    QCoreApplication::processEvents();
+    window.moveSelectedButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(windowSheet(window, kConfirmation), nullptr);
+    EXPECT_EQ(windowSheet(window, kConfirmation)->windowTitle(), QString::fromUtf8("Duplicate Finder \u2014 Tavrik"));
+    window.sheets().dismiss(kConfirmation);
+    QCoreApplication::processEvents();
+
+    DuplicateGroupList* list = window.groupList();
+    list->scrollToOffset(600);
+    ASSERT_GT(list->scrollOffset(), 0);
+    toolSheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(toolSheet()));
+    QLineEdit* field = window.filterBar()->searchField();
+    field->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(field, "one");
+    QCoreApplication::processEvents();
+    EXPECT_GT(list->groupCount(), 3);
+    EXPECT_EQ(list->scrollOffset(), 0) << "the first match at the top";
+    list->scrollToOffset(300);
+    ASSERT_GT(list->scrollOffset(), 0);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(window.viewState().searchText(), QString());
+    EXPECT_TRUE(host->isShown()) << "the first Escape only empties the field";
+    EXPECT_EQ(list->scrollOffset(), 0);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host->isShown()) << "an empty field lets Escape close the window";
 }

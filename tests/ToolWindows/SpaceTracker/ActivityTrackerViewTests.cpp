@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMenu>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <filesystem>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/KeyboardAccess.h"
 #include "Platform/Paths.h"
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerCards.h"
@@ -432,6 +434,97 @@ TEST_F(ActivityTrackerViewTest, TrendBarsCarryTheirValueAsToolTipAndAccessibleTe
     EXPECT_EQ(chart.label(chart.columnAt(chart.barRect(13).center())), items[13].label);
     ASSERT_TRUE(v.trendCard()->shownChange());
     EXPECT_EQ(v.trendCard()->shownChange()->text, QStringLiteral("+5.0 GB free since the previous check"));
+}
+
+// The downloads by keys alone: Tab reaches the list, the arrows the third download, the menu key
+// opens its menu, Space on its first button shows it, and Right and Space on the second ask to
+// move it, which only opens the confirmation. The history on the other tab is a stop of its own.
+TEST_F(ActivityTrackerViewTest, TheKeyboardAloneRevealsADownloadAndAsksToMoveIt) {
+    ActivityTrackerView& v = open();
+    for (const char* name : {"one.zip", "two.pdf", "three.iso"}) download(name);
+    DownloadsListView& list = *v.downloadsList();
+    ASSERT_EQ(list.rowCount(), 3);
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.doneButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(list.rows())) << "the downloads are a stop of the Tab chain";
+
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    const TrackedDownload third = list.download(2);
+    EXPECT_EQ(list.rows()->focusedControl()->second, DownloadsListView::revealRegion);
+    press(Qt::Key_Menu);
+    ASSERT_NE(list.openMenu(), nullptr);
+    EXPECT_EQ(list.openMenu()->actions()[1]->text(), QStringLiteral("Review moving to Trash\u2026"));
+    QTest::keyClick(list.openMenu(), Qt::Key_Escape);
+
+    press(Qt::Key_Space);
+    ASSERT_EQ(environment.fileManager.shownItems.size(), 1u);
+    EXPECT_EQ(environment.fileManager.shownItems[0].itemPath, third.path);
+
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(v.pendingRemoval());
+    EXPECT_EQ(v.pendingRemoval()->path, third.path);
+    EXPECT_NE(sheet(ActivityTrackerView::kConfirmationKey), nullptr);
+    EXPECT_TRUE(trash->moved().empty()) << "a key never moves without the confirmation";
+    QTest::keyClick(sheet(ActivityTrackerView::kConfirmationKey), Qt::Key_Escape);
+    settle();
+
+    // The history: its tab by keys, then its rows, read only.
+    store->recordTrash("Duplicate files", 3'000'000'000, 4);
+    store->recordToolCleanup("Package caches", 1);
+    settle();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_TRUE(tabTo(v.activityTab(), 40));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(v.showingHistory());
+    ASSERT_TRUE(tabTo(v.historyList()->rows()));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(v.historyList()->rows()->focusedControl());
+    EXPECT_EQ(v.historyList()->rows()->indexOf(v.historyList()->rows()->focusedControl()->first), 1);
+}
+
+// What a screen reader finds in the right column and the trend: each download's texts and its
+// two buttons (whose actions do what a click does, also for a name holding "|"), each history
+// entry, and each trend bar, all named.
+TEST_F(ActivityTrackerViewTest, DownloadsHistoryAndTrendBarsAreAccessibleItems) {
+    for (int day = 3; day >= 0; --day) {
+        ScanSnapshot scan = snapshotOf("/");
+        scan.volume = VolumeSpace{100'000'000'000 + day * 1'000'000'000LL, 900'000'000'000};
+        store->recordScan(scan, {}, now() - day * 24h);
+    }
+    store->recordTrash("Duplicate files", 3'000'000'000, 4);
+    ActivityTrackerView& v = open();
+    download("a|b.dmg");
+    download("plain.txt");
+    PaintedRowList* rows = v.downloadsList()->rows();
+    EXPECT_EQ(expectEveryItemNamedAndEveryControlActionable(rows, "downloads"), 4);
+    EXPECT_NE(paintedItem(rows, "a|b.dmg", QAccessible::StaticText), nullptr);
+
+    const int barred = rowOf("a|b.dmg");
+    ASSERT_GE(barred, 0);
+    // The buttons of the row with "|", found by the row's place among the items.
+    std::vector<QAccessibleInterface*> trashButtons;
+    for (QAccessibleInterface* item : paintedItems(rows))
+        if (item->text(QAccessible::Name) == QStringLiteral("Review moving to Trash")) trashButtons.push_back(item);
+    ASSERT_EQ(trashButtons.size(), 2u);
+    invoke(trashButtons[static_cast<size_t>(barred)]);
+    settle();
+    ASSERT_TRUE(v.pendingRemoval());
+    EXPECT_EQ(v.pendingRemoval()->path, downloads + "/a|b.dmg");
+    QTest::keyClick(sheet(ActivityTrackerView::kConfirmationKey), Qt::Key_Escape);
+    settle();
+
+    v.showHistory(true);
+    settle();
+    expectEveryItemNamedAndEveryControlActionable(v.historyList()->rows(), "history");
+    EXPECT_NE(paintedItem(v.historyList()->rows(), "Duplicate files", QAccessible::ListItem), nullptr);
+    const int bars = expectEveryItemNamedAndEveryControlActionable(v.trendCard()->chart(), "trend bars");
+    EXPECT_EQ(bars, 0) << "the bars are pictures, not controls";
+    EXPECT_EQ(paintedItems(v.trendCard()->chart()).size(), 4u);
 }
 
 }  // namespace

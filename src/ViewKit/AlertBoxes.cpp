@@ -1,0 +1,28 @@
+#include "ViewKit/AlertBoxes.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace AlertBoxes {
+
+QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& text, const QString& detail) {
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(QStringLiteral("Tavrik"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setInformativeText(detail);
+    box->setIconPixmap(AlertSymbol::pixmap(kind, box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box)));
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+        // The box takes the width its parts ask for at least; a wrapped detail asks for little.
+        const QScreen* screen = box->screen();
+        label->setMinimumWidth(screen ? std::min(kDetailWidth, screen->availableGeometry().width() / 2) : kDetailWidth);
+    }
+    return box;
+}
+
+}  // namespace AlertBoxes

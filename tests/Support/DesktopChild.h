@@ -1,0 +1,75 @@
+#pragma once
+// For tests that need Qt's desktop platform (a tray item, the accessibility bridge): the test runs
+// itself again in a child process on the xcb platform under Xvfb, with a session bus of its own
+// that a dbus-daemon serves for that child alone. The parent starts the bus, adds what else the
+// child needs to its environment, and runs the child's disabled suite.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tavrik::test {
+
+class DesktopChild {
+public:
+    // Starts the bus; `ready()` tells whether it runs.
+    DesktopChild() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        xvfb_ = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        EXPECT_FALSE(daemon.isEmpty()) << "dbus-daemon is missing (scripts/install-deps.sh installs it)";
+        EXPECT_FALSE(xvfb_.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
+        if (daemon.isEmpty() || xvfb_.isEmpty()) return;
+        bus_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
+        if (!bus_.waitForStarted(10'000) || !QTest::qWaitFor([&] { return bus_.canReadLine(); }, 10'000)) {
+            ADD_FAILURE() << "the session bus never gave its address";
+            return;
+        }
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus_.readLine()).trimmed());
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        environment_.remove(QStringLiteral("DISPLAY"));
+    }
+    ~DesktopChild() {
+        bus_.kill();
+        bus_.waitForFinished(5'000);
+    }
+
+    bool ready() const { return environment_.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); }
+    // The child's environment: its session bus and runtime folder, no display (Xvfb gives one).
+    // Helpers the parent starts for the child take it as it is now.
+    QProcessEnvironment& environment() { return environment_; }
+
+    // Runs the tests `filter` names (the child's disabled suite) on xcb under Xvfb with
+    // `childVariable` set, and expects exactly one of them to pass.
+    void expectPasses(const char* filter, const char* childVariable, int timeoutMs) {
+        ASSERT_TRUE(ready());
+        QProcessEnvironment environment = environment_;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb_, {"-a", "-s", "-screen 0 1280x800x24", QCoreApplication::applicationFilePath(),
+                            "--gtest_also_run_disabled_tests", QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+        ASSERT_TRUE(child.waitForStarted(10'000));
+        const bool finished = child.waitForFinished(timeoutMs);
+        const std::string output = QString::fromUtf8(child.readAll()).toStdString();
+        ASSERT_TRUE(finished) << output;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+
+private:
+    QString xvfb_;
+    QProcess bus_;
+    QTemporaryDir runtime_;
+    QProcessEnvironment environment_;
+};
+
+}  // namespace tavrik::test
