@@ -28,7 +28,7 @@ std::vector<std::string> idsOf(const DuplicateGroupFilterCache::Groups& groups) 
 std::shared_ptr<const DuplicateScanResult> sample() {
     return resultOf({
         groupOf(6'000'000, {"/home/pat/Documents/Résumé.pdf", "/home/pat/Old/cv.pdf", "/home/pat/Old/cv2.pdf"}, 'a'),
-        groupOf(10'000'000, {"/home/pat/Downloads/setup.iso", "/home/pat/Work/setup.iso"}, 'b'),
+        groupOf(10'000'000, {"/home/pat/Downloads/setup.iso", "/home/pat/Studio/setup.iso"}, 'b'),
         groupOf(6'000'000, {"/home/pat/Music/song.flac", "/home/pat/Backup/Downloads/song.flac"}, 'c'),
     });
 }
@@ -66,7 +66,7 @@ TEST(DuplicateGroupFilter, FiltersBySizeAndByPathIgnoringCaseAndAccents) {
 TEST(DuplicateGroupFilter, CountsSelectedCopiesOutsideTheList) {
     const auto result = sample();
     DuplicateGroupFilterCache cache;
-    const std::set<std::string> selected = {"/home/pat/Old/cv.pdf", "/home/pat/Work/setup.iso", "/gone/x.bin"};
+    const std::set<std::string> selected = {"/home/pat/Old/cv.pdf", "/home/pat/Studio/setup.iso", "/gone/x.bin"};
     visibleGroups(cache, result, "resume", 0);
     EXPECT_EQ(selectedOutsideFilterCount(cache, selected, "resume", 0), 2);
     visibleGroups(cache, result, "", 0);

@@ -92,7 +92,7 @@ TEST(DevCleanupScanner, TheWholeDiskSkipsSystemFoldersAndEveryTrash) {
     const std::string root = dir.mkdirs("root");
     const std::string home = dir.mkdirs("root/var/home/pat");
     const std::string own = makeProject(dir, "root/var/home/pat/code/web", "node_modules", "package.json", 4096);
-    const std::string elsewhere = makeProject(dir, "root/work/app", "target", "Cargo.toml", 4096);
+    const std::string elsewhere = makeProject(dir, "root/www/app", "target", "Cargo.toml", 4096);
     makeProject(dir, "root/usr/lib/node_modules/npm", "node_modules", "package.json", 4096);
     makeProject(dir, "root/opt/tool", "node_modules", "package.json", 4096);
     makeProject(dir, "root/var/lib/app", "node_modules", "package.json", 4096);

@@ -26,6 +26,13 @@ std::string deepPath(int components) {
     return path;
 }
 
+// A group's copies and the copies smart selection picks to move.
+struct SmartSelectCase {
+    const char* name;
+    std::vector<DuplicateFile> files;
+    std::set<std::string> selected;
+};
+
 }  // namespace
 
 TEST(DuplicateSelection, FinderOnlyRulesRunInOrder) {
@@ -49,20 +56,20 @@ TEST(DuplicateSelection, FinderOnlyRulesRunInOrder) {
         {"/home/pat/Projects/a", "/home/pat/Projects", std::nullopt},
         {"/home/pat/Projects/x/../a", "/home/pat/Projects/", std::nullopt},
         {"/home/pat/Projects/../Other/a", "/home/pat/Projects", kOutsideScope},
-        {"/home/pat/Work/a.bin", "/", std::nullopt},
+        {"/home/pat/Studio/a.bin", "/", std::nullopt},
         {"/home/pat/.cache/thumbnails/a", "/", kUserLibrary},
         {"/home/pat/.local/share/app/a", kHome, kUserLibrary},
         {"/home/pat/Library/Caches/a", "/", kInsideLibrary},
-        {"/home/pat/Work/Library/x", kHome, kInsideLibrary},
-        {"/home/pat/Work/library/x", kHome, std::nullopt},
+        {"/home/pat/Studio/Library/x", kHome, kInsideLibrary},
+        {"/home/pat/Studio/library/x", kHome, std::nullopt},
         {"/home/pat/Pictures/Photos Library.photoslibrary/masters/a.jpg", kHome, kInsidePackage},
         {"/home/pat/Apps/Tool.APP/Contents/x", kHome, kInsidePackage},
-        {"/home/pat/Work/disk.sparsebundle", kHome, kInsidePackage},
+        {"/home/pat/Studio/disk.sparsebundle", kHome, kInsidePackage},
         {"/home/pat/.config/a.bin", kHome, kUserLibrary},
         {"/home/pat/.configs/a.bin", kHome, kHidden},
         {"/home/pat/Docs/.a.bin", kHome, kHidden},
         // A package inside a Library folder: the package rule comes first.
-        {"/home/pat/Work/Library/Tool.app/x", kHome, kInsidePackage},
+        {"/home/pat/Studio/Library/Tool.app/x", kHome, kInsidePackage},
     };
     for (const Case& c : cases)
         EXPECT_EQ(finderOnlyReason(copyAt(c.path), c.scope, kFolders), c.reason) << c.path << " in " << c.scope;
@@ -90,13 +97,7 @@ TEST(DuplicateSelection, KeepScores) {
 }
 
 TEST(DuplicateSelection, SmartSelectKeepsTheBestCopy) {
-    using Paths = std::set<std::string>;
-    struct Case {
-        const char* name;
-        std::vector<DuplicateFile> files;
-        Paths selected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<SmartSelectCase> cases = {
         {"empty group", {}, {}},
         {"one copy", {copyAt("/home/pat/a.bin")}, {}},
         {"higher score wins",
@@ -115,31 +116,25 @@ TEST(DuplicateSelection, SmartSelectKeepsTheBestCopy) {
          {copyAt("/home/pat/x/a.bin", 5), copyAt("/home/pat/X/a.bin", 5)},
          {"/home/pat/X/a.bin"}},
         {"a Finder-only copy is kept, the movable rest selected",
-         {copyAt("/home/pat/Documents/a.bin"), copyAt("/home/pat/Work/Library/a.bin"), copyAt("/home/pat/a.bin")},
+         {copyAt("/home/pat/Documents/a.bin"), copyAt("/home/pat/Studio/Library/a.bin"), copyAt("/home/pat/a.bin")},
          {"/home/pat/Documents/a.bin", "/home/pat/a.bin"}},
         {"all Finder-only selects nothing", {copyAt("/home/pat/.a/x"), copyAt("/home/pat/.b/x")}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(smartSelect(groupOf(c.files), kHome, kFolders), c.selected) << c.name;
+    for (const SmartSelectCase& c : cases) EXPECT_EQ(smartSelect(groupOf(c.files), kHome, kFolders), c.selected) << c.name;
 }
 
 // Smart selection never leaves the only kept copy where it is as good as lost while the group has
 // a copy in an ordinary folder; copies that must stay are still never selected.
 TEST(DuplicateSelection, SmartSelectKeepsACopyOutsideHiddenCacheAndTemporaryFolders) {
-    using Paths = std::set<std::string>;
-    struct Case {
-        const char* name;
-        std::vector<DuplicateFile> files;
-        Paths selected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<SmartSelectCase> cases = {
         {"a hidden backup is not the only copy kept",
          {copyAt("/home/pat/.backup/Q3 report.pdf"), copyAt("/home/pat/Desktop/Q3 report copy.pdf"),
           copyAt("/home/pat/Documents/Reports/Q3 report.pdf"), copyAt("/home/pat/Downloads/Q3 report.pdf")},
          {"/home/pat/Desktop/Q3 report copy.pdf", "/home/pat/Downloads/Q3 report.pdf"}},
         {"a cache copy is not the kept one", {copyAt("/home/pat/.cache/thumbs/big.png"), copyAt("/home/pat/Pictures/big.png")}, {}},
         {"a copy in a folder named cache ranks below a hidden one",
-         {copyAt("/home/pat/Work/Cache/a.bin"), copyAt("/home/pat/Work/.old/a.bin")},
-         {"/home/pat/Work/Cache/a.bin"}},
+         {copyAt("/home/pat/Studio/Cache/a.bin"), copyAt("/home/pat/Studio/.old/a.bin")},
+         {"/home/pat/Studio/Cache/a.bin"}},
         {"a temporary folder ranks below an ordinary one, even Downloads",
          {copyAt("/home/pat/tmp/a.bin"), copyAt("/home/pat/Downloads/a.bin")},
          {"/home/pat/tmp/a.bin"}},
@@ -147,24 +142,24 @@ TEST(DuplicateSelection, SmartSelectKeepsACopyOutsideHiddenCacheAndTemporaryFold
          {copyAt("/home/pat/.Trash-1000/files/a.bin"), copyAt("/home/pat/Music/a.bin")},
          {}},
         {"only hidden and cache copies: the hidden one is kept",
-         {copyAt("/home/pat/Work/caches/a.bin"), copyAt("/home/pat/Work/.snap/a.bin"), copyAt("/home/pat/Work/cache/b.bin")},
-         {"/home/pat/Work/caches/a.bin", "/home/pat/Work/cache/b.bin"}},
+         {copyAt("/home/pat/Studio/caches/a.bin"), copyAt("/home/pat/Studio/.snap/a.bin"), copyAt("/home/pat/Studio/cache/b.bin")},
+         {"/home/pat/Studio/caches/a.bin", "/home/pat/Studio/cache/b.bin"}},
         {"only cache copies: the best of them is kept",
-         {copyAt("/home/pat/Work/cache/a.bin"), copyAt("/home/pat/Documents/cache/a.bin")},
-         {"/home/pat/Work/cache/a.bin"}},
+         {copyAt("/home/pat/Studio/cache/a.bin"), copyAt("/home/pat/Documents/cache/a.bin")},
+         {"/home/pat/Studio/cache/a.bin"}},
         {"a locked copy in an ordinary folder still counts as kept",
-         {copyAt("/home/pat/Work/Library/a.bin"), copyAt("/home/pat/Documents/a.bin")},
+         {copyAt("/home/pat/Studio/Library/a.bin"), copyAt("/home/pat/Documents/a.bin")},
          {"/home/pat/Documents/a.bin"}},
         {"the locked cache copy is not selected when another is kept",
          {copyAt("/home/pat/.cache/a.bin"), copyAt("/home/pat/A/a.bin"), copyAt("/home/pat/B/a.bin", -5)},
          {"/home/pat/A/a.bin"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(smartSelect(groupOf(c.files), kHome, kFolders), c.selected) << c.name;
+    for (const SmartSelectCase& c : cases) EXPECT_EQ(smartSelect(groupOf(c.files), kHome, kFolders), c.selected) << c.name;
     // A whole-disk search meets other users' homes: a copy in another user's Trash must stay (it
     // is outside the home folder), and is still not the copy kept.
     EXPECT_EQ(smartSelect(groupOf({copyAt("/home/kim/.local/share/Trash/files/a.bin"), copyAt("/home/pat/Music/a.bin")}),
                           "/", kFolders),
-              Paths{});
+              std::set<std::string>{});
 
     EXPECT_EQ(keepPlace(copyAt("/home/pat/CACHE/a.bin"), kFolders), KeepPlace::cacheOrTrash);
     EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/cache.bin"), kFolders), KeepPlace::lasting) << "only folders";
@@ -212,5 +207,5 @@ TEST(DuplicateSelection, BaseFoldersElsewhereStayPut) {
     EXPECT_EQ(finderOnlyReason(copyAt("/home/pat/settings/app/a.bin"), kHome, pat), kUserLibrary);
     EXPECT_EQ(finderOnlyReason(copyAt("/data/cache/pat/a.bin"), "/data", pat), kUserLibrary);
     // A base folder that is the home folder itself would hold every copy: it is not a Library.
-    EXPECT_EQ(finderOnlyReason(copyAt("/home/pat/Work/a.bin"), kHome, pat), std::nullopt);
+    EXPECT_EQ(finderOnlyReason(copyAt("/home/pat/Studio/a.bin"), kHome, pat), std::nullopt);
 }
