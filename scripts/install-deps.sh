@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config git
+  ccache  # the test command's compiler cache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libplist-dev libssl-dev libglib2.0-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -31,10 +31,10 @@ SerialQueue& writeQueue() {
     return queue;
 }
 
-// Reads a saved-scan file that is a regular file of at most kMaxArchiveBytes.
+// Reads a saved-scan file that is a regular file of at most the environment's largest size.
 using FileState = CappedFile::ReadState;
-FileState readSavedFile(const std::string& path, std::string& bytes) {
-    return CappedFile::read(path, kMaxArchiveBytes, bytes);
+FileState readSavedFile(const std::string& path, std::string& bytes, const Environment& environment) {
+    return CappedFile::read(path, environment.maxArchiveBytes, bytes);
 }
 
 // The scope "/" may not have children that name the root through another route.
@@ -77,7 +77,7 @@ std::optional<std::string> readScope(const std::string& scope, const Environment
         std::optional<std::string> file = fileURL(scope, support.name, environment);
         if (!file) return std::nullopt;
         std::string bytes;
-        switch (readSavedFile(*file, bytes)) {
+        switch (readSavedFile(*file, bytes, environment)) {
             case FileState::missing:
                 if (support.fallsBack) continue;
                 return std::nullopt;
@@ -126,7 +126,7 @@ void write(const std::string& scope, const RootIdentity& identity, ScanSnapshot 
     if (holdsNewer(scope, identity, snapshot.finishedAt, environment)) return;
 
     const std::string data = encodeArchive(Archive{kArchiveVersion, scope, identity, std::move(snapshot)});
-    if (data.empty() || data.size() > kMaxArchiveBytes) return;
+    if (data.empty() || data.size() > environment.maxArchiveBytes) return;
 
     const std::string folder = Paths::deletingLastComponent(*file);
     if (!Paths::makeDirectories(folder, kFolderMode)) return;

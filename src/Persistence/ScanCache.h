@@ -33,6 +33,9 @@ struct Environment {
     std::function<Timestamp()> now;
     // The user defaults, which hold the stale marks; must outlive every call that uses them.
     SettingsStore* defaults = nullptr;
+    // The largest saved-scan file read or written: a larger record is never written, a larger
+    // file never read.
+    size_t maxArchiveBytes = kMaxArchiveBytes;
 };
 
 // Paths::applicationSupportDirectory(), the system clock and the application's QSettingsStore.

@@ -83,6 +83,10 @@ private:
 
 class ScanCacheTest : public ::testing::Test {
 protected:
+    // The largest saved file in these tests: far above any fixture's record, and quick to write
+    // at its size (the application's own is 64 MiB).
+    static constexpr size_t kLimit = 1024 * 1024;
+
     void TearDown() override {
         gate_.open();
         finishPendingWrites();
@@ -93,7 +97,7 @@ protected:
                                if (gated_ && std::this_thread::get_id() != testThread_) gate_.wait();
                                return support_;
                            },
-                           [this] { return clock_; }, &defaults_};
+                           [this] { return clock_; }, &defaults_, kLimit};
     }
     // Saves through the queue and waits for the write.
     void saveNow(const ScanSnapshot& snapshot, const std::string& folder) {
@@ -224,8 +228,8 @@ TEST_F(ScanCacheTest, EveryFailedCheckMeansNoSavedScanAndLeavesTheFileAlone) {
              ::unlink(fileFor(scope_).c_str());
              ::mkfifo(fileFor(scope_).c_str(), 0600);
          }},
-        {"64 MiB and one byte",
-         [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), kMaxArchiveBytes + 1), 0); }},
+        {"the largest size and one byte",
+         [this] { ASSERT_EQ(::truncate(fileFor(scope_).c_str(), kLimit + 1), 0); }},
         {"version 1", replaceWith(edited([](Archive& a) { a.version = 1; }))},
         {"version 3", replaceWith(edited([](Archive& a) { a.version = 3; }))},
         {"another scope's saved scan", replaceWith([this, other] {
@@ -299,10 +303,10 @@ std::string paddedTo(std::string bytes, size_t size) {
 }
 
 TEST_F(ScanCacheTest, AFileOfExactlyTheLimitIsRead) {
-    writeFile(fileFor(scope_), paddedTo(archiveBytes(scope_, fixtureTime()), kMaxArchiveBytes));
+    writeFile(fileFor(scope_), paddedTo(archiveBytes(scope_, fixtureTime()), kLimit));
     struct stat st;
     ASSERT_EQ(::stat(fileFor(scope_).c_str(), &st), 0);
-    ASSERT_EQ(static_cast<size_t>(st.st_size), kMaxArchiveBytes);
+    ASSERT_EQ(static_cast<size_t>(st.st_size), kLimit);
     EXPECT_TRUE(loadScope(scope_));
 }
 
@@ -471,7 +475,7 @@ TEST_F(ScanCacheTest, ASavedScanOfAReplacedFolderIsOverwrittenWhateverTheDates) 
 
 TEST_F(ScanCacheTest, ARecordLargerThanTheLimitIsNeverWritten) {
     ScanSnapshot huge = fixtureSnapshot(scope_, fixtureTime());
-    huge.unreadablePaths.push_back(std::string(kMaxArchiveBytes, 'p'));
+    huge.unreadablePaths.push_back(std::string(kLimit, 'p'));
     saveNow(huge, scope_);
     EXPECT_EQ(stateOf(fileFor(scope_)), "nothing");
 }
