@@ -1,6 +1,6 @@
 #pragma once
 // The application: the objects it owns for the whole run, created once in this order: the
-// termination hook, the disk map model (through the shell's view of it), the update manager,
+// termination hook, the disk map model, the update manager,
 // the crash-report manager and the tool navigation object; then its two scenes, the main
 // window "main" (the first-run guide until onboarding is complete, else the main window
 // content, with the welcome, update settings and crash report sheets) and the menu-bar extra
@@ -9,8 +9,8 @@
 // one flag. The termination hook runs when the application is about to quit.
 // Main thread only.
 
-#include "App/ShellModel.h"
 #include "App/TerminationHook.h"
+#include "DiskMap/DiskMapModel.h"
 #include "MainWindow/MenuCommands.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "Onboarding/OnboardingModel.h"
@@ -52,7 +52,7 @@ public:
     struct Environment {
         SettingsStore* settings = nullptr;                       // required; outlives the application
         std::vector<std::string> arguments;                      // raw argv, program path first
-        std::function<std::unique_ptr<ShellModel>()> makeModel;  // required
+        std::function<std::unique_ptr<DiskMapModel>()> makeModel;  // required
         std::function<std::unique_ptr<UpdaterController>()> makeUpdaterController;  // optional
         // None: this build's service and the user's reports folder; a null `settings` in it
         // means the application's.
@@ -72,16 +72,15 @@ public:
 
     // --- Owned state
     TerminationHook& terminationHook() { return terminationHook_; }
-    ShellModel& model() { return *model_; }
+    DiskMapModel& model() { return *model_; }
     UpdateManager& updates() { return *updates_; }
     CrashReportManager& crashReports() { return *crashReports_; }
     ToolNavigation& toolNavigation() { return *toolNavigation_; }
     ShellWindow& mainWindow() { return *window_; }
     // The main window's state; null until the main window content was built.
     MainWindowState* mainWindowState() { return mainWindowState_.get(); }
-    // The tool models the main window owns; null until the main window content was built over
-    // the disk map model.
-    MainWindowTools* mainWindowTools() { return mainWindowTools_.get(); }
+    // The tool models the main window owns.
+    MainWindowTools& mainWindowTools() { return *mainWindowTools_; }
     // Presents the tool windows as the main window's tool sheet.
     ToolWindowHost& toolWindows() { return *toolWindows_; }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
@@ -105,6 +104,8 @@ public:
     // The start-scan action of the first-run guide and the welcome sheet: none when a scan
     // started, else the message for the guide to show.
     std::optional<QString> beginScan(const std::string& path);
+    // What the guide says when a scan did not start: the model's message, else a general one.
+    static QString scanRefusal(const std::optional<QString>& modelError);
     void openTool(TavrikTool tool);
     void showMainWindow();
     // A folder handed over by a second launch with "--scan". Behind the first-run guide it
@@ -136,7 +137,7 @@ private:
     TerminationHook terminationHook_;
     SettingsStore* settings_;
     std::optional<std::string> commandLineScanPath_;
-    std::unique_ptr<ShellModel> model_;
+    std::unique_ptr<DiskMapModel> model_;
     std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<CrashReportManager> crashReports_;
     std::unique_ptr<ToolNavigation> toolNavigation_;
@@ -152,7 +153,7 @@ private:
     std::unique_ptr<ToolWindowHost> toolWindows_;
     AppMenus* menus_ = nullptr;
     MenuBarExtra* menuBarExtra_ = nullptr;
-    MenuBarPanelBinding* menuBarPanel_ = nullptr;  // with a disk map model only
+    MenuBarPanelBinding* menuBarPanel_ = nullptr;
     std::optional<bool> contentIsOnboarding_;
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;

@@ -3,7 +3,6 @@
 // application and its event loop.
 
 #include "DiskMap/CommandLineScanPath.h"
-#include "App/DiskMapShellModel.h"
 #include "App/FileDialogFolderChooser.h"
 #include "App/FileDialogReportSavePanel.h"
 #include "MenuBar/MenuBarExtra.h"
@@ -121,11 +120,11 @@ int main(int argc, char** argv) {
         services.arguments = arguments;  // argv's own bytes, not the toolkit's decoded list
         services.folderChooser = std::make_shared<FileDialogFolderChooser>();
         services.reportSavePanel = std::make_shared<FileDialogReportSavePanel>();
-        auto model = std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        auto model = std::make_unique<DiskMapModel>(std::move(services));
         // Work still running at quit is stopped first, so that it ends while the process's
         // stores are still flushing rather than after them.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, model.get(),
-                         [shell = model.get()] { shell->diskMap().stopBackgroundWork(); });
+                         [map = model.get()] { map->stopBackgroundWork(); });
         return model;
     };
     environment.tray = MenuBarExtra::systemEnvironment();

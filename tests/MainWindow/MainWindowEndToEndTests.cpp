@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "App/DiskMapShellModel.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
@@ -91,7 +90,7 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
     environment.makeModel = [arguments = environment.arguments] {
         DiskMapModelServices services = DiskMapModelServices::standard();
         services.arguments = arguments;
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        return std::make_unique<DiskMapModel>(std::move(services));
     };
     environment.tray.isTrayAvailable = [] { return false; };
     return environment;
@@ -125,7 +124,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
 
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
 
@@ -243,7 +242,7 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     environment.folderChooser = chooser;
     TavrikApp app(std::move(environment));
     app.show();
-    DevCleanupModel& model = app.mainWindowTools()->devCleanup();
+    DevCleanupModel& model = app.mainWindowTools().devCleanup();
 
     // Opened as the Tools menu opens it; it searches the home folder as it appears.
     app.openTool(TavrikTool::devCleanup);
@@ -310,7 +309,7 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshEachViewOnceAndAHoverNone) {
     TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     // The explorer has taken the finished map.
     ASSERT_TRUE(waitFor([&] { return view->orbitMap()->inputs().root == model.map().snapshot->root; }));
@@ -363,7 +362,7 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
 
@@ -421,7 +420,7 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     app.show();
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
@@ -478,7 +477,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
@@ -526,7 +525,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
@@ -665,11 +664,11 @@ TEST(MainWindowEndToEnd, BecomingActiveChecksFullDiskAccessAgain) {
             ++*checks;
             return FullDiskAccessState::unavailable;
         };
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        return std::make_unique<DiskMapModel>(std::move(services));
     };
     TavrikApp app(std::move(environment));
     app.show();
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     ASSERT_TRUE(waitFor([&] { return checks->load() >= 1; }));  // the check at start-up
@@ -740,13 +739,13 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
             holdUntil(2);
             return outcome;
         };
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        return std::make_unique<DiskMapModel>(std::move(services));
     };
     TavrikApp app(environment);
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_EQ(app.mainWindowState()->layoutState().layoutMode(), MainWindowRules::LayoutMode::treemap);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
 
