@@ -1,6 +1,7 @@
 #include "App/TavrikApp.h"
 
 #include "App/AppMenus.h"
+#include "App/AppServices.h"
 #include "DiskMap/CommandLineScanPath.h"
 #include "App/FileDialogFolderChooser.h"
 #include "Platform/Paths.h"
@@ -14,7 +15,6 @@
 #include "Support/CrashReportView.h"
 #include "Support/MessageBoxUpdatePrompts.h"
 #include "Support/UpdatesView.h"
-#include "Tools/Activity/ActivityTrackerStore.h"
 #include "ToolWindows/ToolWindowCatalog.h"
 #include "ToolWindows/ToolWindowHost.h"
 #include "Onboarding/OnboardingScanChoiceRules.h"
@@ -55,12 +55,18 @@ std::optional<std::string> chooseFolderToScan(QWidget* parent) {
 TavrikApp::TavrikApp(Environment environment, QObject* parent)
     : QObject(parent),
       settings_(environment.settings),
+      ownServices_(environment.services ? nullptr
+                                        : std::make_unique<AppServices>(*environment.settings, environment.arguments)),
+      services_(environment.services ? environment.services : ownServices_.get()),
       commandLineScanPath_(::commandLineScanPath(environment.arguments)),
       onboardingServices_(std::move(environment.onboarding)),
       folderChooser_(environment.folderChooser ? environment.folderChooser
                                                : std::make_shared<FileDialogFolderChooser>()) {
     // The state objects, once per process, in this order.
-    model_ = environment.makeModel();
+    model_ = environment.makeModel ? environment.makeModel() : std::make_unique<DiskMapModel>(services_->diskMap());
+    // Work still running at quit is stopped first, so that it ends while the process's stores
+    // are still flushing rather than after them.
+    connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), [model = model_.get()] { model->stopBackgroundWork(); });
     updates_ = std::make_unique<UpdateManager>(
         environment.makeUpdaterController
             ? environment.makeUpdaterController()
@@ -72,20 +78,20 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
                   return window_.get();
               }));
     CrashReportManager::Services crashReportServices =
-        environment.crashReportServices.value_or(CrashReportManager::Services::standard(settings_));
+        environment.crashReportServices.value_or(services_->crashReports());
     if (!crashReportServices.settings) crashReportServices.settings = settings_;
     crashReports_ = std::make_unique<CrashReportManager>(std::move(crashReportServices));
     toolNavigation_ = std::make_unique<ToolNavigation>();
 
     window_ = std::make_unique<ShellWindow>();
-    mainWindowTools_ = std::make_unique<MainWindowTools>(settings_);
+    mainWindowTools_ = std::make_unique<MainWindowTools>(services_->aiStorage(), services_->devCleanup());
     toolWindows_ = std::make_unique<ToolWindowHost>(
         window_->sheets(), ToolWindowContext{*model_, mainWindowTools_->aiStorage(), mainWindowTools_->devCleanup(),
-                                             ActivityTrackerStore::shared(), *folderChooser_, *settings_, {}});
+                                             services_->activity(), *folderChooser_, *settings_, {}});
     ToolWindowCatalog::registerAll(*toolWindows_);
     // A download moved from the space tracker changes the map on screen wherever it holds the
     // file, as the other tools' moves do.
-    connect(&ActivityTrackerStore::shared(), &ActivityTrackerStore::downloadMovedToTrash, model_.get(),
+    connect(&services_->activity(), &ActivityTrackerStore::downloadMovedToTrash, model_.get(),
             [model = model_.get()](const std::string& path) { model->markMapNeedsRefresh({path}); });
     // A search still running at quit stops at once, so quit waits only for a move.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { mainWindowTools_->stopBackgroundWork(); });
@@ -348,7 +354,7 @@ void TavrikApp::onContentShown() {
 }
 
 QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
-    OnboardingServices services = onboardingServices_ ? *onboardingServices_ : OnboardingServices::standard();
+    OnboardingServices services = onboardingServices_ ? *onboardingServices_ : services_->onboarding();
     services.settings = settings_;
     services.startScan = [this](const std::string& folder) { return beginScan(folder); };
     if (!services.chooseFolder) services.chooseFolder = [this] { return chooseFolderToScan(window_.get()); };
@@ -361,7 +367,7 @@ QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
 
 QWidget* TavrikApp::makeContentView() {
     mainWindowState_ = std::make_unique<MainWindowState>(*model_, *toolNavigation_,
-                                                         MainWindowState::Services::standard(settings_),
+                                                         services_->mainWindow(),
                                                          mainWindowTools_->movingTools());
     return new MainWindowView(*model_, *mainWindowState_, window_->sheets(), {}, nullptr, toolWindows_.get());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The application: the objects it owns for the whole run, created once in this order: the
-// termination hook, the disk map model, the update manager,
+// The application: the objects it owns for the whole run, all made with one set of services
+// (AppServices), created once in this order: the termination hook, the disk map model, the
+// update manager,
 // the crash-report manager and the tool navigation object; then its two scenes, the main
 // window "main" (the first-run guide until onboarding is complete, else the main window
 // content, with the welcome, update settings and crash report sheets) and the menu-bar extra
@@ -33,6 +34,7 @@
 #include <vector>
 
 class AppMenus;
+class AppServices;
 class FolderChooser;
 class MainWindowState;
 class OnboardingView;
@@ -50,16 +52,19 @@ public:
     static constexpr const char* kOnboardingStepKey = SettingsKeys::kOnboardingStep;
 
     struct Environment {
-        SettingsStore* settings = nullptr;                       // required; outlives the application
-        std::vector<std::string> arguments;                      // raw argv, program path first
-        std::function<std::unique_ptr<DiskMapModel>()> makeModel;  // required
+        SettingsStore* settings = nullptr;   // required; outlives the application
+        std::vector<std::string> arguments;  // raw argv, program path first
+        // What every object below is made with; none: the system's, made here over `settings`
+        // and `arguments`. Outlives the application.
+        AppServices* services = nullptr;
+        // None: a disk map model over the services'.
+        std::function<std::unique_ptr<DiskMapModel>()> makeModel;
         std::function<std::unique_ptr<UpdaterController>()> makeUpdaterController;  // optional
-        // None: this build's service and the user's reports folder; a null `settings` in it
-        // means the application's.
+        // None: the services'; a null `settings` in it means the application's.
         std::optional<CrashReportManager::Services> crashReportServices;
         MenuBarExtra::Environment tray;  // MenuBarExtra::systemEnvironment() in the application
         std::shared_ptr<FolderChooser> folderChooser;  // for the tool windows; none: the file dialog
-        // What the first-run guide and the welcome guide check and run on (none: the system's);
+        // What the first-run guide and the welcome guide check and run on (none: the services');
         // their settings and start-scan action are the application's own.
         std::optional<OnboardingServices> onboarding;
     };
@@ -136,6 +141,8 @@ private:
 
     TerminationHook terminationHook_;
     SettingsStore* settings_;
+    std::unique_ptr<AppServices> ownServices_;  // when none was given
+    AppServices* services_;
     std::optional<std::string> commandLineScanPath_;
     std::unique_ptr<DiskMapModel> model_;
     std::unique_ptr<UpdateManager> updates_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/AppMenus.h"
+#include "App/AppServices.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
@@ -195,7 +196,7 @@ TEST_F(TavrikAppTest, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
 
 TEST_F(TavrikAppTest, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
     int choices = 0;
-    onboarding = OnboardingServices::standard();
+    onboarding = AppServices(settings, {}).onboarding();
     onboarding->chooseFolder = [&choices, chosen = folder("data")]() -> std::optional<std::string> {
         ++choices;
         return chosen;

@@ -6,6 +6,7 @@
 
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
+#include "App/AppServices.h"
 #include "App/TavrikApp.h"
 #include "MainWindow/Details/DetailSheets.h"
 #include "MainWindow/ExplorerPanel.h"
@@ -87,11 +88,6 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = {"Tavrik", "--scan", folder};
-    environment.makeModel = [arguments = environment.arguments] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;
-        return std::make_unique<DiskMapModel>(std::move(services));
-    };
     environment.tray.isTrayAvailable = [] { return false; };
     return environment;
 }
@@ -657,9 +653,10 @@ TEST(MainWindowEndToEnd, BecomingActiveChecksFullDiskAccessAgain) {
     MemorySettingsStore settings;
     auto checks = std::make_shared<std::atomic<int>>(0);
     TavrikApp::Environment environment = launchedOn(home.path(), settings);
-    environment.makeModel = [arguments = environment.arguments, checks] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;
+    AppServices appServices(settings, environment.arguments);
+    environment.services = &appServices;
+    environment.makeModel = [&appServices, checks] {
+        DiskMapModelServices services = appServices.diskMap();
         services.fullDiskAccess = [checks] {
             ++*checks;
             return FullDiskAccessState::unavailable;
@@ -720,9 +717,10 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
     // The scan reports its whole tree as a partial one, then a second partial tree (a copy of
     // it) when the test lets it, then holds until the test lets it end.
     auto step = std::make_shared<std::atomic<int>>(0);
-    environment.makeModel = [step] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = {"Tavrik"};
+    AppServices appServices(settings, environment.arguments);
+    environment.services = &appServices;
+    environment.makeModel = [&appServices, step] {
+        DiskMapModelServices services = appServices.diskMap();
         services.scan = [realScan = services.scan, step](const std::string& folder,
                                                           const ScanCancellation& cancellation,
                                                           const DiskScanner::ProgressCallback& progress,

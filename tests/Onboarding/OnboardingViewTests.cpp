@@ -550,11 +550,6 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = {"Tavrik"};
-    environment.makeModel = [] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = {"Tavrik"};
-        return std::make_unique<DiskMapModel>(std::move(services));
-    };
     environment.tray.isTrayAvailable = [] { return false; };
     TavrikApp app(std::move(environment));
     app.show();
