@@ -22,6 +22,7 @@
 // 5; 20 for N=1) with what they painted; TAVRIK_BENCH_NO_RETIME=1 leaves out the steps timed again alone at
 // the end.
 
+#include "App/AppServices.h"
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMap/DiskMapModel.h"
 #include "DiskMap/ExplorerSearchIndex.h"
@@ -337,7 +338,9 @@ int main(int argc, char** argv) {
 
     std::atomic<int64_t> walkStart {0}, walkEnd {0};
     const auto stamp = [] { return Clock::now().time_since_epoch().count(); };
-    DiskMapModelServices services = DiskMapModelServices::standard();
+    QSettingsStore defaults;
+    AppServices appServices(defaults, {});
+    DiskMapModelServices services = appServices.diskMap();
     const DiskMapModelServices::ScanEntry scanEntry = services.scan;
     services.scan = [&](const std::string& path, const ScanCancellation& cancellation,
                         const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
@@ -353,7 +356,9 @@ int main(int argc, char** argv) {
     settings.setValue(MainWindowRules::kListModeKey, layout == "list");
     DiskMapModel model(services);
     ToolNavigation navigation;
-    MainWindowState state(model, navigation, MainWindowState::Services::standard(&settings));
+    MainWindowServices windowServices = appServices.mainWindow();
+    windowServices.settings = &settings;
+    MainWindowState state(model, navigation, windowServices);
     QWidget window;
     window.resize(1400, 850);
     auto* sheets = new SheetHost(&window);

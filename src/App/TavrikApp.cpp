@@ -1,10 +1,9 @@
 #include "App/TavrikApp.h"
 
 #include "App/AppMenus.h"
+#include "App/AppServices.h"
 #include "DiskMap/CommandLineScanPath.h"
-#include "App/DiskMapShellModel.h"
 #include "App/FileDialogFolderChooser.h"
-#include "ViewKit/PlaceholderView.h"
 #include "Platform/Paths.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
@@ -16,14 +15,11 @@
 #include "Support/CrashReportView.h"
 #include "Support/MessageBoxUpdatePrompts.h"
 #include "Support/UpdatesView.h"
-#include "App/FileDialogFolderChooser.h"
-#include "Tools/Activity/ActivityTrackerStore.h"
 #include "ToolWindows/ToolWindowCatalog.h"
 #include "ToolWindows/ToolWindowHost.h"
 #include "Onboarding/OnboardingScanChoiceRules.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/DesktopFileManager.h"
-#include "Platform/Paths.h"
 #include "Scanning/PlatformWords.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/PlainText.h"
@@ -59,12 +55,18 @@ std::optional<std::string> chooseFolderToScan(QWidget* parent) {
 TavrikApp::TavrikApp(Environment environment, QObject* parent)
     : QObject(parent),
       settings_(environment.settings),
+      ownServices_(environment.services ? nullptr
+                                        : std::make_unique<AppServices>(*environment.settings, environment.arguments)),
+      services_(environment.services ? environment.services : ownServices_.get()),
       commandLineScanPath_(::commandLineScanPath(environment.arguments)),
       onboardingServices_(std::move(environment.onboarding)),
       folderChooser_(environment.folderChooser ? environment.folderChooser
                                                : std::make_shared<FileDialogFolderChooser>()) {
     // The state objects, once per process, in this order.
-    model_ = environment.makeModel();
+    model_ = environment.makeModel ? environment.makeModel() : std::make_unique<DiskMapModel>(services_->diskMap());
+    // Work still running at quit is stopped first, so that it ends while the process's stores
+    // are still flushing rather than after them.
+    connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), [model = model_.get()] { model->stopBackgroundWork(); });
     updates_ = std::make_unique<UpdateManager>(
         environment.makeUpdaterController
             ? environment.makeUpdaterController()
@@ -76,37 +78,30 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
                   return window_.get();
               }));
     CrashReportManager::Services crashReportServices =
-        environment.crashReportServices.value_or(CrashReportManager::Services::standard(settings_));
+        environment.crashReportServices.value_or(services_->crashReports());
     if (!crashReportServices.settings) crashReportServices.settings = settings_;
     crashReports_ = std::make_unique<CrashReportManager>(std::move(crashReportServices));
     toolNavigation_ = std::make_unique<ToolNavigation>();
 
     window_ = std::make_unique<ShellWindow>();
-    if (auto* shell = dynamic_cast<DiskMapShellModel*>(model_.get())) {
-        mainWindowTools_ = std::make_unique<MainWindowTools>(settings_);
-        toolWindows_ = std::make_unique<ToolWindowHost>(
-            window_->sheets(),
-            ToolWindowContext{shell->diskMap(), mainWindowTools_->aiStorage(), mainWindowTools_->devCleanup(),
-                              ActivityTrackerStore::shared(), *folderChooser_, *settings_, {}});
-        ToolWindowCatalog::registerAll(*toolWindows_);
-        // A download moved from the space tracker changes the map on screen wherever it holds the
-        // file, as the other tools' moves do.
-        DiskMapModel* map = &shell->diskMap();
-        connect(&ActivityTrackerStore::shared(), &ActivityTrackerStore::downloadMovedToTrash, map,
-                [map](const std::string& path) { map->markMapNeedsRefresh({path}); });
-        // A search still running at quit stops at once, so quit waits only for a move.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { mainWindowTools_->stopBackgroundWork(); });
-    } else {
-        // A shell of another kind (tests of the shell's own rules): every tool shows its stand-in.
-        toolWindows_ = std::make_unique<ToolWindowHost>(window_->sheets(), std::nullopt);
-    }
+    mainWindowTools_ = std::make_unique<MainWindowTools>(services_->aiStorage(), services_->devCleanup());
+    toolWindows_ = std::make_unique<ToolWindowHost>(
+        window_->sheets(), ToolWindowContext{*model_, mainWindowTools_->aiStorage(), mainWindowTools_->devCleanup(),
+                                             services_->activity(), *folderChooser_, *settings_, {}});
+    ToolWindowCatalog::registerAll(*toolWindows_);
+    // A download moved from the space tracker changes the map on screen wherever it holds the
+    // file, as the other tools' moves do.
+    connect(&services_->activity(), &ActivityTrackerStore::downloadMovedToTrash, model_.get(),
+            [model = model_.get()](const std::string& path) { model->markMapNeedsRefresh({path}); });
+    // A search still running at quit stops at once, so quit waits only for a move.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { mainWindowTools_->stopBackgroundWork(); });
     // A request to show a folder that no file manager took is said so on screen.
     DesktopFileManager::shared().setUnansweredNotice([this](const std::string& folder) { showNoFileManager(folder); });
     menus_ = new AppMenus(window_->menuBar(), [this](MenuCommand command) { perform(command); });
     menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), this);
     bindMenuBarPanel();
 
-    connect(model_.get(), &ShellModel::stateChanged, this, &TavrikApp::refreshMenus);
+    connect(model_.get(), &DiskMapModel::stateChanged, this, &TavrikApp::refreshMenus);
     connect(crashReports_.get(), &CrashReportManager::pendingReportChanged, this, &TavrikApp::syncSheets);
     connect(crashReports_.get(), &CrashReportManager::sendingChanged, this, &TavrikApp::syncSheets);
     connect(window_.get(), &ShellWindow::contentShown, this, &TavrikApp::onContentShown);
@@ -169,10 +164,10 @@ bool TavrikApp::isOnboarding() const {
 MenuState TavrikApp::menuState() const {
     MenuState state;
     state.isOnboarding = isOnboarding();
-    state.isScanning = model_->isScanning();
-    state.isCleaning = model_->isCleaning();
-    state.isMovingDuplicates = model_->isMovingDuplicates();
-    state.wasScanStopped = model_->wasScanStopped();
+    state.isScanning = model_->scanActivity().isScanning;
+    state.isCleaning = model_->cleanup().isCleaning;
+    state.isMovingDuplicates = model_->duplicates().isMovingDuplicates;
+    state.wasScanStopped = model_->scanActivity().wasScanStopped;
     state.canExportSummary = model_->canExportSummary();
     state.showMenuBarExtra = showMenuBarExtra();
     state.isShowingWelcome = isShowingWelcome_;
@@ -197,7 +192,7 @@ void TavrikApp::perform(MenuCommand command) {
                 guideView_->model().startChoice(ScanChoiceKind::chooseFolder);
             break;
         case MenuCommand::scanAgain:
-            model_->scan(model_->selectedPath());
+            model_->scan(model_->map().selectedURL);
             break;
         case MenuCommand::saveSummary:
             model_->saveSummary();
@@ -226,17 +221,20 @@ void TavrikApp::perform(MenuCommand command) {
 }
 
 std::optional<QString> TavrikApp::beginScan(const std::string& path) {
-    const qint64 generation = model_->scanGeneration();
+    const qint64 generation = model_->map().scanGeneration;
     model_->scan(path);
-    if (model_->scanGeneration() != generation) {
+    if (model_->map().scanGeneration != generation) {
         settings_->setValue(kDidCompleteOnboardingKey, true);
         settings_->remove(kOnboardingStepKey);
         isShowingWelcome_ = false;
         refresh();
         return std::nullopt;
     }
-    if (auto error = model_->scanError()) return error;
-    return kCouldNotOpenFolder;
+    return scanRefusal(model_->notices().scanError);
+}
+
+QString TavrikApp::scanRefusal(const std::optional<QString>& modelError) {
+    return modelError.value_or(kCouldNotOpenFolder);
 }
 
 void TavrikApp::openTool(TavrikTool tool) {
@@ -356,7 +354,7 @@ void TavrikApp::onContentShown() {
 }
 
 QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
-    OnboardingServices services = onboardingServices_ ? *onboardingServices_ : OnboardingServices::standard();
+    OnboardingServices services = onboardingServices_ ? *onboardingServices_ : services_->onboarding();
     services.settings = settings_;
     services.startScan = [this](const std::string& folder) { return beginScan(folder); };
     if (!services.chooseFolder) services.chooseFolder = [this] { return chooseFolderToScan(window_.get()); };
@@ -368,40 +366,18 @@ QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
 }
 
 QWidget* TavrikApp::makeContentView() {
-    // The real window over the disk map model; a shell model of another kind (tests of the
-    // shell's own rules) keeps the stand-in view.
-    if (auto* shell = dynamic_cast<DiskMapShellModel*>(model_.get())) {
-        mainWindowState_ = std::make_unique<MainWindowState>(shell->diskMap(), *toolNavigation_,
-                                                             MainWindowState::Services::standard(settings_),
-                                                             mainWindowTools_->movingTools());
-        return new MainWindowView(shell->diskMap(), *mainWindowState_, window_->sheets(), {}, nullptr,
-                                  toolWindows_.get());
-    }
-    auto* view = new PlaceholderView("Tavrik", "The disk map is not built yet.");
-    // The main window opens the tool a menu asked for and clears the request.
-    auto openPendingTool = [this] {
-        const std::optional<TavrikTool> tool = toolNavigation_->pendingTool();
-        if (!tool) return;
-        toolNavigation_->setPendingTool(std::nullopt);
-        toolWindows_->present(*tool);
-    };
-    // Queued, so the request is in place before the window opens and is taken up after.
-    connect(toolNavigation_.get(), &ToolNavigation::pendingToolChanged, view, openPendingTool,
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(view, openPendingTool, Qt::QueuedConnection);
-    return view;
+    mainWindowState_ = std::make_unique<MainWindowState>(*model_, *toolNavigation_,
+                                                         services_->mainWindow(),
+                                                         mainWindowTools_->movingTools());
+    return new MainWindowView(*model_, *mainWindowState_, window_->sheets(), {}, nullptr, toolWindows_.get());
 }
 
 void TavrikApp::bindMenuBarPanel() {
-    // The panel reads the disk map model; a shell model of another kind (tests of the shell's own
-    // rules) gets the icon alone, which opens the main window.
-    auto* shell = dynamic_cast<DiskMapShellModel*>(model_.get());
-    if (!shell) return;
     MenuBarPanelBinding::Hooks hooks;
     hooks.openMainWindow = [this] { showMainWindow(); };
     hooks.quit = [] { QCoreApplication::quit(); };
     hooks.closePanel = [this] { menuBarExtra_->closePanel(); };
-    menuBarPanel_ = new MenuBarPanelBinding(shell->diskMap(), *toolNavigation_, std::move(hooks), this);
+    menuBarPanel_ = new MenuBarPanelBinding(*model_, *toolNavigation_, std::move(hooks), this);
     menuBarExtra_->setPanelFactory([this] { return menuBarPanel_->makePanel(); });
     menuBarPanel_->bindTrayMenu(menuBarExtra_->contextMenu());
 }

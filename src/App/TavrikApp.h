@@ -1,6 +1,7 @@
 #pragma once
-// The application: the objects it owns for the whole run, created once in this order: the
-// termination hook, the disk map model (through the shell's view of it), the update manager,
+// The application: the objects it owns for the whole run, all made with one set of services
+// (AppServices), created once in this order: the termination hook, the disk map model, the
+// update manager,
 // the crash-report manager and the tool navigation object; then its two scenes, the main
 // window "main" (the first-run guide until onboarding is complete, else the main window
 // content, with the welcome, update settings and crash report sheets) and the menu-bar extra
@@ -9,8 +10,8 @@
 // one flag. The termination hook runs when the application is about to quit.
 // Main thread only.
 
-#include "App/ShellModel.h"
 #include "App/TerminationHook.h"
+#include "DiskMap/DiskMapModel.h"
 #include "MainWindow/MenuCommands.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "Onboarding/OnboardingModel.h"
@@ -33,6 +34,7 @@
 #include <vector>
 
 class AppMenus;
+class AppServices;
 class FolderChooser;
 class MainWindowState;
 class OnboardingView;
@@ -50,16 +52,19 @@ public:
     static constexpr const char* kOnboardingStepKey = SettingsKeys::kOnboardingStep;
 
     struct Environment {
-        SettingsStore* settings = nullptr;                       // required; outlives the application
-        std::vector<std::string> arguments;                      // raw argv, program path first
-        std::function<std::unique_ptr<ShellModel>()> makeModel;  // required
+        SettingsStore* settings = nullptr;   // required; outlives the application
+        std::vector<std::string> arguments;  // raw argv, program path first
+        // What every object below is made with; none: the system's, made here over `settings`
+        // and `arguments`. Outlives the application.
+        AppServices* services = nullptr;
+        // None: a disk map model over the services'.
+        std::function<std::unique_ptr<DiskMapModel>()> makeModel;
         std::function<std::unique_ptr<UpdaterController>()> makeUpdaterController;  // optional
-        // None: this build's service and the user's reports folder; a null `settings` in it
-        // means the application's.
+        // None: the services'; a null `settings` in it means the application's.
         std::optional<CrashReportManager::Services> crashReportServices;
         MenuBarExtra::Environment tray;  // MenuBarExtra::systemEnvironment() in the application
         std::shared_ptr<FolderChooser> folderChooser;  // for the tool windows; none: the file dialog
-        // What the first-run guide and the welcome guide check and run on (none: the system's);
+        // What the first-run guide and the welcome guide check and run on (none: the services');
         // their settings and start-scan action are the application's own.
         std::optional<OnboardingServices> onboarding;
     };
@@ -72,16 +77,15 @@ public:
 
     // --- Owned state
     TerminationHook& terminationHook() { return terminationHook_; }
-    ShellModel& model() { return *model_; }
+    DiskMapModel& model() { return *model_; }
     UpdateManager& updates() { return *updates_; }
     CrashReportManager& crashReports() { return *crashReports_; }
     ToolNavigation& toolNavigation() { return *toolNavigation_; }
     ShellWindow& mainWindow() { return *window_; }
     // The main window's state; null until the main window content was built.
     MainWindowState* mainWindowState() { return mainWindowState_.get(); }
-    // The tool models the main window owns; null until the main window content was built over
-    // the disk map model.
-    MainWindowTools* mainWindowTools() { return mainWindowTools_.get(); }
+    // The tool models the main window owns.
+    MainWindowTools& mainWindowTools() { return *mainWindowTools_; }
     // Presents the tool windows as the main window's tool sheet.
     ToolWindowHost& toolWindows() { return *toolWindows_; }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
@@ -105,6 +109,8 @@ public:
     // The start-scan action of the first-run guide and the welcome sheet: none when a scan
     // started, else the message for the guide to show.
     std::optional<QString> beginScan(const std::string& path);
+    // What the guide says when a scan did not start: the model's message, else a general one.
+    static QString scanRefusal(const std::optional<QString>& modelError);
     void openTool(TavrikTool tool);
     void showMainWindow();
     // A folder handed over by a second launch with "--scan". Behind the first-run guide it
@@ -135,8 +141,10 @@ private:
 
     TerminationHook terminationHook_;
     SettingsStore* settings_;
+    std::unique_ptr<AppServices> ownServices_;  // when none was given
+    AppServices* services_;
     std::optional<std::string> commandLineScanPath_;
-    std::unique_ptr<ShellModel> model_;
+    std::unique_ptr<DiskMapModel> model_;
     std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<CrashReportManager> crashReports_;
     std::unique_ptr<ToolNavigation> toolNavigation_;
@@ -152,7 +160,7 @@ private:
     std::unique_ptr<ToolWindowHost> toolWindows_;
     AppMenus* menus_ = nullptr;
     MenuBarExtra* menuBarExtra_ = nullptr;
-    MenuBarPanelBinding* menuBarPanel_ = nullptr;  // with a disk map model only
+    MenuBarPanelBinding* menuBarPanel_ = nullptr;
     std::optional<bool> contentIsOnboarding_;
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;

@@ -3,9 +3,7 @@
 // application and its event loop.
 
 #include "DiskMap/CommandLineScanPath.h"
-#include "App/DiskMapShellModel.h"
-#include "App/FileDialogFolderChooser.h"
-#include "App/FileDialogReportSavePanel.h"
+#include "App/AppServices.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "App/TavrikApp.h"
 #include "Persistence/ScanCache.h"
@@ -113,21 +111,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tavrik: %s %s, so settings are kept for this session only.\n", refused.c_str(),
                      QSettingsStore::refusalReason().c_str());
     }
+    // Every service the application's objects are made with, made once here.
+    AppServices services(settings, arguments);
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = arguments;
-    environment.makeModel = [arguments] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;  // argv's own bytes, not the toolkit's decoded list
-        services.folderChooser = std::make_shared<FileDialogFolderChooser>();
-        services.reportSavePanel = std::make_shared<FileDialogReportSavePanel>();
-        auto model = std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
-        // Work still running at quit is stopped first, so that it ends while the process's
-        // stores are still flushing rather than after them.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, model.get(),
-                         [shell = model.get()] { shell->diskMap().stopBackgroundWork(); });
-        return model;
-    };
+    environment.services = &services;
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp tavrik(std::move(environment));
     registerStoreFlushes(tavrik.terminationHook());

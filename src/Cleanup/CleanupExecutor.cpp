@@ -114,7 +114,7 @@ TrashOutcome trash(const Recommendation& recommendation, const std::string& expe
             outcome.movedPaths.push_back(path);
         }
     }
-    services.invalidateScanSession(recommendation.paths);
+    services.pathsChanged(recommendation.paths);
     return outcome;
 }
 
@@ -164,10 +164,6 @@ CleanupItemResult runOne(const Recommendation& recommendation, const CleanupServ
     } catch (...) {
         return itemResult(recommendation, false, "This item could not be cleaned.");
     }
-}
-
-CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress) {
-    return run(recommendations, progress, CleanupServices::system());
 }
 
 CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress,

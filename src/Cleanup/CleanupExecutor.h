@@ -28,7 +28,6 @@ using Progress = std::function<void(const std::string& title, int done, int tota
 
 // Runs the safe recommendations in their given order; review items are skipped. Progress is
 // reported before each item with the number already finished and after it with one more.
-CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress);
 CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress,
                   const CleanupServices& services);
 

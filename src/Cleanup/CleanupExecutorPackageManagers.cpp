@@ -280,10 +280,10 @@ void runCleanupCommand(const Recommendation& recommendation, const std::string& 
     try {
         process(executable, arguments, false, services);
     } catch (...) {
-        services.invalidateScanSession(recommendation.paths);
+        services.pathsChanged(recommendation.paths);
         throw;
     }
-    services.invalidateScanSession(recommendation.paths);
+    services.pathsChanged(recommendation.paths);
 }
 
 }  // namespace

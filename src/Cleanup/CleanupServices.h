@@ -1,15 +1,16 @@
 #pragma once
 // What a cleanup run reaches outside itself: the home folder it compares locations with, the
 // Trash, where package-manager executables are looked for, where command output is written,
-// the time limits of a command, and the scan session cache that learns what changed.
-// `system()` gives the real ones; tests replace single members. A copy is handed to one run and
-// read on that run's thread; the members must be safe to call from it.
+// the time limits of a command, and the step that learns what changed. The application's come
+// from its services (AppServices::cleanup); tests replace single members. A copy is handed to
+// one run and read on that run's thread; the members must be safe to call from it.
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#include "Persistence/PathsChanged.h"
 
 class Trash;
 
@@ -26,8 +27,6 @@ struct CleanupServices {
     // killed and given `graceWait` once more.
     std::chrono::milliseconds timeLimit{std::chrono::seconds(180)};
     std::chrono::milliseconds graceWait{std::chrono::seconds(3)};
-    // Told every path that a cleanup may have changed (the application's ScanSessionCache).
-    std::function<void(const std::vector<std::string>&)> invalidateScanSession;
-
-    static CleanupServices system();
+    // Told every path that a cleanup may have changed.
+    PathsChanged pathsChanged;
 };

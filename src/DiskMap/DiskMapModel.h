@@ -84,8 +84,7 @@ public:
     // 30-second timer, checks Full Disk Access in the background, loads the recent folders,
     // then scans the "--scan" folder (the startup disk when it names no folder) or, once the
     // first-run guide was completed, restores the map of the last scanned folder.
-    explicit DiskMapModel(DiskMapModelServices services = DiskMapModelServices::standard(),
-                          QObject* parent = nullptr);
+    explicit DiskMapModel(DiskMapModelServices services, QObject* parent = nullptr);
     // Stops the timer and a running daily check. A running scan, duplicate search or
     // exploration is left to finish unseen: its results find no model.
     ~DiskMapModel() override;

@@ -155,7 +155,7 @@ void DiskMapModel::saveSummary() {
     }
     // The watcher ignores this process's own writes; a report saved inside the mapped folder
     // would otherwise never make the map stale.
-    if (services_.invalidateSession) services_.invalidateSession({*destination});
+    if (services_.pathsChanged) services_.pathsChanged({*destination});
 }
 
 bool DiskMapModel::copySummary() {

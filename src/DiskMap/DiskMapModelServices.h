@@ -1,12 +1,11 @@
 #pragma once
 // Everything outside the disk map model that it reads or changes, passed in whole when the
-// model is created. `standard()` gives the application's own: the QSettings user defaults,
-// the shared widget digest store, the saved-scan store, the process-wide activity tracker,
-// the Downloads inventory, the clipboard, the cleanup executor's services, the system clock, the Full Disk
-// Access probe, the process's arguments and working folder, the scanner and the scan session cache, detached
-// worker threads and the logind activity. The folder chooser and the report save panel are the collaborators
-// the model layer cannot make (they are widgets): the application sets them, and without one `chooseFolder()`
-// or `saveSummary()` does nothing.
+// model is created. The application's own come from its services (AppServices::diskMap): the
+// user defaults, the shared widget digest store, the saved-scan store, the activity tracker,
+// the Downloads inventory, the clipboard, the cleanup executor's services, the system clock, the
+// Full Disk Access probe, the process's arguments and working folder, the scanner and the scan
+// session cache, detached worker threads and the logind activity; tests pass stand-ins. Without a
+// folder chooser or a report save panel `chooseFolder()` or `saveSummary()` does nothing.
 //
 // Pointers are not owned and must outlive the model. The functions marked "any thread" are
 // called from background work and must be safe there.
@@ -33,6 +32,7 @@
 #include "Tools/Activity/TrackedDownload.h"
 #include "Tools/Duplicates/DuplicateScanner.h"
 #include "Tools/Duplicates/DuplicateTrashExecutor.h"
+#include "Persistence/PathsChanged.h"
 
 class ToolFileMoves;
 
@@ -89,13 +89,12 @@ struct DiskMapModelServices {
     std::function<DuplicateTrashReport(const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
                                        const DuplicateTrashExecutor::Progress& progress)>
         moveDuplicatesToTrash;
-    // Tells the scan session cache about files the application itself wrote (main thread).
-    std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
+    // Told the files the application itself wrote (main thread).
+    PathsChanged pathsChanged;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()> job)> runInBackground;
 
-    // The process's arguments, program path first (the application passes argv's raw bytes;
-    // `standard()` can only offer the toolkit's decoded list), and the folder a relative
+    // The process's arguments, program path first (argv's raw bytes), and the folder a relative
     // "--scan" path is taken against.
     std::vector<std::string> arguments;
     std::string workingDirectory;
@@ -104,6 +103,4 @@ struct DiskMapModelServices {
     // The process activity held while the model is busy; empty: the logind inhibitor.
     BackgroundWorkActivity::Begin beginActivity;
     BackgroundWorkActivity::End endActivity;
-
-    static DiskMapModelServices standard();
 };

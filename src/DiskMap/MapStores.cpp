@@ -2,7 +2,7 @@
 
 #include "Persistence/ScanCache.h"
 
-MapStores MapStores::standard() {
+MapStores MapStores::scanCache() {
     return MapStores{
         [](const ScanSnapshot& snapshot, const std::string& folder) { ScanCache::save(snapshot, folder); },
         [](const std::string& folder) { ScanCache::markStale(folder); },

@@ -5,7 +5,7 @@
 // called on the main thread); when a saved map is restored, load it and ask whether it was
 // marked stale after it was made (any thread).
 //
-// `standard()` is the application's ScanCache; tests pass recording hooks.
+// `scanCache()` is the application's saved-scan store; tests pass recording hooks.
 
 #include <functional>
 #include <optional>
@@ -21,5 +21,5 @@ struct MapStores {
     // Any thread.
     std::function<bool(const ScanSnapshot& snapshot, const std::string& folder)> needsRefresh;
 
-    static MapStores standard();
+    static MapStores scanCache();
 };

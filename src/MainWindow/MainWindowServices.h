@@ -1,7 +1,9 @@
 #pragma once
 // What the main window's state reaches outside with: the settings, the home folder, capacity
-// reads, background jobs and delayed steps. The window's state hands it to its parts; tests pass
-// stand-ins (a memory settings store, a table of volumes, a clock run by hand).
+// reads, background jobs and delayed steps. The window's state hands it to its parts. The
+// application's are the real volume reads on detached threads and Qt's timers
+// (AppServices::mainWindow); tests pass stand-ins (a memory settings store, a table of volumes,
+// a clock run by hand).
 
 #include <QObject>
 
@@ -22,7 +24,4 @@ struct MainWindowServices {
     std::function<void(std::function<void()>)> runInBackground;
     // Runs `work` on the main thread after `milliseconds`, unless `context` is gone by then.
     std::function<void(int milliseconds, QObject* context, std::function<void()> work)> after;
-
-    // The real volume reads on threads of their own and Qt's timers.
-    static MainWindowServices standard(SettingsStore* settings);
 };

@@ -11,14 +11,9 @@
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
 
-class SettingsStore;
-
 class MainWindowTools {
 public:
-    explicit MainWindowTools(AIStorageModelServices aiStorage,
-                             DevCleanupModelServices devCleanup = DevCleanupModelServices::standard());
-    // The application's tools: their standard services, with `settings` as the user defaults.
-    explicit MainWindowTools(SettingsStore* settings);
+    MainWindowTools(AIStorageModelServices aiStorage, DevCleanupModelServices devCleanup);
 
     AIStorageModel& aiStorage() { return aiStorage_; }
     DevCleanupModel& devCleanup() { return devCleanup_; }

@@ -250,8 +250,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     column->addWidget(explorerRowHost_);
     column->addStretch(1);
     sidebarBinding_ = new RecommendationPanelBinding(state_, model_, *sidebar_, &sheets_, environment_, this);
-    if (!toolWindows) toolWindows = new ToolWindowHost(sheets_, std::nullopt, this);
-    new ToolSheetBinding(state_, *toolWindows, this);
+    if (toolWindows) new ToolSheetBinding(state_, *toolWindows, this);
 
     // The notice of a finished scan floats over the top of the window and lets every click through.
     completionNotice_ = new ScanCompletionNotice(environment_, this);

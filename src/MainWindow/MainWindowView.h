@@ -55,7 +55,8 @@ class ToolWindowHost;
 class MainWindowView : public QWidget {
     Q_OBJECT
 public:
-    // `toolWindows` presents the tool sheet; without one every tool shows its stand-in.
+    // `toolWindows` presents the tool sheet; without one (the view shown on its own, as the gallery
+    // shows it) no tool sheet opens.
     MainWindowView(DiskMapModel& model, MainWindowState& state, SheetHost& sheets, ViewEnvironment environment = {},
                    QWidget* parent = nullptr, ToolWindowHost* toolWindows = nullptr);
     ~MainWindowView() override;

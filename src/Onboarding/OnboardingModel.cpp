@@ -9,22 +9,6 @@
 #include "Platform/PrivacySettings.h"
 #include "Platform/Settings.h"
 
-OnboardingServices OnboardingServices::standard() {
-    OnboardingServices services;
-    services.media = &MediaLibraryAccess::system();
-    services.probeFullDiskAccess = [] { return FullDiskAccess::check(); };
-    services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
-    services.privacySettingsAvailable = [] { return PrivacySettings::hasHandler(); };
-    services.openPrivacySettings = [](PrivacyPane pane) {
-        switch (pane) {
-            case PrivacyPane::fullDiskAccess: PrivacySettings::openFullDiskAccess(); break;
-            case PrivacyPane::photos: PrivacySettings::openPhotosAccess(); break;
-            case PrivacyPane::mediaLibrary: PrivacySettings::openMediaAccess(); break;
-        }
-    };
-    return services;
-}
-
 namespace {
 
 // The path of a link to an item on this computer, as bytes (names need not be UTF-8); none for

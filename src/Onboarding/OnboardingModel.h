@@ -90,10 +90,6 @@ struct OnboardingServices {
     // Whether the privacy settings can be opened on this desktop, and opening one of them.
     std::function<bool()> privacySettingsAvailable;
     std::function<void(PrivacyPane)> openPrivacySettings;
-
-    // The system's probe, media statuses, privacy links and detached threads; no settings, no
-    // scan, no panel.
-    static OnboardingServices standard();
 };
 
 class OnboardingModel : public QObject {

@@ -14,17 +14,6 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
-CrashReportManager::Services CrashReportManager::Services::standard(SettingsStore* settings) {
-    Services services;
-    services.settings = settings;
-    const BundleInfo& info = BundleInfo::application();
-    if (info.crashReportBaseURL) services.serviceBaseURL = QString::fromStdString(*info.crashReportBaseURL);
-    services.appVersion = QString::fromStdString(info.shortVersion.value_or("Unknown"));
-    services.osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion() +
-                         QStringLiteral(")");
-    return services;
-}
-
 CrashReportManager::CrashReportManager(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     if (services_.reportsFolder.empty()) services_.reportsFolder = CrashHandler::reportsFolder();

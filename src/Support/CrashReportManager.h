@@ -69,9 +69,6 @@ public:
         std::function<void(const QUrl&, const QByteArray&, HttpsClient::Completion)> post;
         // Runs a search off the main thread and returns at once; empty: a thread of its own.
         std::function<void(std::function<void()>)> runInBackground;
-
-        // This build's service address and version, and the running system's version.
-        static Services standard(SettingsStore* settings);
     };
 
     explicit CrashReportManager(Services services, QObject* parent = nullptr);

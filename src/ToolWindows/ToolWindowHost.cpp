@@ -1,30 +1,16 @@
 #include "ToolWindows/ToolWindowHost.h"
 
-#include <QVBoxLayout>
+#include <QtGlobal>
 
-#include "ViewKit/PlaceholderView.h"
 #include "ViewKit/SheetHost.h"
 
 namespace {
 
 const QString kSheetKey = QString::fromUtf8(kToolSheetKey);
 
-// Holds the place of a tool whose window is not built yet.
-class StandInToolWindow final : public ToolWindow {
-public:
-    explicit StandInToolWindow(TavrikTool tool) : ToolWindow(tool) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new PlaceholderView(QString::fromUtf8(menuTitle(tool)),
-                                         QStringLiteral("This tool opens here in a coming version."));
-        view->addButton(QStringLiteral("Close"), [this] { emit closeRequested(); });
-        layout->addWidget(view);
-    }
-};
-
 }  // namespace
 
-ToolWindowHost::ToolWindowHost(SheetHost& sheets, std::optional<ToolWindowContext> context, QObject* parent)
+ToolWindowHost::ToolWindowHost(SheetHost& sheets, ToolWindowContext context, QObject* parent)
     : QObject(parent), sheets_(sheets), context_(std::move(context)) {
     connect(&sheets_, &SheetHost::sheetShown, this, [this](const QString& key) {
         if (key == kSheetKey && presented_) emit appeared(*presented_);
@@ -34,7 +20,7 @@ ToolWindowHost::ToolWindowHost(SheetHost& sheets, std::optional<ToolWindowContex
 ToolWindowHost::~ToolWindowHost() = default;
 
 void ToolWindowHost::registerWindow(TavrikTool tool, Factory factory) {
-    if (context_ && factory) factories_[tool] = std::move(factory);
+    if (factory) factories_[tool] = std::move(factory);
 }
 
 bool ToolWindowHost::hasWindow(TavrikTool tool) const {
@@ -43,16 +29,15 @@ bool ToolWindowHost::hasWindow(TavrikTool tool) const {
 
 ToolWindow* ToolWindowHost::makeWindow(TavrikTool tool) const {
     const auto found = factories_.find(tool);
-    if (found != factories_.end()) {
-        if (ToolWindow* window = found->second(*context_)) return window;
-    }
-    return new StandInToolWindow(tool);
+    Q_ASSERT_X(found != factories_.end(), "ToolWindowHost", "a tool was asked for that registered no window");
+    return found != factories_.end() ? found->second(context_) : nullptr;
 }
 
 void ToolWindowHost::present(TavrikTool tool) {
     if (presented_ == tool && sheets_.isPresented(kSheetKey)) return;
     dismiss();
     ToolWindow* window = makeWindow(tool);
+    if (!window) return;
     presented_ = tool;
     window_ = window;
     connect(window, &ToolWindow::closeRequested, this, [this, window, tool] {

@@ -1,8 +1,8 @@
 #pragma once
 // Makes the window of a tool and presents it as the one tool sheet of the main window, through
 // the window's SheetHost (so it waits its turn behind any sheet already up). Each tool registers
-// a factory (ToolWindowCatalog::registerAll); a tool without one shows a stand-in that says the
-// tool is coming, so every entry point works before every window exists.
+// a factory (ToolWindowCatalog::registerAll); asking for a tool that registered none is a
+// programming error (an assertion; nothing opens).
 //
 // The host follows orders and reports; it keeps no request of its own. The main window decides
 // which tool is active (Tools menu, sidebar tiles and the tray panel all go through
@@ -36,16 +36,15 @@ public:
     // Makes a new window for the tool; the host takes it over.
     using Factory = std::function<ToolWindow*(const ToolWindowContext& context)>;
 
-    // Without a context (a shell without the disk map) every tool shows the stand-in.
-    ToolWindowHost(SheetHost& sheets, std::optional<ToolWindowContext> context, QObject* parent = nullptr);
+    ToolWindowHost(SheetHost& sheets, ToolWindowContext context, QObject* parent = nullptr);
     ~ToolWindowHost() override;
 
-    // The tool's window from now on; replaces an earlier factory. Ignored without a context.
+    // The tool's window from now on; replaces an earlier factory.
     void registerWindow(TavrikTool tool, Factory factory);
     bool hasWindow(TavrikTool tool) const;
 
     // Makes the tool's window and asks for its sheet; another tool's sheet is taken down first.
-    // Nothing while the same tool's sheet is up or waiting.
+    // Nothing while the same tool's sheet is up or waiting. The tool has a window (`hasWindow`).
     void present(TavrikTool tool);
     // Takes the tool sheet down (or out of the queue); `closedByUser` is not emitted.
     void dismiss();
@@ -67,7 +66,7 @@ private:
     void userClosed(TavrikTool tool);
 
     SheetHost& sheets_;
-    std::optional<ToolWindowContext> context_;
+    ToolWindowContext context_;
     std::map<TavrikTool, Factory> factories_;
     std::optional<TavrikTool> presented_;
     QPointer<ToolWindow> window_;

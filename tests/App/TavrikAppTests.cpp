@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/AppMenus.h"
+#include "App/AppServices.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
@@ -10,6 +11,7 @@
 #include "Support/UpdatesView.h"
 #include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
+#include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/TempDir.h"
 
 #include <fcntl.h>
@@ -29,52 +31,9 @@
 #include <QTest>
 #include <QWindow>
 
-using tavrik::test::TempDir;
+using namespace tavrik::test;
 
 namespace {
-
-class FakeModel final : public ShellModel {
-public:
-    enum class Answer { start, refuseWithMessage, refuseSilently };
-
-    bool isScanning() const override { return scanning; }
-    bool isCleaning() const override { return cleaning; }
-    bool isMovingDuplicates() const override { return false; }
-    bool wasScanStopped() const override { return false; }
-    bool canExportSummary() const override { return false; }
-    qint64 scanGeneration() const override { return generation; }
-    std::optional<QString> scanError() const override { return error; }
-    std::string selectedPath() const override { return selected; }
-
-    void scan(const std::string& path) override {
-        scans.push_back(path);
-        if (answer == Answer::start) {
-            ++generation;
-            selected = path;
-        } else if (answer == Answer::refuseWithMessage) {
-            error = "Wait until the cleanup finishes.";
-        }
-        emit stateChanged();
-    }
-    void chooseFolder() override { ++chooseFolderCalls; }
-    void saveSummary() override {}
-    void refreshMapFreshness() override { ++freshnessChecks; }
-
-    void setScanning(bool value) {
-        scanning = value;
-        emit stateChanged();
-    }
-
-    Answer answer = Answer::start;
-    bool scanning = false;
-    bool cleaning = false;
-    qint64 generation = 0;
-    std::optional<QString> error;
-    std::string selected = "/";
-    std::vector<std::string> scans;
-    int chooseFolderCalls = 0;
-    int freshnessChecks = 0;
-};
 
 class FakeTrayIcon final : public TrayIcon {
 public:
@@ -98,17 +57,31 @@ private:
     int* checks_;
 };
 
-struct Harness {
-    MemorySettingsStore settings;
-    bool trayAvailable = true;
-    int iconsMade = 0;
-    int updateChecks = 0;
-    bool standardUpdater = false;  // this build's updater instead of a counting one
-    TempDir crashReports;
-    std::optional<QString> crashReportService;
-    RecordingFileManager files;
-    FakeModel* model = nullptr;
-    std::optional<OnboardingServices> onboarding;  // none: the system's
+// The application over a real disk map model whose scans, folder panel and session readings are
+// the stand-ins of the disk map model's tests.
+class TavrikAppTest : public DiskMapModelTest {
+protected:
+    // Home and data folders of the test's own for the process-wide stores the application reaches.
+    static void SetUpTestSuite() {
+        static TempDir processHome;
+        ::setenv("HOME", processHome.path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", processHome.mkdirs("data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", processHome.mkdirs("state").c_str(), 1);
+    }
+
+    TavrikAppTest() {
+        // A scan gives a stand-in map of its folder, at once or once `scanGate` opens.
+        scanStandIn = [this](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                             const DiskScanner::PartialCallback&) {
+            if (const std::shared_ptr<Gate> gate = scanGate) gate->wait();
+            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        };
+        // Every reading of the session: the generation the map was made at, counted.
+        flushedGeneration = [this](const std::string&) -> std::optional<uint64_t> {
+            ++sessionReadings;
+            return 1;
+        };
+    }
 
     // A crash report of the last hour in the reports folder.
     void writeCrashReport(const std::string& name) {
@@ -120,17 +93,22 @@ struct Harness {
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
 
-    std::unique_ptr<TavrikApp> launch(std::vector<std::string> arguments = {"Tavrik"},
-                                      FakeModel::Answer answer = FakeModel::Answer::start) {
+    // A folder that exists (a scan of it starts) and one that does not (a scan is refused).
+    std::string folder(const std::string& name) { return temp.mkdirs("folders/" + name); }
+    std::string missing(const std::string& name) { return temp / ("gone/" + name); }
+    static QString unavailable(const std::string& path) {
+        return QStringLiteral("This folder is no longer available: ") + QString::fromStdString(path);
+    }
+    bool scanFinished(TavrikApp& app) {
+        return eventually([&] { return !app.model().scanActivity().isScanning && app.model().map().snapshot; });
+    }
+
+    std::unique_ptr<TavrikApp> launch(std::vector<std::string> launchArguments = {"Tavrik"}) {
+        arguments = launchArguments;
         TavrikApp::Environment environment;
         environment.settings = &settings;
-        environment.arguments = std::move(arguments);
-        environment.makeModel = [this, answer] {
-            auto made = std::make_unique<FakeModel>();
-            made->answer = answer;
-            model = made.get();
-            return made;
-        };
+        environment.arguments = std::move(launchArguments);
+        environment.makeModel = [this] { return std::make_unique<DiskMapModel>(services()); };
         if (!standardUpdater) {
             environment.makeUpdaterController = [this] {
                 return std::make_unique<CountingUpdater>(&updateChecks);
@@ -149,6 +127,17 @@ struct Harness {
         };
         return std::make_unique<TavrikApp>(std::move(environment));
     }
+
+    bool trayAvailable = true;
+    int iconsMade = 0;
+    int updateChecks = 0;
+    bool standardUpdater = false;  // this build's updater instead of a counting one
+    TempDir crashReports;
+    std::optional<QString> crashReportService;
+    RecordingFileManager files;
+    std::optional<OnboardingServices> onboarding;  // none: the system's
+    std::shared_ptr<Gate> scanGate;                // none: scans finish at once
+    std::atomic<int> sessionReadings{0};
 };
 
 QString actionText(TavrikApp& app, MenuCommand command) {
@@ -160,10 +149,9 @@ bool actionEnabled(TavrikApp& app, MenuCommand command) {
 
 }  // namespace
 
-TEST(TavrikApp, FirstRunShowsTheGuideUntilAScanStarts) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 2);
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, FirstRunShowsTheGuideUntilAScanStarts) {
+    settings.setValue(TavrikApp::kOnboardingStepKey, 2);
+    auto app = launch();
     EXPECT_TRUE(app->isOnboarding());
     EXPECT_EQ(app->mainWindow().objectName(), "main");
     // 1400 by 850 where the screen has room, else as much as it has but not below the minimum.
@@ -173,18 +161,19 @@ TEST(TavrikApp, FirstRunShowsTheGuideUntilAScanStarts) {
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 720));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk));
 
-    EXPECT_EQ(app->beginScan("/data"), std::nullopt);
+    EXPECT_EQ(app->beginScan(folder("data")), std::nullopt);
     EXPECT_TRUE(app->didCompleteOnboarding());
-    EXPECT_FALSE(harness.settings.contains(TavrikApp::kOnboardingStepKey));
+    EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 660));
+    EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk)) << "while its scan runs";
+    ASSERT_TRUE(scanFinished(*app));
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::scanStartupDisk));
 }
 
-TEST(TavrikApp, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 3);
-    auto app = harness.launch({"Tavrik"}, FakeModel::Answer::refuseWithMessage);
+TEST_F(TavrikAppTest, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
+    settings.setValue(TavrikApp::kOnboardingStepKey, 3);
+    auto app = launch();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
@@ -193,29 +182,27 @@ TEST(TavrikApp, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
     EXPECT_EQ(guide->header()->closeButton(), nullptr);
 
     // A refusal keeps the guide, with the model's message.
-    guide->model().startScan("/data");
-    EXPECT_EQ(guide->model().alert().scanError, QStringLiteral("Wait until the cleanup finishes."));
+    guide->model().startScan(missing("data"));
+    EXPECT_EQ(guide->model().alert().scanError, unavailable(missing("data")));
     EXPECT_TRUE(app->isOnboarding());
 
-    harness.model->answer = FakeModel::Answer::start;
-    guide->model().startScan("/data");
+    guide->model().startScan(folder("data"));
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_NE(app->mainWindow().centralWidget(), guide.data());
-    EXPECT_FALSE(harness.settings.contains(TavrikApp::kOnboardingStepKey));
+    EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guide.isNull());
 }
 
-TEST(TavrikApp, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
-    Harness harness;
+TEST_F(TavrikAppTest, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
     int choices = 0;
-    harness.onboarding = OnboardingServices::standard();
-    harness.onboarding->chooseFolder = [&choices]() -> std::optional<std::string> {
+    onboarding = AppServices(settings, {}).onboarding();
+    onboarding->chooseFolder = [&choices, chosen = folder("data")]() -> std::optional<std::string> {
         ++choices;
-        return "/data";
+        return chosen;
     };
-    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
-    auto app = harness.launch();
+    settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+    auto app = launch();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     ASSERT_TRUE(app->isOnboarding());
@@ -223,50 +210,50 @@ TEST(TavrikApp, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
 
     app->menus().action(MenuCommand::chooseFolder)->trigger();
     EXPECT_EQ(choices, 1);
-    EXPECT_EQ(harness.model->chooseFolderCalls, 0);  // the guide's chooser, not the map's
+    EXPECT_TRUE(chooser->requests.empty());  // the guide's chooser, not the map's
+    EXPECT_EQ(app->model().map().selectedURL, folder("data"));
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_TRUE(app->didCompleteOnboarding());
 }
 
-TEST(TavrikApp, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {
-    Harness harness;
-    auto app = harness.launch({"Tavrik", "--scan", "/srv"});
+TEST_F(TavrikAppTest, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {
+    auto app = launch({"Tavrik", "--scan", folder("srv")});
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_FALSE(app->didCompleteOnboarding());
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 660));
 }
 
-TEST(TavrikApp, BeginScanJudgesSuccessByTheScanGeneration) {
+TEST_F(TavrikAppTest, BeginScanJudgesSuccessByTheScanGeneration) {
     struct Row {
         const char* name;
-        FakeModel::Answer answer;
+        std::string folder;
         std::optional<QString> staleError;
         std::optional<QString> expected;
     };
     const std::vector<Row> rows = {
-        {"refused with the model's message", FakeModel::Answer::refuseWithMessage, std::nullopt,
-         "Wait until the cleanup finishes."},
-        {"refused without a message", FakeModel::Answer::refuseSilently, std::nullopt,
-         "Tavrik could not open that folder. Choose another location."},
-        {"started despite an older message", FakeModel::Answer::start, "Old failure.", std::nullopt},
+        {"refused with the model's message", missing("data"), std::nullopt, unavailable(missing("data"))},
+        {"started despite an older message", folder("data"), "Old failure.", std::nullopt},
     };
     for (const Row& row : rows) {
-        Harness harness;
-        harness.settings.setValue(TavrikApp::kOnboardingStepKey, 3);
-        auto app = harness.launch({"Tavrik"}, row.answer);
-        harness.model->error = row.staleError;
-        EXPECT_EQ(app->beginScan("/data"), row.expected) << row.name;
+        settings.remove(TavrikApp::kDidCompleteOnboardingKey);
+        settings.setValue(TavrikApp::kOnboardingStepKey, 3);
+        auto app = launch();
+        app->model().setScanError(row.staleError);
+        EXPECT_EQ(app->beginScan(row.folder), row.expected) << row.name;
         const bool started = !row.expected;
         EXPECT_EQ(app->didCompleteOnboarding(), started) << row.name;
-        EXPECT_EQ(harness.settings.contains(TavrikApp::kOnboardingStepKey), !started) << row.name;
+        EXPECT_EQ(settings.contains(TavrikApp::kOnboardingStepKey), !started) << row.name;
     }
+    // A refusal that came without a word still tells the guide something.
+    EXPECT_EQ(TavrikApp::scanRefusal(std::nullopt),
+              QStringLiteral("Tavrik could not open that folder. Choose another location."));
+    EXPECT_EQ(TavrikApp::scanRefusal(QStringLiteral("Busy.")), QStringLiteral("Busy."));
 }
 
-TEST(TavrikApp, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+    auto app = launch();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     SheetHost& sheets = app->mainWindow().sheets();
@@ -276,10 +263,10 @@ TEST(TavrikApp, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
     EXPECT_EQ(sheets.sheet("welcome")->size(), QSize(1100, 720));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::showWelcome));
 
-    EXPECT_EQ(app->beginScan("/music"), std::nullopt);
+    EXPECT_EQ(app->beginScan(folder("music")), std::nullopt);
     EXPECT_FALSE(app->isShowingWelcome());
     EXPECT_FALSE(sheets.isPresented("welcome"));
-    EXPECT_FALSE(harness.settings.contains(TavrikApp::kOnboardingStepKey));
+    EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
 
     // Closing the sheet's window clears the flag as well.
     app->perform(MenuCommand::showWelcome);
@@ -289,7 +276,7 @@ TEST(TavrikApp, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::showWelcome));
 
     // So does the guide's own close button; the remembered page stays untouched throughout.
-    harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+    settings.setValue(TavrikApp::kOnboardingStepKey, 1);
     app->perform(MenuCommand::showWelcome);
     auto* guide = sheets.sheet("welcome")->findChild<OnboardingView*>();
     ASSERT_NE(guide, nullptr);
@@ -299,24 +286,26 @@ TEST(TavrikApp, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
     guide->header()->closeButton()->click();
     EXPECT_FALSE(app->isShowingWelcome());
     EXPECT_FALSE(sheets.isPresented("welcome"));
-    EXPECT_EQ(harness.settings.value(TavrikApp::kOnboardingStepKey).toInt(), 1);
+    EXPECT_EQ(settings.value(TavrikApp::kOnboardingStepKey).toInt(), 1);
 }
 
-TEST(TavrikApp, MenuCommandsForwardToTheirOperations) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
-    harness.model->selected = "/home/u/projects";
+TEST_F(TavrikAppTest, MenuCommandsForwardToTheirOperations) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
+    app->model().scan(folder("projects"));
+    ASSERT_TRUE(scanFinished(*app));
 
     app->menus().action(MenuCommand::scanStartupDisk)->trigger();
+    ASSERT_TRUE(scanFinished(*app));
     app->menus().action(MenuCommand::scanAgain)->trigger();
+    ASSERT_TRUE(scanFinished(*app));
     app->menus().action(MenuCommand::chooseFolder)->trigger();
-    EXPECT_EQ(harness.model->scans, (std::vector<std::string>{"/", "/"}))
+    EXPECT_EQ(scanned(), (std::vector<std::string>{folder("projects"), "/", "/"}))
         << "Scan Again scans the folder that was mapped at that moment";
-    EXPECT_EQ(harness.model->chooseFolderCalls, 1);
+    EXPECT_EQ(chooser->requests.size(), 1u);
 
     app->menus().action(MenuCommand::checkForUpdates)->trigger();
-    EXPECT_EQ(harness.updateChecks, 1);
+    EXPECT_EQ(updateChecks, 1);
 
     app->menus().action(MenuCommand::updateSettings)->trigger();
     EXPECT_TRUE(app->isShowingUpdates());
@@ -324,24 +313,26 @@ TEST(TavrikApp, MenuCommandsForwardToTheirOperations) {
 
     app->menus().action(MenuCommand::reviewCrashReport)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->crashReports().isSearching(); }, 10'000));
-    EXPECT_EQ(harness.files.openedFolders, std::vector<std::string>{harness.crashReports.path()})
+    EXPECT_EQ(files.openedFolders, std::vector<std::string>{crashReports.path()})
         << "nothing found: the reports folder opens";
 
     // Titles and rules follow the model as it publishes.
-    harness.model->setScanning(true);
+    scanGate = makeGate();
+    app->model().scan(folder("projects"));
+    ASSERT_TRUE(app->model().scanActivity().isScanning);
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanAgain));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::duplicateFinder));
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::aiStorage));
     EXPECT_EQ(actionText(*app, MenuCommand::saveSummary), "Save Scan Progress…");
     EXPECT_EQ(actionText(*app, MenuCommand::aiStorage), "AI Cache && Logs");
+    const qint64 generation = app->model().map().scanGeneration;
     app->perform(MenuCommand::scanStartupDisk);
-    EXPECT_EQ(harness.model->scans.size(), 2u) << "a disabled command does nothing";
+    EXPECT_EQ(app->model().map().scanGeneration, generation) << "a disabled command does nothing";
 }
 
-TEST(TavrikApp, ToolsMenuRequestsTheToolBeforeTheWindowOpens) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, ToolsMenuRequestsTheToolBeforeTheWindowOpens) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
     std::vector<bool> windowVisibleWhenRequested;
     QObject::connect(&app->toolNavigation(), &ToolNavigation::pendingToolChanged, [&] {
         if (app->toolNavigation().pendingTool())
@@ -355,11 +346,10 @@ TEST(TavrikApp, ToolsMenuRequestsTheToolBeforeTheWindowOpens) {
     EXPECT_TRUE(app->mainWindow().sheets().isPresented("tool"));
 }
 
-TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    harness.writeCrashReport("Tavrik-1.crash");
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    writeCrashReport("Tavrik-1.crash");
+    auto app = launch();
     SheetHost& sheets = app->mainWindow().sheets();
     EXPECT_FALSE(sheets.isPresented("crashReport")) << "nothing is searched before the window shows";
     app->show();
@@ -382,19 +372,18 @@ TEST(TavrikApp, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheReport) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isPresented("crashReport"); }, 10'000));
     app->crashReports().dismiss();
     EXPECT_FALSE(sheets.isPresented("crashReport"));
-    EXPECT_TRUE(harness.files.openedFolders.empty());
+    EXPECT_TRUE(files.openedFolders.empty());
 }
 
 // Once the report is on its way, the sheet stays until the answer: neither its window's close
 // button nor Escape ends it.
-TEST(TavrikApp, TheCrashReportSheetCannotBeClosedWhileItSends) {
+TEST_F(TavrikAppTest, TheCrashReportSheetCannotBeClosedWhileItSends) {
     QTcpServer silent;  // accepts the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    harness.crashReportService = QStringLiteral("https://127.0.0.1:") + QString::number(silent.serverPort());
-    harness.writeCrashReport("Tavrik-1.crash");
-    auto app = harness.launch();
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    crashReportService = QStringLiteral("https://127.0.0.1:") + QString::number(silent.serverPort());
+    writeCrashReport("Tavrik-1.crash");
+    auto app = launch();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     SheetHost& sheets = app->mainWindow().sheets();
@@ -418,11 +407,10 @@ TEST(TavrikApp, TheCrashReportSheetCannotBeClosedWhileItSends) {
 }
 
 // This build has no update feed: the check says, over the window, where updates come from.
-TEST(TavrikApp, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWithDone) {
-    Harness harness;
-    harness.standardUpdater = true;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWithDone) {
+    standardUpdater = true;
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     app->menus().action(MenuCommand::checkForUpdates)->trigger();
@@ -452,11 +440,10 @@ TEST(TavrikApp, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWithDone) 
 // Update Settings holds the window's content, not its menus: Help › Check for Updates…, chosen with
 // the pointer while the sheet is up, runs the check, and its answer comes over the sheet. The rest
 // of the window still takes no input.
-TEST(TavrikApp, CheckForUpdatesFromTheMenuWorksWhileUpdateSettingsIsOpen) {
-    Harness harness;
-    harness.standardUpdater = true;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, CheckForUpdatesFromTheMenuWorksWhileUpdateSettingsIsOpen) {
+    standardUpdater = true;
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
     app->show();
     ShellWindow& window = app->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -512,22 +499,27 @@ TEST(TavrikApp, CheckForUpdatesFromTheMenuWorksWhileUpdateSettingsIsOpen) {
     EXPECT_FALSE(sheets.isPresented("updates"));
 }
 
-TEST(TavrikApp, ShowingTheWindowChecksWhetherTheMapIsStillCurrent) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
-    EXPECT_EQ(harness.model->freshnessChecks, 0);
-    // Once the window is on screen.
+TEST_F(TavrikAppTest, ShowingTheWindowChecksWhetherTheMapIsStillCurrent) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch({"Tavrik", "--scan", folder("photos")});
+    ASSERT_TRUE(scanFinished(*app));
+    settle();
+    const int afterScan = sessionReadings;
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(sessionReadings, afterScan) << "nothing is checked before the window shows";
+    // Once the window is on screen, and again each time it comes back.
     app->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return harness.model->freshnessChecks == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionReadings > afterScan; }, 5000));
+    settle();
+    const int afterFirstShowing = sessionReadings;
     app->mainWindow().hide();
     app->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return harness.model->freshnessChecks == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionReadings > afterFirstShowing; }, 5000));
 }
 
-TEST(TavrikApp, MenuBarItemTogglesTheTrayIconAndPersists) {
-    Harness harness;
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, MenuBarItemTogglesTheTrayIconAndPersists) {
+    auto app = launch();
     EXPECT_TRUE(app->showMenuBarExtra()) << "a first launch shows the extra";
     EXPECT_TRUE(app->menuBarExtra().isIconVisible());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "the tray keeps the application reachable";
@@ -535,40 +527,38 @@ TEST(TavrikApp, MenuBarItemTogglesTheTrayIconAndPersists) {
     app->perform(MenuCommand::toggleMenuBarExtra);
     EXPECT_FALSE(app->menuBarExtra().isIconVisible());
     EXPECT_EQ(actionText(*app, MenuCommand::toggleMenuBarExtra), "Show Tray Pimmo");
-    EXPECT_EQ(harness.settings.value(TavrikApp::kShowMenuBarExtraKey), QVariant(false));
+    EXPECT_EQ(settings.value(TavrikApp::kShowMenuBarExtraKey), QVariant(false));
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
     app.reset();
 
-    auto relaunched = harness.launch();
+    auto relaunched = launch();
     EXPECT_FALSE(relaunched->menuBarExtra().isIconVisible()) << "the choice survives a relaunch";
     relaunched->perform(MenuCommand::toggleMenuBarExtra);
     EXPECT_TRUE(relaunched->menuBarExtra().isIconVisible());
     EXPECT_EQ(actionText(*relaunched, MenuCommand::toggleMenuBarExtra), "Hide Tray Pimmo");
 }
 
-TEST(TavrikApp, WithoutATrayTheSettingStillToggles) {
-    Harness harness;
-    harness.trayAvailable = false;
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, WithoutATrayTheSettingStillToggles) {
+    trayAvailable = false;
+    auto app = launch();
     for (bool expected : {false, true, false}) {
         app->perform(MenuCommand::toggleMenuBarExtra);
         EXPECT_EQ(app->showMenuBarExtra(), expected);
         EXPECT_EQ(app->menuBarExtra().isInserted(), expected);
         EXPECT_FALSE(app->menuBarExtra().isIconVisible());
     }
-    EXPECT_EQ(harness.iconsMade, 0);
+    EXPECT_EQ(iconsMade, 0);
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
     EXPECT_TRUE(MenuBarExtra::shouldShowIcon(true, true));
     EXPECT_FALSE(MenuBarExtra::shouldShowIcon(true, false));
     EXPECT_FALSE(MenuBarExtra::shouldShowIcon(false, true));
 }
 
-TEST(TavrikApp, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
-    MemorySettingsStore settings;
+TEST_F(TavrikAppTest, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = {"Tavrik"};
-    environment.makeModel = [] { return std::make_unique<FakeModel>(); };
+    environment.makeModel = [this] { return std::make_unique<DiskMapModel>(services()); };
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp app(std::move(environment));
     app.show();
@@ -583,51 +573,53 @@ TEST(TavrikApp, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
 
 // A forward is not a launch: a folder that is gone is the model's to refuse (it keeps the map on
 // screen and says so), never a reason to scan the whole disk.
-TEST(TavrikApp, ForwardedFolderGoesToTheModelsScanAsItIs) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
-    TempDir temp;
-    const std::string folder = temp.mkdirs("photos");
+TEST_F(TavrikAppTest, ForwardedFolderGoesToTheModelsScanAsItIs) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
+    const std::string photos = folder("photos");
     const std::string file = temp.writeFile("notes.txt", "x");
-    app->scanForwardedFolder(folder);
-    app->scanForwardedFolder(file);
-    app->scanForwardedFolder(temp / "missing");
-    EXPECT_EQ(harness.model->scans, (std::vector<std::string>{folder, file, temp / "missing"}));
+    app->scanForwardedFolder(photos);
+    ASSERT_TRUE(scanFinished(*app));
+    for (const std::string& refused : {file, missing("photos")}) {
+        app->scanForwardedFolder(refused);
+        EXPECT_EQ(app->model().notices().scanError, unavailable(refused));
+        EXPECT_EQ(app->model().map().selectedURL, photos) << "the map on screen stays";
+    }
+    EXPECT_EQ(scanned(), std::vector<std::string>{photos});
     EXPECT_TRUE(app->mainWindow().isVisible());
 }
 
-TEST(TavrikApp, ForwardedFolderBehindTheGuideCompletesOnboarding) {
-    for (const auto answer : {FakeModel::Answer::start, FakeModel::Answer::refuseWithMessage}) {
-        Harness harness;
-        harness.settings.setValue(TavrikApp::kOnboardingStepKey, 1);
-        auto app = harness.launch({"Tavrik"}, answer);
+TEST_F(TavrikAppTest, ForwardedFolderBehindTheGuideCompletesOnboarding) {
+    for (const bool started : {true, false}) {
+        settings.remove(TavrikApp::kDidCompleteOnboardingKey);
+        settings.setValue(TavrikApp::kOnboardingStepKey, 1);
+        auto app = launch();
         ASSERT_TRUE(app->isOnboarding());
 
         QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
         ASSERT_NE(guide, nullptr);
-        app->scanForwardedFolder("/data/photos");
+        const std::string forwarded = started ? folder("photos") : missing("photos");
+        app->scanForwardedFolder(forwarded);
 
-        const bool started = answer == FakeModel::Answer::start;
         if (!started) {
             // The refusal is said where the user is: in the guide's alert.
             ASSERT_TRUE(QTest::qWaitFor([&] { return guide && guide->alertBox() && guide->alertBox()->isVisible(); }));
-            EXPECT_EQ(guide->alertBox()->informativeText(), QStringLiteral("Wait until the cleanup finishes."));
+            EXPECT_EQ(guide->alertBox()->informativeText(), unavailable(forwarded));
+        } else {
+            EXPECT_EQ(app->model().map().selectedURL, forwarded);
         }
-        EXPECT_EQ(harness.model->scans, std::vector<std::string>{"/data/photos"});
         EXPECT_EQ(app->didCompleteOnboarding(), started);
         EXPECT_EQ(app->isOnboarding(), !started);
-        EXPECT_EQ(harness.settings.contains(TavrikApp::kOnboardingStepKey), !started);
+        EXPECT_EQ(settings.contains(TavrikApp::kOnboardingStepKey), !started);
         EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, started ? 660 : 720));
     }
 }
 
 // Where no file manager answers a request to show a folder, the application says so over its
 // window and names the folder, which can be selected and copied from there.
-TEST(TavrikApp, AShowRequestNoFileManagerTookIsSaidOnScreen) {
-    Harness harness;
-    harness.settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, AShowRequestNoFileManagerTookIsSaidOnScreen) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
     app->show();
     app->showNoFileManager("/data/Photos & Music");
     QMessageBox* notice = app->noFileManagerNotice();
@@ -640,9 +632,8 @@ TEST(TavrikApp, AShowRequestNoFileManagerTookIsSaidOnScreen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->noFileManagerNotice() == nullptr; }));
 }
 
-TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {
-    Harness harness;
-    auto app = harness.launch();
+TEST_F(TavrikAppTest, TerminationHookRunsOnceWhateverTheQuitPath) {
+    auto app = launch();
     int runs = 0;
     app->terminationHook().add(TerminationStage::activityFlush, [&] { ++runs; });
     app->applicationWillTerminate();
@@ -650,7 +641,7 @@ TEST(TavrikApp, TerminationHookRunsOnceWhateverTheQuitPath) {
     EXPECT_EQ(runs, 1);
 }
 
-TEST(TavrikApp, TheFirstWindowSizeFitsTheScreenAboveTheMinimum) {
+TEST_F(TavrikAppTest, TheFirstWindowSizeFitsTheScreenAboveTheMinimum) {
     struct Case {
         QRect available;
         QSize expected;

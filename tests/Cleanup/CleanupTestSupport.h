@@ -54,7 +54,7 @@ struct RecordedServices {
         services.home = home;
         services.trash = trash;
         auto log = invalidated;
-        services.invalidateScanSession = [log](const std::vector<std::string>& paths) {
+        services.pathsChanged = [log](const std::vector<std::string>& paths) {
             log->push_back(paths);
         };
         services.searchPaths = [] { return std::vector<std::string>{}; };

@@ -39,11 +39,11 @@ TEST(CleanupTrashIntegration, NextFolderOfAProjectMovesToTheTrash) {
     base.writeFile("home/site/.next/server/app.js", 2048);
     const std::string folder = base / "home/site/.next";
 
-    CleanupServices services = CleanupServices::system();
+    CleanupServices services;
     services.home = base / "home";
     services.trash = std::make_shared<GioTrash>();
     std::vector<std::vector<std::string>> told;
-    services.invalidateScanSession = [&](const std::vector<std::string>& paths) { told.push_back(paths); };
+    services.pathsChanged = [&](const std::vector<std::string>& paths) { told.push_back(paths); };
 
     CleanupReport report = CleanupExecutor::run({makeRecommendation("next", {folder})}, {}, services);
 
@@ -78,12 +78,12 @@ TEST(CleanupTrashIntegration, WhatTookAFolderPlaceDuringTheMoveGoesBackOrIsNamed
         base.writeFile(project + "/.next/server/app.js", 2048);
         const std::string folder = base / project + "/.next";
 
-        CleanupServices services = CleanupServices::system();
+        CleanupServices services;
         services.home = base / "home";
         auto trash = std::make_shared<SwapThenTrash>(victim);
         if (taken) trash->afterMove = [](const std::string& path) { ::mkdir(path.c_str(), 0755); };
         services.trash = trash;
-        services.invalidateScanSession = [](const std::vector<std::string>&) {};
+        services.pathsChanged = [](const std::vector<std::string>&) {};
 
         CleanupReport report = CleanupExecutor::run({makeRecommendation("next", {folder})}, {}, services);
 
@@ -117,10 +117,10 @@ TEST(CleanupTrashIntegration, WhatTookAFolderPlaceDuringTheMoveGoesBackOrIsNamed
 namespace {
 
 CleanupReport cleanedNext(const std::string& folder, std::shared_ptr<Trash> trash) {
-    CleanupServices services = CleanupServices::system();
+    CleanupServices services;
     services.home = tavrik::test::isolatedTrashHome() / "home";
     services.trash = std::move(trash);
-    services.invalidateScanSession = [](const std::vector<std::string>&) {};
+    services.pathsChanged = [](const std::vector<std::string>&) {};
     return CleanupExecutor::run({makeRecommendation("next", {folder})}, {}, services);
 }
 

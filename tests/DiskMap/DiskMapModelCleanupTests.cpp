@@ -54,7 +54,7 @@ class CleanupDiskMapModel : public DiskMapModelTest {
 protected:
     DiskMapModel& makeCleanupModel() {
         DiskMapModelServices s = services();
-        s.cleanup.invalidateScanSession = [this](const std::vector<std::string>& paths) {
+        s.cleanup.pathsChanged = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(invalidationMutex);
             executorInvalidated.insert(executorInvalidated.end(), paths.begin(), paths.end());
             sessionCache.invalidateCurrent(paths);

@@ -342,7 +342,7 @@ TEST_F(WatchedFreshnessTest, AChangeBelowTheMappedFolderMakesTheMapStaleAtTheNex
 TEST_F(WatchedFreshnessTest, AReportSavedInsideTheMappedFolderMakesTheMapStale) {
     const std::string folder = temp.mkdirs("Photos");
     DiskMapModelServices s = services();
-    s.invalidateSession = [this](const std::vector<std::string>& paths) {
+    s.pathsChanged = [this](const std::vector<std::string>& paths) {
         sessionCache.invalidateCurrent(paths);
     };
     model = std::make_unique<DiskMapModel>(std::move(s));

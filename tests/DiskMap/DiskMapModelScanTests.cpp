@@ -484,7 +484,7 @@ TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(temp / "data"));
     DiskMapModelServices s = services();
-    s.mapStores = MapStores::standard();
+    s.mapStores = MapStores::scanCache();
     model = std::make_unique<DiskMapModel>(s);
     model->scan(folder);
     const bool finished = eventually([&] { return !model->scanActivity().isScanning; });

@@ -317,7 +317,7 @@ protected:
         s.clipboard = clipboard;
         s.cleanup.home = home;
         s.cleanup.trash = trash;
-        s.cleanup.invalidateScanSession = [this](const std::vector<std::string>& paths) {
+        s.cleanup.pathsChanged = [this](const std::vector<std::string>& paths) {
             sessionCache.invalidateCurrent(paths);
         };
         s.collectDownloads = [this](Timestamp) {
@@ -358,7 +358,7 @@ protected:
         s.currentGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             return flushedGeneration ? flushedGeneration(path) : sessionCache.currentGeneration(path);
         };
-        s.invalidateSession = [this](const std::vector<std::string>& paths) {
+        s.pathsChanged = [this](const std::vector<std::string>& paths) {
             invalidated.insert(invalidated.end(), paths.begin(), paths.end());
             if (onInvalidate) onInvalidate(paths);
         };
@@ -397,11 +397,11 @@ protected:
         s.moveDuplicatesToTrash = [this](const DuplicateScanResult& result, const std::set<std::string>& paths,
                                          const DuplicateTrashExecutor::Progress& progress) {
             if (moveDuplicatesStandIn) return moveDuplicatesStandIn(result, paths, progress);
-            DuplicateTrashServices moveServices = DuplicateTrashServices::system();
+            DuplicateTrashServices moveServices;
             moveServices.home = home;
             moveServices.userTrash = temp / "data/Trash";
             moveServices.trash = trash;
-            moveServices.invalidateScanSession = [this](const std::vector<std::string>& affected) {
+            moveServices.pathsChanged = [this](const std::vector<std::string>& affected) {
                 sessionCache.invalidateCurrent(affected);
             };
             return DuplicateTrashExecutor::run(result, paths, progress, moveServices);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "App/DiskMapShellModel.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
+#include "App/AppServices.h"
 #include "App/TavrikApp.h"
 #include "MainWindow/Details/DetailSheets.h"
 #include "MainWindow/ExplorerPanel.h"
@@ -88,11 +88,6 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = {"Tavrik", "--scan", folder};
-    environment.makeModel = [arguments = environment.arguments] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
-    };
     environment.tray.isTrayAvailable = [] { return false; };
     return environment;
 }
@@ -125,7 +120,7 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
 
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
 
@@ -243,7 +238,7 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     environment.folderChooser = chooser;
     TavrikApp app(std::move(environment));
     app.show();
-    DevCleanupModel& model = app.mainWindowTools()->devCleanup();
+    DevCleanupModel& model = app.mainWindowTools().devCleanup();
 
     // Opened as the Tools menu opens it; it searches the home folder as it appears.
     app.openTool(TavrikTool::devCleanup);
@@ -310,7 +305,7 @@ TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshEachViewOnceAndAHoverNone) {
     TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     // The explorer has taken the finished map.
     ASSERT_TRUE(waitFor([&] { return view->orbitMap()->inputs().root == model.map().snapshot->root; }));
@@ -363,7 +358,7 @@ TEST(MainWindowEndToEnd, DropsNoticesAndTheUnmappedPopoverFollowTheirState) {
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
 
@@ -421,7 +416,7 @@ TEST(MainWindowEndToEnd, RecommendationInspectorAndScriptPreviewFollowTheirState
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     app.show();
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
@@ -478,7 +473,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     MainWindowState& state = *app.mainWindowState();
@@ -526,7 +521,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
@@ -658,18 +653,19 @@ TEST(MainWindowEndToEnd, BecomingActiveChecksFullDiskAccessAgain) {
     MemorySettingsStore settings;
     auto checks = std::make_shared<std::atomic<int>>(0);
     TavrikApp::Environment environment = launchedOn(home.path(), settings);
-    environment.makeModel = [arguments = environment.arguments, checks] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = arguments;
+    AppServices appServices(settings, environment.arguments);
+    environment.services = &appServices;
+    environment.makeModel = [&appServices, checks] {
+        DiskMapModelServices services = appServices.diskMap();
         services.fullDiskAccess = [checks] {
             ++*checks;
             return FullDiskAccessState::unavailable;
         };
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        return std::make_unique<DiskMapModel>(std::move(services));
     };
     TavrikApp app(std::move(environment));
     app.show();
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     ASSERT_TRUE(windowCaughtUp(app));
     ASSERT_TRUE(waitFor([&] { return checks->load() >= 1; }));  // the check at start-up
@@ -721,9 +717,10 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
     // The scan reports its whole tree as a partial one, then a second partial tree (a copy of
     // it) when the test lets it, then holds until the test lets it end.
     auto step = std::make_shared<std::atomic<int>>(0);
-    environment.makeModel = [step] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = {"Tavrik"};
+    AppServices appServices(settings, environment.arguments);
+    environment.services = &appServices;
+    environment.makeModel = [&appServices, step] {
+        DiskMapModelServices services = appServices.diskMap();
         services.scan = [realScan = services.scan, step](const std::string& folder,
                                                           const ScanCancellation& cancellation,
                                                           const DiskScanner::ProgressCallback& progress,
@@ -740,13 +737,13 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
             holdUntil(2);
             return outcome;
         };
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
+        return std::make_unique<DiskMapModel>(std::move(services));
     };
     TavrikApp app(environment);
     app.show();
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(view, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_EQ(app.mainWindowState()->layoutState().layoutMode(), MainWindowRules::LayoutMode::treemap);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
 

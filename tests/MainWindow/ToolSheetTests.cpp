@@ -1,11 +1,11 @@
 // The tool sheet over the main window: the sidebar's tiles and a tool request (what the Tools
-// menu and the tray panel make) open the same window through the tool window host, a tool
-// without a window shows its stand-in, a request for another tool switches, the sheet waits its
+// menu and the tray panel make) open the same window through the tool window host, a request
+// for another tool switches, the sheet waits its
 // turn behind a sheet already up, and the user cannot close a tool while it moves files.
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -46,13 +46,6 @@ private:
     const bool& moving_;
 };
 
-// Every label's text in a widget, for the stand-in's words.
-QStringList labels(QWidget* widget) {
-    QStringList texts;
-    for (QLabel* label : widget->findChildren<QLabel*>()) texts << label->text();
-    return texts;
-}
-
 }  // namespace
 
 class ToolSheetTests : public MainWindowStateTest {
@@ -63,7 +56,7 @@ protected:
     }
 
     // The main window's sheets, sidebar and tool host over a shown window state; the duplicate
-    // finder has a window, the other tools do not.
+    // finder and the AI storage tool have a window each.
     void showWindow() {
         makeModel();
         makeWindow();
@@ -84,10 +77,12 @@ protected:
         new RecommendationPanelBinding(*window, *model, *panel, sheets, {}, screen.get());
         host = new ToolWindowHost(
             *sheets, ToolWindowContext{*model, *aiStorageModel, *devCleanupModel, *activity, *chooser, settings, {}}, screen.get());
-        host->registerWindow(TavrikTool::duplicates, [this](const ToolWindowContext& context) {
-            ++windowsMade;
-            return new FakeToolWindow(TavrikTool::duplicates, context, moving);
-        });
+        for (TavrikTool tool : {TavrikTool::duplicates, TavrikTool::aiStorage}) {
+            host->registerWindow(tool, [this, tool](const ToolWindowContext& context) {
+                ++windowsMade;
+                return new FakeToolWindow(tool, context, moving);
+            });
+        }
         new ToolSheetBinding(*window, *host, screen.get());
         screen->show();
         // On screen first: a sheet asked for before that waits for it.
@@ -114,7 +109,7 @@ protected:
 TEST_F(ToolSheetTests, TheSidebarTileAndAToolRequestOpenTheSameWindowAndAnotherToolSwitches) {
     showWindow();
     ASSERT_TRUE(host->hasWindow(TavrikTool::duplicates));
-    EXPECT_FALSE(host->hasWindow(TavrikTool::aiStorage));
+    EXPECT_FALSE(host->hasWindow(TavrikTool::devCleanup));
 
     // The tile.
     tile(TavrikTool::duplicates)->click();
@@ -135,14 +130,15 @@ TEST_F(ToolSheetTests, TheSidebarTileAndAToolRequestOpenTheSameWindowAndAnotherT
     EXPECT_EQ(windowsMade, 2);
     EXPECT_EQ(navigation.pendingTool(), std::nullopt);
 
-    // Another tool while one is open: the open one closes, then the requested one opens: the
-    // stand-in of a tool that has no window yet.
+    // Another tool while one is open: the open one closes, then the requested one opens.
+    QPointer<FakeToolWindow> duplicatesWindow = shownWindow();
     navigation.setPendingTool(TavrikTool::aiStorage);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->sheets().activeTool == TavrikTool::aiStorage; }, 2000));
     ASSERT_NE(toolSheet(), nullptr);
-    EXPECT_EQ(shownWindow(), nullptr);
-    EXPECT_TRUE(labels(toolSheet()).contains("AI Cache & Logs"));
-    EXPECT_TRUE(labels(toolSheet()).contains("This tool opens here in a coming version."));
+    ASSERT_NE(shownWindow(), nullptr);
+    EXPECT_EQ(shownWindow()->tool(), TavrikTool::aiStorage);
+    EXPECT_TRUE(shownWindow()->isVisible());
+    EXPECT_TRUE(!duplicatesWindow || !duplicatesWindow->isVisible()) << "the duplicate finder's window is down";
     EXPECT_EQ(navigation.pendingTool(), std::nullopt);
 
     // Escape closes it; nothing else was asked for, so nothing opens.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "App/DiskMapShellModel.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
 #include "DiskMap/DiskMapModelTestSupport.h"
@@ -133,7 +132,7 @@ TEST_F(DISABLED_TrayOnSessionBusChild, ItemRegistersOpensThePanelOnActivateAndLe
     environment.settings = &settings;
     environment.arguments = {"Tavrik"};
     environment.makeModel = [this] {
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(services()));
+        return std::make_unique<DiskMapModel>(services());
     };
     environment.tray = MenuBarExtra::systemEnvironment();
     // Each Activate below comes a second after the last on this clock. With no window manager,

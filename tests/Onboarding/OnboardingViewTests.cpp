@@ -16,7 +16,6 @@
 #include <set>
 
 #include "Support/KeyboardAccess.h"
-#include "App/DiskMapShellModel.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
 #include "MainWindow/MainWindowView.h"
@@ -551,11 +550,6 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.arguments = {"Tavrik"};
-    environment.makeModel = [] {
-        DiskMapModelServices services = DiskMapModelServices::standard();
-        services.arguments = {"Tavrik"};
-        return std::make_unique<DiskMapShellModel>(std::make_unique<DiskMapModel>(std::move(services)));
-    };
     environment.tray.isTrayAvailable = [] { return false; };
     TavrikApp app(std::move(environment));
     app.show();
@@ -590,7 +584,7 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     EXPECT_FALSE(settings.contains(QString::fromLatin1(OnboardingModel::kStepKey)));
     auto* window = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(window, nullptr);
-    auto& model = static_cast<DiskMapShellModel&>(app.model()).diskMap();
+    auto& model = app.model();
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
     EXPECT_EQ(model.map().snapshot->root->path, projects);
     // The window refreshes once more after the scan's last step, with the finished map.

@@ -277,7 +277,7 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
     storeEnvironment.updateMovedToTrashBytes = [](int64_t) {};
     storeEnvironment.markDigestNeedsRefresh = [] {};
     storeEnvironment.markScanStale = [](const std::string&) {};
-    storeEnvironment.invalidateSession = [](const std::vector<std::string>&) {};
+    storeEnvironment.pathsChanged = [](const std::vector<std::string>&) {};
     ActivityTrackerStore tracker(storeEnvironment);
     const ToolWindowContext context{*model, aiStorage, *devCleanup, tracker, *chooser, settings, environment.view()};
 

@@ -1,6 +1,7 @@
 #include "OfflineDiskMap.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 
 #include <algorithm>
@@ -67,7 +68,7 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
     services.dailyScan = services.scan;
     services.flushedGeneration = [](const std::string&) { return std::optional<uint64_t>(); };
     services.currentGeneration = services.flushedGeneration;
-    services.invalidateSession = [](const std::vector<std::string>&) {};
+    services.pathsChanged = [](const std::vector<std::string>&) {};
     services.runInBackground = [](std::function<void()> job) { job(); };
     services.workingDirectory = folder_;
     services.homeDirectory = folder_;
@@ -76,10 +77,14 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
     if (adjust) adjust(services);
     model_ = std::make_unique<DiskMapModel>(std::move(services));
 
-    MainWindowState::Services window = MainWindowState::Services::standard(&settings_);
+    MainWindowState::Services window;
+    window.settings = &settings_;
     window.homeDirectory = folder_;
     window.readVolume = [](const std::string&) { return std::optional<VolumeSpace>(); };
     window.runInBackground = [](std::function<void()> job) { job(); };
+    window.after = [](int milliseconds, QObject* context, std::function<void()> work) {
+        QTimer::singleShot(milliseconds, context, std::move(work));
+    };
     state_ = std::make_unique<MainWindowState>(*model_, navigation_, std::move(window));
     state_->appear();
 }

@@ -7,6 +7,7 @@
 #include "GalleryNodes.h"
 #include "OfflineDiskMap.h"
 
+#include "App/AppServices.h"
 #include "DiskMap/DiskMapModel.h"
 #include "ViewKit/SheetHost.h"
 #include "Tools/ToolNavigation.h"
@@ -38,6 +39,8 @@ void writeFile(const QString& path, qint64 size) {
 struct Window {
     QTemporaryDir folder;
     MemorySettingsStore settings;
+    // The application's services, as it makes them.
+    AppServices services{settings, {}};
     std::unique_ptr<DiskMapModel> model;
     ToolNavigation navigation;
     std::unique_ptr<MainWindowState> state;
@@ -75,9 +78,8 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     writeFile(root + "/notes/ideas.md", 120'000);
     writeFile(root + "/archive.zip", 1'100'000);
 
-    window->model = std::make_unique<DiskMapModel>(DiskMapModelServices::standard());
-    window->state = std::make_unique<MainWindowState>(*window->model, window->navigation,
-                                                       MainWindowState::Services::standard(&window->settings));
+    window->model = std::make_unique<DiskMapModel>(window->services.diskMap());
+    window->state = std::make_unique<MainWindowState>(*window->model, window->navigation, window->services.mainWindow());
     window->model->scan(QFile::encodeName(root).toStdString());
     QElapsedTimer waited;
     waited.start();

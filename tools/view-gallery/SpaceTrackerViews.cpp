@@ -42,7 +42,7 @@ struct Fixture {
         e.updateMovedToTrashBytes = [](int64_t) {};
         e.markDigestNeedsRefresh = [] {};
         e.markScanStale = [](const std::string&) {};
-        e.invalidateSession = [](const std::vector<std::string>&) {};
+        e.pathsChanged = [](const std::vector<std::string>&) {};
         store = std::make_unique<ActivityTrackerStore>(std::move(e));
     }
 

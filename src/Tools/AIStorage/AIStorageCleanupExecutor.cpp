@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "Persistence/ScanSessionCache.h"
-#include "Platform/GioTrash.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
@@ -35,16 +33,6 @@ int64_t AIStorageCleanupReport::logicalBytesMoved() const {
     return total;
 }
 
-AIStorageCleanupServices AIStorageCleanupServices::system() {
-    AIStorageCleanupServices services;
-    services.storage = AIStorageServices::system();
-    services.trash = std::make_shared<GioTrash>();
-    services.invalidateScanSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::shared().invalidateCurrent(paths);
-    };
-    return services;
-}
-
 namespace AIStorageCleanupExecutor {
 namespace {
 
@@ -56,12 +44,12 @@ public:
     SessionNotice(const SessionNotice&) = delete;
     SessionNotice& operator=(const SessionNotice&) = delete;
     ~SessionNotice() {
-        if (locations_.empty() || !services_.invalidateScanSession) return;
+        if (locations_.empty() || !services_.pathsChanged) return;
         std::vector<std::string> paths;
         paths.reserve(locations_.size());
         for (const AIStorageLocation& location : locations_)
             paths.push_back(location.path);
-        services_.invalidateScanSession(paths);
+        services_.pathsChanged(paths);
     }
 
 private:

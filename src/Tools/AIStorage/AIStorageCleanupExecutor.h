@@ -21,6 +21,7 @@
 
 #include "Tools/AIStorage/AIStorageRecords.h"
 #include "Tools/AIStorage/AIStorageServices.h"
+#include "Persistence/PathsChanged.h"
 
 class Trash;
 
@@ -67,15 +68,14 @@ struct AIStorageCleanupPhase {
     bool operator==(const AIStorageCleanupPhase&) const = default;
 };
 
-// What a run reaches outside itself. `system()` gives the real ones; tests replace members.
+// What a run reaches outside itself. The application's come from its services
+// (AppServices::aiStorageMoves); tests replace members.
 struct AIStorageCleanupServices {
     // The home folder locations must lie in, and what the re-walk reads (clones, clock).
     AIStorageServices storage;
     std::shared_ptr<Trash> trash;
-    // Told the paths of every run that had locations (the application's ScanSessionCache).
-    std::function<void(const std::vector<std::string>&)> invalidateScanSession;
-
-    static AIStorageCleanupServices system();
+    // Told the paths of every run that had locations.
+    PathsChanged pathsChanged;
 };
 
 namespace AIStorageCleanupExecutor {
@@ -100,7 +100,7 @@ inline constexpr const char* kMoved = "Moved to Trash";
 // not, once, at the end.
 AIStorageCleanupReport run(const std::vector<AIStorageLocation>& locations,
                            const std::vector<std::string>& protectedPaths, const Progress& progress,
-                           const AIStorageCleanupServices& services = AIStorageCleanupServices::system());
+                           const AIStorageCleanupServices& services);
 
 // Whether two absolute paths are the same folder or one lies inside the other (text only).
 bool pathsOverlap(const std::string& a, const std::string& b);

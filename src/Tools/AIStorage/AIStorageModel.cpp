@@ -12,27 +12,6 @@
 #include "Platform/Settings.h"
 #include "Tools/Activity/ActivityTracker.h"
 
-AIStorageModelServices AIStorageModelServices::standard() {
-    static QSettingsStore defaults;
-
-    AIStorageModelServices services;
-    services.settings = &defaults;
-    services.activityTracker = &ActivityTracker::shared();
-    services.fileMoves = &ToolFileMoves::shared();
-    services.approvedCleanupPaths = AIStorageScanner::approvedCleanupPaths();
-    services.scan = [](const std::vector<AIStorageCustomLocation>& customLocations,
-                       const ScanCancellation& cancellation, const AIStorageProgress& progress) {
-        return AIStorageScanner::scan(customLocations, cancellation, progress);
-    };
-    services.moveToTrash = [](const std::vector<AIStorageLocation>& locations,
-                              const std::vector<std::string>& protectedPaths,
-                              const AIStorageCleanupExecutor::Progress& progress) {
-        return AIStorageCleanupExecutor::run(locations, protectedPaths, progress);
-    };
-    services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
-    return services;
-}
-
 namespace {
 
 // A folder is there (links followed), as a file manager answers it.

@@ -92,8 +92,8 @@ struct Move {
 
 }  // namespace AIStorageModelState
 
-// Everything outside the model that it reads or changes. `standard()` gives the application's
-// own. Pointers are not owned and must outlive the model.
+// Everything outside the model that it reads or changes; the application's come from its
+// services (AppServices::aiStorage). Pointers are not owned and must outlive the model.
 struct AIStorageModelServices {
     using Scan = std::function<JobOutcome<AIStorageSnapshot>(
         const std::vector<AIStorageCustomLocation>& customLocations, const ScanCancellation& cancellation,
@@ -112,8 +112,6 @@ struct AIStorageModelServices {
     MoveToTrash moveToTrash;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()>)> runInBackground;
-
-    static AIStorageModelServices standard();
 };
 
 class AIStorageModel : public QObject {
@@ -126,8 +124,7 @@ public:
     static constexpr const char* kToolName = "aiStorage";
 
     // Loads the tracked folders; starts no scan (the window does).
-    explicit AIStorageModel(AIStorageModelServices services = AIStorageModelServices::standard(),
-                            QObject* parent = nullptr);
+    explicit AIStorageModel(AIStorageModelServices services, QObject* parent = nullptr);
     // A running scan or move is left to finish unseen; a move's flag is cleared.
     ~AIStorageModel() override;
 

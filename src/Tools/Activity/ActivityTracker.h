@@ -5,8 +5,8 @@
 // record of a scan, the replacement of the downloads list and the records of the cleanup
 // history. Main thread only.
 //
-// `shared()` is the application's ActivityTrackerStore (it lives with the models); tests pass a
-// recording tracker.
+// The application's is the ActivityTrackerStore its services make once (AppServices::activity);
+// tests pass a recording tracker.
 
 #include <cstdint>
 #include <string>
@@ -18,9 +18,6 @@
 class ActivityTracker {
 public:
     virtual ~ActivityTracker() = default;
-
-    // The one tracker of the process, created on first use.
-    static ActivityTracker& shared();
 
     // True while a daily check runs; the disk map model sets and clears it.
     virtual bool isChecking() const = 0;

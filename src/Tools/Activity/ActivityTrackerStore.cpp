@@ -6,44 +6,9 @@
 #include <tuple>
 #include <utility>
 
-#include "Persistence/ScanCache.h"
-#include "Persistence/ScanSessionCache.h"
-#include "Persistence/WidgetDigestStore.h"
-#include "Platform/DetachedJobs.h"
-#include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/Saturating.h"
 #include "Tools/Activity/ActivityArchiveFile.h"
-
-ActivityTracker& ActivityTracker::shared() {
-    return ActivityTrackerStore::shared();
-}
-
-ActivityTrackerStore::Environment ActivityTrackerStore::systemEnvironment() {
-    static QSettingsStore defaults;
-    Environment environment;
-    environment.archivePath = ActivityArchiveFile::location();
-    environment.settings = &defaults;
-    environment.now = [] { return nowTimestamp(); };
-    environment.homeDirectory = Paths::homeDirectory();
-    environment.trash = std::make_shared<GioTrash>();
-    environment.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
-    environment.updateMovedToTrashBytes = [](int64_t bytes) {
-        WidgetDigestStore::shared().updateMovedToTrashBytes(bytes);
-    };
-    environment.markDigestNeedsRefresh = [] { WidgetDigestStore::shared().markNeedsRefresh(); };
-    environment.markScanStale = [](const std::string& path) { ScanCache::markStaleHolding(path); };
-    environment.invalidateSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::shared().invalidateCurrent(paths);
-    };
-    return environment;
-}
-
-ActivityTrackerStore& ActivityTrackerStore::shared() {
-    // Kept for the life of the process: quitting flushes its writes, never tears it down.
-    static ActivityTrackerStore* const store = new ActivityTrackerStore(systemEnvironment());
-    return *store;
-}
 
 ActivityTrackerStore::ActivityTrackerStore(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
@@ -182,7 +147,7 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
     state.isMovingDownload = true;
     state.moveError = std::nullopt;
 
-    DownloadInventory::MoveEnvironment move{environment_.homeDirectory, nullptr, environment_.invalidateSession};
+    DownloadInventory::MoveEnvironment move{environment_.homeDirectory, nullptr, environment_.pathsChanged};
     environment_.runInBackground([hop = hop_, trash = environment_.trash, markScanStale = environment_.markScanStale,
                                   move, download]() mutable {
         move.trash = trash.get();

@@ -12,8 +12,9 @@
 // applies its result on the main thread, as a step.
 //
 // Everything outside (the clock, the user defaults, the Trash, the home folder, the archive
-// location, the widget digest, the saved-scan stale mark and the scan session cache) comes in
-// through Environment, so tests run against temporary folders and a fixed clock.
+// location, the widget digest, the saved-scan stale mark and the step after a move) comes in
+// through Environment: the application's services make the one store of the process
+// (AppServices::activity), and tests run against temporary folders and a fixed clock.
 // Main thread only, apart from `finishPendingWrites()`.
 
 #include <QObject>
@@ -33,6 +34,7 @@
 #include "Tools/Activity/ActivityRecords.h"
 #include "Tools/Activity/ActivityTracker.h"
 #include "Tools/Activity/DownloadInventory.h"
+#include "Persistence/PathsChanged.h"
 
 class Trash;
 
@@ -77,16 +79,10 @@ public:
         std::function<void()> markDigestNeedsRefresh;
         // Marks the saved maps that hold a moved file's path stale; called off the main thread.
         std::function<void(const std::string& path)> markScanStale;
-        // The scan session cache; any thread.
-        std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
+        // Told a moved download's path; any thread.
+        PathsChanged pathsChanged;
     };
 
-    // The archive in the user's data folder, the QSettings user defaults, the system clock, the
-    // user's home folder, the GIO Trash, detached threads, and the shared widget digest, saved-scan
-    // store and scan session cache.
-    static Environment systemEnvironment();
-    // The process's store over the system environment, made on first use (on the main thread).
-    static ActivityTrackerStore& shared();
 
     explicit ActivityTrackerStore(Environment environment, QObject* parent = nullptr);
     ~ActivityTrackerStore() override;

@@ -140,7 +140,7 @@ std::optional<MoveError> moveToTrash(const TrackedDownload& download, const Move
         case TrashMoveOutcome::mountInsideInTrash:
             return MoveError{MoveError::kChanged, *refusalOf(move, MoveError::kChangedText)};
     }
-    if (environment.invalidateSession) environment.invalidateSession({item});
+    if (environment.pathsChanged) environment.pathsChanged({item});
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Platform/Timestamp.h"
 #include "Tools/Activity/TrackedDownload.h"
+#include "Persistence/PathsChanged.h"
 
 class Trash;
 
@@ -58,8 +59,8 @@ struct MoveError {
 struct MoveEnvironment {
     std::string homeDirectory;  // standardized
     Trash* trash = nullptr;
-    // Told the moved path after a successful move (the scan session cache); any thread.
-    std::function<void(const std::vector<std::string>& affectedPaths)> invalidateSession;
+    // Told the moved path after a successful move; any thread.
+    PathsChanged pathsChanged;
 };
 
 // Moves `download` to the Trash when its path still names, directly inside Downloads and with no

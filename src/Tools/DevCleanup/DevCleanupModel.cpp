@@ -8,24 +8,6 @@
 #include "Tools/Activity/ActivityTracker.h"
 #include "Tools/ToolFileMoves.h"
 
-DevCleanupModelServices DevCleanupModelServices::standard() {
-    DevCleanupModelServices services;
-    services.home = Paths::homeDirectory();
-    services.activityTracker = &ActivityTracker::shared();
-    services.fileMoves = &ToolFileMoves::shared();
-    services.scan = [](const std::string& scope, const ScanCancellation& cancellation,
-                       const DevCleanupScanner::Progress& progress) {
-        return DevCleanupScanner::scan(scope, cancellation, progress);
-    };
-    services.moveToTrash = [](const std::vector<DevCleanupItem>& items, const std::string& scope,
-                              const DevCleanupTrashExecutor::Progress& progress) {
-        return DevCleanupTrashExecutor::run(items, scope, progress);
-    };
-    // Detached jobs: quit waits for them, so a move is never cut off by the process ending.
-    services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
-    return services;
-}
-
 namespace {
 
 int64_t saturatingSum(int64_t total, int64_t bytes) {

@@ -87,8 +87,8 @@ struct Move {
 
 }  // namespace DevCleanupModelState
 
-// Everything outside the model that it reads or changes. `standard()` gives the application's
-// own. Pointers are not owned and must outlive the model.
+// Everything outside the model that it reads or changes; the application's come from its
+// services (AppServices::devCleanup). Pointers are not owned and must outlive the model.
 struct DevCleanupModelServices {
     using Scan = std::function<JobOutcome<DevCleanupResult>(const std::string& scope,
                                                             const ScanCancellation& cancellation,
@@ -106,8 +106,6 @@ struct DevCleanupModelServices {
     MoveToTrash moveToTrash;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()>)> runInBackground;
-
-    static DevCleanupModelServices standard();
 };
 
 class DevCleanupModel : public FileMovingTool {
@@ -120,8 +118,7 @@ public:
     static constexpr const char* kToolName = "devCleanup";
 
     // Idle, without a result, with the home folder as scope; starts no search (the window does).
-    explicit DevCleanupModel(DevCleanupModelServices services = DevCleanupModelServices::standard(),
-                             QObject* parent = nullptr);
+    explicit DevCleanupModel(DevCleanupModelServices services, QObject* parent = nullptr);
     // A running search is stopped; a running move is left to finish unseen and its flag cleared.
     ~DevCleanupModel() override;
 

@@ -1,6 +1,5 @@
 #include "Tools/DevCleanup/DevCleanupServices.h"
 
-#include "Persistence/ScanSessionCache.h"
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
@@ -10,8 +9,5 @@ DevCleanupServices DevCleanupServices::system() {
     services.home = Paths::homeDirectory();
     services.userTrash = TrashFolders::userTrash();
     services.trash = std::make_shared<GioTrash>();
-    services.invalidateScanSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::shared().invalidateCurrent(paths);
-    };
     return services;
 }

@@ -3,8 +3,9 @@
 // read: the home folder (its base folders for caches, settings, data and state are never
 // searched, and it is never moved), the
 // user's trash folder (never searched), the clone accounting of large files, the clock that
-// throttles progress, the Trash, and the scan session cache that learns what a move may have
-// changed. `system()` gives the real ones; tests replace single members. A copy is handed to
+// throttles progress, the Trash, and the step that learns what a move may have changed.
+// `system()` gives the real ones for a search (a move's come from the application's services,
+// AppServices::devCleanupMoves); tests replace single members. A copy is handed to
 // one search or move and read from all of its threads, so every member must be safe to call
 // concurrently.
 
@@ -15,6 +16,7 @@
 
 #include "Platform/UptimeClock.h"
 #include "Scanning/ClonedFileSpace.h"
+#include "Persistence/PathsChanged.h"
 
 class Trash;
 
@@ -31,7 +33,7 @@ struct DevCleanupServices {
     // Moves folders; a search asks it which found folders it can take.
     std::shared_ptr<Trash> trash;
     // Told every path that a move to the Trash may have changed.
-    std::function<void(const std::vector<std::string>&)> invalidateScanSession;
+    PathsChanged pathsChanged;
 
     static DevCleanupServices system();
 };

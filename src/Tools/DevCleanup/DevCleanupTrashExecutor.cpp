@@ -104,11 +104,11 @@ DevCleanupReport run(const std::vector<DevCleanupItem>& items, const std::string
         report.moves.push_back(run.handle(item, static_cast<int64_t>(report.moves.size())));
         run.report(static_cast<int64_t>(report.moves.size()), {DevCleanupMovePhase::Step::finished, {}, 0});
     }
-    if (!items.empty() && services.invalidateScanSession) {
+    if (!items.empty() && services.pathsChanged) {
         std::vector<std::string> paths;
         paths.reserve(items.size());
         for (const DevCleanupItem& item : items) paths.push_back(item.path);
-        services.invalidateScanSession(paths);
+        services.pathsChanged(paths);
     }
     return report;
 }

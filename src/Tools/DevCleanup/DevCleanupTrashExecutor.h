@@ -35,6 +35,6 @@ using Progress = std::function<void(int64_t, int64_t, const DevCleanupMovePhase&
 // Handles `items` in order, each found in the search folder `scope`, and reports one move per
 // item. When any item was requested, tells the scan session every requested path as given.
 DevCleanupReport run(const std::vector<DevCleanupItem>& items, const std::string& scope, const Progress& progress,
-                     const DevCleanupServices& services = DevCleanupServices::system());
+                     const DevCleanupServices& services);
 
 }  // namespace DevCleanupTrashExecutor

@@ -3,29 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "Persistence/ScanSessionCache.h"
-#include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
 #include "Platform/Saturating.h"
 #include "Platform/TrashFolders.h"
 #include "Tools/Duplicates/DuplicateSelection.h"
-
-DuplicateTrashServices DuplicateTrashServices::system() {
-    DuplicateTrashServices services;
-    services.home = Paths::homeDirectory();
-    services.userTrash = TrashFolders::userTrash();
-    services.trash = std::make_shared<GioTrash>();
-    services.invalidateScanSession = [](const std::vector<std::string>& paths) {
-        ScanSessionCache::shared().invalidateCurrent(paths);
-    };
-    // Every read is uncancellable: the flag is made for the call and never set.
-    services.fullDigest = [](const DuplicateFile& file) {
-        const ScanCancellation never;
-        return DuplicateScanner::hash(file, false, never);
-    };
-    return services;
-}
 
 namespace DuplicateTrashExecutor {
 namespace {
@@ -121,8 +103,8 @@ DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::
         }
     }
 
-    if (!selectedPaths.empty() && services.invalidateScanSession)
-        services.invalidateScanSession(std::vector<std::string>(selectedPaths.begin(), selectedPaths.end()));
+    if (!selectedPaths.empty() && services.pathsChanged)
+        services.pathsChanged(std::vector<std::string>(selectedPaths.begin(), selectedPaths.end()));
     return report;
 }
 

@@ -20,24 +20,27 @@
 
 #include "Tools/Duplicates/DuplicateScanner.h"
 #include "Tools/Duplicates/DuplicateTrashReport.h"
+#include "Persistence/PathsChanged.h"
 
 class Trash;
 
-// What a run reaches outside itself. `system()` gives the real ones; tests replace members.
+// What a run reaches outside itself. The application's come from its services
+// (AppServices::duplicateMoves); tests replace members.
 struct DuplicateTrashServices {
     std::string home;       // the home folder of the rules on what must stay
     std::string userTrash;  // the user's own trash folder: a copy inside a trash folder never backs a move
     std::shared_ptr<Trash> trash;
-    // Told every selected path once per run that had any (the application's scan session cache).
-    std::function<void(const std::vector<std::string>&)> invalidateScanSession;
+    // Told every selected path once per run that had any.
+    PathsChanged pathsChanged;
     // The digest of every byte of the recorded file, read now; none when it changed or cannot be
-    // read.
-    std::function<std::optional<DuplicateDigest>(const DuplicateFile&)> fullDigest;
+    // read. Every read is uncancellable: the flag is made for the call and never set.
+    std::function<std::optional<DuplicateDigest>(const DuplicateFile&)> fullDigest = [](const DuplicateFile& file) {
+        const ScanCancellation never;
+        return DuplicateScanner::hash(file, false, never);
+    };
     // Called with the copy once its kept copy is verified, before its own metadata is checked
     // again; empty outside tests.
     std::function<void(const DuplicateFile&)> keeperVerified;
-
-    static DuplicateTrashServices system();
 };
 
 namespace DuplicateTrashExecutor {
@@ -59,7 +62,6 @@ using Progress = std::function<void(int64_t done, int64_t total)>;
 // copies in group order. Selected paths that are no copy of the result get no outcome, but every
 // selected path is told to the scan session, once, when the selection is not empty.
 DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
-                         const Progress& progress,
-                         const DuplicateTrashServices& services = DuplicateTrashServices::system());
+                         const Progress& progress, const DuplicateTrashServices& services);
 
 }  // namespace DuplicateTrashExecutor

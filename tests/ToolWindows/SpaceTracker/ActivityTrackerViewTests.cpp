@@ -74,7 +74,7 @@ protected:
         e.updateMovedToTrashBytes = [](int64_t) {};
         e.markDigestNeedsRefresh = [] {};
         e.markScanStale = [](const std::string&) {};
-        e.invalidateSession = [](const std::vector<std::string>&) {};
+        e.pathsChanged = [](const std::vector<std::string>&) {};
         return e;
     }
 

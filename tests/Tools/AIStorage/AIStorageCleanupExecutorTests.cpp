@@ -76,7 +76,7 @@ struct Fixture {
         write(".cache/huggingface/hub/model.bin", 50'000);
         services.storage = servicesFor(home);
         services.trash = std::make_shared<GioTrash>();
-        services.invalidateScanSession = [told = told](const std::vector<std::string>& paths) {
+        services.pathsChanged = [told = told](const std::vector<std::string>& paths) {
             told->push_back(paths);
         };
     }

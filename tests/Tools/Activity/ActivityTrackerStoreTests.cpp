@@ -104,7 +104,7 @@ protected:
             std::lock_guard lock(mutex);
             staleMarks.push_back(path);
         };
-        e.invalidateSession = [this](const std::vector<std::string>& paths) {
+        e.pathsChanged = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(mutex);
             invalidated.push_back(paths);
         };

@@ -12,6 +12,7 @@
 
 #include "DevCleanupTestSupport.h"
 #include "Platform/DetachedJobs.h"
+#include "Platform/Paths.h"
 #include "Support/RecordingActivityTracker.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "Tools/ToolFileMoves.h"
@@ -26,7 +27,17 @@ constexpr int kPatience = 30'000;
 
 struct EndToEnd {
     EndToEnd() : base(tavrik::test::isolatedTrashHome()) {
-        services = DevCleanupModelServices::standard();
+        // The real search and move, as the application wires them, over the isolated home.
+        services.home = Paths::homeDirectory();
+        services.scan = [](const std::string& scope, const ScanCancellation& cancellation,
+                           const DevCleanupScanner::Progress& progress) {
+            return DevCleanupScanner::scan(scope, cancellation, progress);
+        };
+        services.moveToTrash = [](const std::vector<DevCleanupItem>& items, const std::string& scope,
+                                  const DevCleanupTrashExecutor::Progress& progress) {
+            return DevCleanupTrashExecutor::run(items, scope, progress, DevCleanupServices::system());
+        };
+        services.runInBackground = [](std::function<void()> job) { DetachedJobs::run(std::move(job)); };
         services.activityTracker = &tracker;
         services.fileMoves = &moves;
     }

@@ -31,7 +31,7 @@ DevCleanupServices trashServices(Told& told, std::shared_ptr<Trash> trash = std:
     const TempDir& base = tavrik::test::isolatedTrashHome();
     DevCleanupServices services = devcleanup::test::servicesFor(base / "home");
     services.trash = std::move(trash);
-    services.invalidateScanSession = [&told](const std::vector<std::string>& paths) { told.calls.push_back(paths); };
+    services.pathsChanged = [&told](const std::vector<std::string>& paths) { told.calls.push_back(paths); };
     return services;
 }
 

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "Platform/GioTrash.h"
+#include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 #include "Support/SwapThenTrash.h"
 #include "Tools/Duplicates/DuplicateSelection.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
@@ -84,9 +86,11 @@ struct Harness {
     std::function<void(const DuplicateFile&)> keeperVerified;
 
     DuplicateTrashServices services() {
-        DuplicateTrashServices services = DuplicateTrashServices::system();
+        DuplicateTrashServices services;
+        services.home = Paths::homeDirectory();
+        services.userTrash = TrashFolders::userTrash();
         services.trash = trash;
-        services.invalidateScanSession = [this](const std::vector<std::string>& paths) { told.push_back(paths); };
+        services.pathsChanged = [this](const std::vector<std::string>& paths) { told.push_back(paths); };
         const auto real = services.fullDigest;
         services.fullDigest = [this, real](const DuplicateFile& file) {
             ++reads[file.path];

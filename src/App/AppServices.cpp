@@ -1,0 +1,230 @@
+#include "App/AppServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <utility>
+
+#include "App/FileDialogFolderChooser.h"
+#include "App/FileDialogReportSavePanel.h"
+#include "Persistence/ScanCache.h"
+#include "Persistence/ScanSessionCache.h"
+#include "Persistence/WidgetDigestStore.h"
+#include "Platform/BundleInfo.h"
+#include "Platform/DetachedJobs.h"
+#include "Platform/GioTrash.h"
+#include "Platform/MediaLibraryAccess.h"
+#include "Platform/Paths.h"
+#include "Platform/PrivacySettings.h"
+#include "Platform/SystemClipboard.h"
+#include "Platform/TrashFolders.h"
+#include "Scanning/FullDiskAccess.h"
+#include "Tools/AIStorage/AIStorageScanner.h"
+#include "Tools/Activity/ActivityArchiveFile.h"
+#include "Tools/Activity/DownloadInventory.h"
+#include "Tools/DevCleanup/DevCleanupScanner.h"
+#include "Tools/DevCleanup/DevCleanupTrashExecutor.h"
+#include "Tools/ToolFileMoves.h"
+
+AppServices::AppServices(SettingsStore& settingsStore, std::vector<std::string> launchArguments)
+    : settings(&settingsStore),
+      arguments(std::move(launchArguments)),
+      homeDirectory(Paths::homeDirectory()),
+      userTrash(TrashFolders::userTrash()),
+      trash(std::make_shared<GioTrash>()),
+      now([] { return nowTimestamp(); }),
+      runInBackground([](std::function<void()> job) { DetachedJobs::run(std::move(job)); }),
+      pathsChanged([](const std::vector<std::string>& paths) { ScanSessionCache::shared().invalidateCurrent(paths); }),
+      widgetDigest(&WidgetDigestStore::shared()),
+      toolFileMoves(&ToolFileMoves::shared()) {}
+
+AppServices::~AppServices() = default;
+
+ActivityTrackerStore& AppServices::activity() {
+    if (!activity_) activity_ = std::make_unique<ActivityTrackerStore>(activityEnvironment());
+    return *activity_;
+}
+
+ActivityTrackerStore::Environment AppServices::activityEnvironment() const {
+    ActivityTrackerStore::Environment environment;
+    environment.archivePath = ActivityArchiveFile::location();
+    environment.settings = settings;
+    environment.now = now;
+    environment.homeDirectory = homeDirectory;
+    environment.trash = trash;
+    environment.runInBackground = runInBackground;
+    WidgetDigestStore* digest = widgetDigest;
+    environment.updateMovedToTrashBytes = [digest](int64_t bytes) { digest->updateMovedToTrashBytes(bytes); };
+    environment.markDigestNeedsRefresh = [digest] { digest->markNeedsRefresh(); };
+    environment.markScanStale = [](const std::string& path) { ScanCache::markStaleHolding(path); };
+    environment.pathsChanged = pathsChanged;
+    return environment;
+}
+
+DiskMapModelServices AppServices::diskMap() {
+    DiskMapModelServices services;
+    services.settings = settings;
+    services.widgetDigest = widgetDigest;
+    services.mapStores = MapStores::scanCache();
+    services.activityTracker = &activity();
+    services.toolFileMoves = toolFileMoves;
+    services.folderChooser = std::make_shared<FileDialogFolderChooser>();
+    services.reportSavePanel = std::make_shared<FileDialogReportSavePanel>();
+    services.clipboard = std::make_shared<SystemClipboard>();
+    services.cleanup = cleanup();
+    services.collectDownloads = [](Timestamp at) { return DownloadInventory::collect(at); };
+    services.now = now;
+    services.fullDiskAccess = [] { return FullDiskAccess::check(); };
+    services.scan = [](const std::string& folder, const ScanCancellation& cancellation,
+                       const DiskScanner::ProgressCallback& progress,
+                       const DiskScanner::PartialCallback& partial) {
+        DiskScanner::ScanServices scanServices;
+        scanServices.session = &ScanSessionCache::shared();
+        return DiskScanner::scan(folder, cancellation, progress, partial, scanServices);
+    };
+    services.dailyScan = [](const std::string& folder, const ScanCancellation& cancellation,
+                            const DiskScanner::ProgressCallback& progress,
+                            const DiskScanner::PartialCallback& partial) {
+        return DiskScanner::scan(folder, cancellation, progress, partial, DiskScanner::ScanServices{});
+    };
+    services.measureSubtree = [](const std::string& folder, const std::string& scanRoot,
+                                 const ScanCancellation& cancellation,
+                                 const DiskScanner::ProgressCallback& progress) {
+        return DiskScanner::scanSubtree(folder, scanRoot, cancellation, progress);
+    };
+    services.measureRemainder = [](const DiskNode& summary, const std::string& scanRoot,
+                                   const ScanCancellation& cancellation,
+                                   const DiskScanner::ProgressCallback& progress) {
+        return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress);
+    };
+    services.flushedGeneration = [](const std::string& path) {
+        return ScanSessionCache::shared().flushedGeneration(path);
+    };
+    services.currentGeneration = [](const std::string& path) {
+        return ScanSessionCache::shared().currentGeneration(path);
+    };
+    services.pathsChanged = pathsChanged;
+    services.findDuplicates = [](const std::string& folder, const ScanCancellation& cancellation,
+                                 const DuplicateScanProgress& progress) {
+        return DuplicateScanner::scan(folder, cancellation, progress);
+    };
+    services.moveDuplicatesToTrash = [moves = duplicateMoves()](const DuplicateScanResult& result,
+                                                                const std::set<std::string>& selectedPaths,
+                                                                const DuplicateTrashExecutor::Progress& progress) {
+        return DuplicateTrashExecutor::run(result, selectedPaths, progress, moves);
+    };
+    services.runInBackground = runInBackground;
+    services.arguments = arguments;
+    services.workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+    services.homeDirectory = homeDirectory;
+    return services;
+}
+
+AIStorageModelServices AppServices::aiStorage() {
+    AIStorageModelServices services;
+    services.settings = settings;
+    services.activityTracker = &activity();
+    services.fileMoves = toolFileMoves;
+    const AIStorageCleanupServices moves = aiStorageMoves();
+    services.approvedCleanupPaths = AIStorageScanner::approvedCleanupPaths(moves.storage);
+    services.scan = [storage = moves.storage](const std::vector<AIStorageCustomLocation>& customLocations,
+                                              const ScanCancellation& cancellation,
+                                              const AIStorageProgress& progress) {
+        return AIStorageScanner::scan(customLocations, cancellation, progress, storage);
+    };
+    services.moveToTrash = [moves](const std::vector<AIStorageLocation>& locations,
+                                   const std::vector<std::string>& protectedPaths,
+                                   const AIStorageCleanupExecutor::Progress& progress) {
+        return AIStorageCleanupExecutor::run(locations, protectedPaths, progress, moves);
+    };
+    services.runInBackground = runInBackground;
+    return services;
+}
+
+DevCleanupModelServices AppServices::devCleanup() {
+    DevCleanupModelServices services;
+    services.home = homeDirectory;
+    services.activityTracker = &activity();
+    services.fileMoves = toolFileMoves;
+    const DevCleanupServices moves = devCleanupMoves();
+    services.scan = [moves](const std::string& scope, const ScanCancellation& cancellation,
+                            const DevCleanupScanner::Progress& progress) {
+        return DevCleanupScanner::scan(scope, cancellation, progress, moves);
+    };
+    services.moveToTrash = [moves](const std::vector<DevCleanupItem>& items, const std::string& scope,
+                                   const DevCleanupTrashExecutor::Progress& progress) {
+        return DevCleanupTrashExecutor::run(items, scope, progress, moves);
+    };
+    services.runInBackground = runInBackground;
+    return services;
+}
+
+MainWindowServices AppServices::mainWindow() const {
+    MainWindowServices services;
+    services.settings = settings;
+    services.homeDirectory = homeDirectory;
+    services.readVolume = [](const std::string& path) { return VolumeSpace::read(path); };
+    services.runInBackground = runInBackground;
+    services.after = [](int milliseconds, QObject* context, std::function<void()> work) {
+        QTimer::singleShot(milliseconds, context, std::move(work));
+    };
+    return services;
+}
+
+OnboardingServices AppServices::onboarding() const {
+    OnboardingServices services;
+    services.settings = settings;
+    services.media = &MediaLibraryAccess::system();
+    services.probeFullDiskAccess = [] { return FullDiskAccess::check(); };
+    services.runInBackground = runInBackground;
+    services.privacySettingsAvailable = [] { return PrivacySettings::hasHandler(); };
+    services.openPrivacySettings = [](PrivacyPane pane) {
+        switch (pane) {
+            case PrivacyPane::fullDiskAccess: PrivacySettings::openFullDiskAccess(); break;
+            case PrivacyPane::photos: PrivacySettings::openPhotosAccess(); break;
+            case PrivacyPane::mediaLibrary: PrivacySettings::openMediaAccess(); break;
+        }
+    };
+    return services;
+}
+
+CrashReportManager::Services AppServices::crashReports() const {
+    CrashReportManager::Services services;
+    services.settings = settings;
+    const BundleInfo& info = BundleInfo::application();
+    if (info.crashReportBaseURL) services.serviceBaseURL = QString::fromStdString(*info.crashReportBaseURL);
+    services.appVersion = QString::fromStdString(info.shortVersion.value_or("Unknown"));
+    services.osVersion = QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion() +
+                         QStringLiteral(")");
+    services.now = now;
+    services.runInBackground = runInBackground;
+    return services;
+}
+
+CleanupServices AppServices::cleanup() const {
+    return moverServices<CleanupServices>();
+}
+
+DuplicateTrashServices AppServices::duplicateMoves() const {
+    DuplicateTrashServices services = moverServices<DuplicateTrashServices>();
+    services.userTrash = userTrash;
+    return services;
+}
+
+DevCleanupServices AppServices::devCleanupMoves() const {
+    DevCleanupServices services = moverServices<DevCleanupServices>();
+    services.userTrash = userTrash;
+    return services;
+}
+
+AIStorageCleanupServices AppServices::aiStorageMoves() const {
+    AIStorageCleanupServices services;
+    services.storage = AIStorageServices::system();
+    services.storage.home = homeDirectory;
+    services.storage.trash = trash;
+    services.trash = trash;
+    services.pathsChanged = pathsChanged;
+    return services;
+}

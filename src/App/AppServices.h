@@ -1,0 +1,94 @@
+#pragma once
+// Where the application's services are made, once per process, and handed down: the settings,
+// the Trash, the clock, background threads, the home and trash folders, the widget digest, the
+// register of tool moves, the activity tracker, and the one step every part that moves or
+// writes files takes afterwards (`pathsChanged`: the scan session no longer reuses a map of a
+// folder holding any of the paths). Each model and window the application makes gets its
+// services from one of the functions below, all built over these same members.
+//
+//     AppServices services(settings, arguments);
+//     DiskMapModel model(services.diskMap());
+//     MainWindowTools tools(services.aiStorage(), services.devCleanup());
+//
+// Tests replace members (a recording `pathsChanged`, a fake Trash) before asking for anything.
+// Main thread only; the functions it hands out say which thread they run on.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Cleanup/CleanupServices.h"
+#include "DiskMap/DiskMapModelServices.h"
+#include "MainWindow/MainWindowServices.h"
+#include "Onboarding/OnboardingModel.h"
+#include "Persistence/PathsChanged.h"
+#include "Platform/Timestamp.h"
+#include "Support/CrashReportManager.h"
+#include "Tools/AIStorage/AIStorageCleanupExecutor.h"
+#include "Tools/AIStorage/AIStorageModel.h"
+#include "Tools/Activity/ActivityTrackerStore.h"
+#include "Tools/DevCleanup/DevCleanupModel.h"
+#include "Tools/DevCleanup/DevCleanupServices.h"
+#include "Tools/Duplicates/DuplicateTrashExecutor.h"
+
+class SettingsStore;
+class ToolFileMoves;
+class Trash;
+class WidgetDigestStore;
+
+class AppServices {
+public:
+    // The system's services over the application's user defaults; `arguments` are argv's own
+    // bytes, program path first. `settings` outlives this object and everything made from it.
+    AppServices(SettingsStore& settings, std::vector<std::string> arguments);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // --- Made once and shared by everything handed out below.
+    SettingsStore* settings;
+    std::vector<std::string> arguments;
+    std::string homeDirectory;  // standardized
+    std::string userTrash;      // the user's own trash folder
+    std::shared_ptr<Trash> trash;
+    std::function<Timestamp()> now;
+    // Runs a job off the main thread and returns at once (detached jobs, which quit waits for).
+    std::function<void(std::function<void()>)> runInBackground;
+    // Every mover's last step, with every path it was asked to move, moved or not; any thread.
+    PathsChanged pathsChanged;
+    WidgetDigestStore* widgetDigest;
+    ToolFileMoves* toolFileMoves;
+
+    // The process's activity tracker, made over the members above on first use.
+    ActivityTrackerStore& activity();
+
+    // --- What each model and window is made with.
+    DiskMapModelServices diskMap();
+    AIStorageModelServices aiStorage();
+    DevCleanupModelServices devCleanup();
+    MainWindowServices mainWindow() const;
+    // The guide's checks and links; its settings, scan and folder panel are the application's.
+    OnboardingServices onboarding() const;
+    CrashReportManager::Services crashReports() const;
+
+    // --- What each run of a mover is handed (through the models above).
+    CleanupServices cleanup() const;
+    DuplicateTrashServices duplicateMoves() const;
+    DevCleanupServices devCleanupMoves() const;
+    AIStorageCleanupServices aiStorageMoves() const;
+    ActivityTrackerStore::Environment activityEnvironment() const;
+
+private:
+    // What every mover shares: the home folder, the one Trash and the one step after a move.
+    template <typename Services>
+    Services moverServices() const {
+        Services services;
+        services.home = homeDirectory;
+        services.trash = trash;
+        services.pathsChanged = pathsChanged;
+        return services;
+    }
+
+    std::unique_ptr<ActivityTrackerStore> activity_;
+};
