@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace tavrik::test;
 
@@ -32,9 +33,12 @@ struct SceneFixture {
         scene.focus = &focus;
         scene.diameter = diameter;
         scene.revision = 1;
-        for (const OrbitItem& item : OrbitGeometry::items(*inputs.root)) {
-            scene.slices.push_back({item, item.id()});
-            scene.labels.push_back({item, item.id()});
+        const std::vector<OrbitItem> items = OrbitGeometry::items(*inputs.root);
+        ids.reserve(items.size());
+        for (const OrbitItem& item : items) {
+            ids.push_back(item.id());
+            scene.slices.push_back({item, ids.back()});
+            scene.labels.push_back({item, ids.back()});
         }
         scene.centre.shown = &centre;
         scene.centre.size = &size;
@@ -56,6 +60,7 @@ struct SceneFixture {
     }
 
     OrbitMapInputs inputs;
+    std::vector<std::string> ids;
     OrbitSearchFocus focus;
     OrbitCentreContent centre;
     RollingText size;

@@ -103,6 +103,8 @@ public:
     void updateChanged();
     // The centre's content, hover or scale changed.
     void centreChanged() { centreChanged_ = true; }
+    // The view's slices or labels are new.
+    void itemsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -128,6 +130,9 @@ private:
     // What the left button was pressed on (the centre, a slice); a release acts only on the same.
     std::optional<std::string> pressTarget_;
     bool centreChanged_ = true;
+    // The identifiers of the view's items and labels, in their order: the scenes point to them.
+    std::vector<std::string> itemIDs_;
+    std::vector<std::string> labelIDs_;
     OrbitRenderer renderer_;
     OrbitMapView& view_;
 };

@@ -58,6 +58,23 @@ void OrbitMapView::Ring::paintEvent(QPaintEvent* event) {
     centreChanged_ = false;
 }
 
+namespace {
+
+std::vector<std::string> idsOf(const std::vector<OrbitItem>& items) {
+    std::vector<std::string> ids;
+    ids.reserve(items.size());
+    for (const OrbitItem& item : items)
+        ids.push_back(item.id());
+    return ids;
+}
+
+}  // namespace
+
+void OrbitMapView::Ring::itemsChanged() {
+    itemIDs_ = idsOf(view_.items_);
+    labelIDs_ = idsOf(view_.labels_);
+}
+
 OrbitScene OrbitMapView::Ring::scene() const {
     const OrbitMapView& v = view_;
     const double at = v.now();
@@ -72,9 +89,9 @@ OrbitScene OrbitMapView::Ring::scene() const {
     scene.sweeping = at - v.sweepStart_ < kSweepDuration + kLabelReveal.duration;
     scene.reduceMotion = v.reduceMotion();
     scene.focused = v.ringFocused();
-    const auto standing = [at](const SliceMotion& motion, const DiskNodePtr& node, std::string id) {
+    const auto standing = [at](const SliceMotion& motion, const DiskNodePtr& node, std::string_view id) {
         return OrbitSceneSlice{OrbitItem{node, motion.start.valueAt(at), motion.end.valueAt(at)},
-                               std::move(id),
+                               id,
                                motion.hover.valueAt(at),
                                motion.presence.valueAt(at),
                                motion.hover.target(),
@@ -83,19 +100,20 @@ OrbitScene OrbitMapView::Ring::scene() const {
                                motion.presence.isAnimating(at)};
     };
     scene.slices.reserve(v.items_.size());
-    for (const OrbitItem& item : v.items_) {
-        std::string id = item.id();
+    for (size_t i = 0; i < v.items_.size(); ++i) {
+        const std::string& id = itemIDs_[i];
         const auto found = v.slices_.find(id);
-        if (found != v.slices_.end()) scene.slices.push_back(standing(found->second, item.node, std::move(id)));
+        if (found != v.slices_.end()) scene.slices.push_back(standing(found->second, v.items_[i].node, id));
     }
     for (const SliceMotion& motion : v.departing_)
         scene.departing.push_back(standing(motion, motion.node, {}));
-    for (const OrbitItem& item : v.labels_) {
-        std::string id = item.id();
+    for (size_t i = 0; i < v.labels_.size(); ++i) {
+        const OrbitItem& item = v.labels_[i];
+        const std::string& id = labelIDs_[i];
         const auto found = v.labelMotions_.find(id);
         if (found == v.labelMotions_.end()) continue;
         const AnimatedValue& scale = found->second.scale;
-        scene.labels.push_back({item, std::move(id), scale.valueAt(at), v.labelRevealed((item.start + item.end) / 2, at),
+        scene.labels.push_back({item, id, scale.valueAt(at), v.labelRevealed((item.start + item.end) / 2, at),
                                 scale.isAnimating(at)});
     }
     OrbitSceneCentre& centre = scene.centre;

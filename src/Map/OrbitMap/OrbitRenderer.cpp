@@ -176,10 +176,11 @@ OrbitRenderer::Motions OrbitRenderer::motionsOf(const OrbitScene& scene) {
     Motions motions;
     motions.valid = true;
     for (const OrbitSceneSlice& slice : scene.slices) {
-        if (slice.hover != 0 || slice.presence < 1) motions.slices.emplace(slice.id, std::make_pair(slice.hover, slice.presence));
+        if (slice.hover != 0 || slice.presence < 1)
+            motions.slices.emplace(std::string(slice.id), std::make_pair(slice.hover, slice.presence));
     }
     for (const OrbitSceneLabel& label : scene.labels) {
-        if (label.scale != 1) motions.labels.emplace(label.id, label.scale);
+        if (label.scale != 1) motions.labels.emplace(std::string(label.id), label.scale);
     }
     const OrbitSceneCentre& centre = scene.centre;
     motions.centre = {centre.scale, centre.tiltX, centre.tiltY, centre.fade};
@@ -213,11 +214,11 @@ std::optional<QRegion> OrbitRenderer::changedRegion(const OrbitScene& now) const
     const Motions motions = motionsOf(now);
     std::vector<std::string> slices = changedKeys(motions.slices, painted_.slices);
     for (const OrbitSceneSlice& slice : now.slices) {
-        if (slice.hoverMoving || slice.presenceMoving) slices.push_back(slice.id);
+        if (slice.hoverMoving || slice.presenceMoving) slices.emplace_back(slice.id);
     }
     std::vector<std::string> labels = changedKeys(motions.labels, painted_.labels);
     for (const OrbitSceneLabel& label : now.labels) {
-        if (label.scaleMoving) labels.push_back(label.id);
+        if (label.scaleMoving) labels.emplace_back(label.id);
     }
     QRegion changed;
     for (const std::string& id : slices) {
@@ -751,7 +752,7 @@ void OrbitRenderer::startHoverParts(const OrbitScene& scene) {
         if (slice.spanMoving) return;
         if (slice.hover == 0 && slice.hoverTarget == 0 && slice.presence >= 1) continue;
         const OrbitItem& drawn = slice.drawn;
-        ids.push_back(slice.id);
+        ids.emplace_back(slice.id);
         spans.push_back({drawn.start, drawn.end});
         if (const auto rest = shapesOf(scene, drawn, 0, 1, 1.0)) places.push_back(rest->body);
         if (slice.hoverTarget > 0) {
@@ -761,7 +762,7 @@ void OrbitRenderer::startHoverParts(const OrbitScene& scene) {
             // The pictures its spring frames place, as a paint's painter would have them (any
             // origin on whole device pixels places them alike).
             const QTransform device = QTransform::fromScale(ratio, ratio).translate(kBleed, kBleed);
-            if (LiftedPicture* kept = lifted ? liftedPicture(slice.id, device, *lifted, d, ratio) : nullptr)
+            if (LiftedPicture* kept = lifted ? liftedPicture(std::string(slice.id), device, *lifted, d, ratio) : nullptr)
                 kept->startLayers(device, *lifted, d, ratio);
         }
     }
@@ -828,14 +829,14 @@ void OrbitRenderer::paintSlices(QPainter& painter) {
         const double presence = slice.presence;
         if (hover == 0 && presence >= 1) continue;
         const OrbitItem& drawn = slice.drawn;
-        movingIDs.push_back(slice.id);
+        movingIDs.emplace_back(slice.id);
         spans.push_back({drawn.start, drawn.end});
         if (const auto rest = shapesOf(scene(), drawn, 0, 1, 1.0)) places.push_back(rest->body);
         // One held lifted, wholly outside the paint, is not drawn again (its place stays cleared).
         if (!paintBounds_.intersects(sliceReach(scene(), drawn).boundingRect())) continue;
         if (auto shapes = shapesOf(scene(), drawn, hover, presence, reveal)) {
             moving.push_back(std::move(*shapes));
-            movingKept.push_back(slice.id);
+            movingKept.emplace_back(slice.id);
             movingSettled.push_back(hover == 1 && !slice.hoverMoving);
         }
     }
@@ -956,7 +957,7 @@ void OrbitRenderer::paintLabels(QPainter& painter) {
     }
     for (const OrbitSceneLabel& label : labels) {
         const OrbitItem& item = label.item;
-        const std::string& id = label.id;
+        const std::string id(label.id);
         const OrbitEmphasis e = OrbitRules::emphasis(*item.node, *scene().inputs, *scene().focus, scene().hoveredID);
         const OrbitLabelLook look = OrbitRules::labelLook(item, e, d, reveal, scene().reduceMotion);
         const double opacity = label.revealed * (e.dimmed ? 0.35 : 1.0);

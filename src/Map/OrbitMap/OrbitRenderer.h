@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -46,7 +47,8 @@ class RollingText;
 struct OrbitSceneSlice {
     // The slice's node and the span it is drawn over now.
     OrbitItem drawn;
-    std::string id;
+    // Its identifier; empty for one leaving.
+    std::string_view id;
     // Its hover lift, 0 to 1 (a spring may overshoot a little), and its presence, 0 while it fades in
     // or out to 1.
     double hover = 0;
@@ -62,7 +64,7 @@ struct OrbitSceneSlice {
 // A label over a slice, at the scene's instant.
 struct OrbitSceneLabel {
     OrbitItem item;
-    std::string id;
+    std::string_view id;
     // Its hover scale about its centre, and how far it has faded in behind the opening sweep.
     double scale = 1;
     double revealed = 1;
