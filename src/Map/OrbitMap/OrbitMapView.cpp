@@ -111,6 +111,7 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     focus_ = std::move(focus);
     listed_ = std::move(listed);
     labels_ = OrbitGeometry::labelCandidates(items_);
+    ring_->itemsChanged();
     if (scanStarted) hover_.reset(items_);
     updateSliceMotions(newRoot);
     if (newRoot) restartSweep();

@@ -6,9 +6,9 @@
 // the ring's keyboard focus) and sends every action out as a signal. Everything it decides comes
 // from the widget-free rules (OrbitGeometry, OrbitRules, OrbitSearchFocus, OrbitViewState).
 //
-// The ring is one widget that paints the bands, every slice, the labels and the centre; labels
-// and overlays take no hits, and only the circle of the ring's square does (its corners are
-// dead). The list is a PaintedRowList. While a scan runs the ring and the list set no hover,
+// The ring is one widget that hands OrbitRenderer the scene it stands in each frame (the bands,
+// every slice, the labels and the centre are drawn there); labels and overlays take no hits, and
+// only the circle of the ring's square does (its corners are dead). The list is a PaintedRowList. While a scan runs the ring and the list set no hover,
 // folders cannot be opened or explored from the list, and files stay clickable.
 //
 // Motion follows MotionPreferences: the opening sweep, slice growth, hover lift, label fades,
