@@ -148,11 +148,12 @@ private:
             if (!excluded_.empty() && excluded_.count(ScanWalk::childPath(folder_.path, entry.name)))
                 continue;
             struct stat info {};
-            switch (ScanWalk::classify(fd, folder_.path, entry, info, environment_, state_)) {
+            int opened = -1;
+            switch (ScanWalk::classify(fd, folder_.path, entry, info, opened, environment_, state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:
-                    takeFolder(fd, entry, info);
+                    takeFolder(fd, entry, info, opened);
                     break;
                 case ScanWalk::EntryKind::file:
                     takeFile(entry, info);
@@ -161,12 +162,14 @@ private:
         }
     }
 
-    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info) {
+    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info, int opened) {
         FolderTarget child = FolderTarget::child(folder_, fd, entry.name);
         child.info = &info;
+        child.openedFd = opened;
         child.parentWatch = watch_;
         static const std::set<std::string> kNoExclusions;
         DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
+        if (child.openedFd >= 0) ::close(child.openedFd);
         total_ += node->bytes;
         if (node->bytes <= 0) return;
         offer(std::move(node));

@@ -53,18 +53,21 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
     ParallelChildResult result;
 
     struct stat info {};
-    switch (ScanWalk::classify(rootFd, rootPath, entry, info, environment, walk)) {
+    int opened = -1;
+    switch (ScanWalk::classify(rootFd, rootPath, entry, info, opened, environment, walk)) {
         case ScanWalk::EntryKind::skipped:
             break;
         case ScanWalk::EntryKind::folder: {
             FolderTarget folder = FolderTarget::child(FolderTarget::start(rootPath), rootFd, entry.name);
             folder.info = &info;
+            folder.openedFd = opened;
             if (environment.watches) folder.parentWatch = environment.watches->root();
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
                 state.storeActive(index, node, largest.files());
             };
             static const std::set<std::string> kNoExclusions;
             result.node = scanDirectory(folder, 1, kNoExclusions, environment, walk, childPartial);
+            if (folder.openedFd >= 0) ::close(folder.openedFd);
             break;
         }
         case ScanWalk::EntryKind::file: {
