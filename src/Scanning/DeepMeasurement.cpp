@@ -190,7 +190,7 @@ private:
     }
 
     DiskNodePtr node(int64_t bytes, bool isPartial) const {
-        return ScanWalk::folderNode(start_.path, name_, bytes, category_, {}, isPartial);
+        return ScanWalk::folderNode(start_.path, name_, bytes, category_, {}, isPartial, state_.nodes);
     }
 
     const FolderTarget& start_;

@@ -51,7 +51,7 @@ void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int
 }
 
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
-                            bool isPartial, std::set<std::string> excludedPaths) {
+                            bool isPartial, std::set<std::string> excludedPaths, NodeArena* arena) {
     DiskNode summary;
     summary.path = ScanWalk::childPath(folderPath, "__other");
     summary.name = "Other";
@@ -60,7 +60,7 @@ DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCa
     summary.isSummary = true;
     summary.isPartial = isPartial;
     summary.excludedPaths = std::move(excludedPaths);
-    return makeNode(std::move(summary));
+    return arena ? arena->make(std::move(summary)) : makeNode(std::move(summary));
 }
 
 namespace {
@@ -193,7 +193,7 @@ private:
                 node.bytes = file.bytes;
                 node.category =
                     folder_.categories.child(folder_.path, entry.name, Paths::homeDirectory()).category();
-                offer(makeNode(std::move(node)));
+                offer(state_.make(std::move(node)));
             } else {
                 hidden_ += file.bytes;
             }
@@ -247,7 +247,7 @@ private:
         }
         if (hidden > 0) {
             children.push_back(
-                makeSummaryNode(folder_.path, hidden, category_, true, summaryExclusions(children)));
+                makeSummaryNode(folder_.path, hidden, category_, true, summaryExclusions(children), state_.nodes));
         }
         sortByRank(children);
         return folderNode(bytes, std::move(children), true);
@@ -268,7 +268,7 @@ private:
         std::vector<DiskNodePtr> children = std::move(visible_);
         if (hidden_ > 0) {
             children.push_back(
-                makeSummaryNode(folder_.path, hidden_, category_, false, summaryExclusions(children)));
+                makeSummaryNode(folder_.path, hidden_, category_, false, summaryExclusions(children), state_.nodes));
         }
         sortByRank(children);
         return folderNode(total_, std::move(children), false);
@@ -279,7 +279,8 @@ private:
     DiskNodePtr emptyNode() const { return folderNode(0, {}, false); }
 
     DiskNodePtr folderNode(int64_t bytes, std::vector<DiskNodePtr> children, bool isPartial) const {
-        return ScanWalk::folderNode(folder_.path, name_, bytes, category_, std::move(children), isPartial);
+        return ScanWalk::folderNode(folder_.path, name_, bytes, category_, std::move(children), isPartial,
+                                    state_.nodes);
     }
 
     const FolderTarget& folder_;

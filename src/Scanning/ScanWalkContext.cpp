@@ -66,6 +66,10 @@ void WalkState::reportProgress(const std::string& text) {
     if (progress) progress(text, visitedFolderCount, visitedFileCount);
 }
 
+DiskNodePtr WalkState::make(DiskNode node) const {
+    return nodes ? nodes->make(std::move(node)) : makeNode(std::move(node));
+}
+
 FolderTarget FolderTarget::start(std::string path) {
     FolderTarget target;
     target.path = std::move(path);
@@ -104,7 +108,7 @@ std::string folderName(const std::string& path) {
 }
 
 DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t bytes, DiskCategory category,
-                       std::vector<DiskNodePtr> children, bool isPartial) {
+                       std::vector<DiskNodePtr> children, bool isPartial, NodeArena* arena) {
     DiskNode node;
     node.path = path;
     node.name = name;
@@ -113,7 +117,7 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
     node.children = std::move(children);
     node.isDirectory = true;
     node.isPartial = isPartial;
-    return makeNode(std::move(node));
+    return arena ? arena->make(std::move(node)) : makeNode(std::move(node));
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "Scanning/DiskScanner.h"
 #include "Scanning/FolderClaimOrder.h"
 #include "Scanning/ItemMeasurement.h"
+#include "Scanning/NodeArena.h"
 #include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
@@ -111,6 +112,8 @@ struct WalkState {
     ScanProgressThrottle throttle;
     ScanProgressCallback progress;
     LargestFileCollector* largestFiles = nullptr;
+    // Where the walk's nodes are made; none: one by one on the heap.
+    NodeArena* nodes = nullptr;
     size_t rank = 0;                 // the root child's place of a parallel root walk
     int64_t visitedFolderCount = 0;  // folders this walk entered
     int64_t visitedFileCount = 0;
@@ -124,6 +127,8 @@ struct WalkState {
 
     // Reports progress now; callers ask the throttle first, so no text is built for nothing.
     void reportProgress(const std::string& text);
+    // A node made where the walk makes its nodes.
+    DiskNodePtr make(DiskNode node) const;
 };
 
 // A folder to walk: a start folder is opened through its path (links followed); a folder met
@@ -158,9 +163,9 @@ std::string childPath(const std::string& folder, std::string_view name);
 std::string displayText(const std::string& path);
 // The node name of a folder: its last component, or the whole path when that is empty ("/").
 std::string folderName(const std::string& path);
-// A folder node as the walks hand it out.
+// A folder node as the walks hand it out, made in `arena` when one is given.
 DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t bytes, DiskCategory category,
-                       std::vector<DiskNodePtr> children, bool isPartial);
+                       std::vector<DiskNodePtr> children, bool isPartial, NodeArena* arena = nullptr);
 
 enum class EntryKind { skipped, folder, file };
 
