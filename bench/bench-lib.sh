@@ -3,7 +3,7 @@
 #   shared="$(find_shared_bench "$repo" make-tree.py)"   # the folder with the tree and corpus generators
 #   build_bench_target "$build" scan-dump                # configures and builds what a script times
 #   make_bench_work tavrik-bench                         # sets `work` and its EXIT trap
-#   timed_run "$work/results" label command...           # appends "label seconds kib"
+#   timed_run "$work/results" label command...           # appends "label seconds kib faults"
 #   walled_run "$work/results" label command...          # the same with the wall it prints
 #   print_medians "$work/results" label...               # median time and peak memory per label
 #   print_ratio "$work/results" label base 1.25          # ratio of two median times ("-": no goal)
@@ -44,7 +44,7 @@ make_bench_work() {
 
 timed_run() {
   local results="$1" label="$2"; shift 2
-  /usr/bin/time -f "$label %e %M" -a -o "$results" "$@" >/dev/null
+  /usr/bin/time -f "$label %e %M %R" -a -o "$results" "$@" >/dev/null
 }
 
 # Like timed_run, with the wall the program prints ("wall=S") instead of the process's time, so
@@ -63,15 +63,19 @@ import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
     parts = line.split()
-    if len(parts) == 3:
-        rows.setdefault(parts[0], []).append((float(parts[1]), int(parts[2])))
+    if len(parts) >= 3:
+        faults = int(parts[3]) if len(parts) > 3 else None
+        rows.setdefault(parts[0], []).append((float(parts[1]), int(parts[2]), faults))
 for name in sys.argv[2:]:
     if name not in rows:
         continue
-    times = ", ".join(f"{t:.2f}" for t, _ in rows[name])
-    median = statistics.median(t for t, _ in rows[name])
-    peak = max(m for _, m in rows[name]) / 1024
-    print(f"{name:7s} median {median:.3f} s   peak {peak:.1f} MiB   runs: {times}")
+    times = ", ".join(f"{t:.2f}" for t, _, _ in rows[name])
+    median = statistics.median(t for t, _, _ in rows[name])
+    peak = max(m for _, m, _ in rows[name]) / 1024
+    # Page faults stay put while other work moves the times: each costs the walk a trap.
+    counted = [f for _, _, f in rows[name] if f is not None]
+    faults = f"   page faults {statistics.median(counted):.0f}" if counted else ""
+    print(f"{name:7s} median {median:.3f} s   peak {peak:.1f} MiB{faults}   runs: {times}")
 PY
 }
 
@@ -81,7 +85,7 @@ print_ratio() {
 import statistics, sys
 results, name, base, target = sys.argv[1:]
 rows = [line.split() for line in open(results)]
-median = lambda label: statistics.median(float(r[1]) for r in rows if len(r) == 3 and r[0] == label)
+median = lambda label: statistics.median(float(r[1]) for r in rows if len(r) >= 3 and r[0] == label)
 goal = "" if target == "-" else f" (target <= {target})"
 print(f"{name} / {base} = {median(name) / median(base):.2f}{goal}")
 PY
@@ -92,7 +96,7 @@ print_peak() {
   python3 - "$@" <<'PY'
 import sys
 results, name, target = sys.argv[1:]
-peak = max(int(r[2]) for r in (line.split() for line in open(results)) if len(r) == 3 and r[0] == name)
+peak = max(int(r[2]) for r in (line.split() for line in open(results)) if len(r) >= 3 and r[0] == name)
 print(f"{name} peak memory {peak / 1024:.1f} MiB (target <= {target})")
 PY
 }

@@ -11,7 +11,9 @@
 # Prints the median wall time and peak memory of each program, each figure beside its goal:
 #   warm: scanner <= 1.10x the floor, <= 0.80x gdu, peak <= 40 MiB
 #   cold: scanner <= 0.90x gdu (the floor's cold time shown beside it)
-# and the load average before and after, since a busy machine moves every figure.
+# and the load average before and after, since a busy machine moves every figure. Beside them,
+# what a busy machine does not move: the page faults of each program (median of the runs) and
+# the system calls of one run of the floor and of the scanner, by kind.
 #
 #   bench/scan-bench.sh [--files N] [--runs R] [--cold-runs C] [--tree DIR] [--keep]
 #
@@ -105,7 +107,16 @@ if [ "$cold_runs" -gt 0 ]; then
 fi
 
 if command -v strace >/dev/null 2>&1; then
-  strace -f -c -o "$work/strace" "$scan_dump" --quiet "$tree" >/dev/null
-  echo "system calls of one scan (stat, open, listing, watches, memory):"
-  grep -E 'fstatat|statx|openat|getdents|inotify_add_watch|mprotect|futex' "$work/strace" | awk '{print "  " $NF ": " $4}'
+  for label in floor tavrik; do
+    case "$label" in
+      floor) command=("$work/walk-floor" "$tree" -t 4 -m tavrik -w) ;;
+      tavrik) command=("$scan_dump" --quiet "$tree") ;;
+    esac
+    strace -f -c -o "$work/strace" "${command[@]}" >/dev/null
+    echo "system calls of one $label run (stat, open, listing, watches, memory):"
+    grep -E 'fstatat|statx|openat|getdents|inotify_add_watch|mprotect|futex' "$work/strace" | awk '{print "  " $NF ": " $4}'
+    # A stat through an open descriptor (fstat) counts as newfstatat too, but looks up no name.
+    strace -f -e trace=newfstatat,statx -o "$work/stats" "${command[@]}" >/dev/null
+    echo "  of those stats, through a descriptor: $(grep -c AT_EMPTY_PATH "$work/stats" || true)"
+  done
 fi

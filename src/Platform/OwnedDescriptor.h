@@ -14,6 +14,12 @@ public:
     OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
 
     int get() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it from then on.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;

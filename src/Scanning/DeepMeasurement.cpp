@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "Platform/OwnedDescriptor.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/OpaqueFolderPolicy.h"
 
@@ -62,11 +63,12 @@ private:
             const DirectoryListing::Entry entry = state_.listing.entry(top.nextEntry);
             top.nextEntry = entry.next;
             struct stat info {};
-            switch (ScanWalk::classify(top.fd, path_, entry, info, environment_, state_)) {
+            int opened = -1;
+            switch (ScanWalk::classify(top.fd, path_, entry, info, opened, environment_, state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:
-                    enterFolder(entry, info);
+                    enterFolder(entry, info, opened);
                     break;
                 case ScanWalk::EntryKind::file:
                     countFile(entry, info);
@@ -76,7 +78,10 @@ private:
         return node(result_, false);
     }
 
-    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info) {
+    // Enters the folder `entry` whose lstat is `info`; `opened` is its descriptor when the
+    // listing opened it already, which this takes over.
+    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info, int opened) {
+        OwnedDescriptor openedGuard(opened);
         if (environment_.cancelled()) return;
         const FileKey identity = FileKey::of(info);
         if (!ScanWalk::claimFolder(identity, environment_, state_)) return;
@@ -87,7 +92,9 @@ private:
 
         const DeepFrame& parent = frames_.back();
         const int watch = ScanWalk::watchFolder(parent.watch, entry.name, path_, parent.fd, environment_);
-        const int fd = ::openat(parent.fd, entry.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = opened >= 0 ? openedGuard.release()
+                                   : ::openat(parent.fd, entry.name.data(),
+                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             state_.issues.record(path_, issueReason(errno));
             path_.resize(parentLength);
@@ -183,7 +190,7 @@ private:
     }
 
     DiskNodePtr node(int64_t bytes, bool isPartial) const {
-        return ScanWalk::folderNode(start_.path, name_, bytes, category_, {}, isPartial);
+        return ScanWalk::folderNode(start_.path, name_, bytes, category_, {}, isPartial, state_.nodes);
     }
 
     const FolderTarget& start_;

@@ -51,7 +51,7 @@ void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int
 }
 
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
-                            bool isPartial, std::set<std::string> excludedPaths) {
+                            bool isPartial, std::set<std::string> excludedPaths, NodeArena* arena) {
     DiskNode summary;
     summary.path = ScanWalk::childPath(folderPath, "__other");
     summary.name = "Other";
@@ -60,7 +60,7 @@ DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCa
     summary.isSummary = true;
     summary.isPartial = isPartial;
     summary.excludedPaths = std::move(excludedPaths);
-    return makeNode(std::move(summary));
+    return arena ? arena->make(std::move(summary)) : makeNode(std::move(summary));
 }
 
 namespace {
@@ -148,11 +148,12 @@ private:
             if (!excluded_.empty() && excluded_.count(ScanWalk::childPath(folder_.path, entry.name)))
                 continue;
             struct stat info {};
-            switch (ScanWalk::classify(fd, folder_.path, entry, info, environment_, state_)) {
+            int opened = -1;
+            switch (ScanWalk::classify(fd, folder_.path, entry, info, opened, environment_, state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:
-                    takeFolder(fd, entry, info);
+                    takeFolder(fd, entry, info, opened);
                     break;
                 case ScanWalk::EntryKind::file:
                     takeFile(entry, info);
@@ -161,12 +162,14 @@ private:
         }
     }
 
-    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info) {
+    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info, int opened) {
         FolderTarget child = FolderTarget::child(folder_, fd, entry.name);
         child.info = &info;
+        child.openedFd = opened;
         child.parentWatch = watch_;
         static const std::set<std::string> kNoExclusions;
         DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
+        if (child.openedFd >= 0) ::close(child.openedFd);
         total_ += node->bytes;
         if (node->bytes <= 0) return;
         offer(std::move(node));
@@ -190,7 +193,7 @@ private:
                 node.bytes = file.bytes;
                 node.category =
                     folder_.categories.child(folder_.path, entry.name, Paths::homeDirectory()).category();
-                offer(makeNode(std::move(node)));
+                offer(state_.make(std::move(node)));
             } else {
                 hidden_ += file.bytes;
             }
@@ -244,7 +247,7 @@ private:
         }
         if (hidden > 0) {
             children.push_back(
-                makeSummaryNode(folder_.path, hidden, category_, true, summaryExclusions(children)));
+                makeSummaryNode(folder_.path, hidden, category_, true, summaryExclusions(children), state_.nodes));
         }
         sortByRank(children);
         return folderNode(bytes, std::move(children), true);
@@ -265,7 +268,7 @@ private:
         std::vector<DiskNodePtr> children = std::move(visible_);
         if (hidden_ > 0) {
             children.push_back(
-                makeSummaryNode(folder_.path, hidden_, category_, false, summaryExclusions(children)));
+                makeSummaryNode(folder_.path, hidden_, category_, false, summaryExclusions(children), state_.nodes));
         }
         sortByRank(children);
         return folderNode(total_, std::move(children), false);
@@ -276,7 +279,8 @@ private:
     DiskNodePtr emptyNode() const { return folderNode(0, {}, false); }
 
     DiskNodePtr folderNode(int64_t bytes, std::vector<DiskNodePtr> children, bool isPartial) const {
-        return ScanWalk::folderNode(folder_.path, name_, bytes, category_, std::move(children), isPartial);
+        return ScanWalk::folderNode(folder_.path, name_, bytes, category_, std::move(children), isPartial,
+                                    state_.nodes);
     }
 
     const FolderTarget& folder_;

@@ -38,8 +38,9 @@ void sortByRank(std::vector<DiskNodePtr>& nodes);
 // newcomer that ties with the lowest visible node stays hidden.
 void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int64_t& hidden);
 
-// The "Other" child of `folderPath`: path folderPath + "/__other", name "Other".
+// The "Other" child of `folderPath`: path folderPath + "/__other", name "Other"; made in
+// `arena` when one is given.
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
-                            bool isPartial, std::set<std::string> excludedPaths);
+                            bool isPartial, std::set<std::string> excludedPaths, NodeArena* arena = nullptr);
 
 }  // namespace DiskScanner

@@ -39,7 +39,8 @@ DiskNodePtr emptyRoot(const ScanSetup& setup) {
 // One root child, measured by one worker into its own collectors.
 ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
                                      const DirectoryListing::Entry& entry, size_t index,
-                                     const WalkEnvironment& environment, ParallelRootState& state) {
+                                     const WalkEnvironment& environment, ParallelRootState& state,
+                                     NodeArena& nodes) {
     const std::string childPath = ScanWalk::childPath(rootPath, entry.name);
     ScanProgressCallback childProgress = [&state, index](const std::string& text, int64_t folders,
                                                          int64_t files) {
@@ -50,21 +51,25 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
     LargestFileCollector largest;
     WalkState walk(true, std::move(childProgress), *environment.clock, &largest);
     walk.rank = index;
+    walk.nodes = &nodes;
     ParallelChildResult result;
 
     struct stat info {};
-    switch (ScanWalk::classify(rootFd, rootPath, entry, info, environment, walk)) {
+    int opened = -1;
+    switch (ScanWalk::classify(rootFd, rootPath, entry, info, opened, environment, walk)) {
         case ScanWalk::EntryKind::skipped:
             break;
         case ScanWalk::EntryKind::folder: {
             FolderTarget folder = FolderTarget::child(FolderTarget::start(rootPath), rootFd, entry.name);
             folder.info = &info;
+            folder.openedFd = opened;
             if (environment.watches) folder.parentWatch = environment.watches->root();
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
                 state.storeActive(index, node, largest.files());
             };
             static const std::set<std::string> kNoExclusions;
             result.node = scanDirectory(folder, 1, kNoExclusions, environment, walk, childPartial);
+            if (folder.openedFd >= 0) ::close(folder.openedFd);
             break;
         }
         case ScanWalk::EntryKind::file: {
@@ -76,7 +81,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
                 node.name = std::string(entry.name);
                 node.bytes = file.bytes;
                 node.category = category(childPath);
-                result.node = makeNode(std::move(node));
+                result.node = walk.make(std::move(node));
             }
             break;
         }
@@ -131,12 +136,13 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
     const size_t workerCount = std::min(entries.size(), kMaximumWorkers);
     if (walkChosen) walkChosen(static_cast<int>(workerCount));
     auto worker = [&] {
+        NodeArena nodes;
         while (!environment.cancelled()) {
             std::optional<size_t> index = state->takeIndex();
             if (!index) return;
             const DirectoryListing::Entry entry = listing.entry(entries[*index]);
             ParallelChildResult result =
-                measureRootChild(rootFd, setup.scanPath, entry, *index, environment, *state);
+                measureRootChild(rootFd, setup.scanPath, entry, *index, environment, *state, nodes);
             if (environment.claimOrder) environment.claimOrder->finishWalk(*index);
             const int64_t folders = result.folders;
             const int64_t files = result.files;
@@ -166,6 +172,8 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, const WalkEnvironment& env
                               const ProgressCallback& progress) {
     LargestFileCollector largest;
     WalkState walk(true, progress, *environment.clock, &largest);
+    NodeArena nodes;
+    walk.nodes = &nodes;
     walk.throttle.notePartialDelivered();
     PartialNodeCallback partial = [&](const DiskNodePtr& node) {
         if (setup.partial) setup.partial(node, setup.volume, largest.files());

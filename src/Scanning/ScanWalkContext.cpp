@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
 #include "Scanning/DiskScanner.h"
@@ -30,6 +32,10 @@ WalkEnvironment WalkEnvironment::forScan(const std::string& scanRoot, const Scan
     WalkEnvironment environment = make(cancellation, hardLinks, visitedFolders);
     environment.allowedDevices = DiskScanner::allowedDevices(scanRoot);
     environment.startupDiskScan = Paths::standardized(scanRoot) == "/";
+    // Mount points are listed with links resolved: they name the walk's folders only when the
+    // root's path has no link in it.
+    if (Paths::resolvingSymlinks(Paths::standardized(scanRoot)) == Paths::standardized(scanRoot))
+        environment.mountPoints = MountTable::mountPoints();
     const MediaLibraryAccess& media =
         services.mediaLibraryAccess ? *services.mediaLibraryAccess : MediaLibraryAccess::system();
     environment.scanPhotosLibraries = media.photosAuthorized();
@@ -37,6 +43,14 @@ WalkEnvironment WalkEnvironment::forScan(const std::string& scanRoot, const Scan
     if (services.clock) environment.clock = services.clock;
     if (services.clones) environment.clones = services.clones;
     return environment;
+}
+
+bool WalkEnvironment::opensFolderFirst(std::string_view folder, std::string_view name) const {
+    if (!mountPoints) return false;
+    const size_t length = folder.size() + (folder.empty() || folder.back() != '/' ? 1 : 0) + name.size();
+    return std::none_of(mountPoints->begin(), mountPoints->end(), [&](const std::string& point) {
+        return point.size() == length && point.starts_with(folder) && point.ends_with(name);
+    });
 }
 
 bool WalkEnvironment::isRecommendationPath(std::string_view path) const {
@@ -50,6 +64,10 @@ WalkState::WalkState(bool publishPartials, ScanProgressCallback progressCallback
 
 void WalkState::reportProgress(const std::string& text) {
     if (progress) progress(text, visitedFolderCount, visitedFileCount);
+}
+
+DiskNodePtr WalkState::make(DiskNode node) const {
+    return nodes ? nodes->make(std::move(node)) : makeNode(std::move(node));
 }
 
 FolderTarget FolderTarget::start(std::string path) {
@@ -90,7 +108,7 @@ std::string folderName(const std::string& path) {
 }
 
 DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t bytes, DiskCategory category,
-                       std::vector<DiskNodePtr> children, bool isPartial) {
+                       std::vector<DiskNodePtr> children, bool isPartial, NodeArena* arena) {
     DiskNode node;
     node.path = path;
     node.name = name;
@@ -99,17 +117,38 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
     node.children = std::move(children);
     node.isDirectory = true;
     node.isPartial = isPartial;
-    return makeNode(std::move(node));
+    return arena ? arena->make(std::move(node)) : makeNode(std::move(node));
 }
 
+namespace {
+
+// Opens the folder entry `name` of `folderFd` and reads its identity through the descriptor;
+// -1 when either fails (the entry is then read by name as any other).
+int openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
+    const int fd = ::openat(folderFd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
-                   struct stat& info, const WalkEnvironment& environment, WalkState& state) {
+                   struct stat& info, int& openedFolder, const WalkEnvironment& environment, WalkState& state) {
+    openedFolder = -1;
     if (environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
         DiskScanner::isStartupDiskAlias(childPath(folderPath, entry.name))) {
         return EntryKind::skipped;
     }
     if (entry.type == DT_LNK) return EntryKind::skipped;
-    if (::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    if (entry.type == DT_DIR && environment.opensFolderFirst(folderPath, entry.name)) {
+        openedFolder = openAndStatFolder(folderFd, entry.name, info);
+    }
+    if (openedFolder < 0 &&
+        ::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
         const int error = errno;
         state.issues.record(childPath(folderPath, entry.name), DiskScanner::issueReason(error));
         return EntryKind::skipped;
@@ -120,6 +159,8 @@ EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryL
         DiskScanner::mediaPackageKind(entry.name) != MediaPackageKind::none &&
         DiskScanner::skipMediaFolder(childPath(folderPath, entry.name), environment.scanPhotosLibraries,
                                      environment.scanMusicLibraries, state.issues)) {
+        if (openedFolder >= 0) ::close(openedFolder);
+        openedFolder = -1;
         return EntryKind::skipped;
     }
     return isFolder ? EntryKind::folder : EntryKind::file;
@@ -148,6 +189,7 @@ MeasuredFile measureFile(const struct stat& info, const std::string& folderPath,
 }
 
 int openFolder(const FolderTarget& target) {
+    if (target.openedFd >= 0) return std::exchange(target.openedFd, -1);
     if (target.parentFd == AT_FDCWD) return ::open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return ::openat(target.parentFd, target.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }

@@ -27,6 +27,7 @@
 #include "Scanning/DiskScanner.h"
 #include "Scanning/FolderClaimOrder.h"
 #include "Scanning/ItemMeasurement.h"
+#include "Scanning/NodeArena.h"
 #include "Scanning/ScanCancellation.h"
 #include "Scanning/ScanIssues.h"
 #include "Scanning/ScanProgressThrottle.h"
@@ -56,6 +57,12 @@ struct WalkEnvironment {
     std::string userTrash;
     // The session watcher's tree, built by this walk; none when it needs no watches.
     ScanFolderWatches* watches = nullptr;
+    // The mount points when the walk started, spelled as the walk spells paths; set, a folder
+    // met in a listing is opened first and its identity read through the descriptor, which
+    // spares the second look-up of its name. A mount point is still stat'ed by name first, so
+    // that an automount point of another device is never triggered. None: every folder is
+    // stat'ed by name before it is opened.
+    std::optional<std::vector<std::string>> mountPoints;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
 
@@ -77,6 +84,9 @@ struct WalkEnvironment {
         return false;
     }
     bool isRecommendationPath(std::string_view path) const;
+    // Whether the folder `name` met in the listing of `folder` is opened before its identity
+    // is read (see `mountPoints`).
+    bool opensFolderFirst(std::string_view folder, std::string_view name) const;
     // A folder recorded in the discovered directories when finished.
     bool isDiscovered(std::string_view path, std::string_view name) const {
         return DiskScanner::isTrackedDirectoryName(name) || isRecommendationPath(path);
@@ -102,6 +112,8 @@ struct WalkState {
     ScanProgressThrottle throttle;
     ScanProgressCallback progress;
     LargestFileCollector* largestFiles = nullptr;
+    // Where the walk's nodes are made; none: one by one on the heap.
+    NodeArena* nodes = nullptr;
     size_t rank = 0;                 // the root child's place of a parallel root walk
     int64_t visitedFolderCount = 0;  // folders this walk entered
     int64_t visitedFileCount = 0;
@@ -115,11 +127,14 @@ struct WalkState {
 
     // Reports progress now; callers ask the throttle first, so no text is built for nothing.
     void reportProgress(const std::string& text);
+    // A node made where the walk makes its nodes.
+    DiskNodePtr make(DiskNode node) const;
 };
 
 // A folder to walk: a start folder is opened through its path (links followed); a folder met
-// in a listing is opened relative to its parent's descriptor with O_NOFOLLOW, and its lstat
-// record, read by the listing, is reused instead of a second stat.
+// in a listing is opened relative to its parent's descriptor with O_NOFOLLOW (unless the
+// listing opened it already), and its lstat record, read by the listing, is reused instead of
+// a second stat.
 struct FolderTarget {
     // `parentWatch` of the scan root itself, which the session watched before the walk.
     static constexpr int kWatchedRoot = -2;
@@ -128,6 +143,10 @@ struct FolderTarget {
     int parentFd = AT_FDCWD;
     std::string_view name;              // the entry name under parentFd
     const struct stat* info = nullptr;  // the entry's lstat; none for a start folder
+    // The folder's descriptor when the listing that met it opened it already: the walk that
+    // lists the folder takes it over and leaves -1; whoever made the target closes one that
+    // was not taken (a folder the walk did not enter).
+    mutable int openedFd = -1;
     int parentWatch = ScanFolderWatches::kUnwatched;  // the parent's watch handle
     DiskScanner::CategoryScope categories;            // CategoryScope::of(path, home)
 
@@ -144,18 +163,20 @@ std::string childPath(const std::string& folder, std::string_view name);
 std::string displayText(const std::string& path);
 // The node name of a folder: its last component, or the whole path when that is empty ("/").
 std::string folderName(const std::string& path);
-// A folder node as the walks hand it out.
+// A folder node as the walks hand it out, made in `arena` when one is given.
 DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t bytes, DiskCategory category,
-                       std::vector<DiskNodePtr> children, bool isPartial);
+                       std::vector<DiskNodePtr> children, bool isPartial, NodeArena* arena = nullptr);
 
 enum class EntryKind { skipped, folder, file };
 
 // Reads and classifies one listed entry of the open folder `folderFd` (path `folderPath`) into
 // `info`: startup aliases (on a startup-disk scan) and symbolic links are skipped silently; a
 // failed fstatat is recorded with its errno reason; a library package that may not be read is
-// recorded as skipped. Trash folders are measured like any other folder.
+// recorded as skipped. Trash folders are measured like any other folder. A folder the
+// environment opens first comes back open in `openedFolder` (the caller owns it); it is -1
+// otherwise.
 EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
-                   struct stat& info, const WalkEnvironment& environment, WalkState& state);
+                   struct stat& info, int& openedFolder, const WalkEnvironment& environment, WalkState& state);
 
 enum class FileResult { skipped, furtherLink, counted };
 struct MeasuredFile {
@@ -170,8 +191,8 @@ struct MeasuredFile {
 MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
                          const WalkEnvironment& environment, WalkState& state);
 
-// Opens a folder target for listing (O_DIRECTORY, O_CLOEXEC; O_NOFOLLOW below the start).
-// Returns the descriptor or -1 with errno set.
+// Opens a folder target for listing (O_DIRECTORY, O_CLOEXEC; O_NOFOLLOW below the start), or
+// takes over the descriptor the listing opened. Returns the descriptor or -1 with errno set.
 int openFolder(const FolderTarget& target);
 
 // The rules for a folder a walk is about to enter, in order: nothing on a cancelled walk; a

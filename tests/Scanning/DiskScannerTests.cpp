@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -208,6 +209,61 @@ TEST(DiskScanner, CancellingReturnsNothingAndStopsEveryWorker) {
     // Each of the four workers finishes at most the entry it was measuring.
     EXPECT_LE(mostFiles, filesAtCancel + 4);
     EXPECT_FALSE(recorder.partials.empty());  // delivered partial trees stay delivered
+}
+
+namespace {
+
+size_t openDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// A folder is opened before its identity is read; one the walk then passes over (a library it
+// may not read, a cancelled walk) leaves no descriptor open, at the root, in the mapped levels
+// and below them.
+TEST(DiskScanner, FoldersPassedOverLeaveNoDescriptorOpen) {
+    const char* libraries[] = {"Pics.photoslibrary", "a/Pics.photoslibrary", "a/b/c/d/e/f/g/Pics.photoslibrary"};
+    for (const char* library : libraries) {
+        TempDir dir;
+        dir.writeFile("root/a/b/c/d/e/f/g/h/f", 9000);
+        dir.writeFile("root/a/f", 9000);
+        const int64_t measured = tavrik::test::countTree(dir / "root").bytes;
+        dir.writeFile("root/" + std::string(library) + "/photo", 40'000);
+        MediaLibraryAccess media(MediaAuthorization::denied, MediaAuthorization::authorized);
+        DiskScanner::ScanServices services;
+        services.mediaLibraryAccess = &media;
+        services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+        const size_t before = openDescriptors();
+        auto outcome = DiskScanner::scan(dir / "root", ScanCancellation(), nullptr, nullptr, services);
+        ASSERT_TRUE(outcome) << library;
+        EXPECT_EQ(outcome->snapshot.skippedPhotosLibraries, 1) << library;
+        EXPECT_EQ(outcome->snapshot.root->bytes, measured) << library;
+        EXPECT_EQ(openDescriptors(), before) << library;
+    }
+
+    TempDir dir;
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int file = 0; file < 20; ++file)
+            dir.writeFile("root/d" + std::to_string(folder) + "/a/b/c/d/e/f/g/s" + std::to_string(file) + "/f", 100);
+    }
+    TickingClock ticking;
+    ScanCancellation cancellation;
+    DiskScanner::ScanServices services;
+    services.clock = &ticking;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    const size_t before = openDescriptors();
+    auto outcome = DiskScanner::scan(
+        dir / "root", cancellation,
+        [&](const std::string&, int64_t, int64_t files) {
+            if (files >= 10) cancellation.cancel();
+        },
+        nullptr, services);
+    EXPECT_TRUE(outcome.isCancelled());
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(DiskScanner, FrozenClockGivesOneProgressReportAndOnlyTheEmptyPartial) {
