@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +31,25 @@ public:
 private:
     std::function<bool()> mayUserClose_;
 };
+
+// A sheet with a default button opens with the focus on it and its focus ring showing, so that
+// what Return does is in sight before the first Tab. A field the content gave the focus keeps it.
+void focusDefaultButton(QDialog* sheet) {
+    // Before the sheet is active, the focus it will take is its focus widget or else the first
+    // control in its focus chain.
+    const QWidget* focused = sheet->focusWidget();
+    for (QWidget* next = sheet->nextInFocusChain(); !focused && next != sheet; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(sheet) && next->isEnabled()) focused = next;
+    }
+    if (focused && !qobject_cast<const QAbstractButton*>(focused)) return;
+    const QList<QPushButton*> buttons = sheet->findChildren<QPushButton*>();
+    const auto named = std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* button) {
+        return button->isDefault() && button->isVisible() && button->isEnabled();
+    });
+    if (named == buttons.end()) return;
+    (*named)->setFocus(Qt::OtherFocusReason);
+    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+}
 
 // Holds a window's input while a sheet that leaves its menu bar live is up: what the pointer,
 // the keyboard, a drop or a shortcut would do to the window, except to its menu bar, does not
@@ -178,6 +198,7 @@ void SheetHost::show(Request request) {
                 showNext();
             });
     dialog->show();
+    focusDefaultButton(dialog);
     emit sheetShown(request.key);
 }
 

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/SheetButtons.h"
 #include "ViewKit/SheetHost.h"
+
+#include <QVBoxLayout>
 
 namespace {
 
@@ -147,4 +153,46 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
     f.host->dismiss("tool");
     f.ask("plain");
     EXPECT_EQ(f.host->sheet("plain")->windowTitle(), QStringLiteral("Tavrik"));
+}
+
+// A confirmation opens with its default button focused and ringed, before any Tab; a sheet whose
+// content focused a field, or that names no default, is left as it is.
+TEST(SheetHost, ASheetOpensWithItsDefaultButtonFocusedAndRinged) {
+    struct Case {
+        const char* name;
+        bool hasField;
+        bool namesDefault;
+        enum { confirm, field, neither } focused;
+    };
+    const Case cases[] = {{"confirmation", false, true, Case::confirm},
+                          {"with a focused field", true, true, Case::field},
+                          {"without a default", false, false, Case::neither}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* field = c.hasField ? new QLineEdit : nullptr;
+        if (field) layout->addWidget(field);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        auto* confirm = new QPushButton(QStringLiteral("Move to Trash"));
+        layout->addWidget(cancel);
+        layout->addWidget(confirm);
+        if (c.namesDefault) SheetButtons::setDefault(confirm);
+        if (field) field->setFocus();
+        f.host->present("confirm", content, nullptr);
+        QDialog* sheet = f.host->sheet("confirm");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        const QWidget* expected = c.focused == Case::confirm ? static_cast<QWidget*>(confirm)
+                                  : c.focused == Case::field ? static_cast<QWidget*>(field)
+                                                             : nullptr;
+        if (expected) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
+        }
+        EXPECT_EQ(FocusRing::shows(confirm), c.focused == Case::confirm);
+        f.host->dismiss("confirm");
+    }
 }
