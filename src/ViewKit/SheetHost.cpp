@@ -32,22 +32,15 @@ private:
     std::function<bool()> mayUserClose_;
 };
 
-// A sheet with a default button opens with the focus on it and its focus ring showing, so that
-// what Return does is in sight before the first Tab. A field the content gave the focus keeps it.
-void focusDefaultButton(QDialog* sheet) {
-    // Before the sheet is active, the focus it will take is its focus widget or else the first
-    // control in its focus chain.
+// A sheet opens with the focus on its default button (or the one it marks first where Return
+// does nothing) and its focus ring showing, so that the keyboard's place is in sight before the
+// first Tab. A field the content gave the focus as it showed keeps it.
+void focusOpeningButton(QDialog* sheet) {
     const QWidget* focused = sheet->focusWidget();
-    for (QWidget* next = sheet->nextInFocusChain(); !focused && next != sheet; next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(sheet) && next->isEnabled()) focused = next;
-    }
     if (focused && !qobject_cast<const QAbstractButton*>(focused)) return;
-    const QList<QPushButton*> buttons = sheet->findChildren<QPushButton*>();
-    const auto named = std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* button) {
-        return button->isDefault() && button->isVisible() && button->isEnabled();
-    });
-    if (named == buttons.end()) return;
-    (*named)->setFocus(Qt::OtherFocusReason);
+    QPushButton* opening = SheetButtons::openingFocus(sheet);
+    if (!opening) return;
+    opening->setFocus(Qt::OtherFocusReason);
     sheet->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
@@ -198,7 +191,7 @@ void SheetHost::show(Request request) {
                 showNext();
             });
     dialog->show();
-    focusDefaultButton(dialog);
+    focusOpeningButton(dialog);
     emit sheetShown(request.key);
 }
 

@@ -33,6 +33,15 @@ struct Fixture {
     }
 };
 
+// A field that takes the focus as its sheet shows, as a sheet asking for a name does.
+class FocusedField final : public QLineEdit {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QLineEdit::showEvent(event);
+        setFocus();
+    }
+};
+
 }  // namespace
 
 // At launch a sheet is asked for while its window is on its way to the screen: it comes up once
@@ -155,18 +164,22 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
     EXPECT_EQ(f.host->sheet("plain")->windowTitle(), QStringLiteral("Tavrik"));
 }
 
-// A confirmation opens with its default button focused and ringed, before any Tab; a sheet whose
-// content focused a field, or that names no default, is left as it is.
-TEST(SheetHost, ASheetOpensWithItsDefaultButtonFocusedAndRinged) {
+// A sheet opens with its default button focused and ringed, before any Tab; one whose Return does
+// nothing opens on the button it marks first (Cancel). A sheet whose content focused a field, or
+// that names neither, is left as it is.
+TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
+    enum class Focus { cancel, confirm, field, neither };
     struct Case {
         const char* name;
         bool hasField;
         bool namesDefault;
-        enum { confirm, field, neither } focused;
+        bool marksCancel;
+        Focus focused;
     };
-    const Case cases[] = {{"confirmation", false, true, Case::confirm},
-                          {"with a focused field", true, true, Case::field},
-                          {"without a default", false, false, Case::neither}};
+    const Case cases[] = {{"default named", false, true, false, Focus::confirm},
+                          {"cancel marked first", false, false, true, Focus::cancel},
+                          {"with a focused field", true, true, false, Focus::field},
+                          {"neither", false, false, false, Focus::neither}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
@@ -174,25 +187,30 @@ TEST(SheetHost, ASheetOpensWithItsDefaultButtonFocusedAndRinged) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);
-        auto* field = c.hasField ? new QLineEdit : nullptr;
+        auto* field = c.hasField ? new FocusedField : nullptr;
         if (field) layout->addWidget(field);
+        auto* list = new QWidget;  // a focusable list before the buttons, as a confirmation's paths
+        list->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(list);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));
         auto* confirm = new QPushButton(QStringLiteral("Move to Trash"));
         layout->addWidget(cancel);
         layout->addWidget(confirm);
         if (c.namesDefault) SheetButtons::setDefault(confirm);
-        if (field) field->setFocus();
+        if (c.marksCancel) SheetButtons::setFirstFocus(cancel);
         f.host->present("confirm", content, nullptr);
         QDialog* sheet = f.host->sheet("confirm");
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-        const QWidget* expected = c.focused == Case::confirm ? static_cast<QWidget*>(confirm)
-                                  : c.focused == Case::field ? static_cast<QWidget*>(field)
-                                                             : nullptr;
+        const QWidget* expected = c.focused == Focus::confirm ? static_cast<QWidget*>(confirm)
+                                  : c.focused == Focus::cancel ? static_cast<QWidget*>(cancel)
+                                  : c.focused == Focus::field  ? static_cast<QWidget*>(field)
+                                                               : nullptr;
         if (expected) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
         }
-        EXPECT_EQ(FocusRing::shows(confirm), c.focused == Case::confirm);
+        EXPECT_EQ(FocusRing::shows(confirm), c.focused == Focus::confirm);
+        EXPECT_EQ(FocusRing::shows(cancel), c.focused == Focus::cancel);
         f.host->dismiss("confirm");
     }
 }
