@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewKit/SearchFields.h"
 #include "ViewKit/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/SearchHighlightedName.h"
@@ -684,17 +685,8 @@ void SearchFrame::paintFrame(QPainter& painter) const {
 }
 
 SearchField::SearchField(SearchFrame* frame) : QLineEdit(frame), frame_(frame) {
-    setFrame(false);
-    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    SearchFields::drawOnParent(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-bool SearchField::event(QEvent* event) {
-    const bool handled = QLineEdit::event(event);
-    // Polishing under a style sheet takes the attribute away again.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    return handled;
 }
 
 void SearchField::paintEvent(QPaintEvent* event) {

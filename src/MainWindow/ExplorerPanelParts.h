@@ -230,7 +230,6 @@ public:
     explicit SearchField(SearchFrame* frame);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -44,6 +44,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -346,9 +347,33 @@ void MainWindowView::refreshCompletionNotice() {
     applyMotion();
 }
 
+// The notice rests in the top bar's empty middle, between the scanned location and the status
+// pill, where it covers no text: centred on the window when the gap holds it there, else centred
+// on the gap. A window too narrow for it there shows it over the top of the metric cards.
+QPoint MainWindowView::completionNoticeSpot(QSize size) const {
+    constexpr int kClearance = 8;
+    const QWidget* location = topBar_->locationLabel();
+    const int left = location->mapTo(this, QPoint(location->width(), 0)).x() + kClearance;
+    int right = width();
+    const QWidget* const rightParts[] = {topBar_->statusPill(), topBar_->chooseButton(), topBar_->locationsButton(),
+                                         topBar_->copyButton(), topBar_->scanButton()};
+    for (const QWidget* part : rightParts) {
+        if (part->isVisible()) right = std::min(right, part->mapTo(this, QPoint(0, 0)).x());
+    }
+    right -= kClearance;
+    // The capsule sits inside the room the notice keeps for its shadow; the capsule is what must
+    // fit, centred on the bar's height.
+    const QRect capsule = completionNotice_->capsuleRect();
+    const int shadow = capsule.left();
+    if (right - left < capsule.width()) return {(width() - size.width()) / 2, kCompletionNoticeTop};
+    const int x = std::clamp((width() - size.width()) / 2, left - shadow, right - shadow - capsule.width());
+    return {x, topBar_->y() + (TopBar::kHeight - capsule.height()) / 2 - capsule.top()};
+}
+
 void MainWindowView::placeCompletionNotice() {
     const QSize size = completionNotice_->sizeHint().boundedTo(this->size());
-    completionNotice_->setGeometry((width() - size.width()) / 2, kCompletionNoticeTop, size.width(), size.height());
+    completionNotice_->resize(size);
+    completionNotice_->move(completionNoticeSpot(size));
     completionNotice_->raise();
     dropOverlay_->raise();
 }
@@ -592,8 +617,9 @@ void MainWindowView::applyMotion() {
     if (noticeShown) {
         placeCompletionNotice();
         // The entrance drops in from 10 points above; the exit only fades.
-        if (noticeAppear_.target() > 0) completionNotice_->move(completionNotice_->x(),
-                                                                kCompletionNoticeTop - int(std::lround(10 * (1 - appear))));
+        if (noticeAppear_.target() > 0)
+            completionNotice_->move(completionNotice_->x(),
+                                    completionNotice_->y() - int(std::lround(10 * (1 - appear))));
     }
     if (noticeShown == completionNotice_->isHidden()) completionNotice_->setVisible(noticeShown);
 

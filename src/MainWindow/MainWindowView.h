@@ -117,6 +117,7 @@ private:
     void applyExplorerRowHeight();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
+    QPoint completionNoticeSpot(QSize size) const;
     void placeCompletionNotice();
     void refreshUnmappedPopover();
     void presentNodeInspector();

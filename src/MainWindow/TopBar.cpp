@@ -192,6 +192,8 @@ private:
 TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), model_(model), state_(state), environment_(environment) {
     setFixedHeight(kHeight);
+    // The buttons' symbols are pictures in the appearance's ink: made again when it changes.
+    connect(&Theme::instance(), &Theme::appearanceChanged, this, &TopBar::refresh);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(10);

@@ -701,6 +701,8 @@ MoveConfirmationFrame::MoveConfirmationFrame(QSize size, int spacing, Content co
     ControlStyle::setProminent(move_, ControlStyle::Tint::reclaim);
     move_->setEnabled(content.moveEnabled);
     addButtonRow({cancel_, nullptr, move_}, nullptr);
+    // Return moves nothing here; the keyboard starts on Cancel.
+    SheetButtons::setFirstFocus(cancel_);
     connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     connect(move_, &QPushButton::clicked, this, &MoveConfirmationFrame::moveRequested);
 }

@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QPalette>
+
+#include "ViewKit/Theme.h"
 
 namespace {
 
@@ -39,6 +42,21 @@ namespace SearchFields {
 
 void clearOnEscape(QLineEdit* field) {
     new EscapeClears(field);
+}
+
+void drawOnParent(QLineEdit* field) {
+    field->setFrame(false);
+    const auto tint = [field] {
+        QPalette palette = field->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Base, Qt::transparent);
+            palette.setColor(group, QPalette::Text, Theme::ink().resolved());
+            palette.setColor(group, QPalette::PlaceholderText, Theme::secondary().resolved());
+        }
+        field->setPalette(palette);
+    };
+    tint();
+    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, field, tint);
 }
 
 }  // namespace SearchFields

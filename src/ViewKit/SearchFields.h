@@ -10,4 +10,10 @@ namespace SearchFields {
 // Gives `field` that Escape for as long as it lives.
 void clearOnEscape(QLineEdit* field);
 
+// Makes `field` a bare line of text on the box its parent draws: no frame, no base of its own, the
+// text in the Theme's ink and the placeholder in its secondary ink, in the light or dark value as
+// the appearance changes. The rest of its palette (the selection's colours) follows the
+// application's, as a palette set once or a style sheet would not after the desktop changes.
+void drawOnParent(QLineEdit* field);
+
 }  // namespace SearchFields

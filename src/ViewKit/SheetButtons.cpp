@@ -10,6 +10,8 @@ namespace {
 
 // Marks a button as its sheet's default, so that settling leaves it alone.
 constexpr const char* kNamedDefault = "tavrikSheetDefault";
+// Marks the button a sheet without a default opens on.
+constexpr const char* kFirstFocus = "tavrikSheetFirstFocus";
 // The watcher's name, so a tree is never watched twice.
 constexpr const char* kWatcherName = "tavrikSheetButtons";
 
@@ -86,6 +88,24 @@ void setDefault(QPushButton* button) {
     button->setProperty(kNamedDefault, true);
     button->setAutoDefault(true);
     button->setDefault(true);
+}
+
+void setFirstFocus(QPushButton* button) {
+    button->setProperty(kFirstFocus, true);
+}
+
+QPushButton* openingFocus(QWidget* root) {
+    const QList<QPushButton*> buttons = root->findChildren<QPushButton*>();
+    const auto usable = [root](const QPushButton* button) {
+        return button->isVisibleTo(root) && button->isEnabled();
+    };
+    for (QPushButton* button : buttons) {
+        if (button->isDefault() && usable(button)) return button;
+    }
+    for (QPushButton* button : buttons) {
+        if (button->property(kFirstFocus).toBool() && usable(button)) return button;
+    }
+    return nullptr;
 }
 
 void settle(QWidget* root) {

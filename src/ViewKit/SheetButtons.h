@@ -18,6 +18,12 @@ namespace SheetButtons {
 
 // `button` is the one Return presses in its sheet.
 void setDefault(QPushButton* button);
+// `button` takes the focus when its sheet opens, with its focus ring showing, where the sheet
+// names no default: a confirmation whose Return does nothing starts on its Cancel.
+void setFirstFocus(QPushButton* button);
+// The button the sheet below `root` opens on: its default, else the one marked first; none when
+// neither is shown and enabled.
+QPushButton* openingFocus(QWidget* root);
 // Every push button below `root` (and `root` itself), present or added later, stops becoming
 // the default by being first or by taking the focus; a button the sheet made the default stays it.
 void settle(QWidget* root);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +31,18 @@ public:
 private:
     std::function<bool()> mayUserClose_;
 };
+
+// A sheet opens with the focus on its default button (or the one it marks first where Return
+// does nothing) and its focus ring showing, so that the keyboard's place is in sight before the
+// first Tab. A field the content gave the focus as it showed keeps it.
+void focusOpeningButton(QDialog* sheet) {
+    const QWidget* focused = sheet->focusWidget();
+    if (focused && !qobject_cast<const QAbstractButton*>(focused)) return;
+    QPushButton* opening = SheetButtons::openingFocus(sheet);
+    if (!opening) return;
+    opening->setFocus(Qt::OtherFocusReason);
+    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+}
 
 // Holds a window's input while a sheet that leaves its menu bar live is up: what the pointer,
 // the keyboard, a drop or a shortcut would do to the window, except to its menu bar, does not
@@ -178,6 +191,7 @@ void SheetHost::show(Request request) {
                 showNext();
             });
     dialog->show();
+    focusOpeningButton(dialog);
     emit sheetShown(request.key);
 }
 

@@ -17,6 +17,8 @@
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
 #include "ViewKit/AnimationTicker.h"
+#include "ViewKit/AppearancePalette.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
@@ -513,4 +515,32 @@ TEST_F(ExplorerPanelTest, TheOpaqueFolderCardKeepsItsExplanationWholeAndNothingO
             EXPECT_FALSE(emblem->geometry().intersects(title->geometry()));
         }
     }
+}
+
+// The search field's text lies on the panel's own painted frame: after the desktop turns dark it
+// takes the same colours as a field made in dark, not the light ones (or the toolkit's defaults)
+// it was made with, so no light box or black text shows behind the caret.
+TEST_F(ExplorerPanelTest, TheSearchFieldTakesTheNewAppearanceLikeAFieldMadeInIt) {
+    const QPalette before = QApplication::palette();
+    ExplorerPanel& p = makePanel();
+    QLineEdit* field = p.searchField();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    QApplication::setPalette(AppearancePalette::make(Appearance::dark));
+    ASSERT_EQ(Theme::appearance(), Appearance::dark);
+    QCoreApplication::processEvents();
+
+    ExplorerPanel madeDark(*window, *model, views.view());
+    madeDark.searchField()->ensurePolished();
+    const QPalette switched = field->palette();
+    const QPalette fresh = madeDark.searchField()->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::PlaceholderText, QPalette::Highlight,
+                                     QPalette::HighlightedText}) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(switched.color(group, role), fresh.color(group, role)) << "role " << role << " group " << group;
+    }
+    EXPECT_EQ(switched.color(QPalette::Active, QPalette::Base).alpha(), 0);
+    EXPECT_EQ(switched.color(QPalette::Active, QPalette::Text), Theme::ink().resolved());
+    QApplication::setPalette(before);
 }

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -485,7 +486,26 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
     EXPECT_DOUBLE_EQ(notice->opacity(), 1.0);
     EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));  // the window beneath stays usable
-    EXPECT_EQ(notice->y(), 63);
+    // It rests in the top bar's empty middle, centred on the window, over no text of the bar or
+    // of the metric cards.
+    const auto coveredTexts = [&] {
+        const QRect capsule = notice->capsuleRect().translated(notice->pos());
+        std::vector<std::string> covered;
+        TopBar* bar = view->topBar();
+        const std::pair<const char*, QWidget*> parts[] = {
+            {"location", bar->locationLabel()},   {"status", bar->statusPill()},
+            {"choose", bar->chooseButton()},      {"locations", bar->locationsButton()},
+            {"copy", bar->copyButton()},          {"scan", bar->scanButton()},
+            {"card 0", view->metricCard(0)},      {"card 1", view->metricCard(1)},
+            {"card 2", view->metricCard(2)},      {"card 3", view->metricCard(3)}};
+        for (const auto& [name, part] : parts) {
+            if (part->isVisible() && capsule.intersects(QRect(part->mapTo(view, QPoint(0, 0)), part->size())))
+                covered.push_back(name);
+        }
+        return covered;
+    };
+    EXPECT_EQ(coveredTexts(), std::vector<std::string>{});
+    EXPECT_LT(notice->capsuleRect().translated(notice->pos()).top(), view->topBar()->geometry().bottom());
     EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
     const ScanSnapshot& snapshot = *model.map().snapshot;
     EXPECT_EQ(notice->texts().title, completionNoticeTexts(snapshot.visitedFolderCount, snapshot.visitedFileCount,
@@ -499,6 +519,7 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     ASSERT_TRUE(waitFor([&] { return view->window()->width() == narrower; }));
     EXPECT_TRUE(waitFor([&] { return std::abs(notice->geometry().center().x() - view->width() / 2) <= 1; }));
     EXPECT_NEAR(notice->geometry().center().x(), view->width() / 2, 1);
+    EXPECT_EQ(coveredTexts(), std::vector<std::string>{});
     // The explorer row takes what the rows above leave of the content below the top bar.
     MainWindowRules::ColumnRows rows;
     rows.capacityRow = view->capacityOverview()->isVisible();

@@ -4,7 +4,13 @@
 
 #include "MainWindow/TopBar.h"
 #include "MainWindowStateTestSupport.h"
+#include "ViewKit/AppearancePalette.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
 
 using namespace tavrik::test;
 
@@ -41,4 +47,21 @@ TEST_F(TopBarTest, ALongLocationNameIsCutInTheMiddleOnly) {
         EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
         EXPECT_LE(top.locationLabel()->width(), top.isCompact() ? 85 : 120);
     }
+}
+
+// The buttons' symbols are drawn in the appearance's ink, so a change of appearance makes them
+// again at once, not only when the model next changes.
+TEST_F(TopBarTest, ItsSymbolsAreMadeAgainWhenTheAppearanceChanges) {
+    const QPalette before = QApplication::palette();
+    TopBar& b = makeBar(1400);
+    const auto symbols = [&] {
+        return std::vector<qint64>{b.chooseButton()->icon().cacheKey(), b.locationsButton()->icon().cacheKey(),
+                                   b.copyButton()->icon().cacheKey(), b.scanButton()->icon().cacheKey()};
+    };
+    const std::vector<qint64> light = symbols();
+    QApplication::setPalette(AppearancePalette::make(Appearance::dark));
+    ASSERT_EQ(Theme::appearance(), Appearance::dark);
+    const std::vector<qint64> dark = symbols();
+    for (size_t i = 0; i < light.size(); ++i) EXPECT_NE(light[i], dark[i]) << "symbol " << i;
+    QApplication::setPalette(before);
 }

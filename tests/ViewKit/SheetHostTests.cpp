@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/SheetButtons.h"
 #include "ViewKit/SheetHost.h"
+
+#include <QVBoxLayout>
 
 namespace {
 
@@ -24,6 +30,15 @@ struct Fixture {
         host->present(
             key, content, [this, key] { closedByUser.push_back(key); }, std::nullopt, std::move(mayClose));
         return guard;
+    }
+};
+
+// A field that takes the focus as its sheet shows, as a sheet asking for a name does.
+class FocusedField final : public QLineEdit {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QLineEdit::showEvent(event);
+        setFocus();
     }
 };
 
@@ -147,4 +162,55 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
     f.host->dismiss("tool");
     f.ask("plain");
     EXPECT_EQ(f.host->sheet("plain")->windowTitle(), QStringLiteral("Tavrik"));
+}
+
+// A sheet opens with its default button focused and ringed, before any Tab; one whose Return does
+// nothing opens on the button it marks first (Cancel). A sheet whose content focused a field, or
+// that names neither, is left as it is.
+TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
+    enum class Focus { cancel, confirm, field, neither };
+    struct Case {
+        const char* name;
+        bool hasField;
+        bool namesDefault;
+        bool marksCancel;
+        Focus focused;
+    };
+    const Case cases[] = {{"default named", false, true, false, Focus::confirm},
+                          {"cancel marked first", false, false, true, Focus::cancel},
+                          {"with a focused field", true, true, false, Focus::field},
+                          {"neither", false, false, false, Focus::neither}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* field = c.hasField ? new FocusedField : nullptr;
+        if (field) layout->addWidget(field);
+        auto* list = new QWidget;  // a focusable list before the buttons, as a confirmation's paths
+        list->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(list);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        auto* confirm = new QPushButton(QStringLiteral("Move to Trash"));
+        layout->addWidget(cancel);
+        layout->addWidget(confirm);
+        if (c.namesDefault) SheetButtons::setDefault(confirm);
+        if (c.marksCancel) SheetButtons::setFirstFocus(cancel);
+        f.host->present("confirm", content, nullptr);
+        QDialog* sheet = f.host->sheet("confirm");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        const QWidget* expected = c.focused == Focus::confirm ? static_cast<QWidget*>(confirm)
+                                  : c.focused == Focus::cancel ? static_cast<QWidget*>(cancel)
+                                  : c.focused == Focus::field  ? static_cast<QWidget*>(field)
+                                                               : nullptr;
+        if (expected) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
+        }
+        EXPECT_EQ(FocusRing::shows(confirm), c.focused == Focus::confirm);
+        EXPECT_EQ(FocusRing::shows(cancel), c.focused == Focus::cancel);
+        f.host->dismiss("confirm");
+    }
 }

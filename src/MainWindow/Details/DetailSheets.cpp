@@ -267,10 +267,9 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
         fieldLayout->setSpacing(8);
         fieldLayout->addWidget(new SymbolIcon(QStringLiteral("magnifyingglass"), 11, Theme::secondary()));
         filter_ = new QLineEdit;
-        filter_->setFrame(false);
+        SearchFields::drawOnParent(filter_);
         filter_->setPlaceholderText(QStringLiteral("Filter locations"));
         filter_->setFont(ViewFonts::font(12));
-        filter_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         SearchFields::clearOnEscape(filter_);
         fieldLayout->addWidget(filter_, 1);
         clear_ = new QToolButton;

@@ -109,6 +109,10 @@ void ScanCompletionNotice::setOpacity(double opacity) {
     update();
 }
 
+QRect ScanCompletionNotice::capsuleRect() const {
+    return rect().adjusted(12, 5, -12, -17);
+}
+
 void ScanCompletionNotice::paintEvent(QPaintEvent*) {
     if (opacity_ <= 0) return;
     QPainter painter(this);
@@ -133,7 +137,7 @@ void ScanCompletionNotice::paintContent(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double now = environment_.viewTimeline().now();
     const QColor tone = toneColour(texts_.tone);
-    const QRectF capsule = QRectF(rect()).adjusted(12, 5, -12, -17);
+    const QRectF capsule = capsuleRect();
     const QPainterPath shape = Painting::capsule(capsule);
     Painting::drawShadow(painter, shape, Painting::withOpacity(tone, 0.14), 12, QPointF(0, 5));
     painter.fillPath(shape, StatusViewPainting::materialColour());

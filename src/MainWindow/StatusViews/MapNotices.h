@@ -28,6 +28,8 @@ public:
     const CompletionNoticeTexts& texts() const { return texts_; }
     bool isTicking() const;
     QSize sizeHint() const override;
+    // The capsule inside the room kept around it for its shadow.
+    QRect capsuleRect() const;
     // 0 … 1: the whole notice fades as one picture (its shadow and capsule do not show through
     // each other).
     void setOpacity(double opacity);

@@ -203,20 +203,11 @@ AIStorageSearchBar::AIStorageSearchBar(QWidget* parent) : Panel(Theme::surface()
     row->addWidget(search_);
 
     field_ = new QLineEdit;
-    field_->setFrame(false);
+    SearchFields::drawOnParent(field_);
     field_->setFont(ViewFonts::font(11));
     field_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     field_->setAccessibleName(text(Rules::kSearchFieldLabel));
     SearchFields::clearOnEscape(field_);
-    const auto colours = [this] {
-        QPalette palette = field_->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, Theme::ink().resolved());
-        palette.setColor(QPalette::PlaceholderText, Theme::secondary().resolved());
-        field_->setPalette(palette);
-    };
-    colours();
-    connect(&Theme::instance(), &Theme::appearanceChanged, field_, colours);
     row->addWidget(field_, 1);
 
     clear_ = symbolButton("xmark.circle.fill", Theme::secondary(), 13);

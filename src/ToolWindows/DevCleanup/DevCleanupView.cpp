@@ -374,23 +374,11 @@ QWidget* DevCleanupView::makeSearchBar() {
     focus->setAccessibleName(text(Rules::kSearchFocusLabel));
     fieldLayout->addWidget(focus);
     search_ = new QLineEdit;
-    search_->setFrame(false);
+    SearchFields::drawOnParent(search_);
     search_->setFont(ViewFonts::font(11));
     search_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     search_->setAccessibleName(text(Rules::kSearchFieldLabel));
     SearchFields::clearOnEscape(search_);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    // In the Theme's colours whatever the desktop's palette holds, the placeholder included.
-    const auto tintField = [field = search_] {
-        QPalette palette = field->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Text, Theme::ink().resolved());
-            palette.setColor(group, QPalette::PlaceholderText, Theme::secondary().resolved());
-        }
-        field->setPalette(palette);
-    };
-    tintField();
-    connect(&Theme::instance(), &Theme::appearanceChanged, search_, tintField);
     fieldLayout->addWidget(search_, 1);
     auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), Theme::secondary(), 20);
     clear->setAccessibleName(text(Rules::kClearSearchLabel));

@@ -70,11 +70,10 @@ DuplicateFilterBar::DuplicateFilterBar(QWidget* parent) : QWidget(parent) {
     magnifier_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(magnifier_, &QToolButton::clicked, this, &DuplicateFilterBar::focusSearch);
     field_ = new QLineEdit;
-    field_->setFrame(false);
+    SearchFields::drawOnParent(field_);
     field_->setFont(ViewFonts::font(11));
     field_->setPlaceholderText(text(Rules::kSearchPlaceholder));
     field_->setAccessibleName(text(Rules::kSearchFieldLabel));
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     SearchFields::clearOnEscape(field_);
     connect(field_, &QLineEdit::textEdited, this, &DuplicateFilterBar::searchTextEdited);
     clearSearch_ = symbolButton("xmark.circle.fill", QString(), text(Rules::kClearSearchLabel));

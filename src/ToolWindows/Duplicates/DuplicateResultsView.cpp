@@ -399,11 +399,20 @@ void DuplicateResultsView::applyControlCard() {
     const std::pair<QWidget*, bool> parts[] = {{busy_, card_.busy},
                                                {stop_, card_.button == Rules::CardButton::stop},
                                                {find_, card_.button == Rules::CardButton::find}};
+    // The focus stays where the user left it: on the card's button, whichever one stands there
+    // now. A hidden button would otherwise hand it down the chain, to the window's "Done".
+    const bool cardHadFocus = stop_->hasFocus() || find_->hasFocus();
     for (const auto& [part, shown] : parts) {
         if (!shown) part->setVisible(false);
     }
     for (const auto& [part, shown] : parts) {
         if (shown) part->setVisible(true);
+    }
+    if (!cardHadFocus || stop_->hasFocus() || find_->hasFocus()) return;
+    if (QWidget* button = stop_->isVisible() ? stop_ : find_->isVisible() ? find_ : nullptr) {
+        button->setFocus(Qt::OtherFocusReason);
+    } else {
+        list_->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -44,6 +44,13 @@ namespace {
 const QString kConfirmation = QString::fromUtf8(DuplicateTrashConfirmationView::kSheetKey);
 const QString kReport = QString::fromUtf8(DuplicateTrashReportView::kSheetKey);
 
+std::string focusName() {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused) return "nothing";
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focused)) return button->text().toStdString();
+    return focused->metaObject()->className();
+}
+
 void pressReturn(QWidget* widget) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
@@ -386,6 +393,37 @@ TEST_F(DuplicateWindowTest, StopAnswersAClickWhereScanAgainWasPressed) {
     QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
     EXPECT_FALSE(model->duplicates().isFindingDuplicates) << "the click stops the search at once";
     gate->open();
+}
+
+// The keyboard's place survives the card's change of button: pressed from the keyboard, "Find
+// duplicates" hands the focus to "Stop" standing where it was, and "Stop" to "Scan again" when the
+// search ends; it never falls through to the window's "Done".
+TEST_F(DuplicateWindowTest, TheFocusStaysOnTheCardsButtonThroughASearch) {
+    writeFixture();
+    DuplicateResultsView& window = openWindow();
+    toolSheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == toolSheet(); }));
+    const std::shared_ptr<Gate> gate = makeGate();
+    findDuplicatesStandIn = [this, gate](const std::string& scope, const ScanCancellation& cancel,
+                                         const DuplicateScanProgress& progress) {
+        gate->wait();
+        DuplicateScanServices services;
+        services.home = home;
+        return DuplicateScanner::scan(scope, cancel, progress, services);
+    };
+    window.findButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(window.findButton()->hasFocus()) << "focus on " << focusName();
+    QTest::keyClick(window.findButton(), Qt::Key_Space);
+    ASSERT_TRUE(model->duplicates().isFindingDuplicates);
+    window.refreshNow();
+    ASSERT_TRUE(window.stopButton()->isVisible());
+    EXPECT_TRUE(window.stopButton()->hasFocus()) << "focus on " << focusName();
+
+    gate->open();
+    ASSERT_TRUE(eventually([&] { return !model->duplicates().isFindingDuplicates; }));
+    window.refreshNow();
+    ASSERT_EQ(window.findButton()->text(), "Scan again");
+    EXPECT_TRUE(window.findButton()->hasFocus()) << "focus on " << focusName();
 }
 
 // --- The groups: filter bar, cards and rows
