@@ -302,6 +302,9 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
 TEST(MainWindowEndToEnd, ManyStepsInOneTurnRefreshEachViewOnceAndAHoverNone) {
     TempDir home;
     useAsHome(home);
+    // A home with bytes in it: an empty one maps to the empty-map page, which has no orbit to wait
+    // for, unless the application happened to write its own files there before the walk.
+    home.writeFile("notes.txt", 4096);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(home.path(), settings));
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
