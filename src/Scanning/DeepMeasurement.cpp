@@ -40,7 +40,7 @@ public:
         const int watch = ScanWalk::watchFolder(start_, environment_);
 
         base_ = state_.listing.end();
-        const int fd = ScanWalk::listFolder(start_, state_);
+        const int fd = ScanWalk::listFolder(start_, environment_, state_);
         if (fd < 0) return node(0, false);
         path_ = start_.path;
         frames_.clear();
@@ -101,7 +101,7 @@ private:
             return;
         }
         const size_t listingStart = state_.listing.end();
-        if (int error = state_.listing.append(fd); error != 0) {
+        if (int error = ScanWalk::appendListing(fd, environment_, state_); error != 0) {
             ::close(fd);
             state_.issues.record(path_, issueReason(error));
             path_.resize(parentLength);

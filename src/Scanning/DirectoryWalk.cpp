@@ -107,7 +107,7 @@ private:
         watch_ = ScanWalk::watchFolder(folder_, environment_);
 
         const size_t listingStart = state_.listing.end();
-        const int fd = ScanWalk::listFolder(folder_, state_);
+        const int fd = ScanWalk::listFolder(folder_, environment_, state_);
         if (fd < 0) return emptyNode();
         takeChildren(fd, listingStart, state_.listing.end());
         ::close(fd);

@@ -1,5 +1,6 @@
 #include "Scanning/DiskScanner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,11 +118,28 @@ std::unique_ptr<FolderClaimOrder> orderOfClaims(int rootFd, const DirectoryListi
     return order;
 }
 
+// The read-ahead of a walk over `roots`, started at once when `policy` asks for it; none when it
+// asks for none.
+std::unique_ptr<FolderReadAhead> readAheadOf(std::vector<std::string> roots, const WalkEnvironment& environment,
+                                             ReadAhead policy) {
+    if (policy == ReadAhead::never) return nullptr;
+    auto readAhead = std::make_unique<FolderReadAhead>(std::move(roots), environment.allowedDevices);
+    if (policy == ReadAhead::always) readAhead->start();
+    return readAhead;
+}
+
 std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListing& listing,
                                                const std::vector<size_t>& entries, const ScanSetup& setup,
-                                               const WalkEnvironment& environment,
-                                               const ProgressCallback& progress,
-                                               const std::function<void(int)>& walkChosen) {
+                                               WalkEnvironment environment, const ProgressCallback& progress,
+                                               const ScanServices& services) {
+    std::vector<std::string> roots;
+    for (size_t offset : entries) {
+        const DirectoryListing::Entry entry = listing.entry(offset);
+        if (entry.type == DT_DIR || entry.type == DT_UNKNOWN)
+            roots.push_back(ScanWalk::childPath(setup.scanPath, entry.name));
+    }
+    const std::unique_ptr<FolderReadAhead> readAhead = readAheadOf(std::move(roots), environment, services.readAhead);
+    environment.readAhead = readAhead.get();
     SerialQueue partialQueue("com.tavrik.scan-partials");
     auto state = ParallelRootState::make(
         setup.scanPath, entries.size(), progress,
@@ -134,7 +152,7 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
     state->noteProgressReported();
 
     const size_t workerCount = std::min(entries.size(), kMaximumWorkers);
-    if (walkChosen) walkChosen(static_cast<int>(workerCount));
+    if (services.walkChosen) services.walkChosen(static_cast<int>(workerCount));
     auto worker = [&] {
         NodeArena nodes;
         while (!environment.cancelled()) {
@@ -168,8 +186,10 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
     return state->snapshot(setup.volume, includeRoot);
 }
 
-ScanSnapshot scanSequentially(const ScanSetup& setup, const WalkEnvironment& environment,
-                              const ProgressCallback& progress) {
+ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environment,
+                              const ProgressCallback& progress, ReadAhead readAheadPolicy) {
+    const std::unique_ptr<FolderReadAhead> readAhead = readAheadOf({setup.scanPath}, environment, readAheadPolicy);
+    environment.readAhead = readAhead.get();
     LargestFileCollector largest;
     WalkState walk(true, progress, *environment.clock, &largest);
     NodeArena nodes;
@@ -316,8 +336,7 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             const std::unique_ptr<FolderClaimOrder> claimOrder =
                 orderOfClaims(rootFd, listing, entries, setup, environment);
             environment.claimOrder = claimOrder.get();
-            snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress,
-                                          services.walkChosen);
+            snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress, services);
             ::close(rootFd);
             finishWatches();
             if (!snapshot) return cancelled();
@@ -327,7 +346,7 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             if (rootFd >= 0) ::close(rootFd);
             if (services.walkChosen) services.walkChosen(0);
             if (cancellation.isCancelled()) return cancelled();
-            snapshot = scanSequentially(setup, environment, progress);
+            snapshot = scanSequentially(setup, environment, progress, services.readAhead);
             finishWatches();
             if (cancellation.isCancelled()) return cancelled();
             offer(*snapshot);

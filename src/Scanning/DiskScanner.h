@@ -80,6 +80,13 @@ using ProgressCallback = std::function<void(const std::string&, int64_t, int64_t
 using PartialCallback =
     std::function<void(const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&)>;
 
+// When a scan reads folders ahead of its walks (FolderReadAhead).
+enum class ReadAhead {
+    whenUncached,  // once the walks' listings show the tree is not in memory
+    always,
+    never,
+};
+
 // The collaborators of a scan; every empty field means the system's own, except `session`.
 struct ScanServices {
     // The scan session cache a scan prepares and offers its snapshot to; none: nothing is
@@ -91,6 +98,7 @@ struct ScanServices {
     const ClonedFileSpace::Source* clones = nullptr;
     // Told how the tree is walked: 0 for the sequential walk, else the number of workers.
     std::function<void(int)> walkChosen;
+    ReadAhead readAhead = ReadAhead::whenUncached;
 };
 
 // Scans `path` (a folder, the home folder or "/") synchronously, with up to four workers.

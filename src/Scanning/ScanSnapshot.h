@@ -16,6 +16,7 @@ struct LargeFile {
     std::string path;
     int64_t bytes = 0;
     const std::string& id() const { return path; }
+    bool operator==(const LargeFile&) const = default;
 };
 
 struct ScanSnapshot {

@@ -243,13 +243,19 @@ int watchFolder(int parentWatch, std::string_view name, const std::string& path,
     return environment.watches->watch(parentWatch, name, path, parentFd);
 }
 
-int listFolder(const FolderTarget& folder, WalkState& state) {
+int appendListing(int fd, const WalkEnvironment& environment, WalkState& state) {
+    const int error = state.listing.append(fd);
+    if (error == 0 && environment.readAhead) environment.readAhead->noteFolder(state.readAheadProbe);
+    return error;
+}
+
+int listFolder(const FolderTarget& folder, const WalkEnvironment& environment, WalkState& state) {
     const int fd = openFolder(folder);
     if (fd < 0) {
         state.issues.record(folder.path, DiskScanner::issueReason(errno));
         return -1;
     }
-    if (int error = state.listing.append(fd); error != 0) {
+    if (int error = appendListing(fd, environment, state); error != 0) {
         ::close(fd);
         state.issues.record(folder.path, DiskScanner::issueReason(error));
         return -1;

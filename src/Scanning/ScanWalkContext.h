@@ -26,6 +26,7 @@
 #include "Scanning/DiskNode.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/FolderClaimOrder.h"
+#include "Scanning/FolderReadAhead.h"
 #include "Scanning/ItemMeasurement.h"
 #include "Scanning/NodeArena.h"
 #include "Scanning/ScanCancellation.h"
@@ -65,6 +66,9 @@ struct WalkEnvironment {
     std::optional<std::vector<std::string>> mountPoints;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
+    // Reads folders ahead of the walks once their listings show the tree is not in memory; none
+    // reads nothing ahead.
+    FolderReadAhead* readAhead = nullptr;
 
     // An environment for the user's home folder; the caller fills in the rest.
     static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
@@ -120,6 +124,7 @@ struct WalkState {
     std::map<std::string, int64_t> discoveredDirectories;
     ScanIssueCollector issues;
     DirectoryListing listing;
+    FolderReadAhead::Probe readAheadProbe;
     // Scratch of the deep measurement, kept between its calls so that a walk handing it many
     // folders allocates its stack once.
     std::vector<DeepFrame> deepFrames;
@@ -207,7 +212,10 @@ std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnviron
 bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, WalkState& state);
 // Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
 // after recording why the folder could not be read.
-int listFolder(const FolderTarget& folder, WalkState& state);
+int listFolder(const FolderTarget& folder, const WalkEnvironment& environment, WalkState& state);
+// Appends the entries of the open folder `fd` to the walk's listing (DirectoryListing::append)
+// and tells the environment's read-ahead.
+int appendListing(int fd, const WalkEnvironment& environment, WalkState& state);
 // Watches an admitted folder for the session, before it is listed; returns its watch handle
 // (kUnwatched when the walk builds no watches or the parent is not watched).
 int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment);

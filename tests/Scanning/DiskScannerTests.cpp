@@ -15,6 +15,7 @@
 #include "Scanning/DirectoryWalk.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/ScannerTestSupport.h"
+#include "Support/DiskNodeAssertions.h"
 #include "Support/TempDir.h"
 
 using tavrik::test::allocatedBytesOf;
@@ -47,7 +48,8 @@ struct Recorder {
 // Each scan with a session cache of its own: it always issues a ticket and never reuses.
 JobOutcome<DiskScanner::ScanOutcome> scanWith(const std::string& path, Recorder& recorder,
                                               const UptimeClock* clock = nullptr,
-                                              const ScanCancellation* cancellation = nullptr) {
+                                              const ScanCancellation* cancellation = nullptr,
+                                              DiskScanner::ReadAhead readAhead = DiskScanner::ReadAhead::whenUncached) {
     static ScanCancellation never;
     ScanSessionCache session;
     DiskScanner::ScanServices services;
@@ -55,6 +57,7 @@ JobOutcome<DiskScanner::ScanOutcome> scanWith(const std::string& path, Recorder&
     services.clock = clock;
     services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
     services.walkChosen = [&recorder](int workers) { recorder.walk = workers; };
+    services.readAhead = readAhead;
     return DiskScanner::scan(path, cancellation ? *cancellation : never, recorder.progressCallback(),
                              recorder.partialCallback(), services);
 }
@@ -176,6 +179,50 @@ TEST(DiskScanner, TotalsMatchAnIndependentCount) {
     const DiskNode* names = child(*snapshot.root, "names");
     ASSERT_NE(names, nullptr);
     EXPECT_NE(child(*names, "caf\xe9-latin1.txt"), nullptr);
+
+    // Folders read ahead of the walks (as on a cold disk) change none of the totals.
+    for (const DiskScanner::ReadAhead readAhead : {DiskScanner::ReadAhead::always, DiskScanner::ReadAhead::never}) {
+        Recorder again;
+        auto other = scanWith(root, again, nullptr, nullptr, readAhead);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->snapshot.root->bytes, expected.bytes);
+        EXPECT_EQ(other->snapshot.visitedFileCount, expected.files);
+        EXPECT_EQ(other->snapshot.visitedFolderCount, expected.folders);
+    }
+}
+
+// Where a tree leaves the scan no choice (no file reachable twice), reading folders ahead of the
+// walks gives the very same snapshot as not reading ahead.
+TEST(DiskScanner, ReadingAheadChangesNothingTheScanFinds) {
+    tavrik::test::ChainDir scratch;
+    const std::string root = scratch.path();
+    tavrik::test::deepChain(root, 40, 3000);
+    for (int folder = 0; folder < 30; ++folder) {
+        const std::string path = root + "/spread/f" + std::to_string(folder);
+        ::mkdir((root + "/spread").c_str(), 0755);
+        ::mkdir(path.c_str(), 0755);
+        for (int file = 0; file <= folder; ++file)
+            tavrik::test::allocatedFile(path + "/file" + std::to_string(file), 4096 * (1 + folder + file));
+    }
+    ::mkdir((root + "/.cache").c_str(), 0755);
+    tavrik::test::allocatedFile(root + "/.cache/blob", 900'000);
+    ASSERT_EQ(::symlink(root.c_str(), (root + "/spread/loop").c_str()), 0);
+
+    std::vector<ScanSnapshot> snapshots;
+    for (const DiskScanner::ReadAhead readAhead : {DiskScanner::ReadAhead::never, DiskScanner::ReadAhead::always}) {
+        Recorder recorder;
+        auto outcome = scanWith(root, recorder, nullptr, nullptr, readAhead);
+        ASSERT_TRUE(outcome);
+        snapshots.push_back(std::move(outcome->snapshot));
+    }
+    const ScanSnapshot& without = snapshots[0];
+    const ScanSnapshot& with = snapshots[1];
+    EXPECT_TRUE(tavrik::test::sameTree(*without.root, *with.root));
+    EXPECT_EQ(with.visitedFileCount, without.visitedFileCount);
+    EXPECT_EQ(with.visitedFolderCount, without.visitedFolderCount);
+    EXPECT_EQ(with.largestFiles, without.largestFiles);
+    EXPECT_EQ(with.discoveredDirectories, without.discoveredDirectories);
+    EXPECT_EQ(with.unreadableItems, 0);
 }
 
 TEST(DiskScanner, CancellingReturnsNothingAndStopsEveryWorker) {
@@ -403,11 +450,14 @@ TEST(DiskScanner, BindMountsNeverCountAFolderTwice) {
                 if (::mount(from.c_str(), (root + "/" + target).c_str(), nullptr, MS_BIND, nullptr) != 0)
                     return 10;
             }
-            Recorder recorder;
-            auto outcome = scanWith(root, recorder);
-            if (!outcome) return 11;
-            if (outcome->snapshot.root->bytes != once.bytes) return 12;
-            if (outcome->snapshot.visitedFileCount != once.files) return 13;
+            // Reading ahead, too, ends on a folder bound inside itself.
+            for (const DiskScanner::ReadAhead readAhead : {DiskScanner::ReadAhead::never, DiskScanner::ReadAhead::always}) {
+                Recorder recorder;
+                auto outcome = scanWith(root, recorder, nullptr, nullptr, readAhead);
+                if (!outcome) return 11;
+                if (outcome->snapshot.root->bytes != once.bytes) return 12;
+                if (outcome->snapshot.visitedFileCount != once.files) return 13;
+            }
             return 0;
         });
         if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";

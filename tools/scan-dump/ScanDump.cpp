@@ -1,10 +1,11 @@
-// scan-dump [--quiet] [--recommendations] [--script] PATH
+// scan-dump [--quiet] [--recommendations] [--script] [--read-ahead=auto|always|never] PATH
 //
 // Runs DiskScanner::scan on PATH (the real entry point, up to four workers) and prints the
 // snapshot as JSON on standard output, keys named after the record fields. Names that are not
 // UTF-8 are shown with U+FFFD in place of the bad bytes. --quiet prints one summary line.
 // --recommendations adds the recommendations built from the snapshot, --script the cleanup
-// script for all of them.
+// script for all of them. --read-ahead chooses when folders are read ahead of the walks (auto:
+// once the tree turns out not to be in memory, as in the application).
 
 #include <unistd.h>
 
@@ -205,7 +206,7 @@ int exitLeavingTheTree() {
 }
 
 int usage() {
-    std::cerr << "usage: scan-dump [--quiet] [--recommendations] [--script] PATH\n";
+    std::cerr << "usage: scan-dump [--quiet] [--recommendations] [--script] [--read-ahead=auto|always|never] PATH\n";
     return 2;
 }
 
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool recommendations = false;
     bool script = false;
+    DiskScanner::ReadAhead readAhead = DiskScanner::ReadAhead::whenUncached;
     std::string path;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
@@ -224,6 +226,12 @@ int main(int argc, char** argv) {
             recommendations = true;
         } else if (argument == "--script") {
             script = true;
+        } else if (argument == "--read-ahead=auto") {
+            readAhead = DiskScanner::ReadAhead::whenUncached;
+        } else if (argument == "--read-ahead=always") {
+            readAhead = DiskScanner::ReadAhead::always;
+        } else if (argument == "--read-ahead=never") {
+            readAhead = DiskScanner::ReadAhead::never;
         } else if (argument.size() > 1 && argument.substr(0, 2) == "--") {
             return usage();
         } else if (path.empty()) {
@@ -244,6 +252,7 @@ int main(int argc, char** argv) {
     ScanSessionCache session;
     DiskScanner::ScanServices services;
     services.session = &session;
+    services.readAhead = readAhead;
     const auto started = std::chrono::steady_clock::now();
     JobOutcome<DiskScanner::ScanOutcome> outcome =
         DiskScanner::scan(path, cancellation, nullptr, nullptr, services);
