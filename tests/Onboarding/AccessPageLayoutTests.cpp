@@ -117,8 +117,11 @@ TEST_F(AccessPageLayout, EveryControlLiesInItsCardAndTabReachesEveryButton) {
 }
 
 // Narrower than its three buttons, the card flows them onto further lines and grows by them.
+// The card is laid out without a window on screen: a window manager would place and size a
+// window of its own when it gets round to it, and a resize here must take effect at once.
 TEST_F(AccessPageLayout, TheButtonRowFlowsOntoASecondLineWhenNarrow) {
     OnboardingAccessCard card;
+    card.setAttribute(Qt::WA_DontShowOnScreen);
     OnboardingState::Access access;
     access.fullDiskAccess = FullDiskAccessState::notVerified;
     card.setInputs(access);
