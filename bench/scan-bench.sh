@@ -8,6 +8,7 @@
 # Warm: the page cache holds the tree (one run of each first). Cold: the page cache is dropped
 # before every run (`sync; echo 3 > /proc/sys/vm/drop_caches`, which needs root: the script
 # uses sudo -n when it is not root, and leaves the cold runs out when neither works).
+# Cold, the scanner runs a second time without reading folders ahead (scan-dump --read-ahead=never).
 # Prints the median wall time and peak memory of each program, each figure beside its goal:
 #   warm: scanner <= 1.10x the floor, <= 0.80x gdu, peak <= 40 MiB
 #   cold: scanner <= 0.90x gdu (the floor's cold time shown beside it)
@@ -61,6 +62,7 @@ run_one() {  # run_one RESULTS LABEL
     floor) timed_run "$1" floor "$work/walk-floor" "$tree" -t 4 -m tavrik -w ;;
     tavrik) timed_run "$1" tavrik "$scan_dump" --quiet "$tree" ;;
     gdu) timed_run "$1" gdu gdu -m 4 -n -p "$tree" ;;
+    tavrik-no-read-ahead) timed_run "$1" tavrik-no-read-ahead "$scan_dump" --quiet --read-ahead=never "$tree" ;;
   esac
 }
 
@@ -84,8 +86,10 @@ for run in $(seq "$runs"); do
   for label in "${labels[@]}"; do run_one "$work/warm" "$label"; done
 done
 : > "$work/cold"
+# Cold, the scanner also runs without reading folders ahead of its walks, to show what that buys.
+cold_labels=("${labels[@]}" tavrik-no-read-ahead)
 for run in $(seq "$cold_runs"); do
-  for label in "${labels[@]}"; do
+  for label in "${cold_labels[@]}"; do
     drop_caches
     run_one "$work/cold" "$label"
   done
@@ -101,7 +105,7 @@ print_ratio "$work/warm" tavrik floor 1.10
 print_peak "$work/warm" tavrik 40
 if [ "$cold_runs" -gt 0 ]; then
   echo "cold (page cache dropped before each run), $cold_runs runs of each:"
-  print_medians "$work/cold" "${labels[@]}"
+  print_medians "$work/cold" "${cold_labels[@]}"
   [[ " ${labels[*]} " == *" gdu "* ]] && print_ratio "$work/cold" tavrik gdu 0.90
   print_ratio "$work/cold" tavrik floor -
 fi
