@@ -11,6 +11,7 @@
 
 #include "Platform/CrashHandler.h"
 #include "Scanning/DirectoryListing.h"
+#include "Scanning/ScanWalkContext.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ constexpr unsigned kFoldersPerLook = 16;
 constexpr int64_t kBlocksToStart = 2048;  // 1 MiB
 // Folders waiting to be read; beyond it a folder is left to the walks (about 100 bytes each).
 constexpr size_t kMaximumPending = 64 * 1024;
-
-std::string childPath(const std::string& folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
 
 }  // namespace
 
@@ -132,7 +124,7 @@ void FolderReadAhead::read(const std::string& path, DirectoryListing& listing, s
         const bool isFolder =
             ::fstatat(fd, entry.name.data(), &child, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
             S_ISDIR(child.st_mode) && isDeviceAllowed(static_cast<uint64_t>(child.st_dev));
-        if (isFolder) found.push_back(childPath(path, entry.name));
+        if (isFolder) found.push_back(ScanWalk::childPath(path, entry.name));
     }
     ::close(fd);
 }

@@ -8,9 +8,10 @@
 // the walks then find what they ask for in memory. The readers count nothing and decide nothing:
 // what a scan measures is what its walks read, in the walks' own order.
 //
-// It sleeps until a walk finds itself reading from the disk (the thread's block-read count, looked
-// at every few folders), so a scan of a tree that is in memory pays next to nothing. It never follows a symbolic
-// link, never reads a folder twice and never reads one on a device the scan does not measure.
+// It sleeps until a walk finds itself reading from the disk (its thread's block-read count, looked
+// at every few folders), so a scan of a tree that is in memory pays next to nothing. It never
+// follows a symbolic link, never reads a folder twice and never reads one on a device the scan
+// does not measure.
 
 #include <atomic>
 #include <condition_variable>
