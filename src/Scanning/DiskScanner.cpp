@@ -120,8 +120,8 @@ std::unique_ptr<FolderClaimOrder> orderOfClaims(int rootFd, const DirectoryListi
 
 // The read-ahead of a walk over `roots`, started at once when `policy` asks for it; none when it
 // asks for none.
-std::unique_ptr<FolderReadAhead> readAheadOf(std::vector<std::string> roots, const WalkEnvironment& environment,
-                                             ReadAhead policy) {
+std::unique_ptr<FolderReadAhead> readAheadOf(std::vector<std::string> roots,
+                                             const WalkEnvironment& environment, ReadAhead policy) {
     if (policy == ReadAhead::never) return nullptr;
     auto readAhead = std::make_unique<FolderReadAhead>(std::move(roots), environment.allowedDevices);
     if (policy == ReadAhead::always) readAhead->start();
@@ -138,7 +138,8 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
         if (entry.type == DT_DIR || entry.type == DT_UNKNOWN)
             roots.push_back(ScanWalk::childPath(setup.scanPath, entry.name));
     }
-    const std::unique_ptr<FolderReadAhead> readAhead = readAheadOf(std::move(roots), environment, services.readAhead);
+    const std::unique_ptr<FolderReadAhead> readAhead =
+        readAheadOf(std::move(roots), environment, services.readAhead);
     environment.readAhead = readAhead.get();
     SerialQueue partialQueue("com.tavrik.scan-partials");
     auto state = ParallelRootState::make(
@@ -188,7 +189,8 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
 
 ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environment,
                               const ProgressCallback& progress, ReadAhead readAheadPolicy) {
-    const std::unique_ptr<FolderReadAhead> readAhead = readAheadOf({setup.scanPath}, environment, readAheadPolicy);
+    const std::unique_ptr<FolderReadAhead> readAhead =
+        readAheadOf({setup.scanPath}, environment, readAheadPolicy);
     environment.readAhead = readAhead.get();
     LargestFileCollector largest;
     WalkState walk(true, progress, *environment.clock, &largest);

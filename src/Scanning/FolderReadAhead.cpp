@@ -26,7 +26,8 @@ constexpr size_t kMaximumPending = 64 * 1024;
 
 FolderReadAhead::FolderReadAhead(std::vector<std::string> roots,
                                  std::optional<std::vector<uint64_t>> allowedDevices, size_t threads)
-    : allowedDevices_(std::move(allowedDevices)), threadCount_(std::max<size_t>(threads, 1)),
+    : allowedDevices_(std::move(allowedDevices)),
+      threadCount_(std::max<size_t>(threads, 1)),
       pending_(std::move(roots)) {
     std::reverse(pending_.begin(), pending_.end());
 }
@@ -76,7 +77,8 @@ void FolderReadAhead::start() {
 
 void FolderReadAhead::waitUntilDone() {
     std::unique_lock guard(lock_);
-    done_.wait(guard, [this] { return stopping_ || threads_.empty() || (pending_.empty() && reading_ == 0); });
+    done_.wait(guard,
+               [this] { return stopping_ || threads_.empty() || (pending_.empty() && reading_ == 0); });
 }
 
 void FolderReadAhead::run() {
@@ -103,7 +105,8 @@ void FolderReadAhead::run() {
     }
 }
 
-void FolderReadAhead::read(const std::string& path, DirectoryListing& listing, std::vector<std::string>& found) {
+void FolderReadAhead::read(const std::string& path, DirectoryListing& listing,
+                           std::vector<std::string>& found) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat info {};
@@ -131,10 +134,11 @@ void FolderReadAhead::read(const std::string& path, DirectoryListing& listing, s
 
 bool FolderReadAhead::firstVisit(const struct stat& folder) {
     std::lock_guard guard(lock_);
-    return visited_.emplace(static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino)).second;
+    return visited_.emplace(static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino))
+        .second;
 }
 
 bool FolderReadAhead::isDeviceAllowed(uint64_t device) const {
-    return !allowedDevices_ || std::find(allowedDevices_->begin(), allowedDevices_->end(), device) !=
-                                   allowedDevices_->end();
+    return !allowedDevices_ ||
+           std::find(allowedDevices_->begin(), allowedDevices_->end(), device) != allowedDevices_->end();
 }

@@ -46,10 +46,10 @@ struct Recorder {
 };
 
 // Each scan with a session cache of its own: it always issues a ticket and never reuses.
-JobOutcome<DiskScanner::ScanOutcome> scanWith(const std::string& path, Recorder& recorder,
-                                              const UptimeClock* clock = nullptr,
-                                              const ScanCancellation* cancellation = nullptr,
-                                              DiskScanner::ReadAhead readAhead = DiskScanner::ReadAhead::whenUncached) {
+JobOutcome<DiskScanner::ScanOutcome> scanWith(
+    const std::string& path, Recorder& recorder, const UptimeClock* clock = nullptr,
+    const ScanCancellation* cancellation = nullptr,
+    DiskScanner::ReadAhead readAhead = DiskScanner::ReadAhead::whenUncached) {
     static ScanCancellation never;
     ScanSessionCache session;
     DiskScanner::ScanServices services;
@@ -181,7 +181,8 @@ TEST(DiskScanner, TotalsMatchAnIndependentCount) {
     EXPECT_NE(child(*names, "caf\xe9-latin1.txt"), nullptr);
 
     // Folders read ahead of the walks (as on a cold disk) change none of the totals.
-    for (const DiskScanner::ReadAhead readAhead : {DiskScanner::ReadAhead::always, DiskScanner::ReadAhead::never}) {
+    for (const DiskScanner::ReadAhead readAhead :
+         {DiskScanner::ReadAhead::always, DiskScanner::ReadAhead::never}) {
         Recorder again;
         auto other = scanWith(root, again, nullptr, nullptr, readAhead);
         ASSERT_TRUE(other);
@@ -209,7 +210,8 @@ TEST(DiskScanner, ReadingAheadChangesNothingTheScanFinds) {
     ASSERT_EQ(::symlink(root.c_str(), (root + "/spread/loop").c_str()), 0);
 
     std::vector<ScanSnapshot> snapshots;
-    for (const DiskScanner::ReadAhead readAhead : {DiskScanner::ReadAhead::never, DiskScanner::ReadAhead::always}) {
+    for (const DiskScanner::ReadAhead readAhead :
+         {DiskScanner::ReadAhead::never, DiskScanner::ReadAhead::always}) {
         Recorder recorder;
         auto outcome = scanWith(root, recorder, nullptr, nullptr, readAhead);
         ASSERT_TRUE(outcome);
@@ -451,7 +453,8 @@ TEST(DiskScanner, BindMountsNeverCountAFolderTwice) {
                     return 10;
             }
             // Reading ahead, too, ends on a folder bound inside itself.
-            for (const DiskScanner::ReadAhead readAhead : {DiskScanner::ReadAhead::never, DiskScanner::ReadAhead::always}) {
+            for (const DiskScanner::ReadAhead readAhead :
+                 {DiskScanner::ReadAhead::never, DiskScanner::ReadAhead::always}) {
                 Recorder recorder;
                 auto outcome = scanWith(root, recorder, nullptr, nullptr, readAhead);
                 if (!outcome) return 11;

@@ -206,7 +206,8 @@ int exitLeavingTheTree() {
 }
 
 int usage() {
-    std::cerr << "usage: scan-dump [--quiet] [--recommendations] [--script] [--read-ahead=auto|always|never] PATH\n";
+    std::cerr << "usage: scan-dump [--quiet] [--recommendations] [--script] [--read-ahead=auto|always|never] "
+                 "PATH\n";
     return 2;
 }
 
