@@ -134,8 +134,7 @@ void FolderReadAhead::read(const std::string& path, DirectoryListing& listing,
 
 bool FolderReadAhead::firstVisit(const struct stat& folder) {
     std::lock_guard guard(lock_);
-    return visited_.emplace(static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino))
-        .second;
+    return visited_.insert(FileKey::of(folder)).second;
 }
 
 bool FolderReadAhead::isDeviceAllowed(uint64_t device) const {

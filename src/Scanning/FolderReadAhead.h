@@ -19,11 +19,11 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
+
+#include "Scanning/ItemMeasurement.h"
 
 class DirectoryListing;
 struct stat;
@@ -85,6 +85,6 @@ private:
     std::condition_variable done_;
     std::vector<std::string> pending_;  // read from the back
     size_t reading_ = 0;
-    std::set<std::pair<uint64_t, uint64_t>> visited_;  // device, inode
+    FileKeySet visited_;
     std::vector<std::jthread> threads_;
 };
