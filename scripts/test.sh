@@ -14,8 +14,11 @@ export QT_QPA_PLATFORM=offscreen
 
 # The compiler cache: a file compiled before with the same flags, by any clone of the repository
 # on this machine, is taken from it. Paths are hashed relative to the clone, so a fresh clone in
-# another folder hits what the last one stored; the precompiled headers need the sloppiness.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 \
+# another folder hits what the last one stored; the precompiled headers need the sloppiness. Every
+# lookup hashes what the file includes, the precompiled headers (100 to 200 MB each) too: the inode
+# cache hashes each of them once per clone instead of once per file (a build served whole from the
+# cache takes 129 s instead of 289 s on two cores).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1 \
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 mkdir -p build
