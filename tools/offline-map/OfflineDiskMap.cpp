@@ -35,7 +35,7 @@ public:
 
 OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>& adjust) : tracker_(std::make_unique<QuietTracker>()) {
     folder_ = QDir(temporary_.path()).canonicalPath().toStdString();
-    const std::string data = folder_ + "-data";
+    const std::string data = QDir(digestFolder_.path()).canonicalPath().toStdString();
     digest_ = std::make_unique<WidgetDigestStore>(WidgetDigestStore::Environment{
         [data] { return std::vector<std::string>{data + "/Gist.plist"}; }, nowTimestamp, folder_,
         std::make_shared<QuietWidgetCenter>()});

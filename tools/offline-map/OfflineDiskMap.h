@@ -41,6 +41,7 @@ public:
 private:
     QTemporaryDir temporary_;
     std::string folder_;
+    QTemporaryDir digestFolder_;  // beside the mapped folder, so the map does not show it
     MemorySettingsStore settings_;
     ToolNavigation navigation_;
     std::unique_ptr<ActivityTracker> tracker_;
