@@ -60,7 +60,7 @@ DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCa
     summary.isSummary = true;
     summary.isPartial = isPartial;
     summary.excludedPaths = std::move(excludedPaths);
-    return arena ? arena->make(std::move(summary)) : makeNode(std::move(summary));
+    return makeNode(std::move(summary), arena);
 }
 
 namespace {

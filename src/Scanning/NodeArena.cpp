@@ -91,3 +91,7 @@ void* NodeArena::take(size_t bytes) {
 DiskNodePtr NodeArena::make(DiskNode node) {
     return std::allocate_shared<const DiskNode>(ChunkAllocator<DiskNode>(this), std::move(node));
 }
+
+DiskNodePtr makeNode(DiskNode node, NodeArena* arena) {
+    return arena ? arena->make(std::move(node)) : makeNode(std::move(node));
+}

@@ -45,3 +45,6 @@ private:
     size_t used_ = 0;   // bytes of the current chunk handed out, its head included
     size_t limit_ = 0;  // bytes of the current chunk the arena uses
 };
+
+// A node made in `arena` when one is given, else on its own on the heap.
+DiskNodePtr makeNode(DiskNode node, NodeArena* arena);

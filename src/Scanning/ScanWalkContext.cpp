@@ -67,7 +67,7 @@ void WalkState::reportProgress(const std::string& text) {
 }
 
 DiskNodePtr WalkState::make(DiskNode node) const {
-    return nodes ? nodes->make(std::move(node)) : makeNode(std::move(node));
+    return makeNode(std::move(node), nodes);
 }
 
 FolderTarget FolderTarget::start(std::string path) {
@@ -117,7 +117,7 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
     node.children = std::move(children);
     node.isDirectory = true;
     node.isPartial = isPartial;
-    return arena ? arena->make(std::move(node)) : makeNode(std::move(node));
+    return makeNode(std::move(node), arena);
 }
 
 namespace {
