@@ -82,7 +82,7 @@ using PartialCallback =
 
 // When a scan reads folders ahead of its walks (FolderReadAhead).
 enum class ReadAhead {
-    whenUncached,  // once the walks' listings show the tree is not in memory
+    whenUncached,  // once a walk finds itself reading from the disk
     always,
     never,
 };

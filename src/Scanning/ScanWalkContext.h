@@ -66,8 +66,8 @@ struct WalkEnvironment {
     std::optional<std::vector<std::string>> mountPoints;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
-    // Reads folders ahead of the walks once their listings show the tree is not in memory; none
-    // reads nothing ahead.
+    // Reads folders ahead of the walks once a walk finds itself reading from the disk; none reads
+    // nothing ahead.
     FolderReadAhead* readAhead = nullptr;
 
     // An environment for the user's home folder; the caller fills in the rest.
