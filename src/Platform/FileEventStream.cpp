@@ -114,7 +114,7 @@ FileEventStream::~FileEventStream() {
     ::close(wakeFd_);
 }
 
-std::unique_lock<std::mutex> FileEventStream::lockAheadOfReader() const {
+std::unique_lock<BriefMutex> FileEventStream::lockAheadOfReader() const {
     ++waiting_;
     std::unique_lock lock(processing_);
     --waiting_;

@@ -40,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/BriefMutex.h"
 #include "Platform/FolderWatchTable.h"
 
 class FileEventStream {
@@ -126,7 +127,7 @@ private:
 
     void giveUpWatchesLocked();
     // Takes the processing lock, asking the reader thread to let the caller go first.
-    std::unique_lock<std::mutex> lockAheadOfReader() const;
+    std::unique_lock<BriefMutex> lockAheadOfReader() const;
     void run();
     // Reads and applies events until `budget` bytes were read or the queue is empty. A flush
     // passes a deadline too; a flush that meets it stops and marks the stream incomplete.
@@ -142,7 +143,7 @@ private:
     FolderWatchTable watches_;                // guarded by processing_
     std::vector<Guard> guards_;               // guarded by processing_
     std::vector<char> readBuffer_;            // guarded by processing_
-    mutable std::mutex processing_;
+    mutable BriefMutex processing_;
     mutable std::atomic<int> waiting_{0};  // callers waiting for processing_ besides the reader
     std::unordered_map<uint32_t, int> movedAway_;  // guarded by processing_
     std::atomic<bool> complete_{true};

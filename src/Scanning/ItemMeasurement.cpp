@@ -37,14 +37,21 @@ void FileKeySet::grow() {
     }
 }
 
+SharedFileKeySet::Shard& SharedFileKeySet::shardOf(const FileKey& key) {
+    // The top bits pick the shard; a shard's table indexes by the low bits.
+    return shards_[FileKeyHash()(key) >> 58];
+}
+
 bool SharedFileKeySet::claim(const FileKey& key) {
-    std::lock_guard guard(lock_);
-    return seen_.insert(key).second;
+    Shard& shard = shardOf(key);
+    std::lock_guard guard(shard.lock);
+    return shard.seen.insert(key).second;
 }
 
 bool SharedFileKeySet::isClaimed(const FileKey& key) {
-    std::lock_guard guard(lock_);
-    return seen_.contains(key);
+    Shard& shard = shardOf(key);
+    std::lock_guard guard(shard.lock);
+    return shard.seen.contains(key);
 }
 
 void LargestFileCollector::record(const std::string& path, int64_t bytes) {

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -45,7 +46,9 @@ private:
 
 // A set of file keys that every worker of one scan claims from: the folders visited (a folder
 // reached again through a bind mount or by another worker is walked once) and the multiply
-// linked files counted.
+// linked files counted. The keys are spread by hash over shards, each with a lock of its own:
+// four workers claiming a folder every few microseconds would otherwise meet at one lock, and a
+// worker that sleeps on a lock waits far longer than the lock is held.
 class SharedFileKeySet {
 public:
     // True when the key was not claimed yet (it is now); false when it was.
@@ -53,8 +56,14 @@ public:
     bool isClaimed(const FileKey& key);
 
 private:
-    std::mutex lock_;
-    FileKeySet seen_;
+    static constexpr size_t kShards = 64;
+    struct alignas(64) Shard {
+        std::mutex lock;
+        FileKeySet seen;
+    };
+    Shard& shardOf(const FileKey& key);
+
+    std::array<Shard, kShards> shards_;
 };
 
 // Device and inode of every multiply linked file already counted in one scan.
