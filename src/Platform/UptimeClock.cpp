@@ -4,11 +4,13 @@
 
 namespace {
 
+// The coarse clock: read without the time counter, about ten times cheaper, and a few
+// milliseconds fine, well below any interval it throttles. A scan asks it for every file.
 class SystemUptimeClock final : public UptimeClock {
 public:
     double seconds() const override {
         struct timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 };

@@ -9,6 +9,7 @@ public:
     // Seconds on a monotonic clock; never goes backwards.
     virtual double seconds() const = 0;
 
-    // CLOCK_MONOTONIC. Shared by every scan of the process.
+    // CLOCK_MONOTONIC_COARSE (it advances in steps of a few milliseconds). Shared by every
+    // scan of the process.
     static const UptimeClock& system();
 };
