@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "Platform/Paths.h"
 
@@ -71,9 +72,12 @@ std::vector<Mount> parseMounts(std::string_view mountinfo) {
         size_t end = mountinfo.find('\n', start);
         if (end == std::string_view::npos) end = mountinfo.size();
         const std::vector<std::string_view> fields = fieldsOf(mountinfo.substr(start, end - start));
-        // id, parent id, major:minor, root, mount point, ...
+        // id, parent id, major:minor, root, mount point, options, optional fields, "-", type, ...
         if (fields.size() >= 5 && !fields[4].empty()) {
-            mounts.push_back({std::string(fields[2]), decoded(fields[3]), decoded(fields[4])});
+            Mount mount{std::string(fields[2]), decoded(fields[3]), decoded(fields[4]), {}};
+            const auto separator = std::find(fields.begin() + 5, fields.end(), "-");
+            if (separator != fields.end() && separator + 1 != fields.end()) mount.type = *(separator + 1);
+            mounts.push_back(std::move(mount));
         }
         start = end + 1;
     }

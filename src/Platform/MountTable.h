@@ -17,6 +17,7 @@ struct Mount {
     std::string fileSystem;  // "major:minor" of the mounted file system
     std::string root;        // the folder of that file system shown at the mount point, decoded
     std::string mountPoint;  // decoded
+    std::string type;        // the file system type ("ext4", "tmpfs"); empty when the line has none
 };
 
 // Every mount point of /proc/self/mountinfo, decoded; none when the table cannot be read.

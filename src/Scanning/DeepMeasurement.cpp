@@ -63,8 +63,8 @@ private:
             const DirectoryListing::Entry entry = state_.listing.entry(top.nextEntry);
             top.nextEntry = entry.next;
             struct stat info {};
-            int opened = -1;
-            switch (ScanWalk::classify(top.fd, path_, entry, info, opened, environment_, state_)) {
+            ScanWalk::OpenedFolder opened;
+            switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_, state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:
@@ -78,12 +78,13 @@ private:
         return node(result_, false);
     }
 
-    // Enters the folder `entry` whose lstat is `info`; `opened` is its descriptor when the
+    // Enters the folder `entry` whose lstat is `info`; `opened` holds its descriptor when the
     // listing opened it already, which this takes over.
-    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info, int opened) {
-        OwnedDescriptor openedGuard(opened);
+    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info,
+                     const ScanWalk::OpenedFolder& opened) {
+        OwnedDescriptor openedGuard(opened.fd);
         if (environment_.cancelled()) return;
-        const FileKey identity = FileKey::of(info);
+        FileKey identity = FileKey::of(info);
         if (!ScanWalk::claimFolder(identity, environment_, state_)) return;
         const size_t parentLength = path_.size();
         if (path_.empty() || path_.back() != '/') path_ += '/';
@@ -92,7 +93,7 @@ private:
 
         const DeepFrame& parent = frames_.back();
         const int watch = ScanWalk::watchFolder(parent.watch, entry.name, path_, parent.fd, environment_);
-        const int fd = opened >= 0 ? openedGuard.release()
+        const int fd = opened.fd >= 0 ? openedGuard.release()
                                    : ::openat(parent.fd, entry.name.data(),
                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
@@ -104,6 +105,13 @@ private:
         if (int error = ScanWalk::appendListing(fd, environment_, state_); error != 0) {
             ::close(fd);
             state_.issues.record(path_, issueReason(error));
+            path_.resize(parentLength);
+            return;
+        }
+        if (opened.listedIdentity &&
+            !ScanWalk::confirmListedIdentity(fd, identity, parent.identity.inode, environment_, state_)) {
+            ::close(fd);
+            state_.listing.truncate(listingStart);
             path_.resize(parentLength);
             return;
         }

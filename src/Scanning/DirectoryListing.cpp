@@ -10,6 +10,9 @@
 namespace {
 
 constexpr size_t kBufferSize = 32 * 1024;
+// An entry in the arena: its type, its name's length (two bytes), its inode number (eight),
+// then its name and a NUL.
+constexpr size_t kHeader = 3 + 8;
 
 struct LinuxDirent64 {
     uint64_t inode;
@@ -26,6 +29,7 @@ DirectoryListing::DirectoryListing() = default;
 int DirectoryListing::append(int fd) {
     if (!buffer_) buffer_.reset(new char[kBufferSize]);
     const size_t start = size_;
+    own_ = {};
     for (;;) {
         long read = ::syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
         if (read == 0) return 0;
@@ -39,15 +43,23 @@ int DirectoryListing::append(int fd) {
             const auto* record = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset);
             offset += record->length;
             const char* name = record->name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            if (name[0] == '.' && name[1] == '\0') {
+                own_.self = record->inode;
+                continue;
+            }
+            if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
+                own_.parent = record->inode;
+                continue;
+            }
             const size_t length = std::strlen(name);
-            reserve(size_ + 3 + length + 1);
+            reserve(size_ + kHeader + length + 1);
             char* out = bytes_.get() + size_;
-            size_ += 3 + length + 1;
+            size_ += kHeader + length + 1;
             out[0] = static_cast<char>(record->type);
             out[1] = static_cast<char>(length & 0xff);
             out[2] = static_cast<char>((length >> 8) & 0xff);
-            std::memcpy(out + 3, name, length + 1);
+            std::memcpy(out + 3, &record->inode, sizeof record->inode);
+            std::memcpy(out + kHeader, name, length + 1);
         }
     }
 }
@@ -58,8 +70,9 @@ DirectoryListing::Entry DirectoryListing::entry(size_t offset) const {
         static_cast<unsigned char>(at[1]) | (static_cast<size_t>(static_cast<unsigned char>(at[2])) << 8);
     Entry entry;
     entry.type = static_cast<unsigned char>(at[0]);
-    entry.name = std::string_view(at + 3, length);
-    entry.next = offset + 3 + length + 1;
+    std::memcpy(&entry.inode, at + 3, sizeof entry.inode);
+    entry.name = std::string_view(at + kHeader, length);
+    entry.next = offset + kHeader + length + 1;
     return entry;
 }
 

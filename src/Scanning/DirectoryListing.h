@@ -14,8 +14,15 @@ class DirectoryListing {
 public:
     struct Entry {
         unsigned char type = 0;  // DT_* from the listing; DT_UNKNOWN when the file system does not say
+        uint64_t inode = 0;      // the inode number the listing gives
         std::string_view name;   // NUL-terminated in the arena
         size_t next = 0;         // offset of the following entry
+    };
+    // The inode numbers a folder's listing gives its own "." and ".." entries; 0 for one the
+    // listing did not have.
+    struct OwnEntries {
+        uint64_t self = 0;
+        uint64_t parent = 0;
     };
 
     DirectoryListing();
@@ -23,6 +30,8 @@ public:
     // Appends every entry of the open folder `fd` except "." and ".."; returns 0, or the errno
     // of a failed read (the entries read before the failure are removed again).
     int append(int fd);
+    // The "." and ".." of the folder appended last.
+    const OwnEntries& lastOwnEntries() const { return own_; }
 
     size_t end() const { return size_; }
     // Drops every entry from `offset` on.
@@ -38,4 +47,5 @@ private:
     size_t size_ = 0;
     size_t capacity_ = 0;
     std::unique_ptr<char[]> buffer_;
+    OwnEntries own_;
 };

@@ -102,13 +102,21 @@ private:
           category_(folder.categories.category()) {}
 
     DiskNodePtr run() {
-        if (!ScanWalk::admitFolder(folder_, environment_, state_)) return emptyNode();
+        const std::optional<FileKey> identity = ScanWalk::admitFolder(folder_, environment_, state_);
+        if (!identity) return emptyNode();
+        identity_ = *identity;
         if (state_.throttle.progressDue()) state_.reportProgress(displayText());
         watch_ = ScanWalk::watchFolder(folder_, environment_);
 
         const size_t listingStart = state_.listing.end();
         const int fd = ScanWalk::listFolder(folder_, environment_, state_);
         if (fd < 0) return emptyNode();
+        if (folder_.listedIdentity &&
+            !ScanWalk::confirmListedIdentity(fd, identity_, folder_.parentInode, environment_, state_)) {
+            ::close(fd);
+            state_.listing.truncate(listingStart);
+            return emptyNode();
+        }
         takeChildren(fd, listingStart, state_.listing.end());
         ::close(fd);
         state_.listing.truncate(listingStart);
@@ -148,8 +156,8 @@ private:
             if (!excluded_.empty() && excluded_.count(ScanWalk::childPath(folder_.path, entry.name)))
                 continue;
             struct stat info {};
-            int opened = -1;
-            switch (ScanWalk::classify(fd, folder_.path, entry, info, opened, environment_, state_)) {
+            ScanWalk::OpenedFolder opened;
+            switch (ScanWalk::classify(fd, folder_.path, &identity_, entry, info, opened, environment_, state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:
@@ -162,10 +170,13 @@ private:
         }
     }
 
-    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info, int opened) {
+    void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info,
+                    const ScanWalk::OpenedFolder& opened) {
         FolderTarget child = FolderTarget::child(folder_, fd, entry.name);
         child.info = &info;
-        child.openedFd = opened;
+        child.openedFd = opened.fd;
+        child.listedIdentity = opened.listedIdentity;
+        child.parentInode = identity_.inode;
         child.parentWatch = watch_;
         static const std::set<std::string> kNoExclusions;
         DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
@@ -293,6 +304,7 @@ private:
     const std::string name_;
     const DiskCategory category_;
     int watch_ = ScanFolderWatches::kUnwatched;
+    FileKey identity_;  // the folder's, once admitted
     int64_t total_ = 0;
     int64_t hidden_ = 0;
     std::vector<DiskNodePtr> visible_;

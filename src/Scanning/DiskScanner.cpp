@@ -56,14 +56,14 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
     ParallelChildResult result;
 
     struct stat info {};
-    int opened = -1;
-    switch (ScanWalk::classify(rootFd, rootPath, entry, info, opened, environment, walk)) {
+    ScanWalk::OpenedFolder opened;
+    switch (ScanWalk::classify(rootFd, rootPath, nullptr, entry, info, opened, environment, walk)) {
         case ScanWalk::EntryKind::skipped:
             break;
         case ScanWalk::EntryKind::folder: {
             FolderTarget folder = FolderTarget::child(FolderTarget::start(rootPath), rootFd, entry.name);
             folder.info = &info;
-            folder.openedFd = opened;
+            folder.openedFd = opened.fd;
             if (environment.watches) folder.parentWatch = environment.watches->root();
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
                 state.storeActive(index, node, largest.files());

@@ -1,11 +1,14 @@
 #include "Scanning/ScanWalkContext.h"
 
 #include <dirent.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "Platform/MountTable.h"
@@ -13,6 +16,21 @@
 #include "Platform/TrashFolders.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/ToolLocations.h"
+
+std::vector<uint64_t> ScanWalk::devicesListingIdentities(const std::vector<MountTable::Mount>& mounts) {
+    static const std::string_view kTypes[] = {"ext2", "ext3", "ext4", "xfs", "tmpfs"};
+    std::vector<uint64_t> devices;
+    for (const MountTable::Mount& mount : mounts) {
+        if (std::find(std::begin(kTypes), std::end(kTypes), mount.type) == std::end(kTypes)) continue;
+        unsigned major = 0;
+        unsigned minor = 0;
+        char end = 0;
+        if (std::sscanf(mount.fileSystem.c_str(), "%u:%u%c", &major, &minor, &end) != 2) continue;
+        const uint64_t device = makedev(major, minor);
+        if (std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);
+    }
+    return devices;
+}
 
 WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
                                       SharedFileKeySet& visitedFolders) {
@@ -34,8 +52,14 @@ WalkEnvironment WalkEnvironment::forScan(const std::string& scanRoot, const Scan
     environment.startupDiskScan = Paths::standardized(scanRoot) == "/";
     // Mount points are listed with links resolved: they name the walk's folders only when the
     // root's path has no link in it.
-    if (Paths::resolvingSymlinks(Paths::standardized(scanRoot)) == Paths::standardized(scanRoot))
-        environment.mountPoints = MountTable::mountPoints();
+    if (Paths::resolvingSymlinks(Paths::standardized(scanRoot)) == Paths::standardized(scanRoot)) {
+        if (std::optional<std::vector<MountTable::Mount>> mounts = MountTable::mounts()) {
+            environment.listedIdentityDevices = ScanWalk::devicesListingIdentities(*mounts);
+            environment.mountPoints.emplace();
+            for (MountTable::Mount& mount : *mounts)
+                environment.mountPoints->push_back(std::move(mount.mountPoint));
+        }
+    }
     const MediaLibraryAccess& media =
         services.mediaLibraryAccess ? *services.mediaLibraryAccess : MediaLibraryAccess::system();
     environment.scanPhotosLibraries = media.photosAuthorized();
@@ -51,6 +75,11 @@ bool WalkEnvironment::opensFolderFirst(std::string_view folder, std::string_view
     return std::none_of(mountPoints->begin(), mountPoints->end(), [&](const std::string& point) {
         return point.size() == length && point.starts_with(folder) && point.ends_with(name);
     });
+}
+
+bool WalkEnvironment::takesListedIdentity(uint64_t device) const {
+    return std::find(listedIdentityDevices.begin(), listedIdentityDevices.end(), device) !=
+           listedIdentityDevices.end();
 }
 
 bool WalkEnvironment::isRecommendationPath(std::string_view path) const {
@@ -122,10 +151,15 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
 
 namespace {
 
-// Opens the folder entry `name` of `folderFd` and reads its identity through the descriptor;
-// -1 when either fails (the entry is then read by name as any other).
+// Opens the folder entry `name` of `folderFd`; -1 when that fails (the entry is then read by
+// name as any other).
+int openListedFolder(int folderFd, std::string_view name) {
+    return ::openat(folderFd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The same, reading its identity through the descriptor.
 int openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
-    const int fd = ::openat(folderFd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openListedFolder(folderFd, name);
     if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
@@ -136,17 +170,30 @@ int openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
 
 }  // namespace
 
-EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
-                   struct stat& info, int& openedFolder, const WalkEnvironment& environment, WalkState& state) {
-    openedFolder = -1;
+EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
+                   const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
+                   const WalkEnvironment& environment, WalkState& state) {
+    opened = {};
     if (environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
         DiskScanner::isStartupDiskAlias(childPath(folderPath, entry.name))) {
         return EntryKind::skipped;
     }
     if (entry.type == DT_LNK) return EntryKind::skipped;
     if (entry.type == DT_DIR && environment.opensFolderFirst(folderPath, entry.name)) {
-        openedFolder = openAndStatFolder(folderFd, entry.name, info);
+        if (folderIdentity && entry.inode != 0 && environment.takesListedIdentity(folderIdentity->device)) {
+            opened.fd = openListedFolder(folderFd, entry.name);
+            if (opened.fd >= 0) {
+                info = {};
+                info.st_mode = S_IFDIR;
+                info.st_dev = static_cast<dev_t>(folderIdentity->device);
+                info.st_ino = static_cast<ino_t>(entry.inode);
+                opened.listedIdentity = true;
+            }
+        } else {
+            opened.fd = openAndStatFolder(folderFd, entry.name, info);
+        }
     }
+    const int openedFolder = opened.fd;
     if (openedFolder < 0 &&
         ::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
         const int error = errno;
@@ -160,7 +207,7 @@ EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryL
         DiskScanner::skipMediaFolder(childPath(folderPath, entry.name), environment.scanPhotosLibraries,
                                      environment.scanMusicLibraries, state.issues)) {
         if (openedFolder >= 0) ::close(openedFolder);
-        openedFolder = -1;
+        opened = {};
         return EntryKind::skipped;
     }
     return isFolder ? EntryKind::folder : EntryKind::file;
@@ -227,6 +274,20 @@ bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, Wa
     if (!environment.visitedFolders->claim(identity)) return false;
     ++state.visitedFolderCount;
     return true;
+}
+
+bool confirmListedIdentity(int fd, FileKey& identity, uint64_t parentInode, const WalkEnvironment& environment,
+                           WalkState& state) {
+    const DirectoryListing::OwnEntries& own = state.listing.lastOwnEntries();
+    if (own.self == identity.inode && own.parent == parentInode) return true;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    const FileKey actual = FileKey::of(info);
+    if (actual == identity) return true;
+    // The listed identity was claimed and counted for a folder this is not.
+    --state.visitedFolderCount;
+    identity = actual;
+    return claimFolder(actual, environment, state);
 }
 
 int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/MountTable.h"
 #include "Platform/UptimeClock.h"
 #include "Platform/UserFolders.h"
 #include "Scanning/ClonedFileSpace.h"
@@ -64,6 +65,11 @@ struct WalkEnvironment {
     // that an automount point of another device is never triggered. None: every folder is
     // stat'ed by name before it is opened.
     std::optional<std::vector<std::string>> mountPoints;
+    // Devices whose file system lists each folder under the inode number the folder has and
+    // gives every folder's own "." and ".." in its listing (ext2/3/4, XFS, tmpfs). A folder of
+    // one, opened first, takes its identity from the listing that met it (its parent's device,
+    // the listed inode number) instead of a stat of its own, and its own listing confirms it.
+    std::vector<uint64_t> listedIdentityDevices;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
     // Reads folders ahead of the walks once a walk finds itself reading from the disk; none reads
@@ -91,6 +97,7 @@ struct WalkEnvironment {
     // Whether the folder `name` met in the listing of `folder` is opened before its identity
     // is read (see `mountPoints`).
     bool opensFolderFirst(std::string_view folder, std::string_view name) const;
+    bool takesListedIdentity(uint64_t device) const;
     // A folder recorded in the discovered directories when finished.
     bool isDiscovered(std::string_view path, std::string_view name) const {
         return DiskScanner::isTrackedDirectoryName(name) || isRecommendationPath(path);
@@ -152,6 +159,10 @@ struct FolderTarget {
     // lists the folder takes it over and leaves -1; whoever made the target closes one that
     // was not taken (a folder the walk did not enter).
     mutable int openedFd = -1;
+    // `info` holds the identity the parent's listing gave (ScanWalk::OpenedFolder), which the
+    // folder's own listing is to confirm; `parentInode` is the parent's inode number.
+    bool listedIdentity = false;
+    uint64_t parentInode = 0;
     int parentWatch = ScanFolderWatches::kUnwatched;  // the parent's watch handle
     DiskScanner::CategoryScope categories;            // CategoryScope::of(path, home)
 
@@ -161,6 +172,13 @@ struct FolderTarget {
 };
 
 namespace ScanWalk {
+
+// The devices of `mounts` whose file system lists a folder under the inode number the folder
+// itself reports and gives every folder its own "." and ".." entries (ext2/3/4, XFS, tmpfs):
+// `WalkEnvironment::listedIdentityDevices`. Not btrfs (a subvolume is listed under its root's
+// number but lies on a device of its own), nor overlays, network or user-space file systems,
+// whose listings need not match what a stat reports.
+std::vector<uint64_t> devicesListingIdentities(const std::vector<MountTable::Mount>& mounts);
 
 // `folder` + "/" + `name` ("/" + name under the root folder).
 std::string childPath(const std::string& folder, std::string_view name);
@@ -174,14 +192,30 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
 
 enum class EntryKind { skipped, folder, file };
 
-// Reads and classifies one listed entry of the open folder `folderFd` (path `folderPath`) into
-// `info`: startup aliases (on a startup-disk scan) and symbolic links are skipped silently; a
-// failed fstatat is recorded with its errno reason; a library package that may not be read is
-// recorded as skipped. Trash folders are measured like any other folder. A folder the
-// environment opens first comes back open in `openedFolder` (the caller owns it); it is -1
-// otherwise.
-EntryKind classify(int folderFd, const std::string& folderPath, const DirectoryListing::Entry& entry,
-                   struct stat& info, int& openedFolder, const WalkEnvironment& environment, WalkState& state);
+// A folder that the listing meeting it opened already: `fd` is its descriptor (the caller owns
+// it; -1: not opened). `listedIdentity`: its identity was taken from that listing rather than
+// read, and its own listing is to confirm it (`confirmListedIdentity`).
+struct OpenedFolder {
+    int fd = -1;
+    bool listedIdentity = false;
+};
+
+// Reads and classifies one listed entry of the open folder `folderFd` (path `folderPath`,
+// identity `folderIdentity`, none when not at hand) into `info`: startup aliases (on a
+// startup-disk scan) and symbolic links are skipped silently; a failed fstatat is recorded with
+// its errno reason; a library package that may not be read is recorded as skipped. Trash
+// folders are measured like any other folder. A folder the environment opens first comes back
+// open in `opened`.
+EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
+                   const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
+                   const WalkEnvironment& environment, WalkState& state);
+// After a folder whose `identity` came from its parent's listing was claimed, opened as `fd`
+// and listed: true when its own listing agrees ("." is that inode, ".." the parent's
+// `parentInode`). Otherwise what sits under the name is not what the parent listed (a file
+// system mounted there, a folder put in its place): `identity` becomes the one read through
+// the descriptor, and the folder is kept only when the walk may enter it (`claimFolder`).
+bool confirmListedIdentity(int fd, FileKey& identity, uint64_t parentInode, const WalkEnvironment& environment,
+                           WalkState& state);
 
 enum class FileResult { skipped, furtherLink, counted };
 struct MeasuredFile {

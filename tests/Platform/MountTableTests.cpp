@@ -38,6 +38,8 @@ TEST(MountTable, TellsMountsThatShowFoldersSeenElsewhere) {
     ASSERT_EQ(mounts.size(), 7u);
     EXPECT_EQ(mounts[1].fileSystem, "254:0");
     EXPECT_EQ(mounts[1].root, "/srv/a");
+    EXPECT_EQ(mounts[1].type, "ext4");
+    EXPECT_EQ(mounts[3].type, "btrfs");
     const bool expected[] = {false, true, false, false, false, true, true};
     for (size_t i = 0; i < mounts.size(); ++i) {
         EXPECT_EQ(MountTable::showsFoldersSeenElsewhere(mounts[i], mounts), expected[i])

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "Scanning/DeepMeasurement.h"
+#include "Scanning/DirectoryWalk.h"
 #include "Scanning/ScannerTestSupport.h"
 #include "Support/TempDir.h"
 
@@ -18,6 +24,12 @@ DiskNodePtr measure(WalkHarness& harness, const std::string& path) {
     FolderTarget target = FolderTarget::start(path);
     PartialNodeCallback partial = [&](const DiskNodePtr& node) { harness.partials.push_back(node); };
     return DiskScanner::scanDeepDirectory(target, harness.environment, harness.state, partial);
+}
+
+FileKey keyOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return FileKey::of(info);
 }
 
 }  // namespace
@@ -212,4 +224,122 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
     environment.visitedFolders = &thirdJob;
     DiskScanner::scanDeepDirectory(FolderTarget::start(dir / "root"), environment, quiet, record);
     EXPECT_TRUE(none.empty());
+}
+
+// A listing names each entry with its inode number and keeps the folder's own "." and "..".
+TEST(DirectoryListing, EntriesCarryTheirInodeAndTheFolderItsOwn) {
+    TempDir dir;
+    dir.writeFile("parent/folder/file", 10);
+    dir.mkdirs("parent/folder/inner");
+    const int fd = ::open((dir / "parent/folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    DirectoryListing listing;
+    ASSERT_EQ(listing.append(fd), 0);
+    ::close(fd);
+    std::map<std::string, uint64_t> inodes;
+    for (size_t offset = 0; offset < listing.end();) {
+        const DirectoryListing::Entry entry = listing.entry(offset);
+        inodes[std::string(entry.name)] = entry.inode;
+        offset = entry.next;
+    }
+    EXPECT_EQ(inodes, (std::map<std::string, uint64_t>{{"file", keyOf(dir / "parent/folder/file").inode},
+                                                        {"inner", keyOf(dir / "parent/folder/inner").inode}}));
+    EXPECT_EQ(listing.lastOwnEntries().self, keyOf(dir / "parent/folder").inode);
+    EXPECT_EQ(listing.lastOwnEntries().parent, keyOf(dir / "parent").inode);
+}
+
+// A folder whose identity came from its parent's listing keeps it when its own listing agrees;
+// otherwise it is the folder the descriptor shows, entered only when no walk entered it yet.
+TEST(DeepMeasurement, AListedIdentityIsConfirmedByTheFoldersOwnListing) {
+    TempDir dir;
+    dir.writeFile("parent/folder/file", 10);
+    const FileKey parent = keyOf(dir / "parent");
+    const FileKey actual = keyOf(dir / "parent/folder");
+    const FileKey other{actual.device, actual.inode + 100'000};
+    struct Case {
+        const char* name;
+        FileKey listed;
+        uint64_t parentInode;
+        bool enteredBefore;  // the folder's real identity was claimed by then
+        bool kept;
+    };
+    const Case cases[] = {
+        {"agrees", actual, parent.inode, false, true},
+        {"listed under another parent", actual, parent.inode + 1, false, true},
+        {"another folder in its place", other, parent.inode, false, true},
+        {"in its place, a folder entered before", other, parent.inode, true, false},
+    };
+    for (const Case& c : cases) {
+        WalkHarness harness(dir / "home");
+        if (c.enteredBefore) harness.visitedFolders.claim(actual);
+        FileKey identity = c.listed;
+        ASSERT_TRUE(ScanWalk::claimFolder(identity, harness.environment, harness.state)) << c.name;
+        const int fd = ::open((dir / "parent/folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(harness.state.listing.append(fd), 0);
+        EXPECT_EQ(ScanWalk::confirmListedIdentity(fd, identity, c.parentInode, harness.environment, harness.state),
+                  c.kept)
+            << c.name;
+        ::close(fd);
+        EXPECT_EQ(harness.state.visitedFolderCount, c.kept ? 1 : 0) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(identity, actual) << c.name;
+        }
+    }
+}
+
+// Mounted after a walk started, so among no mount points it knows: a folder bound onto another
+// is walked once and a file system of another device not at all, in the mapped walk and the
+// deep measurement alike, whether folders take their identity from the listings or read it.
+TEST(DeepMeasurement, FoldersMountedDuringTheWalkAreMeasuredOnceOrNotAtAll) {
+    TempDir dir;
+    dir.writeFile("root/shared/a", 40'000);
+    dir.writeFile("root/shared/deep/b", 50'000);
+    dir.writeFile("root/other/c", 9000);
+    const std::string root = dir / "root";
+    const tavrik::test::IndependentCount once = tavrik::test::countTree(root);
+    dir.mkdirs("root/other/bound");
+    dir.mkdirs("root/volume");
+    const uint64_t device = keyOf(root).device;
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount((root + "/shared").c_str(), (root + "/other/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return 10;
+        if (!tavrik::test::mountTmpfs(root + "/volume")) return 11;
+        dir.writeFile("root/volume/elsewhere", 30'000);
+        for (const bool deep : {false, true}) {
+            int64_t foldersReadingIdentities = -1;
+            for (const bool listed : {false, true}) {
+                WalkHarness harness(dir / "home");
+                harness.environment.allowedDevices = std::vector<uint64_t>{device};
+                harness.environment.mountPoints.emplace();
+                if (listed) harness.environment.listedIdentityDevices = {device};
+                PartialNodeCallback none = [](const DiskNodePtr&) {};
+                const DiskNodePtr node =
+                    deep ? measure(harness, root)
+                         : DiskScanner::scanDirectory(FolderTarget::start(root), 0, {}, harness.environment,
+                                                      harness.state, none);
+                if (node->bytes != once.bytes) return 20 + deep;
+                if (harness.state.visitedFileCount != once.files) return 30 + deep;
+                if (!listed) foldersReadingIdentities = harness.state.visitedFolderCount;
+                if (listed && harness.state.visitedFolderCount != foldersReadingIdentities) return 40 + deep;
+            }
+        }
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(DeepMeasurement, ListedIdentitiesOnlyOnFileSystemsWhoseListingsMatchTheirFolders) {
+    const std::vector<MountTable::Mount> mounts = MountTable::parseMounts(
+        "22 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "23 22 254:0 /srv /srv2 rw shared:1 - ext4 /dev/vda rw\n"
+        "24 22 0:50 /@ /data rw - btrfs /dev/sdb rw\n"
+        "25 22 0:30 / /tmp rw - tmpfs tmpfs rw\n"
+        "26 22 0:61 / /merged rw - overlay overlay rw\n"
+        "27 22 8:17 / /big rw master:2 - xfs /dev/sdb1 rw\n"
+        "28 22 0:70 / /net rw - nfs4 server:/ rw\n"
+        "29 22 bad / /odd rw - ext4 /dev/odd rw\n");
+    EXPECT_EQ(ScanWalk::devicesListingIdentities(mounts),
+              (std::vector<uint64_t>{makedev(254, 0), makedev(0, 30), makedev(8, 17)}));
 }
