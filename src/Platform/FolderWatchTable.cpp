@@ -52,7 +52,7 @@ std::size_t FolderWatchTable::nameHash(int parent, std::string_view name) {
 }
 
 std::size_t FolderWatchTable::nameHashOf(int slot) const {
-    return nameHash(slots_[slot].watch.parent, slots_[slot].watch.name);
+    return slots_[slot].nameHash;
 }
 
 int FolderWatchTable::slotOf(int wd) const {
@@ -93,6 +93,7 @@ void FolderWatchTable::list(int slot) {
     if (entry.nextSibling != kNone) slots_[entry.nextSibling].prevSibling = slot;
     slots_[parentSlot].firstChild = slot;
     entry.listed = true;
+    entry.nameHash = nameHash(entry.watch.parent, entry.watch.name);
     byName_.insert(slot, [&](int other) { return nameHashOf(other); });
 }
 

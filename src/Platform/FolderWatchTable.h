@@ -68,6 +68,9 @@ private:
         int nextSibling = kNone;
         int prevSibling = kNone;
         bool listed = false;  // in its parent's list of subfolders (and in the name index)
+        // nameHash(watch.parent, watch.name) while listed: the name index grows without
+        // hashing every name again.
+        std::size_t nameHash = 0;
         Watch watch;
     };
 
