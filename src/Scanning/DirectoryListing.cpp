@@ -5,14 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kBufferSize = 32 * 1024;
 // An entry in the arena: its type, its name's length (two bytes), its inode number (eight),
-// then its name and a NUL.
+// then its name and a NUL; never more than the entry's record in a listing takes.
 constexpr size_t kHeader = 3 + 8;
+static_assert(kHeader <= offsetof(dirent64, d_name));
 
 struct LinuxDirent64 {
     uint64_t inode;
@@ -39,6 +41,8 @@ int DirectoryListing::append(int fd) {
             size_ = start;
             return error;
         }
+        // An entry takes less room in the arena than its record in the listing.
+        reserve(size_ + static_cast<size_t>(read));
         for (long offset = 0; offset < read;) {
             const auto* record = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset);
             offset += record->length;
@@ -52,7 +56,6 @@ int DirectoryListing::append(int fd) {
                 continue;
             }
             const size_t length = std::strlen(name);
-            reserve(size_ + kHeader + length + 1);
             char* out = bytes_.get() + size_;
             size_ += kHeader + length + 1;
             out[0] = static_cast<char>(record->type);
