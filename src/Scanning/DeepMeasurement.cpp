@@ -1,5 +1,6 @@
 #include "Scanning/DeepMeasurement.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,11 +58,21 @@ private:
             }
             DeepFrame& top = frames_.back();
             if (top.nextEntry >= top.listingEnd) {
+                if (!top.foldersPass) {
+                    top.foldersPass = true;
+                    top.nextEntry = top.listingStart;
+                    continue;
+                }
                 if (finishTop()) return node(result_, false);
                 continue;
             }
             const DirectoryListing::Entry entry = state_.listing.entry(top.nextEntry);
             top.nextEntry = entry.next;
+            // A folder's files are read while its listing and their names are fresh in the
+            // caches, before any subfolder's tree pushes them out; its subfolders come after.
+            // An entry of unknown type is read in the first reading, and entered there when it
+            // is a folder.
+            if ((entry.type == DT_DIR) != top.foldersPass) continue;
             struct stat info {};
             ScanWalk::OpenedFolder opened;
             switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_, state_)) {
@@ -175,10 +186,11 @@ private:
         if (same) return;
         if (frame.fd >= 0) ::close(frame.fd);
         frame.fd = -1;
-        if (frame.nextEntry < frame.listingEnd && childFd >= 0) {
+        if ((!frame.foldersPass || frame.nextEntry < frame.listingEnd) && childFd >= 0) {
             state_.issues.record(path_, ScanIssueReason::movedOrRemoved);
         }
         frame.nextEntry = frame.listingEnd;
+        frame.foldersPass = true;
     }
 
     void abandon() {

@@ -114,6 +114,9 @@ struct DeepFrame {
     size_t nextEntry = 0;
     int64_t bytes = 0;      // counted below this folder so far, finished subfolders included
     size_t pathLength = 0;  // length of this folder's path in the deep path buffer
+    // The listing is read twice, everything but folders first, then the folders; true on the
+    // second reading.
+    bool foldersPass = false;
 };
 
 struct WalkState {
