@@ -156,6 +156,8 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
         wd = ::inotify_add_watch(inotifyFd_, viaParent.c_str(), kTreeMask);
     }
     const int error = wd < 0 ? errno : 0;
+    // Made before the lock is taken, which the other walks wait for.
+    std::string ownName(name);
     const auto lock = lockAheadOfReader();
     if (wd < 0) {
         if (watchesRanOut(error)) {
@@ -186,7 +188,7 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
     // A folder reached a second time (a root met again below another root) keeps its place.
     if (inserted || !entry->tree) {
         entry->tree = true;
-        watches_.attach(wd, parent, name);
+        watches_.attach(wd, parent, std::move(ownName));
     }
     entry->reached = true;
     return wd;
@@ -534,7 +536,7 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
         } else if (mask & (IN_MOVED_TO | IN_CREATE)) {
             auto moved = (mask & IN_MOVED_TO) ? movedAway.find(cookie) : movedAway.end();
             if (moved != movedAway.end()) {
-                watches_.attach(moved->second, wd, name);
+                watches_.attach(moved->second, wd, std::string(name));
                 movedAway.erase(moved);
             } else if (!watchTree(path, wd, name)) {
                 complete_ = false;

@@ -85,7 +85,8 @@ std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
     return {&slots_[slot].watch, true};
 }
 
-void FolderWatchTable::list(int slot) {
+// Lists `slot` among its parent's subfolders under `hash`, the hash of its parent and name.
+void FolderWatchTable::list(int slot, std::size_t hash) {
     Slot& entry = slots_[slot];
     const int parentSlot = slotOf(entry.watch.parent);
     if (parentSlot == kNone) return;
@@ -93,7 +94,7 @@ void FolderWatchTable::list(int slot) {
     if (entry.nextSibling != kNone) slots_[entry.nextSibling].prevSibling = slot;
     slots_[parentSlot].firstChild = slot;
     entry.listed = true;
-    entry.nameHash = nameHash(entry.watch.parent, entry.watch.name);
+    entry.nameHash = hash;
     byName_.insert(slot, [&](int other) { return nameHashOf(other); });
 }
 
@@ -111,22 +112,27 @@ void FolderWatchTable::unlist(int slot) {
     entry.listed = false;
 }
 
-void FolderWatchTable::attach(int wd, int parent, std::string_view name) {
+void FolderWatchTable::attach(int wd, int parent, std::string name) {
     const int slot = slotOf(wd);
     if (slot == kNone) return;
     unlist(slot);
+    const std::size_t hash = parent != kNone ? nameHash(parent, name) : 0;
     if (parent != kNone) {
-        if (const int namesake = child(parent, name); namesake != kNone) unlist(slotOf(namesake));
+        if (const int namesake = childSlot(parent, name, hash); namesake != kNone) unlist(namesake);
     }
     slots_[slot].watch.parent = parent;
-    slots_[slot].watch.name.assign(name);
-    if (parent != kNone) list(slot);
+    slots_[slot].watch.name = std::move(name);
+    if (parent != kNone) list(slot, hash);
+}
+
+int FolderWatchTable::childSlot(int parent, std::string_view name, std::size_t hash) const {
+    return byName_.find(hash, [&](int candidate) {
+        return slots_[candidate].watch.parent == parent && slots_[candidate].watch.name == name;
+    });
 }
 
 int FolderWatchTable::child(int parent, std::string_view name) const {
-    const int slot = byName_.find(nameHash(parent, name), [&](int candidate) {
-        return slots_[candidate].watch.parent == parent && slots_[candidate].watch.name == name;
-    });
+    const int slot = childSlot(parent, name, nameHash(parent, name));
     return slot == kNone ? kNone : slots_[slot].wd;
 }
 

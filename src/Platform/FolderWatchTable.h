@@ -34,8 +34,9 @@ public:
     std::pair<Watch*, bool> insert(int wd);
     // Makes `wd` the subfolder `name` of `parent` (kNone: no parent). A subfolder of the same
     // name that `parent` had is no longer listed as its subfolder (it keeps `parent` as its
-    // parent, as a folder replaced under the same name does until its own watch goes).
-    void attach(int wd, int parent, std::string_view name);
+    // parent, as a folder replaced under the same name does until its own watch goes). The
+    // name is taken by value, so a caller holding a lock can make it before taking the lock.
+    void attach(int wd, int parent, std::string name);
     // The subfolder `name` of `parent` (the last one attached), or kNone.
     int child(int parent, std::string_view name) const;
     // Takes `wd` out of its parent's subfolders; it keeps its parent as its parent.
@@ -106,7 +107,8 @@ private:
     std::size_t nameHashOf(int slot) const;
     static std::size_t nameHash(int parent, std::string_view name);
     int slotOf(int wd) const;
-    void list(int slot);
+    int childSlot(int parent, std::string_view name, std::size_t hash) const;
+    void list(int slot, std::size_t hash);
     void unlist(int slot);
 
     std::deque<Slot> slots_;
