@@ -1,7 +1,8 @@
 #pragma once
 // What the walks of one scan share and what each walk owns, and the per-entry rules they all
 // apply: how an entry is read and classified (one fstatat per entry relative to the open
-// folder, never a second stat), and how a file is measured and counted.
+// folder, or for a folder opened first, at most one fstat through its descriptor; never a
+// second stat), and how a file is measured and counted.
 //
 // A `WalkEnvironment` is built once per job and only read while walks run; the objects it
 // points to (cancellation, visited folders, hard-link collector) are thread-safe. A `WalkState` belongs to one
@@ -60,8 +61,8 @@ struct WalkEnvironment {
     // The session watcher's tree, built by this walk; none when it needs no watches.
     ScanFolderWatches* watches = nullptr;
     // The mount points when the walk started, spelled as the walk spells paths; set, a folder
-    // met in a listing is opened first and its identity read through the descriptor, which
-    // spares the second look-up of its name. A mount point is still stat'ed by name first, so
+    // met in a listing is opened first and its identity read through the descriptor (or taken
+    // from the listing, below), which spares the second look-up of its name. A mount point is still stat'ed by name first, so
     // that an automount point of another device is never triggered. None: every folder is
     // stat'ed by name before it is opened.
     std::optional<std::vector<std::string>> mountPoints;
