@@ -293,10 +293,7 @@ TEST(DeepMeasurement, AListedIdentityIsConfirmedByTheFoldersOwnListing) {
 // deep measurement alike, whether folders take their identity from the listings or read it.
 TEST(DeepMeasurement, FoldersMountedDuringTheWalkAreMeasuredOnceOrNotAtAll) {
     TempDir dir;
-    dir.writeFile("root/shared/a", 40'000);
-    dir.writeFile("root/shared/deep/b", 50'000);
-    dir.writeFile("root/other/c", 9000);
-    const std::string root = dir / "root";
+    const std::string root = tavrik::test::writeSharedTree(dir);
     const tavrik::test::IndependentCount once = tavrik::test::countTree(root);
     dir.mkdirs("root/other/bound");
     dir.mkdirs("root/volume");

@@ -439,10 +439,7 @@ TEST(DiskScanner, BindMountsNeverCountAFolderTwice) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        dir.writeFile("root/shared/a", 40'000);
-        dir.writeFile("root/shared/deep/b", 50'000);
-        dir.writeFile("root/other/c", 9000);
-        const std::string root = dir / "root";
+        const std::string root = tavrik::test::writeSharedTree(dir);
         const tavrik::test::IndependentCount once = tavrik::test::countTree(root);
         for (const auto& [source, target] : c.binds)
             dir.mkdirs("root/" + target);

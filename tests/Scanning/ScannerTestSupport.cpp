@@ -54,6 +54,13 @@ void countFolder(int fd, IndependentCount& count, std::set<std::pair<dev_t, ino_
 
 }  // namespace
 
+std::string writeSharedTree(TempDir& dir) {
+    dir.writeFile("root/shared/a", 40'000);
+    dir.writeFile("root/shared/deep/b", 50'000);
+    dir.writeFile("root/other/c", 9000);
+    return dir / "root";
+}
+
 IndependentCount countTree(const std::string& root) {
     IndependentCount count;
     std::set<std::pair<dev_t, ino_t>> seen;

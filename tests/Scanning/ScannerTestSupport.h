@@ -104,6 +104,10 @@ struct IndependentCount {
 };
 IndependentCount countTree(const std::string& root);
 
+// Writes root/shared/a, root/shared/deep/b and root/other/c into `dir`: the tree the mount
+// tests bind "shared" of a second time. Returns the root's path.
+std::string writeSharedTree(TempDir& dir);
+
 // A temporary folder for a deep chain, on a memory file system when there is one; the chain is
 // taken apart folder by folder first, since its paths are too long for a tree walk.
 class ChainDir {
