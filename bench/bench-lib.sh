@@ -7,6 +7,7 @@
 #   walled_run "$work/results" label command...          # the same with the wall it prints
 #   print_medians "$work/results" label...               # median time and peak memory per label
 #   print_ratio "$work/results" label base 1.25          # ratio of two median times ("-": no goal)
+#                                                        and the median ratio run by run
 #   print_peak "$work/results" label 64                  # peak memory of a label
 
 # The folder with the generators and the walk floor (TAVRIK_SHARED_BENCH, else bench/generators)
@@ -85,9 +86,13 @@ print_ratio() {
 import statistics, sys
 results, name, base, target = sys.argv[1:]
 rows = [line.split() for line in open(results)]
-median = lambda label: statistics.median(float(r[1]) for r in rows if len(r) >= 3 and r[0] == label)
+times = lambda label: [float(r[1]) for r in rows if len(r) >= 3 and r[0] == label]
 goal = "" if target == "-" else f" (target <= {target})"
-print(f"{name} / {base} = {median(name) / median(base):.2f}{goal}")
+# Beside it, the median of the ratios run by run: the programs take turns, so the two runs of a
+# pair met the machine in much the same state, which a machine that changes speed moves less.
+pairs = [a / b for a, b in zip(times(name), times(base))]
+print(f"{name} / {base} = {statistics.median(times(name)) / statistics.median(times(base)):.2f}{goal}"
+      f", run by run {statistics.median(pairs):.2f}")
 PY
 }
 
