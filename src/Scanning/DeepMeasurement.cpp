@@ -58,21 +58,25 @@ private:
             }
             DeepFrame& top = frames_.back();
             if (top.nextEntry >= top.listingEnd) {
-                if (!top.foldersPass) {
+                if (!top.foldersPass && top.firstFolder != DeepFrame::kNoFolder) {
                     top.foldersPass = true;
-                    top.nextEntry = top.listingStart;
+                    top.nextEntry = top.firstFolder;
                     continue;
                 }
                 if (finishTop()) return node(result_, false);
                 continue;
             }
-            const DirectoryListing::Entry entry = state_.listing.entry(top.nextEntry);
+            const size_t offset = top.nextEntry;
+            const DirectoryListing::Entry entry = state_.listing.entry(offset);
             top.nextEntry = entry.next;
             // A folder's files are read while its listing and their names are fresh in the
             // caches, before any subfolder's tree pushes them out; its subfolders come after.
             // An entry of unknown type is read in the first reading, and entered there when it
             // is a folder.
-            if ((entry.type == DT_DIR) != top.foldersPass) continue;
+            if ((entry.type == DT_DIR) != top.foldersPass) {
+                if (!top.foldersPass && top.firstFolder == DeepFrame::kNoFolder) top.firstFolder = offset;
+                continue;
+            }
             struct stat info {};
             ScanWalk::OpenedFolder opened;
             switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_, state_)) {
@@ -186,7 +190,9 @@ private:
         if (same) return;
         if (frame.fd >= 0) ::close(frame.fd);
         frame.fd = -1;
-        if ((!frame.foldersPass || frame.nextEntry < frame.listingEnd) && childFd >= 0) {
+        const bool entriesLeft = frame.nextEntry < frame.listingEnd ||
+                                 (!frame.foldersPass && frame.firstFolder != DeepFrame::kNoFolder);
+        if (entriesLeft && childFd >= 0) {
             state_.issues.record(path_, ScanIssueReason::movedOrRemoved);
         }
         frame.nextEntry = frame.listingEnd;

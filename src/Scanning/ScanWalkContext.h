@@ -116,8 +116,12 @@ struct DeepFrame {
     int64_t bytes = 0;      // counted below this folder so far, finished subfolders included
     size_t pathLength = 0;  // length of this folder's path in the deep path buffer
     // The listing is read twice, everything but folders first, then the folders; true on the
-    // second reading.
+    // second reading, which starts at the first folder the first one passed over (none: there
+    // is no second reading).
     bool foldersPass = false;
+    size_t firstFolder = kNoFolder;
+
+    static constexpr size_t kNoFolder = static_cast<size_t>(-1);
 };
 
 struct WalkState {
