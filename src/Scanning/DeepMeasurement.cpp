@@ -79,7 +79,8 @@ private:
             }
             struct stat info {};
             ScanWalk::OpenedFolder opened;
-            switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_, state_)) {
+            switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_,
+                                       state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:
@@ -108,9 +109,8 @@ private:
 
         const DeepFrame& parent = frames_.back();
         const int watch = ScanWalk::watchFolder(parent.watch, entry.name, path_, parent.fd, environment_);
-        const int fd = opened.fd >= 0 ? openedGuard.release()
-                                   : ::openat(parent.fd, entry.name.data(),
-                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            opened.fd >= 0 ? openedGuard.release() : ScanWalk::openChildFolder(parent.fd, entry.name);
         if (fd < 0) {
             state_.issues.record(path_, issueReason(errno));
             path_.resize(parentLength);

@@ -157,7 +157,8 @@ private:
                 continue;
             struct stat info {};
             ScanWalk::OpenedFolder opened;
-            switch (ScanWalk::classify(fd, folder_.path, &identity_, entry, info, opened, environment_, state_)) {
+            switch (
+                ScanWalk::classify(fd, folder_.path, &identity_, entry, info, opened, environment_, state_)) {
                 case ScanWalk::EntryKind::skipped:
                     break;
                 case ScanWalk::EntryKind::folder:

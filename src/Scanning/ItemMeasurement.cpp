@@ -39,6 +39,7 @@ void FileKeySet::grow() {
 
 SharedFileKeySet::Shard& SharedFileKeySet::shardOf(const FileKey& key) {
     // The top bits pick the shard; a shard's table indexes by the low bits.
+    static_assert(kShards == 64 && sizeof(size_t) == 8, "six top bits of the hash pick the shard");
     return shards_[FileKeyHash()(key) >> 58];
 }
 

@@ -149,17 +149,16 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
     return makeNode(std::move(node), arena);
 }
 
-namespace {
-
-// Opens the folder entry `name` of `folderFd`; -1 when that fails (the entry is then read by
-// name as any other).
-int openListedFolder(int folderFd, std::string_view name) {
+int openChildFolder(int folderFd, std::string_view name) {
     return ::openat(folderFd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The same, reading its identity through the descriptor.
+namespace {
+
+// Opens the folder entry `name` of `folderFd` and reads its identity through the descriptor;
+// -1 when either fails (the entry is then read by name as any other).
 int openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
-    const int fd = openListedFolder(folderFd, name);
+    const int fd = openChildFolder(folderFd, name);
     if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
@@ -181,7 +180,7 @@ EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* f
     if (entry.type == DT_LNK) return EntryKind::skipped;
     if (entry.type == DT_DIR && environment.opensFolderFirst(folderPath, entry.name)) {
         if (folderIdentity && entry.inode != 0 && environment.takesListedIdentity(folderIdentity->device)) {
-            opened.fd = openListedFolder(folderFd, entry.name);
+            opened.fd = openChildFolder(folderFd, entry.name);
             if (opened.fd >= 0) {
                 info = {};
                 info.st_mode = S_IFDIR;
@@ -193,8 +192,7 @@ EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* f
             opened.fd = openAndStatFolder(folderFd, entry.name, info);
         }
     }
-    const int openedFolder = opened.fd;
-    if (openedFolder < 0 &&
+    if (opened.fd < 0 &&
         ::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
         const int error = errno;
         state.issues.record(childPath(folderPath, entry.name), DiskScanner::issueReason(error));
@@ -206,7 +204,7 @@ EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* f
         DiskScanner::mediaPackageKind(entry.name) != MediaPackageKind::none &&
         DiskScanner::skipMediaFolder(childPath(folderPath, entry.name), environment.scanPhotosLibraries,
                                      environment.scanMusicLibraries, state.issues)) {
-        if (openedFolder >= 0) ::close(openedFolder);
+        if (opened.fd >= 0) ::close(opened.fd);
         opened = {};
         return EntryKind::skipped;
     }
@@ -238,7 +236,7 @@ MeasuredFile measureFile(const struct stat& info, const std::string& folderPath,
 int openFolder(const FolderTarget& target) {
     if (target.openedFd >= 0) return std::exchange(target.openedFd, -1);
     if (target.parentFd == AT_FDCWD) return ::open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return ::openat(target.parentFd, target.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return openChildFolder(target.parentFd, target.name);
 }
 
 std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
@@ -276,8 +274,8 @@ bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, Wa
     return true;
 }
 
-bool confirmListedIdentity(int fd, FileKey& identity, uint64_t parentInode, const WalkEnvironment& environment,
-                           WalkState& state) {
+bool confirmListedIdentity(int fd, FileKey& identity, uint64_t parentInode,
+                           const WalkEnvironment& environment, WalkState& state) {
     const DirectoryListing::OwnEntries& own = state.listing.lastOwnEntries();
     if (own.self == identity.inode && own.parent == parentInode) return true;
     struct stat info {};

@@ -62,9 +62,9 @@ struct WalkEnvironment {
     ScanFolderWatches* watches = nullptr;
     // The mount points when the walk started, spelled as the walk spells paths; set, a folder
     // met in a listing is opened first and its identity read through the descriptor (or taken
-    // from the listing, below), which spares the second look-up of its name. A mount point is still stat'ed by name first, so
-    // that an automount point of another device is never triggered. None: every folder is
-    // stat'ed by name before it is opened.
+    // from the listing, below), which spares the second look-up of its name. A mount point is
+    // still stat'ed by name first, so that an automount point of another device is never
+    // triggered. None: every folder is stat'ed by name before it is opened.
     std::optional<std::vector<std::string>> mountPoints;
     // Devices whose file system lists each folder under the inode number the folder has and
     // gives every folder's own "." and ".." in its listing (ext2/3/4, XFS, tmpfs). A folder of
@@ -222,8 +222,8 @@ EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* f
 // `parentInode`). Otherwise what sits under the name is not what the parent listed (a file
 // system mounted there, a folder put in its place): `identity` becomes the one read through
 // the descriptor, and the folder is kept only when the walk may enter it (`claimFolder`).
-bool confirmListedIdentity(int fd, FileKey& identity, uint64_t parentInode, const WalkEnvironment& environment,
-                           WalkState& state);
+bool confirmListedIdentity(int fd, FileKey& identity, uint64_t parentInode,
+                           const WalkEnvironment& environment, WalkState& state);
 
 enum class FileResult { skipped, furtherLink, counted };
 struct MeasuredFile {
@@ -238,6 +238,9 @@ struct MeasuredFile {
 MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
                          const WalkEnvironment& environment, WalkState& state);
 
+// Opens the folder entry `name` (NUL-terminated) of the open folder `folderFd` for listing,
+// without following a link. Returns the descriptor or -1 with errno set.
+int openChildFolder(int folderFd, std::string_view name);
 // Opens a folder target for listing (O_DIRECTORY, O_CLOEXEC; O_NOFOLLOW below the start), or
 // takes over the descriptor the listing opened. Returns the descriptor or -1 with errno set.
 int openFolder(const FolderTarget& target);

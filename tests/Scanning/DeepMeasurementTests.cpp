@@ -242,8 +242,9 @@ TEST(DirectoryListing, EntriesCarryTheirInodeAndTheFolderItsOwn) {
         inodes[std::string(entry.name)] = entry.inode;
         offset = entry.next;
     }
-    EXPECT_EQ(inodes, (std::map<std::string, uint64_t>{{"file", keyOf(dir / "parent/folder/file").inode},
-                                                        {"inner", keyOf(dir / "parent/folder/inner").inode}}));
+    const std::map<std::string, uint64_t> expected = {{"file", keyOf(dir / "parent/folder/file").inode},
+                                                      {"inner", keyOf(dir / "parent/folder/inner").inode}};
+    EXPECT_EQ(inodes, expected);
     EXPECT_EQ(listing.lastOwnEntries().self, keyOf(dir / "parent/folder").inode);
     EXPECT_EQ(listing.lastOwnEntries().parent, keyOf(dir / "parent").inode);
 }
@@ -277,8 +278,9 @@ TEST(DeepMeasurement, AListedIdentityIsConfirmedByTheFoldersOwnListing) {
         const int fd = ::open((dir / "parent/folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(harness.state.listing.append(fd), 0);
-        EXPECT_EQ(ScanWalk::confirmListedIdentity(fd, identity, c.parentInode, harness.environment, harness.state),
-                  c.kept)
+        EXPECT_EQ(
+            ScanWalk::confirmListedIdentity(fd, identity, c.parentInode, harness.environment, harness.state),
+            c.kept)
             << c.name;
         ::close(fd);
         EXPECT_EQ(harness.state.visitedFolderCount, c.kept ? 1 : 0) << c.name;
@@ -299,8 +301,8 @@ TEST(DeepMeasurement, FoldersMountedDuringTheWalkAreMeasuredOnceOrNotAtAll) {
     dir.mkdirs("root/volume");
     const uint64_t device = keyOf(root).device;
     const int status = tavrik::test::runWithPrivateMounts([&] {
-        if (::mount((root + "/shared").c_str(), (root + "/other/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return 10;
+        const std::string bound = root + "/other/bound";
+        if (::mount((root + "/shared").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
         if (!tavrik::test::mountTmpfs(root + "/volume")) return 11;
         dir.writeFile("root/volume/elsewhere", 30'000);
         for (const bool deep : {false, true}) {
