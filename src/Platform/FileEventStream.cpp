@@ -450,8 +450,16 @@ void FileEventStream::drainLocked(size_t budget, bool flushing) {
     const auto deadline = std::chrono::steady_clock::now() + options_.flushDeadline;
     bool changed = false;
     bool emptied = false;
+    bool onePast = false;
     size_t done = 0;
-    while (done < budget) {
+    while (true) {
+        if (done >= budget) {
+            // A flush that saw folders leave reads one batch past what was queued when it
+            // began, so that it can let them go (below) however busy the queue is.
+            if (!flushing || onePast || movedAway_.empty()) break;
+            onePast = true;
+            budget = done + readBuffer_.size();
+        }
         if (flushing && std::chrono::steady_clock::now() >= deadline) {
             // The rest stays queued for the reader; this flush cannot vouch for it.
             complete_ = false;
@@ -464,6 +472,7 @@ void FileEventStream::drainLocked(size_t budget, bool flushing) {
             emptied = true;
             break;
         }
+        ++reads_;
         done += static_cast<size_t>(count);
         size_t offset = 0;
         while (offset + sizeof(struct inotify_event) <= static_cast<size_t>(count)) {
@@ -473,7 +482,7 @@ void FileEventStream::drainLocked(size_t budget, bool flushing) {
             std::string name =
                 header.len ? std::string(nameStart, ::strnlen(nameStart, header.len)) : std::string();
             offset += sizeof header + header.len;
-            if (handle(header.wd, header.mask, header.cookie, name, movedAway_)) changed = true;
+            if (handle(header.wd, header.mask, header.cookie, name)) changed = true;
         }
     }
     if (!emptied) {
@@ -481,21 +490,21 @@ void FileEventStream::drainLocked(size_t budget, bool flushing) {
         emptied = ::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0;
     }
     // Folders seen leaving a watched folder, by rename cookie: the ones that did not arrive
-    // elsewhere in a watched folder by the time the queue is empty left the trees. (The two
-    // halves of a rename are queued together, so they are never split by more than a batch.)
-    if (emptied) {
-        for (const auto& [cookie, wd] : movedAway_) {
-            unwatchSubtree(wd);
-        }
-        movedAway_.clear();
-    }
+    // elsewhere in a watched folder left the trees. The two halves of a rename are queued
+    // together, so they are never split by more than a batch: a folder is let go once the
+    // queue is empty or a later batch has been read.
+    std::erase_if(movedAway_, [&](const auto& entry) {
+        const MovedAway& moved = entry.second;
+        if (!emptied && moved.read == reads_) return false;
+        unwatchSubtree(moved.wd);
+        return true;
+    });
     if (flushing && !complete_.load()) changed = true;
     if (changed && onChange_) onChange_();
 }
 
 // Applies one event to the watch tree; true when it is a change the owner must hear of.
-bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name,
-                             std::unordered_map<uint32_t, int>& movedAway) {
+bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name) {
     if (mask & IN_Q_OVERFLOW) {
         complete_ = false;
         return true;
@@ -530,14 +539,14 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
     if (mask & IN_ISDIR) {
         if (mask & IN_MOVED_FROM) {
             if (const int child = watches_.child(wd, name); child != FolderWatchTable::kNone) {
-                movedAway[cookie] = child;
+                movedAway_[cookie] = {child, reads_};
                 watches_.detach(child);
             }
         } else if (mask & (IN_MOVED_TO | IN_CREATE)) {
-            auto moved = (mask & IN_MOVED_TO) ? movedAway.find(cookie) : movedAway.end();
-            if (moved != movedAway.end()) {
-                watches_.attach(moved->second, wd, std::string(name));
-                movedAway.erase(moved);
+            auto moved = (mask & IN_MOVED_TO) ? movedAway_.find(cookie) : movedAway_.end();
+            if (moved != movedAway_.end()) {
+                watches_.attach(moved->second.wd, wd, std::string(name));
+                movedAway_.erase(moved);
             } else if (!watchTree(path, wd, name)) {
                 complete_ = false;
             }

@@ -132,8 +132,7 @@ private:
     // Reads and applies events until `budget` bytes were read or the queue is empty. A flush
     // passes a deadline too; a flush that meets it stops and marks the stream incomplete.
     void drainLocked(std::size_t budget, bool flushing);
-    bool handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name,
-                std::unordered_map<uint32_t, int>& movedAway);
+    bool handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name);
 
     Options options_;
     ChangeHandler onChange_;
@@ -145,7 +144,14 @@ private:
     std::vector<char> readBuffer_;            // guarded by processing_
     mutable BriefMutex processing_;
     mutable std::atomic<int> waiting_{0};  // callers waiting for processing_ besides the reader
-    std::unordered_map<uint32_t, int> movedAway_;  // guarded by processing_
+    // A folder seen leaving a watched folder, detached until its other half arrives or it
+    // is let go; `read` counts the batch it was seen in.
+    struct MovedAway {
+        int wd;
+        uint64_t read;
+    };
+    std::unordered_map<uint32_t, MovedAway> movedAway_;  // by rename cookie; guarded by processing_
+    uint64_t reads_ = 0;                                 // batches read; guarded by processing_
     std::atomic<bool> complete_{true};
     std::atomic<bool> ranOut_{false};
     std::thread reader_;

@@ -46,6 +46,34 @@ void touch(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path;
 }
 
+// Makes and removes a link beside a stream's tree, in a folder the stream guards, until it
+// goes out of scope: events the stream reads but does not report. Bounded, so the queue
+// cannot overflow however long the test thread waits for a core.
+class ChangesBeside {
+public:
+    ChangesBeside(std::string path, bool active) {
+        if (!active) return;
+        thread_ = std::thread([this, path = std::move(path)] {
+            for (int round = 0; round < 3000 && !stop_.load(); ++round) {
+                if (::symlink("target", path.c_str()) == 0) ::unlink(path.c_str());
+                ++rounds_;
+            }
+        });
+        while (rounds_.load() < 10) {
+            std::this_thread::yield();
+        }
+    }
+    ~ChangesBeside() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;
+};
+
 }  // namespace
 
 TEST(FileEventStream, ReportsEveryKindOfChangeBelowTheRootButNotReads) {
@@ -122,19 +150,24 @@ TEST(FileEventStream, FollowsFoldersRenamedInsideTheTree) {
 }
 
 TEST(FileEventStream, StopsWatchingFoldersMovedOutOfTheTree) {
-    TempDir dir;
-    dir.mkdirs("root/a/b");
-    dir.mkdirs("outside");
-    Counted counted(over(dir / "root"));
-    ASSERT_TRUE(counted.stream);
-    const size_t initial = counted.stream->watchCount();
+    // Busy: another program keeps changing the folder that holds the tree, so the queue is
+    // never empty when a flush ends.
+    for (const bool busy : {false, true}) {
+        TempDir dir;
+        dir.mkdirs("root/a/b");
+        dir.mkdirs("outside");
+        Counted counted(over(dir / "root"));
+        ASSERT_TRUE(counted.stream);
+        const size_t initial = counted.stream->watchCount();
+        ChangesBeside beside(dir / "beside", busy);
 
-    ASSERT_EQ(::rename((dir / "root/a").c_str(), (dir / "outside/a").c_str()), 0);
-    EXPECT_EQ(counted.flushed(), 1);
-    EXPECT_EQ(counted.stream->watchCount(), initial - 2);
+        ASSERT_EQ(::rename((dir / "root/a").c_str(), (dir / "outside/a").c_str()), 0);
+        EXPECT_EQ(counted.flushed(), 1) << "busy: " << busy;
+        EXPECT_EQ(counted.stream->watchCount(), initial - 2) << "busy: " << busy;
 
-    dir.writeFile("outside/a/b/file", 3);
-    EXPECT_EQ(counted.flushed(), 0);
+        dir.writeFile("outside/a/b/file", 3);
+        EXPECT_EQ(counted.flushed(), 0) << "busy: " << busy;
+    }
 }
 
 TEST(FileEventStream, IgnoresTheApplicationsOwnFolders) {
