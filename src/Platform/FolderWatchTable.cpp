@@ -2,71 +2,63 @@
 
 #include <functional>
 
-template <typename HashOf>
-void FolderWatchTable::SlotIndex::insert(int slot, HashOf&& hashOf) {
-    if ((size_ + 1) * 2 > cells_.size()) {
-        std::vector<int> old = std::move(cells_);
-        cells_.assign(old.empty() ? 1024 : old.size() * 2, kNone);
-        for (int moved : old) {
-            if (moved == kNone) continue;
-            std::size_t at = hashOf(moved) & mask();
-            while (cells_[at] != kNone)
+void FolderWatchTable::SlotIndex::insert(int slot, uint32_t key) {
+    if ((size_ + 1) * 4 > cells_.size() * 3) {
+        std::vector<Cell> old = std::move(cells_);
+        cells_.assign(old.empty() ? 1024 : old.size() * 2, Cell{});
+        for (const Cell& moved : old) {
+            if (moved.slot == kNone) continue;
+            std::size_t at = home(moved.key);
+            while (cells_[at].slot != kNone)
                 at = (at + 1) & mask();
             cells_[at] = moved;
         }
     }
-    std::size_t at = hashOf(slot) & mask();
-    while (cells_[at] != kNone)
+    std::size_t at = home(key);
+    while (cells_[at].slot != kNone)
         at = (at + 1) & mask();
-    cells_[at] = slot;
+    cells_[at] = {slot, key};
     ++size_;
 }
 
-template <typename HashOf>
-void FolderWatchTable::SlotIndex::erase(int slot, HashOf&& hashOf) {
+void FolderWatchTable::SlotIndex::erase(int slot, uint32_t key) {
     if (cells_.empty()) return;
-    std::size_t hole = hashOf(slot) & mask();
-    while (cells_[hole] != slot) {
-        if (cells_[hole] == kNone) return;
+    std::size_t hole = home(key);
+    while (cells_[hole].slot != slot) {
+        if (cells_[hole].slot == kNone) return;
         hole = (hole + 1) & mask();
     }
-    for (std::size_t next = (hole + 1) & mask(); cells_[next] != kNone; next = (next + 1) & mask()) {
-        const std::size_t wanted = hashOf(cells_[next]) & mask();
+    for (std::size_t next = (hole + 1) & mask(); cells_[next].slot != kNone; next = (next + 1) & mask()) {
+        const std::size_t wanted = home(cells_[next].key);
         // An entry whose home lies cyclically in (hole, next] must stay where it is.
         const bool stays = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
         if (stays) continue;
         cells_[hole] = cells_[next];
         hole = next;
     }
-    cells_[hole] = kNone;
+    cells_[hole] = Cell{};
     --size_;
 }
 
-std::size_t FolderWatchTable::hashOfWd(int wd) {
-    // Descriptors come in sequence; a multiplicative hash spreads neighbours over the table.
-    return static_cast<uint32_t>(wd) * 0x9E3779B1u;
-}
-
-std::size_t FolderWatchTable::nameHash(int parent, std::string_view name) {
-    return std::hash<std::string_view>()(name) ^ hashOfWd(parent);
-}
-
-std::size_t FolderWatchTable::nameHashOf(int slot) const {
-    return slots_[slot].nameHash;
+uint32_t FolderWatchTable::nameKey(int parent, std::string_view name) {
+    // The index spreads keys itself; this only has to tell names and parents apart.
+    return static_cast<uint32_t>(std::hash<std::string_view>()(name)) ^
+           (static_cast<uint32_t>(parent) * 0x85EBCA6Bu);
 }
 
 int FolderWatchTable::slotOf(int wd) const {
-    return byWd_.find(hashOfWd(wd), [&](int slot) { return slots_[slot].wd == wd; });
+    // A descriptor is in the index once, under itself.
+    return byWd_.find(static_cast<uint32_t>(wd), [](int) { return true; });
 }
 
 FolderWatchTable::Watch* FolderWatchTable::find(int wd) {
     const int slot = slotOf(wd);
-    return slot == kNone ? nullptr : &slots_[slot].watch;
+    return slot == kNone ? nullptr : &at(slot).watch;
 }
 
 const FolderWatchTable::Watch* FolderWatchTable::find(int wd) const {
     const int slot = slotOf(wd);
-    return slot == kNone ? nullptr : &slots_[slot].watch;
+    return slot == kNone ? nullptr : &at(slot).watch;
 }
 
 std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
@@ -76,38 +68,39 @@ std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
     } else {
-        slot = static_cast<int>(slots_.size());
-        slots_.emplace_back();
+        slot = slotCount_++;
+        if ((slot >> kChunkBits) == static_cast<int>(chunks_.size()))
+            chunks_.push_back(std::make_unique<Slot[]>(std::size_t{1} << kChunkBits));
     }
-    slots_[slot].wd = wd;
-    byWd_.insert(slot, [&](int other) { return hashOfWd(slots_[other].wd); });
+    at(slot).wd = wd;
+    byWd_.insert(slot, static_cast<uint32_t>(wd));
     ++size_;
-    return {&slots_[slot].watch, true};
+    return {&at(slot).watch, true};
 }
 
-// Lists `slot` among its parent's subfolders under `hash`, the hash of its parent and name.
-void FolderWatchTable::list(int slot, std::size_t hash) {
-    Slot& entry = slots_[slot];
+// Lists `slot` among its parent's subfolders under `key`, the key of its parent and name.
+void FolderWatchTable::list(int slot, uint32_t key) {
+    Slot& entry = at(slot);
     const int parentSlot = slotOf(entry.watch.parent);
     if (parentSlot == kNone) return;
-    entry.nextSibling = slots_[parentSlot].firstChild;
-    if (entry.nextSibling != kNone) slots_[entry.nextSibling].prevSibling = slot;
-    slots_[parentSlot].firstChild = slot;
+    entry.nextSibling = at(parentSlot).firstChild;
+    if (entry.nextSibling != kNone) at(entry.nextSibling).prevSibling = slot;
+    at(parentSlot).firstChild = slot;
     entry.listed = true;
-    entry.nameHash = hash;
-    byName_.insert(slot, [&](int other) { return nameHashOf(other); });
+    entry.nameKey = key;
+    byName_.insert(slot, key);
 }
 
 void FolderWatchTable::unlist(int slot) {
-    Slot& entry = slots_[slot];
+    Slot& entry = at(slot);
     if (!entry.listed) return;
-    byName_.erase(slot, [&](int other) { return nameHashOf(other); });
+    byName_.erase(slot, entry.nameKey);
     if (entry.prevSibling != kNone) {
-        slots_[entry.prevSibling].nextSibling = entry.nextSibling;
+        at(entry.prevSibling).nextSibling = entry.nextSibling;
     } else if (const int parent = slotOf(entry.watch.parent); parent != kNone) {
-        slots_[parent].firstChild = entry.nextSibling;
+        at(parent).firstChild = entry.nextSibling;
     }
-    if (entry.nextSibling != kNone) slots_[entry.nextSibling].prevSibling = entry.prevSibling;
+    if (entry.nextSibling != kNone) at(entry.nextSibling).prevSibling = entry.prevSibling;
     entry.prevSibling = entry.nextSibling = kNone;
     entry.listed = false;
 }
@@ -116,24 +109,24 @@ void FolderWatchTable::attach(int wd, int parent, std::string name) {
     const int slot = slotOf(wd);
     if (slot == kNone) return;
     unlist(slot);
-    const std::size_t hash = parent != kNone ? nameHash(parent, name) : 0;
+    const uint32_t key = parent != kNone ? nameKey(parent, name) : 0;
     if (parent != kNone) {
-        if (const int namesake = childSlot(parent, name, hash); namesake != kNone) unlist(namesake);
+        if (const int namesake = childSlot(parent, name, key); namesake != kNone) unlist(namesake);
     }
-    slots_[slot].watch.parent = parent;
-    slots_[slot].watch.name = std::move(name);
-    if (parent != kNone) list(slot, hash);
+    at(slot).watch.parent = parent;
+    at(slot).watch.name = std::move(name);
+    if (parent != kNone) list(slot, key);
 }
 
-int FolderWatchTable::childSlot(int parent, std::string_view name, std::size_t hash) const {
-    return byName_.find(hash, [&](int candidate) {
-        return slots_[candidate].watch.parent == parent && slots_[candidate].watch.name == name;
+int FolderWatchTable::childSlot(int parent, std::string_view name, uint32_t key) const {
+    return byName_.find(key, [&](int candidate) {
+        return at(candidate).watch.parent == parent && at(candidate).watch.name == name;
     });
 }
 
 int FolderWatchTable::child(int parent, std::string_view name) const {
-    const int slot = childSlot(parent, name, nameHash(parent, name));
-    return slot == kNone ? kNone : slots_[slot].wd;
+    const int slot = childSlot(parent, name, nameKey(parent, name));
+    return slot == kNone ? kNone : at(slot).wd;
 }
 
 void FolderWatchTable::detach(int wd) {
@@ -144,19 +137,20 @@ void FolderWatchTable::erase(int wd) {
     const int slot = slotOf(wd);
     if (slot == kNone) return;
     unlist(slot);
-    for (int child = slots_[slot].firstChild; child != kNone;) {
-        const int next = slots_[child].nextSibling;
+    for (int child = at(slot).firstChild; child != kNone;) {
+        const int next = at(child).nextSibling;
         unlist(child);
         child = next;
     }
-    byWd_.erase(slot, [&](int other) { return hashOfWd(slots_[other].wd); });
-    slots_[slot] = Slot{};
+    byWd_.erase(slot, static_cast<uint32_t>(wd));
+    at(slot) = Slot{};
     freeSlots_.push_back(slot);
     --size_;
 }
 
 void FolderWatchTable::clear() {
-    slots_.clear();
+    chunks_.clear();
+    slotCount_ = 0;
     freeSlots_.clear();
     byWd_.clear();
     byName_.clear();

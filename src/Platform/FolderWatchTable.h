@@ -1,17 +1,19 @@
 #pragma once
 // The watches of one file-event stream by watch descriptor: each folder's parent, its name in
-// the parent, and its place among the parent's watched subfolders. Records live in one
-// chunked array of fixed-size slots (freed slots are reused), found through two flat
+// the parent, and its place among the parent's watched subfolders. Records live in fixed-size
+// slots, in chunks that never move (freed slots are reused), found through two flat
 // open-addressing indexes, one by descriptor and one by parent and name; the subfolders of a
-// folder are a list threaded through the slots. Adding, finding and dropping a watch take
-// constant time and allocate nothing but the occasional growth of the tables, and a tree of
-// tens of thousands of folders costs about a hundred bytes a folder.
+// folder are a list threaded through the slots. An index cell holds its slot's key beside the
+// slot, so a probe passes other cells without touching their slots, and growing an index
+// touches no slot at all. Adding, finding and dropping a watch take constant time and allocate
+// nothing but the occasional chunk or growth of an index, and a tree of tens of thousands of
+// folders costs about eighty bytes a folder.
 //
 // Not thread-safe: its stream guards it with its processing lock.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,10 +24,10 @@ public:
     static constexpr int kNone = -1;
 
     struct Watch {
-        int parent = kNone;  // kNone: a root, whose `name` is its full path, or a folder above one
-        std::string name;    // folder name inside the parent
-        bool tree = false;   // a folder of a watched tree
+        int parent = kNone;    // kNone: a root, whose `name` is its full path, or a folder above one
+        bool tree = false;     // a folder of a watched tree
         bool reached = false;  // a root the walker came to
+        std::string name;      // folder name inside the parent
     };
 
     Watch* find(int wd);
@@ -51,67 +53,76 @@ public:
     void forEachChild(int wd, F&& f) const {
         const int slot = slotOf(wd);
         if (slot == kNone) return;
-        for (int child = slots_[slot].firstChild; child != kNone; child = slots_[child].nextSibling)
-            f(slots_[child].wd);
+        for (int child = at(slot).firstChild; child != kNone; child = at(child).nextSibling)
+            f(at(child).wd);
     }
     // Calls `f(wd, watch)` for every record.
     template <typename F>
     void forEach(F&& f) const {
-        for (const Slot& slot : slots_) {
+        for (int index = 0; index < slotCount_; ++index) {
+            const Slot& slot = at(index);
             if (slot.wd != kNone) f(slot.wd, slot.watch);
         }
     }
 
 private:
     struct Slot {
-        int wd = kNone;  // kNone: a free slot
+        int wd = kNone;          // kNone: a free slot
         int firstChild = kNone;  // slot indexes of the listed subfolders
         int nextSibling = kNone;
         int prevSibling = kNone;
-        bool listed = false;  // in its parent's list of subfolders (and in the name index)
-        // nameHash(watch.parent, watch.name) while listed: the name index grows without
-        // hashing every name again.
-        std::size_t nameHash = 0;
+        uint32_t nameKey = 0;  // nameKey(watch.parent, watch.name) while listed
+        bool listed = false;   // in its parent's list of subfolders (and in the name index)
         Watch watch;
     };
 
-    // An open-addressing set of slot indexes with linear probing, placed by a hash of each
-    // slot that the table computes (`hashOf`); kept at most half full, and emptied without
-    // tombstones by shifting later entries back.
+    // An open-addressing set of slot indexes under 32-bit keys (a descriptor, or a name key),
+    // with linear probing from a spread of the key; kept at most three quarters full, and
+    // emptied without tombstones by shifting later entries back. Keys need not be unique:
+    // `find` asks `matches` about each slot under the key.
     class SlotIndex {
     public:
         template <typename Matches>
-        int find(std::size_t hash, Matches&& matches) const {
+        int find(uint32_t key, Matches&& matches) const {
             if (cells_.empty()) return kNone;
-            for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-                if (cells_[at] == kNone) return kNone;
-                if (matches(cells_[at])) return cells_[at];
+            for (std::size_t at = home(key);; at = (at + 1) & mask()) {
+                const Cell& cell = cells_[at];
+                if (cell.slot == kNone) return kNone;
+                if (cell.key == key && matches(cell.slot)) return cell.slot;
             }
         }
-        template <typename HashOf>
-        void insert(int slot, HashOf&& hashOf);
-        template <typename HashOf>
-        void erase(int slot, HashOf&& hashOf);
+        void insert(int slot, uint32_t key);
+        void erase(int slot, uint32_t key);
         void clear() {
             cells_.clear();
             size_ = 0;
         }
 
     private:
+        struct Cell {
+            int slot = kNone;
+            uint32_t key = 0;
+        };
         std::size_t mask() const { return cells_.size() - 1; }
-        std::vector<int> cells_;
+        std::size_t home(uint32_t key) const { return static_cast<uint32_t>(key * 0x9E3779B1u) & mask(); }
+        std::vector<Cell> cells_;
         std::size_t size_ = 0;
     };
 
-    static std::size_t hashOfWd(int wd);
-    std::size_t nameHashOf(int slot) const;
-    static std::size_t nameHash(int parent, std::string_view name);
+    static constexpr int kChunkBits = 8;  // 256 slots, about 16 KiB, a chunk
+    static constexpr int kChunkMask = (1 << kChunkBits) - 1;
+    Slot& at(int slot) { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
+    const Slot& at(int slot) const { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
+
+    // The key of the subfolder `name` of `parent` in the name index.
+    static uint32_t nameKey(int parent, std::string_view name);
     int slotOf(int wd) const;
-    int childSlot(int parent, std::string_view name, std::size_t hash) const;
-    void list(int slot, std::size_t hash);
+    int childSlot(int parent, std::string_view name, uint32_t key) const;
+    void list(int slot, uint32_t key);
     void unlist(int slot);
 
-    std::deque<Slot> slots_;
+    std::vector<std::unique_ptr<Slot[]>> chunks_;
+    int slotCount_ = 0;  // slots made so far, free ones included
     std::vector<int> freeSlots_;
     SlotIndex byWd_;    // every record
     SlotIndex byName_;  // the listed subfolders, by parent and name

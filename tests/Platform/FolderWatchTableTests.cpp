@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/FolderWatchTable.h"
 
@@ -17,10 +18,11 @@ std::set<int> childrenOf(const FolderWatchTable& table, int wd) {
 
 }  // namespace
 
-// Watches added, replaced under the same name and dropped in any order: every descriptor keeps
-// its record, every folder lists exactly its current subfolders, and a parent and name lead to
-// the subfolder attached last under that name. Checked against plain maps after many random
-// steps with few names, so namesakes are common and the indexes wrap and shift back entries.
+// Watches added, replaced under the same name and dropped in any order, descriptors given
+// back and used again as the kernel does: every descriptor keeps its record, every folder
+// lists exactly its current subfolders, and a parent and name lead to the subfolder attached
+// last under that name. Checked against plain maps every so many random steps, with few names,
+// so namesakes are common and the indexes grow, wrap and shift back entries.
 TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals) {
     struct Model {
         int parent = FolderWatchTable::kNone;
@@ -29,11 +31,34 @@ TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals)
     };
     FolderWatchTable table;
     std::map<int, Model> model;
+    std::vector<int> givenBack;
     std::mt19937 random(7);
     int nextWd = 1;
+    const auto matchesModel = [&](int step) {
+        ASSERT_EQ(table.size(), model.size()) << "step " << step;
+        std::map<int, std::set<int>> listedUnder;
+        for (const auto& [wd, entry] : model) {
+            const FolderWatchTable::Watch* watch = table.find(wd);
+            ASSERT_NE(watch, nullptr) << wd;
+            EXPECT_EQ(watch->parent, entry.parent) << wd;
+            EXPECT_EQ(watch->name, entry.name) << wd;
+            if (entry.listed) {
+                listedUnder[entry.parent].insert(wd);
+                EXPECT_EQ(table.child(entry.parent, entry.name), wd);
+            }
+        }
+        for (const auto& [wd, entry] : model) EXPECT_EQ(childrenOf(table, wd), listedUnder[wd]) << wd;
+        for (int wd : givenBack) EXPECT_EQ(table.find(wd), nullptr) << wd;
+        EXPECT_EQ(table.find(nextWd), nullptr);
+    };
     for (int step = 0; step < 20000; ++step) {
         if (model.empty() || random() % 3 != 0) {
-            const int wd = nextWd++;
+            int wd = nextWd++;
+            if (!givenBack.empty() && random() % 4 == 0) {
+                --nextWd;
+                wd = givenBack.back();
+                givenBack.pop_back();
+            }
             Model added{FolderWatchTable::kNone, "n" + std::to_string(random() % 6), false};
             if (!model.empty() && random() % 8 != 0) {
                 auto at = model.begin();
@@ -54,27 +79,16 @@ TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals)
             const int wd = at->first;
             table.erase(wd);
             model.erase(at);
+            givenBack.push_back(wd);
             for (auto& [other, entry] : model) {
                 if (entry.parent == wd) entry.listed = false;
             }
         }
-    }
-    ASSERT_EQ(table.size(), model.size());
-    for (const auto& [wd, entry] : model) {
-        const FolderWatchTable::Watch* watch = table.find(wd);
-        ASSERT_NE(watch, nullptr) << wd;
-        EXPECT_EQ(watch->parent, entry.parent) << wd;
-        EXPECT_EQ(watch->name, entry.name) << wd;
-        std::set<int> listed;
-        for (const auto& [child, childEntry] : model) {
-            if (childEntry.listed && childEntry.parent == wd) {
-                listed.insert(child);
-                EXPECT_EQ(table.child(wd, childEntry.name), child);
-            }
+        if (step % 2000 == 1999) {
+            matchesModel(step);
+            if (HasFatalFailure()) return;
         }
-        EXPECT_EQ(childrenOf(table, wd), listed) << wd;
     }
-    EXPECT_EQ(table.find(nextWd), nullptr);
     EXPECT_FALSE(table.insert(model.begin()->first).second);
 }
 
