@@ -129,8 +129,9 @@ private:
     // Takes the processing lock, asking the reader thread to let the caller go first.
     std::unique_lock<BriefMutex> lockAheadOfReader() const;
     void run();
-    // Reads and applies events until `budget` bytes were read or the queue is empty. A flush
-    // passes a deadline too; a flush that meets it stops and marks the stream incomplete.
+    // Reads and applies events until `budget` bytes were read or the queue is empty (a flush
+    // that saw folders leave reads one batch more). A flush passes a deadline too; a flush
+    // that meets it stops and marks the stream incomplete.
     void drainLocked(std::size_t budget, bool flushing);
     bool handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name);
 

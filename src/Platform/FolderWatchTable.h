@@ -7,7 +7,7 @@
 // slot, so a probe passes other cells without touching their slots, and growing an index
 // touches no slot at all. Adding, finding and dropping a watch take constant time and allocate
 // nothing but the occasional chunk or growth of an index, and a tree of tens of thousands of
-// folders costs about eighty bytes a folder.
+// folders costs about ninety bytes a folder.
 //
 // Not thread-safe: its stream guards it with its processing lock.
 
