@@ -47,8 +47,26 @@ uint32_t FolderWatchTable::nameKey(int parent, std::string_view name) {
 }
 
 int FolderWatchTable::slotOf(int wd) const {
+    if (wd == kNone) return kNone;
+    if (wd == recentWd_[0]) return recentSlot_[0];
+    if (wd == recentWd_[1]) return recentSlot_[1];
     // A descriptor is in the index once, under itself.
-    return byWd_.find(static_cast<uint32_t>(wd), [](int) { return true; });
+    const int slot = byWd_.find(static_cast<uint32_t>(wd), [](int) { return true; });
+    if (slot != kNone) remember(wd, slot);
+    return slot;
+}
+
+void FolderWatchTable::remember(int wd, int slot) const {
+    recentWd_[1] = recentWd_[0];
+    recentSlot_[1] = recentSlot_[0];
+    recentWd_[0] = wd;
+    recentSlot_[0] = slot;
+}
+
+void FolderWatchTable::forget(int wd) {
+    for (int& recent : recentWd_) {
+        if (recent == wd) recent = kNone;
+    }
 }
 
 FolderWatchTable::Watch* FolderWatchTable::find(int wd) {
@@ -74,6 +92,7 @@ std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
     }
     at(slot).wd = wd;
     byWd_.insert(slot, static_cast<uint32_t>(wd));
+    remember(wd, slot);
     ++size_;
     return {&at(slot).watch, true};
 }
@@ -143,12 +162,14 @@ void FolderWatchTable::erase(int wd) {
         child = next;
     }
     byWd_.erase(slot, static_cast<uint32_t>(wd));
+    forget(wd);
     at(slot) = Slot{};
     freeSlots_.push_back(slot);
     --size_;
 }
 
 void FolderWatchTable::clear() {
+    recentWd_[0] = recentWd_[1] = kNone;
     chunks_.clear();
     slotCount_ = 0;
     freeSlots_.clear();

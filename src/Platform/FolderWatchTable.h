@@ -121,7 +121,14 @@ private:
     void list(int slot, uint32_t key);
     void unlist(int slot);
 
+    // The last two descriptors looked up, with their slots: adding a folder asks for its
+    // parent and itself twice each.
+    void remember(int wd, int slot) const;
+    void forget(int wd);
+
     std::vector<std::unique_ptr<Slot[]>> chunks_;
+    mutable int recentWd_[2] = {kNone, kNone};
+    mutable int recentSlot_[2] = {kNone, kNone};
     int slotCount_ = 0;  // slots made so far, free ones included
     std::vector<int> freeSlots_;
     SlotIndex byWd_;    // every record
