@@ -9,7 +9,8 @@
 // nothing but the occasional chunk or growth of an index, and a tree of tens of thousands of
 // folders costs about ninety bytes a folder.
 //
-// Not thread-safe: its stream guards it with its processing lock.
+// Not thread-safe, not even its const calls (a lookup remembers what it found): its stream
+// guards it with its processing lock.
 
 #include <cstddef>
 #include <cstdint>
