@@ -158,7 +158,31 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
     const int error = wd < 0 ? errno : 0;
     // Made before the lock is taken, which the other walks wait for.
     std::string ownName(name);
+    FolderWatchTable::SpareNeed need;
+    int handle;
+    {
+        const auto lock = lockAheadOfReader();
+        handle = addWatchLocked(wd, error, parent, std::move(ownName));
+        if (handle != kUnwatched && !makingSpare_) {
+            need = watches_.spareNeeded();
+            makingSpare_ = static_cast<bool>(need);
+        }
+    }
+    if (need) provideSpare(need);
+    return handle;
+}
+
+// Makes what the watch table will soon need while the lock is free for the other walks, and
+// hands it over.
+void FileEventStream::provideSpare(const FolderWatchTable::SpareNeed& need) {
+    // What the table can no longer use is freed with `spare`, after the lock is let go.
+    FolderWatchTable::Spare spare = FolderWatchTable::makeSpare(need);
     const auto lock = lockAheadOfReader();
+    makingSpare_ = false;
+    if (!ranOut_.load()) watches_.useSpare(spare);
+}
+
+int FileEventStream::addWatchLocked(int wd, int error, int parent, std::string name) {
     if (wd < 0) {
         if (watchesRanOut(error)) {
             giveUpWatchesLocked();
@@ -188,7 +212,7 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
     // A folder reached a second time (a root met again below another root) keeps its place.
     if (inserted || !entry->tree) {
         entry->tree = true;
-        watches_.attach(wd, parent, std::move(ownName));
+        watches_.attach(wd, parent, std::move(name));
     }
     entry->reached = true;
     return wd;

@@ -125,6 +125,9 @@ private:
     void forget(int wd);
     void unwatchSubtree(int wd);
 
+    // The rest of `watchFolder` under the lock, once the kernel answered `wd` (and `error`).
+    int addWatchLocked(int wd, int error, int parent, std::string name);
+    void provideSpare(const FolderWatchTable::SpareNeed& need);
     void giveUpWatchesLocked();
     // Takes the processing lock, asking the reader thread to let the caller go first.
     std::unique_lock<BriefMutex> lockAheadOfReader() const;
@@ -141,6 +144,7 @@ private:
     int wakeFd_ = -1;
     std::vector<std::string> ignoredNames_;   // last components of the ignored folders
     FolderWatchTable watches_;                // guarded by processing_
+    bool makingSpare_ = false;                // a walk makes the table's spare; guarded by processing_
     std::vector<Guard> guards_;               // guarded by processing_
     std::vector<char> readBuffer_;            // guarded by processing_
     mutable BriefMutex processing_;

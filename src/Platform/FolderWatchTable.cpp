@@ -1,11 +1,21 @@
 #include "Platform/FolderWatchTable.h"
 
+#include <algorithm>
 #include <functional>
+
+namespace {
+
+// Fresh slots (never used, or freed) below which a spare chunk is wanted.
+constexpr std::size_t kChunkMargin = 64;
+
+}  // namespace
 
 void FolderWatchTable::SlotIndex::insert(int slot, uint32_t key) {
     if ((size_ + 1) * 4 > cells_.size() * 3) {
+        const std::size_t grown = grownSize();
         std::vector<Cell> old = std::move(cells_);
-        cells_.assign(old.empty() ? 1024 : old.size() * 2, Cell{});
+        cells_ = spare_.size() == grown ? std::move(spare_) : std::vector<Cell>(grown);
+        spare_ = {};
         for (const Cell& moved : old) {
             if (moved.slot == kNone) continue;
             std::size_t at = home(moved.key);
@@ -38,6 +48,42 @@ void FolderWatchTable::SlotIndex::erase(int slot, uint32_t key) {
     }
     cells_[hole] = Cell{};
     --size_;
+}
+
+std::size_t FolderWatchTable::SlotIndex::spareNeeded() const {
+    // Asked for a sixteenth of the index before it grows: time enough for a walk to make a
+    // megabyte while the others go on adding.
+    const std::size_t margin = std::max<std::size_t>(cells_.size() / 16, 16);
+    if ((size_ + margin) * 4 <= cells_.size() * 3) return 0;
+    return spare_.empty() ? grownSize() : 0;
+}
+
+void FolderWatchTable::SlotIndex::useSpare(std::vector<Cell>& cells) {
+    if (spare_.empty() && cells.size() == grownSize()) spare_.swap(cells);
+}
+
+FolderWatchTable::SpareNeed FolderWatchTable::spareNeeded() const {
+    SpareNeed need;
+    const std::size_t fresh = chunks_.size() * (std::size_t{1} << kChunkBits) - slotCount_ + freeSlots_.size();
+    need.chunk = !spareChunk_ && fresh < kChunkMargin;
+    need.byWdCells = byWd_.spareNeeded();
+    need.byNameCells = byName_.spareNeeded();
+    return need;
+}
+
+FolderWatchTable::Spare FolderWatchTable::makeSpare(const SpareNeed& need) {
+    // Made value-initialised, which writes every page now rather than under the lock.
+    Spare spare;
+    if (need.chunk) spare.chunk_ = std::make_unique<Slot[]>(std::size_t{1} << kChunkBits);
+    spare.byWd_.assign(need.byWdCells, SlotIndex::Cell{});
+    spare.byName_.assign(need.byNameCells, SlotIndex::Cell{});
+    return spare;
+}
+
+void FolderWatchTable::useSpare(Spare& spare) {
+    if (!spareChunk_) spareChunk_ = std::move(spare.chunk_);
+    byWd_.useSpare(spare.byWd_);
+    byName_.useSpare(spare.byName_);
 }
 
 uint32_t FolderWatchTable::nameKey(int parent, std::string_view name) {
@@ -87,8 +133,10 @@ std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
         freeSlots_.pop_back();
     } else {
         slot = slotCount_++;
-        if ((slot >> kChunkBits) == static_cast<int>(chunks_.size()))
-            chunks_.push_back(std::make_unique<Slot[]>(std::size_t{1} << kChunkBits));
+        if ((slot >> kChunkBits) == static_cast<int>(chunks_.size())) {
+            chunks_.push_back(spareChunk_ ? std::move(spareChunk_)
+                                          : std::make_unique<Slot[]>(std::size_t{1} << kChunkBits));
+        }
     }
     at(slot).wd = wd;
     byWd_.insert(slot, static_cast<uint32_t>(wd));
@@ -171,6 +219,7 @@ void FolderWatchTable::erase(int wd) {
 void FolderWatchTable::clear() {
     recentWd_[0] = recentWd_[1] = kNone;
     chunks_.clear();
+    spareChunk_.reset();
     slotCount_ = 0;
     freeSlots_.clear();
     byWd_.clear();

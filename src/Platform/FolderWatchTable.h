@@ -7,7 +7,8 @@
 // slot, so a probe passes other cells without touching their slots, and growing an index
 // touches no slot at all. Adding, finding and dropping a watch take constant time and allocate
 // nothing but the occasional chunk or growth of an index, and a tree of tens of thousands of
-// folders costs about ninety bytes a folder.
+// folders costs about ninety bytes a folder. That memory can be made ahead, away from the
+// owner's lock (`spareNeeded`, `makeSpare`, `useSpare`).
 //
 // Not thread-safe, not even its const calls (a lookup remembers what it found): its stream
 // guards it with its processing lock.
@@ -49,6 +50,26 @@ public:
     void clear();
     std::size_t size() const { return size_; }
 
+    // The memory of the table's next growths, made ahead by a caller that does not hold the
+    // lock guarding the table. A growth late in a large tree (a new chunk, an index doubling to
+    // a megabyte) is mostly the first touch of new pages, dear in a virtual machine; made under
+    // the lock, every other thread waiting for the table waits for it too.
+    struct SpareNeed {
+        bool chunk = false;
+        std::size_t byWdCells = 0;  // the cell count each index will grow to; 0: none
+        std::size_t byNameCells = 0;
+        explicit operator bool() const { return chunk || byWdCells != 0 || byNameCells != 0; }
+    };
+    class Spare;
+    // What the table will want within its next few dozen additions (a few thousand for a large
+    // index) and holds no spare for yet.
+    SpareNeed spareNeeded() const;
+    // Needs no lock: it only allocates and touches new memory.
+    static Spare makeSpare(const SpareNeed& need);
+    // Keeps what of `spare` the table can still use. What is left in it was made for an older
+    // state of the table; the caller frees it after letting go of its lock.
+    void useSpare(Spare& spare);
+
     // Calls `f(wd)` for each listed subfolder of `wd`.
     template <typename F>
     void forEachChild(int wd, F&& f) const {
@@ -83,6 +104,11 @@ private:
     // `find` asks `matches` about each slot under the key.
     class SlotIndex {
     public:
+        struct Cell {
+            int slot = kNone;
+            uint32_t key = 0;
+        };
+
         template <typename Matches>
         int find(uint32_t key, Matches&& matches) const {
             if (cells_.empty()) return kNone;
@@ -95,18 +121,21 @@ private:
         void insert(int slot, uint32_t key);
         void erase(int slot, uint32_t key);
         void clear() {
-            cells_.clear();
+            cells_ = {};
+            spare_ = {};
             size_ = 0;
         }
+        // The cell count of the next growth when it is this close and no spare is held; else 0.
+        std::size_t spareNeeded() const;
+        // Takes `cells` as the array of the next growth when it has that growth's size.
+        void useSpare(std::vector<Cell>& cells);
 
     private:
-        struct Cell {
-            int slot = kNone;
-            uint32_t key = 0;
-        };
         std::size_t mask() const { return cells_.size() - 1; }
         std::size_t home(uint32_t key) const { return static_cast<uint32_t>(key * 0x9E3779B1u) & mask(); }
+        std::size_t grownSize() const { return cells_.empty() ? 1024 : cells_.size() * 2; }
         std::vector<Cell> cells_;
+        std::vector<Cell> spare_;  // empty, or grownSize() empty cells
         std::size_t size_ = 0;
     };
 
@@ -128,6 +157,7 @@ private:
     void forget(int wd);
 
     std::vector<std::unique_ptr<Slot[]>> chunks_;
+    std::unique_ptr<Slot[]> spareChunk_;
     mutable int recentWd_[2] = {kNone, kNone};
     mutable int recentSlot_[2] = {kNone, kNone};
     int slotCount_ = 0;  // slots made so far, free ones included
@@ -135,4 +165,11 @@ private:
     SlotIndex byWd_;    // every record
     SlotIndex byName_;  // the listed subfolders, by parent and name
     std::size_t size_ = 0;
+};
+
+class FolderWatchTable::Spare {
+    friend class FolderWatchTable;
+    std::unique_ptr<Slot[]> chunk_;
+    std::vector<SlotIndex::Cell> byWd_;
+    std::vector<SlotIndex::Cell> byName_;
 };

@@ -22,7 +22,9 @@ std::set<int> childrenOf(const FolderWatchTable& table, int wd) {
 // back and used again as the kernel does: every descriptor keeps its record, every folder
 // lists exactly its current subfolders, and a parent and name lead to the subfolder attached
 // last under that name. Checked against plain maps every so many random steps, with few names,
-// so namesakes are common and the indexes grow, wrap and shift back entries.
+// so namesakes are common and the indexes grow, wrap and shift back entries. Memory for the
+// growths is made ahead now and then and handed over late, as a walk does, often after the
+// table has moved on.
 TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals) {
     struct Model {
         int parent = FolderWatchTable::kNone;
@@ -34,6 +36,7 @@ TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals)
     std::vector<int> givenBack;
     std::mt19937 random(7);
     int nextWd = 1;
+    std::vector<FolderWatchTable::Spare> madeAhead;
     const auto matchesModel = [&](int step) {
         ASSERT_EQ(table.size(), model.size()) << "step " << step;
         std::map<int, std::set<int>> listedUnder;
@@ -52,6 +55,12 @@ TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals)
         EXPECT_EQ(table.find(nextWd), nullptr);
     };
     for (int step = 0; step < 20000; ++step) {
+        if (const FolderWatchTable::SpareNeed need = table.spareNeeded(); need && random() % 4 == 0)
+            madeAhead.push_back(FolderWatchTable::makeSpare(need));
+        if (!madeAhead.empty() && random() % 16 == 0) {
+            table.useSpare(madeAhead.front());
+            madeAhead.erase(madeAhead.begin());
+        }
         if (model.empty() || random() % 3 != 0) {
             int wd = nextWd++;
             if (!givenBack.empty() && random() % 4 == 0) {
@@ -90,6 +99,46 @@ TEST(FolderWatchTable, MatchesPlainMapsThroughRandomAddsReplacementsAndRemovals)
         }
     }
     EXPECT_FALSE(table.insert(model.begin()->first).second);
+}
+
+// A new table asks for its first chunk and index arrays; once it holds them it asks for
+// nothing until its next growths come near, and memory made for an older size is left to the
+// caller.
+TEST(FolderWatchTable, AsksAheadForTheMemoryOfItsNextGrowths) {
+    FolderWatchTable table;
+    FolderWatchTable::SpareNeed need = table.spareNeeded();
+    EXPECT_TRUE(need.chunk);
+    EXPECT_EQ(need.byWdCells, 1024u);
+    EXPECT_EQ(need.byNameCells, 1024u);
+    FolderWatchTable::Spare first = FolderWatchTable::makeSpare(need);
+    table.useSpare(first);
+    EXPECT_FALSE(table.spareNeeded());
+
+    ASSERT_TRUE(table.insert(1).second);
+    table.attach(1, FolderWatchTable::kNone, "/root");
+    FolderWatchTable::Spare early;
+    int wd = 2;
+    const auto addUpTo = [&](int last) {
+        for (; wd <= last; ++wd) {
+            ASSERT_TRUE(table.insert(wd).second);
+            table.attach(wd, 1, "f" + std::to_string(wd));
+        }
+    };
+    addUpTo(200);  // 56 fresh slots left in the first chunk
+    need = table.spareNeeded();
+    EXPECT_TRUE(need.chunk);
+    EXPECT_EQ(need.byWdCells, 0u);
+    addUpTo(720);  // the indexes grow past 768
+    need = table.spareNeeded();
+    EXPECT_EQ(need.byWdCells, 2048u);
+    EXPECT_EQ(need.byNameCells, 2048u);
+    FolderWatchTable::Spare late = FolderWatchTable::makeSpare(need);
+    addUpTo(1500);  // grown to 2048 cells without the spare, and near 4096
+    table.useSpare(late);
+    need = table.spareNeeded();
+    EXPECT_EQ(need.byWdCells, 4096u) << "a spare of an older size stands in for nothing";
+    EXPECT_EQ(need.byNameCells, 4096u);
+    for (int each = 2; each < wd; ++each) EXPECT_EQ(table.child(1, "f" + std::to_string(each)), each);
 }
 
 // A folder replaced under the same name: the parent lists the newer one, and the older one's
