@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Paths.h"
 #include "Platform/CrashHandler.h"
@@ -87,6 +88,7 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         }
     }
     if (stream->options_.backgroundDelivery) {
+        stream->readerRunning_ = true;
         stream->reader_ = std::thread([raw = stream.get()] {
             CrashHandler::prepareThread();
             raw->run();
@@ -105,9 +107,8 @@ FileEventStream::FileEventStream(Options options, ChangeHandler onChange, int in
 
 FileEventStream::~FileEventStream() {
     if (reader_.joinable()) {
-        uint64_t one = 1;
-        while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        stopping_ = true;
+        wakeReader();
         reader_.join();
     }
     ::close(inotifyFd_);
@@ -159,27 +160,41 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
     // Made before the lock is taken, which the other walks wait for.
     std::string ownName(name);
     FolderWatchTable::SpareNeed need;
+    bool askReader = false;
     int handle;
     {
         const auto lock = lockAheadOfReader();
         handle = addWatchLocked(wd, error, parent, std::move(ownName));
-        if (handle != kUnwatched && !makingSpare_) {
+        if (handle != kUnwatched && !spareAsked_) {
             need = watches_.spareNeeded();
-            makingSpare_ = static_cast<bool>(need);
+            spareAsked_ = static_cast<bool>(need);
+            // The reader thread, idle while a tree is walked, makes it when there is one.
+            askReader = need && readerRunning_.load();
+            if (askReader) spareNeed_ = need;
         }
     }
-    if (need) provideSpare(need);
+    if (askReader) {
+        wakeReader();
+    } else if (need) {
+        provideSpare(need);
+    }
     return handle;
 }
 
-// Makes what the watch table will soon need while the lock is free for the other walks, and
-// hands it over.
+// Makes what the watch table will soon need while the lock is free for the walks, and hands it
+// over.
 void FileEventStream::provideSpare(const FolderWatchTable::SpareNeed& need) {
     // What the table can no longer use is freed with `spare`, after the lock is let go.
     FolderWatchTable::Spare spare = FolderWatchTable::makeSpare(need);
     const auto lock = lockAheadOfReader();
-    makingSpare_ = false;
+    spareAsked_ = false;
     if (!ranOut_.load()) watches_.useSpare(spare);
+}
+
+void FileEventStream::wakeReader() const {
+    const uint64_t one = 1;
+    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 int FileEventStream::addWatchLocked(int wd, int error, int parent, std::string name) {
@@ -449,13 +464,28 @@ std::string FileEventStream::pathOf(int wd) const {
 }
 
 void FileEventStream::run() {
+    struct Running {
+        std::atomic<bool>& flag;
+        ~Running() { flag = false; }
+    } running{readerRunning_};
     struct pollfd descriptors[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (true) {
         if (::poll(descriptors, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (descriptors[1].revents != 0) return;
+        if (descriptors[1].revents != 0) {
+            uint64_t wakes = 0;
+            while (::read(wakeFd_, &wakes, sizeof wakes) < 0 && errno == EINTR) {
+            }
+            if (stopping_.load()) return;
+            FolderWatchTable::SpareNeed need;
+            {
+                std::lock_guard lock(processing_);
+                need = std::exchange(spareNeed_, {});
+            }
+            if (need) provideSpare(need);
+        }
         if (descriptors[0].revents & POLLIN) {
             // One bounded batch at a time, and a flush or a walker waiting for the lock goes
             // first: under a flood of events the reader would otherwise take it back at once.

@@ -128,6 +128,8 @@ private:
     // The rest of `watchFolder` under the lock, once the kernel answered `wd` (and `error`).
     int addWatchLocked(int wd, int error, int parent, std::string name);
     void provideSpare(const FolderWatchTable::SpareNeed& need);
+    // Wakes the reader thread: to stop when `stopping_`, else to make the spare asked for.
+    void wakeReader() const;
     void giveUpWatchesLocked();
     // Takes the processing lock, asking the reader thread to let the caller go first.
     std::unique_lock<BriefMutex> lockAheadOfReader() const;
@@ -144,7 +146,10 @@ private:
     int wakeFd_ = -1;
     std::vector<std::string> ignoredNames_;   // last components of the ignored folders
     FolderWatchTable watches_;                // guarded by processing_
-    bool makingSpare_ = false;                // a walk makes the table's spare; guarded by processing_
+    // Memory for the table's next growths is being made (`spareNeed_`: by the reader thread,
+    // which has not yet taken it); guarded by processing_.
+    bool spareAsked_ = false;
+    FolderWatchTable::SpareNeed spareNeed_;
     std::vector<Guard> guards_;               // guarded by processing_
     std::vector<char> readBuffer_;            // guarded by processing_
     mutable BriefMutex processing_;
@@ -159,5 +164,7 @@ private:
     uint64_t reads_ = 0;                                 // batches read; guarded by processing_
     std::atomic<bool> complete_{true};
     std::atomic<bool> ranOut_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> readerRunning_{false};
     std::thread reader_;
 };
