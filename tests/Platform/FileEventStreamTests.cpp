@@ -430,6 +430,53 @@ TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
     }
 }
 
+// Four walkers add a tree of a few thousand folders at once, enough for the stream's records
+// to grow several times while they do (the memory for it made by the reader thread, or by a
+// walker when there is none); every folder ends up watched under its own path.
+TEST(FileEventStream, WalkersOnSeveralThreadsWatchALargeTreeTogether) {
+    constexpr int kWalkers = 4;
+    constexpr int kPerWalker = 800;
+    TempDir dir;
+    for (int walker = 0; walker < kWalkers; ++walker) {
+        for (int folder = 0; folder < kPerWalker; ++folder)
+            dir.mkdirs("root/w" + std::to_string(walker) + "/f" + std::to_string(folder));
+    }
+    for (const bool background : {true, false}) {
+        std::atomic<int> changes{0};
+        auto options = over(dir / "root");
+        options.buildTree = false;
+        options.backgroundDelivery = background;
+        auto stream = FileEventStream::start(std::move(options), [&] { ++changes; });
+        ASSERT_TRUE(stream);
+        const size_t rootAndAbove = stream->watchCount();
+        const int root = stream->rootHandle();
+        std::vector<std::thread> walkers;
+        std::atomic<int> unwatched{0};
+        for (int walker = 0; walker < kWalkers; ++walker) {
+            walkers.emplace_back([&, walker] {
+                const std::string name = "w" + std::to_string(walker);
+                const std::string path = dir / ("root/" + name);
+                const int top = stream->watchFolder(root, name, path, -1);
+                if (top == FileEventStream::kUnwatched) ++unwatched;
+                for (int folder = 0; folder < kPerWalker; ++folder) {
+                    const std::string child = "f" + std::to_string(folder);
+                    if (stream->watchFolder(top, child, path + "/" + child, -1) == FileEventStream::kUnwatched)
+                        ++unwatched;
+                }
+            });
+        }
+        for (auto& walker : walkers) walker.join();
+        EXPECT_EQ(unwatched.load(), 0) << background;
+        EXPECT_TRUE(stream->finishTree(true));
+        EXPECT_EQ(stream->watchCount(), rootAndAbove + kWalkers * (kPerWalker + 1)) << background;
+        stream->flush();
+        const int before = changes.load();
+        dir.writeFile("root/w3/f799/new", 1);
+        stream->flush();
+        EXPECT_GE(changes.load(), before + 1) << background;
+    }
+}
+
 TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {
     TempDir dir;
     dir.mkdirs("root");
