@@ -24,8 +24,9 @@
 // `flush()` may be called from any thread except from inside the handler, and processes on
 // the caller's thread only what was queued when it was called. Event processing (and so every
 // handler call) is serialised by one mutex, never held for more than one bounded batch.
-// `watchFolder` may be called by several walking threads at once. The handler never runs after
-// the destructor has returned.
+// `watchFolder` may be called by several walking threads at once; while they add folders, the
+// reader thread also makes the memory the watch table is about to grow into, so that no walk
+// waits for a growth. The handler never runs after the destructor has returned.
 
 #include <atomic>
 #include <chrono>
