@@ -116,7 +116,6 @@ TEST(FolderWatchTable, AsksAheadForTheMemoryOfItsNextGrowths) {
 
     ASSERT_TRUE(table.insert(1).second);
     table.attach(1, FolderWatchTable::kNone, "/root");
-    FolderWatchTable::Spare early;
     int wd = 2;
     const auto addUpTo = [&](int last) {
         for (; wd <= last; ++wd) {
@@ -128,7 +127,7 @@ TEST(FolderWatchTable, AsksAheadForTheMemoryOfItsNextGrowths) {
     need = table.spareNeeded();
     EXPECT_TRUE(need.chunk);
     EXPECT_EQ(need.byWdCells, 0u);
-    addUpTo(720);  // the indexes grow past 768
+    addUpTo(720);  // near 768 entries, where the indexes grow
     need = table.spareNeeded();
     EXPECT_EQ(need.byWdCells, 2048u);
     EXPECT_EQ(need.byNameCells, 2048u);
