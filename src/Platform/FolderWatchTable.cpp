@@ -64,7 +64,7 @@ void FolderWatchTable::SlotIndex::useSpare(std::vector<Cell>& cells) {
 
 FolderWatchTable::SpareNeed FolderWatchTable::spareNeeded() const {
     SpareNeed need;
-    const std::size_t fresh = chunks_.size() * (std::size_t{1} << kChunkBits) - slotCount_ + freeSlots_.size();
+    const std::size_t fresh = chunks_.size() * kChunkSlots - slotCount_ + freeSlots_.size();
     need.chunk = !spareChunk_ && fresh < kChunkMargin;
     need.byWdCells = byWd_.spareNeeded();
     need.byNameCells = byName_.spareNeeded();
@@ -74,7 +74,7 @@ FolderWatchTable::SpareNeed FolderWatchTable::spareNeeded() const {
 FolderWatchTable::Spare FolderWatchTable::makeSpare(const SpareNeed& need) {
     // Made value-initialised, which writes every page now rather than under the lock.
     Spare spare;
-    if (need.chunk) spare.chunk_ = std::make_unique<Slot[]>(std::size_t{1} << kChunkBits);
+    if (need.chunk) spare.chunk_ = std::make_unique<Slot[]>(kChunkSlots);
     spare.byWd_.assign(need.byWdCells, SlotIndex::Cell{});
     spare.byName_.assign(need.byNameCells, SlotIndex::Cell{});
     return spare;
@@ -134,14 +134,12 @@ std::pair<FolderWatchTable::Watch*, bool> FolderWatchTable::insert(int wd) {
     } else {
         slot = slotCount_++;
         if ((slot >> kChunkBits) == static_cast<int>(chunks_.size())) {
-            chunks_.push_back(spareChunk_ ? std::move(spareChunk_)
-                                          : std::make_unique<Slot[]>(std::size_t{1} << kChunkBits));
+            chunks_.push_back(spareChunk_ ? std::move(spareChunk_) : std::make_unique<Slot[]>(kChunkSlots));
         }
     }
     at(slot).wd = wd;
     byWd_.insert(slot, static_cast<uint32_t>(wd));
     remember(wd, slot);
-    ++size_;
     return {&at(slot).watch, true};
 }
 
@@ -213,7 +211,6 @@ void FolderWatchTable::erase(int wd) {
     forget(wd);
     at(slot) = Slot{};
     freeSlots_.push_back(slot);
-    --size_;
 }
 
 void FolderWatchTable::clear() {
@@ -224,5 +221,4 @@ void FolderWatchTable::clear() {
     freeSlots_.clear();
     byWd_.clear();
     byName_.clear();
-    size_ = 0;
 }

@@ -48,7 +48,7 @@ public:
     // Drops the record of `wd`; its subfolders are no longer listed under anything.
     void erase(int wd);
     void clear();
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return static_cast<std::size_t>(slotCount_) - freeSlots_.size(); }
 
     // The memory of the table's next growths, made ahead by a caller that does not hold the
     // lock guarding the table. A growth late in a large tree (a new chunk, an index doubling to
@@ -140,6 +140,7 @@ private:
     };
 
     static constexpr int kChunkBits = 8;  // 256 slots, about 16 KiB, a chunk
+    static constexpr std::size_t kChunkSlots = std::size_t{1} << kChunkBits;
     static constexpr int kChunkMask = (1 << kChunkBits) - 1;
     Slot& at(int slot) { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
     const Slot& at(int slot) const { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
@@ -164,7 +165,6 @@ private:
     std::vector<int> freeSlots_;
     SlotIndex byWd_;    // every record
     SlotIndex byName_;  // the listed subfolders, by parent and name
-    std::size_t size_ = 0;
 };
 
 class FolderWatchTable::Spare {
