@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "Platform/DisplayText.h"
+#include "Platform/Utf8.h"
 
 TEST(DisplayText, InvalidBytesShowAsReplacementCharacters) {
     const std::pair<std::string_view, QString> cases[] = {
@@ -19,6 +20,32 @@ TEST(DisplayText, InvalidBytesShowAsReplacementCharacters) {
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(DisplayText::fromBytes(bytes), expected) << std::string(bytes);
     }
+}
+
+// The tools that print names without Qt repair them byte for byte as a view shows them: every
+// string of up to four bytes drawn from the bytes where UTF-8's rules change.
+TEST(DisplayText, Utf8WithReplacementsIsTheUtf8OfTheShownText) {
+    const unsigned char edges[] = {0x00, 'A',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB, 0xBF, 0xC0, 0xC1,
+                                   0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    const std::size_t count = std::size(edges);
+    std::string bytes;
+    int mismatches = 0;
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t position = 0; position < length; ++position) combinations *= count;
+        for (std::size_t number = 0; number < combinations; ++number) {
+            bytes.clear();
+            for (std::size_t rest = number, position = 0; position < length; ++position, rest /= count)
+                bytes += static_cast<char>(edges[rest % count]);
+            const QByteArray shown = DisplayText::fromBytes(bytes).toUtf8();
+            if (Utf8::withReplacements(bytes) != std::string_view(shown.constData(), shown.size()) &&
+                ++mismatches <= 5) {
+                ADD_FAILURE() << "bytes " << QByteArray::fromStdString(bytes).toHex(' ').toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(Utf8::withReplacements("caf\xE9 \xF0\x9F\x93\x81"), "caf\uFFFD \U0001F4C1");
 }
 
 // A document's text shows each broken piece of UTF-8 as one replacement character, the way a
