@@ -8,16 +8,15 @@
 // Texts whose wording carries an inserted name are split around it: the pieces are named
 // ...Lead and ...Tail, and the view joins lead + name + tail.
 
-#include <QString>
-
 #include <string_view>
+
+class QString;
 
 namespace PlatformWords {
 
-// A text of this table for a view.
-inline QString text(std::string_view words) {
-    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
-}
+// A text of this table for a view. Declared apart from Qt, so that the engines that only read
+// the table need none of it.
+QString text(std::string_view words);
 
 // ---- The file manager -------------------------------------------------------------------
 

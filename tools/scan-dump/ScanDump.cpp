@@ -20,8 +20,8 @@
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "Persistence/ScanSessionCache.h"
-#include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
+#include "Platform/Utf8.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/SizeText.h"
 
@@ -30,7 +30,7 @@ namespace {
 // Appends `text` as a JSON string: bytes that are not UTF-8 become U+FFFD (the same text the
 // views show), control characters are escaped.
 void appendJsonString(std::string& out, std::string_view text) {
-    const QByteArray utf8 = DisplayText::fromBytes(text).toUtf8();
+    const std::string utf8 = Utf8::withReplacements(text);
     out += '"';
     for (char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
