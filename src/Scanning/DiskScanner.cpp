@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
@@ -17,7 +16,7 @@
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/ParallelRootState.h"
 #include "Scanning/ScanWalkContext.h"
-#include "Platform/CrashHandler.h"
+#include "Scanning/WorkerThreads.h"
 
 namespace DiskScanner {
 namespace {
@@ -171,14 +170,7 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
             state->reportProgressIfDue(std::string(entry.name));
         }
     };
-    {
-        std::vector<std::jthread> workers;
-        for (size_t count = 0; count < workerCount; ++count)
-            workers.emplace_back([&worker] {
-                CrashHandler::prepareThread();
-                worker();
-            });
-    }
+    WorkerThreads::run(workerCount, worker);
     if (environment.cancelled()) {
         state->dropPendingPartial();
         return std::nullopt;
