@@ -97,6 +97,10 @@ done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo "tree: $("$scan_dump" --quiet "$tree")"
+# Every run pays for loading the libraries scan-dump needs; Qt is not among them.
+if readelf -d "$scan_dump" | grep -q 'NEEDED.*libQt6'; then
+  echo "note: scan-dump loads Qt, which adds its start (several milliseconds) to every run"
+fi
 echo "floor: $("$work/walk-floor" "$tree" -t 4 -m tavrik -w)"
 echo "warm, $runs runs of each:"
 print_medians "$work/warm" "${labels[@]}"
