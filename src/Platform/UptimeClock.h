@@ -8,6 +8,10 @@ public:
     virtual ~UptimeClock() = default;
     // Seconds on a monotonic clock; never goes backwards.
     virtual double seconds() const = 0;
+    // True for a clock that moves in steps of milliseconds: a reading taken microseconds after
+    // the last one tells nothing new, so a loop may read it only every so often. A test clock
+    // moves exactly when its test says and is read every time.
+    virtual bool isCoarse() const { return false; }
 
     // CLOCK_MONOTONIC_COARSE (it advances in steps of a few milliseconds). Shared by every
     // scan of the process.

@@ -1,9 +1,12 @@
 #include "Scanning/ScanProgressThrottle.h"
 
 ScanProgressThrottle::ScanProgressThrottle(bool publishPartials, const UptimeClock& clock)
-    : clock_(clock), publishPartials_(publishPartials) {}
+    : clock_(clock),
+      publishPartials_(publishPartials),
+      filesPerReading_(clock.isCoarse() ? kFilesPerCoarseReading : 1) {}
 
-ScanProgressThrottle::Updates ScanProgressThrottle::fileUpdates(bool hasBytes) {
+ScanProgressThrottle::Updates ScanProgressThrottle::readingForFile(bool hasBytes) {
+    filesBeforeReading_ = filesPerReading_ - 1;
     const double now = clock_.seconds();
     Updates updates;
     if (now - lastUpdate_ >= kProgressInterval) {

@@ -9,6 +9,9 @@ class ScanProgressThrottle {
 public:
     static constexpr double kProgressInterval = 0.25;
     static constexpr double kPartialInterval = 0.4;
+    // Files between two readings of a coarse clock in fileUpdates(): a walk counts them in
+    // tens of microseconds, far below the clock's step.
+    static constexpr int kFilesPerCoarseReading = 16;
 
     struct Updates {
         bool progress = false;
@@ -23,8 +26,13 @@ public:
 
     // Asked as a walk counts a file: whether to report progress, and (only when partials are
     // published and the file has bytes) whether to hand out a partial tree. The two answers
-    // are independent; each moves only its own time.
-    Updates fileUpdates(bool hasBytes);
+    // are independent; each moves only its own time. A coarse clock is read for the first file
+    // and then every kFilesPerCoarseReading files, the others are answered with neither.
+    Updates fileUpdates(bool hasBytes) {
+        if (filesBeforeReading_ == 0) return readingForFile(hasBytes);
+        --filesBeforeReading_;
+        return {};
+    }
 
     // The progress test alone: true when 0.25 s have passed since the last report, which is
     // then now.
@@ -37,8 +45,12 @@ public:
     void notePartialDelivered();
 
 private:
+    Updates readingForFile(bool hasBytes);
+
     const UptimeClock& clock_;
     bool publishPartials_;
+    int filesPerReading_;
+    int filesBeforeReading_ = 0;
     double lastUpdate_ = 0;
     double lastPartialUpdate_ = 0;
 };

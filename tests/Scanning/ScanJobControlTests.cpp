@@ -35,6 +35,40 @@ TEST(ScanProgressThrottle, FirstQuestionReportsBothAndIntervalsAreIndependent) {
     EXPECT_TRUE(fifth.partial);
 }
 
+// The system's coarse clock moves in steps of milliseconds; files come microseconds apart.
+TEST(ScanProgressThrottle, ReadsACoarseClockEverySixteenFiles) {
+    class CoarseClock final : public UptimeClock {
+    public:
+        double seconds() const override {
+            ++readings;
+            return now;
+        }
+        bool isCoarse() const override { return true; }
+        double now = 100.0;
+        mutable int readings = 0;
+    } clock;
+    ScanProgressThrottle throttle(true, clock);
+    EXPECT_TRUE(throttle.fileUpdates(true).progress);  // the first file reads it
+    clock.now += 1.0;
+    int reported = 0;
+    for (int file = 1; file < 16; ++file) {
+        const ScanProgressThrottle::Updates updates = throttle.fileUpdates(true);
+        reported += updates.progress + updates.partial;
+    }
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(clock.readings, 1);
+    const ScanProgressThrottle::Updates sixteenth = throttle.fileUpdates(true);
+    EXPECT_TRUE(sixteenth.progress);
+    EXPECT_TRUE(sixteenth.partial);
+    EXPECT_EQ(clock.readings, 2);
+    // The tests per folder read it every time.
+    clock.now += 1.0;
+    EXPECT_TRUE(throttle.progressDue());
+    EXPECT_TRUE(throttle.partialDue());
+    EXPECT_EQ(clock.readings, 4);
+    EXPECT_TRUE(UptimeClock::system().isCoarse());
+}
+
 TEST(ScanProgressThrottle, WithoutPartialsNeverAnswersPartial) {
     FakeClock clock;
     ScanProgressThrottle throttle(false, clock);
