@@ -76,18 +76,4 @@ bool isTrackedDirectoryName(std::string_view name) {
     return name == ".next" || name == ".build" || name == "DerivedData" || name == "node_modules";
 }
 
-std::optional<int64_t> allocationOfBlocks(uint64_t blocks) {
-    constexpr uint64_t kLargestBlockCount = uint64_t{1} << 54;
-    if (blocks >= kLargestBlockCount) return std::nullopt;
-    return static_cast<int64_t>(blocks) * 512;
-}
-
-std::optional<int64_t> allocation(const struct stat& info) {
-    return allocationOfBlocks(info.st_blocks < 0 ? 0 : static_cast<uint64_t>(info.st_blocks));
-}
-
-std::optional<int64_t> allocation(const FileTreeEntryMetadata& metadata) {
-    return allocationOfBlocks(metadata.blocks);
-}
-
 }  // namespace DiskScanner

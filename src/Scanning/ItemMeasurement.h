@@ -99,11 +99,19 @@ namespace DiskScanner {
 bool isTrackedDirectoryName(std::string_view name);
 
 // `blocks` × 512; none when `blocks` is 2^54 or more, which does not fit a signed 64-bit byte
-// count.
-std::optional<int64_t> allocationOfBlocks(uint64_t blocks);
+// count. Inline with the two below: a walk asks for every file.
+inline std::optional<int64_t> allocationOfBlocks(uint64_t blocks) {
+    constexpr uint64_t kLargestBlockCount = uint64_t{1} << 54;
+    if (blocks >= kLargestBlockCount) return std::nullopt;
+    return static_cast<int64_t>(blocks) * 512;
+}
 // The same for an lstat record (a negative st_blocks is 0) and for a statx entry record.
-std::optional<int64_t> allocation(const struct stat& info);
-std::optional<int64_t> allocation(const FileTreeEntryMetadata& metadata);
+inline std::optional<int64_t> allocation(const struct stat& info) {
+    return allocationOfBlocks(info.st_blocks < 0 ? 0 : static_cast<uint64_t>(info.st_blocks));
+}
+inline std::optional<int64_t> allocation(const FileTreeEntryMetadata& metadata) {
+    return allocationOfBlocks(metadata.blocks);
+}
 
 // The bytes to charge to one regular file described by `info` (an lstat record or a statx
 // entry record): its allocation, then its clone share. `path()` gives the file's path and is
