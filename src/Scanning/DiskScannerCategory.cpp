@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -78,9 +79,21 @@ bool equalsLowered(std::string_view component, std::string_view lower) {
     return true;
 }
 
+// For each length, the keywords of that length (bit i for kKeywords[i]): a component is only
+// compared with those, and most names of files match no keyword's length at all.
+constexpr std::array<uint32_t, 18> kKeywordsOfLength = [] {
+    std::array<uint32_t, 18> keywords{};
+    for (size_t index = 0; index < kKeywords.size(); ++index)
+        keywords[kKeywords[index].name.size()] |= uint32_t{1} << index;
+    return keywords;
+}();
+static_assert(kKeywords.size() <= 32);
+
 uint32_t componentFlags(std::string_view component) {
-    if (component.size() < 3 || component.size() > 17) return 0;
-    for (const Keyword& keyword : kKeywords) {
+    if (component.size() >= kKeywordsOfLength.size()) return 0;
+    uint32_t candidates = kKeywordsOfLength[component.size()];
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const Keyword& keyword = kKeywords[static_cast<size_t>(std::countr_zero(candidates))];
         if (equalsLowered(component, keyword.name)) return keyword.flag;
     }
     return 0;
