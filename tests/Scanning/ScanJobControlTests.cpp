@@ -57,9 +57,9 @@ TEST(ScanProgressThrottle, ReadsACoarseClockEverySixteenFiles) {
     }
     EXPECT_EQ(reported, 0);
     EXPECT_EQ(clock.readings, 1);
-    const ScanProgressThrottle::Updates sixteenth = throttle.fileUpdates(true);
-    EXPECT_TRUE(sixteenth.progress);
-    EXPECT_TRUE(sixteenth.partial);
+    const ScanProgressThrottle::Updates sixteenFilesOn = throttle.fileUpdates(true);
+    EXPECT_TRUE(sixteenFilesOn.progress);
+    EXPECT_TRUE(sixteenFilesOn.partial);
     EXPECT_EQ(clock.readings, 2);
     // The tests per folder read it every time.
     clock.now += 1.0;
