@@ -154,7 +154,11 @@ void measureTree(const DiskNode& node, TreeSize& size) {
     ++size.nodes;
     size.bytes += sizeof(DiskNode) + 16 + heapString(node.path) + heapString(node.name) +
                   node.children.capacity() * sizeof(DiskNodePtr);
-    for (const std::string& path : node.excludedPaths) size.bytes += 48 + heapString(path);
+    if (!node.excludedPaths.empty()) {  // one shared block: counts, offsets, then the bytes
+        size.bytes += 16 + (node.excludedPaths.size() + 2) * sizeof(size_t);
+        for (std::string_view path : node.excludedPaths)
+            size.bytes += path.size();
+    }
     for (const DiskNodePtr& child : node.children) measureTree(*child, size);
 }
 

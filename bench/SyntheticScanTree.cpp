@@ -20,8 +20,10 @@ DiskNodePtr summary(const std::string& folder, const std::vector<DiskNodePtr>& s
     node.category = DiskCategory::files;
     node.isDirectory = true;
     node.isSummary = true;
+    std::vector<std::string_view> shownPaths;
     for (const DiskNodePtr& sibling : shown)
-        node.excludedPaths.insert(sibling->path);
+        shownPaths.push_back(sibling->path);
+    node.excludedPaths = PathSet::of(std::move(shownPaths));
     ++tree.nodes;
     return makeNode(std::move(node));
 }

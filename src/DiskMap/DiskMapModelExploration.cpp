@@ -51,7 +51,7 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
         OpaqueFolderPolicy::kind(node->path, UserFolders::forHome(services_.homeDirectory))) {
         DiskNode whole = *node;
         whole.children.clear();
-        whole.excludedPaths.clear();
+        whole.excludedPaths = {};
         completion(makeNode(std::move(whole)));
         return;
     }

@@ -18,7 +18,7 @@
 struct ExplorationKey {
     std::string path;
     bool isSummary = false;
-    std::set<std::string> excludedPaths;
+    PathSet excludedPaths;
     auto operator<=>(const ExplorationKey&) const = default;
     bool operator==(const ExplorationKey&) const = default;
 

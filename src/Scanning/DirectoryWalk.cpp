@@ -51,7 +51,7 @@ void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int
 }
 
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
-                            bool isPartial, std::set<std::string> excludedPaths, NodeArena* arena) {
+                            bool isPartial, PathSet excludedPaths, NodeArena* arena) {
     DiskNode summary;
     summary.path = ScanWalk::childPath(folderPath, "__other");
     summary.name = "Other";
@@ -72,7 +72,7 @@ class FolderLevel {
 public:
     // Walks `folder`: a folder below the mapped depth or an opaque folder goes to the deep
     // measurement, any other is mapped by a level of its own.
-    static DiskNodePtr walk(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
+    static DiskNodePtr walk(const FolderTarget& folder, int depth, const PathSet& excluded,
                             const FolderLevel* parent, const PartialNodeCallback& sink,
                             const WalkEnvironment& environment, WalkState& state) {
         if (depth > kMappedDepth || OpaqueFolderPolicy::kind(folder.path, environment.folders)) {
@@ -88,9 +88,8 @@ public:
     void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
 
 private:
-    FolderLevel(const FolderTarget& folder, int depth, const std::set<std::string>& excluded,
-                const FolderLevel* parent, const PartialNodeCallback& sink,
-                const WalkEnvironment& environment, WalkState& state)
+    FolderLevel(const FolderTarget& folder, int depth, const PathSet& excluded, const FolderLevel* parent,
+                const PartialNodeCallback& sink, const WalkEnvironment& environment, WalkState& state)
         : folder_(folder),
           depth_(depth),
           excluded_(excluded),
@@ -153,7 +152,7 @@ private:
             if (environment_.cancelled()) break;
             const DirectoryListing::Entry entry = state_.listing.entry(current);
             offset = entry.next;
-            if (!excluded_.empty() && excluded_.count(ScanWalk::childPath(folder_.path, entry.name)))
+            if (!excluded_.empty() && excluded_.contains(ScanWalk::childPath(folder_.path, entry.name)))
                 continue;
             struct stat info {};
             ScanWalk::OpenedFolder opened;
@@ -179,7 +178,7 @@ private:
         child.listedIdentity = opened.listedIdentity;
         child.parentInode = identity_.inode;
         child.parentWatch = watch_;
-        static const std::set<std::string> kNoExclusions;
+        static const PathSet kNoExclusions;
         DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
         if (child.openedFd >= 0) ::close(child.openedFd);
         total_ += node->bytes;
@@ -242,11 +241,12 @@ private:
         }
     }
 
-    std::set<std::string> summaryExclusions(const std::vector<DiskNodePtr>& shown) const {
-        std::set<std::string> paths = excluded_;
+    PathSet summaryExclusions(const std::vector<DiskNodePtr>& shown) const {
+        std::vector<std::string_view> paths(excluded_.begin(), excluded_.end());
+        paths.reserve(paths.size() + shown.size());
         for (const DiskNodePtr& node : shown)
-            paths.insert(node->path);
-        return paths;
+            paths.push_back(node->path);
+        return PathSet::of(std::move(paths));
     }
 
     DiskNodePtr partialNode(const DiskNodePtr* inFlight) const {
@@ -297,7 +297,7 @@ private:
 
     const FolderTarget& folder_;
     const int depth_;
-    const std::set<std::string>& excluded_;
+    const PathSet& excluded_;
     const FolderLevel* parent_;
     const PartialNodeCallback& sink_;
     const WalkEnvironment& environment_;
@@ -314,10 +314,10 @@ private:
 
 }  // namespace
 
-DiskNodePtr scanDirectory(const FolderTarget& folder, int depth,
-                          const std::set<std::string>& excludingRootPaths, const WalkEnvironment& environment,
-                          WalkState& state, const PartialNodeCallback& partial) {
-    static const std::set<std::string> kNoExclusions;
+DiskNodePtr scanDirectory(const FolderTarget& folder, int depth, const PathSet& excludingRootPaths,
+                          const WalkEnvironment& environment, WalkState& state,
+                          const PartialNodeCallback& partial) {
+    static const PathSet kNoExclusions;
     return FolderLevel::walk(folder, depth, depth == 0 ? excludingRootPaths : kNoExclusions, nullptr, partial,
                              environment, state);
 }

@@ -26,9 +26,9 @@ inline constexpr int kMappedDepth = 5;
 // start that are neither measured nor counted and are listed among the excluded paths of its
 // "Other" child. Partial nodes of the start folder go to `partial` (may be empty) when the
 // state's throttle publishes partials.
-DiskNodePtr scanDirectory(const FolderTarget& folder, int depth,
-                          const std::set<std::string>& excludingRootPaths, const WalkEnvironment& environment,
-                          WalkState& state, const PartialNodeCallback& partial);
+DiskNodePtr scanDirectory(const FolderTarget& folder, int depth, const PathSet& excludingRootPaths,
+                          const WalkEnvironment& environment, WalkState& state,
+                          const PartialNodeCallback& partial);
 
 // Children order: more bytes first, then the smaller path.
 bool ranksHigher(const DiskNode& a, const DiskNode& b);
@@ -41,6 +41,6 @@ void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int
 // The "Other" child of `folderPath`: path folderPath + "/__other", name "Other"; made in
 // `arena` when one is given.
 DiskNodePtr makeSummaryNode(const std::string& folderPath, int64_t bytes, DiskCategory category,
-                            bool isPartial, std::set<std::string> excludedPaths, NodeArena* arena = nullptr);
+                            bool isPartial, PathSet excludedPaths, NodeArena* arena = nullptr);
 
 }  // namespace DiskScanner

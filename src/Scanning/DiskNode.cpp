@@ -29,7 +29,7 @@ bool DiskNode::isRelated(std::string_view p) const {
     const std::string_view folder = parentOf(path);
     if (p == folder || startsInside(folder, p)) return true;
     if (!startsInside(p, folder)) return false;
-    for (const std::string& excluded : excludedPaths) {
+    for (std::string_view excluded : excludedPaths) {
         if (p == excluded || (p.size() > excluded.size() && p.starts_with(excluded) && p[excluded.size()] == '/'))
             return false;
     }

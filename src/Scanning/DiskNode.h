@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Scanning/DiskCategory.h"
+#include "Scanning/PathSet.h"
 
 struct DiskNode;
 using DiskNodePtr = std::shared_ptr<const DiskNode>;
@@ -25,7 +26,7 @@ struct DiskNode {
     bool isDirectory = false;
     bool isSummary = false;
     bool isPartial = false;
-    std::set<std::string> excludedPaths;  // summary only: mapped siblings and left-out paths
+    PathSet excludedPaths;  // summary only: mapped siblings and left-out paths
 
     // The path, or path + "#summary" for a summary node.
     std::string id() const;

@@ -67,7 +67,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
                 state.storeActive(index, node, largest.files());
             };
-            static const std::set<std::string> kNoExclusions;
+            static const PathSet kNoExclusions;
             result.node = scanDirectory(folder, 1, kNoExclusions, environment, walk, childPartial);
             if (folder.openedFd >= 0) ::close(folder.openedFd);
             break;
@@ -192,7 +192,7 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environmen
     PartialNodeCallback partial = [&](const DiskNodePtr& node) {
         if (setup.partial) setup.partial(node, setup.volume, largest.files());
     };
-    static const std::set<std::string> kNoExclusions;
+    static const PathSet kNoExclusions;
     FolderTarget start = FolderTarget::start(setup.scanPath);
     start.parentWatch = FolderTarget::kWatchedRoot;
     DiskNodePtr root = scanDirectory(start, 0, kNoExclusions, environment, walk, partial);

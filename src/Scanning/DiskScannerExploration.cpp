@@ -18,7 +18,7 @@ struct ExplorationWalk {
 
 // Walks `folder` from depth 0 under the rules of a scan of `scanRoot`, with running values of
 // its own. Fails when nothing could be measured because items were unreadable.
-JobOutcome<ExplorationWalk> exploreFolder(const std::string& folder, const std::set<std::string>& excluded,
+JobOutcome<ExplorationWalk> exploreFolder(const std::string& folder, const PathSet& excluded,
                                           const std::string& scanRoot, const ScanCancellation& cancellation,
                                           const ProgressCallback& progress, const ScanServices& services) {
     HardLinkCollector hardLinks;
@@ -48,7 +48,7 @@ JobOutcome<ExplorationResult> scanSubtree(const std::string& path, const std::st
                                           const ScanCancellation& cancellation,
                                           const ProgressCallback& progress, const ScanServices& services) {
     try {
-        static const std::set<std::string> kNoExclusions;
+        static const PathSet kNoExclusions;
         return exploreFolder(Paths::standardized(path), kNoExclusions, scanRoot, cancellation, progress,
                              services)
             .map([](ExplorationWalk walk) {

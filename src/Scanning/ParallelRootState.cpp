@@ -131,10 +131,12 @@ DiskNodePtr ParallelRootState::makeRoot(bool partial) const {
     }
     DiskScanner::sortByRank(visible);
     if (hidden > 0) {
-        std::set<std::string> shown;
+        std::vector<std::string_view> shown;
+        shown.reserve(visible.size());
         for (const DiskNodePtr& node : visible)
-            shown.insert(node->path);
-        visible.push_back(DiskScanner::makeSummaryNode(root_, hidden, category_, partial, std::move(shown)));
+            shown.push_back(node->path);
+        visible.push_back(
+            DiskScanner::makeSummaryNode(root_, hidden, category_, partial, PathSet::of(std::move(shown))));
     }
     return ScanWalk::folderNode(root_, ScanWalk::folderName(root_), bytes, category_, std::move(visible),
                                 partial);

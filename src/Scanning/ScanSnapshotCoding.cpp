@@ -17,7 +17,8 @@ using Ref = BinaryStream::Ref;
 Ref writeStrings(BinaryStream& out, const auto& strings) {
     std::vector<Ref> items;
     items.reserve(strings.size());
-    for (const std::string& text : strings) items.push_back(out.string(text));
+    for (std::string_view text : strings)
+        items.push_back(out.string(text));
     return out.array(items);
 }
 
@@ -99,8 +100,10 @@ DiskNodePtr decodeNode(plist_t dict) {
     node.isDirectory = boolAt(dict, "isDirectory");
     node.isSummary = boolAt(dict, "isSummary");
     node.isPartial = boolAt(dict, "isPartial");
+    std::vector<std::string> excluded;
     forEachItem(requireKey(dict, "excludedPaths"),
-                [&](plist_t path) { node.excludedPaths.insert(readString(path)); });
+                [&](plist_t path) { excluded.push_back(readString(path)); });
+    node.excludedPaths = PathSet::of({excluded.begin(), excluded.end()});
     return makeNode(std::move(node));
 }
 

@@ -40,7 +40,7 @@ inline DiskNodePtr folder(const std::string& path, std::vector<DiskNodePtr> chil
 // The grouped remainder of `folderPath`, leaving out `excluded` (its siblings with nodes), as the
 // scanner makes it.
 inline DiskNodePtr summary(const std::string& folderPath, int64_t bytes,
-                           std::initializer_list<std::string> excluded = {}) {
+                           std::initializer_list<std::string_view> excluded = {}) {
     return DiskScanner::makeSummaryNode(folderPath, bytes, DiskCategory::files, false, excluded);
 }
 

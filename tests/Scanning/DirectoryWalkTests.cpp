@@ -53,7 +53,7 @@ TEST(DirectoryWalk, SeventeenVisibleChildrenAndOtherSortedInByBytes) {
     EXPECT_EQ(other.name, "Other");
     EXPECT_EQ(other.bytes, 40 * allocatedBytesOf(small[0]));
     EXPECT_EQ(other.excludedPaths.size(), 17u);
-    EXPECT_TRUE(other.excludedPaths.count(dir / "root/huge"));
+    EXPECT_TRUE(other.excludedPaths.contains(dir / "root/huge"));
     // Equal sizes: the smallest paths are visible.
     EXPECT_EQ(root->children[2]->name, "s00");
     EXPECT_EQ(root->children[17]->name, "s15");
@@ -164,7 +164,7 @@ TEST(DirectoryWalk, ExcludedRootPathsAndSkippedLibraries) {
     const DiskNode* other = child(*root, "Other");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->excludedPaths.size(), 19u);
-    EXPECT_TRUE(other->excludedPaths.count(dir / "root/skip-a"));
+    EXPECT_TRUE(other->excludedPaths.contains(dir / "root/skip-a"));
     EXPECT_EQ(harness.state.visitedFileCount, 20);
     EXPECT_EQ(harness.state.issues.skippedPhotosLibraries, 1);
     EXPECT_EQ(harness.state.issues.count, 1);

@@ -118,7 +118,7 @@ TEST(DiskScannerExploration, RemainderMeasuresWhatOtherHidesAndNestsTheRest) {
     EXPECT_TRUE(isRanked(node));
     EXPECT_EQ(node.children.front()->name, "sub");
     for (const DiskNodePtr& shown : node.children)
-        EXPECT_EQ(other->excludedPaths.count(shown->path), 0u) << shown->path;
+        EXPECT_FALSE(other->excludedPaths.contains(shown->path)) << shown->path;
 
     // The folder that the scan folded into "Other" is mapped as a scan of it alone maps it.
     auto freshSub = freshScan(fixture.big + "/sub");
@@ -129,7 +129,7 @@ TEST(DiskScannerExploration, RemainderMeasuresWhatOtherHidesAndNestsTheRest) {
     const DiskNode* nested = child(node, "Other");
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->path, other->path);
-    std::set<std::string> shownSoFar = other->excludedPaths;
+    std::set<std::string> shownSoFar(other->excludedPaths.begin(), other->excludedPaths.end());
     for (const DiskNodePtr& shown : node.children) {
         if (!shown->isSummary) shownSoFar.insert(shown->path);
     }

@@ -10,7 +10,7 @@ namespace tavrik::test {
 namespace {
 
 // The bytes in quotes, anything outside printable ASCII as \xNN (names need not be UTF-8).
-std::string printable(const std::string& bytes) {
+std::string printable(std::string_view bytes) {
     std::string out = "\"";
     for (unsigned char c : bytes) {
         if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
@@ -27,7 +27,7 @@ std::string printable(const std::string& bytes) {
 template <typename Range>
 std::string listed(const Range& items) {
     std::string out = "{";
-    for (const std::string& item : items) {
+    for (std::string_view item : items) {
         if (out.size() > 1) out += ", ";
         out += printable(item);
     }

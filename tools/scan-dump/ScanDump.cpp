@@ -97,6 +97,17 @@ void appendNode(std::string& out, const DiskNode& node) {
     appendKey(out, "isSummary");
     out += node.isSummary ? "true" : "false";
     out += ',';
+    if (node.isSummary) {
+        appendKey(out, "excludedPaths");
+        out += '[';
+        bool first = true;
+        for (std::string_view path : node.excludedPaths) {
+            if (!first) out += ',';
+            first = false;
+            appendJsonString(out, path);
+        }
+        out += "],";
+    }
     appendKey(out, "children");
     out += '[';
     for (size_t index = 0; index < node.children.size(); ++index) {
