@@ -43,18 +43,18 @@ PathSet PathSet::of(std::vector<std::string_view> paths) {
     return set;
 }
 
-std::string_view PathSet::at(size_t index) const {
+std::string_view PathSet::path(size_t index) const {
     const size_t count = block_[0];
     const char* text = reinterpret_cast<const char*>(block_.get() + count + 2);
     return {text + block_[1 + index], block_[2 + index] - block_[1 + index]};
 }
 
-bool PathSet::contains(std::string_view path) const {
+bool PathSet::contains(std::string_view wanted) const {
     size_t low = 0;
     size_t high = size();
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
-        const int order = at(middle).compare(path);
+        const int order = path(middle).compare(wanted);
         if (order == 0) return true;
         if (order < 0) {
             low = middle + 1;

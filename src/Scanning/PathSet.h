@@ -26,7 +26,7 @@ public:
         using reference = std::string_view;
 
         Iterator() = default;
-        std::string_view operator*() const { return set_->at(index_); }
+        std::string_view operator*() const { return set_->path(index_); }
         Iterator& operator++() {
             ++index_;
             return *this;
@@ -58,8 +58,8 @@ public:
     bool empty() const { return size() == 0; }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, size()}; }
-    std::string_view at(size_t index) const;
-    bool contains(std::string_view path) const;
+    std::string_view path(size_t index) const;  // index < size()
+    bool contains(std::string_view wanted) const;
 
     friend bool operator==(const PathSet& a, const PathSet& b);
     friend std::strong_ordering operator<=>(const PathSet& a, const PathSet& b);
