@@ -11,7 +11,6 @@
 // and by subtree exploration (depth 0, with excluded root paths). One call runs on one thread;
 // the only state shared with other walks is in the WalkEnvironment.
 
-#include <set>
 #include <string>
 
 #include "Scanning/DiskNode.h"

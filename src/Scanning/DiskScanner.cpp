@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <set>
 
 #include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"

@@ -1,5 +1,4 @@
 #include <exception>
-#include <set>
 
 #include "Platform/Paths.h"
 #include "Scanning/DirectoryWalk.h"
