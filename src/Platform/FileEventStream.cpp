@@ -143,7 +143,9 @@ int FileEventStream::rootHandle(std::size_t index) const {
 
 int FileEventStream::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
     if (parent < 0 || ranOut_.load()) return kUnwatched;
-    if (skipped(path)) return kUnwatched;
+    // No folder in the table lies in an ignored or excluded folder (each was checked as it
+    // came in), so a folder inside one is skipped only when it is one of them.
+    if (isSkippedFolder(path)) return kUnwatched;
     // The kernel reads the path from this thread's one reused buffer rather than from each
     // folder's freshly allocated path: a virtual machine makes the kernel's first touch of a
     // new page of the process nearly as dear as a page fault, once for every folder.
@@ -270,6 +272,12 @@ bool FileEventStream::skipped(const std::string& path) const {
     return ignored(path) ||
            std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(),
                        [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
+}
+
+bool FileEventStream::isSkippedFolder(const std::string& path) const {
+    const auto same = [&](const std::string& folder) { return folder == path; };
+    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), same) ||
+           std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(), same);
 }
 
 bool FileEventStream::deviceAllowed(uint64_t device) const {

@@ -117,8 +117,11 @@ private:
     void listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
                      std::vector<PendingDir>& found) const;
     bool guardAncestors(const std::string& root);
+    // `path` is an ignored or excluded folder, or lies in one.
     bool skipped(const std::string& path) const;
     bool ignored(const std::string& path) const;
+    // `path` is an ignored or excluded folder itself.
+    bool isSkippedFolder(const std::string& path) const;
     bool deviceAllowed(uint64_t device) const;
     std::string pathOf(int wd) const;
     bool isGuarded(int wd, const std::string& name) const;

@@ -77,7 +77,7 @@ private:
                 if (!top.foldersPass && top.firstFolder == DeepFrame::kNoFolder) top.firstFolder = offset;
                 continue;
             }
-            struct stat info {};
+            struct stat info;  // classify fills it before anything reads it
             ScanWalk::OpenedFolder opened;
             switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_,
                                        state_)) {

@@ -11,10 +11,8 @@
 namespace {
 
 constexpr size_t kBufferSize = 32 * 1024;
-// An entry in the arena: its type, its name's length (two bytes), its inode number (eight),
-// then its name and a NUL; never more than the entry's record in a listing takes.
-constexpr size_t kHeader = 3 + 8;
-static_assert(kHeader <= offsetof(dirent64, d_name));
+// An entry in the arena never takes more than the entry's record in a listing.
+static_assert(DirectoryListing::kHeader <= offsetof(dirent64, d_name));
 
 struct LinuxDirent64 {
     uint64_t inode;
@@ -65,18 +63,6 @@ int DirectoryListing::append(int fd) {
             std::memcpy(out + kHeader, name, length + 1);
         }
     }
-}
-
-DirectoryListing::Entry DirectoryListing::entry(size_t offset) const {
-    const char* at = bytes_.get() + offset;
-    const size_t length =
-        static_cast<unsigned char>(at[1]) | (static_cast<size_t>(static_cast<unsigned char>(at[2])) << 8);
-    Entry entry;
-    entry.type = static_cast<unsigned char>(at[0]);
-    std::memcpy(&entry.inode, at + 3, sizeof entry.inode);
-    entry.name = std::string_view(at + kHeader, length);
-    entry.next = offset + kHeader + length + 1;
-    return entry;
 }
 
 void DirectoryListing::reserve(size_t needed) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -25,6 +26,10 @@ public:
         uint64_t parent = 0;
     };
 
+    // An entry in the arena: its type, its name's length (two bytes), its inode number (eight),
+    // then its name and a NUL.
+    static constexpr size_t kHeader = 3 + 8;
+
     DirectoryListing();
 
     // Appends every entry of the open folder `fd` except "." and ".."; returns 0, or the errno
@@ -38,7 +43,17 @@ public:
     void truncate(size_t offset) { size_ = offset; }
     // The entry at `offset`, which must be an entry boundary below end(). The view is valid
     // until the next append.
-    Entry entry(size_t offset) const;
+    Entry entry(size_t offset) const {
+        const char* at = bytes_.get() + offset;
+        const size_t length =
+            static_cast<unsigned char>(at[1]) | (static_cast<size_t>(static_cast<unsigned char>(at[2])) << 8);
+        Entry entry;
+        entry.type = static_cast<unsigned char>(at[0]);
+        std::memcpy(&entry.inode, at + 3, sizeof entry.inode);
+        entry.name = std::string_view(at + kHeader, length);
+        entry.next = offset + kHeader + length + 1;
+        return entry;
+    }
 
 private:
     void reserve(size_t needed);

@@ -154,7 +154,7 @@ private:
             offset = entry.next;
             if (!excluded_.empty() && excluded_.contains(ScanWalk::childPath(folder_.path, entry.name)))
                 continue;
-            struct stat info {};
+            struct stat info;  // classify fills it before anything reads it
             ScanWalk::OpenedFolder opened;
             switch (
                 ScanWalk::classify(fd, folder_.path, &identity_, entry, info, opened, environment_, state_)) {

@@ -169,9 +169,9 @@ int openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
 
 }  // namespace
 
-EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
-                   const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
-                   const WalkEnvironment& environment, WalkState& state) {
+EntryKind classifyInFull(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
+                         const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
+                         const WalkEnvironment& environment, WalkState& state) {
     opened = {};
     if (environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
         DiskScanner::isStartupDiskAlias(childPath(folderPath, entry.name))) {
@@ -194,15 +194,18 @@ EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* f
     }
     if (opened.fd < 0 &&
         ::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        const int error = errno;
-        state.issues.record(childPath(folderPath, entry.name), DiskScanner::issueReason(error));
-        return EntryKind::skipped;
+        return readFailed(folderPath, entry.name, state);
     }
+    return kindOfRead(folderPath, entry.name, info, opened, environment, state);
+}
+
+EntryKind kindOfRead(const std::string& folderPath, std::string_view name, const struct stat& info,
+                     OpenedFolder& opened, const WalkEnvironment& environment, WalkState& state) {
     if (S_ISLNK(info.st_mode)) return EntryKind::skipped;
     const bool isFolder = S_ISDIR(info.st_mode);
     if (isFolder && (!environment.scanPhotosLibraries || !environment.scanMusicLibraries) &&
-        DiskScanner::mediaPackageKind(entry.name) != MediaPackageKind::none &&
-        DiskScanner::skipMediaFolder(childPath(folderPath, entry.name), environment.scanPhotosLibraries,
+        DiskScanner::mediaPackageKind(name) != MediaPackageKind::none &&
+        DiskScanner::skipMediaFolder(childPath(folderPath, name), environment.scanPhotosLibraries,
                                      environment.scanMusicLibraries, state.issues)) {
         if (opened.fd >= 0) ::close(opened.fd);
         opened = {};
@@ -211,8 +214,14 @@ EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* f
     return isFolder ? EntryKind::folder : EntryKind::file;
 }
 
-MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
-                         const WalkEnvironment& environment, WalkState& state) {
+EntryKind readFailed(const std::string& folderPath, std::string_view name, WalkState& state) {
+    const int error = errno;
+    state.issues.record(childPath(folderPath, name), DiskScanner::issueReason(error));
+    return EntryKind::skipped;
+}
+
+MeasuredFile measureFileInFull(const struct stat& info, const std::string& folderPath, std::string_view name,
+                               const WalkEnvironment& environment, WalkState& state) {
     if (!S_ISREG(info.st_mode)) return {};
     if (!environment.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) return {};
     auto path = [&] { return childPath(folderPath, name); };

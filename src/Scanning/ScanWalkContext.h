@@ -8,6 +8,7 @@
 // points to (cancellation, visited folders, hard-link collector) are thread-safe. A `WalkState` belongs to one
 // walk and is used by one thread at a time.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -214,9 +215,9 @@ struct OpenedFolder {
 // its errno reason; a library package that may not be read is recorded as skipped. Trash
 // folders are measured like any other folder. A folder the environment opens first comes back
 // open in `opened`.
-EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
-                   const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
-                   const WalkEnvironment& environment, WalkState& state);
+inline EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
+                          const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
+                          const WalkEnvironment& environment, WalkState& state);
 // After a folder whose `identity` came from its parent's listing was claimed, opened as `fd`
 // and listed: true when its own listing agrees ("." is that inode, ".." the parent's
 // `parentInode`). Otherwise what sits under the name is not what the parent listed (a file
@@ -235,8 +236,8 @@ struct MeasuredFile {
 // files of other devices are skipped silently; a file without a sound allocation is recorded;
 // otherwise it counts as visited, a further link to a counted file adds nothing, and a counted
 // file is offered to the largest files.
-MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
-                         const WalkEnvironment& environment, WalkState& state);
+inline MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
+                                const WalkEnvironment& environment, WalkState& state);
 
 // Opens the folder entry `name` (NUL-terminated) of the open folder `folderFd` for listing,
 // without following a link. Returns the descriptor or -1 with errno set.
@@ -268,5 +269,52 @@ int watchFolder(const FolderTarget& folder, const WalkEnvironment& environment);
 // folder `parentFd` whose handle is `parentWatch`.
 int watchFolder(int parentWatch, std::string_view name, const std::string& path, int parentFd,
                 const WalkEnvironment& environment);
+
+// Nearly every entry a walk meets is a small file of one link, listed as a file. The two
+// calls below decide those where the walk's loop runs, and hand every other entry to the
+// rules in full.
+
+// `classify` for any entry.
+EntryKind classifyInFull(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
+                         const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
+                         const WalkEnvironment& environment, WalkState& state);
+// The rules of `classify` once `info` was read: links are skipped, a library package that may
+// not be read is recorded as skipped (closing `opened`), a folder is a folder.
+EntryKind kindOfRead(const std::string& folderPath, std::string_view name, const struct stat& info,
+                     OpenedFolder& opened, const WalkEnvironment& environment, WalkState& state);
+// Records that the entry `name` of `folderPath` could not be read (errno) and skips it.
+EntryKind readFailed(const std::string& folderPath, std::string_view name, WalkState& state);
+
+inline EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
+                          const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
+                          const WalkEnvironment& environment, WalkState& state) {
+    if (entry.type != DT_REG || environment.startupDiskScan)
+        return classifyInFull(folderFd, folderPath, folderIdentity, entry, info, opened, environment, state);
+    opened = {};
+    if (::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return readFailed(folderPath, entry.name, state);
+    if (S_ISREG(info.st_mode)) return EntryKind::file;
+    return kindOfRead(folderPath, entry.name, info, opened, environment, state);
+}
+
+// `measureFile` for any entry.
+MeasuredFile measureFileInFull(const struct stat& info, const std::string& folderPath, std::string_view name,
+                               const WalkEnvironment& environment, WalkState& state);
+
+inline MeasuredFile measureFile(const struct stat& info, const std::string& folderPath, std::string_view name,
+                                const WalkEnvironment& environment, WalkState& state) {
+    // Below the size that takes a clone share, a file's bytes are its allocation, and the
+    // largest files want none so small.
+    static_assert(ClonedFileSpace::kMinimumSharedAllocation <= LargestFileCollector::kMinimumBytes);
+    if (S_ISREG(info.st_mode) && info.st_nlink < 2 &&
+        environment.isDeviceAllowed(static_cast<uint64_t>(info.st_dev))) {
+        const std::optional<int64_t> allocated = DiskScanner::allocation(info);
+        if (allocated && *allocated < ClonedFileSpace::kMinimumSharedAllocation) {
+            ++state.visitedFileCount;
+            return {FileResult::counted, *allocated};
+        }
+    }
+    return measureFileInFull(info, folderPath, name, environment, state);
+}
 
 }  // namespace ScanWalk

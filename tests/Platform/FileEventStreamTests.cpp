@@ -258,6 +258,34 @@ TEST(FileEventStream, ExcludedFoldersAreNeverEntered) {
     EXPECT_EQ(counted.flushed(), 0);
 }
 
+TEST(FileEventStream, AWalkerIsNotGivenIgnoredOrExcludedFolders) {
+    TempDir dir;
+    for (const char* folder : {"root/skip", "root/skipper", "root/share/Tavrik", "root/share/Tavrikish"})
+        dir.mkdirs(folder);
+    auto options = over(dir / "root");
+    options.buildTree = false;
+    options.excludedFolders = {dir / "root/skip"};
+    options.ignoredFolders = {dir / "root/share/Tavrik"};
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    const int root = counted.stream->rootHandle();
+    EXPECT_EQ(counted.stream->watchFolder(root, "skip", dir / "root/skip", -1), FileEventStream::kUnwatched);
+    EXPECT_NE(counted.stream->watchFolder(root, "skipper", dir / "root/skipper", -1),
+              FileEventStream::kUnwatched);
+    const int share = counted.stream->watchFolder(root, "share", dir / "root/share", -1);
+    ASSERT_NE(share, FileEventStream::kUnwatched);
+    EXPECT_EQ(counted.stream->watchFolder(share, "Tavrik", dir / "root/share/Tavrik", -1),
+              FileEventStream::kUnwatched);
+    EXPECT_NE(counted.stream->watchFolder(share, "Tavrikish", dir / "root/share/Tavrikish", -1),
+              FileEventStream::kUnwatched);
+    EXPECT_TRUE(counted.stream->finishTree(true));
+    dir.writeFile("root/skip/file", 1);
+    dir.writeFile("root/share/Tavrik/file", 1);
+    EXPECT_EQ(counted.flushed(), 0);
+    dir.writeFile("root/skipper/file", 1);
+    EXPECT_EQ(counted.flushed(), 1);
+}
+
 TEST(FileEventStream, RunningOutOfWatchesFailsOrMarksTheStreamIncomplete) {
     TempDir dir;
     dir.mkdirs("root/a/b");
