@@ -24,12 +24,13 @@ void sortByRank(std::vector<DiskNodePtr>& nodes) {
 
 namespace {
 
-// Index of the lowest-ranked node: a later node replaces the current one only when it ranks
-// strictly lower.
-size_t lowestRankIndex(const std::vector<DiskNodePtr>& nodes) {
+// Index of the lowest-ranked item by `ranksHigher(a, b)`: a later item replaces the current
+// one only when it ranks strictly lower.
+template <typename Item, typename RanksHigher>
+size_t lowestRankIndex(const std::vector<Item>& items, const RanksHigher& ranksHigher) {
     size_t lowest = 0;
-    for (size_t index = 1; index < nodes.size(); ++index) {
-        if (ranksHigher(*nodes[lowest], *nodes[index])) lowest = index;
+    for (size_t index = 1; index < items.size(); ++index) {
+        if (ranksHigher(items[lowest], items[index])) lowest = index;
     }
     return lowest;
 }
@@ -41,7 +42,8 @@ void keepLargest(const DiskNodePtr& node, std::vector<DiskNodePtr>& visible, int
         visible.push_back(node);
         return;
     }
-    DiskNodePtr& lowest = visible[lowestRankIndex(visible)];
+    DiskNodePtr& lowest = visible[lowestRankIndex(
+        visible, [](const DiskNodePtr& a, const DiskNodePtr& b) { return ranksHigher(*a, *b); })];
     if (ranksHigher(*node, *lowest)) {
         hidden += lowest->bytes;
         lowest = node;
@@ -118,8 +120,9 @@ private:
         }
         takeChildren(fd, listingStart, state_.listing.end());
         ::close(fd);
+        std::vector<DiskNodePtr> shown = visibleNodes();
         state_.listing.truncate(listingStart);
-        return finish();
+        return finish(std::move(shown));
     }
 
     void takeChildren(int fd, size_t listingStart, size_t listingEnd) {
@@ -164,7 +167,7 @@ private:
                     takeFolder(fd, entry, info, opened);
                     break;
                 case ScanWalk::EntryKind::file:
-                    takeFile(entry, info);
+                    takeFile(current, entry, info);
                     break;
             }
         }
@@ -183,11 +186,12 @@ private:
         if (child.openedFd >= 0) ::close(child.openedFd);
         total_ += node->bytes;
         if (node->bytes <= 0) return;
-        offer(std::move(node));
+        const int64_t bytes = node->bytes;
+        offer(Visible{std::move(node), 0, bytes});
         if (state_.throttle.partialDue()) send(partialNode(nullptr));
     }
 
-    void takeFile(const DirectoryListing::Entry& entry, const struct stat& info) {
+    void takeFile(size_t offset, const DirectoryListing::Entry& entry, const struct stat& info) {
         const ScanWalk::MeasuredFile file =
             ScanWalk::measureFile(info, folder_.path, entry.name, environment_, state_);
         if (file.result == ScanWalk::FileResult::skipped) return;
@@ -198,13 +202,7 @@ private:
         total_ += file.bytes;
         if (file.bytes > 0) {
             if (wouldKeep(file.bytes, entry.name)) {
-                DiskNode node;
-                node.path = ScanWalk::childPath(folder_.path, entry.name);
-                node.name = std::string(entry.name);
-                node.bytes = file.bytes;
-                node.category =
-                    folder_.categories.child(folder_.path, entry.name, Paths::homeDirectory()).category();
-                offer(state_.make(std::move(node)));
+                offer(Visible{nullptr, offset, file.bytes});
             } else {
                 hidden_ += file.bytes;
             }
@@ -214,31 +212,71 @@ private:
         if (updates.partial) send(partialNode(nullptr));
     }
 
-    // Whether a file child of `bytes` named `name` would be kept among the visible children;
-    // lets a file that would be dropped cost no node. Siblings share the folder's path, so
+    // One of the visible children so far: a node, or a file of this folder's listing, whose node
+    // is made only when a node of this folder is. Most of a large folder's files are shown for a
+    // while and then pushed out by larger ones; they cost no node.
+    struct Visible {
+        // None: the file whose entry is at `entry` in the listing, until a node is wanted.
+        mutable DiskNodePtr node;
+        size_t entry = 0;
+        int64_t bytes = 0;
+    };
+
+    std::string_view nameOf(const Visible& child) const {
+        return child.node ? std::string_view(child.node->name) : state_.listing.entry(child.entry).name;
+    }
+    // `ranksHigher` for two children of this folder: siblings share the folder's path, so
     // comparing names compares paths.
-    bool wouldKeep(int64_t bytes, std::string_view name) const {
-        if (visible_.size() < kVisibleChildren) return true;
-        const DiskNode& lowest = *visible_[*smallestIndex_];
-        return bytes > lowest.bytes || (bytes == lowest.bytes && name < std::string_view(lowest.name));
+    bool ranksAbove(int64_t bytes, std::string_view name, const Visible& other) const {
+        return bytes > other.bytes || (bytes == other.bytes && name < nameOf(other));
+    }
+    bool ranksAbove(const Visible& child, const Visible& other) const {
+        return child.bytes > other.bytes || (child.bytes == other.bytes && nameOf(child) < nameOf(other));
     }
 
-    void offer(DiskNodePtr node) {
+    // Whether a file child of `bytes` named `name` would be kept among the visible children.
+    bool wouldKeep(int64_t bytes, std::string_view name) const {
+        return visible_.size() < kVisibleChildren || ranksAbove(bytes, name, visible_[*smallestIndex_]);
+    }
+
+    void offer(Visible child) {
         if (visible_.size() < kVisibleChildren) {
-            visible_.push_back(std::move(node));
-            if (!smallestIndex_ || ranksHigher(*visible_[*smallestIndex_], *visible_.back())) {
+            visible_.push_back(std::move(child));
+            if (!smallestIndex_ || ranksAbove(visible_[*smallestIndex_], visible_.back())) {
                 smallestIndex_ = visible_.size() - 1;
             }
             return;
         }
-        DiskNodePtr& lowest = visible_[*smallestIndex_];
-        if (ranksHigher(*node, *lowest)) {
-            hidden_ += lowest->bytes;
-            lowest = std::move(node);
-            smallestIndex_ = lowestRankIndex(visible_);
+        Visible& lowest = visible_[*smallestIndex_];
+        if (ranksAbove(child, lowest)) {
+            hidden_ += lowest.bytes;
+            lowest = std::move(child);
+            smallestIndex_ = lowestRankIndex(
+                visible_, [this](const Visible& a, const Visible& b) { return ranksAbove(a, b); });
         } else {
-            hidden_ += node->bytes;
+            hidden_ += child.bytes;
         }
+    }
+
+    const DiskNodePtr& nodeOf(const Visible& child) const {
+        if (child.node) return child.node;
+        const std::string_view name = state_.listing.entry(child.entry).name;
+        DiskNode node;
+        node.path = ScanWalk::childPath(folder_.path, name);
+        node.name = std::string(name);
+        node.bytes = child.bytes;
+        node.category = folder_.categories.child(folder_.path, name, Paths::homeDirectory()).category();
+        child.node = state_.make(std::move(node));
+        return child.node;
+    }
+
+    // The visible children as nodes; made while the folder's listing is at hand.
+    std::vector<DiskNodePtr> visibleNodes() const {
+        std::vector<DiskNodePtr> nodes;
+        nodes.reserve(visible_.size() + 1);
+        for (const Visible& child : visible_)
+            nodes.push_back(nodeOf(child));
+        return nodes;
     }
 
     PathSet summaryExclusions(const std::vector<DiskNodePtr>& shown) const {
@@ -250,7 +288,7 @@ private:
     }
 
     DiskNodePtr partialNode(const DiskNodePtr* inFlight) const {
-        std::vector<DiskNodePtr> children = visible_;
+        std::vector<DiskNodePtr> children = visibleNodes();
         int64_t hidden = hidden_;
         int64_t bytes = total_;
         if (inFlight && (*inFlight)->bytes > 0) {
@@ -273,11 +311,10 @@ private:
         }
     }
 
-    DiskNodePtr finish() {
+    DiskNodePtr finish(std::vector<DiskNodePtr> children) {
         if (environment_.isDiscovered(folder_.path, name_)) {
             state_.discoveredDirectories[folder_.path] = total_;
         }
-        std::vector<DiskNodePtr> children = std::move(visible_);
         if (hidden_ > 0) {
             children.push_back(
                 makeSummaryNode(folder_.path, hidden_, category_, false, summaryExclusions(children), state_.nodes));
@@ -308,7 +345,7 @@ private:
     FileKey identity_;  // the folder's, once admitted
     int64_t total_ = 0;
     int64_t hidden_ = 0;
-    std::vector<DiskNodePtr> visible_;
+    std::vector<Visible> visible_;
     std::optional<size_t> smallestIndex_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "Scanning/DirectoryWalk.h"
@@ -82,6 +83,38 @@ TEST(DirectoryWalk, FortyFilesInOneFolderMapToSeventeenAndOther) {
     for (size_t index = 1; index < sub->children.size(); ++index) {
         EXPECT_TRUE(DiskScanner::ranksHigher(*sub->children[index - 1], *sub->children[index]));
     }
+}
+
+TEST(DirectoryWalk, FilesAndFoldersOfEqualSizeAreShownByName) {
+    TempDir dir;
+    // Twelve folders holding one file each and twelve files beside them, all of one size,
+    // named so that files and folders alternate: the seventeen first names are shown, whatever
+    // their kind and whichever the listing met first.
+    std::vector<std::string> names;
+    for (int index = 0; index < 24; ++index) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%c%02d", index % 2 == 0 ? 'a' : 'b', index / 2);
+        names.emplace_back(name);
+        if (index % 4 < 2) {
+            dir.writeFile("root/" + names.back() + "/inside", 4000);
+        } else {
+            dir.writeFile("root/" + names.back(), 4000);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    WalkHarness harness(dir / "home");
+    DiskNodePtr root = walk(harness, dir / "root");
+    ASSERT_EQ(root->children.size(), 18u);
+    const DiskNode* other = child(*root, "Other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->excludedPaths.size(), 17u);
+    std::vector<std::string> shown;
+    for (const DiskNodePtr& node : root->children) {
+        if (!node->isSummary) shown.push_back(node->name);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, std::vector<std::string>(names.begin(), names.begin() + 17));
+    EXPECT_EQ(sumOfChildren(*root), root->bytes);
 }
 
 TEST(DirectoryWalk, MapsFiveLevelsOpaqueFoldersAreLeavesAndLinksAreSkipped) {
