@@ -200,13 +200,7 @@ private:
             return;
         }
         total_ += file.bytes;
-        if (file.bytes > 0) {
-            if (wouldKeep(file.bytes, entry.name)) {
-                offer(Visible{nullptr, offset, file.bytes});
-            } else {
-                hidden_ += file.bytes;
-            }
-        }
+        if (file.bytes > 0) offer(Visible{nullptr, offset, file.bytes});
         const ScanProgressThrottle::Updates updates = state_.throttle.fileUpdates(file.bytes > 0);
         if (updates.progress) state_.reportProgress(displayText());
         if (updates.partial) send(partialNode(nullptr));
@@ -227,16 +221,8 @@ private:
     }
     // `ranksHigher` for two children of this folder: siblings share the folder's path, so
     // comparing names compares paths.
-    bool ranksAbove(int64_t bytes, std::string_view name, const Visible& other) const {
-        return bytes > other.bytes || (bytes == other.bytes && name < nameOf(other));
-    }
     bool ranksAbove(const Visible& child, const Visible& other) const {
         return child.bytes > other.bytes || (child.bytes == other.bytes && nameOf(child) < nameOf(other));
-    }
-
-    // Whether a file child of `bytes` named `name` would be kept among the visible children.
-    bool wouldKeep(int64_t bytes, std::string_view name) const {
-        return visible_.size() < kVisibleChildren || ranksAbove(bytes, name, visible_[*smallestIndex_]);
     }
 
     void offer(Visible child) {
