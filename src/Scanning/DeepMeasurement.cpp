@@ -67,16 +67,16 @@ private:
                 continue;
             }
             const size_t offset = top.nextEntry;
-            const DirectoryListing::Entry entry = state_.listing.entry(offset);
-            top.nextEntry = entry.next;
+            top.nextEntry = state_.listing.nextAfter(offset);
             // A folder's files are read while its listing and their names are fresh in the
             // caches, before any subfolder's tree pushes them out; its subfolders come after.
             // An entry of unknown type is read in the first reading, and entered there when it
             // is a folder.
-            if ((entry.type == DT_DIR) != top.foldersPass) {
+            if ((state_.listing.typeAt(offset) == DT_DIR) != top.foldersPass) {
                 if (!top.foldersPass && top.firstFolder == DeepFrame::kNoFolder) top.firstFolder = offset;
                 continue;
             }
+            const DirectoryListing::Entry entry = state_.listing.entry(offset);
             struct stat info;  // classify fills it before anything reads it
             ScanWalk::OpenedFolder opened;
             switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_,

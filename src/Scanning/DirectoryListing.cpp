@@ -10,28 +10,24 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 32 * 1024;
-// An entry in the arena never takes more than the entry's record in a listing.
-static_assert(DirectoryListing::kHeader <= offsetof(dirent64, d_name));
-
-struct LinuxDirent64 {
-    uint64_t inode;
-    int64_t offset;
-    unsigned short length;
-    unsigned char type;
-    char name[];
-};
+// What one getdents64 call may write: the arena keeps this much room past its end.
+constexpr size_t kReadSize = 32 * 1024;
 
 }  // namespace
+
+static_assert(offsetof(dirent64, d_ino) == 0 && offsetof(dirent64, d_reclen) == 16 &&
+                  offsetof(dirent64, d_type) == 18 && offsetof(dirent64, d_name) == 19,
+              "getdents64 records are read in place");
 
 DirectoryListing::DirectoryListing() = default;
 
 int DirectoryListing::append(int fd) {
-    if (!buffer_) buffer_.reset(new char[kBufferSize]);
     const size_t start = size_;
     own_ = {};
     for (;;) {
-        long read = ::syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
+        reserve(size_ + kReadSize);
+        char* batch = bytes_.get() + size_;
+        const long read = ::syscall(SYS_getdents64, fd, batch, kReadSize);
         if (read == 0) return 0;
         if (read < 0) {
             if (errno == EINTR) continue;
@@ -39,35 +35,36 @@ int DirectoryListing::append(int fd) {
             size_ = start;
             return error;
         }
-        // An entry takes less room in the arena than its record in the listing.
-        reserve(size_ + static_cast<size_t>(read));
-        for (long offset = 0; offset < read;) {
-            const auto* record = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset);
-            offset += record->length;
-            const char* name = record->name;
-            if (name[0] == '.' && name[1] == '\0') {
-                own_.self = record->inode;
-                continue;
-            }
-            if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
-                own_.parent = record->inode;
-                continue;
-            }
-            const size_t length = std::strlen(name);
-            char* out = bytes_.get() + size_;
-            size_ += kHeader + length + 1;
-            out[0] = static_cast<char>(record->type);
-            out[1] = static_cast<char>(length & 0xff);
-            out[2] = static_cast<char>((length >> 8) & 0xff);
-            std::memcpy(out + 3, &record->inode, sizeof record->inode);
-            std::memcpy(out + kHeader, name, length + 1);
-        }
+        size_ += dropOwnEntries(batch, static_cast<size_t>(read), own_);
     }
+}
+
+size_t DirectoryListing::dropOwnEntries(char* records, size_t bytes, OwnEntries& own) {
+    char* const end = records + bytes;
+    char* kept = records;  // where the records kept so far end, once moved down
+    char* run = records;   // the first record kept but not moved down yet
+    for (char* record = records; record < end;) {
+        const size_t length = recordLength(record);
+        const char* name = record + kNameOffset;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            uint64_t inode;
+            std::memcpy(&inode, record, sizeof inode);
+            (name[1] == '\0' ? own.self : own.parent) = inode;
+            const auto before = static_cast<size_t>(record - run);
+            if (kept != run && before > 0) std::memmove(kept, run, before);
+            kept += before;
+            run = record + length;
+        }
+        record += length;
+    }
+    const auto rest = static_cast<size_t>(end - run);
+    if (kept != run && rest > 0) std::memmove(kept, run, rest);
+    return static_cast<size_t>(kept - records) + rest;
 }
 
 void DirectoryListing::reserve(size_t needed) {
     if (needed <= capacity_) return;
-    size_t capacity = capacity_ == 0 ? 8 * 1024 : capacity_;
+    size_t capacity = capacity_ == 0 ? 2 * kReadSize : capacity_;
     while (capacity < needed)
         capacity *= 2;
     std::unique_ptr<char[]> grown(new char[capacity]);

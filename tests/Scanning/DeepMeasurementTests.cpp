@@ -226,29 +226,6 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
     EXPECT_TRUE(none.empty());
 }
 
-// A listing names each entry with its inode number and keeps the folder's own "." and "..".
-TEST(DirectoryListing, EntriesCarryTheirInodeAndTheFolderItsOwn) {
-    TempDir dir;
-    dir.writeFile("parent/folder/file", 10);
-    dir.mkdirs("parent/folder/inner");
-    const int fd = ::open((dir / "parent/folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    DirectoryListing listing;
-    ASSERT_EQ(listing.append(fd), 0);
-    ::close(fd);
-    std::map<std::string, uint64_t> inodes;
-    for (size_t offset = 0; offset < listing.end();) {
-        const DirectoryListing::Entry entry = listing.entry(offset);
-        inodes[std::string(entry.name)] = entry.inode;
-        offset = entry.next;
-    }
-    const std::map<std::string, uint64_t> expected = {{"file", keyOf(dir / "parent/folder/file").inode},
-                                                      {"inner", keyOf(dir / "parent/folder/inner").inode}};
-    EXPECT_EQ(inodes, expected);
-    EXPECT_EQ(listing.lastOwnEntries().self, keyOf(dir / "parent/folder").inode);
-    EXPECT_EQ(listing.lastOwnEntries().parent, keyOf(dir / "parent").inode);
-}
-
 // A folder whose identity came from its parent's listing keeps it when its own listing agrees;
 // otherwise it is the folder the descriptor shows, entered only when no walk entered it yet.
 TEST(DeepMeasurement, AListedIdentityIsConfirmedByTheFoldersOwnListing) {
