@@ -268,16 +268,18 @@ bool FileEventStream::ignored(const std::string& path) const {
                        [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
 }
 
+template <typename Matches>
+bool FileEventStream::anySkippedFolder(const Matches& matches) const {
+    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), matches) ||
+           std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(), matches);
+}
+
 bool FileEventStream::skipped(const std::string& path) const {
-    return ignored(path) ||
-           std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(),
-                       [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
+    return anySkippedFolder([&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
 }
 
 bool FileEventStream::isSkippedFolder(const std::string& path) const {
-    const auto same = [&](const std::string& folder) { return folder == path; };
-    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), same) ||
-           std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(), same);
+    return anySkippedFolder([&](const std::string& folder) { return folder == path; });
 }
 
 bool FileEventStream::deviceAllowed(uint64_t device) const {

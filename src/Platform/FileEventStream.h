@@ -122,6 +122,9 @@ private:
     bool ignored(const std::string& path) const;
     // `path` is an ignored or excluded folder itself.
     bool isSkippedFolder(const std::string& path) const;
+    // Whether `matches` holds for any ignored or excluded folder.
+    template <typename Matches>
+    bool anySkippedFolder(const Matches& matches) const;
     bool deviceAllowed(uint64_t device) const;
     std::string pathOf(int wd) const;
     bool isGuarded(int wd, const std::string& name) const;
