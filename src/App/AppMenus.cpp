@@ -5,18 +5,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
-namespace {
-// Menus read "&" as a mnemonic marker; titles show it literally.
-QString menuText(const QString& title) {
-    QString text = title;
-    return text.replace('&', "&&");
-}
-}  // namespace
-
 AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) : QObject(menuBar) {
     const MenuState initial;
-    for (const MenuSpec& menuSpec : MenuCommands::menus()) {
-        QMenu* menu = menuBar->addMenu(menuText(menuSpec.title));
+    std::vector<QString> menuTitles;
+    for (const MenuSpec& menuSpec : MenuCommands::menus()) menuTitles.push_back(menuSpec.title);
+    const std::vector<QString> menuTexts = MenuCommands::withMnemonics(menuTitles);
+    for (size_t i = 0; i < MenuCommands::menus().size(); ++i) {
+        const MenuSpec& menuSpec = MenuCommands::menus()[i];
+        QMenu* menu = menuBar->addMenu(menuTexts[i]);
         menu->setObjectName(menuSpec.title);
         for (const MenuEntry& entry : menuSpec.entries) {
             if (!entry.command) {
@@ -24,7 +20,7 @@ AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) 
                 continue;
             }
             const MenuCommand command = *entry.command;
-            auto* action = new QAction(menuText(MenuCommands::title(command, initial)), menu);
+            auto* action = new QAction(menu);
             const QString shortcut = MenuCommands::shortcut(command);
             if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
             if (command == MenuCommand::quit) action->setMenuRole(QAction::QuitRole);
@@ -33,11 +29,24 @@ AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) 
             actions_.insert(command, action);
         }
     }
+    refresh(initial);
 }
 
 void AppMenus::refresh(const MenuState& state) {
-    for (auto it = actions_.begin(); it != actions_.end(); ++it) {
-        it.value()->setText(menuText(MenuCommands::title(it.key(), state)));
-        it.value()->setEnabled(MenuCommands::isEnabled(it.key(), state));
+    // Each menu's titles with their letters, as they read now.
+    for (const MenuSpec& menuSpec : MenuCommands::menus()) {
+        std::vector<MenuCommand> commands;
+        std::vector<QString> titles;
+        for (const MenuEntry& entry : menuSpec.entries) {
+            if (!entry.command) continue;
+            commands.push_back(*entry.command);
+            titles.push_back(MenuCommands::title(*entry.command, state));
+        }
+        const std::vector<QString> texts = MenuCommands::withMnemonics(titles);
+        for (size_t i = 0; i < commands.size(); ++i) {
+            QAction* action = actions_.value(commands[i]);
+            action->setText(texts[i]);
+            action->setEnabled(MenuCommands::isEnabled(commands[i], state));
+        }
     }
 }

@@ -4,7 +4,9 @@
 #include "ViewKit/Theme.h"
 #include "ViewKit/WindowExposure.h"
 
+#include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 
 ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new SheetHost(this)) {
@@ -14,6 +16,20 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new She
     setMinimumSize(kMinimumWidth, kContentMinimumHeight);
     applyTint();
     connect(&Theme::instance(), &Theme::appearanceChanged, this, &ShellWindow::applyTint);
+    // F10 opens the first menu, as on the rest of the desktop (a lone Alt highlights it; Alt and a
+    // menu's letter opens that menu).
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, &ShellWindow::openFirstMenu);
+}
+
+void ShellWindow::openFirstMenu() {
+    QMenuBar* bar = menuBar();
+    for (QAction* action : bar->actions()) {
+        if (action->menu() && action->isVisible() && action->isEnabled()) {
+            bar->setActiveAction(action);
+            return;
+        }
+    }
 }
 
 QSize ShellWindow::firstSize(const QRect& available, int minimumHeight) {

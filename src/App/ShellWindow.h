@@ -2,7 +2,7 @@
 // The main window scene "main": one window titled "Tavrik", 1400 by 850 at first (less on a
 // smaller screen), holding either the first-run guide or the main window content, with a minimum
 // width of 1100 and a minimum height of 720 while the guide is shown, else 660. It tints its
-// controls with the theme's accent, hosts the sheets, and announces each time its content is put
+// controls with the theme's accent, hosts the sheets, opens its first menu on F10, and announces each time its content is put
 // on screen: once the window, shown, is exposed (mapped by the window manager), not when it is
 // asked to show.
 // Main thread only.
@@ -31,6 +31,8 @@ public:
 
     // Replaces the content (the old one is deleted).
     void setContent(QWidget* content, bool isOnboarding);
+    // Opens the menu bar's first menu, as F10 does.
+    void openFirstMenu();
     SheetHost& sheets() { return *sheets_; }
 
 signals:

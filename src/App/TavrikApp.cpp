@@ -23,6 +23,7 @@
 #include "Scanning/PlatformWords.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -271,7 +272,9 @@ void TavrikApp::showNoFileManager(const std::string& folder) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
     if (!parent) parent = window_.get();
-    QMessageBox* box = AlertBoxes::make(parent, AlertSymbol::Kind::notice, PlatformWords::text(PlatformWords::kNoFileManager),
+    QMessageBox* box = AlertBoxes::make(parent, AlertSymbol::Kind::notice,
+                                        PlatformWords::text(PlatformWords::kShowInFileManager),
+                                        PlatformWords::text(PlatformWords::kNoFileManager),
                                         PlatformWords::text(PlatformWords::kNoFileManagerHere) +
                                             QStringLiteral(" The folder is at ") + PlainText::fromBytes(folder) +
                                             QStringLiteral("."));
@@ -315,8 +318,10 @@ void TavrikApp::refreshMenus() {
 void TavrikApp::syncSheets() {
     SheetHost& sheets = window_->sheets();
     if (isShowingWelcome_ && !sheets.isPresented(kWelcomeSheet)) {
+        QWidget* welcome = makeOnboardingView([this] { setShowingWelcome(false); });
+        welcome->setWindowTitle(WindowTitles::named(QStringLiteral("Welcome")));
         sheets.present(
-            kWelcomeSheet, makeOnboardingView([this] { setShowingWelcome(false); }),
+            kWelcomeSheet, welcome,
             [this] { setShowingWelcome(false); },
             QSize(ShellWindow::kMinimumWidth, ShellWindow::kOnboardingMinimumHeight));
     } else if (!isShowingWelcome_ && sheets.isPresented(kWelcomeSheet)) {

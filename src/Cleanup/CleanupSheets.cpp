@@ -9,7 +9,9 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
+#include "ViewKit/SheetButtons.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -46,6 +48,7 @@ QLabel* pathLabel(const std::string& path, double points) {
 CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendation>& items, int64_t measuredBytes,
                                                  int reviewCount, ViewEnvironment environment, QWidget* parent)
     : SheetFrame(QSize(600, 590), 22, 16, parent) {
+    setWindowTitle(WindowTitles::named(QStringLiteral("Clean Selected Space")));
     content()->addWidget(header(56, QStringLiteral("Clean selected space?"), 23,
                                 text(CleanupSheetTexts::confirmationSummary(items.size(), measuredBytes)), 14,
                                 environment));
@@ -79,7 +82,7 @@ CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendatio
         rows->addWidget(card);
     }
     rows->addStretch(1);
-    content()->addWidget(SheetParts::scrolling(list), 1);
+    content()->addWidget(SheetParts::scrolling(list, false, QStringLiteral("Selected items")), 1);
 
     auto* notes = new QWidget;
     auto* notesLayout = new QVBoxLayout(notes);
@@ -95,6 +98,7 @@ CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendatio
     ProminentButton::mark(clean_, Theme::reclaim());
     clean_->setEnabled(!items.empty());
     content()->addWidget(SheetParts::row({cancel_, nullptr, clean_}, 8));
+    SheetButtons::setFirstFocus(cancel_);
     connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     // Only asks: the presenter closes the sheet and starts the cleanup.
     connect(clean_, &QPushButton::clicked, this, &CleanupConfirmationView::cleanRequested);
@@ -103,6 +107,7 @@ CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendatio
 CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHandOff& fileManager,
                                      ViewEnvironment environment, QWidget* parent)
     : SheetFrame(QSize(570, 470), 22, 16, parent), report_(report) {
+    setWindowTitle(WindowTitles::named(QStringLiteral("Cleanup Results")));
     content()->addWidget(header(52, text(CleanupSheetTexts::resultTitle(report)), 22,
                                 text(CleanupSheetTexts::progressSummary(report)), 12, environment));
 
@@ -185,7 +190,7 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
         cards->addWidget(card);
     }
     cards->addStretch(1);
-    content()->addWidget(SheetParts::scrolling(list), 1);
+    content()->addWidget(SheetParts::scrolling(list, false, QStringLiteral("Results")), 1);
 
     auto* progress = new QProgressBar;
     progress->setRange(0, 0);
@@ -205,6 +210,7 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
     footerLayout->addWidget(scanAgain_);
     footerLayout->addWidget(done_);
     content()->addWidget(footer);
+    SheetButtons::setFirstFocus(done_);
     connect(done_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     connect(scanAgain_, &QPushButton::clicked, this, [this] {
         emit dismissRequested();

@@ -35,7 +35,9 @@
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/CoalescedRefresh.h"
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/MotionPreferences.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
@@ -390,6 +392,7 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
         for (int i = 0; i < count; ++i) {
             auto* button = new Button({}, frame);
             button->setFixedHeight(25);
+            button->setFocusRadius(6);
             frame->layout()->addWidget(button);
             buttons.push_back(button);
         }
@@ -411,6 +414,7 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
 
     sidebarToggle_ = new Button({}, this);
     sidebarToggle_->setFixedHeight(28);
+    sidebarToggle_->setFocusRadius(8);
     sidebarToggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
     connect(sidebarToggle_, &QAbstractButton::clicked, this, [this] { state_.toggleRecommendations(); });
     mapFocusDriver_ = new AnimationDriver(
@@ -504,8 +508,11 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
                              QStringLiteral("Find in view"));
         },
         this);
+    // The row's title, not a control: the field after it names the search for assistive technology.
     title->setCursor(Qt::ArrowCursor);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setFocusPolicy(Qt::NoFocus);
+    AccessibleItems::setHidden(title);
     title->setFixedSize(static_cast<int>(std::ceil(
                             18 + QFontMetricsF(ViewFonts::font(11, QFont::DemiBold)).horizontalAdvance(QStringLiteral("Find in view")))),
                         28);
@@ -573,6 +580,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
                                             .horizontalAdvance(QStringLiteral("Ctrl F")))),
         22);
     focus->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    focus->setFocusRadius(5);
     focus->setAccessibleName(QStringLiteral("Focus explorer search"));
     focus->setToolTip(QStringLiteral("Find in the current view (Ctrl+F)"));
     connect(focus, &QAbstractButton::clicked, this, [this] {
@@ -580,6 +588,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
         state_.pointerState().setSearchFocused(true);
     });
     row->addWidget(focus);
+    focusSearch_ = focus;
     column->addLayout(row);
     column->addSpacing(12);
 
@@ -614,9 +623,27 @@ void ExplorerPanel::submitSearch() {
     refresh_->flush();  // the matches of what was typed in this turn
     if (!largestMatch_) return;
     const DiskNodePtr largest = largestMatch_;
-    search_->clearFocus();
+    // The keyboard goes on to the map that shows what opens (a shortcut's move: its ring shows).
+    if (QWidget* map = mapKeyboardTarget())
+        map->setFocus(Qt::ShortcutFocusReason);
+    else
+        search_->clearFocus();
     state_.pointerState().setSearchFocused(false);
     state_.openNode(largest);
+}
+
+QWidget* ExplorerPanel::mapKeyboardTarget() const {
+    switch (canvasState_) {
+        case CanvasState::list:
+            if (list_->showsEmptyState()) return list_;
+            return list_->listWidget();
+        case CanvasState::orbit:
+            return orbit_->ringWidget();
+        case CanvasState::treemap:
+            return treemap_;
+        default:
+            return nullptr;
+    }
 }
 
 void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
@@ -634,6 +661,8 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
     const bool shown = active && !state_.layout().listMode;
     matches_->setMatches(results, explorer.explorerSearch, shown);
     matchesSpacer_->setVisible(shown);
+    // Chips made for this search come right after the search row, not at the window's end.
+    FocusChain::follow(focusSearch_, matches_->controls());
 }
 
 QString ExplorerPanel::matchCountText() const { return matchCount_->isHidden() ? QString() : matchCount_->text(); }
@@ -657,6 +686,7 @@ void ExplorerPanel::buildNavigation(QVBoxLayout* column) {
             },
             this);
         button->setFixedSize(22, 22);
+        button->setFocusRadius(5);
         return button;
     };
     back_ = arrow("chevron.left");
@@ -705,11 +735,13 @@ void ExplorerPanel::updateNavigation(const ExplorerRules::CategoryBytes& bytes) 
     forward_->setEnabled(!explorer.forwardTrail.empty());
     trail_->setTrail(explorer.focusTrail, QString::fromStdString(state_.scanRootLabel()),
                      DisplayText::fromBytes(model_.map().selectedURL));
+    FocusChain::follow(forward_, trail_->crumbs());
     statusInputs_ = ExplorerRules::statusInputs(ExplorerInputs::statusFacts(state_, model_, bytes), QLocale());
     statusLine_->setInputs(statusInputs_);
 }
 
 QWidget* ExplorerPanel::backButton() const { return back_; }
+const std::vector<QWidget*>& ExplorerPanel::trailParts() const { return trail_->crumbs(); }
 QWidget* ExplorerPanel::forwardButton() const { return forward_; }
 
 // --- Canvas
@@ -719,6 +751,12 @@ void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     canvas_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     canvas_->setMinimumHeight(160);
     canvas_->installEventFilter(this);
+    // Backspace in a map (its list, its ring, its tiles) goes back to the parent folder, as Back does.
+    auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), canvas_);
+    backspace->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(backspace, &QShortcut::activated, this, [this] {
+        if (back_->isEnabled()) back_->click();
+    });
 
     canvas_->setPage(CanvasState::opaqueFolder, new OpaqueCard(canvas_, [this] {
                          if (const DiskNodePtr root = state_.explorerState().displayedRoot())

@@ -87,6 +87,11 @@ public:
     QWidget* matchesRow() const;
     QWidget* backButton() const;
     QWidget* forwardButton() const;
+    // The folder trail's crumbs, menu and separators, left to right.
+    const std::vector<QWidget*>& trailParts() const;
+    // The map view that takes the keyboard in the canvas shown now (the list's rows, the orbit's
+    // ring, the treemap); none while the canvas shows no map.
+    QWidget* mapKeyboardTarget() const;
     // Opacity of the sidebar toggle's "Map focus" text as drawn now.
     double mapFocusTextOpacity() const;
 
@@ -132,6 +137,7 @@ private:
     QLineEdit* search_ = nullptr;
     QWidget* searchFrame_ = nullptr;
     ExplorerParts::Button* clearSearch_ = nullptr;
+    ExplorerParts::Button* focusSearch_ = nullptr;
     QLabel* matchCount_ = nullptr;
     ExplorerParts::MatchesRow* matches_ = nullptr;
     QWidget* matchesSpacer_ = nullptr;

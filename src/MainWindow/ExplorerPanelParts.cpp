@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -22,6 +24,9 @@
 #include "Platform/DisplayText.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/ButtonKeys.h"
+#include "ViewKit/KeyboardRules.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/Painting.h"
@@ -62,7 +67,7 @@ QFont chipFont() { return ViewFonts::font(10, QFont::Medium); }
 Button::Button(Painter painter, QWidget* parent) : QAbstractButton(parent), painter_(std::move(painter)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void Button::setPainter(Painter painter) {
@@ -85,6 +90,10 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.4);
     if (painter_) painter_(painter, *this);
+    if (FocusRing::shows(this)) {
+        painter.setOpacity(1);
+        FocusRing::paint(painter, QRectF(rect()), focusRadius_.value_or(height() / 2.0));
+    }
 }
 
 void Button::enterEvent(QEnterEvent* event) {
@@ -261,6 +270,13 @@ void MatchesRow::arrange() {
     }
 }
 
+std::vector<QWidget*> MatchesRow::controls() const {
+    std::vector<QWidget*> controls(chips_.begin(), chips_.end());
+    controls.push_back(more_);
+    controls.push_back(compact_);
+    return controls;
+}
+
 QSize MatchesRow::sizeHint() const { return QSize(static_cast<int>(rowWidth(3)), kChipHeight); }
 QSize MatchesRow::minimumSizeHint() const { return QSize(0, kChipHeight); }
 
@@ -387,7 +403,9 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
         PlainText::setToolTip(button, help);
         button->setAccessibleName(PlainText::forLabel(text));
         if (current) {
+            // Where the map is: nothing to go to, so no stop of the Tab chain.
             button->setCursor(Qt::ArrowCursor);
+            button->setFocusPolicy(Qt::NoFocus);
         } else {
             connect(button, &QAbstractButton::clicked, this, [this, position] {
                 if (onGoTo) onGoTo(position);
@@ -715,6 +733,7 @@ CategoryLegend::CategoryLegend(ViewEnvironment environment, QWidget* parent)
     driver_ = new AnimationDriver(this, [this] { return isCounting() || isEasing(); });
     setObjectName(QStringLiteral("legend"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
@@ -779,6 +798,7 @@ void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
         look.bar.setTarget(row.barOpacity, easing, now);
         look.share.setTarget(row.share, counting, now);
     }
+    if (keyRow_ && *keyRow_ >= rows_.size()) keyRow_.reset();
     driver_->refresh();
     updateGeometry();
     update();
@@ -797,6 +817,7 @@ std::vector<AccessibleItem> CategoryLegend::accessibleItems() const {
         item.hint = row.accessibilityHint;
         item.selected = row.selected;
         item.disabled = !row.enabled;
+        item.focused = hasFocus() && keyRow_ == i;
         items.push_back(std::move(item));
     }
     return items;
@@ -904,6 +925,46 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
             painter.fillPath(Painting::capsule(QRectF(track.left(), track.top(), bar.fill, 2)),
                              colour(Theme::categoryInk(row.category), barOpacity));
     }
+    painter.setOpacity(1);
+    if (keyRow_ && *keyRow_ < rows_.size() && FocusRing::shows(this))
+        FocusRing::paint(painter, rowRect(*keyRow_), 6);
+}
+
+void CategoryLegend::setKeyboardRow(size_t row) {
+    keyRow_ = row;
+    update();
+    AccessibleItems::notifyFocus(this, rows_[row].title, -1);
+}
+
+void CategoryLegend::keyPressEvent(QKeyEvent* event) {
+    if (rows_.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (KeyboardRules::pressesFocused(event->key(), event->modifiers())) {
+        if (keyRow_ && rows_[*keyRow_].enabled && onClick) onClick(rows_[*keyRow_].category);
+        return;
+    }
+    const std::optional<int> next =
+        KeyboardRules::gridStep(keyRow_ ? std::optional<int>(static_cast<int>(*keyRow_)) : std::nullopt,
+                                static_cast<int>(rows_.size()), columns(width()), event->key(), event->modifiers(),
+                                layoutDirection() == Qt::RightToLeft);
+    if (!next) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    setKeyboardRow(static_cast<size_t>(*next));
+}
+
+void CategoryLegend::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (!keyRow_ && !rows_.empty()) setKeyboardRow(0);
+    update();
+}
+
+void CategoryLegend::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CategoryLegend::hoverRow(std::optional<size_t> row) {
@@ -925,6 +986,8 @@ void CategoryLegend::mouseReleaseEvent(QMouseEvent* event) {
 void CategoryLegend::leaveEvent(QEvent*) { hoverRow(std::nullopt); }
 
 bool CategoryLegend::event(QEvent* event) {
+    // Return chooses the keys' row, before any shortcut of the window.
+    if (ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const std::optional<size_t> row = rowAt(help->pos())) {

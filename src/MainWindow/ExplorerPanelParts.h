@@ -29,12 +29,15 @@ class QPushButton;
 
 namespace ExplorerParts {
 
-// A button drawn by a function; its size is fixed by whoever makes it.
+// A button drawn by a function; its size is fixed by whoever makes it. It is a stop of the Tab
+// chain (Space or Return presses it) and shows the focus ring, rounded by `setFocusRadius`
+// (none given: a capsule), while the focus came from the keyboard.
 class Button : public QAbstractButton {
 public:
     using Painter = std::function<void(QPainter&, const Button&)>;
     explicit Button(Painter painter, QWidget* parent = nullptr);
     void setPainter(Painter painter);
+    void setFocusRadius(double radius) { focusRadius_ = radius; }
     bool hovered() const { return underMouse(); }
     // The size the layout offers first; the minimum stays whatever is set.
     void setSizeHint(QSize hint) {
@@ -53,6 +56,7 @@ protected:
 private:
     Painter painter_;
     QSize hint_;
+    std::optional<double> focusRadius_;
 };
 
 // The matches under the search row: as many chips as fit (3, 2 or 1) and a More menu, or one
@@ -69,6 +73,8 @@ public:
     QSize minimumSizeHint() const override;
     // The ideal width of a row with `chips` chips for the current results.
     double rowWidth(int chips) const;
+    // Its buttons in the order they are drawn (chips, More, the compact menu), shown or not.
+    std::vector<QWidget*> controls() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -262,6 +268,10 @@ public:
     // selected while it is the focus, dimmed while it cannot be used.
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString& key) override;
+    // The keyboard: the legend is one stop of the Tab chain; the arrow keys move between its rows
+    // as they stand in the grid (KeyboardRules::gridStep), Space or Return chooses the row as a
+    // click does. The row the keys are on; none before the legend was entered.
+    std::optional<size_t> keyboardRow() const { return keyRow_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -269,10 +279,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int columns(int width) const;
     void hoverRow(std::optional<size_t> row);
+    void setKeyboardRow(size_t row);
 
     ViewEnvironment environment_;
     std::vector<ExplorerRules::LegendRow> rows_;
@@ -284,6 +298,7 @@ private:
     std::vector<RowLook> looks_;
     ::AnimationDriver* driver_ = nullptr;
     std::optional<size_t> pointerRow_;
+    std::optional<size_t> keyRow_;
 };
 
 }  // namespace ExplorerParts

@@ -121,4 +121,31 @@ bool isEnabled(MenuCommand command, const MenuState& state) {
     return false;
 }
 
+std::vector<QString> withMnemonics(const std::vector<QString>& titles) {
+    std::vector<QString> texts;
+    QString used;  // lower case
+    for (const QString& title : titles) {
+        const auto free = [&](qsizetype at) {
+            return title[at].isLetter() && !used.contains(title[at].toLower());
+        };
+        qsizetype chosen = -1;
+        for (qsizetype at = 0; at < title.size() && chosen < 0; ++at) {
+            const bool startsWord = at == 0 || title[at - 1].isSpace();
+            if (startsWord && free(at)) chosen = at;
+        }
+        for (qsizetype at = 0; at < title.size() && chosen < 0; ++at) {
+            if (free(at)) chosen = at;
+        }
+        QString text;
+        for (qsizetype at = 0; at < title.size(); ++at) {
+            if (at == chosen) text += QLatin1Char('&');
+            text += title[at];
+            if (title[at] == QLatin1Char('&')) text += QLatin1Char('&');
+        }
+        if (chosen >= 0) used += title[chosen].toLower();
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 }  // namespace MenuCommands

@@ -61,4 +61,10 @@ bool isEnabled(MenuCommand command, const MenuState& state);
 // The tool a Tools menu command opens; none for the other commands.
 std::optional<TavrikTool> tool(MenuCommand command);
 
+// The texts a row of menu titles is shown with (the menu bar's menus, one menu's items), each
+// with its Alt+letter marked: "&" before the first letter that starts one of its words and is no
+// earlier title's letter yet, else before its first letter that is none (case does not matter),
+// else none; a literal "&" is doubled. In the order given.
+std::vector<QString> withMnemonics(const std::vector<QString>& titles);
+
 }  // namespace MenuCommands

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
@@ -360,15 +361,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-        ProminentButton::paintFill(painter, QRectF(rect()), 7, Theme::reclaim(), isEnabled() && underMouse(),
-                                   isDown());
+        // With the ring the fill draws in, clear of it.
+        const bool ringed = FocusRing::shows(this);
+        const double in = ringed ? FocusRing::kInset : 0;
+        ProminentButton::paintFill(painter, QRectF(rect()).adjusted(in, in, -in, -in), 7 - in / 2, Theme::reclaim(),
+                                   isEnabled() && underMouse(), isDown());
         const Content content = layoutContent();
         const QColor ink = ProminentButton::contentColour();
         if (spinner_->isHidden()) SymbolCatalog::paint(painter, content.icon, symbol_, ink, QFont::DemiBold);
         painter.setPen(ink);
         painter.setFont(font());
         painter.drawText(content.text, Qt::AlignVCenter | Qt::AlignLeft, content.title);
-        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 7, true);
+        if (ringed) {
+            painter.setOpacity(1);
+            FocusRing::paint(painter, QRectF(rect()), 7);
+        }
     }
 
 private:
@@ -680,6 +687,8 @@ void RecommendationPanel::rebuildList() {
     listScroll_.jumpTo(0);
     scrolling_ = false;
     auto* list = new QScrollArea;
+    // The keyboard reaches the rows; the list follows the focus and is no stop of its own.
+    list->setFocusPolicy(Qt::NoFocus);
     list->setFrameShape(QFrame::NoFrame);
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -774,6 +783,8 @@ void RecommendationPanel::refreshList() {
     cardTitle_->setText(qs(card.title));
     cardSubtitle_->setText(qs(card.subtitle));
     cardScanAgain_->setVisible(card.showsScanAgain);
+    // The list's rows, made as they are needed, come after the tool tiles and before the footer.
+    FocusChain::follow(tiles_.back(), FocusChain::inTreeOrder(list_->widget()));
 }
 
 void RecommendationPanel::refreshFooter() {

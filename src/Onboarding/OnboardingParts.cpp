@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -325,8 +326,10 @@ void OnboardingStepBar::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_End:
             focusStep(OnboardingRules::kPageCount - 1);
             return;
-        // Return stays the guide's forward action (its shortcut takes it before the bar sees it).
+        // Return chooses the focused step as Space does, rather than the guide's forward action.
         case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             keyboardFocus_ = true;
             choose(focused_);
             return;
@@ -356,6 +359,7 @@ void OnboardingStepBar::focusOutEvent(QFocusEvent* event) {
 }
 
 bool OnboardingStepBar::event(QEvent* event) {
+    if (ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const std::optional<OnboardingPage> step = stepAt(help->pos())) {

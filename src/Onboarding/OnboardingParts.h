@@ -54,7 +54,7 @@ private:
 // A push button of the guide: bordered, or prominent (filled with the accent, as the style draws a
 // default button) without becoming the dialog's default button. Never a default button by focus,
 // so Return stays with the guide's own default action inside a sheet. An optional symbol sits
-// before the title in the title's colour.
+// before the title in the title's colour. Focused, it takes Return itself (ButtonKeys).
 class OnboardingButton : public QPushButton {
     Q_OBJECT
 public:
@@ -105,9 +105,8 @@ private:
 // A row of one indicator per page: the current page in the accent, pages before it in a paler
 // accent, pages after it in the border colour. An enabled indicator is a button that asks for
 // its page; its tool tip is the page's title. The bar is one stop of the Tab chain: Left and
-// Right (Home, End) move the focus between the indicators and Space presses the focused one,
-// which shows the focus ring while the focus came from the keyboard (Return stays the guide's
-// forward action).
+// Right (Home, End) move the focus between the indicators and Space or Return presses the focused
+// one, which shows the focus ring while the focus came from the keyboard.
 class OnboardingStepBar : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
@@ -218,7 +217,7 @@ private:
 
 // The hairline, the Back and forward buttons (or the read-only badge) and the status line.
 // The forward button is the default button: drawn in the accent, and what Return presses while
-// the guide shows it.
+// the guide shows it and no other control that takes Return holds the focus.
 class OnboardingFooter : public QWidget {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Onboarding/OnboardingParts.h"
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SheetParts.h"
@@ -213,9 +214,18 @@ void OnboardingScanChoiceList::focusOutEvent(QFocusEvent* event) {
     AccessibleItems::notifyChanged(this);
 }
 
+bool OnboardingScanChoiceList::event(QEvent* event) {
+    // Return starts the focused choice, as Space does, before the guide's shortcut for the
+    // primary one.
+    if (ButtonKeys::claimReturn(event)) return true;
+    return QWidget::event(event);
+}
+
 void OnboardingScanChoiceList::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             if (focused_) activate(*focused_);
             return;
         case Qt::Key_Down:

@@ -5,7 +5,8 @@
 // it is primary, its outline strengthens, both over 0.16 s (at once and without growing under
 // reduce motion); a card with keyboard focus gets a 2-point outline at once. A click, or Space on
 // the focused card, activates it; Tab and the arrow keys move the focus from card to card. Return
-// is the guide's (it starts the primary choice). GUI thread only.
+// activates the focused card too; without a focused card it is the guide's (it starts the primary
+// choice). GUI thread only.
 
 #include <QWidget>
 
@@ -52,6 +53,7 @@ signals:
     void choiceActivated(ScanChoiceKind kind);
 
 protected:
+    bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

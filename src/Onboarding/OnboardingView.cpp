@@ -428,7 +428,8 @@ void OnboardingView::syncAlert() {
         return;
     }
     // The message may carry a folder's name: plain text, wide enough for a path.
-    alert_ = AlertBoxes::make(this, AlertSymbol::Kind::warning, QString::fromUtf8(OnboardingRules::kAlertTitle),
+    alert_ = AlertBoxes::make(this, AlertSymbol::Kind::warning, QStringLiteral("First Scan"),
+                              QString::fromUtf8(OnboardingRules::kAlertTitle),
                               message->isEmpty() ? QString::fromUtf8(OnboardingRules::kAlertFallback) : *message);
     alert_->setWindowModality(Qt::WindowModal);
     alert_->setStandardButtons(QMessageBox::Ok);

@@ -6,7 +6,8 @@
 //
 // What the user does goes to the model: the footer's buttons and the step bar change the page,
 // Return presses the page's default action (the forward button, on the review page the primary
-// scan choice), a folder dropped anywhere on the guide becomes the pending drop, and the
+// scan choice) unless a control that takes Return holds the focus (a button, a step, a choice),
+// a folder dropped anywhere on the guide becomes the pending drop, and the
 // application becoming active re-checks access on the access page. A refused drop or start shows
 // the alert "Couldn’t start the scan", whose dismissal clears the message. In the welcome guide
 // the close button and Escape ask to close it (`closeRequested`).

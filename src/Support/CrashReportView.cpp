@@ -7,6 +7,7 @@
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -34,6 +35,7 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
                                  ViewEnvironment environment, QWidget* parent)
     : SheetPage(kWidth, kPadding, 20, parent), manager_(manager) {
     setObjectName(QStringLiteral("crashReportView"));
+    setWindowTitle(WindowTitles::named(QStringLiteral("Crash Report")));
     QVBoxLayout* layout = content();
 
     auto* titles = column({new TextLine(QStringLiteral("Tavrik closed unexpectedly"),
@@ -71,6 +73,8 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     editor_->setObjectName(QStringLiteral("reportEditor"));
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFont(ViewFonts::font(11, QFont::Normal, FontDesign::monospaced));
+    // Tab moves on to the buttons, as everywhere else; the report is prose, not indented text.
+    editor_->setTabChangesFocus(true);
     editor_->viewport()->setAutoFillBackground(false);
     editor_->document()->setDocumentMargin(0);
     editor_->setPlainText(report.text);

@@ -26,7 +26,7 @@ QMessageBox* MessageBoxUpdatePrompts::present(const QString& text, const QString
     showsChecking_ = false;
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent && window_) parent = window_();
-    QMessageBox* box = AlertBoxes::make(parent, kind, text, detail);
+    QMessageBox* box = AlertBoxes::make(parent, kind, QStringLiteral("Software Update"), text, detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     current_ = box;

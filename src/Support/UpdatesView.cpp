@@ -4,6 +4,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -26,6 +27,7 @@ QCheckBox* toggle(const QString& title, const char* name) {
 UpdatesView::UpdatesView(UpdateManager& updates, ViewEnvironment environment, QWidget* parent)
     : SheetPage(kWidth, kPadding, 22, parent), updates_(updates) {
     setObjectName(QStringLiteral("updatesView"));
+    setWindowTitle(WindowTitles::named(QStringLiteral("Update Settings")));
     QVBoxLayout* layout = content();
 
     auto* titles = new QWidget;

@@ -1,6 +1,7 @@
 #include "ToolWindows/ToolWindow.h"
 
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/WindowTitles.h"
 
 ToolWindow::ToolWindow(TavrikTool tool, QWidget* parent)
     : QWidget(parent), tool_(tool), sheets_(new SheetHost(this)) {
@@ -10,7 +11,7 @@ ToolWindow::ToolWindow(TavrikTool tool, QWidget* parent)
 
 QString ToolWindow::title(TavrikTool tool) {
     const std::string_view name = menuTitle(tool);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(" \u2014 Tavrik");
+    return WindowTitles::named(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 ToolWindow::~ToolWindow() = default;

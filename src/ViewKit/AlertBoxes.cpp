@@ -1,5 +1,7 @@
 #include "ViewKit/AlertBoxes.h"
 
+#include "ViewKit/WindowTitles.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -9,9 +11,10 @@
 
 namespace AlertBoxes {
 
-QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& text, const QString& detail) {
+QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& name, const QString& text,
+                  const QString& detail) {
     auto* box = new QMessageBox(parent);
-    box->setWindowTitle(QStringLiteral("Tavrik"));
+    box->setWindowTitle(WindowTitles::named(name));
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
     box->setInformativeText(detail);

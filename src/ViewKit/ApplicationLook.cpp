@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopColorScheme.h"
 #include "ViewKit/AppearancePalette.h"
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -144,6 +145,7 @@ void start(const Options& options) {
     ViewFonts::registerBundled();
     // The style first: setting it refills the class fonts from the platform theme.
     ControlStyle::install();
+    ButtonKeys::install();
     applyFonts();
     static QPointer<LookKeeper> keeper;
     if (!keeper) keeper = new LookKeeper(options, qApp);

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -69,6 +70,10 @@ void paintButtonPanel(QPainter* painter, const QStyleOption* option, const std::
     painter->drawPath(Painting::roundedRect(outer, kButtonRadius));
     painter->restore();
 }
+
+// The room a check box keeps around its box for the focus ring: the ring and its gap.
+constexpr int kCheckRingRoom = 4;
+static_assert(kCheckRingRoom >= FocusRing::kInset);
 
 // The outline of a button's panel in `rect`; its focus ring follows it.
 QRectF panelOutline(const QRect& rect) {
@@ -277,22 +282,59 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 int ControlStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                             QStyleHintReturn* returnData) const {
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    // A lone Alt puts the keyboard on the menu bar, as on the rest of the desktop.
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
-    // Every push button and check box shows the one focus ring over what it draws: a filled
-    // button keeps a band between the ring and its fill, a flat one gets the ring alone.
-    if ((element == CE_PushButton || element == CE_CheckBox) && FocusRing::shows(option)) {
+    // Every push button and check box shows the one focus ring around what it draws: a filled
+    // button draws its fill in, clear of the ring; a check box without a title gets the ring
+    // around its box, in the room kept for it.
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == CE_CheckBox && button) {
+        // The box and its title where this style places them (Fusion's own drawing would ask
+        // itself, not this style, where they go).
+        QStyleOptionButton part = *button;
+        part.rect = subElementRect(SE_CheckBoxIndicator, button, widget);
+        const QRect box = part.rect;
+        drawPrimitive(PE_IndicatorCheckBox, &part, painter, widget);
+        part.rect = subElementRect(SE_CheckBoxContents, button, widget);
+        drawControl(CE_CheckBoxLabel, &part, painter, widget);
+        if (FocusRing::shows(option)) {
+            const QRectF ring = button->text.isEmpty() && button->icon.isNull()
+                                    ? QRectF(box).adjusted(-kCheckRingRoom, -kCheckRingRoom, kCheckRingRoom, kCheckRingRoom)
+                                    : QRectF(option->rect);
+            FocusRing::paint(*painter, ring, kButtonRadius);
+        }
+        return;
+    }
+    if (element == CE_PushButton && button && FocusRing::shows(option)) {
+        const bool flat = button->features & QStyleOptionButton::Flat;
+        if (!flat && prominentTint(option, widget)) {
+            QStyleOptionButton inset = *button;
+            const int in = static_cast<int>(std::ceil(FocusRing::kInset));
+            inset.rect = button->rect.adjusted(in, in, -in, -in);
+            QProxyStyle::drawControl(element, &inset, painter, widget);
+        } else {
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+        FocusRing::paint(*painter, panelOutline(option->rect), kButtonRadius);
+        return;
+    }
+    // The menu bar's title the keyboard (a lone Alt, F10) or the pointer is on, while no menu is
+    // open: Fusion shows it only once its menu opens.
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken) &&
+        (option->state & State_Enabled)) {
+        // Over the bar's own background, which Fusion fills first; faint enough to read through.
         QProxyStyle::drawControl(element, option, painter, widget);
-        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-        const bool flat = button && (button->features & QStyleOptionButton::Flat);
-        if (element == CE_CheckBox)
-            FocusRing::paint(*painter, QRectF(option->rect), kButtonRadius);
-        else
-            FocusRing::paint(*painter, panelOutline(option->rect), kButtonRadius,
-                             !flat && prominentTint(option, widget).has_value());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Painting::withOpacity(Theme::accent(), 0.16));
+        painter->drawPath(Painting::roundedRect(QRectF(option->rect).adjusted(1, 2, -1, -2), 5));
+        painter->restore();
         return;
     }
     if (element == CE_PushButtonLabel && prominentTint(option, widget) &&
@@ -359,9 +401,30 @@ QRect ControlStyle::subControlRect(ComplexControl control, const QStyleOptionCom
     return QProxyStyle::subControlRect(control, option, subControl, widget);
 }
 
+QRect ControlStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+    switch (element) {
+        case SE_CheckBoxIndicator:
+        case SE_CheckBoxContents:
+        case SE_CheckBoxFocusRect:
+        case SE_CheckBoxClickRect: {
+            // Fusion's places, inside the room kept around them for the focus ring.
+            const auto* box = qstyleoption_cast<const QStyleOptionButton*>(option);
+            if (!box) break;
+            QStyleOptionButton inner = *box;
+            inner.rect = box->rect.adjusted(kCheckRingRoom, kCheckRingRoom, -kCheckRingRoom, -kCheckRingRoom);
+            if (element == SE_CheckBoxClickRect) return box->rect;
+            return QProxyStyle::subElementRect(element, &inner, widget);
+        }
+        default:
+            break;
+    }
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
 QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                      const QWidget* widget) const {
     QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (type == CT_CheckBox) size += QSize(2 * kCheckRingRoom, 2 * kCheckRingRoom);
     // Room at the ends, so that a title never runs up to the rounded edge.
     if (type == CT_PushButton) size.rwidth() += 2 * kButtonEndPadding;
     const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);

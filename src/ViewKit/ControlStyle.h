@@ -4,7 +4,9 @@
 // button with the accent), a menu button's chevron centred at its right end, check boxes as
 // rounded squares filled with the accent when on, slim scroll bars with a capsule thumb and no
 // arrow buttons, tool tips on the surface colour, the one keyboard focus ring (FocusRing) on
-// every push button, tool button and check box, filled, bordered or flat, and the buttons of
+// every push button, tool button and check box, filled, bordered or flat (a filled button draws
+// in clear of it, a check box keeps room for it around its box), the menu bar's title the keyboard
+// is on highlighted as the pointer would, and the buttons of
 // dialogs and message boxes without the toolkit's stock icons (a message box's own symbol is the
 // application's). Everything else, and every metric of the controls' contents, is Fusion's.
 // Colours are resolved while drawing, so the controls follow the appearance without being
@@ -40,6 +42,8 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
                          const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;

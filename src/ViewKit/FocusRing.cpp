@@ -41,16 +41,15 @@ bool shows(const QStyleOption* option) {
     return option && (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
 }
 
-void paint(QPainter& painter, const QPainterPath& shape, bool overFill) {
+void paint(QPainter& painter, const QPainterPath& shape) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (overFill) Painting::strokeInside(painter, shape, kWidth + kGap, Theme::surface().resolved());
     Painting::strokeInside(painter, shape, kWidth, colour());
     painter.restore();
 }
 
-void paint(QPainter& painter, const QRectF& rect, double radius, bool overFill) {
-    paint(painter, Painting::roundedRect(rect, std::max(0.0, radius)), overFill);
+void paint(QPainter& painter, const QRectF& rect, double radius) {
+    paint(painter, Painting::roundedRect(rect, std::max(0.0, radius)));
 }
 
 double contrast(const QColor& first, const QColor& second) {

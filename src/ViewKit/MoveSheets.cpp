@@ -2,17 +2,22 @@
 
 #include "Scanning/FinderActions.h"
 #include "Platform/Clipboard.h"
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/ControlStyle.h"
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/KeyboardRules.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -32,6 +37,8 @@
 MoveSheetFrame::MoveSheetFrame(QSize size, int spacing, const QString& title, const QString& subtitle,
                                ViewEnvironment environment, QWidget* parent)
     : SheetFrame(size, 22, spacing, parent) {
+    // The sheet is called by its title, not by the tool window it stands on.
+    setWindowTitle(WindowTitles::named(title));
     auto* titles = new QWidget;
     auto* column = new QVBoxLayout(titles);
     column->setContentsMargins(0, 0, 0, 0);
@@ -195,6 +202,7 @@ PathCardList::PathCardList(Style style, ViewEnvironment environment, QWidget* pa
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Paths"));
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -219,6 +227,7 @@ void PathCardList::setCards(std::vector<PathCard> cards) {
     for (const PathCard& card : cards_) shownPaths_.push_back(SheetParts::name(card.path));
     selection_ = {};
     pressedReveal_ = hoveredReveal_ = -1;
+    focusedCard_ = -1;
     laidOutWidth_ = -1;
     // Laid out at the width it is shown at: a hidden list has none yet (its sheet lays it out
     // before showing it), and every card laid out at a passing width is work thrown away.
@@ -510,6 +519,7 @@ void PathCardList::paintEvent(QPaintEvent* event) {
         }
         painter.restore();
     }
+    if (focusedCard_ >= 0 && FocusRing::shows(this)) FocusRing::paint(painter, cardRect(focusedCard_), kRadius);
 }
 
 void PathCardList::resizeEvent(QResizeEvent* event) {
@@ -581,10 +591,67 @@ void PathCardList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PathCardList::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        copySelection();
+        if (selection_.card >= 0 && selection_.end > selection_.start)
+            copySelection();
+        else
+            copyPath(focusedCard_);
         return;
     }
-    QAbstractScrollArea::keyPressEvent(event);
+    const int count = static_cast<int>(cards_.size());
+    if (KeyboardRules::pressesFocused(event->key(), event->modifiers())) {
+        reveal(focusedCard_);
+        return;
+    }
+    // The cards as a grid of one column.
+    const bool moves = event->key() != Qt::Key_Left && event->key() != Qt::Key_Right;
+    const std::optional<int> next =
+        moves ? KeyboardRules::gridStep(focusedCard_ >= 0 ? std::optional<int>(focusedCard_) : std::nullopt, count, 1,
+                                        event->key(), event->modifiers())
+              : std::nullopt;
+    if (!next) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    focusCard(*next);
+}
+
+void PathCardList::focusCard(int index) {
+    if (index < 0 || index >= static_cast<int>(cards_.size())) return;
+    focusedCard_ = index;
+    relayout();
+    const QRectF rect = cardRect(index);
+    QScrollBar* bar = verticalScrollBar();
+    if (rect.top() < 0)
+        bar->setValue(bar->value() + static_cast<int>(std::floor(rect.top())));
+    else if (rect.bottom() > viewport()->height())
+        bar->setValue(bar->value() + static_cast<int>(std::ceil(std::min(rect.top(), rect.bottom() - viewport()->height()))));
+    viewport()->update();
+    AccessibleItems::notifyFocus(this, QString::number(index), -1);
+}
+
+void PathCardList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // Entered from the keyboard: the card last focused while it is in view, else the first in view.
+    const QRectF shown = cardRect(focusedCard_);
+    if (event->reason() != Qt::MouseFocusReason &&
+        (focusedCard_ < 0 || shown.isEmpty() || shown.bottom() < 0 || shown.top() > viewport()->height())) {
+        int first = 0;
+        while (first + 1 < static_cast<int>(cards_.size()) && cardRect(first).bottom() < 0) ++first;
+        focusCard(cards_.empty() ? -1 : first);
+    }
+    viewport()->update();
+}
+
+void PathCardList::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool PathCardList::event(QEvent* event) {
+    // Return reveals the focused card's item, before any shortcut of the window.
+    if (focusedCard_ >= 0 && cards_[static_cast<size_t>(focusedCard_)].revealable && ButtonKeys::claimReturn(event))
+        return true;
+    return QAbstractScrollArea::event(event);
 }
 
 void PathCardList::contextMenuEvent(QContextMenuEvent* event) {
@@ -668,6 +735,7 @@ std::vector<AccessibleItem> PathCardList::accessibleItems() const {
         item.rect = rect.translated(origin);
         item.label = PlainText::forLabel(withoutIsolates(shownPaths_[static_cast<size_t>(i)]));
         item.hint = PlainText::forLabel(card.detail);
+        item.focused = hasFocus() && focusedCard_ == i;
         items.push_back(item);
         if (!card.revealable) continue;
         AccessibleItem button;
@@ -692,6 +760,7 @@ MoveConfirmationFrame::MoveConfirmationFrame(QSize size, int spacing, Content co
     : MoveSheetFrame(size, spacing, content.title, content.subtitle, environment, parent) {
     addNote(content.explanation, 12);
     list_ = new PathCardList(content.style, environment);
+    list_->setAccessibleName(QStringLiteral("Items to move"));
     list_->setCards(std::move(content.cards));
     addList(list_);
     addNote(content.footnote, 11);

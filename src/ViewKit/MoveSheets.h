@@ -20,6 +20,11 @@
 //   existing folder) in the file manager. Paths can be selected with the mouse (double-click:
 //   the whole path) and copied (Ctrl+C, or the card's context menu "Copy" and "Copy Path"); a
 //   whole path is copied as its own bytes, also where it is shown cut short.
+//   The keyboard: the list is one stop of the Tab chain, named (`setAccessibleName`; "Paths" until
+//   its owner names it) and holding one card, the first in view when it is entered, which shows the
+//   focus ring while the focus came from the keyboard. Up and Down (Home, End) move between cards
+//   and scroll them into view, Page Up and Page Down scroll; Return or Space on a card with a
+//   reveal button reveals it; Ctrl+C copies the selection, else the card's path.
 //
 // Example, a confirmation:
 //
@@ -161,6 +166,8 @@ public:
     void copyPath(int index);
     // Shows card `index`'s item in the file manager, as its reveal button does.
     void reveal(int index);
+    // The card the keys are on; -1 before the list was entered.
+    int focusedCard() const { return focusedCard_; }
 
     // The cards in view, each with its path as label, and their reveal buttons.
     std::vector<AccessibleItem> accessibleItems() const override;
@@ -178,6 +185,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -208,6 +218,8 @@ private:
     // The character of card `index`'s path nearest to a viewport point, or -1 off the path.
     int pathPosition(int index, const QPointF& point, bool clamp) const;
     double offset() const;
+    // Puts the keys on card `index` and scrolls it into view.
+    void focusCard(int index);
 
     Style style_;
     ViewEnvironment environment_;
@@ -219,6 +231,7 @@ private:
     bool selecting_ = false;
     int pressedReveal_ = -1;
     int hoveredReveal_ = -1;
+    int focusedCard_ = -1;
     int lastPainted_ = 0;
     // The path font's advance when every printable ASCII character has the same one (else 0),
     // and the height of one line in it.

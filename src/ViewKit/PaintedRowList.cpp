@@ -2,6 +2,7 @@
 #include "ViewKit/PaintedRowList.h"
 
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/ViewTimeline.h"
@@ -43,6 +44,26 @@ AccessibleItem PaintedRowDelegate::accessibleItem(int) const {
 
 std::vector<PaintedControl> PaintedRowDelegate::controls(int, const QSizeF&) const {
     return {};
+}
+
+std::vector<PaintedControl> PaintedRowDelegate::rowAndButtons(const QRectF& rect, double radius, AccessibleItem row,
+                                                               std::vector<RegionItem> buttons) {
+    std::vector<PaintedControl> controls;
+    PaintedControl whole;
+    whole.region = kBodyRegion;
+    whole.rect = rect;
+    whole.radius = radius;
+    whole.item = std::move(row);
+    controls.push_back(std::move(whole));
+    for (RegionItem& button : buttons) {
+        PaintedControl control;
+        control.region = button.region;
+        control.rect = button.item.rect;
+        control.radius = std::min(button.item.rect.width(), button.item.rect.height()) / 2;
+        control.item = std::move(button.item);
+        controls.push_back(std::move(control));
+    }
+    return controls;
 }
 
 bool PaintedRowDelegate::isAnimating() const {
@@ -445,7 +466,7 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         painter.drawPixmap(gone.rect.topLeft(), gone.picture);
     }
     painter.setOpacity(1);
-    if (hasFocus() && keyboardFocus_) {
+    if (showsFocusRing()) {
         if (const std::optional<FocusedControl> focused = focusedNow())
             FocusRing::paint(painter, focused->control.rect.translated(rowRect(focused->index).topLeft()),
                              focused->control.radius);
@@ -529,6 +550,8 @@ void PaintedRowList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool PaintedRowList::event(QEvent* event) {
+    // Return presses the focused control, before any shortcut of the window.
+    if (focusPolicy() != Qt::NoFocus && ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         const Hit hit = hitAt(static_cast<QHelpEvent*>(event)->pos());
         PlainText::showToolTip(this, event, hit.index >= 0 ? delegate_.toolTip(hit.index, hit.region) : QString());
@@ -811,8 +834,9 @@ void PaintedRowList::keyPressEvent(QKeyEvent* event) {
 void PaintedRowList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
-    // Back in an active window the ring shows as it did when the window lost the activation.
-    if (reason != Qt::ActiveWindowFocusReason)
+    // Back in an active window, or back from a menu the list opened, the ring shows as it did
+    // before.
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
     // Entering from the keyboard lands on the control last focused while it is still in view,
@@ -868,16 +892,21 @@ std::vector<AccessibleItem> PaintedRowList::accessibleItems() const {
         if (!rect.intersects(visible)) continue;
         const QString key = QString::fromLatin1(ids_[index]);
         const std::vector<PaintedControl> controls = controlsOf(index);
+        const auto isControl = [&controls](int region) {
+            return std::any_of(controls.begin(), controls.end(),
+                               [region](const PaintedControl& control) { return control.region == region; });
+        };
         AccessibleItem item = delegate_.accessibleItem(index);
         // A row without a name of its own (a card that is only the sum of its controls, a gap
-        // between cards) has no item.
-        if (!item.label.isEmpty()) {
+        // between cards) has no item; nor has one that is its own first control.
+        if (!item.label.isEmpty() && !isControl(PaintedRowDelegate::kBodyRegion)) {
             item.key = key;
             item.part = -1;
             item.rect = rect;
             items.push_back(std::move(item));
         }
         for (PaintedRowDelegate::RegionItem& region : delegate_.accessibleRegions(index, rect.size())) {
+            if (isControl(region.region)) continue;
             region.item.key = key;
             region.item.part = region.region;
             region.item.rect = region.item.rect.translated(rect.topLeft());

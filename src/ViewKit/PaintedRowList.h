@@ -113,8 +113,15 @@ public:
     };
     virtual std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const;
     // The controls of row `index` for a row of `size`, by line and, within a line, from leading
-    // to trailing. A list whose rows have none takes no keyboard focus.
+    // to trailing. A list whose rows have none takes no keyboard focus. A control in the body
+    // region stands for the row itself, and one in a region of `accessibleRegions` for that
+    // button: assistive technology sees each once, as the control.
     virtual std::vector<PaintedControl> controls(int index, const QSizeF& size) const;
+    // The controls of a row that acts as a whole and may hold buttons of its own (a folder's
+    // explore button), on one line: the row (`row`, drawn in `rect` with corners of `radius`),
+    // then each button where `buttons` places it, its ring a circle or capsule.
+    static std::vector<PaintedControl> rowAndButtons(const QRectF& rect, double radius, AccessibleItem row,
+                                                     std::vector<RegionItem> buttons);
     // Something the delegate draws is still moving (a row's tint fading): the list keeps
     // drawing frames while this holds.
     virtual bool isAnimating() const;
@@ -197,6 +204,9 @@ public:
     QRectF focusedControlRect() const;
     // The controls of row `index` as the delegate lists them now.
     std::vector<PaintedControl> controlsOf(int index) const;
+    // Whether the focused control shows the focus ring now: the list has the focus, and it came
+    // from the keyboard (a menu the keys opened and closed again keeps it).
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString& key) override;

@@ -105,6 +105,11 @@ QPushButton* openingFocus(QWidget* root) {
     for (QPushButton* button : buttons) {
         if (button->property(kFirstFocus).toBool() && usable(button)) return button;
     }
+    for (QWidget* next = root->nextInFocusChain(); next && next != root; next = next->nextInFocusChain()) {
+        auto* button = qobject_cast<QPushButton*>(next);
+        if (button && root->isAncestorOf(button) && usable(button) && (button->focusPolicy() & Qt::TabFocus))
+            return button;
+    }
     return nullptr;
 }
 

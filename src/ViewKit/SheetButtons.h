@@ -21,8 +21,8 @@ void setDefault(QPushButton* button);
 // `button` takes the focus when its sheet opens, with its focus ring showing, where the sheet
 // names no default: a confirmation whose Return does nothing starts on its Cancel.
 void setFirstFocus(QPushButton* button);
-// The button the sheet below `root` opens on: its default, else the one marked first; none when
-// neither is shown and enabled.
+// The button the sheet below `root` opens on: its default, else the one marked first, else the
+// first push button of its Tab chain; only a shown, enabled one, and none when there is none.
 QPushButton* openingFocus(QWidget* root);
 // Every push button below `root` (and `root` itself), present or added later, stops becoming
 // the default by being first or by taking the focus; a button the sheet made the default stays it.

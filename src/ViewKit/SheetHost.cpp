@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,15 +33,27 @@ private:
     std::function<bool()> mayUserClose_;
 };
 
+// Where the content put the focus as it showed, to stay there: a field, a list or a control of
+// its own, but not a button Qt chose for being first, nor a scroll area that only holds the
+// place (an editable text is a field).
+bool keepsOwnFocus(const QWidget* focused) {
+    if (!focused || qobject_cast<const QAbstractButton*>(focused)) return false;
+    const auto* text = qobject_cast<const QPlainTextEdit*>(focused);
+    if (text) return !text->isReadOnly();
+    return !qobject_cast<const QAbstractScrollArea*>(focused);
+}
+
 // A sheet opens with the focus on its default button (or the one it marks first where Return
-// does nothing) and its focus ring showing, so that the keyboard's place is in sight before the
-// first Tab. A field the content gave the focus as it showed keeps it.
+// does nothing, or else its first button) and the focus ring showing, so that the keyboard's
+// place is in sight before the first Tab. A place the content gave the focus as it showed keeps
+// it (and shows it too).
 void focusOpeningButton(QDialog* sheet) {
-    const QWidget* focused = sheet->focusWidget();
-    if (focused && !qobject_cast<const QAbstractButton*>(focused)) return;
-    QPushButton* opening = SheetButtons::openingFocus(sheet);
-    if (!opening) return;
-    opening->setFocus(Qt::OtherFocusReason);
+    QWidget* focused = sheet->focusWidget();
+    if (!keepsOwnFocus(focused)) {
+        QPushButton* opening = SheetButtons::openingFocus(sheet);
+        if (!opening && !focused) return;
+        if (opening) opening->setFocus(Qt::OtherFocusReason);
+    }
     sheet->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 

@@ -1,6 +1,7 @@
 #include "ViewKit/SheetParts.h"
 
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/ViewTimeline.h"
@@ -14,11 +15,78 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A scroll area that is a stop of the Tab chain only while nothing inside it is and it scrolls.
+class ScrollingArea final : public QScrollArea {
+public:
+    explicit ScrollingArea(const QString& name) {
+        setAccessibleName(name);
+        setFocusPolicy(Qt::NoFocus);
+        // Room for the focus ring around what it shows.
+        setViewportMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
+    }
+
+    // Follows the content's height and its controls coming and going.
+    void followContent() {
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { decideFocus(); });
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { decideFocus(); });
+        if (widget()) widget()->installEventFilter(this);
+        decideFocus();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QScrollArea::event(event);
+        if (event->type() == QEvent::Paint && FocusRing::shows(this)) {
+            QPainter painter(this);
+            FocusRing::paint(painter, QRectF(rect()), 8);
+        }
+        return handled;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved ||
+            event->type() == QEvent::LayoutRequest)
+            decideFocus();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QScrollArea::focusInEvent(event);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QScrollArea::focusOutEvent(event);
+        update();
+    }
+
+private:
+    static constexpr int kRingRoom = 3;
+
+    void decideFocus() {
+        const bool scrolls = verticalScrollBar()->maximum() > 0 || horizontalScrollBar()->maximum() > 0;
+        bool controls = false;
+        if (QWidget* content = widget()) {
+            const QList<QWidget*> inside = content->findChildren<QWidget*>();
+            controls = std::any_of(inside.begin(), inside.end(), [content](const QWidget* child) {
+                return (child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(content);
+            });
+        }
+        const Qt::FocusPolicy policy = scrolls && !controls ? Qt::StrongFocus : Qt::NoFocus;
+        if (policy != focusPolicy()) setFocusPolicy(policy);
+    }
+};
+
+}  // namespace
 
 namespace SheetParts {
 
@@ -44,8 +112,8 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* pare
     return host;
 }
 
-QWidget* scrolling(QWidget* content, bool horizontal) {
-    auto* area = new QScrollArea;
+QWidget* scrolling(QWidget* content, bool horizontal, const QString& name) {
+    auto* area = new ScrollingArea(name);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(!horizontal);
     area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -53,6 +121,7 @@ QWidget* scrolling(QWidget* content, bool horizontal) {
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->followContent();
     return area;
 }
 
@@ -172,7 +241,10 @@ void SymbolIcon::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(painter, box, name_, colour_.resolved(), weight_);
 }
 
-HoverRow::HoverRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
+HoverRow::HoverRow(QWidget* parent) : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+}
 
 void HoverRow::setEnvironment(const ViewEnvironment& environment) {
     timeline_ = &environment.viewTimeline();
@@ -196,20 +268,15 @@ void HoverRow::setBackground(const ThemeColor& colour, double opacity, double ra
 double HoverRow::tintOpacity() const { return timeline_ ? opacity_.valueAt(timeline_->now()) : opacity_.target(); }
 
 void HoverRow::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
     hovered_ = true;
     emit entered();
 }
 
 void HoverRow::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     hovered_ = false;
     emit left();
-}
-
-void HoverRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
 }
 
 void HoverRow::paintEvent(QPaintEvent*) {
@@ -219,6 +286,7 @@ void HoverRow::paintEvent(QPaintEvent*) {
         painter.fillPath(Painting::roundedRect(rect(), radius_), Painting::withOpacity(background_.resolved(), opacity));
     if (separator_)
         painter.fillRect(QRectF(0, height() - 1, width(), 1), Painting::withOpacity(Theme::border().resolved(), 0.5));
+    if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), radius_);
 }
 
 SheetFrame::SheetFrame(QSize size, int padding, int spacing, QWidget* parent) : QWidget(parent) {

@@ -11,6 +11,7 @@
 #include "ViewKit/ViewEnvironment.h"
 #include "ViewKit/ViewFonts.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -133,8 +134,10 @@ private:
 };
 
 // A row that reports the pointer entering and leaving it and clicks on its free area, and
-// paints a rounded background whose colour and opacity its owner sets.
-class HoverRow : public QWidget {
+// paints a rounded background whose colour and opacity its owner sets. It is a button: a stop of
+// the Tab chain that Space or Return clicks, with the focus ring while the focus came from the
+// keyboard, and a push button named by its accessible name to assistive technology.
+class HoverRow : public QAbstractButton {
     Q_OBJECT
 public:
     explicit HoverRow(QWidget* parent = nullptr);
@@ -150,12 +153,10 @@ public:
 signals:
     void entered();
     void left();
-    void clicked();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
     ThemeColor background_ = Theme::accentSoft();
@@ -289,7 +290,10 @@ namespace SheetParts {
 QPushButton* button(const QString& title, QWidget* parent = nullptr);
 // Lays `widgets` out in a row; a null entry is a flexible spacer.
 QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* parent = nullptr);
-// A scroll area without frame whose content is `content`, on a transparent background.
-QWidget* scrolling(QWidget* content, bool horizontal = false);
+// A scroll area without frame whose content is `content`, on a transparent background. The
+// keyboard reaches what is scrolled through the content's own controls (the area follows the
+// focus); only content without any, taller than the area, makes the area itself a stop of the
+// Tab chain, named `name` and showing the focus ring, so the arrow keys scroll it.
+QWidget* scrolling(QWidget* content, bool horizontal = false, const QString& name = {});
 
 }  // namespace SheetParts

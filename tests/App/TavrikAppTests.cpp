@@ -13,6 +13,7 @@
 #include "Onboarding/OnboardingView.h"
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/TempDir.h"
+#include "ViewKit/ControlStyle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,8 +141,15 @@ protected:
     std::atomic<int> sessionReadings{0};
 };
 
+// The item's title as it reads, without its Alt+letter's marker.
 QString actionText(TavrikApp& app, MenuCommand command) {
-    return app.menus().action(command)->text();
+    const QString text = app.menus().action(command)->text();
+    QString read;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == QLatin1Char('&') && at + 1 < text.size()) ++at;
+        read += text[at];
+    }
+    return read;
 }
 bool actionEnabled(TavrikApp& app, MenuCommand command) {
     return app.menus().action(command)->isEnabled();
@@ -324,7 +332,8 @@ TEST_F(TavrikAppTest, MenuCommandsForwardToTheirOperations) {
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::duplicateFinder));
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::aiStorage));
     EXPECT_EQ(actionText(*app, MenuCommand::saveSummary), "Save Scan Progress…");
-    EXPECT_EQ(actionText(*app, MenuCommand::aiStorage), "AI Cache && Logs");
+    EXPECT_EQ(actionText(*app, MenuCommand::aiStorage), "AI Cache & Logs");
+    EXPECT_EQ(app->menus().action(MenuCommand::aiStorage)->text(), "&AI Cache && Logs");
     const qint64 generation = app->model().map().scanGeneration;
     app->perform(MenuCommand::scanStartupDisk);
     EXPECT_EQ(app->model().map().scanGeneration, generation) << "a disabled command does nothing";
@@ -617,6 +626,47 @@ TEST_F(TavrikAppTest, ForwardedFolderBehindTheGuideCompletesOnboarding) {
 
 // Where no file manager answers a request to show a folder, the application says so over its
 // window and names the folder, which can be selected and copied from there.
+// The menu bar by keys: each menu has its Alt+letter, a lone Alt puts the keyboard on the first
+// menu's title, and F10 opens the first menu.
+TEST_F(TavrikAppTest, TheMenuBarAnswersAltItsLettersAndF10) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
+    app->show();
+    ShellWindow& window = app->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenuBar* bar = window.menuBar();
+    ControlStyle style;  // the application's, as the look starts it
+    bar->setStyle(&style);
+    QStringList titles;
+    for (QAction* each : bar->actions()) titles << each->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Tools", "&Help"}));
+
+    // A lone Alt: the keyboard goes to the bar, on the first title (drawn highlighted).
+    QTest::keyPress(window.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(window.windowHandle(), Qt::Key_Alt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->activeAction() != nullptr; }, 5000));
+    EXPECT_EQ(bar->activeAction(), bar->actions().front());
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->activeAction() == nullptr; }, 5000));
+
+    // F10: the first menu opens, with its first item.
+    QMenu* file = bar->actions().front()->menu();
+    QTest::keyClick(window.windowHandle(), Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    file->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !file->isVisible(); }, 5000));
+
+    // Alt+T: the Tools menu.
+    QMenu* tools = bar->actions()[1]->menu();
+    QTest::keyClick(window.windowHandle(), Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->isVisible(); }, 5000));
+    tools->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tools->isVisible(); }, 5000));
+
+    bar->setStyle(nullptr);
+}
+
 TEST_F(TavrikAppTest, AShowRequestNoFileManagerTookIsSaidOnScreen) {
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     auto app = launch();
@@ -626,6 +676,7 @@ TEST_F(TavrikAppTest, AShowRequestNoFileManagerTookIsSaidOnScreen) {
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
     EXPECT_EQ(notice->text(), QStringLiteral("No file manager answered"));
+    EXPECT_EQ(notice->windowTitle(), QString::fromUtf8("Show in File Manager \u2014 Tavrik")) << "called by what it is about";
     EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("/data/Photos & Music")));
     EXPECT_TRUE(notice->textInteractionFlags() & Qt::TextSelectableByMouse);
     notice->button(QMessageBox::Ok)->click();

@@ -83,8 +83,8 @@ TEST(CleanupResultView, ScanAgainClosesFirstAndTheFooterFollowsTheMap) {
     EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
 }
 
-// Neither sheet gives a button a shortcut: Return presses nothing, whichever button holds the
-// focus. The action each sheet leads to is drawn prominent all the same.
+// Neither sheet gives a button a shortcut: Return presses no button but the one holding the focus
+// (as Space does). The action each sheet leads to is drawn prominent all the same.
 TEST(CleanupSheets, ReturnPressesNoButtonAndTheLeadingActionIsProminent) {
     ViewTestEnvironment environment;
     RecordingFileManager fileManager;

@@ -187,6 +187,10 @@ TEST_F(ExplorerPanelTest, KeystrokesUpdateTheMatchesInOneRebuildAndReturnOpensTh
     ASSERT_TRUE(window->sheets().inspectedNode);
     EXPECT_EQ(window->sheets().inspectedNode->name, "readme.txt");
     EXPECT_EQ(window->explorer().explorerSearch, "readme");  // a file leaves the query
+    // The keyboard goes on to the map that shows it, its ring in sight, not nowhere.
+    ASSERT_NE(p.mapKeyboardTarget(), nullptr);
+    EXPECT_TRUE(p.mapKeyboardTarget()->hasFocus());
+    EXPECT_FALSE(window->pointer().searchFocused);
 
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Escape);

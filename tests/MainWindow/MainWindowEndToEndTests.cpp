@@ -10,6 +10,7 @@
 #include "App/TavrikApp.h"
 #include "MainWindow/Details/DetailSheets.h"
 #include "MainWindow/ExplorerPanel.h"
+#include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
@@ -33,8 +34,12 @@
 #include "MainWindow/MainWindowTools.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "ViewKit/PaintedRowList.h"
+#include "ViewKit/FocusRing.h"
+#include "MainWindow/Details/SidebarSections.h"
+#include "Support/KeyboardAccess.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -50,6 +55,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -197,6 +203,218 @@ TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
     QTest::mouseClick(view->backButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return orbit->inputs().root == model.map().snapshot->root; }));
     EXPECT_EQ(childSizes(orbit->items()).size(), 3u);
+}
+
+// The application as "Tavrik --scan" starts it on a small folder (a web project with a safe and a
+// review recommendation, photos of two years, a note) in a home of its own, its window active,
+// its map and recommendations shown: for the tests that work it by keys.
+class KeyboardWindowTest : public testing::Test {
+protected:
+    // `size`, when given, is the window's size.
+    void launch(std::optional<QSize> size = std::nullopt) {
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
+        ::setenv("HOME", home.path().c_str(), 1);
+        fixture.writeFile("web/package.json", 100);
+        fixture.writeFile("web/.next/cache.bin", 300'000);
+        fixture.writeFile("web/node_modules/lib/index.js", 200'000);
+        fixture.writeFile("photos/2024/one.raw", 400'000);
+        fixture.writeFile("photos/2023/two.raw", 300'000);
+        fixture.writeFile("notes.txt", 50'000);
+        app = std::make_unique<TavrikApp>(launchedOn(fixture.path(), settings));
+        app->show();
+        if (size) app->mainWindow().resize(*size);
+        app->mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app->mainWindow()));
+        view = qobject_cast<MainWindowView*>(app->mainWindow().centralWidget());
+        ASSERT_NE(view, nullptr);
+        DiskMapModel& model = app->model();
+        ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+        ASSERT_TRUE(windowCaughtUp(*app));
+        ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().safe.empty(); }));
+    }
+
+    TempDir home;
+    TempDir fixture;
+    MemorySettingsStore settings;
+    std::unique_ptr<TavrikApp> app;
+    MainWindowView* view = nullptr;
+};
+
+// The window's main road by keys alone: after a scan, the treemap is reached with Tab and walked
+// with the arrows, Return opens a folder and Backspace goes back; the recommendations are reached
+// the same way, Return on a row inspects it, Space on its check box selects it, and Return on
+// "Clean" brings up the cleanup sheet with the keyboard on its Cancel.
+TEST_F(KeyboardWindowTest, TheMainRoadByKeysAlone) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    MainWindowView* view = this->view;
+    DiskMapModel& model = app->model();
+    TavrikApp& app = *this->app;
+    const DiskNodePtr root = model.map().snapshot->root;
+
+    // Map (Ctrl+3), then Tab to the treemap: it holds its first tile at once.
+    view->topBar()->scanButton()->setFocus(Qt::TabFocusReason);
+    tavrik::test::press(Qt::Key_3, Qt::ControlModifier);
+    TreemapView* treemap = view->treemap();
+    ASSERT_TRUE(waitFor([&] { return treemap->isVisible() && treemap->inputs().root == root; }));
+    ASSERT_TRUE(tavrik::test::tabTo(treemap, 80));
+    ASSERT_TRUE(treemap->keyboardTile());
+    EXPECT_EQ(*treemap->keyboardTile(), root->children.front()->id()) << "the largest first";
+
+    // The arrows walk the tiles until the photos folder; Return opens it.
+    const std::string photos = fixture / "photos";
+    for (int step = 0; step < 6 && *treemap->keyboardTile() != photos; ++step)
+        tavrik::test::press(step < 3 ? Qt::Key_Right : Qt::Key_Down);
+    ASSERT_EQ(*treemap->keyboardTile(), photos);
+    tavrik::test::press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return treemap->inputs().root && treemap->inputs().root->path == photos; }));
+    EXPECT_TRUE(view->backButton()->isEnabled());
+
+    // Backspace goes back, with the keyboard still on the map.
+    ASSERT_TRUE(waitFor([&] { return treemap->hasFocus(); }));
+    tavrik::test::press(Qt::Key_Backspace);
+    ASSERT_TRUE(waitFor([&] { return treemap->inputs().root == root; }));
+
+    // On to the recommendations: the "next" folder's row, then its check box.
+    RecommendationSection* safe = nullptr;
+    for (RecommendationSection* section : view->sidebar()->findChildren<RecommendationSection*>())
+        if (section->row("next")) safe = section;
+    ASSERT_NE(safe, nullptr);
+    ASSERT_TRUE(tavrik::test::tabTo(safe->row("next"), 80));
+    EXPECT_TRUE(FocusRing::shows(safe->row("next")));
+    tavrik::test::press(Qt::Key_Return);
+    SheetHost& sheets = app.mainWindow().sheets();
+    ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("recommendationInspector")); }));
+    EXPECT_EQ(sheets.sheet(QStringLiteral("recommendationInspector"))->windowTitle(),
+              QString::fromUtf8("Recommendation \u2014 Tavrik"));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    tavrik::test::press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !sheets.isPresented(QStringLiteral("recommendationInspector")); }));
+    // The window manager hands the window the keyboard back; it is where it was.
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+    ASSERT_TRUE(waitFor([&] { return safe->row("next")->hasFocus(); })) << "back where it was";
+    tavrik::test::press(Qt::Key_Tab);
+    ASSERT_TRUE(safe->checkBox("next")->hasFocus());
+    EXPECT_TRUE(FocusRing::shows(safe->checkBox("next")));
+    // Space flips the selection (the safe item starts selected); again, and it is selected.
+    const bool selectedBefore = model.selection().selectedIDs.count("next") == 1;
+    tavrik::test::press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return (model.selection().selectedIDs.count("next") == 1) != selectedBefore; }));
+    if (selectedBefore) tavrik::test::press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return model.selection().selectedIDs.count("next") == 1; }));
+
+    // "Clean" in the footer: Return brings up the cleanup sheet, on its Cancel, ring showing.
+    QPushButton* clean = view->sidebar()->cleanButton();
+    ASSERT_TRUE(waitFor([&] { return clean->isEnabled(); }));
+    ASSERT_TRUE(tavrik::test::tabTo(clean, 40));
+    tavrik::test::press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("cleanupConfirmation")); }));
+    QDialog* confirmation = sheets.sheet(QStringLiteral("cleanupConfirmation"));
+    EXPECT_EQ(confirmation->windowTitle(), QString::fromUtf8("Clean Selected Space \u2014 Tavrik"));
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : confirmation->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Cancel")) cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    // As the window manager gives a new dialog the keyboard.
+    confirmation->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == confirmation; }));
+    EXPECT_TRUE(cancel->hasFocus());
+    EXPECT_TRUE(FocusRing::shows(cancel));
+    tavrik::test::press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !sheets.isPresented(QStringLiteral("cleanupConfirmation")); }));
+    EXPECT_FALSE(model.cleanup().isCleaning);
+}
+
+// Tab reaches every control of the window, in the order they are seen: the top bar, the metric
+// cards, the explorer's switches, its search and the matches, Back and the folder trail, the map
+// (the list's sort control and rows), the legend, then the recommendations' rows and footer.
+TEST_F(KeyboardWindowTest, TabReachesEveryControlInTheOrderItIsSeen) {
+    ASSERT_NO_FATAL_FAILURE(launch(QSize(1500, 1100)));  // tall enough for the legend rather than its strip
+    MainWindowView* view = this->view;
+    DiskMapModel& model = app->model();
+    TavrikApp& app = *this->app;
+    ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->findChild<QWidget*>(QStringLiteral("legend"))->isVisible(); }));
+
+    // In a folder below the scanned one (so Back and the trail offer something), in Map mode with
+    // a search (so the matches show), and then in List mode.
+    MainWindowState& state = *app.mainWindowState();
+    DiskNodePtr photos;
+    for (const DiskNodePtr& child : model.map().snapshot->root->children)
+        if (child->name == "photos") photos = child;
+    ASSERT_TRUE(photos);
+    state.explorerState().explore(photos);
+    ASSERT_TRUE(waitFor([&] { return view->treemap()->inputs().root == photos || view->orbitMap()->inputs().root == photos; }));
+    view->modeButton(0)->click();
+    QTest::keyClicks(view->searchField(), "o");
+    ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->matchLine().chips > 0; }));
+
+    // One round of Tab from the scan button, as the window's focus chain has it.
+    const auto round = [&] {
+        std::vector<QWidget*> reached;
+        view->topBar()->scanButton()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 200; ++i) {
+            tavrik::test::press(Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || focused == view->topBar()->scanButton()) break;
+            reached.push_back(focused);
+        }
+        return reached;
+    };
+    const auto expectInOrder = [](const std::vector<QWidget*>& reached, const std::vector<std::pair<const char*, QWidget*>>& expected) {
+        int last = -1;
+        for (const auto& [name, widget] : expected) {
+            const auto at = std::find(reached.begin(), reached.end(), widget);
+            ASSERT_NE(at, reached.end()) << name << " is never reached by Tab";
+            const int index = static_cast<int>(at - reached.begin());
+            EXPECT_GT(index, last) << name << " comes out of order";
+            last = index;
+        }
+    };
+    ExplorerPanel* explorer = view->explorerPanel();
+    const auto* chips = dynamic_cast<ExplorerParts::MatchesRow*>(explorer->matchesRow());
+    ASSERT_NE(chips, nullptr);
+    std::vector<QWidget*> trail;
+    for (QWidget* crumb : explorer->trailParts())
+        if (crumb->focusPolicy() & Qt::TabFocus) trail.push_back(crumb);
+    ASSERT_FALSE(trail.empty()) << "the scanned folder's crumb";
+    RecommendationSection* safe = nullptr;
+    for (RecommendationSection* section : view->sidebar()->findChildren<RecommendationSection*>())
+        if (section->row("next")) safe = section;
+    ASSERT_NE(safe, nullptr);
+    std::vector<std::pair<const char*, QWidget*>> expected = {
+        {"the safe card", view->metricCard(1)},
+        {"the review card", view->metricCard(2)},
+        {"the unmapped card", view->metricCard(3)},
+        {"Category", explorer->findChild<QWidget*>(QStringLiteral("colouringSwitch"))->findChildren<QAbstractButton*>()[0]},
+        {"Map", view->modeButton(0)},
+        {"Orbit", view->modeButton(2)},
+        {"the search field", view->searchField()},
+        {"the first match", chips->controls().front()},
+        {"Back", view->backButton()},
+        {"the trail", trail.front()},
+        {"the treemap", view->treemap()},
+        {"the legend", explorer->findChild<QWidget*>(QStringLiteral("legend"))},
+        {"a recommendation", safe->row("next")},
+        {"its check box", safe->checkBox("next")},
+        {"Clean", view->sidebar()->cleanButton()},
+    };
+    const std::vector<QWidget*> inMap = round();
+    expectInOrder(inMap, expected);
+
+    view->modeButton(1)->click();
+    ASSERT_TRUE(waitFor([&] { return view->explorerList()->isVisible(); }));
+    view->searchField()->clear();
+    state.explorerState().setExplorerSearch(QString());
+    ASSERT_TRUE(waitFor([&] { return !view->explorerList()->rows().empty(); }));
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [&](const auto& entry) {
+                                      return entry.second == chips->controls().front() || entry.second == view->treemap();
+                                  }),
+                   expected.end());
+    expected.insert(expected.begin() + 9, {{"the sort control", view->explorerList()},
+                                           {"the list's rows", view->explorerList()->listWidget()}});
+    expectInOrder(round(), expected);
 }
 
 // Answers the free-standing panel with one folder, once the test says so.

@@ -2,6 +2,8 @@
 
 #include "MainWindow/MenuCommands.h"
 
+#include <QRegularExpression>
+
 #include <set>
 #include <vector>
 
@@ -136,4 +138,36 @@ TEST(MenuCommands, MenusOrderTitlesAndShortcuts) {
                                 {"-", ""},
                                 {"Show Welcome…", ""},
                                 {"Hide Tray Pimmo", ""}}));
+}
+
+// Every menu and every item of a menu has its own Alt+letter: the first free letter that starts a
+// word, else the first free letter; "&" in a title stays literal.
+TEST(MenuCommands, EachMenuAndItemGetsALetterOfItsOwn) {
+    EXPECT_EQ(MenuCommands::withMnemonics({"File", "Tools", "Help"}),
+              (std::vector<QString>{"&File", "&Tools", "&Help"}));
+    EXPECT_EQ(MenuCommands::withMnemonics({"Scan Startup Disk", "Choose Folder…", "Scan Again", "Save Scan Summary…",
+                                           "Quit Tavrik"}),
+              (std::vector<QString>{"&Scan Startup Disk", "&Choose Folder…", "Scan &Again", "Sa&ve Scan Summary…",
+                                    "&Quit Tavrik"}));
+    EXPECT_EQ(MenuCommands::withMnemonics({"Duplicate Finder", "AI Cache & Logs", "Dev Cleanup"}),
+              (std::vector<QString>{"&Duplicate Finder", "&AI Cache && Logs", "Dev &Cleanup"}));
+    EXPECT_EQ(MenuCommands::withMnemonics({"ab", "ba", "…"}), (std::vector<QString>{"&ab", "&ba", "…"}));
+    // Every shipped menu: no letter twice within a menu, none twice across the menu bar.
+    const MenuState state;
+    std::vector<QString> bar;
+    for (const MenuSpec& menu : MenuCommands::menus()) {
+        bar.push_back(menu.title);
+        std::vector<QString> titles;
+        for (const MenuEntry& entry : menu.entries)
+            if (entry.command) titles.push_back(MenuCommands::title(*entry.command, state));
+        QString letters;
+        for (const QString& text : MenuCommands::withMnemonics(titles)) {
+            const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            ASSERT_GE(at, 0) << text.toStdString();
+            const QChar letter = text[at + 1].toLower();
+            EXPECT_FALSE(letters.contains(letter)) << menu.title.toStdString() << ": " << text.toStdString();
+            letters += letter;
+        }
+    }
+    EXPECT_EQ(MenuCommands::withMnemonics(bar), (std::vector<QString>{"&File", "&Tools", "&Help"}));
 }

@@ -332,3 +332,50 @@ TEST(TreemapRules, AChangeOfEmphasisMovesWithItsOwnMotion) {
         EXPECT_EQ(TreemapRules::emphasisMotion(before, after), c.motion) << c.name;
     }
 }
+
+// The keys walk the top-level tiles by where they lie. A map 300 × 200:
+//   a (0,0 200×120)      b (200,0 100×120)
+//   c (0,120 120×80)  d (120,120 120×80)  e (240,120 60×80)
+// with a tile nested in a, which the keys pass by.
+TEST(TreemapRules, ArrowKeysStepToTheNearestTopLevelTileOnTheirSide) {
+    const auto tile = [](const char* path, QRectF frame, int level = 0) {
+        MapTile made;
+        made.node = file(path, 1);
+        made.frame = frame;
+        made.level = level;
+        return made;
+    };
+    const std::vector<MapTile> tiles = {tile("/m/a", {0, 0, 200, 120}),
+                                        tile("/m/a/in", {7, 30, 180, 80}, 1),
+                                        tile("/m/b", {200, 0, 100, 120}),
+                                        tile("/m/c", {0, 120, 120, 80}),
+                                        tile("/m/d", {120, 120, 120, 80}),
+                                        tile("/m/e", {240, 120, 60, 80})};
+    enum { a = 0, nested = 1, b = 2, c = 3, d = 4, e = 5 };
+    struct Case {
+        std::optional<size_t> from;
+        int key;
+        std::optional<size_t> to;
+    };
+    const Case cases[] = {
+        {std::nullopt, Qt::Key_Right, a},  // entering: the first
+        {nested, Qt::Key_Down, a},         // a nested tile is no place of the keys'
+        {a, Qt::Key_Right, b},
+        {b, Qt::Key_Right, b},             // the map's edge: stays
+        {a, Qt::Key_Down, c},              // c and d overlap a across; c overlaps it more
+        {b, Qt::Key_Down, e},              // d overlaps b too, e more
+        {d, Qt::Key_Up, a},
+        {e, Qt::Key_Up, b},
+        {c, Qt::Key_Right, d},
+        {e, Qt::Key_Left, d},
+        {d, Qt::Key_Home, a},
+        {a, Qt::Key_End, e},
+        {a, Qt::Key_Return, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << (test.from ? int(*test.from) : -1) << " key " << test.key);
+        EXPECT_EQ(TreemapRules::keyStep(tiles, test.from, test.key, Qt::NoModifier), test.to);
+    }
+    EXPECT_EQ(TreemapRules::keyStep(tiles, a, Qt::Key_Right, Qt::ShiftModifier), std::nullopt);
+    EXPECT_EQ(TreemapRules::keyStep({}, std::nullopt, Qt::Key_Right, Qt::NoModifier), std::nullopt);
+}

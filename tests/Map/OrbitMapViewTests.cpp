@@ -8,6 +8,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
+#include "Support/KeyboardAccess.h"
 
 #include <QApplication>
 #include <QFont>
@@ -281,33 +282,53 @@ TEST(OrbitMapView, FilesStayOpenableWhileScanningAndFoldersWait) {
     EXPECT_EQ(h.explored, (Names{"a"}));
 }
 
-TEST(OrbitMapView, ArrowKeysStepAroundTheRingFromTheInspectedSlice) {
+// The arrow keys step the ring's keyboard slice around the ring, from the inspected slice at
+// first and then from the slice they chose, lifting it and showing it in the centre as a hover
+// would, without opening the inspector; Return or Space inspects the slice they are on.
+TEST(OrbitMapView, ArrowKeysStepAroundTheRingWithoutInspectingAndReturnInspects) {
     ViewHarness h(threeSlices());
     QWidget* ring = h.view.ringWidget();
     QTest::keyClick(ring, Qt::Key_Right);  // no focus: nothing
-    EXPECT_TRUE(h.inspected.empty());
+    EXPECT_EQ(h.view.ringSelection().sequence, 0);
 
     h.view.activateWindow();
-    ring->setFocus();
+    ring->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
     ASSERT_TRUE(h.view.ringFocused());
+    h.set([](OrbitMapInputs& in) { in.emphasis.inspectedNodeID = "/r/a"; });
     struct Case {
-        std::optional<std::string> inspected;
         Qt::Key key;
         std::string expected;
     };
-    const Case cases[] = {
-        {std::nullopt, Qt::Key_Right, "a"}, {std::nullopt, Qt::Key_Left, "c"}, {"/r/c", Qt::Key_Down, "a"},
-        {"/r/a", Qt::Key_Up, "c"},          {"/r/a", Qt::Key_Right, "b"},      {"/r/zz", Qt::Key_Left, "c"},
-    };
+    const Case cases[] = {{Qt::Key_Right, "b"}, {Qt::Key_Right, "c"}, {Qt::Key_Down, "a"},
+                          {Qt::Key_Left, "c"},  {Qt::Key_Up, "b"},    {Qt::Key_Down, "c"}};
     for (const Case& c : cases) {
-        h.set([&](OrbitMapInputs& in) { in.emphasis.inspectedNodeID = c.inspected; });
-        h.inspected.clear();
         QTest::keyClick(ring, c.key);
-        EXPECT_EQ(h.inspected, Names{c.expected}) << c.inspected.value_or("none") << " " << c.key;
+        ASSERT_TRUE(h.view.keyboardNode());
+        EXPECT_EQ(h.view.keyboardNode()->name, c.expected) << c.key;
+        ASSERT_TRUE(h.view.hoveredNode());
+        EXPECT_EQ(h.view.hoveredNode()->name, c.expected) << "lifted and in the centre";
     }
+    EXPECT_TRUE(h.inspected.empty()) << "stepping opens no inspector";
     EXPECT_FALSE(h.view.ringSelection().animated);
     EXPECT_EQ(h.view.ringSelection().sequence, 6);
+
+    QTest::keyClick(ring, Qt::Key_Return);
+    EXPECT_EQ(h.inspected, Names{"c"});
+    QTest::keyClick(ring, Qt::Key_Space);
+    EXPECT_EQ(h.inspected, (Names{"c", "c"}));
+
+    // Assistive technology hears the slice the keys are on, with its size and share.
+    const QAccessibleInterface* focused = nullptr;
+    for (QAccessibleInterface* item : tavrik::test::paintedItems(ring)) {
+        if (item->state().focused) focused = item;
+    }
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->text(QAccessible::Name).startsWith(QStringLiteral("c, "))) << focused->text(QAccessible::Name).toStdString();
+
+    // Leaving the ring takes the keys' lift with it.
+    ring->clearFocus();
+    EXPECT_FALSE(h.view.hoveredNode());
 }
 
 TEST(OrbitMapView, TheRingSelectionScrollsItsRowToTheMiddleOfTheList) {
@@ -329,13 +350,13 @@ TEST(OrbitMapView, TheRingSelectionScrollsItsRowToTheMiddleOfTheList) {
     h.settle();
     EXPECT_NEAR(list->rowRect(30).center().y(), middle, 1);
 
-    // An arrow key scrolls at once.
+    // An arrow key scrolls at once, from the slice chosen last.
     h.view.activateWindow();
     h.view.ringWidget()->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
-    h.set([](OrbitMapInputs& in) { in.emphasis.inspectedNodeID = "/r/f44"; });
+    list->scrollToOffset(0, Animation::none());
     QTest::keyClick(h.view.ringWidget(), Qt::Key_Right);
-    EXPECT_NEAR(list->rowRect(45).center().y(), middle, 1);
+    EXPECT_NEAR(list->rowRect(31).center().y(), middle, 1);
 }
 
 TEST(OrbitMapView, PixelsShowTheGapAtTwelveAndDimmedSlicesFainter) {

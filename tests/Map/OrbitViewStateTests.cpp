@@ -123,6 +123,12 @@ TEST(OrbitViewRules, ArrowKeysWrapAndStartAtTheEnds) {
     EXPECT_FALSE(OrbitViewRules::arrowKeyStep(items, "/r/a", +1, false));
     EXPECT_FALSE(OrbitViewRules::arrowKeyStep({}, none, +1, true));
 
+    // The keys start from the slice last chosen on the ring while it is one, else the inspected.
+    EXPECT_EQ(OrbitViewRules::keyboardSlice(items, "/r/b", "/r/c"), "/r/b");
+    EXPECT_EQ(OrbitViewRules::keyboardSlice(items, "/other/b", "/r/c"), "/r/c");
+    EXPECT_EQ(OrbitViewRules::keyboardSlice(items, none, "/r/a"), "/r/a");
+    EXPECT_EQ(OrbitViewRules::keyboardSlice(items, none, "/gone"), none);
+
     RingSelection selection;
     selection.choose("/r/a", true);
     selection.choose("/r/a", false);

@@ -128,12 +128,13 @@ TEST(OnboardingView, ReturnWalksThePagesAndTheFooterFollows) {
     EXPECT_EQ(guide.counter(), "04 / 04");
     EXPECT_EQ(guide.harness.startedFolders, std::vector<std::string>{"/"});
 
-    // Return belongs to the forward action even while Back has the focus.
+    // Return on a focused button presses that button: on Back it goes back, not forward.
     footer->backButton()->click();
     guide.settle();
-    footer->backButton()->setFocus();
+    EXPECT_EQ(guide.counter(), "03 / 04");
+    footer->backButton()->setFocus(Qt::TabFocusReason);
     guide.pressReturn(footer->backButton());
-    EXPECT_EQ(guide.counter(), "04 / 04");
+    EXPECT_EQ(guide.counter(), "02 / 04");
 }
 
 TEST(OnboardingView, StepBarOpensOnlyThePagesReachedAndBackKeepsThemOpen) {
@@ -517,8 +518,11 @@ TEST(OnboardingView, ScanChoicesAnswerPointerKeyboardAndReturn) {
     QTest::keyClick(choices, Qt::Key_Space);
     EXPECT_EQ(guide.harness.startedFolders, std::vector<std::string>{"/"});
 
-    // Return is the primary choice's, whichever card has the focus.
+    // Return presses the focused card, as Space does; elsewhere in the guide it is the primary
+    // choice's.
     guide.pressReturn(choices);
+    EXPECT_EQ(guide.harness.startedFolders, (std::vector<std::string>{"/", "/"}));
+    guide.pressReturn();
     EXPECT_EQ(guide.harness.startedFolders.back(), folder);
 }
 
@@ -621,11 +625,15 @@ TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
     guide.settle();
     EXPECT_EQ(guide.counter(), "01 / 04");
     ASSERT_TRUE(bar->hasFocus()) << "the focus stays on the bar";
-    // Return stays the guide's forward action; the bar's step follows the page.
+    // Return on the bar opens the focused step, as Space does (not the guide's forward action).
+    tavrik::test::press(Qt::Key_Right);
     tavrik::test::press(Qt::Key_Return);
     guide.settle();
     EXPECT_EQ(guide.counter(), "02 / 04");
     EXPECT_EQ(bar->focusedStep(), P::discover);
+    tavrik::test::press(Qt::Key_Return);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "02 / 04") << "the focused step again, not the next page";
     tavrik::test::press(Qt::Key_End);
     EXPECT_EQ(bar->focusedStep(), P::review);
 

@@ -98,8 +98,9 @@ TEST(CrashReportView, SendNeedsEightyCharacters) {
 }
 
 // Nothing leaves the machine unless "Send report" itself is pressed, and the report is put aside
-// only by "Not now" itself: Return, wherever the focus is in the sheet, does neither.
-TEST(CrashReportView, ReturnNeitherSendsNorPutsTheReportAside) {
+// only by "Not now" itself: Return in the editor or on the sheet does neither (no button is the
+// default); on a focused button Return presses that button, as Space does.
+TEST(CrashReportView, ReturnNeitherSendsNorPutsTheReportAsideUnlessItsButtonHoldsTheFocus) {
     for (const bool withService : {true, false}) {
         TestHttpsServer server;
         server.answer = [](const TestHttpsServer::Request&) { return TestHttpsServer::Reply::with(204); };
@@ -107,13 +108,14 @@ TEST(CrashReportView, ReturnNeitherSendsNorPutsTheReportAside) {
         QDialog* dialog = sheet.host->sheet(QStringLiteral("crashReport"));
         ASSERT_TRUE(dialog);
         dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 5'000));
         for (QPushButton* button : sheet.view->findChildren<QPushButton*>()) {
             EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
             EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
         }
-        QWidget* focused[] = {sheet.notNow(), sheet.send(), dialog};
+        const QString text = sheet.view->editor()->toPlainText();
+        QWidget* focused[] = {sheet.view->editor(), dialog};
         for (QWidget* target : focused) {
-            if (!target) continue;
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Enter);
@@ -123,6 +125,18 @@ TEST(CrashReportView, ReturnNeitherSendsNorPutsTheReportAside) {
         EXPECT_FALSE(sheet.settings.contains(CrashReportManager::kHandledDateKey)) << withService;
         EXPECT_TRUE(sheet.host->isShown(QStringLiteral("crashReport"))) << withService;
         EXPECT_TRUE(dialog->isVisible()) << withService;
+        // Tab leaves the editor rather than typing into the report.
+        sheet.view->editor()->setPlainText(text);
+        sheet.view->editor()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.view->editor(), Qt::Key_Tab);
+        EXPECT_EQ(sheet.view->editor()->toPlainText(), text);
+        EXPECT_FALSE(sheet.view->editor()->hasFocus());
+
+        // "Not now", focused: Return puts the report aside.
+        sheet.notNow()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.notNow(), Qt::Key_Return);
+        EXPECT_FALSE(sheet.manager->pendingReport()) << withService;
+        EXPECT_FALSE(sheet.manager->isSending()) << withService;
     }
 }
 

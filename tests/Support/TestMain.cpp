@@ -5,6 +5,8 @@
 
 #ifdef TAVRIK_TEST_GUI
 #include <QApplication>
+
+#include "ViewKit/ButtonKeys.h"
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -37,5 +39,9 @@ int main(int argc, char** argv) {
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName("TavrikTests");
     TestApplication::setApplicationName("TavrikTests");
+#ifdef TAVRIK_TEST_GUI
+    // The keyboard works the controls as in the application: Return presses the focused button.
+    ButtonKeys::install();
+#endif
     return RUN_ALL_TESTS();
 }

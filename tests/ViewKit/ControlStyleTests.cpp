@@ -2,10 +2,18 @@
 
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/ControlStyle.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionMenuItem>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -13,6 +21,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -127,4 +136,103 @@ TEST(ControlStyle, ToolTipsAreInkOnTheSurfaceInTheAppearanceTheApplicationStarts
               Theme::ink().resolved(Appearance::dark));
     QToolTip::hideText();
     QApplication::setPalette(original);
+}
+
+namespace {
+
+// `draw` with `option` into a transparent picture of the option's size, at density 1.
+template <typename Draw>
+QImage drawn(const QSize& size, Draw draw) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+bool isRing(const QImage& image, QPoint point) {
+    const QColor pixel = image.pixelColor(point);
+    const QColor ring = FocusRing::colour();
+    return pixel.alpha() > 200 && std::abs(pixel.red() - ring.red()) < 24 && std::abs(pixel.green() - ring.green()) < 24 &&
+           std::abs(pixel.blue() - ring.blue()) < 24;
+}
+
+}  // namespace
+
+// A check box without a title, checked (its box filled with the accent), looks other with the
+// keyboard focus than without: the ring stands around the box with a gap between them, so the
+// ring does not merge into the box.
+TEST(ControlStyle, AFocusedCheckedBoxWithoutATitleShowsTheRingClearOfItsBox) {
+    ControlStyle style;
+    QCheckBox box;
+    box.setStyle(&style);
+    box.setChecked(true);
+    const QSize size = box.sizeHint();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.rect = QRect(QPoint(0, 0), size);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    const QRect indicator = style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    ASSERT_GE(indicator.left(), 4) << "room for the ring around the box";
+    ASSERT_GE(indicator.top(), 4);
+    ASSERT_LE(indicator.right(), size.width() - 5);
+    ASSERT_LE(indicator.bottom(), size.height() - 5);
+    const QImage plain = drawn(size, [&](QPainter& painter) { style.drawControl(QStyle::CE_CheckBox, &option, &painter, &box); });
+    option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    const QImage focused = drawn(size, [&](QPainter& painter) { style.drawControl(QStyle::CE_CheckBox, &option, &painter, &box); });
+    EXPECT_NE(plain, focused);
+    // Left of the box's middle: the ring 3 to 4 points out, the gap 1 to 2 points out.
+    const int middle = indicator.center().y();
+    EXPECT_TRUE(isRing(focused, QPoint(indicator.left() - 4, middle)));
+    EXPECT_FALSE(isRing(plain, QPoint(indicator.left() - 4, middle)));
+    EXPECT_LT(focused.pixelColor(indicator.left() - 2, middle).alpha(), 40) << "the gap shows what lies beneath";
+    EXPECT_TRUE(isRing(focused, QPoint(indicator.center().x(), indicator.bottom() + 4)));
+}
+
+// A filled button (the accent, the reclaim colour) draws its fill in while it holds the ring, so
+// the 2-point ring stands on its own with a gap of what lies beneath between it and the fill; a
+// bordered button keeps its size under the ring.
+TEST(ControlStyle, AFocusedFilledButtonDrawsItsFillInClearOfTheRing) {
+    ControlStyle style;
+    for (const ControlStyle::Tint tint : {ControlStyle::Tint::accent, ControlStyle::Tint::reclaim}) {
+        QPushButton button(QStringLiteral("Continue"));
+        button.setStyle(&style);
+        ControlStyle::setProminent(&button, tint);
+        const QSize size(120, 30);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.rect = QRect(QPoint(0, 0), size);
+        option.state = QStyle::State_Enabled;
+        const QImage plain =
+            drawn(size, [&](QPainter& painter) { style.drawControl(QStyle::CE_PushButton, &option, &painter, &button); });
+        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        const QImage focused =
+            drawn(size, [&](QPainter& painter) { style.drawControl(QStyle::CE_PushButton, &option, &painter, &button); });
+        const int y = size.height() / 2;
+        SCOPED_TRACE(tint == ControlStyle::Tint::accent ? "accent" : "reclaim");
+        EXPECT_GT(plain.pixelColor(3, y).alpha(), 200) << "at rest the fill reaches the edge";
+        EXPECT_TRUE(isRing(focused, QPoint(1, y)));
+        EXPECT_LT(focused.pixelColor(3, y).alpha(), 40) << "a gap between the ring and the fill";
+        EXPECT_GT(focused.pixelColor(7, y).alpha(), 200) << "then the fill";
+        EXPECT_FALSE(isRing(focused, QPoint(3, y)));
+    }
+}
+
+// The menu bar's title the keyboard is on (a lone Alt) is drawn highlighted before its menu opens.
+TEST(ControlStyle, TheMenuBarsTitleTheKeyboardIsOnIsHighlighted) {
+    ControlStyle style;
+    QMenuBar bar;
+    bar.setStyle(&style);
+    QStyleOptionMenuItem item;
+    item.initFrom(&bar);
+    item.rect = QRect(0, 0, 60, 24);
+    item.text = QStringLiteral("&File");
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.state = QStyle::State_Enabled;
+    const QImage plain = drawn(item.rect.size(), [&](QPainter& painter) { style.drawControl(QStyle::CE_MenuBarItem, &item, &painter, &bar); });
+    item.state |= QStyle::State_Selected;
+    const QImage selected = drawn(item.rect.size(), [&](QPainter& painter) { style.drawControl(QStyle::CE_MenuBarItem, &item, &painter, &bar); });
+    EXPECT_NE(plain.pixelColor(4, 12), selected.pixelColor(4, 12)) << "a highlight behind the title";
+    EXPECT_EQ(plain.pixelColor(0, 0), selected.pixelColor(0, 0)) << "inside the item's own place";
 }

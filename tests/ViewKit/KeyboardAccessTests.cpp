@@ -1,15 +1,22 @@
 // The keyboard's share of the toolkit: the one focus ring stands out against every background a
-// control sits on, in both appearances, and a search field empties on Escape before Escape
-// reaches its window.
+// control sits on, in both appearances, a search field empties on Escape before Escape reaches
+// its window, and Return presses the focused button.
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/SearchFields.h"
 #include "ViewKit/Theme.h"
@@ -31,10 +38,10 @@ TEST(FocusRing, StandsAtLeastThreeToOneAgainstEveryBackgroundInBothAppearances) 
             EXPECT_GE(FocusRing::contrast(ring, background.colour.resolved(appearance)), 3.0)
                 << background.name << (appearance == Appearance::dark ? " (dark)" : " (light)");
         }
-        // Over a filled button the ring is set off by the surface band between them.
-        for (const ThemeColor& fill : {Theme::accent(), Theme::reclaim()})
-            EXPECT_GE(FocusRing::contrast(Theme::surface().resolved(appearance), fill.resolved(appearance)), 3.0);
     }
+    // A filled control draws in clear of the ring: a gap as wide as the ring lies between them.
+    EXPECT_GE(FocusRing::kGap, FocusRing::kWidth);
+    EXPECT_EQ(FocusRing::kInset, FocusRing::kWidth + FocusRing::kGap);
 }
 
 TEST(SearchFields, EscapeEmptiesAFieldWithTextFirstAndThenClosesTheWindow) {
@@ -58,4 +65,78 @@ TEST(SearchFields, EscapeEmptiesAFieldWithTextFirstAndThenClosesTheWindow) {
     field->clear();
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible()) << "an empty field lets Escape close the sheet";
+}
+
+namespace {
+
+// A window with a shortcut on Return (as the guide has for its forward button), a push button, a
+// check box and a menu button.
+struct ReturnWindow {
+    QWidget window;
+    QPushButton* back = new QPushButton(QStringLiteral("Back"));
+    QCheckBox* daily = new QCheckBox(QStringLiteral("Daily tracking"));
+    QToolButton* menuButton = new QToolButton;
+    QMenu* menu = new QMenu(menuButton);
+    int shortcuts = 0;
+
+    ReturnWindow() {
+        ButtonKeys::install();  // once for the process: a second call changes nothing
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* widget : std::initializer_list<QWidget*>{back, daily, menuButton}) layout->addWidget(widget);
+        menu->addAction(QStringLiteral("Home"));
+        menuButton->setText(QStringLiteral("Locations"));
+        menuButton->setMenu(menu);
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setFocusPolicy(Qt::StrongFocus);
+        auto* forward = new QShortcut(QKeySequence(Qt::Key_Return), &window);
+        QObject::connect(forward, &QShortcut::activated, [this] { ++shortcuts; });
+        window.show();
+        window.activateWindow();
+    }
+};
+
+}  // namespace
+
+// Return presses the focused button as Space does, before the window's shortcut on Return, which
+// still answers where no button holds the focus; a button without the focus takes no Return.
+TEST(ButtonKeys, ReturnPressesTheFocusedButtonBeforeTheWindowsShortcut) {
+    ReturnWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QSignalSpy backs(w.back, &QPushButton::clicked);
+
+    w.back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.back, Qt::Key_Return);
+    EXPECT_EQ(backs.count(), 1);
+    QTest::keyClick(w.back, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(backs.count(), 2);
+    EXPECT_EQ(w.shortcuts, 0) << "the focused button took Return, not the window";
+
+    w.daily->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.daily, Qt::Key_Return);
+    EXPECT_TRUE(w.daily->isChecked());
+    QTest::keyClick(w.daily, Qt::Key_Return);
+    EXPECT_FALSE(w.daily->isChecked());
+
+    // Where no button holds the focus, Return is the window's.
+    w.window.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&w.window, Qt::Key_Return);
+    EXPECT_EQ(w.shortcuts, 1);
+    EXPECT_EQ(backs.count(), 2);
+
+    w.menuButton->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, w.menu, [&w] { w.menu->close(); });
+    QSignalSpy shown(w.menu, &QMenu::aboutToShow);
+    QTest::keyClick(w.menuButton, Qt::Key_Return);
+    EXPECT_EQ(shown.count(), 1) << "a menu button opens its menu";
+    EXPECT_EQ(w.shortcuts, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+
+    // A modified Return is nobody's press.
+    w.back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.back, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(backs.count(), 2);
+    // A disabled button takes no key.
+    w.back->setEnabled(false);
+    QTest::keyClick(&w.window, Qt::Key_Return);
+    EXPECT_EQ(backs.count(), 2);
 }

@@ -5,6 +5,7 @@
 
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -445,4 +446,25 @@ TEST(PaintedRowListKeys, ControlsAreAccessibleItemsWhateverTheIdentifierHolds) {
     h.list.focusControl("plain", ControlsDelegate::kReveal);
     EXPECT_EQ(host->focusChild()->text(QAccessible::Name), "Reveal");
     EXPECT_TRUE(host->focusChild()->state().focused);
+}
+
+// The row's menu, opened by the menu key and closed again, hands the keyboard back with the ring
+// still on the control it was opened for.
+TEST(PaintedRowListKeys, TheRingStaysOnTheControlAfterItsMenuCloses) {
+    KeyboardHarness h(numbered(3));
+    ASSERT_TRUE(h.active);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy path"));
+    QObject::connect(&h.list, &PaintedRowList::regionMenuRequested,
+                     [&menu](const std::string&, int, const QPoint& at) { menu.popup(at); });
+    h.before->setFocus(Qt::TabFocusReason);
+    h.key(Qt::Key_Tab);
+    h.key(Qt::Key_Down);
+    ASSERT_TRUE(h.list.showsFocusRing());
+    h.key(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5'000));
+    menu.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.list.hasFocus(); }, 5'000));
+    EXPECT_TRUE(h.list.showsFocusRing());
+    EXPECT_EQ(h.focused(), (std::pair<std::string, int>{"row0", ControlsDelegate::kMore}));
 }

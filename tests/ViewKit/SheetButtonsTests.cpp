@@ -53,10 +53,11 @@ double contrast(const QColor& a, const QColor& b) {
 
 }  // namespace
 
-TEST(SheetButtons, ReturnPressesOnlyTheButtonTheSheetNames) {
+// Return presses the button holding the focus; elsewhere in the sheet only the one the sheet names.
+TEST(SheetButtons, ReturnPressesTheFocusedButtonElseOnlyTheOneTheSheetNames) {
     {
         PresentedSheet<TwoButtonSheet> sheet(false);
-        EXPECT_TRUE(sheet.returnPresses().isEmpty());  // neither the first button nor the focused one
+        EXPECT_TRUE(sheet.returnPresses().isEmpty());  // not the first button, each focused one itself
         sheet.view().addLater();
         EXPECT_TRUE(sheet.returnPresses().isEmpty());
     }

@@ -165,10 +165,11 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
 }
 
 // A sheet opens with its default button focused and ringed, before any Tab; one whose Return does
-// nothing opens on the button it marks first (Cancel). A sheet whose content focused a field, or
-// that names neither, is left as it is.
+// nothing opens on the button it marks first (Cancel), one that names neither on its first button
+// (never on a list or scroll area that only holds the place). A sheet whose content focused a
+// field keeps it there.
 TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
-    enum class Focus { cancel, confirm, field, neither };
+    enum class Focus { cancel, confirm, field };
     struct Case {
         const char* name;
         bool hasField;
@@ -179,7 +180,7 @@ TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
     const Case cases[] = {{"default named", false, true, false, Focus::confirm},
                           {"cancel marked first", false, false, true, Focus::cancel},
                           {"with a focused field", true, true, false, Focus::field},
-                          {"neither", false, false, false, Focus::neither}};
+                          {"neither", false, false, false, Focus::cancel}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
@@ -204,11 +205,8 @@ TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
         const QWidget* expected = c.focused == Focus::confirm ? static_cast<QWidget*>(confirm)
                                   : c.focused == Focus::cancel ? static_cast<QWidget*>(cancel)
-                                  : c.focused == Focus::field  ? static_cast<QWidget*>(field)
-                                                               : nullptr;
-        if (expected) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
-        }
+                                                               : static_cast<QWidget*>(field);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
         EXPECT_EQ(FocusRing::shows(confirm), c.focused == Focus::confirm);
         EXPECT_EQ(FocusRing::shows(cancel), c.focused == Focus::cancel);
         f.host->dismiss("confirm");

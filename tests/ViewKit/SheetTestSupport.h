@@ -1,7 +1,8 @@
 #pragma once
 // Sheets as users meet them: presented by a SheetHost over a window, inside the host's QDialog,
-// where Qt would make push buttons default by themselves. A sheet test builds its view here
-// rather than on its own, so the dialog's changes are part of what it checks.
+// where Qt would make push buttons default by themselves, with Return pressing the focused button
+// (ButtonKeys, which the widget tests' main installs as the application does). A sheet test builds
+// its view here rather than on its own, so the dialog's changes are part of what it checks.
 
 #include "ViewKit/SheetHost.h"
 
@@ -42,47 +43,38 @@ public:
     // The sheet became the active window, as the user meets it.
     bool isActive() const { return exposed_ && active_; }
 
-    // The titles of the buttons Return presses in the sheet: first with the focus where the
-    // dialog put it when it showed, then with each enabled push button holding the focus in
-    // turn (a button Return presses from several places is listed once). A sheet with a default
-    // answers Return from everywhere: a place where Return then presses nothing is listed as
-    // "(nothing from TITLE)".
+    // The titles of the buttons Return presses in the sheet while no button holds the focus (the
+    // sheet's default, if any), and then, for each enabled push button holding the focus in turn,
+    // what Return presses there unless it is that button itself: "(TITLE pressed OTHER)" or
+    // "(nothing from TITLE)". Empty for a sheet without a default whose focused buttons each take
+    // their own Return.
     QStringList returnPresses() const {
-        QStringList pressed;
         QDialog* sheet = dialog();
         if (!sheet || !active_) return {QStringLiteral("(the sheet never became active)")};
         const QList<QPushButton*> buttons = sheet->findChildren<QPushButton*>();
-        int pressesNow = 0;
+        QStringList pressedNow;
         std::vector<QMetaObject::Connection> connections;
         for (QPushButton* button : buttons) {
-            connections.push_back(QObject::connect(button, &QPushButton::clicked, [&pressed, &pressesNow, button] {
-                ++pressesNow;
-                if (!pressed.contains(button->text())) pressed.push_back(button->text());
-            }));
+            connections.push_back(QObject::connect(
+                button, &QPushButton::clicked, [&pressedNow, button] { pressedNow.push_back(button->text()); }));
         }
-        QStringList silent;
-        const auto pressReturn = [sheet, &pressesNow, &silent] {
-            QWidget* target = sheet->focusWidget() ? sheet->focusWidget() : sheet;
-            pressesNow = 0;
-            QTest::keyClick(target, Qt::Key_Return);
-            if (pressesNow == 0) {
-                auto* button = qobject_cast<QPushButton*>(target);
-                silent.push_back(button ? button->text() : QStringLiteral("the sheet"));
-            }
-        };
-        pressReturn();
+        QStringList found;
+        sheet->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        found = pressedNow;
         for (QPushButton* button : buttons) {
             if (!button->isVisibleTo(sheet) || !button->isEnabled()) continue;
             button->setFocus(Qt::TabFocusReason);
-            pressReturn();
+            pressedNow.clear();
+            QTest::keyClick(button, Qt::Key_Return);
+            if (pressedNow.isEmpty())
+                found.push_back(QStringLiteral("(nothing from %1)").arg(button->text()));
+            else if (pressedNow != QStringList{button->text()})
+                found.push_back(QStringLiteral("(%1 pressed %2)").arg(button->text(), pressedNow.join(QStringLiteral(", "))));
         }
         for (const QMetaObject::Connection& connection : connections)
             QObject::disconnect(connection);
-        if (!pressed.isEmpty()) {
-            for (const QString& place : silent)
-                pressed.push_back(QStringLiteral("(nothing from %1)").arg(place));
-        }
-        return pressed;
+        return found;
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
@@ -86,6 +87,7 @@ QPlainTextEdit* monospacedText(double points) {
     edit->setFrameShape(QFrame::NoFrame);
     edit->setFont(ViewFonts::font(points, QFont::Normal, FontDesign::monospaced));
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit->setTabChangesFocus(true);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Theme::ink().resolved());
@@ -116,6 +118,7 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
                                QWidget* parent)
     : SheetFrame(QSize(650, 450), 24, 14, parent), paths_(inputs.paths), fileManager_(fileManager),
       environment_(environment) {
+    setWindowTitle(WindowTitles::named(QStringLiteral("Scan Issues")));
     auto* done = SheetParts::button(QStringLiteral("Done"));
     connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     content()->addWidget(SheetParts::row(
@@ -212,6 +215,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
       sizes_(std::move(sizes)),
       fileManager_(fileManager),
       environment_(environment) {
+    setWindowTitle(WindowTitles::named(QStringLiteral("Recommendation")));
     namespace Rules = RecommendationInspectorRules;
     const ThemeColor colour = item_.kind == RecommendationKind::review ? Theme::review() : Theme::reclaim();
     sorted_ = Rules::sortedLocations(item_.paths, sizes_);
@@ -448,6 +452,7 @@ private:
 ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool needsFreshScan,
                                      std::function<bool()> canCopyScript, ViewEnvironment environment, QWidget* parent)
     : SheetFrame(QSize(720, 580), 24, 16, parent), items_(std::move(items)) {
+    setWindowTitle(WindowTitles::named(QStringLiteral("Cleanup Script")));
     using namespace ScriptPreviewRules;
     const std::vector<Recommendation> safe = ofKind(items_, RecommendationKind::safe);
     const std::vector<Recommendation> review = ofKind(items_, RecommendationKind::review);
@@ -611,6 +616,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     rule->setFixedHeight(1);
     fullLayout->addWidget(rule);
     fullText_ = monospacedText(11);
+    fullText_->setAccessibleName(QStringLiteral("Cleanup script"));
     fullText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     fullText_->document()->setDocumentMargin(15);
     QTextCursor cursor(fullText_->document());
@@ -635,7 +641,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     fullLayout->addWidget(fullText_, 1);
 
     panes_ = new QStackedWidget;
-    panes_->addWidget(SheetParts::scrolling(overview));
+    panes_->addWidget(SheetParts::scrolling(overview, false, QStringLiteral("Overview")));
     panes_->addWidget(full);
     fade_ = new PaneFade(panes_, environment);
     content()->addWidget(panes_, 1);

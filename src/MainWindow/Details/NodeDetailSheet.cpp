@@ -12,6 +12,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/WindowTitles.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -320,6 +321,7 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
       node_(std::move(node)),
       groups_(Rules::childGroups(*node_)),
       fileManager_(fileManager) {
+    setWindowTitle(WindowTitles::named(QStringLiteral("Inspector")));
     const DiskNode& n = *node_;
     const bool reduceMotion = environment.motionPreferences().reduceMotion();
     const ThemeColor ink = Theme::categoryInk(n.category);

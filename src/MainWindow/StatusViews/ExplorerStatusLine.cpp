@@ -4,6 +4,9 @@
 #include "ViewKit/Theme.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/ButtonKeys.h"
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/KeyboardRules.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -13,6 +16,7 @@
 #include "ViewKit/ViewTimeline.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,6 +30,7 @@ constexpr double kPadding = 9;
 constexpr double kGap = 7;
 constexpr const char* kClearHelp = "Show all categories";
 constexpr const char* kClearKey = "clearCategory";
+constexpr const char* kElsewhereKey = "showScanRoot";
 
 QFont firstFont() {
     return ViewFonts::font(11, QFont::DemiBold);
@@ -134,6 +139,8 @@ void ExplorerStatusLine::update_() {
                               now);
     PlainText::setToolTip(this, shown.help);
     setAccessibleName(shown.accessibility.isEmpty() ? shown.first : shown.accessibility);
+    // A stop of the Tab chain while it offers something to press.
+    setFocusPolicy(keyTarget().isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     followPointer(mapFromGlobal(QCursor::pos()));
     AccessibleItems::notifyChanged(this);
     // A new item under the pointer is only a repaint: the preview pills have a fixed width.
@@ -181,6 +188,21 @@ QRectF ExplorerStatusLine::clearButtonRect() const {
     return {pill.right() - kPadding - 14, pill.center().y() - 7, 14, 14};
 }
 
+QRectF ExplorerStatusLine::keyTarget() const {
+    return readout_ == StatusReadout::elsewhere ? pillRect() : clearButtonRect();
+}
+
+void ExplorerStatusLine::keyPressEvent(QKeyEvent* event) {
+    if (!KeyboardRules::pressesFocused(event->key(), event->modifiers()) || keyTarget().isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (readout_ == StatusReadout::elsewhere)
+        emit showScanRootRequested();
+    else
+        emit clearCategoryRequested();
+}
+
 void ExplorerStatusLine::followPointer(const QPointF& position) {
     const bool pointing = (readout_ == StatusReadout::elsewhere && pillRect().contains(position)) ||
                           clearButtonRect().contains(position);
@@ -199,6 +221,8 @@ QString ExplorerStatusLine::helpAt(const QPointF& position) const {
 }
 
 bool ExplorerStatusLine::event(QEvent* event) {
+    // Return presses what the line offers, before any shortcut of the window.
+    if (hasFocus() && ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         PlainText::showToolTip(this, event, helpAt(static_cast<QHelpEvent*>(event)->pos()));
         return true;
@@ -207,6 +231,17 @@ bool ExplorerStatusLine::event(QEvent* event) {
 }
 
 std::vector<AccessibleItem> ExplorerStatusLine::accessibleItems() const {
+    if (readout_ == StatusReadout::elsewhere) {
+        const StatusReadoutTexts shown = texts();
+        AccessibleItem item;
+        item.key = QString::fromLatin1(kElsewhereKey);
+        item.role = QAccessible::Button;
+        item.rect = pillRect();
+        item.label = shown.first + QStringLiteral(", ") + shown.second;
+        item.hint = shown.help;
+        item.focused = hasFocus();
+        return {item};
+    }
     const QRectF clear = clearButtonRect();
     if (clear.isEmpty()) return {};
     AccessibleItem item;
@@ -215,11 +250,13 @@ std::vector<AccessibleItem> ExplorerStatusLine::accessibleItems() const {
     item.rect = clear;
     item.label = QStringLiteral("Clear category focus");
     item.hint = QString::fromLatin1(kClearHelp);
+    item.focused = hasFocus();
     return {item};
 }
 
 void ExplorerStatusLine::activateAccessibleItem(const QString& key) {
     if (key == QLatin1String(kClearKey) && !clearButtonRect().isEmpty()) emit clearCategoryRequested();
+    if (key == QLatin1String(kElsewhereKey) && readout_ == StatusReadout::elsewhere) emit showScanRootRequested();
 }
 
 void ExplorerStatusLine::mousePressEvent(QMouseEvent* event) {
@@ -353,4 +390,9 @@ void ExplorerStatusLine::paintEvent(QPaintEvent*) {
                                  Qt::AlignRight | Qt::AlignVCenter);
     if (!clear.isEmpty())
         SymbolCatalog::paint(painter, clear, QStringLiteral("xmark.circle.fill"), Theme::secondary());
+    if (FocusRing::shows(this) && !keyTarget().isEmpty()) {
+        painter.setOpacity(1);
+        const QRectF target = keyTarget();
+        FocusRing::paint(painter, target.adjusted(-2, -2, 2, 2) & QRectF(rect()), target.height() / 2 + 2);
+    }
 }

@@ -5,7 +5,8 @@
 // the pointer moves to another item; the preview pills take a fixed width, so pointer movement
 // never asks the window for a new layout. Clicks on the "elsewhere" notice and on the category
 // clear button are sent as signals; the clear button has its own help text, pointing-hand cursor
-// and accessible item ("Clear category focus"). GUI thread only.
+// and accessible item ("Clear category focus"). While it offers one of the two it is a stop of the
+// Tab chain: Space or Return presses it, and it shows the focus ring. GUI thread only.
 
 #include "MainWindow/StatusViews/ExplorerStatusRules.h"
 #include "ViewKit/AccessibleItems.h"
@@ -33,6 +34,8 @@ public:
     StatusReadoutTexts texts() const;
     // Where the clear button sits while the category focus shows it; empty otherwise.
     QRectF clearButtonRect() const;
+    // What Space and Return press: the "elsewhere" pill, or the clear button; empty for neither.
+    QRectF keyTarget() const;
     // The painted pill, in widget coordinates (empty for the summary text).
     QRectF pillRect() const;
 
@@ -55,6 +58,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -23,7 +24,7 @@ MetricCard::MetricCard(ViewEnvironment environment, QWidget* parent)
     : QAbstractButton(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::NoFocus);  // until its content makes it interactive
     connect(this, &QAbstractButton::pressed, this, [this] { animationsChanged(); });
     connect(this, &QAbstractButton::released, this, [this] { animationsChanged(); });
     connect(&environment_.motionPreferences(), &MotionPreferences::reduceMotionChanged, this, [this] { animationsChanged(); });
@@ -56,6 +57,9 @@ void MetricCard::setContent(const MetricCardContent& content) {
         content.orbitFraction ? MetricCardRules::percentText(*content.orbitFraction) : QString();
     percent_.setText(percentText, percent_.text().isEmpty() || percentText.isEmpty() ? Animation::none() : share, t);
     setCursor(content.isInteractive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // An interactive card is a stop of the Tab chain (Space or Return presses it); the others are
+    // figures to read.
+    setFocusPolicy(content.isInteractive ? Qt::TabFocus : Qt::NoFocus);
     const QString percent = percentHelp();
     setAccessibleName(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
                       (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent));
@@ -282,4 +286,5 @@ void MetricCard::paintEvent(QPaintEvent*) {
                                    QRectF(detailLeft, baseline - detailMetrics.ascent(), std::max(0.0, right - detailLeft),
                                           detailMetrics.height()),
                                    content_.detail, detailFont, Theme::secondary(), 0.7);
+    if (FocusRing::shows(this)) FocusRing::paint(painter, card, 14);
 }

@@ -3,7 +3,8 @@
 // detail beside it, an optional percent badge and, on cards at least 285 points wide, an orbit
 // whose arc shows the same share. The card is a button: an interactive card shows the arrow
 // mark, lifts on hover and shrinks a little while pressed; a card that is not interactive takes
-// no clicks. Every card follows the pointer (border tint, orbit swing). The card's help text is
+// no clicks. An interactive card is a stop of the Tab chain and shows the focus ring while the
+// focus came from the keyboard. Every card follows the pointer (border tint, orbit swing). The card's help text is
 // its owner's (`setToolTip`); the percent badge has its own, the share and its basis, shown while
 // the pointer rests on the badge. GUI thread only.
 

@@ -7,6 +7,9 @@
 #include "Map/MapTexts.h"
 #include "Map/SearchHighlightedName.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/ButtonKeys.h"
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/KeyboardRules.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
 #include "ViewKit/PaintedRowList.h"
@@ -17,7 +20,9 @@
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,6 +162,12 @@ public:
         explore.item.hint = row.chevronAccessibilityHint;
         explore.item.disabled = !isRegionEnabled(index, kChevronRegion);
         return {explore};
+    }
+
+    // The row (Return opens it, as a click does) and a folder's explore button.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override {
+        return rowAndButtons(QRectF(QPointF(0, 0), size).adjusted(6, 0, -6, 0), 8, accessibleItem(index),
+                             accessibleRegions(index, size));
     }
 
     AccessibleItem accessibleItem(int index) const override {
@@ -332,6 +343,7 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     list_ = new PaintedRowList(*delegate_, environment, this);
     list_->setRowHeight(kRowHeight);
     list_->setContentMargins(QMarginsF(0, 1, 0, 0));
+    list_->setKeyboardNavigable(true);
     mascot_ = new PimmoMascot(72, environment.mascotArtwork(), this);
     indicator_ = new ScanOrbitIndicator(34, environment, this);
     pill_ = new ScanActivityPill(true, environment, this);
@@ -364,6 +376,7 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     connect(list_, &PaintedRowList::rowContextMenuRequested, this,
             [this](const std::string& id, const QPoint& global) { showMenu(id, global); });
     setMinimumSize(260, 160);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Explorer list"));
     AccessibleItems::install();
     recomputeRows(Animation::none());
@@ -616,6 +629,7 @@ std::vector<AccessibleItem> ExplorerListView::accessibleItems() const {
         item.rect = sortButtonRect(byName);
         item.label = byName ? QStringLiteral("Sort by name") : QStringLiteral("Sort by largest first");
         item.selected = byName == sortByName_;
+        item.focused = hasFocus() && byName == focusedSortByName_;
         items.push_back(std::move(item));
     }
     return items;
@@ -697,6 +711,46 @@ void ExplorerListView::resizeEvent(QResizeEvent* event) {
     layoutChildren();
 }
 
+void ExplorerListView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (KeyboardRules::pressesFocused(event->key(), modifiers)) {
+        setSortByName(focusedSortByName_);
+        return;
+    }
+    // The two buttons as a grid of one line.
+    const std::optional<int> next =
+        event->key() == Qt::Key_Left || event->key() == Qt::Key_Right
+            ? KeyboardRules::gridStep(focusedSortByName_ ? 1 : 0, 2, 2, event->key(), modifiers,
+                                      layoutDirection() == Qt::RightToLeft)
+            : std::nullopt;
+    if (!next) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    focusedSortByName_ = *next == 1;
+    update();
+    AccessibleItems::notifyFocus(this, sortTitle(focusedSortByName_), -1);
+}
+
+void ExplorerListView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        focusedSortByName_ = sortByName_;
+    update();
+    AccessibleItems::notifyFocus(this, sortTitle(focusedSortByName_), -1);
+}
+
+void ExplorerListView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool ExplorerListView::event(QEvent* event) {
+    // Return chooses the focused sort button, before any shortcut of the window.
+    if (hasFocus() && ButtonKeys::claimReturn(event)) return true;
+    return QWidget::event(event);
+}
+
 void ExplorerListView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     for (const bool byName : {false, true}) {
@@ -759,6 +813,7 @@ void ExplorerListView::paintHeader(QPainter& painter) {
                                  button.center().y() + (metrics.ascent() - metrics.descent()) / 2),
                          sortTitle(byName));
     }
+    if (FocusRing::shows(this)) FocusRing::paint(painter, focusedSortByName_ ? name : largest, 6);
 }
 
 void ExplorerListView::paintEmptyState(QPainter& painter) {

@@ -11,6 +11,11 @@
 // from ExplorerListRules. The rows are a PaintedRowList: 54 points high, one widget paints the
 // visible ones.
 //
+// The keyboard: the sort control is one stop of the Tab chain (Left and Right move between its
+// two buttons, Space or Return chooses one), the rows the next (PaintedRowList: Up and Down move
+// between rows, Return opens the row as a click does, Right reaches a folder's explore button, the
+// menu key opens the row's menu).
+//
 // Scrolling follows three rules, on changes only: a new sort order scrolls to the top
 // (animated), a new query scrolls to the top at once (a space added at either end is no new
 // query), and a node inspected from elsewhere that is listed, and not the row under the pointer,
@@ -93,6 +98,8 @@ public:
     // The two sort buttons, as assistive technology sees them.
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString& key) override;
+    // The sort button the keys are on (Name when true).
+    bool focusedSortByName() const { return focusedSortByName_; }
 
 signals:
     void openRequested(const DiskNodePtr& node);
@@ -104,6 +111,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     class RowDelegate;
@@ -130,6 +141,7 @@ private:
     bool hasInputs_ = false;
     std::vector<DiskNodePtr> rows_;
     bool sortByName_ = false;
+    bool focusedSortByName_ = false;
     std::optional<std::string> hoveredID_;
     // The rows' hover tints, fading in and out by row.
     std::unordered_map<std::string, AnimatedValue> rowHover_;

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <utility>
 #include <tuple>
 
 using namespace OrbitMapViewParts;
@@ -358,6 +359,7 @@ void OrbitMapView::setCenterHovering(bool hovering) {
 void OrbitMapView::ringPointerAt(const QPointF& point) {
     setCenterHovering(ring_->inCentreButton(point));
     if (inputs_.isScanning) return;
+    keyHover_ = false;
     DiskNodePtr node;
     if (ring_->inCircle(point)) {
         if (const OrbitItem* item = OrbitGeometry::itemAt(items_, point, layout_.diameter, revealProgress()))
@@ -399,14 +401,40 @@ std::optional<std::string> OrbitMapView::ringTarget(const QPointF& point) const 
     return item->node->id();
 }
 
+DiskNodePtr OrbitMapView::keyboardNode() const {
+    const std::optional<std::string> id =
+        OrbitViewRules::keyboardSlice(items_, selection_.id, inputs_.emphasis.inspectedNodeID);
+    const OrbitItem* item = orbitItemWithID(items_, id);
+    return item ? item->node : nullptr;
+}
+
 void OrbitMapView::ringArrowKey(int step) {
-    const std::optional<size_t> index =
-        OrbitViewRules::arrowKeyStep(items_, inputs_.emphasis.inspectedNodeID, step, ringFocused());
+    const std::optional<std::string> from =
+        OrbitViewRules::keyboardSlice(items_, selection_.id, inputs_.emphasis.inspectedNodeID);
+    const std::optional<size_t> index = OrbitViewRules::arrowKeyStep(items_, from, step, ringFocused());
     if (!index) return;
     const DiskNodePtr node = items_[*index].node;
     selection_.choose(node->id(), false);
     followRingSelection();
-    emit inspectRequested(node);
+    if (!inputs_.isScanning) {
+        const auto before = hover_.hoveredID();
+        hover_.setHoveredNode(node, OrbitHover::Source::ring, items_);
+        keyHover_ = true;
+        if (hover_.hoveredID() != before) hoverChanged();
+    }
+    ring_->update();
+    AccessibleItems::notifyFocus(ring_, QString::fromStdString(node->id()), -1);
+}
+
+void OrbitMapView::ringActivate() {
+    if (const DiskNodePtr node = keyboardNode()) emit inspectRequested(node);
+}
+
+void OrbitMapView::ringKeysLeft() {
+    if (!std::exchange(keyHover_, false) || hover_.source() != OrbitHover::Source::ring) return;
+    const auto before = hover_.hoveredID();
+    hover_.setHoveredNode(nullptr, OrbitHover::Source::ring, items_);
+    if (hover_.hoveredID() != before) hoverChanged();
 }
 
 void OrbitMapView::followRingSelection() {
@@ -448,6 +476,17 @@ void OrbitMapView::showMenu(const DiskNodePtr& node, const QPoint& globalPositio
     services.explore = [this, node](const DiskNode&) { emit exploreRequested(node); };
     QMenu* menu = NodeContextMenu::create(ring_, node, {inputs_.isScanning, namesNode}, std::move(services));
     menu->popup(globalPosition);
+}
+
+void OrbitMapView::showKeyboardMenu() {
+    const DiskNodePtr node = keyboardNode();
+    const OrbitItem* item = node ? orbitItemWithID(items_, node->id()) : nullptr;
+    if (!item) return;
+    // Under the middle of the slice's band.
+    const double radius = layout_.diameter / 2;
+    const QPointF middle = OrbitGeometry::pointAt(QPointF(radius, radius), (item->start + item->end) / 2,
+                                                  radius * (1 + OrbitGeometry::kInnerRatio) / 2);
+    showMenu(node, ring_->mapToGlobal((middle + QPointF(kBleed, kBleed)).toPoint()), true);
 }
 
 std::vector<NodeMenuItem> OrbitMapView::ringMenuItems() const {

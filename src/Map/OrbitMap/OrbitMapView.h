@@ -88,7 +88,13 @@ public:
     void ringClicked(const QPointF& point);
     // What a click at `point` would act on: the centre button, a slice (its id), or nothing.
     std::optional<std::string> ringTarget(const QPointF& point) const;
+    // An arrow key steps the ring's keyboard slice to the next or previous slice: it is chosen
+    // (the list follows) and, outside a scan, lifted and shown in the centre as a hover would,
+    // but not inspected. Return or Space inspects it (`ringActivate`), the menu key opens its menu.
     void ringArrowKey(int step);
+    void ringActivate();
+    // The slice the ring's keys act on now (OrbitViewRules::keyboardSlice); null for none.
+    DiskNodePtr keyboardNode() const;
 
     // The highlighted one-line name of the shared map painting (MapPainting), kept here for the
     // callers that draw names the way the orbit list does.
@@ -148,6 +154,10 @@ private:
     void listHover(const std::string& id, bool hovering);
     void listClicked(const std::string& id, int region);
     void showMenu(const DiskNodePtr& node, const QPoint& globalPosition, bool namesNode);
+    // The ring's menu for its keyboard slice, under the slice's middle.
+    void showKeyboardMenu();
+    // The ring lost the keyboard: a hover the keys set goes.
+    void ringKeysLeft();
     NodeMenuServices menuServices();
     bool isAnimating() const;
     void refreshAnimation();
@@ -166,6 +176,8 @@ private:
 
     OrbitHover hover_;
     RingSelection selection_;
+    // The hover is the keys' (an arrow set it), not the pointer's.
+    bool keyHover_ = false;
     // The hover the side list last showed.
     std::optional<std::string> listHoveredID_;
     // The rows' hover tints, fading in and out by row.

@@ -106,6 +106,10 @@ AccessibleItem OrbitMapView::RowDelegate::accessibleItem(int index) const {
     return a;
 }
 
+std::vector<PaintedControl> OrbitMapView::RowDelegate::controls(int index, const QSizeF& size) const {
+    return rowAndButtons(QRectF(QPointF(0, 0), size), 8, accessibleItem(index), accessibleRegions(index, size));
+}
+
 void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRectF& rect,
                                          const PaintedRowState& state) {
     const DiskNode& node = *item(index).node;
@@ -259,7 +263,7 @@ OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegat
     : QWidget(&view), view_(view), rows_(new PaintedRowList(delegate, view.environment_, this)) {
     rows_->setRowHeight(40);
     rows_->setRowSpacing(4);
-    rows_->setFocusPolicy(Qt::NoFocus);
+    rows_->setKeyboardNavigable(true);
     driver_ = new AnimationDriver(this, [this] { return calloutEntry_.isAnimating(view_.now()); });
 }
 

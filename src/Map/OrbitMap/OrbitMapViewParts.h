@@ -83,8 +83,11 @@ public:
     bool inCircle(const QPointF& squarePoint) const;
     bool inCentreButton(const QPointF& squarePoint) const;
 
+    // Its slices (Return inspects one; each has the node menu) and, below the top folder, the
+    // centre's Back button.
     std::vector<AccessibleItem> accessibleItems() const override;
-    void activateAccessibleItem(const QString&) override;
+    void activateAccessibleItem(const QString& key) override;
+    void showAccessibleMenu(const QString& key, int part) override;
 
     // New inputs: the resting slices' picture is started on the pool's threads at once, so it is
     // drawn while the window's thread lays out and paints the rest of the card.
@@ -129,6 +132,8 @@ private:
 
     // What the left button was pressed on (the centre, a slice); a release acts only on the same.
     std::optional<std::string> pressTarget_;
+    // The menu key's press opened the menu: the desktop's context menu event for it opens none.
+    bool menuKeyPressed_ = false;
     bool centreChanged_ = true;
     // The identifiers of the view's items and labels, in their order: the scenes point to them.
     std::vector<std::string> itemIDs_;
@@ -159,6 +164,8 @@ public:
     double hoverTint(const std::string& id) const;
     AccessibleItem accessibleItem(int index) const override;
     std::vector<RegionItem> accessibleRegions(int index, const QSizeF& size) const override;
+    // The row (Return opens it, as a click does) and a folder's explore button.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override;
 
 private:
     // A row's text as drawn, elided to its room (none when the room is negative), kept while the

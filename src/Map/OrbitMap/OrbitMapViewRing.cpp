@@ -1,6 +1,9 @@
 #include "Map/OrbitMap/OrbitMapViewParts.h"
 
+#include "Map/MapTexts.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/ButtonKeys.h"
+#include "ViewKit/KeyboardRules.h"
 #include "ViewKit/PlainText.h"
 
 #include <QContextMenuEvent>
@@ -35,19 +38,53 @@ bool OrbitMapView::Ring::inCentreButton(const QPointF& squarePoint) const {
 }
 
 std::vector<AccessibleItem> OrbitMapView::Ring::accessibleItems() const {
-    if (!view_.inputs_.canGoBack) return {};
+    std::vector<AccessibleItem> items;
     const double d = diameter();
-    const double side = d * kCentreDiscRatio;
-    AccessibleItem back;
-    back.key = QStringLiteral("back");
-    back.role = QAccessible::Button;
-    back.rect = QRectF(kBleed + (d - side) / 2, kBleed + (d - side) / 2, side, side);
-    back.label = QStringLiteral("Back to parent folder");
-    return {back};
+    // Each slice, as the keys reach it: Return inspects it.
+    const DiskNodePtr chosen = view_.keyboardNode();
+    const bool focused = hasFocus();
+    const int64_t rootBytes = view_.inputs_.root ? view_.inputs_.root->bytes : 0;
+    for (const OrbitItem& slice : view_.items_) {
+        const DiskNode& node = *slice.node;
+        AccessibleItem item;
+        item.key = QString::fromStdString(node.id());
+        item.role = QAccessible::Button;
+        const double radius = d / 2;
+        const QPointF middle = OrbitGeometry::pointAt(QPointF(radius, radius), (slice.start + slice.end) / 2,
+                                                      radius * (1 + OrbitGeometry::kInnerRatio) / 2);
+        const double side = radius * (1 - OrbitGeometry::kInnerRatio);
+        item.rect = QRectF(middle - QPointF(side / 2, side / 2), QSizeF(side, side)).translated(kBleed, kBleed);
+        item.label = MapTexts::name(node) + QStringLiteral(", ") + MapTexts::size(node.bytes, false) +
+                     QStringLiteral(", ") + MapTexts::share(node.bytes, rootBytes) + QStringLiteral(" of this view");
+        item.hint = QStringLiteral("Press Return to inspect");
+        item.focused = focused && chosen == slice.node;
+        item.selected = view_.inputs_.emphasis.inspectedNodeID == node.id();
+        item.hasMenu = true;
+        items.push_back(std::move(item));
+    }
+    if (view_.inputs_.canGoBack) {
+        const double side = d * kCentreDiscRatio;
+        AccessibleItem back;
+        back.key = QStringLiteral("back");
+        back.role = QAccessible::Button;
+        back.rect = QRectF(kBleed + (d - side) / 2, kBleed + (d - side) / 2, side, side);
+        back.label = QStringLiteral("Back to parent folder");
+        items.push_back(std::move(back));
+    }
+    return items;
 }
 
-void OrbitMapView::Ring::activateAccessibleItem(const QString&) {
-    if (view_.inputs_.canGoBack) emit view_.backRequested();
+void OrbitMapView::Ring::activateAccessibleItem(const QString& key) {
+    if (key == QStringLiteral("back")) {
+        if (view_.inputs_.canGoBack) emit view_.backRequested();
+        return;
+    }
+    if (const OrbitItem* item = orbitItemWithID(view_.items_, key.toStdString())) emit view_.inspectRequested(item->node);
+}
+
+void OrbitMapView::Ring::showAccessibleMenu(const QString& key, int) {
+    if (const OrbitItem* item = orbitItemWithID(view_.items_, key.toStdString()))
+        view_.showMenu(item->node, mapToGlobal(rect().center()), true);
 }
 
 
@@ -174,6 +211,21 @@ void OrbitMapView::Ring::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OrbitMapView::Ring::keyPressEvent(QKeyEvent* event) {
+    menuKeyPressed_ = false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (KeyboardRules::pressesFocused(event->key(), modifiers)) {
+        view_.ringActivate();
+        return;
+    }
+    if (KeyboardRules::opensMenu(event->key(), modifiers)) {
+        menuKeyPressed_ = true;
+        view_.showKeyboardMenu();
+        return;
+    }
+    if (modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Up:
         case Qt::Key_Left:
@@ -197,15 +249,26 @@ void OrbitMapView::Ring::focusInEvent(QFocusEvent* event) {
 
 void OrbitMapView::Ring::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    // A menu the keys opened, or another window in front, leaves the keyboard's slice lifted.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        view_.ringKeysLeft();
     update();
 }
 
 void OrbitMapView::Ring::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key as the desktop reports it: the keyboard slice's menu, unless the key's own
+    // press opened it already.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (!std::exchange(menuKeyPressed_, false)) view_.showKeyboardMenu();
+        return;
+    }
     if (view_.ringMenuItems().empty()) return;
     view_.showMenu(view_.hoveredNode(), event->globalPos(), true);
 }
 
 bool OrbitMapView::Ring::event(QEvent* event) {
+    // Return inspects the keyboard slice, before any shortcut of the window.
+    if (ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF point = toSquare(help->pos());

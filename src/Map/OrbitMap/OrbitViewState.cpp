@@ -69,12 +69,19 @@ Tilt centerTilt(const std::vector<OrbitItem>& items, const std::optional<std::st
     return {-4 * std::cos(angle), 5 * std::sin(angle)};
 }
 
-std::optional<size_t> arrowKeyStep(const std::vector<OrbitItem>& items,
-                                   const std::optional<std::string>& inspectedNodeID, int step,
-                                   bool ringFocused) {
+std::optional<std::string> keyboardSlice(const std::vector<OrbitItem>& items,
+                                         const std::optional<std::string>& chosenID,
+                                         const std::optional<std::string>& inspectedNodeID) {
+    if (orbitItemWithID(items, chosenID)) return chosenID;
+    if (orbitItemWithID(items, inspectedNodeID)) return inspectedNodeID;
+    return std::nullopt;
+}
+
+std::optional<size_t> arrowKeyStep(const std::vector<OrbitItem>& items, const std::optional<std::string>& fromID,
+                                   int step, bool ringFocused) {
     if (!ringFocused || items.empty() || step == 0) return std::nullopt;
     const size_t count = items.size();
-    if (const OrbitItem* current = orbitItemWithID(items, inspectedNodeID)) {
+    if (const OrbitItem* current = orbitItemWithID(items, fromID)) {
         const size_t index = static_cast<size_t>(current - items.data());
         return step > 0 ? (index + 1) % count : (index + count - 1) % count;
     }

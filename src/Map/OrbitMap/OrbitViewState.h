@@ -87,11 +87,16 @@ struct Tilt {
 Tilt centerTilt(const std::vector<OrbitItem>& items, const std::optional<std::string>& hoveredID,
                 const std::optional<std::string>& inspectedNodeID);
 
+// The slice the ring's keys start from: the one last chosen on the ring (by a click or a key)
+// while it is still a slice of the ring, else the inspected one; none when neither names a slice.
+std::optional<std::string> keyboardSlice(const std::vector<OrbitItem>& items,
+                                         const std::optional<std::string>& chosenID,
+                                         const std::optional<std::string>& inspectedNodeID);
+
 // An arrow key on the focused ring: −1 for up and left, +1 for down and right. Steps from the
-// inspected slice and wraps around; with no inspected slice +1 picks the first slice and −1 the
-// last. None when the ring is not focused or has no slices.
-std::optional<size_t> arrowKeyStep(const std::vector<OrbitItem>& items,
-                                   const std::optional<std::string>& inspectedNodeID, int step,
-                                   bool ringFocused);
+// slice `fromID` (keyboardSlice) and wraps around; with no such slice +1 picks the first slice and
+// −1 the last. None when the ring is not focused or has no slices.
+std::optional<size_t> arrowKeyStep(const std::vector<OrbitItem>& items, const std::optional<std::string>& fromID,
+                                   int step, bool ringFocused);
 
 }  // namespace OrbitViewRules

@@ -1,6 +1,7 @@
 #include "Map/Treemap/TreemapRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Map/MapTexts.h"
 
@@ -101,6 +102,59 @@ LiveCuts liveCuts(const std::vector<int>& levels, const std::vector<bool>& live)
         }
     }
     return cuts;
+}
+
+std::optional<size_t> keyStep(const std::vector<MapTile>& tiles, std::optional<size_t> from, int key,
+                              Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down &&
+        key != Qt::Key_Home && key != Qt::Key_End)
+        return std::nullopt;
+    std::vector<size_t> top;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].level == 0) top.push_back(i);
+    }
+    if (top.empty()) return std::nullopt;
+    const bool atTop = from && *from < tiles.size() && tiles[*from].level == 0;
+    if (!atTop || key == Qt::Key_Home) return top.front();
+    if (key == Qt::Key_End) return top.back();
+    // Distances along and across the direction of travel; a candidate lies beyond the current
+    // tile's edge (a hair of overlap from rounding allowed).
+    constexpr double kSlack = 0.5;
+    const QRectF here = tiles[*from].frame;
+    const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    struct Score {
+        bool overlaps;
+        double along;
+        double overlap;
+        double across;
+    };
+    std::optional<size_t> best;
+    Score bestScore{};
+    for (size_t index : top) {
+        if (index == *from) continue;
+        const QRectF there = tiles[index].frame;
+        const double along = horizontal ? (forward ? there.left() - here.right() : here.left() - there.right())
+                                        : (forward ? there.top() - here.bottom() : here.top() - there.bottom());
+        if (along < -kSlack) continue;
+        const double overlapFrom = horizontal ? std::max(here.top(), there.top()) : std::max(here.left(), there.left());
+        const double overlapTo =
+            horizontal ? std::min(here.bottom(), there.bottom()) : std::min(here.right(), there.right());
+        const double across = horizontal ? std::abs(there.center().y() - here.center().y())
+                                         : std::abs(there.center().x() - here.center().x());
+        const double overlap = overlapTo - overlapFrom;
+        const Score score{overlap > kSlack, std::max(0.0, along), std::max(0.0, overlap), across};
+        const bool better = !best || (score.overlaps != bestScore.overlaps ? score.overlaps
+                                      : score.along != bestScore.along     ? score.along < bestScore.along
+                                      : score.overlap != bestScore.overlap ? score.overlap > bestScore.overlap
+                                                                           : score.across < bestScore.across);
+        if (better) {
+            best = index;
+            bestScore = score;
+        }
+    }
+    return best ? best : from;
 }
 
 }  // namespace TreemapRules

@@ -104,4 +104,15 @@ struct LiveCuts {
 };
 LiveCuts liveCuts(const std::vector<int>& levels, const std::vector<bool>& live);
 
+// Where an arrow key (or Home, End), pressed alone on the treemap, moves the keyboard's tile.
+// The keys walk the top-level tiles, the children of the shown folder, by where they lie: an
+// arrow goes to the nearest tile beyond the current one's edge on its side, preferring one that
+// overlaps it across the direction of travel (then the nearer, then the one overlapping more,
+// then the one whose centre lies closer across); at the edge of the map it stays. Home and End go to the first and last
+// top-level tile in layout order (largest first). From no tile (`from` none, or not a top-level
+// tile) any of these keys lands on the first. Indices into `tiles`; none for another key or a map
+// without tiles.
+std::optional<size_t> keyStep(const std::vector<MapTile>& tiles, std::optional<size_t> from, int key,
+                              Qt::KeyboardModifiers modifiers);
+
 }  // namespace TreemapRules

@@ -2,6 +2,9 @@
 
 #include "Map/MapTexts.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/ButtonKeys.h"
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/KeyboardRules.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
 #include "ViewKit/Painting.h"
@@ -10,7 +13,9 @@
 #include "ViewKit/ViewTimeline.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -65,6 +71,7 @@ TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) { setReduceMotion(reduce); });
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Treemap"));
     AccessibleItems::install();
     updateBackdrop();
@@ -209,6 +216,16 @@ void TreemapView::relayout(bool animate) {
             state.tiltY.setTarget(0, motion(kTilt), at);
         }
     }
+    // The keys' tile left the map (another folder is shown): while the view has the keyboard, the
+    // keys are on the new map's first tile.
+    if (keyTileID_ && indexByID_.count(*keyTileID_) == 0) {
+        keyTileID_.reset();
+        keyHover_ = false;
+        if (hasFocus()) {
+            if (const std::optional<size_t> first = TreemapRules::keyStep(pass_.tiles, std::nullopt, Qt::Key_Home, {}))
+                keyTileID_ = pass_.tiles[*first].id();
+        }
+    }
     if (hoveredID_ && indexByID_.count(*hoveredID_) == 0) {
         // The hovered tile left the map: the pointer is no longer on it.
         hoveredID_.reset();
@@ -337,6 +354,7 @@ void TreemapView::pointerAt(const QPointF& point) {
     }
     setCursor(hit.tile || hit.listButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (inputs_.isScanning) return;
+    keyHover_ = false;
     setHoveredTile(hit.tile);
     if (hit.tile) updateTilt(hit.tile, point - drawnRect(hit.tile->id()).topLeft());
 }
@@ -461,19 +479,93 @@ void TreemapView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key as the desktop reports it: the keys' tile's menu, unless the key's own press
+    // opened it already.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (!std::exchange(menuKeyPressed_, false)) openKeyboardMenu();
+        return;
+    }
     const Hit hit = hitAt(event->pos());
     if (!hit.tile) return;
-    const DiskNodePtr node = hit.tile->node;
+    showMenu(hit.tile->node, event->globalPos());
+}
+
+void TreemapView::showMenu(const DiskNodePtr& node, const QPoint& globalPosition) {
     NodeMenuServices services;
     services.clipboard = &environment_.clipboardToUse();
     services.fileManager = &environment_.fileManagerToUse();
     services.inspect = [this, node](const DiskNode&) { emit inspectRequested(node); };
     services.explore = [this, node](const DiskNode&) { emit exploreRequested(node); };
     QMenu* menu = NodeContextMenu::create(this, node, {inputs_.isScanning, false}, std::move(services));
-    menu->popup(event->globalPos());
+    menu->popup(globalPosition);
+}
+
+void TreemapView::openKeyboardMenu() {
+    const MapTile* chosen = keyTileID_ ? tile(*keyTileID_) : nullptr;
+    if (!chosen) return;
+    const QRectF drawn = drawnRect(chosen->id());
+    showMenu(chosen->node, mapToGlobal(QPointF(drawn.left() + 8, drawn.top() + 8).toPoint()));
+}
+
+void TreemapView::setKeyboardTile(size_t index) {
+    const MapTile& chosen = pass_.tiles[index];
+    keyTileID_ = chosen.id();
+    if (!inputs_.isScanning) {
+        keyHover_ = true;
+        setHoveredTile(&chosen);
+    }
+    update();
+    AccessibleItems::notifyFocus(this, QString::fromStdString(*keyTileID_), -1);
+}
+
+void TreemapView::keyPressEvent(QKeyEvent* event) {
+    menuKeyPressed_ = false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const MapTile* chosen = keyTileID_ ? tile(*keyTileID_) : nullptr;
+    if (KeyboardRules::pressesFocused(event->key(), modifiers)) {
+        if (chosen && !(inputs_.isScanning && MapTexts::isExplorable(*chosen->node)))
+            emit selectRequested(chosen->node);
+        return;
+    }
+    if (KeyboardRules::opensMenu(event->key(), modifiers)) {
+        menuKeyPressed_ = true;
+        openKeyboardMenu();
+        return;
+    }
+    const std::optional<size_t> from =
+        chosen ? std::optional<size_t>(static_cast<size_t>(chosen - pass_.tiles.data())) : std::nullopt;
+    if (const std::optional<size_t> next = TreemapRules::keyStep(pass_.tiles, from, event->key(), modifiers)) {
+        setKeyboardTile(*next);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TreemapView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Entered from the keyboard, the keys hold a tile at once (the first one when they held none).
+    if (event->reason() != Qt::MouseFocusReason && (!keyTileID_ || !tile(*keyTileID_))) {
+        if (const std::optional<size_t> first = TreemapRules::keyStep(pass_.tiles, std::nullopt, Qt::Key_Home, {})) {
+            keyTileID_ = pass_.tiles[*first].id();
+            AccessibleItems::notifyFocus(this, QString::fromStdString(*keyTileID_), -1);
+        }
+    }
+    update();
+}
+
+void TreemapView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // A hover the keys set goes with the keyboard, but not for a menu they opened.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && std::exchange(keyHover_, false) &&
+        !inputs_.isScanning)
+        setHoveredTile(nullptr);
+    update();
 }
 
 bool TreemapView::event(QEvent* event) {
+    // Return opens the keys' tile, before any shortcut of the window.
+    if (ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) updateBackdrop();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -499,6 +591,8 @@ std::vector<AccessibleItem> TreemapView::accessibleItems() const {
         item.label = tileLook.accessibilityLabel;
         item.hint = tileLook.accessibilityHint;
         item.selected = pass_.flags(tile, inputs_).isInspected;
+        item.focused = hasFocus() && keyTileID_ == item.key.toStdString();
+        item.hasMenu = true;
         item.disabled = inputs_.isScanning && MapTexts::isExplorable(*tile.node);
         items.push_back(std::move(item));
         // The tile's explore button is an item of its own; its key adds a NUL, which no id holds.
@@ -559,9 +653,11 @@ void TreemapView::paintEvent(QPaintEvent*) {
     if (emphasisFade_.isAnimating(at)) {
         painter.setOpacity(std::clamp(emphasisFade_.valueAt(at), 0.0, 1.0));
         painter.drawPixmap(QPointF(0, 0), emphasisFrom_);
+        painter.setOpacity(1);
     } else if (!emphasisFrom_.isNull()) {
         emphasisFrom_ = QPixmap();  // the picture is let go once it has faded
     }
+    if (keyTileID_ && FocusRing::shows(this)) FocusRing::paint(painter, drawnRect(*keyTileID_), kHitRadius);
 }
 
 TreemapScene TreemapView::scene() const {

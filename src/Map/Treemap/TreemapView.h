@@ -12,6 +12,11 @@
 // has its own hit region and takes the click alone. While a scan runs folder and remainder tiles
 // take no click, no explore buttons show and tiles neither hover nor tilt.
 //
+// The keyboard: the view is one stop of the Tab chain holding one of the top-level tiles (the
+// first when it is entered); the arrow keys move it by where the tiles lie (TreemapRules::keyStep)
+// and, outside a scan, hover it as the pointer would; Return or Space opens it as a click does;
+// the menu key opens its menu. It shows the focus ring while the focus came from the keyboard.
+//
 // Over the tiles lies the search notice (a search that no tile shows; it takes the pointer over
 // its area, and its "See results in List" button) or the cleanup hint (clicks pass through).
 //
@@ -102,6 +107,8 @@ public:
 
     // The context menu's items for the tile with this identifier.
     std::vector<NodeMenuItem> menuItems(const std::string& id) const;
+    // The tile the keys act on; none before the view was entered.
+    const std::optional<std::string>& keyboardTile() const { return keyTileID_; }
     QString toolTipAt(const QPointF& point) const;
 
     bool isAnimating() const;
@@ -132,6 +139,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // What a press landed on.
@@ -160,6 +170,10 @@ private:
     void refreshAnimation();
     void placeScanIndicator();
     double pressAmount() const;
+    // Moves the keys' tile to `index` of the pass (hovering it outside a scan).
+    void setKeyboardTile(size_t index);
+    void openKeyboardMenu();
+    void showMenu(const DiskNodePtr& node, const QPoint& globalPosition);
 
     // What lies beneath the view, when it is known to be one colour: its palette's window colour
     // in a window of its own, or what its host says. The view then fills it itself, band by band
@@ -184,6 +198,11 @@ private:
     std::unordered_map<std::string, size_t> indexByID_;
     std::unordered_map<std::string, TileState> states_;
     std::optional<std::string> hoveredID_;
+    // The keys' tile; `keyHover_` while the hover is the keys' rather than the pointer's.
+    std::optional<std::string> keyTileID_;
+    bool keyHover_ = false;
+    // The menu key's press opened the menu: the desktop's context menu event for it opens none.
+    bool menuKeyPressed_ = false;
 
     // Moving between cells after a change of the root's bytes: each tile's cell at the start,
     // and the progress of all of them, 0 to 1.

@@ -6,6 +6,7 @@
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/SheetButtons.h"
 
 using SheetParts::text;
 namespace Rules = AIStorageViewRules;
@@ -72,6 +73,7 @@ AIStorageCleanupReportView::AIStorageCleanupReportView(const AIStorageCleanupRep
     style.revealLabelPrefix = PlatformWords::text(PlatformWords::kShowNamedLead);
     style.revealLabelSuffix = PlatformWords::text(PlatformWords::kInFileManager);
     list_ = new PathCardList(style, environment);
+    list_->setAccessibleName(QStringLiteral("Results"));
     list_->setCards(std::move(cards));
     addList(list_);
 
@@ -79,6 +81,7 @@ AIStorageCleanupReportView::AIStorageCleanupReportView(const AIStorageCleanupRep
     refresh_ = button(text(Rules::kRefreshAIStorage), ControlStyle::Tint::accent);
     auto* note = new Paragraph(text(Rules::kReportNote), {11}, Theme::secondary());
     addButtonRow({note, nullptr, done_, refresh_}, nullptr);
+    SheetButtons::setFirstFocus(done_);
     connect(done_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     connect(refresh_, &QPushButton::clicked, this, [this] {
         emit dismissRequested();

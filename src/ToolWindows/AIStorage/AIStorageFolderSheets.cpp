@@ -13,6 +13,8 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/SheetButtons.h"
+#include "ViewKit/WindowTitles.h"
 
 using SheetParts::text;
 namespace Rules = AIStorageViewRules;
@@ -81,6 +83,8 @@ void AIStorageSheetColumn::paintEvent(QPaintEvent*) {
 
 QWidget* AIStorageSheetColumn::header(double mascotSize, const char* title, const char* subtitle,
                                       const ViewEnvironment& environment) {
+    // The sheet is called by its title, not by the tool window it stands on.
+    setWindowTitle(WindowTitles::named(text(title)));
     auto* titles = new QWidget;
     auto* column = new QVBoxLayout(titles);
     column->setContentsMargins(0, 0, 0, 0);
@@ -177,6 +181,8 @@ AIStorageAddLocationView::AIStorageAddLocationView(OnAdd onAdd, FolderChooser& c
     add_ = plainButton(text(Rules::kAddAndScan), ControlStyle::Tint::accent);
     column->addWidget(SheetParts::row({cancel_, nullptr, add_}, 8));
     SheetParts::setDefaultButton(this, nullptr);
+    // What the sheet is for comes first: choosing the folder.
+    SheetButtons::setFirstFocus(choose_);
 
     connect(choose_, &QPushButton::clicked, this, &AIStorageAddLocationView::chooseFolder);
     connect(add_, &QPushButton::clicked, this, &AIStorageAddLocationView::add);
@@ -276,6 +282,7 @@ void AIStorageEditLocationView::refresh() {
 
 AIStorageAlertView::AIStorageAlertView(const QString& title, const QString& message, QWidget* parent)
     : AIStorageSheetColumn(340, 10, parent) {
+    setWindowTitle(WindowTitles::named(title));
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setContentsMargins(20, 20, 20, 20);
     auto* heading = new QWidget;

@@ -6,6 +6,7 @@
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/SheetButtons.h"
 
 using SheetParts::text;
 namespace Rules = DevCleanupSheetRules;
@@ -65,6 +66,7 @@ DevCleanupReportView::DevCleanupReportView(const DevCleanupReport& report, ViewE
     style.fillOpacity = 0.28;
     style.pathPoints = 10;
     folders_ = new PathCardList(style, environment);
+    folders_->setAccessibleName(QStringLiteral("Results"));
     folders_->setCards(std::move(cards));
     addList(folders_);
 
@@ -72,6 +74,7 @@ DevCleanupReportView::DevCleanupReportView(const DevCleanupReport& report, ViewE
     refresh_ = button(QStringLiteral("Refresh folders"), ControlStyle::Tint::accent);
     addButtonRow({new Paragraph(text(Rules::kReportNote), {11}, Theme::secondary()), nullptr, done_, refresh_},
                  nullptr);
+    SheetButtons::setFirstFocus(done_);
     connect(done_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     connect(refresh_, &QPushButton::clicked, this, [this] {
         emit dismissRequested();

@@ -5,6 +5,7 @@
 #include "ToolWindows/Duplicates/DuplicateWindowRules.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/SheetButtons.h"
 
 namespace Rules = DuplicateWindowRules;
 
@@ -47,6 +48,7 @@ DuplicateTrashReportView::DuplicateTrashReportView(const DuplicateTrashReport& r
         card.revealable = Rules::offersReveal(outcome);
         cards.push_back(std::move(card));
     }
+    list_->setAccessibleName(QStringLiteral("Results"));
     list_->setCards(std::move(cards));
     addList(list_);
 
@@ -55,6 +57,7 @@ DuplicateTrashReportView::DuplicateTrashReportView(const DuplicateTrashReport& r
     scanAgain_ = SheetParts::button(QString::fromUtf8(Rules::kScanDuplicatesAgain));
     ControlStyle::setProminent(scanAgain_, ControlStyle::Tint::accent);
     addButtonRow({note, nullptr, done_, scanAgain_}, nullptr);
+    SheetButtons::setFirstFocus(done_);
     connect(done_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     connect(scanAgain_, &QPushButton::clicked, this, [this] {
         emit dismissRequested();

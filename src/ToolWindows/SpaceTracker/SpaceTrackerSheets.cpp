@@ -6,6 +6,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ViewFonts.h"
+#include "ViewKit/SheetButtons.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -51,6 +52,8 @@ MoveDownloadConfirmation::MoveDownloadConfirmation(const TrackedDownload& downlo
     // The colour of an action that removes something.
     tintTitle(move_, Theme::review());
     addButtonRow({nullptr, cancel_, move_}, nullptr);
+    // Return moves nothing here; the keyboard starts on Cancel, its ring showing.
+    SheetButtons::setFirstFocus(cancel_);
 
     connect(cancel_, &QPushButton::clicked, this, &MoveDownloadConfirmation::cancelled);
     connect(move_, &QPushButton::clicked, this, &MoveDownloadConfirmation::confirmed);

@@ -72,8 +72,8 @@ TEST(ScanIssuesView, ActionClosesThenActsAndCopiesAreExact) {
     EXPECT_EQ(none.actionButton(), nullptr);
 }
 
-// None of these sheets gives a button a keyboard shortcut, so Return presses nothing in them,
-// wherever the focus is.
+// None of these sheets gives a button a keyboard shortcut, so Return presses no button in them but
+// the one holding the focus (as Space does).
 TEST(InspectorSheets, ReturnPressesNoButton) {
     ViewTestEnvironment environment;
     const Recommendation safe = item("npm", RecommendationKind::safe, {"/n"});

@@ -32,6 +32,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewTestEnvironment.h"
+#include "ViewKit/FocusRing.h"
 
 using tavrik::test::HeldJobs;
 using namespace tavrik::test;
@@ -413,6 +414,13 @@ TEST(AIStorageWindow, ARefusedAddShowsOneLabelUntilAFolderIsChosenAndAnAcceptedO
     EXPECT_EQ(sheet->chooseButton()->text(), "Choose\u2026");
     EXPECT_EQ(sheet->selectedTool(), AIStorageToolID::other);
     EXPECT_EQ(sheet->selectedKind(), AIStorageKind::models);
+    // It opens on Choose, its ring in sight before any Tab, and is called by what it is.
+    QDialog* dialog = qobject_cast<QDialog*>(sheet->window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->chooseButton()->hasFocus(); }, 5'000));
+    EXPECT_TRUE(FocusRing::shows(sheet->chooseButton()));
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Add an AI storage folder \u2014 Tavrik"));
 
     const std::string gone = temp / "gone";
     h.chooser.answer = gone;

@@ -10,7 +10,9 @@
 
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/WindowTitles.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 namespace {
@@ -131,6 +133,11 @@ TEST(DevCleanupReportSheet, ShowsEachOutcomeAndRevealsOnlyFoldersThatStayed) {
     Sheets::expectNoDefault(dialog);
     auto* view = dialog->findChild<DevCleanupReportView*>();
     ASSERT_NE(view, nullptr);
+    // It opens on Done, its ring in sight before any Tab, and is called by what it is.
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->doneButton()->hasFocus(); }, 5'000));
+    EXPECT_TRUE(FocusRing::shows(view->doneButton()));
+    EXPECT_EQ(dialog->windowTitle(), WindowTitles::named(view->title()));
     const std::vector<PathCard>& rows = view->folders()->cards();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].revealable);
@@ -156,6 +163,20 @@ TEST(DevCleanupReportSheet, ShowsEachOutcomeAndRevealsOnlyFoldersThatStayed) {
 
     Sheets::expectNoDefault(dialog);
     QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_TRUE(s.presented(DevCleanupSheets::kReportKey));
+
+    // By keys: the outcomes are a named stop of the Tab chain, on the first folder, and Return
+    // there shows it, as its button does.
+    EXPECT_EQ(list->accessibleName(), QStringLiteral("Results"));
+    view->doneButton()->setFocus(Qt::TabFocusReason);
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(list->focusedCard(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(s.environment.fileManager.openedFolders.size(), 2u);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->focusedCard(), 1);
+    QTest::keyClick(list, Qt::Key_Return);  // a moved folder: nothing to show
+    EXPECT_EQ(s.environment.fileManager.openedFolders.size(), 2u);
     EXPECT_TRUE(s.presented(DevCleanupSheets::kReportKey));
 }
 

@@ -896,8 +896,8 @@ TEST_F(DuplicateGroupsTest, EveryControlOfTheGroupsIsAnAccessibleItemWhoseAction
     EXPECT_EQ(environment.fileManager.shownItems.back().itemPath, home + "/Bars/a|b.txt");
 }
 
-// The window and its sheets carry the tool's name; a new search text lists its groups from the
-// top; Escape in the field empties it first and only then closes the window.
+// The window carries the tool's name and its sheets their own; a new search text lists its groups
+// from the top; Escape in the field empties it first and only then closes the window.
 TEST_F(DuplicateGroupsTest, TitledByItsToolANewFilterStartsAtTheTopAndEscapeEmptiesTheSearchFirst) {
     DuplicateResultsView& window = openWith(sample(40));
     EXPECT_EQ(toolSheet()->windowTitle(), QString::fromUtf8("Duplicate Finder \u2014 Tavrik"));
@@ -906,7 +906,9 @@ TEST_F(DuplicateGroupsTest, TitledByItsToolANewFilterStartsAtTheTopAndEscapeEmpt
     window.moveSelectedButton()->click();
     QCoreApplication::processEvents();
     ASSERT_NE(windowSheet(window, kConfirmation), nullptr);
-    EXPECT_EQ(windowSheet(window, kConfirmation)->windowTitle(), QString::fromUtf8("Duplicate Finder \u2014 Tavrik"));
+    const QString confirmationTitle = windowSheet(window, kConfirmation)->windowTitle();
+    EXPECT_NE(confirmationTitle, QString::fromUtf8("Duplicate Finder \u2014 Tavrik")) << "no repeat of its window's";
+    EXPECT_TRUE(confirmationTitle.endsWith(QString::fromUtf8(" \u2014 Tavrik"))) << confirmationTitle.toStdString();
     window.sheets().dismiss(kConfirmation);
     QCoreApplication::processEvents();
 

@@ -18,6 +18,7 @@
 
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/KeyboardAccess.h"
+#include "ViewKit/FocusRing.h"
 #include "Platform/Paths.h"
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerCards.h"
@@ -467,10 +468,20 @@ TEST_F(ActivityTrackerViewTest, TheKeyboardAloneRevealsADownloadAndAsksToMoveIt)
     settle();
     ASSERT_TRUE(v.pendingRemoval());
     EXPECT_EQ(v.pendingRemoval()->path, third.path);
-    EXPECT_NE(sheet(ActivityTrackerView::kConfirmationKey), nullptr);
+    QDialog* confirmationSheet = sheet(ActivityTrackerView::kConfirmationKey);
+    ASSERT_NE(confirmationSheet, nullptr);
     EXPECT_TRUE(trash->moved().empty()) << "a key never moves without the confirmation";
-    QTest::keyClick(sheet(ActivityTrackerView::kConfirmationKey), Qt::Key_Escape);
+    // It opens on Cancel with its ring in sight, and is called by what it asks.
+    auto* confirmation = sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->cancelButton()->hasFocus(); }, 5'000));
+    EXPECT_TRUE(FocusRing::shows(confirmation->cancelButton()));
+    EXPECT_TRUE(confirmationSheet->windowTitle().startsWith(confirmation->title())) << confirmationSheet->windowTitle().toStdString();
+    // Return on the focused Cancel cancels.
+    press(Qt::Key_Return);
     settle();
+    EXPECT_FALSE(v.pendingRemoval());
+    EXPECT_EQ(sheet(ActivityTrackerView::kConfirmationKey), nullptr);
+    EXPECT_TRUE(trash->moved().empty());
 
     // The history: its tab by keys, then its rows, read only.
     store->recordTrash("Duplicate files", 3'000'000'000, 4);

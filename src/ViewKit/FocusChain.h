@@ -1,0 +1,20 @@
+#pragma once
+// The Tab chain's order where widgets come and go. Qt puts a widget made later at the end of its
+// window's chain, wherever it is drawn; a row of crumbs or chips made again after every change
+// would otherwise be reached after everything else. `follow` puts them back where they are seen.
+// GUI thread only.
+
+#include <vector>
+
+class QWidget;
+
+namespace FocusChain {
+
+// Puts `widgets`, in their order, right after `anchor` in the Tab chain; null entries are left
+// out. The rest of the chain keeps its order.
+void follow(QWidget* anchor, const std::vector<QWidget*>& widgets);
+// The widgets below `root` that Tab stops at, in the order of the widget tree (a parent before
+// its children, siblings in the order they joined it): the order a column of rows is seen in.
+std::vector<QWidget*> inTreeOrder(const QWidget* root);
+
+}  // namespace FocusChain
