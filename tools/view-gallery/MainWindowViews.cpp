@@ -12,9 +12,19 @@
 #include "ViewKit/SheetHost.h"
 #include "Tools/ToolNavigation.h"
 #include "MainWindow/MainWindowState.h"
+#include "MainWindow/Details/SidebarSections.h"
+#include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/MainWindowView.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/StatusViews/MetricCard.h"
+#include "Map/ExplorerList/ExplorerListView.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/Treemap/TreemapView.h"
+#include "ViewKit/PaintedRowList.h"
 #include "Platform/Settings.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,10 +68,12 @@ QWidget* windowContent(const Gallery::Context& context, QSize size, DiskMapModel
     return host;
 }
 
-// `setUp` runs on the scanned map before the window content is made.
+// `setUp` runs on the scanned map, and `arrange` on the window's state, before the window
+// content is made.
 QWidget* scannedWindow(const Gallery::Context& context, QSize size,
                        const QString& folderName = QStringLiteral("Projects"),
-                       const std::function<void(DiskMapModel&)>& setUp = {}) {
+                       const std::function<void(DiskMapModel&)>& setUp = {},
+                       const std::function<void(MainWindowState&)>& arrange = {}) {
     auto window = std::make_shared<Window>();
     const QString home = window->folder.path() + "/home";
     for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -88,6 +100,7 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     }
 
     if (setUp) setUp(*window->model);
+    if (arrange) arrange(*window->state);
     QWidget* host = windowContent(context, size, *window->model, *window->state);
     // The model and the window state outlive the view: a child made after it is deleted after
     // it, and takes the last copy of `window` along.
@@ -147,3 +160,72 @@ GALLERY_WIDGET("main-window-banners", [](const Gallery::Context& c) { return ban
                {.at = 1.5, .margin = 0});
 GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
                {.at = 1.5, .margin = 0});
+
+// The keyboard in the main window: each picture takes the focus where Tab would bring it and
+// presses the keys a user would, so the focus ring is seen on each kind of control.
+namespace {
+
+MainWindowView* shownWindow() { return Gallery::findShown<MainWindowView>(); }
+
+// The scanned window laid out in a map mode from the start.
+QWidget* windowIn(const Gallery::Context& context, ExplorerRules::ModeAction mode) {
+    return scannedWindow(context, QSize(1200, 800), QStringLiteral("Projects"), {},
+                         [mode](MainWindowState& state) { state.chooseMode(mode); });
+}
+
+QWidget* inLayout(const std::function<QWidget*(MainWindowView&)>& target) {
+    MainWindowView* view = shownWindow();
+    return view ? target(*view) : nullptr;
+}
+
+RecommendationSection* safeSection(MainWindowView& view) {
+    for (RecommendationSection* section : view.sidebar()->findChildren<RecommendationSection*>())
+        if (section->isVisible()) return section;
+    return nullptr;
+}
+
+Gallery::Options keys(std::function<QWidget*()> target, std::vector<int> pressed = {}) {
+    return Gallery::keyboard({.at = 1.5, .margin = 0}, std::move(target), std::move(pressed));
+}
+
+}  // namespace
+
+GALLERY_WIDGET("main-window-keyboard-treemap", [](const Gallery::Context& c) { return windowIn(c, ExplorerRules::ModeAction::map); },
+               keys([] { return inLayout([](MainWindowView& v) -> QWidget* { return v.treemap(); }); },
+                    {Qt::Key_Right, Qt::Key_Down}));
+GALLERY_WIDGET("main-window-keyboard-list-rows", [](const Gallery::Context& c) { return windowIn(c, ExplorerRules::ModeAction::list); },
+               keys([] { return inLayout([](MainWindowView& v) -> QWidget* { return v.explorerList()->listWidget(); }); },
+                    {Qt::Key_Down, Qt::Key_Right}));
+GALLERY_WIDGET("main-window-keyboard-list-sort", [](const Gallery::Context& c) { return windowIn(c, ExplorerRules::ModeAction::list); },
+               keys([] { return inLayout([](MainWindowView& v) -> QWidget* { return v.explorerList(); }); },
+                    {Qt::Key_Right}));
+GALLERY_WIDGET("main-window-keyboard-orbit", [](const Gallery::Context& c) { return windowIn(c, ExplorerRules::ModeAction::orbit); },
+               keys([] { return inLayout([](MainWindowView& v) { return v.orbitMap()->ringWidget(); }); },
+                    {Qt::Key_Right, Qt::Key_Right}));
+GALLERY_WIDGET("main-window-keyboard-card", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1200, 800)); },
+               keys([]() -> QWidget* { return shownWindow() ? shownWindow()->metricCard(1) : nullptr; }));
+GALLERY_WIDGET("main-window-keyboard-layout-switch",
+               [](const Gallery::Context& c) { return windowIn(c, ExplorerRules::ModeAction::orbit); },
+               keys([] { return inLayout([](MainWindowView& v) { return v.modeButton(1); }); }));
+GALLERY_WIDGET("main-window-keyboard-legend", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1200, 1000)); },
+               keys([]() -> QWidget* {
+                   return shownWindow() ? shownWindow()->findChild<QWidget*>(QStringLiteral("legend")) : nullptr;
+               },
+                    {Qt::Key_Right}));
+GALLERY_WIDGET("main-window-keyboard-recommendation",
+               [](const Gallery::Context& c) { return scannedWindow(c, QSize(1200, 800)); },
+               keys([]() -> QWidget* {
+                   MainWindowView* view = shownWindow();
+                   RecommendationSection* section = view ? safeSection(*view) : nullptr;
+                   return section ? section->findChild<HoverRow*>(QString(), Qt::FindChildrenRecursively) : nullptr;
+               }));
+// A recommendation's check box, checked, with the keyboard on it: the ring stands clear of the box.
+GALLERY_WIDGET("main-window-keyboard-recommendation-checked",
+               [](const Gallery::Context& c) { return scannedWindow(c, QSize(1200, 800)); },
+               keys([]() -> QWidget* {
+                   MainWindowView* view = shownWindow();
+                   RecommendationSection* section = view ? safeSection(*view) : nullptr;
+                   QCheckBox* box = section ? section->findChild<QCheckBox*>() : nullptr;
+                   if (box && !box->isChecked()) box->click();
+                   return box;
+               }));

@@ -290,13 +290,14 @@ GALLERY_WIDGET("node-menu", [](const Gallery::Context&) {
 namespace {
 
 // Every button style the application draws, each as it looks with the keyboard focus: the focus
-// ring over a prominent accent and reclaim fill, a bordered button, an icon tool button, a menu
-// button and a check box, on the window background and on a card. (A borderless push button with
+// ring around a prominent accent and reclaim fill (drawn in, clear of it), a bordered button, an
+// icon tool button, a menu button, a check box with its title and a checked one without (the ring
+// around the box), on the window background and on a card. (A borderless push button with
 // the ring is pictured where it lives, in the developer cleanup's scope bar.)
 class FocusedButtonStyles final : public QWidget {
 public:
     FocusedButtonStyles() {
-        setFixedSize(680, 150);
+        setFixedSize(760, 150);
         const auto pushButton = [this](const QString& title, ControlStyle::Tint tint) {
             auto* button = new PushButton(title, this);
             ControlStyle::setProminent(button, tint);
@@ -322,6 +323,9 @@ public:
         check_->setText(QStringLiteral("Track daily"));
         check_->setChecked(true);
         check_->hide();
+        bare_ = new CheckBox(this);
+        bare_->setChecked(true);
+        bare_->hide();
     }
 
 protected:
@@ -347,10 +351,13 @@ protected:
                 option.rect = next(tool == icon_ ? 28 : tool->sizeHint().width());
                 style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, tool);
             }
-            QStyleOptionButton option = check_->option();
-            option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-            option.rect = next(check_->sizeHint().width() + 6);
-            style()->drawControl(QStyle::CE_CheckBox, &option, &painter, check_);
+            for (CheckBox* box : {check_, bare_}) {
+                QStyleOptionButton option = box->option();
+                option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+                option.rect = next(box->sizeHint().width());
+                option.rect.setHeight(box->sizeHint().height());
+                style()->drawControl(QStyle::CE_CheckBox, &option, &painter, box);
+            }
         }
     }
 
@@ -387,6 +394,7 @@ private:
     ToolButton* icon_;
     ToolButton* menu_;
     CheckBox* check_;
+    CheckBox* bare_;
 };
 
 }  // namespace
