@@ -244,8 +244,9 @@ private:
 };
 
 // A tool's confirmation: an explanation, the cards of what will move, a footnote, then Cancel and
-// the move button (reclaim tint; Return presses neither). Cancel asks to be dismissed; the move
-// button only asks too (`moveRequested`): the presenter closes the sheet, then starts the move.
+// the move button (reclaim tint; Return presses neither unless it holds the focus; the sheet opens
+// on Cancel). Cancel asks to be dismissed; the move button only asks too (`moveRequested`): the
+// presenter closes the sheet, then starts the move.
 class MoveConfirmationFrame : public MoveSheetFrame {
     Q_OBJECT
 public:

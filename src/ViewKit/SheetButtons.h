@@ -1,8 +1,8 @@
 #pragma once
 // Which button of a sheet Return presses. Inside a QDialog (every sheet sits in one, SheetHost)
 // Qt makes each push button "auto default": the first one becomes the dialog's default when it
-// shows, and any one becomes it while it holds the focus, so Return would press whichever button
-// happens to come first or hold the focus. The rule here: in a sheet, Return presses only the
+// shows, and any one becomes it while it holds the focus. The rule here: a button holding the
+// focus takes Return itself, as Space (ButtonKeys); elsewhere in a sheet Return presses only the
 // button the sheet makes its default (`setDefault`, or QPushButton::setDefault before the sheet
 // shows), or nothing when it makes none (a sheet whose actions carry no keyboard shortcut). The
 // default button is drawn prominent; another prominent button is marked with ProminentButton.

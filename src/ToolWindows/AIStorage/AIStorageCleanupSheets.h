@@ -4,8 +4,9 @@
 // and total, and asks once; the report lists each location's outcome with the move's sentence
 // about it and, for a location that stayed, a button that shows it in the file manager. Both are
 // fixed-size contents on the shared move-sheet parts that change nothing themselves: they ask
-// their presenter through signals. Neither has a default button: Return moves nothing and
-// starts nothing.
+// their presenter through signals. Neither has a default button: Return moves and starts
+// nothing but through the button holding the focus (the confirmation opens on Cancel, the report
+// on Done).
 //
 // `AIStorageCleanupSheets::present…` are the presenters the AI storage window uses: they put a
 // sheet up over the window's sheet host and tie its buttons to the model. GUI thread only.

@@ -4,8 +4,8 @@
 // and asks once; the report lists each folder's outcome with the move's sentence about it and,
 // for a folder that stayed, a button that shows it in the file manager. Both are the shared move
 // sheets (MoveSheetFrame over a PathCardList) and change nothing themselves: they ask their
-// presenter through signals. Neither sets a default button: Return moves nothing and starts
-// nothing.
+// presenter through signals. Neither sets a default button: Return moves and starts nothing but
+// through the button holding the focus (the confirmation opens on Cancel, the report on Done).
 //
 // `DevCleanupSheets::present…` are the presenters the tool window uses: they put a sheet up over
 // the window's sheet host and tie its buttons to the model. GUI thread only.
