@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/SearchFields.h"
+#include "ViewKit/SheetParts.h"
 #include "ViewKit/Theme.h"
 
 TEST(FocusRing, StandsAtLeastThreeToOneAgainstEveryBackgroundInBothAppearances) {
@@ -139,4 +142,34 @@ TEST(ButtonKeys, ReturnPressesTheFocusedButtonBeforeTheWindowsShortcut) {
     w.back->setEnabled(false);
     QTest::keyClick(&w.window, Qt::Key_Return);
     EXPECT_EQ(backs.count(), 2);
+}
+
+// A scroll area is no stop of the Tab chain of its own while what it shows has controls (the
+// keyboard reaches them, and the area follows) or fits; only text taller than the area makes it
+// one, named, so the arrow keys can scroll it.
+TEST(SheetParts, AScrollAreaIsAStopOnlyForTextTallerThanItself) {
+    struct Case {
+        const char* name;
+        int lines;
+        bool withButton;
+        bool stop;
+    };
+    for (const Case& c : {Case{"short text", 2, false, false}, Case{"tall text", 60, false, true},
+                          Case{"tall text with a button", 60, true, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        for (int i = 0; i < c.lines; ++i) column->addWidget(new QLabel(QStringLiteral("A line of the list")));
+        if (c.withButton) column->addWidget(new QPushButton(QStringLiteral("Show")));
+        QWidget* area = SheetParts::scrolling(content, false, QStringLiteral("Results"));
+        layout->addWidget(area);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area->focusPolicy() != Qt::NoFocus, c.stop);
+        EXPECT_EQ(area->accessibleName(), QStringLiteral("Results"));
+    }
 }
