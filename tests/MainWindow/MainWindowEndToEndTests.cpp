@@ -269,11 +269,15 @@ TEST_F(KeyboardWindowTest, TheMainRoadByKeysAlone) {
     tavrik::test::press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return treemap->inputs().root && treemap->inputs().root->path == photos; }));
     EXPECT_TRUE(view->backButton()->isEnabled());
+    ASSERT_TRUE(treemap->keyboardTile());
+    EXPECT_EQ(*treemap->keyboardTile(), treemap->inputs().root->children.front()->id()) << "the opened folder's first";
 
-    // Backspace goes back, with the keyboard still on the map.
+    // Backspace goes back, with the keyboard still on the map, on the folder it left.
     ASSERT_TRUE(waitFor([&] { return treemap->hasFocus(); }));
     tavrik::test::press(Qt::Key_Backspace);
     ASSERT_TRUE(waitFor([&] { return treemap->inputs().root == root; }));
+    ASSERT_TRUE(treemap->keyboardTile());
+    EXPECT_EQ(*treemap->keyboardTile(), photos);
 
     // On to the recommendations: the "next" folder's row, then its check box.
     RecommendationSection* safe = nullptr;

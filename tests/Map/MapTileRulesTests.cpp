@@ -379,3 +379,22 @@ TEST(TreemapRules, ArrowKeysStepToTheNearestTopLevelTileOnTheirSide) {
     EXPECT_EQ(TreemapRules::keyStep(tiles, a, Qt::Key_Right, Qt::ShiftModifier), std::nullopt);
     EXPECT_EQ(TreemapRules::keyStep({}, std::nullopt, Qt::Key_Right, Qt::NoModifier), std::nullopt);
 }
+
+// Back in a parent folder the keys go to the top-level tile showing the folder they left, whether
+// it is a tile of its own or nested inside one.
+TEST(TreemapRules, TheKeysTopLevelTileIsTheOneShowingTheirNode) {
+    const auto tile = [](const char* path, int level) {
+        MapTile made;
+        made.node = file(path, 1);
+        made.level = level;
+        return made;
+    };
+    const std::vector<MapTile> tiles = {tile("/m/a", 0), tile("/m/a/in", 1), tile("/m/a/in/deep", 2),
+                                        tile("/m/b", 0), tile("/m/b/x", 1),  tile("/m/c", 0)};
+    const std::pair<const char*, std::optional<size_t>> cases[] = {
+        {"/m/a", 0}, {"/m/a/in", 0}, {"/m/a/in/deep", 0}, {"/m/b/x", 3},
+        {"/m/c", 5}, {"/m/gone", std::nullopt}, {"/m", std::nullopt},
+    };
+    for (const auto& [id, top] : cases) EXPECT_EQ(TreemapRules::topLevelTile(tiles, id), top) << id;
+    EXPECT_EQ(TreemapRules::topLevelTile({}, "/m/a"), std::nullopt);
+}

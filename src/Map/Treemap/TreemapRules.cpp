@@ -157,4 +157,13 @@ std::optional<size_t> keyStep(const std::vector<MapTile>& tiles, std::optional<s
     return best ? best : from;
 }
 
+std::optional<size_t> topLevelTile(const std::vector<MapTile>& tiles, const std::string& id) {
+    std::optional<size_t> top;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].level == 0) top = i;
+        if (tiles[i].id() == id) return top;
+    }
+    return std::nullopt;
+}
+
 }  // namespace TreemapRules

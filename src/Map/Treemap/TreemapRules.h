@@ -114,5 +114,9 @@ LiveCuts liveCuts(const std::vector<int>& levels, const std::vector<bool>& live)
 // without tiles.
 std::optional<size_t> keyStep(const std::vector<MapTile>& tiles, std::optional<size_t> from, int key,
                               Qt::KeyboardModifiers modifiers);
+// The top-level tile that shows the node with identifier `id`, as itself or nested inside it: where
+// the keys go on a new map that still shows their node (back in a parent folder, the folder just
+// left). Tiles in layout order, each followed by those nested inside it. None when no tile shows it.
+std::optional<size_t> topLevelTile(const std::vector<MapTile>& tiles, const std::string& id);
 
 }  // namespace TreemapRules

@@ -133,6 +133,11 @@ void TreemapView::setInputs(const TreemapInputs& inputs) {
         emphasisFade_.jumpTo(1);
         emphasisFade_.setTarget(0, emphasisAnimation(change), now());
     }
+    // Another folder shown: the keys go on to the folder they leave, where the new map shows it
+    // (back in a parent folder), else to the new map's first tile; a hover they gave a tile ends.
+    const bool otherFolder = inputs_.root && inputs.root && inputs.root->path != inputs_.root->path;
+    if (keyTileID_ && otherFolder) keyTileID_ = inputs_.root->id();
+    const bool keysLeaveHover = otherFolder && keyHover_;
     inputs_ = inputs;
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     if (scanStarted) {
@@ -146,6 +151,7 @@ void TreemapView::setInputs(const TreemapInputs& inputs) {
         hoveredID_.reset();
     }
     relayout(inputs_.root->bytes != bytesBefore);
+    if (keysLeaveHover && std::exchange(keyHover_, false) && !inputs_.isScanning) setHoveredTile(nullptr);
 }
 
 void TreemapView::resizeEvent(QResizeEvent* event) {
@@ -216,20 +222,22 @@ void TreemapView::relayout(bool animate) {
             state.tiltY.setTarget(0, motion(kTilt), at);
         }
     }
-    // The keys' tile left the map (another folder is shown): while the view has the keyboard, the
-    // keys are on the new map's first tile.
-    if (keyTileID_ && indexByID_.count(*keyTileID_) == 0) {
-        keyTileID_.reset();
-        keyHover_ = false;
-        if (hasFocus()) {
-            if (const std::optional<size_t> first = TreemapRules::keyStep(pass_.tiles, std::nullopt, Qt::Key_Home, {}))
-                keyTileID_ = pass_.tiles[*first].id();
-        }
-    }
     if (hoveredID_ && indexByID_.count(*hoveredID_) == 0) {
         // The hovered tile left the map: the pointer is no longer on it.
         hoveredID_.reset();
         if (hoveredNode) emit hoverReported(hoveredNode, false);
+    }
+    // The keys stay on a top-level tile: the one showing their node, else (their node left the
+    // map) the new map's first one while the view has the keyboard.
+    if (keyTileID_) {
+        std::optional<size_t> kept = TreemapRules::topLevelTile(pass_.tiles, *keyTileID_);
+        if (!kept && hasFocus()) kept = TreemapRules::keyStep(pass_.tiles, std::nullopt, Qt::Key_Home, {});
+        const std::optional<std::string> id = kept ? std::optional<std::string>(pass_.tiles[*kept].id()) : std::nullopt;
+        if (id != keyTileID_) {
+            keyTileID_ = id;
+            // The hover the keys gave their former tile goes with it.
+            if (std::exchange(keyHover_, false) && !inputs_.isScanning) setHoveredTile(nullptr);
+        }
     }
     placeScanIndicator();
     if (pointer_) pointerAt(*pointer_);
