@@ -210,6 +210,34 @@ TEST(ExplorerListView, ANewFolderStartsAtTheTopAndFadesIn) {
     EXPECT_FALSE(reduced.view.isTicking());
 }
 
+// The keys go on to an opened folder's first row, and back in the parent folder to the folder they
+// left, scrolled into view, rather than to whichever row stands where their row stood.
+TEST(ExplorerListView, BackInAParentFolderTheKeysAreOnTheFolderLeft) {
+    std::vector<DiskNodePtr> children;
+    for (int i = 1; i < 30; ++i)
+        children.push_back(file("/r/f" + std::to_string(1000 - i), 1000 - i));
+    const DiskNodePtr sub = folder("/r/sub", {file("/r/sub/a", 20), file("/r/sub/b", 10)});
+    children.push_back(sub);
+    const DiskNodePtr root = folder("/r", std::move(children));
+    ListHarness h(root);
+    h.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    h.list().setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(h.list().focusControl("/r/sub", PaintedRowDelegate::kBodyRegion));
+    ASSERT_TRUE(h.list().showsFocusRing());
+
+    h.set([&](ExplorerListInputs& in) { in.root = sub; });
+    h.settle();
+    ASSERT_TRUE(h.list().focusedControl());
+    EXPECT_EQ(h.list().focusedControl()->first, "/r/sub/a");
+    h.set([&](ExplorerListInputs& in) { in.root = root; });
+    h.settle();
+    ASSERT_TRUE(h.list().focusedControl());
+    EXPECT_EQ(h.list().focusedControl()->first, "/r/sub");
+    EXPECT_TRUE(h.list().showsFocusRing());
+    EXPECT_TRUE(QRectF(h.list().rect()).contains(h.list().focusedControlRect())) << "scrolled into view";
+}
+
 TEST(ExplorerListView, EmptyStatesWordTheReasonAndOfferClearSearchDuringASearch) {
     const struct {
         bool scanning;

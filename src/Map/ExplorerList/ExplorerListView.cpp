@@ -422,6 +422,11 @@ void ExplorerListView::setInputs(ExplorerListInputs&& inputs) {
     if (newRoot) {
         // A new folder is a new list: it starts at its top and fades in.
         list_->scrollToOffset(0, Animation::none());
+        // The keys go on to the folder they leave where it is listed (back in a parent folder),
+        // else to the new folder's first row.
+        if (!first && list_->showsFocusRing() && !rows_.empty() &&
+            !list_->focusControl(before.root->id(), PaintedRowDelegate::kBodyRegion))
+            list_->focusControl(rows_.front()->id(), PaintedRowDelegate::kBodyRegion);
         if (!first && !reduceMotion_) {
             listEntry_.jumpTo(0);
             listEntry_.setTarget(1, kListEntry, now());
