@@ -22,7 +22,7 @@
 #include "DiskMap/DiskMapModelServices.h"
 #include "MainWindow/MainWindowServices.h"
 #include "Onboarding/OnboardingModel.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/PathsChanged.h"
 #include "Platform/Timestamp.h"
 #include "Support/CrashReportManager.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"

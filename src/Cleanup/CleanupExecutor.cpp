@@ -3,14 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "Cleanup/CleanupExecutorSteps.h"
-#include "Platform/MountTable.h"
+#include "Platform/CheckedMove.h"
 #include "Platform/Paths.h"
-#include "Platform/PinnedItem.h"
 #include "Platform/UserFolders.h"
+#include "Scanning/ScanFolderIdentity.h"
 #include "Scanning/PlatformWords.h"
 #include "Scanning/ToolLocations.h"
 
@@ -49,45 +47,34 @@ CleanupItemResult toolResult(const Recommendation& recommendation, std::string s
     return itemResult(recommendation, true, std::move(sentence));
 }
 
-// Checks one folder again in the fixed order and moves it to the Trash when every check passes.
-// Returns the reason of the first check that failed (or the Trash's message), nothing once moved.
-std::optional<std::string> checkAndMove(const Recommendation& recommendation, const std::string& path,
-                                        const std::string& expectedName, const std::string* manifest,
-                                        const CleanupServices& services) {
-    const std::string folder = standardizedFilePath(path);
-    if (Paths::lastComponent(folder) != expectedName) return kUnexpectedFolder;
-    if (folder == "/") return kUnexpectedFolder;
-    if (folder == services.home) return kUnexpectedFolder;
-    if (Paths::resolvingSymlinks(folder) != folder) return kUnexpectedFolder;
-
+// One folder of the recommendation for the checked move: its own checks are the expected name
+// (never "/" or the home folder), the manifest beside it and the identity the scan recorded.
+CheckedMove folderMove(const Recommendation& recommendation, const std::string& path,
+                       const std::string& expectedName, const std::string* manifest, const CleanupServices& services) {
+    CheckedMove move;
+    move.path = path;
+    move.kind = CheckedMove::Kind::folder;
+    move.sentences = {kUnexpectedFolder, kChangedSinceScan, kChangedDuringPreparation, kMountInside,
+                      kChangedDuringPreparation};
+    move.scope = [&expectedName, &services](const std::string& folder) -> std::optional<std::string> {
+        if (Paths::lastComponent(folder) != expectedName || folder == "/" || folder == services.home)
+            return kUnexpectedFolder;
+        return std::nullopt;
+    };
     if (manifest) {
-        struct stat manifestStat;
-        const std::string manifestPath = Paths::appending(Paths::deletingLastComponent(folder), *manifest);
-        if (::stat(manifestPath.c_str(), &manifestStat) != 0) return kManifestMissing;
+        move.ownChecks = [manifest](const std::string& folder) -> std::optional<std::string> {
+            struct stat manifestStat;
+            const std::string manifestPath = Paths::appending(Paths::deletingLastComponent(folder), *manifest);
+            if (::stat(manifestPath.c_str(), &manifestStat) != 0) return kManifestMissing;
+            return std::nullopt;
+        };
     }
-
-    auto stored = recommendation.folderIdentities.find(path);
-    if (stored == recommendation.folderIdentities.end()) return kChangedSinceScan;
-    std::optional<ScanFolderIdentity> current = ScanFolderIdentity::read(path);
-    if (!current || !current->sameAs(stored->second)) return kChangedSinceScan;
-
-    struct stat folderStat;
-    if (::lstat(folder.c_str(), &folderStat) != 0) {
-        return "Could not read " + folder + ": " + std::strerror(errno);
-    }
-    if (!S_ISDIR(folderStat.st_mode) || S_ISLNK(folderStat.st_mode)) return kChangedSinceScan;
-
-    // The last identity read is taken from the object that will be moved, and that object is
-    // held from here on, so the move can be confirmed afterwards.
-    std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-    current = pinned ? ScanFolderIdentity::of(pinned->status()) : std::nullopt;
-    if (!current || !current->sameAs(stored->second)) return kChangedDuringPreparation;
-    if (Paths::resolvingSymlinks(folder) != folder) return kChangedDuringPreparation;
-    // A volume mounted inside (a bind mount included) would go to the Trash with the folder, and
-    // leave with the Trash when it is emptied; the folder's own identity shows nothing of it.
-    if (MountTable::hasMountBelow(folder)) return kMountInside;
-
-    return refusalOf(moveToTrashVerified(*services.trash, folder, *pinned), kChangedDuringPreparation);
+    const auto stored = recommendation.folderIdentities.find(path);
+    move.recorded = [&recommendation, stored](const std::string&, const struct stat& status) {
+        const std::optional<ScanFolderIdentity> now = ScanFolderIdentity::of(status);
+        return stored != recommendation.folderIdentities.end() && now && now->sameAs(stored->second);
+    };
+    return move;
 }
 
 }  // namespace
@@ -105,16 +92,17 @@ TrashOutcome trash(const Recommendation& recommendation, const std::string& expe
     if (recommendation.paths.empty()) throw CleanupError("No scanned folders are available.");
     TrashOutcome outcome;
     outcome.totalFolders = static_cast<int>(recommendation.paths.size());
+    const CheckedMoves moves(services.trash, services.pathsChanged, recommendation.paths, services.probe);
     for (const std::string& path : recommendation.paths) {
-        if (std::optional<std::string> reason =
-                checkAndMove(recommendation, path, expectedName, requiredManifest, services)) {
-            outcome.failedFolders.push_back({path, std::move(*reason)});
-        } else {
+        const CheckedMoveResult moved =
+            moves.move(folderMove(recommendation, path, expectedName, requiredManifest, services));
+        if (moved.moved) {
             ++outcome.movedFolders;
             outcome.movedPaths.push_back(path);
+        } else {
+            outcome.failedFolders.push_back({path, moved.refusal});
         }
     }
-    services.pathsChanged(recommendation.paths);
     return outcome;
 }
 

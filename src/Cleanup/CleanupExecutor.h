@@ -1,9 +1,9 @@
 #pragma once
 // The in-app cleanup of confirmed recommendations. For each safe recommendation it either moves
-// the recommendation's generated folders to the Trash, checking every folder again just before
-// the move (a folder with a volume mounted inside it is refused) and confirming afterwards that
-// the folder it checked is what the Trash received, or asks the package manager that owns a
-// cache to clean it under a time limit (the tool and whatever it started are ended together).
+// the recommendation's generated folders to the Trash through the checked move (CheckedMove; its
+// own checks are the folder's name, the manifest beside it and the identity the scan recorded),
+// or asks the package manager that owns a cache to clean it under a time limit (the tool and
+// whatever it started are ended together).
 // Every item ends in a CleanupItemResult with a sentence for the user; nothing is thrown out.
 //
 // Stateless. `run` blocks its caller (a background thread) for as long as the work takes, up to

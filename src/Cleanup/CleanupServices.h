@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Persistence/PathsChanged.h"
+
+#include "Platform/CheckedMove.h"
+#include "Platform/PathsChanged.h"
 
 class Trash;
 
@@ -29,4 +31,6 @@ struct CleanupServices {
     std::chrono::milliseconds graceWait{std::chrono::seconds(3)};
     // Told every path that a cleanup may have changed.
     PathsChanged pathsChanged;
+    // Called between the steps of every checked move; empty outside tests.
+    CheckedMoveProbe probe;
 };

@@ -32,7 +32,7 @@
 #include "Tools/Activity/TrackedDownload.h"
 #include "Tools/Duplicates/DuplicateScanner.h"
 #include "Tools/Duplicates/DuplicateTrashExecutor.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/PathsChanged.h"
 
 class ToolFileMoves;
 

@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
 #include "Platform/TrashFolders.h"
@@ -98,36 +102,103 @@ JobOutcome<TrashEntry> GioTrash::moveToTrash(const std::string& path) {
                            "It is in the Trash at " + entry.item + ".");
 }
 
-bool GioTrash::canTrash(const std::string& path) const {
-    GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), path.c_str());
-    if (!file) return true;
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
-                                        G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
-    g_object_unref(file);
-    // An item that cannot be examined: its move reports why.
-    if (!info) return true;
-    const bool known = g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
-    const bool can = known && g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
-    g_object_unref(info);
-    if (!known) return true;
+namespace {
 
-    const std::string folder = Paths::deletingLastComponent(Paths::standardized(path));
-    // GIO also says no for an item whose folder this user cannot write: the disk's Trash is not
-    // what stops that move.
-    if (!can) return ::access(folder.c_str(), W_OK) != 0;
-    struct stat item;
-    struct stat home;
-    if (::lstat(path.c_str(), &item) != 0 || ::stat(g_get_home_dir(), &home) != 0 || item.st_dev != home.st_dev)
-        return true;
-    // GIO sends anything on the home folder's file system to the home trash, creating it as
-    // needed: the nearest folder of it that exists must be writable and on the same file system.
-    std::string existing = Paths::appending(homeTrashFolder(), "files");
-    struct stat found;
-    while (::stat(existing.c_str(), &found) != 0) {
-        if (existing == "/" || existing.empty()) return false;
-        existing = Paths::deletingLastComponent(existing);
+// Whether a move could use the trash folder `trash`: its "files" and "info" folders each exist as
+// a folder this user can write into, or can be made (the nearest folder above that exists is
+// one); and "files" lies on `device`, since the move is a rename.
+bool isUsableTrashFolder(const std::string& trash, dev_t device) {
+    for (const char* part : {"files", "info"}) {
+        std::string existing = Paths::appending(trash, part);
+        struct stat found;
+        while (::stat(existing.c_str(), &found) != 0) {
+            if (errno != ENOENT || existing == "/" || existing.empty()) return false;
+            existing = Paths::deletingLastComponent(existing);
+        }
+        if (!S_ISDIR(found.st_mode) || ::access(existing.c_str(), W_OK) != 0) return false;
+        if (std::string_view(part) == "files" && found.st_dev != device) return false;
     }
-    return S_ISDIR(found.st_mode) && found.st_dev == item.st_dev && ::access(existing.c_str(), W_OK) == 0;
+    return true;
+}
+
+// The trash folder GLib would move an item of the volume whose top is `top` into, none when it
+// could neither find nor make one: "<top>/.Trash/<uid>" when ".Trash" is a sticky folder and that
+// is a folder of this user's (or missing, and ".Trash" lets this user make it), else
+// "<top>/.Trash-<uid>" when that is a folder of this user's (or missing, and the top lets this
+// user make it). Links are never taken for either.
+std::optional<std::string> volumeTrashFor(const std::string& top) {
+    const auto ownFolder = [](const struct stat& status) {
+        return S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
+    };
+    const std::string uid = std::to_string(::getuid());
+    const std::string shared = Paths::appending(top, ".Trash");
+    struct stat status;
+    if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX)) {
+        const std::string own = Paths::appending(shared, uid);
+        if (::lstat(own.c_str(), &status) == 0) {
+            if (ownFolder(status)) return own;
+        } else if (errno == ENOENT && ::access(shared.c_str(), W_OK) == 0) {
+            return own;
+        }
+    }
+    const std::string own = Paths::appending(top, ".Trash-" + uid);
+    if (::lstat(own.c_str(), &status) == 0) return ownFolder(status) ? std::optional(own) : std::nullopt;
+    if (errno == ENOENT && ::access(top.c_str(), W_OK) == 0) return own;
+    return std::nullopt;
+}
+
+// Whether something is mounted at `path` itself: such an item cannot be renamed away.
+bool isMountPoint(const std::string& path, const struct stat& item, const struct stat& folder) {
+    if (item.st_dev != folder.st_dev) return true;
+    if (!S_ISDIR(item.st_mode)) return false;
+    const std::optional<std::vector<std::string>> mounts = MountTable::mountPoints();
+    const std::string resolved = Paths::resolvingSymlinks(path);
+    return !mounts || std::find(mounts->begin(), mounts->end(), resolved) != mounts->end();
+}
+
+// GIO's "access::can-trash" of the item: whether GLib knows the volume to have a trash at all
+// (none for system mounts such as a tmpfs, nor where the mount says "x-gvfs-notrash"). None when
+// GIO cannot tell.
+std::optional<bool> gioCanTrash(const std::string& path) {
+    GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), path.c_str());
+    if (!file) return std::nullopt;
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS,
+                                        nullptr, nullptr);
+    g_object_unref(file);
+    if (!info) return std::nullopt;
+    std::optional<bool> can;
+    if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH))
+        can = g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
+    g_object_unref(info);
+    return can;
+}
+
+}  // namespace
+
+bool GioTrash::canTrash(const std::string& path) const {
+    const std::string item = Paths::standardized(path);
+    const std::string folder = Paths::deletingLastComponent(item);
+    struct stat itemStatus;
+    struct stat folderStatus;
+    // An item that cannot be examined: its move reports why.
+    if (::lstat(item.c_str(), &itemStatus) != 0 || ::stat(folder.c_str(), &folderStatus) != 0) return true;
+    if (isMountPoint(item, itemStatus, folderStatus)) return false;
+    struct statvfs volume;
+    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY)) return false;
+
+    // GIO sends anything on the home folder's file system to the home trash, making its folders
+    // as needed.
+    struct stat home;
+    if (::stat(g_get_home_dir(), &home) == 0 && home.st_dev == itemStatus.st_dev)
+        return isUsableTrashFolder(homeTrashFolder(), itemStatus.st_dev);
+
+    const std::optional<bool> known = gioCanTrash(item);
+    if (!known) return true;
+    // GIO also says no for an item whose folder this user cannot write: the disk's Trash is not
+    // what stops that move, which then says why itself.
+    if (!*known) return ::access(folder.c_str(), W_OK) != 0 && errno != EROFS;
+    const std::optional<std::string> trash = volumeTrashFor(TrashFolders::volumeTop(folder));
+    return trash && isUsableTrashFolder(*trash, itemStatus.st_dev);
 }
 
 bool GioTrash::holds(const std::string& path) const {

@@ -19,9 +19,13 @@ public:
         "The Trash could not record where this item came from (the disk may be full), so Tavrik put it back.";
 
     JobOutcome<TrashEntry> moveToTrash(const std::string& path) override;
-    // GIO's "access::can-trash", except where only the item's folder is not writable (the move
-    // then fails for that reason, not for want of a Trash), and false when the home trash that
-    // GIO would use for an item on the home folder's file system cannot be written.
+    // The question the move asks, asked without moving: false for an item that is itself a mount
+    // point (a rename cannot take it away), for an item on a read-only volume, for an item on
+    // the home folder's file system whose home trash ("files" and "info") cannot be written or
+    // made there, for an item of a volume GIO gives no trash (a system mount), and for an item
+    // of another volume whose trash folder GLib would pick (".Trash/<uid>" in a sticky ".Trash",
+    // else ".Trash-<uid>") cannot be made or written. True where only the item's own folder is
+    // not writable: that move fails for that reason, not for want of a Trash.
     bool canTrash(const std::string& path) const override;
     bool holds(const std::string& path) const override;
     // Looks through the info files of the home trash and of the trash folders of the volume that

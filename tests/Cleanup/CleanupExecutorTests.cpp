@@ -48,7 +48,7 @@ TEST(CleanupExecutorTrash, MovesEveryUnchangedFolderAndTellsTheSessionCache) {
     EXPECT_EQ(result.totalFolders, 2);
     EXPECT_TRUE(result.failedFolders.empty());
     EXPECT_EQ(result.movedPaths, paths);
-    EXPECT_EQ(recorded.trash->moved, paths);
+    EXPECT_EQ(recorded.trash->moved(), paths);
     EXPECT_EQ(*recorded.invalidated, std::vector<std::vector<std::string>>{paths});
     EXPECT_EQ(report.succeededCount(), 1);
     EXPECT_EQ(report.completedToolCount(), 0);
@@ -127,7 +127,7 @@ TEST_P(CleanupExecutorRefusal, RecordsTheReasonMovesNothingAndStillTellsTheSessi
     EXPECT_EQ(result.failedFolders[0].path, path);
     EXPECT_EQ(result.failedFolders[0].reason, row.reason);
     EXPECT_EQ(result.totalFolders, 1);
-    EXPECT_TRUE(recorded.trash->moved.empty());
+    EXPECT_TRUE(recorded.trash->moved().empty());
     EXPECT_EQ(*recorded.invalidated, std::vector<std::vector<std::string>>{{path}});
     EXPECT_EQ(report.succeededCount(), 0);
     EXPECT_EQ(report.partialCount(), 0);
@@ -211,7 +211,7 @@ TEST(CleanupExecutorTrash, FolderWithAVolumeMountedInsideIsNotMoved) {
             if (mounted != 0) return 10;
             const CleanupItemResult result = runAll({next}, recorded.services).results.at(0);
             std::string text =
-                std::to_string(result.movedFolders) + "|" + std::to_string(recorded.trash->moved.size());
+                std::to_string(result.movedFolders) + "|" + std::to_string(recorded.trash->moved().size());
             for (const CleanupFolderFailure& failure : result.failedFolders)
                 text += "|" + failure.reason;
             dir.writeFile("outcome", text);
@@ -225,36 +225,12 @@ TEST(CleanupExecutorTrash, FolderWithAVolumeMountedInsideIsNotMoved) {
     }
 }
 
-// Replaces the folder by a link to another one at the last moment, inside the Trash call
-// itself, then moves whatever now stands at the path.
-class SwappingTrash final : public Trash {
-public:
-    SwappingTrash(std::string elsewhere, std::string bin)
-        : elsewhere_(std::move(elsewhere)), bin_(std::move(bin)) {}
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        const std::string kept = path + ".kept";
-        if (::rename(path.c_str(), kept.c_str()) != 0 || ::symlink(elsewhere_.c_str(), path.c_str()) != 0 ||
-            ::rename(path.c_str(), (bin_ + "/moved").c_str()) != 0) {
-            return JobOutcome<TrashEntry>::failed("swap failed");
-        }
-        return TrashEntry{bin_ + "/moved", {}};
-    }
-    bool holds(const std::string& path) const override { return path == bin_ + "/moved"; }
-    std::optional<TrashEntry> entryMovedFrom(const std::string&,
-                                             std::chrono::system_clock::time_point) const override {
-        return TrashEntry{bin_ + "/moved", ""};
-    }
-
-private:
-    std::string elsewhere_;
-    std::string bin_;
-};
-
 TEST(CleanupExecutorTrash, FolderSwappedDuringTheMoveIsReportedNotCounted) {
     TempDir dir;
     RecordedServices recorded(dir / "home");
     const std::string path = makeNextProject(dir, "p");
-    recorded.services.trash = std::make_shared<SwappingTrash>(dir.mkdirs("victim"), dir.mkdirs("bin"));
+    // The folder is swapped for a link to another one inside the Trash call itself.
+    recorded.trash->beforeMove = tavrik::test::ScriptedTrash::swapForLinkTo(dir.mkdirs("victim"));
 
     CleanupReport report = runAll({makeRecommendation("next", {path})}, recorded.services);
 
@@ -278,7 +254,7 @@ TEST(CleanupExecutorTrash, HomeFolderIsNeverMoved) {
         runAll({makeRecommendation("playwright", {home})}, recorded.services).results.at(0);
     ASSERT_EQ(result.failedFolders.size(), 1u);
     EXPECT_EQ(result.failedFolders[0].reason, "Unexpected folder");
-    EXPECT_TRUE(recorded.trash->moved.empty());
+    EXPECT_TRUE(recorded.trash->moved().empty());
 }
 
 TEST(CleanupExecutorTrash, ItemsThatFailAsAWholeTellNoOne) {
@@ -303,7 +279,7 @@ TEST(CleanupExecutorTrash, ItemsThatFailAsAWholeTellNoOne) {
         EXPECT_EQ(result.totalFolders, 0);
         EXPECT_TRUE(result.failedFolders.empty());
     }
-    EXPECT_TRUE(recorded.trash->moved.empty());
+    EXPECT_TRUE(recorded.trash->moved().empty());
     EXPECT_TRUE(recorded.invalidated->empty());
 }
 
@@ -315,7 +291,7 @@ TEST(CleanupExecutorTrash, StandardDerivedDataFolderMoves) {
     CleanupItemResult result =
         runAll({makeRecommendation("xcode", {derived})}, recorded.services).results.at(0);
     EXPECT_TRUE(result.succeeded);
-    EXPECT_EQ(recorded.trash->moved, std::vector<std::string>{derived});
+    EXPECT_EQ(recorded.trash->moved(), std::vector<std::string>{derived});
 }
 
 TEST(CleanupExecutorRun, ReviewItemsOnlyRunNothing) {
@@ -328,7 +304,7 @@ TEST(CleanupExecutorRun, ReviewItemsOnlyRunNothing) {
         [&](const std::string&, int, int) { ++progressCalls; }, recorded.services);
     EXPECT_TRUE(report.results.empty());
     EXPECT_EQ(progressCalls, 0);
-    EXPECT_TRUE(recorded.trash->moved.empty());
+    EXPECT_TRUE(recorded.trash->moved().empty());
     EXPECT_TRUE(recorded.invalidated->empty());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the cleanup tests: recommendations built the way the builder builds them
-// (identities read now), a Trash that records moves, and services that record what the scan
+// (identities read now), and services over the scripted Trash that record what the scan
 // session cache would be told.
 
 #include <algorithm>
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "Cleanup/CleanupServices.h"
-#include "Platform/Trash.h"
+#include "Support/ScriptedTrash.h"
+#include "Support/TempDir.h"
 #include "Scanning/Recommendation.h"
 
 namespace tavrik::test {
@@ -29,23 +30,9 @@ inline Recommendation makeRecommendation(const std::string& id, std::vector<std:
     return r;
 }
 
-// Records moves and takes each item where it stands: what it was asked to move is what it holds.
-class RecordingTrash final : public Trash {
-public:
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        moved.push_back(path);
-        if (refusal) return JobOutcome<TrashEntry>::failed(*refusal);
-        return TrashEntry{path, {}};
-    }
-    bool holds(const std::string& path) const override {
-        return !refusal && std::find(moved.begin(), moved.end(), path) != moved.end();
-    }
-    std::vector<std::string> moved;
-    std::optional<std::string> refusal;
-};
-
 struct RecordedServices {
-    std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
+    TempDir bin;
+    std::shared_ptr<ScriptedTrash> trash = std::make_shared<ScriptedTrash>(bin.path());
     std::shared_ptr<std::vector<std::vector<std::string>>> invalidated =
         std::make_shared<std::vector<std::vector<std::string>>>();
     CleanupServices services;

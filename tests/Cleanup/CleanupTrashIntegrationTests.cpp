@@ -6,9 +6,8 @@
 #include "Cleanup/CleanupExecutor.h"
 #include "CleanupTestSupport.h"
 #include "Platform/GioTrash.h"
-#include "Platform/PinnedItem.h"
-#include "Support/MountingTrash.h"
-#include "Support/SwapThenTrash.h"
+#include "Platform/CheckedMove.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 
 #include <sys/stat.h>
@@ -21,7 +20,7 @@
 namespace {
 
 using tavrik::test::makeRecommendation;
-using tavrik::test::SwapThenTrash;
+using tavrik::test::ScriptedTrash;
 using tavrik::test::TempDir;
 
 // The info files of a trash that record `path` as where their item came from.
@@ -80,7 +79,7 @@ TEST(CleanupTrashIntegration, WhatTookAFolderPlaceDuringTheMoveGoesBackOrIsNamed
 
         CleanupServices services;
         services.home = base / "home";
-        auto trash = std::make_shared<SwapThenTrash>(victim);
+        auto trash = ScriptedTrash::overGio(ScriptedTrash::swapForLinkTo(victim));
         if (taken) trash->afterMove = [](const std::string& path) { ::mkdir(path.c_str(), 0755); };
         services.trash = trash;
         services.pathsChanged = [](const std::vector<std::string>&) {};
@@ -158,7 +157,7 @@ TEST(CleanupTrashIntegration, AFullHomeDiskOrAMountInsideLeavesTheFolderWhereItW
         base.writeFile("home/full/package.json", "{}");
         base.writeFile("home/full/.next/server/app.js", 100);
         const CleanupReport mounted =
-            cleanedNext(base / "home/mounting/.next", std::make_shared<tavrik::test::MountingTrash>("cache"));
+            cleanedNext(base / "home/mounting/.next", ScriptedTrash::overGio(ScriptedTrash::mountInside("cache")));
         if (mounted.results.size() != 1 || mounted.results[0].movedFolders != 0) return 11;
         if (mounted.results[0].failedFolders.at(0).reason != kMountInsideReason) return 12;
         if (!tavrik::test::pathExists(base / "home/mounting/.next/cache")) return 13;

@@ -11,26 +11,10 @@
 #include "Cleanup/RecommendationBuilder.h"
 #include "DiskMapModelTestSupport.h"
 #include "Persistence/ScanSessionCache.h"
-#include "Platform/Trash.h"
 
 using namespace tavrik::test;
 
 namespace {
-
-// The user's trash as the desktop keeps it: moved items keep their names in "Trash/files".
-class NamedTrash final : public Trash {
-public:
-    explicit NamedTrash(std::string files) : files_(std::move(files)) {}
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        const std::string target = files_ + "/" + Paths::lastComponent(path);
-        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
-        return TrashEntry{target, {}};
-    }
-    bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == files_; }
-
-private:
-    std::string files_;
-};
 
 // Points the user's data folder (and so the Trash) at `folder` while it lives.
 class DataFolder {
@@ -79,7 +63,7 @@ protected:
 TEST_F(CleanupDiskMapModel, AnItemNoTrashCanTakeIsNeitherSelectedNorCleaned) {
     const std::string folder = makeProjectTree();
     DiskMapModel& m = makeCleanupModel();
-    trash->takesNothing = true;
+    trash->takes = [](const std::string&) { return false; };
     scanAndWait(m, folder);
     const auto next = std::find_if(m.map().recommendations.begin(), m.map().recommendations.end(),
                                    [](const Recommendation& item) { return item.id == "next"; });
@@ -340,7 +324,9 @@ TEST_F(CleanupDiskMapModel, TheConfirmedItemsAreCleanedNotTheSelectionReadAgain)
 // recommendation (it would be "Other .next folders") nor as one of the largest files.
 TEST_F(CleanupDiskMapModel, WhatWasMovedToTheTrashIsNeverOfferedAgain) {
     const DataFolder data(temp.mkdirs("home/.local/share"));
-    const std::string files = temp.mkdirs("home/.local/share/Trash/files");
+    // The user's trash as the desktop keeps it: moved items keep their names in "Trash/files".
+    auto namedTrash = std::make_shared<ScriptedTrash>(temp.mkdirs("home/.local/share/Trash"));
+    const std::string files = namedTrash->files();
     temp.writeFile("home/Projects/app/package.json", "{}");
     temp.writeFile("home/Projects/app/.next/build.bin", 12'000'000);  // above the review threshold
     // A large file already in the Trash, its blocks allocated without writing them.
@@ -352,7 +338,7 @@ TEST_F(CleanupDiskMapModel, WhatWasMovedToTheTrashIsNeverOfferedAgain) {
     if (!allocated) temp.writeFile("home/.local/share/Trash/files/holiday.mkv", 120'000'000);
 
     DiskMapModelServices s = services();
-    s.cleanup.trash = std::make_shared<NamedTrash>(files);
+    s.cleanup.trash = namedTrash;
     model = std::make_unique<DiskMapModel>(std::move(s));
     DiskMapModel& m = *model;
     scanAndWait(m, home);

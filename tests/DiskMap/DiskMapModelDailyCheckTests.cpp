@@ -111,7 +111,7 @@ TEST_F(DailyCheck, AScanOrACleanupStopsItAndItsLateResultIsDropped) {
         {"a scan", [&] { m.scan(folder); }},
         {"a cleanup", [&] {
              cleanupGate = makeGate();
-             trash->holdAt(cleanupGate);
+             holdAt(*trash, cleanupGate);
              m.cleanSelectedSafeItems();
              EXPECT_TRUE(m.cleanup().isCleaning);
          }},

@@ -563,7 +563,7 @@ TEST_F(ScanDiskMapModel, HoldsOneActivityWhileAnyBusyFlagIsSet) {
     };
     m.explore(nodeAt(folder + "/docs", 4096), [](const DiskNodePtr&) {});
     const auto cleaning = makeGate();
-    trash->holdAt(cleaning);
+    holdAt(*trash, cleaning);
     m.cleanSelectedSafeItems();
     ASSERT_TRUE(m.exploration().exploringPath && m.cleanup().isCleaning);
     EXPECT_EQ(activityBegins, 2);

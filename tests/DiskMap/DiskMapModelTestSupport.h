@@ -36,6 +36,7 @@
 #include "Platform/Settings.h"
 #include "Platform/Trash.h"
 #include "Support/RecordingClipboard.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 
 namespace tavrik::test {
@@ -157,47 +158,10 @@ struct RecordingMapStores {
     }
 };
 
-// Moves items into a folder of its own (rename), remembering what it moved. With a gate, each
-// move first waits until the gate opens.
-class RecordingTrash final : public Trash {
-public:
-    explicit RecordingTrash(std::string bin) : bin_(std::move(bin)) {}
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        if (std::shared_ptr<Gate> gate = this->gate()) gate->wait();
-        std::lock_guard lock(mutex_);
-        const std::string target = bin_ + "/" + std::to_string(moved_.size());
-        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
-        moved_.push_back(path);
-        return TrashEntry{target, {}};
-    }
-    bool canTrash(const std::string&) const override { return !takesNothing; }
-    bool holds(const std::string& path) const override {
-        return Paths::deletingLastComponent(path) == Paths::resolvingSymlinks(bin_);
-    }
-    std::vector<std::string> moved() {
-        std::lock_guard lock(mutex_);
-        return moved_;
-    }
-    void holdAt(std::shared_ptr<Gate> gate) {
-        std::lock_guard lock(mutex_);
-        gate_ = std::move(gate);
-    }
-
-private:
-    std::shared_ptr<Gate> gate() {
-        std::lock_guard lock(mutex_);
-        return gate_;
-    }
-
-    std::mutex mutex_;
-    std::string bin_;
-    std::vector<std::string> moved_;
-    std::shared_ptr<Gate> gate_;
-
-public:
-    // Answers that no item has a Trash (a disk such as a tmpfs); set before the scan.
-    std::atomic<bool> takesNothing = false;
-};
+// Holds every move of `trash` at `gate` until it opens.
+inline void holdAt(ScriptedTrash& trash, std::shared_ptr<Gate> gate) {
+    trash.beforeMove = [gate = std::move(gate)](const std::string&) { gate->wait(); };
+}
 
 class RecordingFolderChooser final : public FolderChooser {
 public:
@@ -489,7 +453,7 @@ protected:
         m.scan(folder);
         EXPECT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
         const std::shared_ptr<Gate> gate = makeGate();
-        trash->holdAt(gate);
+        holdAt(*trash, gate);
         m.cleanSelectedSafeItems();
         EXPECT_TRUE(m.cleanup().isCleaning);
         return gate;
@@ -514,7 +478,7 @@ protected:
     std::shared_ptr<RecordingFolderChooser> chooser;
     std::shared_ptr<RecordingSavePanel> savePanel = std::make_shared<RecordingSavePanel>();
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
-    std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>(temp.mkdirs("bin"));
+    std::shared_ptr<ScriptedTrash> trash = std::make_shared<ScriptedTrash>(temp.mkdirs("bin"));
     std::vector<std::string> arguments{"Tavrik"};
     std::function<FullDiskAccessState()> fullDiskAccess = [] { return FullDiskAccessState::notVerified; };
     DiskMapModelServices::ScanEntry scanStandIn;

@@ -11,16 +11,25 @@
 
 #include <cstdlib>
 
+#include "Platform/CheckedMove.h"
 #include "Platform/GioTrash.h"
 #include "Platform/MountTable.h"
-#include "Platform/PinnedItem.h"
+#include "Platform/Paths.h"
 #include "Support/LinkedTrashFiles.h"
-#include "Support/MountingTrash.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 
 namespace {
 
 using tavrik::test::TempDir;
+
+// The verified move of the item at `path`, held with its folder as the checked move holds them.
+std::optional<VerifiedTrashMove> heldAndMoved(Trash& trash, const std::string& path) {
+    const std::optional<PinnedItem> pinned = PinnedItem::open(path);
+    const std::optional<PinnedItem> folder = PinnedItem::open(Paths::deletingLastComponent(path));
+    if (!pinned || !folder) return std::nullopt;
+    return moveToTrashVerified(trash, path, *pinned, *folder);
+}
 
 TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
     const TempDir& base = tavrik::test::isolatedTrashHome();
@@ -73,13 +82,12 @@ TEST(GioTrash, AFilesFolderThatIsALinkHoldsWhatWentIn) {
     ASSERT_TRUE(link.linked());
     TempDir work;
     const std::string folder = work.mkdirs("project/.build");
-    const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-    ASSERT_TRUE(pinned);
 
     GioTrash trash;
-    const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned);
+    const std::optional<VerifiedTrashMove> move = heldAndMoved(trash, folder);
 
-    EXPECT_EQ(move.outcome, TrashMoveOutcome::moved) << move.error;
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->outcome, TrashMoveOutcome::moved) << move->error;
     EXPECT_FALSE(tavrik::test::pathExists(folder));
     EXPECT_TRUE(tavrik::test::pathExists(target + "/.build"));
     EXPECT_TRUE(trash.holds(target + "/.build"));
@@ -103,22 +111,12 @@ TEST(GioTrash, AVolumeTrashWhoseFilesFolderIsALinkHoldsWhatWentIn) {
         dir.mkdirs("volume/project/.build");
         if (::symlink(target.c_str(), (trashFolder + "/files").c_str()) != 0) return 11;
 
-        class RenamingTrash final : public Trash {
-        public:
-            explicit RenamingTrash(std::string files) : files_(std::move(files)) {}
-            JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-                if (::rename(path.c_str(), (files_ + "/.build").c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
-                return TrashEntry{files_ + "/.build", {}};
-            }
-            bool holds(const std::string& path) const override { return GioTrash().holds(path); }
-
-        private:
-            std::string files_;
-        } trash(trashFolder + "/files");
+        // Renamed where GLib renames, into what the "files" link leads to.
+        tavrik::test::ScriptedTrash trash(trashFolder);
         const std::string folder = volume + "/project/.build";
-        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-        if (!pinned) return 12;
-        if (moveToTrashVerified(trash, folder, *pinned).outcome != TrashMoveOutcome::moved) return 13;
+        const std::optional<VerifiedTrashMove> move = heldAndMoved(trash, folder);
+        if (!move || move->outcome != TrashMoveOutcome::moved) return 13;
+        if (!GioTrash().holds(target + "/.build")) return 16;
         if (!GioTrash().holds(trashFolder + "/files/.build")) return 14;
         if (GioTrash().holds(volume + "/project/.build")) return 15;
         return 0;
@@ -235,13 +233,11 @@ TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
     const std::string folder = work.mkdirs("project/node_modules");
     work.mkdirs("project/node_modules/mounted");
     const int status = tavrik::test::runWithPrivateMounts([&] {
-        tavrik::test::MountingTrash trash("mounted");
-        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-        if (!pinned) return 10;
-        const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned);
-        if (move.outcome != TrashMoveOutcome::mountInside) return 11;
-        if (refusalOf(move, "changed") != std::string(kMountInsideReason)) return 12;
-        if (pinned->currentPath() != folder) return 13;
+        const auto trash = tavrik::test::ScriptedTrash::overGio(tavrik::test::ScriptedTrash::mountInside("mounted"));
+        const std::optional<VerifiedTrashMove> move = heldAndMoved(*trash, folder);
+        if (!move || move->outcome != TrashMoveOutcome::mountInside) return 11;
+        if (refusalOf(*move, "changed") != std::string(kMountInsideReason)) return 12;
+        if (!pathExists(folder + "/mounted")) return 13;
         if (pathExists(base / "data/Trash/files/node_modules") ||
             pathExists(base / "data/Trash/info/node_modules.trashinfo"))
             return 14;

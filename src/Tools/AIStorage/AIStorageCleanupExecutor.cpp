@@ -2,10 +2,8 @@
 
 #include <optional>
 
-#include "Platform/MountTable.h"
+#include "Platform/CheckedMove.h"
 #include "Platform/Paths.h"
-#include "Platform/PinnedItem.h"
-#include "Scanning/ScanFolderIdentity.h"
 #include "Tools/AIStorage/AIStorageScanner.h"
 
 int64_t AIStorageCleanupReport::movedCount() const {
@@ -36,26 +34,12 @@ int64_t AIStorageCleanupReport::logicalBytesMoved() const {
 namespace AIStorageCleanupExecutor {
 namespace {
 
-// Tells the scan session on the way out, however the run ends.
-class SessionNotice {
-public:
-    SessionNotice(const std::vector<AIStorageLocation>& locations, const AIStorageCleanupServices& services)
-        : locations_(locations), services_(services) {}
-    SessionNotice(const SessionNotice&) = delete;
-    SessionNotice& operator=(const SessionNotice&) = delete;
-    ~SessionNotice() {
-        if (locations_.empty() || !services_.pathsChanged) return;
-        std::vector<std::string> paths;
-        paths.reserve(locations_.size());
-        for (const AIStorageLocation& location : locations_)
-            paths.push_back(location.path);
-        services_.pathsChanged(paths);
-    }
-
-private:
-    const std::vector<AIStorageLocation>& locations_;
-    const AIStorageCleanupServices& services_;
-};
+std::vector<std::string> pathsOf(const std::vector<AIStorageLocation>& locations) {
+    std::vector<std::string> paths;
+    paths.reserve(locations.size());
+    for (const AIStorageLocation& location : locations) paths.push_back(location.path);
+    return paths;
+}
 
 class Run {
 public:
@@ -65,14 +49,21 @@ public:
           protectedPaths_(protectedPaths),
           progress_(progress),
           services_(services),
-          approved_(AIStorageScanner::approvedCleanupPaths(services.storage)) {}
+          approved_(AIStorageScanner::approvedCleanupPaths(services.storage)),
+          moves_(services.trash, services.pathsChanged, pathsOf(locations),
+                 [this](CheckedMoveStep step, const std::string& path) {
+                     // Past every check: the folder goes to the Trash now.
+                     if (step == CheckedMoveStep::trash) report(done_, AIStorageCleanupPhase::moving(path));
+                     if (services_.probe) services_.probe(step, path);
+                 }) {}
 
     AIStorageCleanupReport run() {
         AIStorageCleanupReport result;
         result.id = QUuid::createUuid();
         result.moves.reserve(locations_.size());
         for (const AIStorageLocation& location : locations_) {
-            result.moves.push_back(handle(location, static_cast<int64_t>(result.moves.size())));
+            done_ = static_cast<int64_t>(result.moves.size());
+            result.moves.push_back(handle(location));
             report(static_cast<int64_t>(result.moves.size()), AIStorageCleanupPhase::finished());
         }
         return result;
@@ -83,48 +74,36 @@ private:
         if (progress_) progress_(done, static_cast<int64_t>(locations_.size()), phase);
     }
 
-    AIStorageCleanupMove handle(const AIStorageLocation& location, int64_t done) const {
+    AIStorageCleanupMove handle(const AIStorageLocation& location) const {
         const std::string folder = Paths::standardizedFilePath(location.path);
-        AIStorageCleanupMove move{folder, location.label, false, {}, 0};
-        const std::optional<std::string> refusal = checkAndMove(location, folder, done);
-        if (refusal) {
-            move.detail = *refusal;
-        } else {
-            move.moved = true;
-            move.detail = kMoved;
-            move.bytes = location.bytes;
-        }
-        return move;
+        report(done_, AIStorageCleanupPhase::checking(folder, 0));
+        const CheckedMoveResult moved = moves_.move(checkedMove(location, folder));
+        if (!moved.moved) return AIStorageCleanupMove{folder, location.label, false, moved.refusal, 0};
+        return AIStorageCleanupMove{folder, location.label, true, kMoved, location.bytes};
     }
 
-    // The checks in their fixed order, then the move. The reason of the first refusal (or the
-    // Trash's message); nothing once the folder is in the Trash.
-    std::optional<std::string> checkAndMove(const AIStorageLocation& location, const std::string& folder,
-                                            int64_t done) const {
-        const std::optional<ScanFolderIdentity> before = ScanFolderIdentity::read(folder);
-        report(done, AIStorageCleanupPhase::checking(folder, 0));
-
-        if (overlapsTrackedLocation(folder, protectedPaths_)) return kOverlapsTracked;
-        if (!AIStorageScanner::isApprovedCleanupLocation(location, approved_)) return kNotApproved;
-        const AIStorageWalkProgress walked = [&](int64_t count) {
-            report(done, AIStorageCleanupPhase::checking(folder, count));
+    // The location for the checked move: its own checks are that it overlaps no tracked folder,
+    // is approved for cleanup, and still measures as the scan measured it (walked again).
+    CheckedMove checkedMove(const AIStorageLocation& location, const std::string& folder) const {
+        CheckedMove move;
+        move.path = location.path;
+        move.kind = CheckedMove::Kind::folder;
+        move.sentences = {kPointsElsewhere, kChangedDuringVerification, kChangedDuringVerification,
+                          kChangedDuringVerification, kPointsElsewhere};
+        move.scope = [this, &location](const std::string& path) -> std::optional<std::string> {
+            if (overlapsTrackedLocation(path, protectedPaths_)) return kOverlapsTracked;
+            if (!AIStorageScanner::isApprovedKind(location, approved_)) return kNotApproved;
+            return std::nullopt;
         };
-        if (!AIStorageScanner::stillMatches(location, walked, services_.storage)) return kChangedOrUnreadable;
-        if (Paths::resolvingSymlinks(folder) != folder) return kPointsElsewhere;
-        if (!before) return kChangedDuringVerification;
-        // From here on the folder is held open: the identity compared is the one of the object
-        // that then goes to the Trash, and the Trash's catch can be checked against it.
-        std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-        const std::optional<ScanFolderIdentity> now =
-            pinned ? ScanFolderIdentity::of(pinned->status()) : std::nullopt;
-        if (!now || !now->sameAs(*before)) return kChangedDuringVerification;
-        if (overlapsTrackedLocation(folder, protectedPaths_)) return kNowOverlapsTracked;
-        // A volume mounted inside since the walk would go to the Trash with the folder.
-        if (MountTable::hasMountBelow(folder)) return kChangedDuringVerification;
-
-        report(done, AIStorageCleanupPhase::moving(folder));
-        // Something other than the checked folder in the Trash is no move of it.
-        return refusalOf(moveToTrashVerified(*services_.trash, folder, *pinned), kChangedDuringVerification);
+        move.ownChecks = [this, &location, folder](const std::string& path) -> std::optional<std::string> {
+            const AIStorageWalkProgress walked = [&](int64_t count) {
+                report(done_, AIStorageCleanupPhase::checking(folder, count));
+            };
+            if (!AIStorageScanner::stillMatches(location, walked, services_.storage)) return kChangedOrUnreadable;
+            if (overlapsTrackedLocation(path, protectedPaths_)) return kNowOverlapsTracked;
+            return std::nullopt;
+        };
+        return move;
     }
 
     const std::vector<AIStorageLocation>& locations_;
@@ -132,6 +111,8 @@ private:
     const Progress& progress_;
     const AIStorageCleanupServices& services_;
     const std::set<std::string> approved_;
+    int64_t done_ = 0;
+    const CheckedMoves moves_;
 };
 
 }  // namespace
@@ -139,7 +120,6 @@ private:
 AIStorageCleanupReport run(const std::vector<AIStorageLocation>& locations,
                            const std::vector<std::string>& protectedPaths, const Progress& progress,
                            const AIStorageCleanupServices& services) {
-    const SessionNotice notice(locations, services);
     return Run(locations, protectedPaths, progress, services).run();
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 // The one destructive step of the AI storage tool: moves the selected cache and log locations to
-// the Trash, each only once it is proven, right before the move, to be approved, clear of every
-// tracked folder, still exactly what the scan measured (walked again in full), reached without a
-// symbolic link and not replaced while it was checked. What the Trash receives is compared with
-// the folder that was checked. Every location ends in a move record with a sentence for the
-// user; nothing is thrown.
+// the Trash through the checked move (CheckedMove). Its own checks: the location is approved,
+// clear of every tracked folder, and still exactly what the scan measured (walked again in
+// full). Every location ends in a move record with a sentence for the user; nothing is thrown.
 //
 // Stateless. `run` blocks its caller (a background thread) for one walk of every location that
 // passes the first checks; progress is called synchronously on that thread. The records are
@@ -21,7 +19,8 @@
 
 #include "Tools/AIStorage/AIStorageRecords.h"
 #include "Tools/AIStorage/AIStorageServices.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/CheckedMove.h"
+#include "Platform/PathsChanged.h"
 
 class Trash;
 
@@ -76,6 +75,8 @@ struct AIStorageCleanupServices {
     std::shared_ptr<Trash> trash;
     // Told the paths of every run that had locations.
     PathsChanged pathsChanged;
+    // Called between the steps of every checked move; empty outside tests.
+    CheckedMoveProbe probe;
 };
 
 namespace AIStorageCleanupExecutor {

@@ -96,6 +96,8 @@ std::set<std::string> approvedCleanupPaths(const AIStorageServices& services);
 // logs, and on the approved list (`approved`; the process's list when not given). Any thread.
 bool isApprovedCleanupLocation(const AIStorageLocation& location);
 bool isApprovedCleanupLocation(const AIStorageLocation& location, const std::set<std::string>& approved);
+// The same rules but the disk's Trash: a move asks the Trash itself whether the disk has one.
+bool isApprovedKind(const AIStorageLocation& location, const std::set<std::string>& approved);
 
 // Whether the folder of an approvable location is still exactly what the scan measured: inside
 // the home folder or one of the user's base folders (`services.folders()`), reached without a

@@ -32,7 +32,11 @@ bool isApprovedCleanupLocation(const AIStorageLocation& location) {
 }
 
 bool isApprovedCleanupLocation(const AIStorageLocation& location, const std::set<std::string>& approved) {
-    if (!isMeasuredCleanable(location) || location.isCustom || location.noTrash) return false;
+    return !location.noTrash && isApprovedKind(location, approved);
+}
+
+bool isApprovedKind(const AIStorageLocation& location, const std::set<std::string>& approved) {
+    if (!isMeasuredCleanable(location) || location.isCustom) return false;
     if (location.kind != AIStorageKind::cache && location.kind != AIStorageKind::logs) return false;
     return approved.contains(location.path);
 }

@@ -147,10 +147,9 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
     state.isMovingDownload = true;
     state.moveError = std::nullopt;
 
-    DownloadInventory::MoveEnvironment move{environment_.homeDirectory, nullptr, environment_.pathsChanged};
-    environment_.runInBackground([hop = hop_, trash = environment_.trash, markScanStale = environment_.markScanStale,
-                                  move, download]() mutable {
-        move.trash = trash.get();
+    DownloadInventory::MoveEnvironment move{environment_.homeDirectory, environment_.trash, environment_.pathsChanged,
+                                            environment_.probe};
+    environment_.runInBackground([hop = hop_, markScanStale = environment_.markScanStale, move, download] {
         std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(download, move);
         // Every saved map that holds the file is out of date now; finding them reads the disk.
         if (!error && markScanStale) markScanStale(download.path);

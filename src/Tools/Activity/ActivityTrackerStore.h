@@ -34,7 +34,8 @@
 #include "Tools/Activity/ActivityRecords.h"
 #include "Tools/Activity/ActivityTracker.h"
 #include "Tools/Activity/DownloadInventory.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/CheckedMove.h"
+#include "Platform/PathsChanged.h"
 
 class Trash;
 
@@ -79,8 +80,10 @@ public:
         std::function<void()> markDigestNeedsRefresh;
         // Marks the saved maps that hold a moved file's path stale; called off the main thread.
         std::function<void(const std::string& path)> markScanStale;
-        // Told a moved download's path; any thread.
+        // Told the path of every download it was asked to move, moved or not; any thread.
         PathsChanged pathsChanged;
+        // Called between the steps of the checked move; empty outside tests.
+        CheckedMoveProbe probe;
     };
 
 

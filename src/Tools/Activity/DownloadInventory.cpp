@@ -9,10 +9,10 @@
 #include <atomic>
 #include <limits>
 
+#include "Platform/CheckedMove.h"
 #include "Platform/GioTrash.h"
 #include "Platform/NameCollation.h"
 #include "Platform/Paths.h"
-#include "Platform/PinnedItem.h"
 #include "Platform/Trash.h"
 
 namespace DownloadInventory {
@@ -105,43 +105,39 @@ CollectedDownloads collectWithSequence(Timestamp now, const std::string& homeDir
 }
 
 std::optional<MoveError> moveToTrash(const TrackedDownload& download, const MoveEnvironment& environment) {
-    const MoveError notInDownloads{MoveError::kNotInDownloads, MoveError::kNotInDownloadsText};
-    const MoveError changed{MoveError::kChanged, MoveError::kChangedText};
-
     const std::string folder = downloadsFolder(environment.homeDirectory);
-    const std::string item = Paths::standardized(download.path);
-    if (!item.starts_with('/') || Paths::deletingLastComponent(item) != folder) return notInDownloads;
-    // The resolver keeps what does not exist as written, so a download renamed since it was
-    // listed gets past here and is reported as changed below.
-    if (Paths::resolvingSymlinks(item) != item) return notInDownloads;
-
-    // The identity is read from the object that will be moved, which is held from here on so the
-    // move can be confirmed afterwards.
-    const std::optional<PinnedItem> pinned = PinnedItem::open(item);
-    if (!pinned) return changed;
-    const struct stat& status = pinned->status();
-    if (!S_ISREG(status.st_mode)) return changed;
-    if (static_cast<uint64_t>(status.st_dev) != download.device) return changed;
-    if (static_cast<uint64_t>(status.st_ino) != download.inode) return changed;
-    if (wholeSeconds(status.st_mtim.tv_sec) != download.modifiedAt) return changed;
-
-    if (!environment.trash) return MoveError{0, "The Trash is not available."};
-    const VerifiedTrashMove move = moveToTrashVerified(*environment.trash, item, *pinned);
-    switch (move.outcome) {
-        case TrashMoveOutcome::moved:
+    CheckedMove move;
+    move.path = download.path;
+    move.kind = CheckedMove::Kind::regularFile;
+    move.sentences = {MoveError::kNotInDownloadsText, MoveError::kChangedText, MoveError::kChangedText,
+                      MoveError::kChangedText, MoveError::kChangedText};
+    move.scope = [&folder](const std::string& item) -> std::optional<std::string> {
+        if (Paths::deletingLastComponent(item) != folder) return MoveError::kNotInDownloadsText;
+        return std::nullopt;
+    };
+    move.recorded = [&download](const std::string&, const struct stat& status) {
+        return static_cast<uint64_t>(status.st_dev) == download.device &&
+               static_cast<uint64_t>(status.st_ino) == download.inode &&
+               wholeSeconds(status.st_mtim.tv_sec) == download.modifiedAt;
+    };
+    // A download renamed since it was listed has no item at its path: it is reported as changed.
+    const std::string item = Paths::standardizedFilePath(download.path);
+    const CheckedMoveResult moved =
+        CheckedMoves(environment.trash, environment.pathsChanged, {item}, environment.probe).move(move);
+    if (moved.moved) return std::nullopt;
+    switch (moved.refusedAt) {
+        case CheckedMoveStep::scope:
+        case CheckedMoveStep::link:
+            return MoveError{MoveError::kNotInDownloads, moved.refusal};
+        case CheckedMoveStep::trash:
+            return MoveError{0, moved.refusal};
+        case CheckedMoveStep::moved:
+            if (moved.trashRefused) return MoveError{0, moved.refusal};
             break;
-        case TrashMoveOutcome::failed:
-            return MoveError{0, move.error};
-        case TrashMoveOutcome::replaced:
-            return changed;
-        case TrashMoveOutcome::replacedInTrash:
-            return MoveError{MoveError::kChanged, withTrashLocation(MoveError::kChangedText, move.trashPath)};
-        case TrashMoveOutcome::mountInside:
-        case TrashMoveOutcome::mountInsideInTrash:
-            return MoveError{MoveError::kChanged, *refusalOf(move, MoveError::kChangedText)};
+        default:
+            break;
     }
-    if (environment.pathsChanged) environment.pathsChanged({item});
-    return std::nullopt;
+    return MoveError{MoveError::kChanged, moved.refusal};
 }
 
 }  // namespace DownloadInventory

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Timestamp.h"
 #include "Tools/Activity/TrackedDownload.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/CheckedMove.h"
+#include "Platform/PathsChanged.h"
 
 class Trash;
 
@@ -58,18 +60,19 @@ struct MoveError {
 
 struct MoveEnvironment {
     std::string homeDirectory;  // standardized
-    Trash* trash = nullptr;
-    // Told the moved path after a successful move; any thread.
+    std::shared_ptr<Trash> trash;  // none: no disk has a Trash
+    // Told the download's path (standardized) after every move, moved or not; any thread.
     PathsChanged pathsChanged;
+    // Called between the steps of the checked move; empty outside tests.
+    CheckedMoveProbe probe;
 };
 
-// Moves `download` to the Trash when its path still names, directly inside Downloads and with no
-// symbolic link on the way, the regular file with the recorded device, inode and modification
-// second; that very file must be what lands in the Trash. Checked in this order: the parent is
-// the Downloads folder (else code 1), resolving links changes nothing (else 1), the entry's
-// status can be read and it is a regular file with the same device, inode and modification time
-// (else 2). Something else going to the Trash in its place counts as code 2; it is put back, and
-// when it cannot be, the message says where in the Trash it is. None on success.
+// Moves `download` to the Trash through the checked move (CheckedMove). Its own checks: the
+// parent is the Downloads folder (else code 1, as for a symbolic link on the path), and the file
+// there is a regular file with the recorded device, inode and modification second (else code 2,
+// as for anything that changed while it was checked or went to the Trash in its place, put back,
+// or said where it is in the Trash). A disk without a Trash or the Trash's own refusal gives code
+// 0 with its message. None on success.
 std::optional<MoveError> moveToTrash(const TrackedDownload& download, const MoveEnvironment& environment);
 
 }  // namespace DownloadInventory

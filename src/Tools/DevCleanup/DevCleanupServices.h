@@ -16,7 +16,8 @@
 
 #include "Platform/UptimeClock.h"
 #include "Scanning/ClonedFileSpace.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/CheckedMove.h"
+#include "Platform/PathsChanged.h"
 
 class Trash;
 
@@ -34,6 +35,8 @@ struct DevCleanupServices {
     std::shared_ptr<Trash> trash;
     // Told every path that a move to the Trash may have changed.
     PathsChanged pathsChanged;
+    // Called between the steps of every checked move; empty outside tests.
+    CheckedMoveProbe probe;
 
     static DevCleanupServices system();
 };

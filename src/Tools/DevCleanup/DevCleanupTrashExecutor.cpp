@@ -3,47 +3,35 @@
 #include <sys/stat.h>
 
 #include <optional>
-#include <variant>
 
+#include "Platform/CheckedMove.h"
 #include "Platform/Paths.h"
-#include "Platform/MountTable.h"
-#include "Platform/PinnedItem.h"
 #include "Tools/DevCleanup/DevCleanupScanner.h"
 
 namespace DevCleanupTrashExecutor {
 namespace {
 
-struct Checked {
-    FileIdentity identity;
-    DevCleanupKind kind = DevCleanupKind::node;
-};
-
-// The identity and kind of the folder at `folder` when it still resolves to itself, is a
-// folder and has the item's identity and kind; otherwise the sentence of the failed check.
-std::variant<Checked, const char*> checkPathIdentityAndKind(const DevCleanupItem& item, const std::string& folder) {
-    if (Paths::resolvingSymlinks(folder) != folder) return kPointsElsewhere;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kChanged;
-    const FileIdentity identity = FileIdentity::of(info);
-    if (!identity.sameAs(item.identity)) return kChanged;
-    const std::optional<DevCleanupKind> kind = DevCleanupScanner::kind(folder, Paths::lastComponent(folder));
-    if (!kind || *kind != item.kind) return kChanged;
-    return Checked{identity, *kind};
-}
-
 class Run {
 public:
-    Run(const std::string& scope, const Progress& progress, const DevCleanupServices& services, int64_t requested)
+    Run(const std::string& scope, const Progress& progress, const DevCleanupServices& services,
+        const std::vector<DevCleanupItem>& items)
         : scopePath_(Paths::standardizedFilePath(scope)),
           progress_(progress),
           services_(services),
-          requested_(requested) {}
+          requested_(static_cast<int64_t>(items.size())),
+          moves_(services.trash, services.pathsChanged, requestedPaths(items), [this](CheckedMoveStep step,
+                                                                                 const std::string& path) {
+              // Past every check: the folder goes to the Trash now.
+              if (step == CheckedMoveStep::trash) report(done_, {DevCleanupMovePhase::Step::moving, path, 0});
+              if (services_.probe) services_.probe(step, path);
+          }) {}
 
     DevCleanupMove handle(const DevCleanupItem& item, int64_t done) {
+        done_ = done;
         const std::string folder = Paths::standardizedFilePath(item.path);
         report(done, {DevCleanupMovePhase::Step::checking, folder, 0});
-        const std::optional<std::string> refusal = checkAndMove(item, folder, done);
-        return DevCleanupMove{folder, !refusal, refusal.value_or(kMoved)};
+        const CheckedMoveResult moved = moves_.move(checkedMove(item, folder, done));
+        return DevCleanupMove{folder, moved.moved, moved.moved ? std::string(kMoved) : moved.refusal};
     }
 
     void report(int64_t done, const DevCleanupMovePhase& phase) const {
@@ -51,46 +39,47 @@ public:
     }
 
 private:
-    // The checks in their fixed order, then the move: the sentence of the first refusal (or the
-    // Trash's message); nothing once the folder is in the Trash.
-    std::optional<std::string> checkAndMove(const DevCleanupItem& item, const std::string& folder,
-                                            int64_t done) const {
-        if (!Paths::isInside(folder, scopePath_) || folder == services_.home || folder == "/") return kOutsideScope;
-        if (item.unreadableItems > 0) return kNotMeasuredCompletely;
-        const auto first = checkPathIdentityAndKind(item, folder);
-        if (const char* const* refusal = std::get_if<const char*>(&first)) return *refusal;
-        const Checked& checked = std::get<Checked>(first);
+    static std::vector<std::string> requestedPaths(const std::vector<DevCleanupItem>& items) {
+        std::vector<std::string> paths;
+        paths.reserve(items.size());
+        for (const DevCleanupItem& item : items) paths.push_back(item.path);
+        return paths;
+    }
 
-        const auto contentsProgress = [&](int64_t entries) {
-            report(done, {DevCleanupMovePhase::Step::checking, folder, entries});
+    // The folder for the checked move: its own checks are that it lies strictly inside the search
+    // folder, was measured completely, is the folder and kind the search recorded, and still holds
+    // the contents it measured.
+    CheckedMove checkedMove(const DevCleanupItem& item, const std::string& folder, int64_t done) const {
+        CheckedMove move;
+        move.path = item.path;
+        move.kind = CheckedMove::Kind::folder;
+        move.sentences = {kPointsElsewhere, kChanged, kChangedDuringVerification, kChangedDuringVerification,
+                          kChangedDuringVerification};
+        move.scope = [this, &item](const std::string& path) -> std::optional<std::string> {
+            if (!Paths::isInside(path, scopePath_) || path == services_.home || path == "/") return kOutsideScope;
+            if (item.unreadableItems > 0) return kNotMeasuredCompletely;
+            return std::nullopt;
         };
-        if (!DevCleanupScanner::stillMatchesContents(item, contentsProgress, services_)) return kContentsChanged;
-
-        // The repeat. From here on the folder is held open: the identity compared is the one of
-        // the object that then goes to the Trash, and the Trash's catch is checked against it.
-        // Nothing else touches the disk between the repeat and the move.
-        if (Paths::resolvingSymlinks(folder) != folder) return kChangedDuringVerification;
-        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
-        if (!pinned || !S_ISDIR(pinned->status().st_mode) ||
-            !FileIdentity::of(pinned->status()).sameAs(checked.identity)) {
-            return kChangedDuringVerification;
-        }
-        const std::optional<DevCleanupKind> kind = DevCleanupScanner::kind(folder, Paths::lastComponent(folder));
-        if (!kind || *kind != checked.kind) return kChangedDuringVerification;
-        // A volume mounted inside (a bind mount included) would go to the Trash with the folder,
-        // and leave with the Trash when it is emptied; the folder's own identity shows nothing
-        // of it.
-        if (MountTable::hasMountBelow(folder)) return kChangedDuringVerification;
-
-        report(done, {DevCleanupMovePhase::Step::moving, folder, 0});
-        // Something other than the checked folder in the Trash is no move of it.
-        return refusalOf(moveToTrashVerified(*services_.trash, folder, *pinned), kChangedDuringVerification);
+        move.recorded = [&item](const std::string& path, const struct stat& status) {
+            const std::optional<DevCleanupKind> kind = DevCleanupScanner::kind(path, Paths::lastComponent(path));
+            return FileIdentity::of(status).sameAs(item.identity) && kind == item.kind;
+        };
+        move.ownChecks = [this, &item, folder, done](const std::string&) -> std::optional<std::string> {
+            const auto contentsProgress = [&](int64_t entries) {
+                report(done, {DevCleanupMovePhase::Step::checking, folder, entries});
+            };
+            if (!DevCleanupScanner::stillMatchesContents(item, contentsProgress, services_)) return kContentsChanged;
+            return std::nullopt;
+        };
+        return move;
     }
 
     const std::string scopePath_;
     const Progress& progress_;
     const DevCleanupServices& services_;
     const int64_t requested_;
+    int64_t done_ = 0;
+    const CheckedMoves moves_;
 };
 
 }  // namespace
@@ -99,16 +88,10 @@ DevCleanupReport run(const std::vector<DevCleanupItem>& items, const std::string
                      const DevCleanupServices& services) {
     DevCleanupReport report;
     report.id = QUuid::createUuid();
-    Run run(scope, progress, services, static_cast<int64_t>(items.size()));
+    Run run(scope, progress, services, items);
     for (const DevCleanupItem& item : items) {
         report.moves.push_back(run.handle(item, static_cast<int64_t>(report.moves.size())));
         run.report(static_cast<int64_t>(report.moves.size()), {DevCleanupMovePhase::Step::finished, {}, 0});
-    }
-    if (!items.empty() && services.pathsChanged) {
-        std::vector<std::string> paths;
-        paths.reserve(items.size());
-        for (const DevCleanupItem& item : items) paths.push_back(item.path);
-        services.pathsChanged(paths);
     }
     return report;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The developer cleanup's one destructive step: moves the generated folders the user chose to
-// the Trash. A folder moves only if, at that moment, it still lies strictly inside the search
-// folder, was measured completely, resolves to itself, has the identity and kind the search
-// recorded and still has the contents it measured; the path, identity and kind checks are then
-// made once more, on the very object that will be moved, and what lands in the Trash must be
-// that object. Each folder gets one outcome with a sentence for the user; nothing is thrown.
+// the Trash through the checked move (CheckedMove). Its own checks: the folder still lies strictly
+// inside the search folder, was measured completely, has the identity and kind the search
+// recorded, and still has the contents it measured. Each folder gets one outcome with a sentence
+// for the user; nothing is thrown.
 //
 // Stateless. `run` blocks its caller (a background thread) until every folder is handled, one
 // at a time; progress is called synchronously on that thread, also from inside the contents

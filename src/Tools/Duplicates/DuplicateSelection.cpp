@@ -58,6 +58,13 @@ const std::array<std::string_view, 10>& packageExtensions() {
 
 std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, const std::string& scope,
                                                  const UserFolders& folders) {
+    if (std::optional<std::string_view> reason = placeReason(file, scope, folders)) return reason;
+    if (file.noTrash) return kNoTrash;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> placeReason(const DuplicateFile& file, const std::string& scope,
+                                            const UserFolders& folders) {
     const std::string& home = folders.home;
     const std::string path = Paths::standardizedFilePath(file.path);
     const std::string scopePath = Paths::standardizedFilePath(scope);
@@ -83,7 +90,6 @@ std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, cons
                     [](const std::string& component) { return component.starts_with('.'); })) {
         return kHidden;
     }
-    if (file.noTrash) return kNoTrash;
     return std::nullopt;
 }
 

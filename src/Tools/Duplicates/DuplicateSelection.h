@@ -47,6 +47,10 @@ const std::array<std::string_view, 10>& packageExtensions();
 // the user's Library. A copy on a disk without a Trash stays last of all.
 std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, const std::string& scope,
                                                  const UserFolders& folders = ownFolders());
+// The same rules but the last: why the copy's place keeps it, whatever its disk. A move asks the
+// Trash itself whether the disk has one.
+std::optional<std::string_view> placeReason(const DuplicateFile& file, const std::string& scope,
+                                            const UserFolders& folders = ownFolders());
 
 // How much the copy is worth keeping (higher: more): 1000 for a copy that must stay; otherwise
 // 180 inside Documents, Pictures, Movies or Music of the home folder and 100 elsewhere, 45 more on

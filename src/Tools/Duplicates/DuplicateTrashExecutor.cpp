@@ -3,14 +3,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "Platform/CheckedMove.h"
 #include "Platform/Paths.h"
-#include "Platform/PinnedItem.h"
 #include "Platform/Saturating.h"
 #include "Platform/TrashFolders.h"
 #include "Tools/Duplicates/DuplicateSelection.h"
 
 namespace DuplicateTrashExecutor {
 namespace {
+
+// `status` is the file the search recorded, unchanged: a birth time is never set anew on the same
+// device and inode.
+bool isRecorded(const DuplicateFile& file, const struct stat& status) {
+    return S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_dev) == file.device &&
+           static_cast<uint64_t>(status.st_ino) == file.inode && static_cast<int64_t>(status.st_size) == file.bytes &&
+           status.st_mtim.tv_sec == file.modifiedSeconds && status.st_mtim.tv_nsec == file.modifiedNanoseconds &&
+           status.st_ctim.tv_sec == file.changedSeconds && status.st_ctim.tv_nsec == file.changedNanoseconds;
+}
 
 // The file at the recorded path, not following a final link, is still the one recorded.
 bool stillRecorded(const DuplicateFile& file) {
@@ -28,26 +37,27 @@ public:
         }
     }
 
-    // The sentence of the first check that fails, the Trash's own message, or nothing once the
-    // copy is in the Trash.
-    std::optional<std::string> checkAndMove(const DuplicateFile& copy) {
-        if (kept_.empty()) return std::string(kKeepOne);
-        if (DuplicateSelection::finderOnlyReason(copy, scope_, folders_)) return std::string(kOutsideSafeScope);
-        const std::string direct = Paths::standardizedFilePath(copy.path);
-        if (Paths::resolvingSymlinks(copy.path) != direct) return std::string(kPointsElsewhere);
-        if (!hasDigest(copy)) return std::string(kChangedOrUnreadable);
-        if (!hasVerifiedKeeper()) return std::string(kNoVerifiedCopy);
-        if (services_.keeperVerified) services_.keeperVerified(copy);
-
-        // From here on the copy is held open: the identity compared is the one of the object that
-        // then goes to the Trash, and the Trash's catch is checked against it.
-        const std::optional<PinnedItem> pinned = PinnedItem::open(copy.path);
-        if (!pinned || !S_ISREG(pinned->status().st_mode) || pinned->status().st_dev != copy.device ||
-            pinned->status().st_ino != copy.inode || !stillRecorded(copy)) {
-            return std::string(kChangedWhileChecked);
-        }
-        if (Paths::resolvingSymlinks(copy.path) != direct) return std::string(kChangedWhileChecked);
-        return refusalOf(moveToTrashVerified(*services_.trash, copy.path, *pinned), std::string(kChangedWhileChecked));
+    // The copy for the checked move: its own checks are that the group keeps a copy, the copy's
+    // place, the record of the search, its every byte and a kept copy still intact.
+    CheckedMove checkedMove(const DuplicateFile& copy) {
+        CheckedMove move;
+        move.path = copy.path;
+        move.kind = CheckedMove::Kind::regularFile;
+        move.sentences = {std::string(kPointsElsewhere), std::string(kChangedOrUnreadable),
+                          std::string(kChangedWhileChecked), std::string(kChangedWhileChecked),
+                          std::string(kChangedWhileChecked)};
+        move.scope = [this, &copy](const std::string&) -> std::optional<std::string> {
+            if (kept_.empty()) return std::string(kKeepOne);
+            if (DuplicateSelection::placeReason(copy, scope_, folders_)) return std::string(kOutsideSafeScope);
+            return std::nullopt;
+        };
+        move.recorded = [&copy](const std::string&, const struct stat& status) { return isRecorded(copy, status); };
+        move.ownChecks = [this, &copy](const std::string&) -> std::optional<std::string> {
+            if (!hasDigest(copy)) return std::string(kChangedOrUnreadable);
+            if (!hasVerifiedKeeper()) return std::string(kNoVerifiedCopy);
+            return std::nullopt;
+        };
+        return move;
     }
 
 private:
@@ -92,19 +102,18 @@ DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::
     DuplicateTrashReport report;
     report.id = QUuid::createUuid();
     report.outcomes.reserve(static_cast<size_t>(total));
+    const CheckedMoves moves(services.trash, services.pathsChanged,
+                             std::vector<std::string>(selectedPaths.begin(), selectedPaths.end()), services.probe);
     for (const DuplicateGroup& group : result.groups) {
         GroupRun groupRun(group, selectedPaths, result.scope, services);
         for (const DuplicateFile& copy : group.files) {
             if (!selectedPaths.contains(copy.path)) continue;
-            const std::optional<std::string> refusal = groupRun.checkAndMove(copy);
-            report.outcomes.push_back({copy.path, !refusal, refusal.value_or(std::string(kMoved))});
-            if (!refusal) report.logicalBytesMoved = Saturating::add(report.logicalBytesMoved, copy.bytes);
+            const CheckedMoveResult moved = moves.move(groupRun.checkedMove(copy));
+            report.outcomes.push_back({copy.path, moved.moved, moved.moved ? std::string(kMoved) : moved.refusal});
+            if (moved.moved) report.logicalBytesMoved = Saturating::add(report.logicalBytesMoved, copy.bytes);
             if (progress) progress(static_cast<int64_t>(report.outcomes.size()), total);
         }
     }
-
-    if (!selectedPaths.empty() && services.pathsChanged)
-        services.pathsChanged(std::vector<std::string>(selectedPaths.begin(), selectedPaths.end()));
     return report;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The one destructive step of the duplicate finder: moves the copies the user selected to the
-// Trash, each only once it is proven, right before the move, to be a copy the tool may move,
-// reached without a symbolic link, still byte for byte the file the search found, and backed by
-// a kept copy of its group that is still intact too. Every selected copy of the result ends in an
-// outcome with a sentence for the user; nothing is thrown. What the Trash receives is compared
-// with the file that was checked.
+// Trash through the checked move (CheckedMove), each only once it is proven, right before the
+// move, to be a copy the tool may move, still byte for byte the file the search found, and backed
+// by a kept copy of its group that is still intact too. Every selected copy of the result ends in
+// an outcome with a sentence for the user; nothing is thrown.
 //
 // Stateless and uncancellable: `run` blocks its caller (a background thread) for one full read of
 // every selected copy and of kept copies until one verifies per group; progress is called
@@ -20,7 +19,8 @@
 
 #include "Tools/Duplicates/DuplicateScanner.h"
 #include "Tools/Duplicates/DuplicateTrashReport.h"
-#include "Persistence/PathsChanged.h"
+#include "Platform/CheckedMove.h"
+#include "Platform/PathsChanged.h"
 
 class Trash;
 
@@ -38,9 +38,8 @@ struct DuplicateTrashServices {
         const ScanCancellation never;
         return DuplicateScanner::hash(file, false, never);
     };
-    // Called with the copy once its kept copy is verified, before its own metadata is checked
-    // again; empty outside tests.
-    std::function<void(const DuplicateFile&)> keeperVerified;
+    // Called between the steps of every checked move; empty outside tests.
+    CheckedMoveProbe probe;
 };
 
 namespace DuplicateTrashExecutor {

@@ -289,7 +289,7 @@ TEST_F(DuplicateWindowTest, ARunningMoveLocksTheWindowAndShowsItsProgress) {
     model->smartSelectDuplicates();
     QCoreApplication::processEvents();
     const std::shared_ptr<Gate> gate = makeGate();
-    trash->holdAt(gate);
+    holdAt(*trash, gate);
     window.moveSelectedButton()->click();
     windowSheet(window, kConfirmation)->findChild<DuplicateTrashConfirmationView*>()->moveButton()->click();
     QCoreApplication::processEvents();

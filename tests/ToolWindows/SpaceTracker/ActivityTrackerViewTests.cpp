@@ -292,7 +292,7 @@ TEST_F(ActivityTrackerViewTest, ConfirmationNamesTheFileLiterallyAndOnlyItsButto
 
     // Confirming moves exactly that download, once; the history shows it at the top.
     const std::shared_ptr<Gate> moving = makeGate();
-    trash->holdAt(moving);
+    holdAt(*trash, moving);
     clickRowButton(rowOf(name), DownloadsListView::trashRegion);
     confirmation = sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
     ASSERT_NE(confirmation, nullptr);

@@ -10,11 +10,10 @@
 #include <fstream>
 
 #include "Platform/GioTrash.h"
-#include "Platform/PinnedItem.h"
+#include "Platform/CheckedMove.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
-#include "Support/MountingTrash.h"
-#include "Support/SwapThenTrash.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"
 #include "Tools/AIStorage/AIStorageTestSupport.h"
@@ -23,26 +22,11 @@ using aistorage::test::locationAt;
 using aistorage::test::scanned;
 using aistorage::test::servicesFor;
 using tavrik::test::pathExists;
+using tavrik::test::ScriptedTrash;
 using tavrik::test::TempDir;
 namespace Executor = AIStorageCleanupExecutor;
 
 namespace {
-
-// Takes every item where it stands, unless its path is refused.
-class FakeTrash final : public Trash {
-public:
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        if (path == refusedPath) return JobOutcome<TrashEntry>::failed(refusal);
-        moved.push_back(path);
-        return TrashEntry{path, {}};
-    }
-    bool holds(const std::string& path) const override {
-        return std::find(moved.begin(), moved.end(), path) != moved.end();
-    }
-    std::vector<std::string> moved;
-    std::string refusedPath;
-    std::string refusal;
-};
 
 using Phase = AIStorageCleanupPhase;
 
@@ -82,6 +66,12 @@ struct Fixture {
     }
 
     std::string at(const std::string& relative) const { return home + "/" + relative; }
+    // A scripted Trash that renames into a folder of this home, made the run's Trash.
+    std::shared_ptr<ScriptedTrash> scriptedTrash() {
+        auto trash = std::make_shared<ScriptedTrash>(at("bin"));
+        services.trash = trash;
+        return trash;
+    }
     void write(const std::string& relative, size_t size) const {
         const std::string path = at(relative);
         Paths::makeDirectories(Paths::deletingLastComponent(path), 0755);
@@ -223,20 +213,19 @@ TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
              ASSERT_EQ(::rename(f.at(".claude").c_str(), f.at(".claude-real").c_str()), 0);
              ASSERT_EQ(::symlink(f.at(".claude-real").c_str(), f.at(".claude").c_str()), 0);
          },
-         Executor::kChangedOrUnreadable},
+         Executor::kPointsElsewhere},
     };
     for (const Case& c : cases) {
         Fixture fixture(testName() + std::string("-") + std::to_string(&c - cases));
         const AIStorageLocation cache = fixture.location(".claude/cache");
         c.change(fixture);
-        auto trash = std::make_shared<FakeTrash>();
-        fixture.services.trash = trash;
+        auto trash = fixture.scriptedTrash();
 
         const AIStorageCleanupReport report = fixture.run({cache});
 
         ASSERT_EQ(report.moves.size(), 1u) << c.name;
         EXPECT_EQ(report.moves[0], (AIStorageCleanupMove{cache.path, "Cache", false, c.sentence, 0})) << c.name;
-        EXPECT_TRUE(trash->moved.empty()) << c.name;
+        EXPECT_TRUE(trash->moved().empty()) << c.name;
         EXPECT_TRUE(pathExists(cache.path + "/c1")) << c.name;
     }
 }
@@ -244,8 +233,7 @@ TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
 TEST(AIStorageCleanupExecutor, LinkMadeInThePathWhileTheCacheIsWalkedIsCaughtAfterTheWalk) {
     Fixture fixture(testName());
     const AIStorageLocation cache = fixture.location(".claude/cache");
-    auto trash = std::make_shared<FakeTrash>();
-    fixture.services.trash = trash;
+    auto trash = fixture.scriptedTrash();
     bool linked = false;
 
     const AIStorageCleanupReport report = fixture.run({cache}, {}, [&](const Phase& phase) {
@@ -257,7 +245,7 @@ TEST(AIStorageCleanupExecutor, LinkMadeInThePathWhileTheCacheIsWalkedIsCaughtAft
 
     ASSERT_TRUE(linked);
     EXPECT_EQ(report.moves.at(0).detail, Executor::kPointsElsewhere);
-    EXPECT_TRUE(trash->moved.empty());
+    EXPECT_TRUE(trash->moved().empty());
 }
 
 TEST(AIStorageCleanupExecutor, TrackedFolderInsideAroundAtOrLinkedToTheCacheRefusesWithoutAWalk) {
@@ -266,8 +254,7 @@ TEST(AIStorageCleanupExecutor, TrackedFolderInsideAroundAtOrLinkedToTheCacheRefu
     fixture.write("elsewhere/keep", 10);
     ASSERT_EQ(::symlink(cache.path.c_str(), fixture.at("elsewhere/link-to-cache").c_str()), 0);
     ASSERT_EQ(::symlink(fixture.at(".claude").c_str(), fixture.at("elsewhere/link-to-claude").c_str()), 0);
-    auto trash = std::make_shared<FakeTrash>();
-    fixture.services.trash = trash;
+    auto trash = fixture.scriptedTrash();
 
     const std::vector<std::string> overlapping[] = {
         {fixture.at(".claude/cache/sub")},
@@ -286,7 +273,7 @@ TEST(AIStorageCleanupExecutor, TrackedFolderInsideAroundAtOrLinkedToTheCacheRefu
     // A sibling whose name starts with the cache's name is no overlap.
     EXPECT_FALSE(Executor::overlapsTrackedLocation(cache.path, {cache.path + "-other", fixture.at(".claud")}));
     EXPECT_FALSE(Executor::overlapsTrackedLocation(cache.path, {}));
-    EXPECT_TRUE(trash->moved.empty());
+    EXPECT_TRUE(trash->moved().empty());
 }
 
 TEST(AIStorageCleanupExecutor, RunOfSeveralKeepsOrderCountsOnlyMovesAndTellsTheSessionThePathsAsGiven) {
@@ -296,10 +283,9 @@ TEST(AIStorageCleanupExecutor, RunOfSeveralKeepsOrderCountsOnlyMovesAndTellsTheS
     const AIStorageLocation huggingFace = fixture.location(".cache/huggingface");
     AIStorageLocation trailing = telemetry;
     trailing.path = fixture.at(".claude/./telemetry/");
-    auto trash = std::make_shared<FakeTrash>();
-    trash->refusedPath = telemetry.path;
+    auto trash = fixture.scriptedTrash();
+    trash->refusing = [path = telemetry.path](const std::string& asked) { return asked == path; };
     trash->refusal = "Unable to trash file: Operation not supported by this volume";
-    fixture.services.trash = trash;
 
     const AIStorageCleanupReport report = fixture.run({huggingFace, trailing, telemetry, cache});
 
@@ -309,7 +295,7 @@ TEST(AIStorageCleanupExecutor, RunOfSeveralKeepsOrderCountsOnlyMovesAndTellsTheS
     // Approval compares the path as recorded: only the scanner's own form is on the list.
     EXPECT_EQ(report.moves[1],
               (AIStorageCleanupMove{telemetry.path, "Telemetry", false, Executor::kNotApproved, 0}));
-    EXPECT_EQ(report.moves[2], (AIStorageCleanupMove{telemetry.path, "Telemetry", false, trash->refusal, 0}));
+    EXPECT_EQ(report.moves[2], (AIStorageCleanupMove{telemetry.path, "Telemetry", false, *trash->refusal, 0}));
     EXPECT_EQ(report.moves[3], (AIStorageCleanupMove{cache.path, "Cache", true, Executor::kMoved, cache.bytes}));
     EXPECT_EQ(report.movedCount(), 1);
     EXPECT_EQ(report.movedPaths(), std::set<std::string>{cache.path});
@@ -331,7 +317,7 @@ TEST(AIStorageCleanupExecutor, WhatTheTrashReceivesMustBeTheCheckedFolder) {
     Fixture fixture(testName());
     const AIStorageLocation cache = fixture.location(".claude/cache");
     fixture.write("victim/keep", 10);
-    fixture.services.trash = std::make_shared<tavrik::test::SwapThenTrash>(fixture.at("victim"));
+    fixture.services.trash = ScriptedTrash::overGio(ScriptedTrash::swapForLinkTo(fixture.at("victim")));
 
     const AIStorageCleanupReport report = fixture.run({cache});
 
@@ -346,8 +332,7 @@ TEST(AIStorageCleanupExecutor, VolumeBoundInsideTheCacheKeepsItOutOfTheTrash) {
     Fixture fixture(testName());
     fixture.write("outside/precious", 100);
     fixture.write(".claude/cache/mounted/.keep", 1);
-    auto trash = std::make_shared<FakeTrash>();
-    fixture.services.trash = trash;
+    auto trash = fixture.scriptedTrash();
     const std::string outcome = fixture.at("outcome");
 
     const int status = tavrik::test::runWithPrivateMounts([&] {
@@ -358,7 +343,7 @@ TEST(AIStorageCleanupExecutor, VolumeBoundInsideTheCacheKeepsItOutOfTheTrash) {
         const AIStorageLocation cache = fixture.location(".claude/cache");
         if (!cache.cleanable) return 11;  // the same device: the scan walked through the mount
         const AIStorageCleanupReport report = fixture.run({cache});
-        std::ofstream(outcome) << report.moves.at(0).detail << "|" << trash->moved.size();
+        std::ofstream(outcome) << report.moves.at(0).detail << "|" << trash->moved().size();
         return 0;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
@@ -383,7 +368,8 @@ TEST(AIStorageCleanupExecutor, ACacheOnADiskWithoutATrashIsNotOfferedAndStays) {
         const AIStorageLocation cache = fixture.location(".claude/cache");
         if (!cache.noTrash || AIStorageScanner::isApprovedCleanupLocation(cache)) return 11;
         const AIStorageCleanupReport report = fixture.run({cache});
-        if (report.movedCount() != 0 || report.moves.at(0).detail != Executor::kNotApproved) return 13;
+        // Asked again at the move, the disk has no Trash: said in the one sentence every mover says.
+        if (report.movedCount() != 0 || report.moves.at(0).detail != Trash::kNoTrashReason) return 13;
         return pathExists(cache.path) ? 0 : 14;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
@@ -400,7 +386,7 @@ TEST(AIStorageCleanupExecutor, AFullHomeDiskOrAMountInsideLeavesTheCacheWhereItW
         Fixture mounted(testName() + "-mounted");
         const AIStorageLocation fullCache = full.location(".claude/cache");
         const AIStorageLocation mountedCache = mounted.location(".claude/cache");
-        mounted.services.trash = std::make_shared<tavrik::test::MountingTrash>("sub");
+        mounted.services.trash = ScriptedTrash::overGio(ScriptedTrash::mountInside("sub"));
         const AIStorageCleanupReport mountReport = mounted.run({mountedCache});
         if (mountReport.movedCount() != 0 || mountReport.moves.at(0).detail != kMountInsideReason) return 11;
         if (!pathExists(mountedCache.path + "/sub")) return 12;

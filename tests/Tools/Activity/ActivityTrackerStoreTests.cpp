@@ -21,6 +21,7 @@
 #include "Platform/Settings.h"
 #include "Platform/Trash.h"
 #include "Support/LinkedTrashFiles.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 #include "Tools/Activity/ActivityArchiveFile.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
@@ -49,37 +50,6 @@ ScanSnapshot scanOf(const std::string& root, int64_t freeBytes, int64_t mappedBy
     snapshot.unreadableItems = 4;
     return snapshot;
 }
-
-// Moves by renaming into a folder of its own; with a gate set, each move waits for it first.
-class FolderTrash final : public Trash {
-public:
-    explicit FolderTrash(std::string bin) : bin_(std::move(bin)) {}
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        {
-            std::unique_lock lock(mutex_);
-            opened_.wait(lock, [&] { return !held_; });
-        }
-        const std::string target = Paths::appending(bin_, Paths::lastComponent(path));
-        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
-        return TrashEntry{target, {}};
-    }
-    bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
-    void hold() {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        held_ = false;
-        opened_.notify_all();
-    }
-
-private:
-    std::string bin_;
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool held_ = false;
-};
 
 class ActivityTrackerStoreTest : public ::testing::Test {
 protected:
@@ -142,7 +112,7 @@ protected:
     std::string archivePath = temp / "data/Tavrik/Activity.plist";
     MemorySettingsStore settings;
     Timestamp now = referenceNow();
-    std::shared_ptr<FolderTrash> trash = std::make_shared<FolderTrash>(temp.mkdirs("bin"));
+    std::shared_ptr<tavrik::test::ScriptedTrash> trash = std::make_shared<tavrik::test::ScriptedTrash>(temp.mkdirs("bin"));
     std::vector<std::thread> threads;
     std::vector<int64_t> digestTotals;
     int digestRefreshFlags = 0;

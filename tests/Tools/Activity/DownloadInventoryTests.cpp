@@ -13,12 +13,14 @@
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 #include "Tools/Activity/DownloadInventory.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tavrik::test::ScriptedTrash;
 using tavrik::test::TempDir;
 
 // Later than any file's birth here, so only the modification times decide what is listed.
@@ -130,32 +132,6 @@ TEST(DownloadInventory, ListingSequencesOnlyGrow) {
     EXPECT_GT(DownloadInventory::takeListingSequence(), collected.sequence);
 }
 
-// Moves by renaming into a folder of its own; `beforeMove` may change the disk first.
-class FolderTrash final : public Trash {
-public:
-    explicit FolderTrash(std::string bin) : bin_(std::move(bin)) {}
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        if (beforeMove) beforeMove();
-        moved.push_back(path);
-        if (refusal) return JobOutcome<TrashEntry>::failed(*refusal);
-        const std::string target = Paths::appending(bin_, Paths::lastComponent(path));
-        if (::rename(path.c_str(), target.c_str()) != 0) return JobOutcome<TrashEntry>::failed("not moved");
-        return TrashEntry{target, {}};
-    }
-    bool holds(const std::string& path) const override { return Paths::deletingLastComponent(path) == bin_; }
-    std::optional<TrashEntry> entryMovedFrom(const std::string& path,
-                                             std::chrono::system_clock::time_point) const override {
-        return TrashEntry{Paths::appending(bin_, Paths::lastComponent(path)), ""};
-    }
-
-    std::function<void()> beforeMove;
-    std::optional<std::string> refusal;
-    std::vector<std::string> moved;
-
-private:
-    std::string bin_;
-};
-
 // A home whose Downloads holds one listed file, "report.pdf".
 struct ListedDownload {
     ListedDownload() {
@@ -164,11 +140,12 @@ struct ListedDownload {
         if (listed.size() == 1) download = listed.front();
     }
 
-    DownloadInventory::MoveEnvironment environment(Trash& trash) {
-        return {home.path(), &trash, [this](const std::vector<std::string>& paths) {
+    DownloadInventory::MoveEnvironment environment(std::shared_ptr<Trash> trash) {
+        return {home.path(), std::move(trash), [this](const std::vector<std::string>& paths) {
                     std::lock_guard lock(mutex);
                     invalidated.push_back(paths);
-                }};
+                },
+                {}};
     }
 
     TempDir home;
@@ -238,10 +215,12 @@ TEST(DownloadMove, RefusesADownloadThatIsNotTheListedFileDirectlyInDownloads) {
         TrackedDownload record = listed.download;
         c.change(listed, record);
         TempDir bin;
-        FolderTrash trash(bin.path());
+        auto trash = std::make_shared<ScriptedTrash>(bin.path());
         EXPECT_EQ(DownloadInventory::moveToTrash(record, listed.environment(trash)), c.expected) << c.name;
-        EXPECT_TRUE(trash.moved.empty()) << c.name;
-        EXPECT_TRUE(listed.invalidated.empty()) << c.name;
+        EXPECT_TRUE(trash->asked().empty()) << c.name;
+        // What follows a move is told the path it was asked to move, moved or not.
+        EXPECT_EQ(listed.invalidated, (std::vector<std::vector<std::string>>{{Paths::standardized(record.path)}}))
+            << c.name;
     }
 }
 
@@ -253,9 +232,9 @@ TEST(DownloadMove, RefusesEverythingWhenDownloadsIsReachedThroughALink) {
     const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, realHome.path());
     ASSERT_EQ(listed.size(), 1u) << "listed through the link";
     TempDir bin;
-    FolderTrash trash(bin.path());
+    auto trash = std::make_shared<ScriptedTrash>(bin.path());
     const std::optional<DownloadInventory::MoveError> error =
-        DownloadInventory::moveToTrash(listed[0], {realHome.path(), &trash, {}});
+        DownloadInventory::moveToTrash(listed[0], {realHome.path(), trash, {}, {}});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, 1);
     EXPECT_TRUE(tavrik::test::pathExists(file));
@@ -265,9 +244,9 @@ TEST(DownloadMove, CountsSomethingElseLandingInTheTrashAsAChange) {
     ListedDownload listed;
     ASSERT_EQ(listed.download.path, listed.path);
     TempDir bin;
-    FolderTrash trash(bin.path());
+    auto trash = std::make_shared<ScriptedTrash>(bin.path());
     // Swapped between the last check and the move: the Trash takes the newcomer.
-    trash.beforeMove = [&] {
+    trash->beforeMove = [&](const std::string&) {
         const std::string other = listed.home.writeFile("swap.pdf", 10);
         ::rename(listed.path.c_str(), (listed.home / "original.pdf").c_str());
         ::rename(other.c_str(), listed.path.c_str());
@@ -276,7 +255,8 @@ TEST(DownloadMove, CountsSomethingElseLandingInTheTrashAsAChange) {
         DownloadInventory::moveToTrash(listed.download, listed.environment(trash));
     EXPECT_EQ(error,
               (DownloadInventory::MoveError{2, "This download changed. Refresh the list before moving it."}));
-    EXPECT_TRUE(listed.invalidated.empty()) << "nothing reported as moved";
+    EXPECT_EQ(listed.invalidated, (std::vector<std::vector<std::string>>{{listed.path}}))
+        << "told, though nothing moved";
     EXPECT_TRUE(tavrik::test::pathExists(listed.home / "original.pdf"));
     EXPECT_EQ(tavrik::test::readFile(listed.path).size(), 10u) << "the newcomer is back at the path";
 }
@@ -284,12 +264,12 @@ TEST(DownloadMove, CountsSomethingElseLandingInTheTrashAsAChange) {
 TEST(DownloadMove, PassesOnTheTrashRefusalUnchanged) {
     ListedDownload listed;
     TempDir bin;
-    FolderTrash trash(bin.path());
-    trash.refusal = "Unable to find or create trash directory";
+    auto trash = std::make_shared<ScriptedTrash>(bin.path());
+    trash->refusal = "Unable to find or create trash directory";
     EXPECT_EQ(DownloadInventory::moveToTrash(listed.download, listed.environment(trash)),
               (DownloadInventory::MoveError{0, "Unable to find or create trash directory"}));
     EXPECT_TRUE(tavrik::test::pathExists(listed.path));
-    EXPECT_TRUE(listed.invalidated.empty());
+    EXPECT_EQ(listed.invalidated, (std::vector<std::vector<std::string>>{{listed.path}}));
 }
 
 TEST(DownloadMoveIntoTheTrash, PutsTheFileInTheFreedesktopTrashAndReportsExactlyItsPath) {
@@ -299,10 +279,9 @@ TEST(DownloadMoveIntoTheTrash, PutsTheFileInTheFreedesktopTrashAndReportsExactly
     const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home);
     ASSERT_EQ(listed.size(), 1u);
 
-    GioTrash trash;
     std::vector<std::vector<std::string>> invalidated;
     const DownloadInventory::MoveEnvironment environment{
-        home, &trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }};
+        home, std::make_shared<GioTrash>(), [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }, {}};
     EXPECT_EQ(DownloadInventory::moveToTrash(listed[0], environment), std::nullopt);
 
     EXPECT_FALSE(tavrik::test::pathExists(file));
@@ -323,11 +302,12 @@ TEST(DownloadMoveIntoTheTrash, ADiskWithoutATrashMarksTheDownloadsAndMovesNothin
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfs(home)) return 10;
         const std::string file = base.writeFile("homes/ram/Downloads/installer.run", 3000);
-        GioTrash trash;
-        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home, &trash);
+        const auto trash = std::make_shared<GioTrash>();
+        const std::vector<TrackedDownload> listed =
+            DownloadInventory::collect(nowTimestamp() + 1h, home, trash.get());
         if (listed.size() != 1 || !listed[0].noTrash) return 11;
         const std::optional<DownloadInventory::MoveError> error =
-            DownloadInventory::moveToTrash(listed[0], {home, &trash, {}});
+            DownloadInventory::moveToTrash(listed[0], {home, trash, {}, {}});
         if (!error || error->message != Trash::kNoTrashReason) return 12;
         return tavrik::test::pathExists(file) ? 0 : 13;
     });
@@ -336,21 +316,23 @@ TEST(DownloadMoveIntoTheTrash, ADiskWithoutATrashMarksTheDownloadsAndMovesNothin
 }
 
 // On a full home disk the Trash leaves the info file empty: the download goes back to Downloads
-// and the move is reported as failed, with nothing reported as moved.
+// and the move is reported as failed; what follows a move is still told its path.
 TEST(DownloadMoveIntoTheTrash, AFullHomeDiskLeavesTheDownloadInPlace) {
     const TempDir& base = tavrik::test::isolatedTrashHome();
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfsHome()) return 10;
         const std::string home = base / "home";
         const std::string file = base.writeFile("home/Downloads/installer.run", 3000);
-        GioTrash trash;
-        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home, &trash);
+        const auto trash = std::make_shared<GioTrash>();
+        const std::vector<TrackedDownload> listed =
+            DownloadInventory::collect(nowTimestamp() + 1h, home, trash.get());
         if (listed.size() != 1 || listed[0].noTrash) return 11;
         if (!tavrik::test::fillFileSystem(base.path())) return 12;
         std::vector<std::vector<std::string>> invalidated;
         const std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(
-            listed[0], {home, &trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }});
-        if (!error || error->message != GioTrash::kUnrecordedMove || !invalidated.empty()) return 13;
+            listed[0], {home, trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }, {}});
+        if (!error || error->message != GioTrash::kUnrecordedMove) return 13;
+        if (invalidated != std::vector<std::vector<std::string>>{{file}}) return 15;
         return tavrik::test::pathExists(file) ? 0 : 14;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";

@@ -10,12 +10,13 @@
 
 #include "DevCleanupTestSupport.h"
 #include "Platform/GioTrash.h"
-#include "Platform/PinnedItem.h"
-#include "Support/MountingTrash.h"
-#include "Support/SwapThenTrash.h"
+#include "Platform/CheckedMove.h"
+#include "Support/ScriptedTrash.h"
 #include "Tools/DevCleanup/DevCleanupTrashExecutor.h"
 
 namespace {
+
+using tavrik::test::ScriptedTrash;
 
 using devcleanup::test::makeProject;
 using devcleanup::test::scanned;
@@ -80,16 +81,6 @@ TEST(DevCleanupTrashExecutor, VerifiedFolderMovesIntoTheTrash) {
     EXPECT_EQ(reports.back(), std::make_tuple(int64_t{1}, int64_t{1}, DevCleanupMovePhase{Step::finished, "", 0}));
 }
 
-class RefusingTrash final : public Trash {
-public:
-    explicit RefusingTrash(std::string message) : message_(std::move(message)) {}
-    JobOutcome<TrashEntry> moveToTrash(const std::string&) override { return JobOutcome<TrashEntry>::failed(message_); }
-    bool holds(const std::string&) const override { return false; }
-
-private:
-    std::string message_;
-};
-
 void touch(const std::string& path) {
     const struct timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -132,9 +123,13 @@ TEST(DevCleanupTrashExecutor, ChangesAfterTheScanRefuseTheFolderAndLeaveItInPlac
          [](const Project& p) { ::unlink((p.scope + "/web/package.json").c_str()); }, {},
          Executor::kChangedDuringVerification, "web/node_modules/sub/file"},
         {"folder swapped for a link during the Trash call", {}, {},
-         [](const Project& p) { return std::make_shared<tavrik::test::SwapThenTrash>(p.scope + "/web/src"); },
+         [](const Project& p) { return ScriptedTrash::overGio(ScriptedTrash::swapForLinkTo(p.scope + "/web/src")); },
          Executor::kChangedDuringVerification, "web/node_modules-kept/sub/file"},
-        {"Trash refuses", {}, {}, [](const Project&) { return std::make_shared<RefusingTrash>("No trash here."); },
+        {"Trash refuses", {}, {}, [](const Project&) {
+             auto trash = ScriptedTrash::overGio();
+             trash->refusal = "No trash here.";
+             return trash;
+         },
          "No trash here.", "web/node_modules/sub/file"},
     };
     int index = 0;
@@ -252,7 +247,7 @@ TEST(DevCleanupTrashExecutor, AFullHomeDiskOrAMountInsideLeavesTheFolderWhereItW
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfsHome()) return 10;
         const Project mounting = scannedProject("mounting");
-        const DevCleanupReport mountReport = moved(mounting, std::make_shared<tavrik::test::MountingTrash>("a"));
+        const DevCleanupReport mountReport = moved(mounting, ScriptedTrash::overGio(ScriptedTrash::mountInside("a")));
         if (mountReport.moves.size() != 1 || mountReport.moves[0].moved) return 11;
         if (mountReport.moves[0].detail != kMountInsideReason || !pathExists(mounting.folder + "/a")) return 12;
         const Project full = scannedProject("full");

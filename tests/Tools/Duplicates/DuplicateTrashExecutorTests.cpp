@@ -12,7 +12,7 @@
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
-#include "Support/SwapThenTrash.h"
+#include "Support/ScriptedTrash.h"
 #include "Tools/Duplicates/DuplicateSelection.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 #include "Tools/Duplicates/DuplicateTrashExecutor.h"
@@ -24,40 +24,11 @@ using duplicates::test::searched;
 using duplicates::test::touchOld;
 using duplicates::test::writeSeeded;
 using tavrik::test::pathExists;
+using tavrik::test::ScriptedTrash;
 using tavrik::test::TempDir;
 namespace Executor = DuplicateTrashExecutor;
 
 constexpr size_t kSize = 1'200'000;
-
-// The real Trash, remembering what it was asked to move.
-class RecordingGioTrash final : public Trash {
-public:
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override {
-        {
-            std::lock_guard lock(mutex_);
-            asked_.push_back(path);
-        }
-        return real_.moveToTrash(path);
-    }
-    bool holds(const std::string& path) const override { return real_.holds(path); }
-    std::vector<std::string> asked() {
-        std::lock_guard lock(mutex_);
-        return asked_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> asked_;
-    GioTrash real_;
-};
-
-class RefusingTrash final : public Trash {
-public:
-    JobOutcome<TrashEntry> moveToTrash(const std::string&) override {
-        return JobOutcome<TrashEntry>::failed("Unable to trash file: boom");
-    }
-    bool holds(const std::string&) const override { return false; }
-};
 
 // Copies of one content below a search folder of their own in the isolated home, searched.
 struct Fixture {
@@ -80,10 +51,10 @@ Fixture searchedFixture(const std::string& name, const std::vector<std::string>&
 // A run's services over `trash`, counting the full reads of every path and recording the
 // session notices.
 struct Harness {
-    std::shared_ptr<Trash> trash = std::make_shared<RecordingGioTrash>();
+    std::shared_ptr<ScriptedTrash> trash = ScriptedTrash::overGio();
     std::map<std::string, int> reads;
     std::vector<std::vector<std::string>> told;
-    std::function<void(const DuplicateFile&)> keeperVerified;
+    CheckedMoveProbe probe;
 
     DuplicateTrashServices services() {
         DuplicateTrashServices services;
@@ -96,7 +67,7 @@ struct Harness {
             ++reads[file.path];
             return real(file);
         };
-        services.keeperVerified = keeperVerified;
+        services.probe = probe;
         return services;
     }
 
@@ -173,16 +144,19 @@ TEST(DuplicateTrashExecutor, RefusesEveryCopyThatIsNotProven) {
          {std::string(Executor::kPointsElsewhere)}},
         {"touched", {"a.bin", "b.bin"}, {"b.bin"},
          [](const Fixture&, Harness& harness) {
-             harness.keeperVerified = [](const DuplicateFile& copy) { touchOld(copy.path); };
+             // Touched once its kept copy is verified, before the copy is held for the move.
+             harness.probe = [](CheckedMoveStep step, const std::string& path) {
+                 if (step == CheckedMoveStep::ownChecks) touchOld(path);
+             };
          },
          {std::string(Executor::kChangedWhileChecked)}},
         {"swapped", {"a.bin", "b.bin"}, {"b.bin"},
          [](const Fixture& f, Harness& harness) {
-             harness.trash = std::make_shared<tavrik::test::SwapThenTrash>(f / "a.bin");
+             harness.trash = ScriptedTrash::overGio(ScriptedTrash::swapForLinkTo(f / "a.bin"));
          },
          {std::string(Executor::kChangedWhileChecked)}},
         {"refused", {"a.bin", "b.bin"}, {"b.bin"},
-         [](const Fixture&, Harness& harness) { harness.trash = std::make_shared<RefusingTrash>(); },
+         [](const Fixture&, Harness& harness) { harness.trash->refusal = "Unable to trash file: boom"; },
          {"Unable to trash file: boom"}},
     };
     for (const Case& c : cases) {
@@ -204,8 +178,8 @@ TEST(DuplicateTrashExecutor, RefusesEveryCopyThatIsNotProven) {
         EXPECT_EQ(report.logicalBytesMoved, 0) << c.name;
         EXPECT_TRUE(report.movedPaths().empty()) << c.name;
         // Refused before the Trash was asked, unless the Trash itself refused or was raced.
-        if (auto recording = std::dynamic_pointer_cast<RecordingGioTrash>(harness.trash)) {
-            EXPECT_TRUE(recording->asked().empty()) << c.name;
+        if (c.name != "swapped" && c.name != "refused") {
+            EXPECT_TRUE(harness.trash->asked().empty()) << c.name;
         }
         EXPECT_EQ(harness.told.size(), 1u) << c.name;
     }
@@ -240,7 +214,7 @@ TEST(DuplicateTrashExecutor, EmptySelectionCallsNothing) {
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(harness.told.empty());
     EXPECT_TRUE(harness.reads.empty());
-    EXPECT_TRUE(std::static_pointer_cast<RecordingGioTrash>(harness.trash)->asked().empty());
+    EXPECT_TRUE(harness.trash->asked().empty());
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include "Platform/CheckedMove.h"
+
+#include <chrono>
+#include <utility>
+
+#include "Platform/FileIdentity.h"
+#include "Platform/MountTable.h"
+#include "Platform/Paths.h"
+
+namespace {
+
+bool isKind(const struct stat& status, CheckedMove::Kind kind) {
+    return kind == CheckedMove::Kind::folder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
+}
+
+// No symbolic link anywhere on the (standardized) path.
+bool isDirect(const std::string& path) {
+    return Paths::resolvingSymlinks(path) == path;
+}
+
+// `reason` with `sentence` put before its last sentence, or after a reason of one sentence.
+std::string withSentence(const std::string& reason, const std::string& sentence) {
+    const size_t lastSentence = reason.rfind(". ");
+    if (lastSentence != std::string::npos) {
+        return reason.substr(0, lastSentence + 2) + sentence + " " + reason.substr(lastSentence + 2);
+    }
+    if (!reason.empty() && reason.back() == '.') return reason + " " + sentence;
+    return reason + ". " + sentence;
+}
+
+}  // namespace
+
+CheckedMoves::CheckedMoves(std::shared_ptr<Trash> trash, PathsChanged pathsChanged, std::vector<std::string> asked,
+                           CheckedMoveProbe probe)
+    : trash_(std::move(trash)),
+      pathsChanged_(std::move(pathsChanged)),
+      asked_(std::move(asked)),
+      probe_(std::move(probe)) {}
+
+CheckedMoves::~CheckedMoves() {
+    if (!asked_.empty() && pathsChanged_) pathsChanged_(asked_);
+}
+
+CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
+    using Step = CheckedMoveStep;
+    CheckedMoveResult result;
+    result.path = Paths::standardizedFilePath(item.path);
+    const std::string& path = result.path;
+    const CheckedMoveSentences& say = item.sentences;
+    const auto refuse = [&result](Step step, std::string sentence) {
+        result.refusedAt = step;
+        result.refusal = std::move(sentence);
+        return result;
+    };
+    const auto passed = [this, &path](Step step) {
+        if (probe_) probe_(step, path);
+    };
+
+    passed(Step::standardized);
+    if (item.scope) {
+        if (std::optional<std::string> refusal = item.scope(path)) return refuse(Step::scope, std::move(*refusal));
+    }
+    passed(Step::scope);
+    if (!isDirect(path)) return refuse(Step::link, say.pointsElsewhere);
+    passed(Step::link);
+    struct stat first {};
+    if (::lstat(path.c_str(), &first) != 0 || !isKind(first, item.kind) ||
+        (item.recorded && !item.recorded(path, first))) {
+        return refuse(Step::identity, say.changed);
+    }
+    passed(Step::identity);
+    if (item.ownChecks) {
+        if (std::optional<std::string> refusal = item.ownChecks(path))
+            return refuse(Step::ownChecks, std::move(*refusal));
+    }
+    passed(Step::ownChecks);
+
+    // From here on the item and its folder are held: what is compared is what then goes to the
+    // Trash, and where it went is known afterwards.
+    const std::optional<PinnedItem> pinned = PinnedItem::open(path);
+    const std::optional<PinnedItem> folder = PinnedItem::open(Paths::deletingLastComponent(path));
+    if (!pinned || !folder || !isKind(pinned->status(), item.kind) ||
+        !FileIdentity::of(pinned->status()).sameAs(FileIdentity::of(first)) ||
+        (item.recorded && !item.recorded(path, pinned->status()))) {
+        return refuse(Step::pinned, say.changedDuring);
+    }
+    passed(Step::pinned);
+    if (!isDirect(path)) return refuse(Step::linkAgain, say.linkedDuring);
+    passed(Step::linkAgain);
+    // A volume mounted inside (a bind mount included) would go to the Trash with the folder, and
+    // leave with the Trash when it is emptied; the item's own identity shows nothing of it.
+    if (MountTable::hasMountBelow(path)) return refuse(Step::mount, say.mounted);
+    passed(Step::mount);
+    if (!trash_ || !trash_->canTrash(path)) return refuse(Step::trash, std::string(Trash::kNoTrashReason));
+    passed(Step::trash);
+
+    const VerifiedTrashMove move = moveToTrashVerified(*trash_, path, *pinned, *folder);
+    if (std::optional<std::string> refusal = refusalOf(move, say.changedDuring)) {
+        result.trashRefused = move.outcome == TrashMoveOutcome::failed;
+        return refuse(Step::moved, std::move(*refusal));
+    }
+    result.moved = true;
+    passed(Step::moved);
+    return result;
+}
+
+VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
+                                      const PinnedItem& pinnedFolder) {
+    const auto started = std::chrono::system_clock::now();
+    JobOutcome<TrashEntry> trashed = trash.moveToTrash(path);
+    if (!trashed) return {TrashMoveOutcome::failed, trashed.failureReason(), {}};
+    const std::optional<std::string> now = pinned.currentPath();
+    if (now && trash.holds(*now)) {
+        // Something mounted inside the folder between the last check and the move went along:
+        // emptying the Trash would then delete what that file system holds.
+        const bool mounted = MountTable::hasMountBelow(*now);
+        // Its folder renamed, or swapped for a link, between the last check and the move: the
+        // Trash reached it through folders that are not the path that was checked.
+        const bool elsewhere = pinnedFolder.currentPath() != Paths::deletingLastComponent(path);
+        if (!mounted && !elsewhere) return {TrashMoveOutcome::moved, {}, {}};
+        TrashEntry entry{*now, trashed->item == *now ? trashed->info : std::string()};
+        if (entry.info.empty()) {
+            if (std::optional<TrashEntry> known = trash.entryMovedFrom(path, started); known && known->item == *now)
+                entry.info = known->info;
+        }
+        if (pinnedFolder.takeBack(entry, Paths::lastComponent(path)))
+            return {mounted ? TrashMoveOutcome::mountInside : TrashMoveOutcome::pathChanged, {}, {}};
+        return {mounted ? TrashMoveOutcome::mountInsideInTrash : TrashMoveOutcome::pathChangedInTrash, {}, *now};
+    }
+    // Whatever stood at the path when the Trash acted went in instead of the held item.
+    const std::optional<TrashEntry> entry = trash.entryMovedFrom(path, started);
+    if (!entry) return {TrashMoveOutcome::replacedInTrash, {}, {}};
+    if (putBackFromTrash(*entry, path)) return {TrashMoveOutcome::replaced, {}, {}};
+    return {TrashMoveOutcome::replacedInTrash, {}, entry->item};
+}
+
+std::optional<std::string> refusalOf(const VerifiedTrashMove& move, const std::string& changedReason) {
+    switch (move.outcome) {
+        case TrashMoveOutcome::moved:
+            return std::nullopt;
+        case TrashMoveOutcome::failed:
+            return move.error;
+        case TrashMoveOutcome::replaced:
+        case TrashMoveOutcome::pathChanged:
+            return changedReason;
+        case TrashMoveOutcome::mountInside:
+            return std::string(kMountInsideReason);
+        case TrashMoveOutcome::mountInsideInTrash:
+            return mountInsideInTrashReason(move.trashPath);
+        case TrashMoveOutcome::pathChangedInTrash:
+            return withSentence(changedReason, move.trashPath.empty()
+                                                   ? std::string("It went to the Trash.")
+                                                   : "It is in the Trash at " + move.trashPath + ".");
+        case TrashMoveOutcome::replacedInTrash:
+            break;
+    }
+    return withTrashLocation(changedReason, move.trashPath);
+}
+
+std::string mountInsideInTrashReason(const std::string& trashPath) {
+    return "Something was mounted inside this folder while it went to the Trash. It is in the Trash at " + trashPath +
+           "; unmount what is inside it before you empty the Trash.";
+}
+
+std::string withTrashLocation(const std::string& reason, const std::string& trashPath) {
+    return withSentence(reason, trashPath.empty() ? "What took its place went to the Trash."
+                                                  : "What took its place is in the Trash at " + trashPath + ".");
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The checked move: the one way an item is moved to the Trash, and the one place that says how.
+// Every mover (the map's cleanup, the duplicate finder, the developer cleanup, the AI storage
+// tool, the space tracker's downloads) hands each item here with only the checks that are its own
+// (which items it may touch, what it recorded of the item, what the item holds); the checks every
+// move shares run here, always in this order:
+//
+//   standardized  the path, made absolute and standardized (links are not resolved)
+//   scope         the mover's: may it touch this path at all
+//   link          no symbolic link anywhere on the path
+//   identity      lstat of the path: the kind asked for (folder or regular file) and, when the
+//                 mover recorded one, the very item it recorded
+//   ownChecks     the mover's: what the item holds (a manifest beside it, its contents)
+//   pinned        the item is held open (PinnedItem); what is held must be the item whose
+//                 identity was read, unchanged, and still the recorded one
+//   linkAgain     still no symbolic link on the path
+//   mount         nothing is mounted at the item or anywhere inside it
+//   trash         the Trash can take it: the probe the listing asked before offering the item
+//   moved         the Trash moved it, and what it now holds is the held item, reached through the
+//                 same folders; anything else is put back where it stood (moveToTrashVerified)
+//
+// The first step that fails refuses the item, which is then left where it is (or put back), with
+// a sentence: the mover's own for the scope and own checks, the mover's wording of "points
+// elsewhere", "changed" and "changed during the checks" for the common steps, the one sentence of
+// a disk without a Trash, or the Trash's own message. A probe given by tests is called after every
+// step the item passed, with that step: tests change the item there.
+//
+// A run (`CheckedMoves`) is made for every batch a mover was asked to move and, when it goes,
+// tells `PathsChanged` once every path it was asked to move, moved or not: the one step that
+// follows every move.
+//
+// Runs block on the file system and are made and used on one background thread; nothing here keeps
+// state between runs.
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/PathsChanged.h"
+#include "Platform/PinnedItem.h"
+#include "Platform/Trash.h"
+
+enum class CheckedMoveStep {
+    standardized,
+    scope,
+    link,
+    identity,
+    ownChecks,
+    pinned,
+    linkAgain,
+    mount,
+    trash,
+    moved,
+};
+
+// Called after the item at `path` (standardized) passed `step`. Any thread the run is on.
+using CheckedMoveProbe = std::function<void(CheckedMoveStep step, const std::string& path)>;
+
+// How a mover words the refusals of the common steps.
+struct CheckedMoveSentences {
+    std::string pointsElsewhere;  // link: a symbolic link on the path
+    std::string changed;          // identity: gone, another kind, or not the recorded item
+    std::string changedDuring;    // pinned, and anything other than the held item going to the Trash
+    std::string mounted;          // mount: something mounted at or inside the item
+    std::string linkedDuring;     // linkAgain: a symbolic link on the path after the own checks
+};
+
+// One item and the mover's own checks.
+struct CheckedMove {
+    enum class Kind { folder, regularFile };
+
+    std::string path;  // as the mover holds it; standardized here
+    Kind kind = Kind::folder;
+    CheckedMoveSentences sentences;
+    // Each of the mover's checks gets the standardized path and answers a refusal sentence, or
+    // none to go on; an empty check passes.
+    std::function<std::optional<std::string>(const std::string& path)> scope;
+    std::function<std::optional<std::string>(const std::string& path)> ownChecks;
+    // Whether `status` (lstat of the path, then fstat of the held item) is the item the mover
+    // recorded; empty: any item of the kind is.
+    std::function<bool(const std::string& path, const struct stat& status)> recorded;
+};
+
+struct CheckedMoveResult {
+    std::string path;  // standardized
+    bool moved = false;
+    CheckedMoveStep refusedAt = CheckedMoveStep::moved;  // the step that refused; `moved` once moved
+    std::string refusal;                                 // its sentence; empty once moved
+    bool trashRefused = false;                           // the refusal is the Trash's own message
+
+    std::optional<std::string> refusalSentence() const {
+        return moved ? std::nullopt : std::optional<std::string>(refusal);
+    }
+};
+
+class CheckedMoves {
+public:
+    // A run over `trash` (none: no disk has a Trash) for a mover asked to move `asked`, each path
+    // as the mover was given it; `pathsChanged` is told them when the run goes, unless there are
+    // none.
+    CheckedMoves(std::shared_ptr<Trash> trash, PathsChanged pathsChanged, std::vector<std::string> asked,
+                 CheckedMoveProbe probe = {});
+    ~CheckedMoves();
+    CheckedMoves(const CheckedMoves&) = delete;
+    CheckedMoves& operator=(const CheckedMoves&) = delete;
+
+    // Runs every step for `item`, in order, and moves it when all pass.
+    CheckedMoveResult move(const CheckedMove& item) const;
+
+private:
+    std::shared_ptr<Trash> trash_;
+    PathsChanged pathsChanged_;
+    std::vector<std::string> asked_;
+    CheckedMoveProbe probe_;
+};
+
+// --- The verified Trash call (the `moved` step), also reached by its own tests.
+
+enum class TrashMoveOutcome {
+    moved,               // the held item is in the Trash
+    failed,              // the Trash refused; `error` holds its message
+    replaced,            // something else went to the Trash and is back at the path: nothing moved
+    replacedInTrash,     // something else went to the Trash and stays there, at `trashPath`
+    mountInside,         // a file system was mounted inside the item; it is back where it was
+    mountInsideInTrash,  // the same, but it could not be put back: it is in the Trash at `trashPath`
+    pathChanged,         // the item went, but through folders that are no longer the checked path; back
+    pathChangedInTrash,  // the same, but it could not be put back: it is in the Trash at `trashPath`
+};
+
+// Why a folder that took a mounted file system along to the Trash was put back.
+inline constexpr std::string_view kMountInsideReason =
+    "Something was mounted inside this folder while it went to the Trash, so Tavrik put it back. Scan again.";
+// The same for a folder that could not be put back, with where the Trash holds it.
+std::string mountInsideInTrashReason(const std::string& trashPath);
+
+struct VerifiedTrashMove {
+    TrashMoveOutcome outcome = TrashMoveOutcome::failed;
+    std::string error;
+    std::string trashPath;  // where the Trash holds what stays there; empty when unknown
+};
+
+// Moves the item at `path` to the Trash, then confirms that what the Trash now holds is the
+// object `pinned` was opened on, taken from the folder `pinnedFolder` was opened on while that
+// folder is still at `path`'s folder. When something else went, it goes back to `path` (only while
+// nothing stands there, never through a link: putBackFromTrash). When the held item went but a
+// file system is mounted below its new place (mounted inside it after the last check; emptying
+// the Trash would delete that file system's files), or its folder is no longer where the path
+// leads (renamed, or swapped for a link, after the last check), it goes back into its own folder.
+VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
+                                      const PinnedItem& pinnedFolder);
+
+// A verified move as a report line takes it: nothing once moved, the Trash's own message when it
+// refused, `changedReason` when something else went or the item came back; while something stays
+// in the Trash, `changedReason` with where it is; the mount sentences when a mount inside sent the
+// item back.
+std::optional<std::string> refusalOf(const VerifiedTrashMove& move, const std::string& changedReason);
+
+// `reason` with a sentence saying where in the Trash the item that took the checked one's place
+// is, put before the reason's last sentence ("This folder changed. <where> Scan again.") or after
+// a reason of one sentence.
+std::string withTrashLocation(const std::string& reason, const std::string& trashPath);

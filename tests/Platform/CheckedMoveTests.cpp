@@ -1,0 +1,193 @@
+// The checked move's own parts: the verified Trash call (what it reports when the held item is
+// swapped or its folder changes inside the call, and how it puts back what went to the Trash),
+// its report lines, and the run's one note of the paths it was asked to move. The table over
+// every mover is in tests/Tools/EveryMoverTableTests.cpp.
+
+#include "Platform/CheckedMove.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "Platform/Paths.h"
+#include "Support/ScriptedTrash.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using tavrik::test::pathExists;
+using tavrik::test::ScriptedTrash;
+using tavrik::test::TempDir;
+
+// Swaps the item for a new folder holding "newcomer" (the checked one is kept beside it).
+void swapForNewcomer(const std::string& path) {
+    ::rename(path.c_str(), (path + "-kept").c_str());
+    ::mkdir(path.c_str(), 0755);
+    ::close(::creat((path + "/newcomer").c_str(), 0644));
+}
+
+TEST(VerifiedTrashMove, PutsBackWhatWentToTheTrashInsteadOnlyWhereItStood) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedTrash&, const TempDir&)> arrange;
+        TrashMoveOutcome outcome;
+        bool inTrash;  // what replaced the item is still in the Trash afterwards
+    };
+    const Case cases[] = {
+        {"place free", {}, TrashMoveOutcome::replaced, false},
+        {"place taken again",
+         [](ScriptedTrash& trash, const TempDir&) {
+             trash.afterMove = [](const std::string& path) { ::mkdir(path.c_str(), 0755); };
+         },
+         TrashMoveOutcome::replacedInTrash, true},
+        {"parent swapped for a link",
+         [](ScriptedTrash& trash, const TempDir& dir) {
+             trash.afterMove = [&dir](const std::string&) {
+                 ::rename((dir / "project").c_str(), (dir / "project-moved").c_str());
+                 ::symlink((dir / "elsewhere").c_str(), (dir / "project").c_str());
+             };
+         },
+         TrashMoveOutcome::replacedInTrash, true},
+        {"entry unknown", [](ScriptedTrash& trash, const TempDir&) { trash.knowsEntries = false; },
+         TrashMoveOutcome::replacedInTrash, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.mkdirs("project/.build");
+        dir.mkdirs("elsewhere");
+        ScriptedTrash trash(dir.mkdirs("bin"));
+        trash.beforeMove = swapForNewcomer;
+        if (c.arrange) c.arrange(trash, dir);
+        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
+        const std::optional<PinnedItem> pinnedFolder = PinnedItem::open(dir / "project");
+        ASSERT_TRUE(pinned && pinnedFolder);
+
+        const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned, *pinnedFolder);
+
+        EXPECT_EQ(move.outcome, c.outcome);
+        EXPECT_EQ(pathExists(trash.files() + "/.build/newcomer"), c.inTrash);
+        EXPECT_EQ(pathExists(trash.info() + "/.build.trashinfo"), c.inTrash);
+        EXPECT_EQ(move.trashPath, c.inTrash && trash.knowsEntries ? trash.files() + "/.build" : "");
+        EXPECT_EQ(pathExists(folder + "/newcomer"), !c.inTrash) << "back at its path";
+        EXPECT_FALSE(pathExists(dir / "elsewhere/.build")) << "never put back through a link";
+    }
+}
+
+// The held item itself went, but its folder was renamed (or swapped for a link leading to it)
+// inside the Trash call: the Trash reached it by another road than the checked path. It goes
+// back into its own folder, wherever that is now.
+TEST(VerifiedTrashMove, AnItemReachedThroughAChangedFolderGoesBackIntoIt) {
+    const std::pair<const char*, bool> cases[] = {{"folder renamed", false}, {"folder swapped for a link to it", true}};
+    for (const auto& [name, linked] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string folder = dir.mkdirs("project/.build");
+        dir.writeFile("project/.build/kept.o", 10);
+        ScriptedTrash trash(dir.mkdirs("bin"));
+        trash.beforeMove = [&dir, linked = linked](const std::string&) {
+            ::rename((dir / "project").c_str(), (dir / "project-moved").c_str());
+            if (linked) ::symlink((dir / "project-moved").c_str(), (dir / "project").c_str());
+        };
+        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
+        const std::optional<PinnedItem> pinnedFolder = PinnedItem::open(dir / "project");
+        ASSERT_TRUE(pinned && pinnedFolder);
+
+        const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned, *pinnedFolder);
+
+        if (linked) {
+            EXPECT_EQ(move.outcome, TrashMoveOutcome::pathChanged);
+            EXPECT_TRUE(pathExists(dir / "project-moved/.build/kept.o"));
+            EXPECT_TRUE(trash.held().empty());
+            EXPECT_FALSE(pathExists(trash.info() + "/.build.trashinfo"));
+        } else {
+            // Nothing stood at the path any more: the Trash itself found nothing to move.
+            EXPECT_EQ(move.outcome, TrashMoveOutcome::failed);
+            EXPECT_TRUE(pathExists(dir / "project-moved/.build/kept.o"));
+        }
+    }
+}
+
+TEST(VerifiedTrashMove, ReportLinesSayWhereInTheTrashTheItemOrItsReplacementIs) {
+    const std::pair<VerifiedTrashMove, std::optional<std::string>> cases[] = {
+        {{TrashMoveOutcome::moved, "", ""}, std::nullopt},
+        {{TrashMoveOutcome::failed, "No trash here.", ""}, "No trash here."},
+        {{TrashMoveOutcome::replaced, "", ""}, "This folder changed during verification. Scan again."},
+        {{TrashMoveOutcome::pathChanged, "", ""}, "This folder changed during verification. Scan again."},
+        {{TrashMoveOutcome::replacedInTrash, "", "/t/files/.next.2"},
+         "This folder changed during verification. What took its place is in the Trash at /t/files/.next.2. "
+         "Scan again."},
+        {{TrashMoveOutcome::replacedInTrash, "", ""},
+         "This folder changed during verification. What took its place went to the Trash. Scan again."},
+        {{TrashMoveOutcome::pathChangedInTrash, "", "/t/files/.next"},
+         "This folder changed during verification. It is in the Trash at /t/files/.next. Scan again."},
+        {{TrashMoveOutcome::mountInside, "", ""}, std::string(kMountInsideReason)},
+    };
+    for (const auto& [move, line] : cases) {
+        EXPECT_EQ(refusalOf(move, "This folder changed during verification. Scan again."), line);
+    }
+    // A reason of one sentence, with or without its full stop, gets the location after it.
+    EXPECT_EQ(withTrashLocation("Changed during cleanup preparation", "/t/files/x"),
+              "Changed during cleanup preparation. What took its place is in the Trash at /t/files/x.");
+    EXPECT_EQ(withTrashLocation("This download changed.", ""),
+              "This download changed. What took its place went to the Trash.");
+}
+
+// A run passes an item through every step in order, then tells what follows a move every path
+// it was asked to move, once, moved or not, refused at any step, or never handed to it.
+TEST(CheckedMoves, RunsTheStepsInOrderAndTellsEveryAskedPathOnce) {
+    TempDir dir;
+    const std::string moving = dir.mkdirs("project/a");
+    const std::string refused = dir.mkdirs("project/b");
+    auto trash = std::make_shared<ScriptedTrash>(dir.mkdirs("bin"));
+    std::vector<std::vector<std::string>> told;
+    std::vector<CheckedMoveStep> steps;
+    {
+        const CheckedMoves moves(
+            trash, [&](const std::vector<std::string>& paths) { told.push_back(paths); },
+            {moving, refused + "/", "/never/handed"},
+            [&](CheckedMoveStep step, const std::string& path) {
+                if (path == moving) steps.push_back(step);
+            });
+        CheckedMove item;
+        item.path = moving;
+        const CheckedMoveResult moved = moves.move(item);
+        EXPECT_TRUE(moved.moved);
+        EXPECT_EQ(moved.refusalSentence(), std::nullopt);
+
+        CheckedMove other;
+        other.path = refused + "/";
+        other.sentences.changed = "This changed.";
+        other.recorded = [](const std::string&, const struct stat&) { return false; };
+        const CheckedMoveResult result = moves.move(other);
+        EXPECT_FALSE(result.moved);
+        EXPECT_EQ(result.path, refused);
+        EXPECT_EQ(result.refusedAt, CheckedMoveStep::identity);
+        EXPECT_EQ(result.refusalSentence(), "This changed.");
+        EXPECT_TRUE(told.empty()) << "told once, when the run ends";
+    }
+    using Step = CheckedMoveStep;
+    EXPECT_EQ(steps, (std::vector<Step>{Step::standardized, Step::scope, Step::link, Step::identity, Step::ownChecks,
+                                        Step::pinned, Step::linkAgain, Step::mount, Step::trash, Step::moved}));
+    EXPECT_EQ(told, (std::vector<std::vector<std::string>>{{moving, refused + "/", "/never/handed"}}));
+    EXPECT_EQ(trash->moved(), std::vector<std::string>{moving});
+
+    // A run asked nothing tells nothing; one without a Trash refuses at the Trash step.
+    told.clear();
+    {
+        const CheckedMoves none(nullptr, [&](const std::vector<std::string>& paths) { told.push_back(paths); }, {});
+        CheckedMove item;
+        item.path = refused;
+        const CheckedMoveResult result = none.move(item);
+        EXPECT_EQ(result.refusedAt, CheckedMoveStep::trash);
+        EXPECT_EQ(result.refusal, Trash::kNoTrashReason);
+    }
+    EXPECT_TRUE(told.empty());
+}
+
+}  // namespace

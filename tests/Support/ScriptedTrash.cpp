@@ -1,0 +1,164 @@
+#include "Support/ScriptedTrash.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "Platform/GioTrash.h"
+#include "Platform/Paths.h"
+#include "Support/TempDir.h"
+
+namespace tavrik::test {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The device of the item at `path`, or of the nearest folder above it that exists.
+std::optional<dev_t> deviceAt(std::string path) {
+    struct stat status;
+    while (::lstat(path.c_str(), &status) != 0) {
+        if (path == "/" || path.empty()) return std::nullopt;
+        path = Paths::deletingLastComponent(path);
+    }
+    return status.st_dev;
+}
+
+}  // namespace
+
+ScriptedTrash::ScriptedTrash(std::string bin)
+    : files_(Paths::appending(bin, "files")), info_(Paths::appending(bin, "info")) {
+    Paths::makeDirectories(files_, 0700);
+    Paths::makeDirectories(info_, 0700);
+    files_ = Paths::resolvingSymlinks(files_);
+    info_ = Paths::resolvingSymlinks(info_);
+}
+
+ScriptedTrash::ScriptedTrash(std::shared_ptr<Trash> real) : real_(std::move(real)) {}
+
+std::shared_ptr<ScriptedTrash> ScriptedTrash::overGio(std::function<void(const std::string& path)> beforeMove) {
+    auto trash = std::make_shared<ScriptedTrash>(std::make_shared<GioTrash>());
+    trash->beforeMove = std::move(beforeMove);
+    return trash;
+}
+
+JobOutcome<TrashEntry> ScriptedTrash::moveToTrash(const std::string& path) {
+    {
+        std::unique_lock lock(mutex_);
+        asked_.push_back(path);
+        released_.wait(lock, [&] { return !held_; });
+    }
+    if (beforeMove) beforeMove(path);
+    if (refusal && (!refusing || refusing(path))) return JobOutcome<TrashEntry>::failed(*refusal);
+
+    JobOutcome<TrashEntry> outcome = JobOutcome<TrashEntry>::failed("not moved");
+    if (real_) {
+        outcome = real_->moveToTrash(path);
+    } else if (takes && !takes(path)) {
+        outcome = JobOutcome<TrashEntry>::failed(std::string(kNoTrashReason));
+    } else {
+        const std::string name = Paths::lastComponent(path);
+        std::string target = Paths::appending(files_, name);
+        for (int suffix = 2; exists(target); ++suffix) target = Paths::appending(files_, name + "." + std::to_string(suffix));
+        const std::string infoFile = Paths::appending(info_, Paths::lastComponent(target) + ".trashinfo");
+        const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return JobOutcome<TrashEntry>::failed("no info file");
+        const std::string text = "[Trash Info]\nPath=" + path + "\n";
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        if (!written || ::rename(path.c_str(), target.c_str()) != 0) {
+            ::unlink(infoFile.c_str());
+            return JobOutcome<TrashEntry>::failed("Unable to trash file " + path);
+        }
+        TrashEntry entry{target, infoFile};
+        std::lock_guard lock(mutex_);
+        entries_.push_back({path, entry});
+        outcome = entry;
+    }
+    if (!outcome) return outcome;
+    {
+        std::lock_guard lock(mutex_);
+        moved_.push_back(path);
+    }
+    if (afterMove) afterMove(path);
+    return outcome;
+}
+
+bool ScriptedTrash::canTrash(const std::string& path) const {
+    if (takes) return takes(path);
+    return real_ ? real_->canTrash(path) : true;
+}
+
+bool ScriptedTrash::holds(const std::string& path) const {
+    if (real_) return real_->holds(path);
+    return Paths::deletingLastComponent(Paths::standardized(path)) == files_;
+}
+
+std::optional<TrashEntry> ScriptedTrash::entryMovedFrom(const std::string& originalPath,
+                                                        std::chrono::system_clock::time_point since) const {
+    if (!knowsEntries) return std::nullopt;
+    if (real_) return real_->entryMovedFrom(originalPath, since);
+    std::lock_guard lock(mutex_);
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+        if (entry->original == originalPath && exists(entry->entry.item)) return entry->entry;
+    }
+    return std::nullopt;
+}
+
+void ScriptedTrash::hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void ScriptedTrash::release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    released_.notify_all();
+}
+
+std::vector<std::string> ScriptedTrash::asked() const {
+    std::lock_guard lock(mutex_);
+    return asked_;
+}
+
+std::vector<std::string> ScriptedTrash::moved() const {
+    std::lock_guard lock(mutex_);
+    return moved_;
+}
+
+std::vector<std::string> ScriptedTrash::held() const {
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(files_.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::function<bool(const std::string& path)> ScriptedTrash::onlyOnTheDiskOf(const std::string& folder) {
+    return [device = deviceAt(folder)](const std::string& path) { return device && deviceAt(path) == device; };
+}
+
+std::function<void(const std::string& path)> ScriptedTrash::swapForLinkTo(std::string target) {
+    return [target = std::move(target)](const std::string& path) {
+        ::rename(path.c_str(), (path + "-kept").c_str());
+        ::symlink(target.c_str(), path.c_str());
+    };
+}
+
+std::function<void(const std::string& path)> ScriptedTrash::mountInside(std::string inside) {
+    return [inside = std::move(inside)](const std::string& path) { mountTmpfs(Paths::appending(path, inside)); };
+}
+
+}  // namespace tavrik::test
