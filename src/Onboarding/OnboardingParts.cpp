@@ -327,9 +327,15 @@ void OnboardingStepBar::keyPressEvent(QKeyEvent* event) {
             focusStep(OnboardingRules::kPageCount - 1);
             return;
         // Return chooses the focused step as Space does, rather than the guide's forward action.
-        case Qt::Key_Space:
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            if (!keyboardFocus_) {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            choose(focused_);
+            return;
+        case Qt::Key_Space:
             keyboardFocus_ = true;
             choose(focused_);
             return;
@@ -359,7 +365,9 @@ void OnboardingStepBar::focusOutEvent(QFocusEvent* event) {
 }
 
 bool OnboardingStepBar::event(QEvent* event) {
-    if (ButtonKeys::claimReturn(event)) return true;
+    // Return is the bar's only while its ring shows: a bar that took the focus unseen (the window
+    // opening) leaves it to the guide's forward button.
+    if (keyboardFocus_ && ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const std::optional<OnboardingPage> step = stepAt(help->pos())) {

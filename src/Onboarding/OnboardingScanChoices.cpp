@@ -216,8 +216,8 @@ void OnboardingScanChoiceList::focusOutEvent(QFocusEvent* event) {
 
 bool OnboardingScanChoiceList::event(QEvent* event) {
     // Return starts the focused choice, as Space does, before the guide's shortcut for the
-    // primary one.
-    if (ButtonKeys::claimReturn(event)) return true;
+    // primary one: while the ring shows which choice that is.
+    if (keyboardFocus_ && ButtonKeys::claimReturn(event)) return true;
     return QWidget::event(event);
 }
 

@@ -137,6 +137,18 @@ TEST(OnboardingView, ReturnWalksThePagesAndTheFooterFollows) {
     EXPECT_EQ(guide.counter(), "02 / 04");
 }
 
+// Return typed into the freshly opened guide, as the window delivers it to whatever took the focus
+// unseen, goes forward: a control the keyboard has not been seen on takes no Return of its own.
+TEST(OnboardingView, ReturnInTheFreshlyOpenedGuideGoesForward) {
+    GuideFixture guide;
+    guide.show();
+    EXPECT_EQ(guide.counter(), "01 / 04");
+    QTest::keyClick(guide.view->windowHandle(), Qt::Key_Return);
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "02 / 04") << "focus on "
+                                          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
 TEST(OnboardingView, StepBarOpensOnlyThePagesReachedAndBackKeepsThemOpen) {
     GuideFixture guide(Presentation::firstRun, 1);
     guide.show();
