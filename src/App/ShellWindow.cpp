@@ -1,7 +1,7 @@
 #include "App/ShellWindow.h"
 
 #include "ViewKit/SheetHost.h"
-#include "ViewKit/Theme.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowExposure.h"
 
 #include <QMenuBar>
@@ -14,8 +14,7 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new She
     setWindowTitle("Tavrik");
     resize(firstSize(screen() ? screen()->availableGeometry() : QRect()));
     setMinimumSize(kMinimumWidth, kContentMinimumHeight);
-    applyTint();
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, &ShellWindow::applyTint);
+    ThemeBinding::setColor(this, {QPalette::Highlight}, Theme::accent());
     // F10 opens the first menu, as on the rest of the desktop (a lone Alt highlights it; Alt and a
     // menu's letter opens that menu).
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -51,10 +50,4 @@ void ShellWindow::showEvent(QShowEvent* event) {
         announcing_ = false;
         emit contentShown();
     });
-}
-
-void ShellWindow::applyTint() {
-    QPalette tinted = palette();
-    tinted.setColor(QPalette::Highlight, Theme::accent().resolved());
-    setPalette(tinted);
 }

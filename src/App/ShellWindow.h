@@ -42,8 +42,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void applyTint();
-
     SheetHost* sheets_;
     bool announcing_ = false;  // shown, and waiting to be exposed to announce its content
 };

@@ -11,6 +11,7 @@
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowTitles.h"
 
 #include <QHBoxLayout>
@@ -141,9 +142,7 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
             disclosure->setAutoRaise(true);
             disclosure->setFont(ViewFonts::font(11, QFont::Medium));
             PlainText::setButtonText(disclosure, text(CleanupSheetTexts::failedFoldersLabel(result.failedFolders.size())));
-            QPalette palette = disclosure->palette();
-            palette.setColor(QPalette::ButtonText, Theme::review().resolved());
-            disclosure->setPalette(palette);
+            ThemeBinding::setColor(disclosure, {QPalette::ButtonText}, Theme::review());
             column->addSpacing(4);
             column->addWidget(disclosure, 0, Qt::AlignLeft);
             auto* failures = new QWidget;

@@ -46,6 +46,7 @@
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -56,15 +57,9 @@ namespace {
 
 QColor colour(const ThemeColor& c, double opacity = 1) { return Painting::withOpacity(c, opacity); }
 
-// Draws `widget`'s text in `tint`, in the light or dark value as the appearance changes.
+// Draws `widget`'s text in `tint`.
 void tintText(QWidget* widget, const ThemeColor& tint) {
-    const auto apply = [widget, tint] {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, tint.resolved());
-        widget->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, widget, apply);
+    ThemeBinding::setColor(widget, {QPalette::WindowText}, tint);
 }
 
 QLabel* label(const QString& text, const QFont& font, const ThemeColor& tint, QWidget* parent) {
@@ -350,7 +345,6 @@ ExplorerPanel::ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEn
         connect(&model_, changed, this, request);
     connect(&state_, &MainWindowState::searchFocusChanged, this,
             [this] { static_cast<ExplorerParts::SearchFrame*>(searchFrame_)->sync(); });
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, [this] { update(); });
     rebuild();
 }
 
@@ -528,7 +522,9 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
     field->setContentsMargins(10, 0, 10, 0);
     field->setSpacing(7);
     auto* glass = new QLabel(searchFrame_);
-    glass->setPixmap(SymbolCatalog::icon(QStringLiteral("magnifyingglass"), 11, Theme::secondary(), QFont::Medium));
+    ThemeBinding::follow(glass, [glass] {
+        glass->setPixmap(SymbolCatalog::icon(QStringLiteral("magnifyingglass"), 11, Theme::secondary(), QFont::Medium));
+    });
     field->addWidget(glass);
     search_ = new ExplorerParts::SearchField(frame);
     search_->setPlaceholderText(QStringLiteral("Folder or file name"));
@@ -996,12 +992,18 @@ void ExplorerPanel::buildCategories(QVBoxLayout* column) {
     stripMenu_->setFont(ViewFonts::font(10, QFont::Medium));
     stripMenu_->setMenu(new QMenu(stripMenu_));
     stripMenu_->setLayoutDirection(Qt::LeftToRight);
-    stripMenu_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding-right: 12px; } "
-                                             "QToolButton::menu-indicator { image: none; width: 0; }"));
+    // Its style sheet names its text colour: a widget dressed by one keeps the colours it had.
+    ThemeBinding::follow(stripMenu_, [menu = stripMenu_] {
+        menu->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding-right: 12px; } "
+                                           "QToolButton::menu-indicator { image: none; width: 0; }")
+                                .arg(QColor(Theme::ink()).name()));
+    });
     row->addWidget(stripMenu_);
     // The pull-down's chevron sits over the end of the button, so a click on it opens the menu.
     auto* chevron = new QLabel(stripMenu_);
-    chevron->setPixmap(SymbolCatalog::icon(QStringLiteral("chevron.down"), 8, Theme::secondary(), QFont::DemiBold));
+    ThemeBinding::follow(chevron, [chevron] {
+        chevron->setPixmap(SymbolCatalog::icon(QStringLiteral("chevron.down"), 8, Theme::secondary(), QFont::DemiBold));
+    });
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     chevron->setObjectName(QStringLiteral("chevron"));
     row->addStretch(1);
@@ -1024,17 +1026,14 @@ void ExplorerPanel::updateCategories(const ExplorerRules::CategoryBytes& bytes, 
     const ExplorerRules::Strip strip = ExplorerRules::strip(bytes, rootBytes, explorer.selectedCategory, cleanupMode);
     stripMenu_->setText(strip.label);
     stripMenu_->setEnabled(strip.menuEnabled);
-    QPixmap dot(16, 16);
-    dot.fill(Qt::transparent);
-    {
-        QPainter painter(&dot);
+    const ThemeColor dot =
+        explorer.selectedCategory ? Theme::categoryFill(*explorer.selectedCategory) : Theme::accent();
+    stripMenu_->setIcon(SymbolCatalog::painted([dot](QPainter& painter, const QRectF& box) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(explorer.selectedCategory ? QColor(Theme::categoryFill(*explorer.selectedCategory))
-                                                   : QColor(Theme::accent()));
-        painter.drawEllipse(QRectF(4, 4, 8, 8));
-    }
-    stripMenu_->setIcon(QIcon(dot));
+        painter.setBrush(dot.resolved());
+        painter.drawEllipse(QRectF(box.center() - QPointF(4, 4) * box.width() / 16, QSizeF(8, 8) * box.width() / 16));
+    }));
     // The menu is made again only when its items change, not on every rebuild.
     std::vector<StripMenuItem> items;
     for (const ExplorerRules::StripMenuItem& item : strip.items)

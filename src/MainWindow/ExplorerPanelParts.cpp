@@ -28,6 +28,7 @@
 #include "ViewKit/KeyboardRules.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -119,7 +120,11 @@ MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {
     more_->setFont(chipFont());
     more_->setToolTip(QStringLiteral("More matching names"));
     more_->setMenu(new QMenu(more_));
-    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    ThemeBinding::follow(more_, [this] {
+        more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0 4px; } "
+                                            "QToolButton::menu-indicator { image: none; width: 0; }")
+                                 .arg(QColor(Theme::accent()).name()));
+    });
     compact_ = new QToolButton(this);
     compact_->setPopupMode(QToolButton::InstantPopup);
     compact_->setAutoRaise(true);
@@ -127,7 +132,12 @@ MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {
     compact_->setFont(ViewFonts::font(10, QFont::DemiBold));
     compact_->setToolTip(QStringLiteral("Show matching files and folders"));
     compact_->setMenu(new QMenu(compact_));
-    compact_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    compact_->setIcon(SymbolCatalog::qicon(QStringLiteral("sparkle.magnifyingglass"), Theme::accent(), Theme::secondary()));
+    ThemeBinding::follow(compact_, [this] {
+        compact_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; } "
+                                               "QToolButton::menu-indicator { image: none; width: 0; }")
+                                    .arg(QColor(Theme::accent()).name()));
+    });
     more_->hide();
     compact_->hide();
 }
@@ -245,9 +255,6 @@ void MatchesRow::arrange() {
         }
         if (line_.moreCount > 0) {
             more_->setText(ExplorerRules::moreLabel(line_.moreCount));
-            more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0 4px; } "
-                                                "QToolButton::menu-indicator { image: none; width: 0; }")
-                                     .arg(QColor(Theme::accent()).name()));
             fillMenu(more_->menu(), line_.menuFirst, line_.menuEnd, line_.refineCount, false);
             more_->adjustSize();
             more_->setFixedHeight(kChipHeight);
@@ -257,11 +264,6 @@ void MatchesRow::arrange() {
     } else if (line_.kind == ExplorerRules::MatchLineKind::compactMenu) {
         compact_->setText(ExplorerRules::compactMenuLabel(n));
         compact_->setAccessibleName(ExplorerRules::compactMenuAccessibility(n));
-        compact_->setIcon(SymbolCatalog::qicon(QStringLiteral("sparkle.magnifyingglass"), Theme::accent(),
-                                               Theme::secondary()));
-        compact_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; } "
-                                               "QToolButton::menu-indicator { image: none; width: 0; }")
-                                    .arg(QColor(Theme::accent()).name()));
         fillMenu(compact_->menu(), line_.menuFirst, line_.menuEnd, line_.refineCount, true);
         compact_->adjustSize();
         compact_->setFixedHeight(kChipHeight);
@@ -348,7 +350,9 @@ int crumbWidth(const QString& text, bool current, double padding) {
 
 QWidget* separator(QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(SymbolCatalog::icon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::DemiBold));
+    ThemeBinding::follow(label, [label] {
+        label->setPixmap(SymbolCatalog::icon(QStringLiteral("chevron.right"), 9, Theme::secondary(), QFont::DemiBold));
+    });
     label->setFixedSize(10, 22);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -29,6 +29,7 @@
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -116,14 +117,7 @@ QPushButton* bannerButton(const QString& text, QWidget* parent) {
     button->setFlat(true);
     button->setFont(ViewFonts::font(11, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Theme::secondary());
-    button->setPalette(palette);
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, [button] {
-        QPalette tinted = button->palette();
-        tinted.setColor(QPalette::ButtonText, Theme::secondary());
-        button->setPalette(tinted);
-    });
+    ThemeBinding::setColor(button, {QPalette::ButtonText}, Theme::secondary());
     return button;
 }
 
@@ -458,10 +452,8 @@ void MainWindowView::refreshUnmappedPopover() {
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    const auto tinted = [popover](QLabel* label, const ThemeColor& colour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour.resolved());
-        label->setPalette(palette);
+    const auto tinted = [](QLabel* label, const ThemeColor& colour) {
+        ThemeBinding::setColor(label, {QPalette::WindowText}, colour);
         label->setTextFormat(Qt::PlainText);
         return label;
     };

@@ -25,6 +25,7 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
@@ -45,15 +46,11 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
+void setTextColour(QWidget* widget, const ThemeColor& colour) {
+    ThemeBinding::setColor(widget, {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}, colour);
 }
 
-QLabel* textLabel(double points, int weight, std::optional<QColor> colour = std::nullopt,
+QLabel* textLabel(double points, int weight, std::optional<ThemeColor> colour = std::nullopt,
                   FontDesign design = FontDesign::standard) {
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
@@ -607,12 +604,9 @@ QWidget* RecommendationPanel::buildFooter() {
     clearAll_->setFlat(true);
     clearAll_->setFont(ViewFonts::font(11, QFont::Medium));
     setTextColour(clearAll_, Theme::secondary());
-    {
-        // Dimmed while disabled, like the bordered buttons beside it.
-        QPalette palette = clearAll_->palette();
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, Painting::withOpacity(Theme::secondary(), 0.45));
-        clearAll_->setPalette(palette);
-    }
+    // Dimmed while disabled, like the bordered buttons beside it.
+    ThemeBinding::setColor(clearAll_, {QPalette::ButtonText}, Theme::secondary().withOpacity(0.45),
+                           ThemeBinding::Groups::disabled);
     clearAll_->setToolTip(QString::fromUtf8(RecommendationPanelRules::kClearAllTooltip));
     clearAll_->setCursor(Qt::PointingHandCursor);
     connect(clearAll_, &QPushButton::clicked, this, animatedAction(&RecommendationPanel::clearAllPressed));
@@ -693,8 +687,9 @@ void RecommendationPanel::rebuildList() {
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The card shows through the list.
-    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The card shows through the list (painting nothing rather than through a style sheet, which
+    // would keep what is inside from following a change of appearance).
+    list->setAutoFillBackground(false);
     list->viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;
@@ -830,8 +825,8 @@ void RecommendationPanel::refreshFooter() {
     clearAll_->setEnabled(f.clearAllEnabled);
 
     PlainText::setButtonText(copy_, qs(f.copyTitle));
-    copy_->setIcon(SymbolCatalog::qicon(qs(f.copySymbol), palette().color(QPalette::ButtonText),
-                                        palette().color(QPalette::Disabled, QPalette::ButtonText)));
+    // In the colours of the button's title.
+    copy_->setIcon(SymbolCatalog::qicon(qs(f.copySymbol), Theme::ink(), Theme::ink().withOpacity(0.4)));
     PlainText::setToolTip(copy_, qs(f.copyTooltip));
     copy_->setEnabled(f.copyEnabled);
 

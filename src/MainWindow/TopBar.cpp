@@ -44,18 +44,18 @@ QString decoded(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QColor toneColour(TopBarRules::Tone tone) {
+ThemeColor toneColour(TopBarRules::Tone tone) {
     switch (tone) {
-        case TopBarRules::Tone::accent: return Theme::accent().resolved();
-        case TopBarRules::Tone::review: return Theme::review().resolved();
-        case TopBarRules::Tone::secondary: return Theme::secondary().resolved();
-        case TopBarRules::Tone::reclaim: return Theme::reclaim().resolved();
+        case TopBarRules::Tone::accent: return Theme::accent();
+        case TopBarRules::Tone::review: return Theme::review();
+        case TopBarRules::Tone::secondary: return Theme::secondary();
+        case TopBarRules::Tone::reclaim: return Theme::reclaim();
     }
-    return Theme::secondary().resolved();
+    return Theme::secondary();
 }
 
 QIcon symbol(const QString& name) {
-    return SymbolCatalog::qicon(name, Theme::ink().resolved(), Theme::secondary().resolved());
+    return SymbolCatalog::qicon(name, Theme::ink(), Theme::secondary());
 }
 
 QDateTime dateTime(Timestamp at) {
@@ -86,8 +86,7 @@ protected:
 class Dot : public QWidget {
 public:
     explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
-    void setColour(const QColor& colour) {
-        if (colour == colour_) return;
+    void setColour(const ThemeColor& colour) {
         colour_ = colour;
         update();
     }
@@ -97,12 +96,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
+        painter.setBrush(colour_.resolved());
         painter.drawEllipse(rect());
     }
 
 private:
-    QColor colour_;
+    ThemeColor colour_ = Theme::secondary();
 };
 
 }  // namespace
@@ -192,8 +191,6 @@ private:
 TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), model_(model), state_(state), environment_(environment) {
     setFixedHeight(kHeight);
-    // The buttons' symbols are pictures in the appearance's ink: made again when it changes.
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, &TopBar::refresh);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(10);

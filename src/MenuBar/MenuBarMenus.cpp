@@ -1,6 +1,5 @@
 #include "MenuBar/MenuBarMenus.h"
 
-#include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -17,7 +16,7 @@ QAction* addEntry(QMenu& menu, const MenuBarPanelRules::MenuEntry& entry, const 
     QAction* action = entry.toolTip.isEmpty() ? PlainText::addMenuAction(&menu, entry.title)
                                               : PlainText::addNameMenuAction(&menu, entry.title, entry.toolTip);
     if (withSymbol && !entry.symbol.isEmpty()) {
-        action->setIcon(SymbolCatalog::qicon(entry.symbol, Theme::ink(), Painting::withOpacity(Theme::secondary(), 0.6)));
+        action->setIcon(SymbolCatalog::qicon(entry.symbol, Theme::ink(), Theme::secondary().withOpacity(0.6)));
     }
     QObject::connect(action, &QAction::triggered, &menu, [perform, request = entry.action] { perform(request); });
     return action;

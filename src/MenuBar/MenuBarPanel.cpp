@@ -11,6 +11,7 @@
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QAbstractButton>
@@ -33,12 +34,9 @@ constexpr int kSectionSpacing = 13;
 constexpr int kContentWidth = MenuBarPanelRules::kWidth - 2 * kPadding;
 constexpr double kMascotSide = 42;
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        palette.setColor(role, colour);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Painting::withOpacity(colour, 0.45));
-    widget->setPalette(palette);
+void setTextColour(QWidget* widget, const ThemeColor& colour) {
+    ThemeBinding::setColor(widget, {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}, colour);
+    ThemeBinding::setColor(widget, {QPalette::ButtonText}, colour.withOpacity(0.45), ThemeBinding::Groups::disabled);
 }
 
 QToolButton* footerButton(QWidget* parent) {
@@ -215,9 +213,10 @@ MenuBarPanel::MenuBarPanel(ViewEnvironment environment, QWidget* parent)
             [this] { emit actionRequested(MenuBarPanelRules::scanButton(inputs_).action); });
     connect(location_, &QAbstractButton::clicked, this, [request] { request(MenuBarAction::Kind::openLocation); });
     connect(quit_, &QToolButton::clicked, this, [request] { request(MenuBarAction::Kind::quit); });
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, &MenuBarPanel::applyAppearance);
-
-    applyAppearance();
+    for (QWidget* button : {static_cast<QWidget*>(locations_), static_cast<QWidget*>(tools_), static_cast<QWidget*>(quit_)})
+        setTextColour(button, Theme::secondary());
+    main_->setIcon(SymbolCatalog::qicon(MenuBarPanelRules::kMainButtonSymbol, Theme::surface(), Theme::surface(),
+                                        QFont::Bold));
     refresh();
 }
 
@@ -276,7 +275,7 @@ void MenuBarPanel::refresh() {
     const Rules::ScanButton scan = Rules::scanButton(inputs_);
     scan_->setVisible(scan.present);
     scan_->setEnabled(scan.enabled);
-    scan_->setIcon(SymbolCatalog::qicon(scan.symbol, Theme::ink(), Painting::withOpacity(Theme::secondary(), 0.5),
+    scan_->setIcon(SymbolCatalog::qicon(scan.symbol, Theme::ink(), Theme::secondary().withOpacity(0.5),
                                         QFont::DemiBold));
     PlainText::setToolTip(scan_, scan.help);
     scan_->setAccessibleName(scan.help);
@@ -288,7 +287,7 @@ void MenuBarPanel::refresh() {
         shownLocations_ = locations;
         PlainText::setButtonText(locations_, locations.title);
         locations_->setIcon(SymbolCatalog::qicon(locations.symbol, Theme::secondary(),
-                                                 Painting::withOpacity(Theme::secondary(), 0.45), QFont::Medium));
+                                                 Theme::secondary().withOpacity(0.45), QFont::Medium));
         MenuBarMenus::fillLocations(*locationsMenu_, locations,
                                     [this](const MenuBarAction& action) { emit actionRequested(action); }, true);
     }
@@ -298,25 +297,13 @@ void MenuBarPanel::refresh() {
         shownTools_ = tools;
         PlainText::setButtonText(tools_, tools.title);
         tools_->setIcon(SymbolCatalog::qicon(tools.symbol, Theme::secondary(),
-                                             Painting::withOpacity(Theme::secondary(), 0.45), QFont::Medium));
+                                             Theme::secondary().withOpacity(0.45), QFont::Medium));
         MenuBarMenus::fillTools(*toolsMenu_, tools, [this](const MenuBarAction& action) { emit actionRequested(action); },
                                 true);
     }
     // As tall as the content; the width never changes.
     layout()->activate();
     setFixedHeight(layout()->sizeHint().height());
-}
-
-void MenuBarPanel::applyAppearance() {
-    for (QWidget* button : {static_cast<QWidget*>(locations_), static_cast<QWidget*>(tools_), static_cast<QWidget*>(quit_)})
-        setTextColour(button, Theme::secondary());
-    main_->setIcon(SymbolCatalog::qicon(MenuBarPanelRules::kMainButtonSymbol, Theme::surface(), Theme::surface(),
-                                        QFont::Bold));
-    // The menus and their buttons draw their symbols in the appearance's colours too.
-    shownLocations_.reset();
-    shownTools_.reset();
-    refresh();
-    update();
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent*) {

@@ -67,7 +67,6 @@ private:
     class StatusPill;
 
     void refresh();
-    void applyAppearance();
 
     ViewEnvironment environment_;
     MenuBarPanelInputs inputs_;

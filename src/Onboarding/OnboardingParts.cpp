@@ -158,7 +158,6 @@ OnboardingButton::OnboardingButton(const QString& title, const QString& symbol, 
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(15, 15));
     applyIcon();
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, &OnboardingButton::applyIcon);
 }
 
 void OnboardingButton::setProminent(bool prominent) {
@@ -179,19 +178,13 @@ void OnboardingButton::initStyleOption(QStyleOptionButton* option) const {
     if (prominent_) option->features |= QStyleOptionButton::DefaultButton;
 }
 
-void OnboardingButton::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyIcon();
-}
-
 void OnboardingButton::applyIcon() {
     if (symbol_.isEmpty()) {
         setIcon(QIcon());
         return;
     }
     // On the accent fill the title is drawn in the surface colour; the symbol follows it.
-    const QColor colour = prominent_ ? QColor(Theme::surface()) : QColor(Theme::ink());
-    setIcon(SymbolCatalog::qicon(symbol_, colour, Painting::withOpacity(Theme::secondary(), 0.5),
+    setIcon(SymbolCatalog::qicon(symbol_, prominent_ ? Theme::surface() : Theme::ink(), Theme::secondary().withOpacity(0.5),
                                  prominent_ ? QFont::DemiBold : QFont::Medium));
 }
 

@@ -66,7 +66,6 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionButton* option) const override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void applyIcon();

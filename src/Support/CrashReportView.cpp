@@ -6,6 +6,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/WindowTitles.h"
 
@@ -78,7 +79,8 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     editor_->viewport()->setAutoFillBackground(false);
     editor_->document()->setDocumentMargin(0);
     editor_->setPlainText(report.text);
-    applyEditorColours();
+    ThemeBinding::setColor(editor_, {QPalette::Base}, Theme::background().withOpacity(0));
+    ThemeBinding::setColor(editor_, {QPalette::Text}, Theme::ink());
     editorLayout->addWidget(editor_);
     reviewLayout->addWidget(editorFrame);
     layout->addWidget(review);
@@ -140,14 +142,3 @@ void CrashReportView::refresh() {
     fitHeight();
 }
 
-void CrashReportView::applyEditorColours() {
-    QPalette palette = editor_->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Theme::ink().resolved());
-    editor_->setPalette(palette);
-}
-
-void CrashReportView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyEditorColours();
-}

@@ -35,12 +35,8 @@ public:
     // The last send error, under the report; hidden while there is none.
     Paragraph* errorLine() const { return message_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
-    void applyEditorColours();
 
     CrashReportManager& manager_;
     QPlainTextEdit* editor_;

@@ -1,5 +1,6 @@
 #include "ViewKit/AlertBoxes.h"
 
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowTitles.h"
 
 #include <QLabel>
@@ -18,7 +19,10 @@ QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& name, 
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
     box->setInformativeText(detail);
-    box->setIconPixmap(AlertSymbol::pixmap(kind, box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box)));
+    ThemeBinding::follow(box, [box, kind] {
+        box->setIconPixmap(
+            AlertSymbol::pixmap(kind, box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box)));
+    });
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->setTextFormat(Qt::PlainText);
         // The box takes the width its parts ask for at least; a wrapped detail asks for little.

@@ -4,6 +4,7 @@
 #include "ViewKit/Theme.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/ProminentButton.h"
+#include "ViewKit/ThemeBinding.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -187,11 +188,7 @@ ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral(
 
 void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle);
-    // The theme reads the application palette first: tinted before it, the tips would take the
-    // light appearance's ink onto the dark appearance's surface.
-    Theme& theme = Theme::instance();
-    tintToolTips();
-    QObject::connect(&theme, &Theme::appearanceChanged, qApp, [] { tintToolTips(); });
+    ThemeBinding::follow(qApp, [] { tintToolTips(); });
 }
 
 void ControlStyle::setProminent(QPushButton* button, Tint tint) {

@@ -38,12 +38,7 @@ std::optional<ThemeColor> tint(const QWidget* widget) {
 QColor contentColour() { return Theme::surface().resolved(); }
 
 void setSymbol(QPushButton* button, const QString& name, int fontWeight) {
-    const auto apply = [button, name, fontWeight] {
-        const QColor content = contentColour();
-        button->setIcon(SymbolCatalog::qicon(name, content, Painting::withOpacity(content, 0.7), fontWeight));
-    };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, apply);
+    button->setIcon(SymbolCatalog::qicon(name, Theme::surface(), Theme::surface().withOpacity(0.7), fontWeight));
 }
 
 QColor fill(const ThemeColor& tint, bool hovered, bool pressed) {

@@ -33,8 +33,8 @@ std::optional<ThemeColor> tint(const QWidget* widget);
 // Titles, symbols and spinners on a prominent fill: the surface colour, near white on the deep
 // fills of the light appearance and near black on the pale fills of the dark one.
 QColor contentColour();
-// Gives `button` the symbol `name` in the content colour (dimmed while disabled), kept in that
-// colour as the appearance changes, so that it reads like the title beside it.
+// Gives `button` the symbol `name` in the content colour (dimmed while disabled), so that it
+// reads like the title beside it.
 void setSymbol(QPushButton* button, const QString& name, int fontWeight = QFont::Normal);
 // The fill for a state: darker while pressed, a little darker under the pointer.
 QColor fill(const ThemeColor& tint, bool hovered, bool pressed);

@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include "ViewKit/Theme.h"
+#include "ViewKit/ThemeBinding.h"
 
 namespace {
 
@@ -46,17 +47,9 @@ void clearOnEscape(QLineEdit* field) {
 
 void drawOnParent(QLineEdit* field) {
     field->setFrame(false);
-    const auto tint = [field] {
-        QPalette palette = field->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Base, Qt::transparent);
-            palette.setColor(group, QPalette::Text, Theme::ink().resolved());
-            palette.setColor(group, QPalette::PlaceholderText, Theme::secondary().resolved());
-        }
-        field->setPalette(palette);
-    };
-    tint();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, field, tint);
+    ThemeBinding::setColor(field, {QPalette::Base}, Theme::background().withOpacity(0));
+    ThemeBinding::setColor(field, {QPalette::Text}, Theme::ink());
+    ThemeBinding::setColor(field, {QPalette::PlaceholderText}, Theme::secondary());
 }
 
 }  // namespace SearchFields

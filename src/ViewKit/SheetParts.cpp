@@ -4,6 +4,7 @@
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -112,15 +113,17 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* pare
     return host;
 }
 
-QWidget* scrolling(QWidget* content, bool horizontal, const QString& name) {
+QScrollArea* scrolling(QWidget* content, bool horizontal, const QString& name) {
     auto* area = new ScrollingArea(name);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(!horizontal);
     area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
+    // Transparent through painting nothing, not through a style sheet: a style sheet would keep
+    // everything inside the area from following a change of appearance.
+    area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     area->followContent();
     return area;
 }
@@ -192,24 +195,11 @@ Paragraph::Paragraph(const QString& text, const FontStyle& style, const ThemeCol
     setWordWrap(true);
     setFont(ViewFonts::font(style));
     setText(PlainText::withVisibleControls(text));
-    applyColour();
+    ThemeBinding::setColor(this, {QPalette::WindowText}, colour_);
 }
 
 void Paragraph::setParagraphText(const QString& text) { setText(PlainText::withVisibleControls(text)); }
 
-void Paragraph::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        if (palette().color(QPalette::WindowText) != colour_.resolved())
-            applyColour();
-    }
-}
-
-void Paragraph::applyColour() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, colour_.resolved());
-    setPalette(palette);
-}
 
 SymbolIcon::SymbolIcon(const QString& name, double points, const ThemeColor& colour, int weight, double box,
                        QWidget* parent)

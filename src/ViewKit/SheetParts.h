@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -101,11 +102,7 @@ public:
     Paragraph(const QString& text, const FontStyle& style, const ThemeColor& colour, QWidget* parent = nullptr);
     void setParagraphText(const QString& text);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColour();
     ThemeColor colour_;
 };
 
@@ -294,6 +291,6 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* pare
 // keyboard reaches what is scrolled through the content's own controls (the area follows the
 // focus); only content without any, taller than the area, makes the area itself a stop of the
 // Tab chain, named `name` and showing the focus ring, so the arrow keys scroll it.
-QWidget* scrolling(QWidget* content, bool horizontal = false, const QString& name = {});
+QScrollArea* scrolling(QWidget* content, bool horizontal = false, const QString& name = {});
 
 }  // namespace SheetParts

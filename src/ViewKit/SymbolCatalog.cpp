@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QtMath>
 
+#include <functional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcSymbols, "tavrik.symbols")
@@ -121,9 +122,10 @@ double applicationRatio() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qApp->devicePixelRatio() : 1.0;
 }
 
+// Resolves its colours each time it draws, so an icon made once follows the appearance.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(QString name, QColor colour, QColor disabled, int weight)
+    SymbolIconEngine(QString name, ThemeColor colour, ThemeColor disabled, int weight)
         : name_(std::move(name)), colour_(colour), disabled_(disabled), weight_(weight) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
@@ -142,12 +144,41 @@ public:
     QString key() const override { return QStringLiteral("SymbolIconEngine"); }
 
 private:
-    QColor colourFor(QIcon::Mode mode) const { return mode == QIcon::Disabled ? disabled_ : colour_; }
+    QColor colourFor(QIcon::Mode mode) const { return (mode == QIcon::Disabled ? disabled_ : colour_).resolved(); }
 
     QString name_;
-    QColor colour_;
-    QColor disabled_;
+    ThemeColor colour_;
+    ThemeColor disabled_;
     int weight_;
+};
+
+// Draws with a function each time the icon is drawn.
+class PaintedIconEngine final : public QIconEngine {
+public:
+    explicit PaintedIconEngine(std::function<void(QPainter&, const QRectF&)> paint) : paint_(std::move(paint)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->save();
+        paint_(*painter, QRectF(rect));
+        painter->restore();
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        QPixmap pixmap(size);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint_(painter, QRectF(QPointF(0, 0), QSizeF(size) / scale));
+        return pixmap;
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new PaintedIconEngine(*this); }
+    QString key() const override { return QStringLiteral("PaintedIconEngine"); }
+
+private:
+    std::function<void(QPainter&, const QRectF&)> paint_;
 };
 
 }  // namespace
@@ -252,8 +283,12 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
     painter.restore();
 }
 
-QIcon qicon(const QString& name, const QColor& colour, const QColor& disabledColour, int fontWeight) {
+QIcon qicon(const QString& name, const ThemeColor& colour, const ThemeColor& disabledColour, int fontWeight) {
     return QIcon(new SymbolIconEngine(name, colour, disabledColour, fontWeight));
+}
+
+QIcon painted(std::function<void(QPainter&, const QRectF&)> paint) {
+    return QIcon(new PaintedIconEngine(std::move(paint)));
 }
 
 }  // namespace SymbolCatalog

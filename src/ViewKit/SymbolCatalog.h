@@ -14,6 +14,8 @@
 // which the GUI test runner turns into a test failure. GUI thread only (QPixmap, QPixmapCache),
 // except `paint` into a QImage, which a picture drawn on a pool thread may also use.
 
+#include "ViewKit/Theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -21,6 +23,8 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QPainter;
 class QRectF;
@@ -45,9 +49,14 @@ QPixmap icon(const QString& name, int pixelSize, const QColor& colour, int fontW
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& colour,
            int fontWeight = QFont::Normal);
 
-// A QIcon for buttons, actions and menus: `colour` normally, `disabledColour` when disabled.
-QIcon qicon(const QString& name, const QColor& colour, const QColor& disabledColour,
+// A QIcon for buttons, actions and menus: `colour` normally, `disabledColour` when disabled,
+// each resolved for the appearance in force whenever the icon is drawn.
+QIcon qicon(const QString& name, const ThemeColor& colour, const ThemeColor& disabledColour,
             int fontWeight = QFont::Normal);
+
+// A QIcon drawn by `paint` into the icon's square each time it is drawn, so that the colours it
+// resolves there follow the appearance.
+QIcon painted(std::function<void(QPainter&, const QRectF&)> paint);
 
 // The icon drawn into a transparent square image of `devicePixels`, untinted layers in
 // `colour`: for tests and tools that inspect the pixels.

@@ -5,20 +5,21 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 
 std::atomic<Appearance> currentAppearance{Appearance::light};
 
-QColor fromRgb(const Rgb& rgb) {
-    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), 1.0f);
+QColor fromRgb(const Rgb& rgb, double opacity) {
+    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(std::clamp(opacity, 0.0, 1.0)));
 }
 
 }  // namespace
 
 QColor ThemeColor::resolved(Appearance appearance) const {
-    return fromRgb(appearance == Appearance::dark ? value_.dark : value_.light);
+    return fromRgb(appearance == Appearance::dark ? value_.dark : value_.light, opacity_);
 }
 
 QColor ThemeColor::resolved() const {

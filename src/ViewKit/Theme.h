@@ -17,19 +17,23 @@ class QPalette;
 
 enum class Appearance { light, dark };
 
-// A colour that follows the appearance it is drawn in.
+// A colour that follows the appearance it is drawn in, fully opaque unless made translucent.
 class ThemeColor {
 public:
-    constexpr explicit ThemeColor(AdaptiveColor value) : value_(value) {}
+    constexpr explicit ThemeColor(AdaptiveColor value, double opacity = 1) : value_(value), opacity_(opacity) {}
 
     QColor resolved(Appearance appearance) const;
     // The value for the current appearance.
     QColor resolved() const;
     operator QColor() const { return resolved(); }  // NOLINT: drawn where a QColor is expected
     const AdaptiveColor& value() const { return value_; }
+    // The same colour at `opacity` times its own opacity, in either appearance.
+    constexpr ThemeColor withOpacity(double opacity) const { return ThemeColor(value_, opacity_ * opacity); }
+    double opacity() const { return opacity_; }
 
 private:
     AdaptiveColor value_;
+    double opacity_;
 };
 
 class Theme : public QObject {

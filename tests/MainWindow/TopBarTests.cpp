@@ -49,19 +49,29 @@ TEST_F(TopBarTest, ALongLocationNameIsCutInTheMiddleOnly) {
     }
 }
 
-// The buttons' symbols are drawn in the appearance's ink, so a change of appearance makes them
-// again at once, not only when the model next changes.
-TEST_F(TopBarTest, ItsSymbolsAreMadeAgainWhenTheAppearanceChanges) {
+// The buttons' symbols are drawn in the ink of the appearance in force, at once after a change
+// of appearance, not only when the model next changes.
+TEST_F(TopBarTest, ItsSymbolsAreDrawnInTheAppearancesInk) {
+    Theme::instance();  // follows the application palette from now on
     const QPalette before = QApplication::palette();
     TopBar& b = makeBar(1400);
-    const auto symbols = [&] {
-        return std::vector<qint64>{b.chooseButton()->icon().cacheKey(), b.locationsButton()->icon().cacheKey(),
-                                   b.copyButton()->icon().cacheKey(), b.scanButton()->icon().cacheKey()};
+    // The colour of a symbol's most opaque pixel.
+    const auto ink = [](const QAbstractButton* button) {
+        const QImage image = button->icon().pixmap(QSize(48, 48), 1.0).toImage();
+        QRgb strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > qAlpha(strongest)) strongest = image.pixel(x, y);
+        return QColor(strongest).rgb();
     };
-    const std::vector<qint64> light = symbols();
-    QApplication::setPalette(AppearancePalette::make(Appearance::dark));
-    ASSERT_EQ(Theme::appearance(), Appearance::dark);
-    const std::vector<qint64> dark = symbols();
-    for (size_t i = 0; i < light.size(); ++i) EXPECT_NE(light[i], dark[i]) << "symbol " << i;
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        ASSERT_EQ(Theme::appearance(), appearance);
+        for (const QAbstractButton* button : {static_cast<QAbstractButton*>(b.chooseButton()),
+                                              static_cast<QAbstractButton*>(b.locationsButton()),
+                                              static_cast<QAbstractButton*>(b.copyButton()),
+                                              static_cast<QAbstractButton*>(b.scanButton())})
+            EXPECT_EQ(ink(button), Theme::ink().resolved(appearance).rgb()) << button->text().toStdString();
+    }
     QApplication::setPalette(before);
 }

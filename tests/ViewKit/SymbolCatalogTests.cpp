@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ViewKit/AppearancePalette.h"
 #include "ViewKit/SymbolCatalog.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -221,10 +223,22 @@ TEST(SymbolCatalog, PixmapsCarryTheirRatioAndAreCached) {
               QSize(27, 27));
 
     // Through QIcon, as buttons and menus ask for it.
-    const QIcon icon = SymbolCatalog::qicon(QStringLiteral("trash"), Qt::red, Qt::gray);
+    const QIcon icon = SymbolCatalog::qicon(QStringLiteral("trash"), Theme::accent(), Theme::secondary());
     const QImage disabled = icon.pixmap(QSize(20, 20), 2.0, QIcon::Disabled).toImage();
     EXPECT_EQ(disabled.size(), QSize(40, 40));
-    EXPECT_EQ(QColor(coverage(disabled).strongest).rgb(), QColor(Qt::gray).rgb());
+    EXPECT_EQ(QColor(coverage(disabled).strongest).rgb(), Theme::secondary().resolved().rgb());
+}
+
+// An icon made once is drawn in the colours of the appearance in force each time it is drawn.
+TEST(SymbolCatalog, AnIconFollowsTheAppearanceItIsDrawnIn) {
+    Theme::instance();
+    const QIcon icon = SymbolCatalog::qicon(QStringLiteral("trash"), Theme::accent(), Theme::secondary());
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        ASSERT_EQ(Theme::appearance(), appearance);
+        EXPECT_EQ(QColor(coverage(icon.pixmap(QSize(20, 20), 1.0).toImage()).strongest).rgb(),
+                  Theme::accent().resolved(appearance).rgb());
+    }
 }
 
 TEST(SymbolCatalog, UnknownNameIsReportedAndDrawnAsACrossedBox) {

@@ -16,6 +16,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QCheckBox>
@@ -59,9 +60,7 @@ QLabel* caption(const QString& text) {
     auto* label = new QLabel;
     PlainText::setLabelText(label, text);
     label->setFont(ViewFonts::font(11, QFont::Medium, FontDesign::rounded));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondary());
-    label->setPalette(palette);
+    ThemeBinding::setColor(label, {QPalette::WindowText}, Theme::secondary());
     return label;
 }
 
@@ -309,8 +308,7 @@ public:
         pushButton(QStringLiteral("Done"), ControlStyle::Tint::none);
         icon_ = new ToolButton(this);
         icon_->setAutoRaise(true);
-        icon_->setIcon(SymbolCatalog::qicon(QStringLiteral("magnifyingglass"), Theme::secondary().resolved(),
-                                            Theme::secondary().resolved()));
+        icon_->setIcon(SymbolCatalog::qicon(QStringLiteral("magnifyingglass"), Theme::secondary(), Theme::secondary()));
         icon_->setIconSize(QSize(14, 14));
         icon_->hide();
         menu_ = new ToolButton(this);

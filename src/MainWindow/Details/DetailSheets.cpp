@@ -14,6 +14,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowTitles.h"
 
 #include <QButtonGroup>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -88,10 +90,8 @@ QPlainTextEdit* monospacedText(double points) {
     edit->setFont(ViewFonts::font(points, QFont::Normal, FontDesign::monospaced));
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edit->setTabChangesFocus(true);
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Theme::ink().resolved());
-    edit->setPalette(palette);
+    ThemeBinding::setColor(edit, {QPalette::Base}, Theme::background().withOpacity(0));
+    ThemeBinding::setColor(edit, {QPalette::Text}, Theme::ink());
     edit->viewport()->setAutoFillBackground(false);
     return edit;
 }
@@ -513,10 +513,12 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     }
     overviewSegment_->setChecked(true);
     // The chosen segment stands out in the accent colours.
-    const QString segmentStyle = QStringLiteral("QPushButton:checked { background: %1; color: %2; font-weight: 600; }")
-                                     .arg(Theme::accentSoft().resolved().name(), Theme::accent().resolved().name());
-    overviewSegment_->setStyleSheet(segmentStyle);
-    fullSegment_->setStyleSheet(segmentStyle);
+    ThemeBinding::follow(this, [this] {
+        const QString style = QStringLiteral("QPushButton:checked { background: %1; color: %2; font-weight: 600; }")
+                                  .arg(Theme::accentSoft().resolved().name(), Theme::accent().resolved().name());
+        overviewSegment_->setStyleSheet(style);
+        fullSegment_->setStyleSheet(style);
+    });
     auto* picker = SheetParts::row({overviewSegment_, fullSegment_}, 0);
     picker->setFixedWidth(250);
     picker->setAccessibleName(QStringLiteral("Preview"));
@@ -619,25 +621,30 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     fullText_->setAccessibleName(QStringLiteral("Cleanup script"));
     fullText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     fullText_->document()->setDocumentMargin(15);
-    QTextCursor cursor(fullText_->document());
-    const std::vector<ScriptLine> lines = colouredLines(script);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        QTextCharFormat format;
-        switch (lines[i].tone) {
-            case LineTone::review:
-                format.setForeground(Theme::review().resolved());
-                break;
-            case LineTone::secondary:
-                format.setForeground(Theme::secondary().resolved());
-                break;
-            case LineTone::ink:
-                format.setForeground(Theme::ink().resolved());
-                break;
+    // The lines' colours are part of the text: written again in the colours of a new appearance.
+    ThemeBinding::follow(fullText_, [edit = fullText_, lines = colouredLines(script)] {
+        const QPoint scrolled(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
+        edit->clear();
+        QTextCursor cursor(edit->document());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QTextCharFormat format;
+            switch (lines[i].tone) {
+                case LineTone::review:
+                    format.setForeground(Theme::review().resolved());
+                    break;
+                case LineTone::secondary:
+                    format.setForeground(Theme::secondary().resolved());
+                    break;
+                case LineTone::ink:
+                    format.setForeground(Theme::ink().resolved());
+                    break;
+            }
+            if (i > 0) cursor.insertBlock();
+            cursor.insertText(fromUtf8(lines[i].text), format);
         }
-        if (i > 0)
-            cursor.insertBlock();
-        cursor.insertText(fromUtf8(lines[i].text), format);
-    }
+        edit->horizontalScrollBar()->setValue(scrolled.x());
+        edit->verticalScrollBar()->setValue(scrolled.y());
+    });
     fullLayout->addWidget(fullText_, 1);
 
     panes_ = new QStackedWidget;

@@ -13,6 +13,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -44,12 +45,6 @@ QLabel* plainLabel(const QFont& font, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
-}
-
-void setLabelColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -349,6 +344,7 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
     column->setSpacing(9);
     column->setContentsMargins(0, int(CapacityRing::kInset), 0, int(CapacityRing::kInset));
     title_ = plainLabel(ViewFonts::font(11, QFont::DemiBold), this);
+    ThemeBinding::setColor(title_, {QPalette::WindowText}, Theme::ink());
     title_->setText(QStringLiteral("Storage orbit \u00B7 volume at scan start"));
     column->addWidget(title_);
     auto* legendRow = new QHBoxLayout;
@@ -370,6 +366,7 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
     legendRow->addStretch(0);
     column->addLayout(legendRow);
     note_ = plainLabel(ViewFonts::font(10), this);
+    ThemeBinding::setColor(note_, {QPalette::WindowText}, Theme::secondary());
     note_->setText(PlatformWords::text(PlatformWords::kMappedExceedsUsed));
     note_->setWordWrap(true);
     // Two lines at most beside the ring; the row's layout does not ask a wrapped label for its
@@ -397,7 +394,6 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
         pins_.ringClick(segment);
         refresh();
     });
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -423,8 +419,6 @@ void CapacityOverviewView::refresh() {
         button->setRow(capacityLegendRow(figures_, segment), active == segment, pins_.selectedSegment == segment,
                        active.has_value());
     }
-    setLabelColour(note_, Theme::secondary());
-    setLabelColour(title_, Theme::ink());
     note_->setVisible(cannotReconcile);
     badge_->setBytes(figures_.selectedSafeBytes);
     setAccessibleDescription(figures_.accessibilitySummary());

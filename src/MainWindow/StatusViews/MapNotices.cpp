@@ -10,6 +10,7 @@
 #include "ViewKit/PimmoArtwork.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -194,9 +195,7 @@ EmptyMapView::EmptyMapView(const QString& message, ViewEnvironment environment, 
     QLabel* text = label(message, ViewFonts::font(12), this);
     // Centred lines up to 340 points; a short message keeps its one line.
     text->setFixedWidth(std::min(340, static_cast<int>(std::ceil(StatusViewPainting::textWidth(message, text->font()))) + 2));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondary());
-    text->setPalette(palette);
+    ThemeBinding::setColor(text, {QPalette::WindowText}, Theme::secondary());
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(9);

@@ -17,6 +17,7 @@
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -349,6 +350,16 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
     pill_ = new ScanActivityPill(true, environment, this);
     clearSearch_ = new QPushButton(QStringLiteral("Clear search"), this);
     clearSearch_->setCursor(Qt::PointingHandCursor);
+    // A bordered button tinted in the accent.
+    ThemeBinding::follow(clearSearch_, [this] {
+        const QColor accent = Theme::accent();
+        clearSearch_->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                           " padding: 4px 12px; font-weight: 500; }"
+                           "QPushButton:pressed { background: %3; }")
+                .arg(accent.name(), Painting::withOpacity(accent, 0.1).name(QColor::HexArgb),
+                     Painting::withOpacity(accent, 0.35).name(QColor::HexArgb)));
+    });
     veil_ = new ListVeil([this] { return listEntry(); }, this);
     veil_->hide();
     driver_ = new AnimationDriver(this, [this] {
@@ -683,14 +694,6 @@ void ExplorerListView::layoutChildren() {
         pill_->setGeometry(
             QRectF(left, (kHeaderHeight - hint.height()) / 2, pillWidth, hint.height()).toAlignedRect());
     }
-    // A bordered button tinted in the accent, in the current appearance.
-    const QColor accent = Theme::accent();
-    clearSearch_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                       " padding: 4px 12px; font-weight: 500; }"
-                       "QPushButton:pressed { background: %3; }")
-            .arg(accent.name(), Painting::withOpacity(accent, 0.1).name(QColor::HexArgb),
-                 Painting::withOpacity(accent, 0.35).name(QColor::HexArgb)));
     clearSearch_->setVisible(empty && state.showsClearSearch);
     if (!empty) return;
     // The empty state's stack, centred in the body: picture, title, detail, button.

@@ -109,12 +109,8 @@ void AIStorageView::build() {
     trackedMenu_->setIconSize(QSize(16, 16));
     trackedMenu_->setMenu(new QMenu(trackedMenu_));
     PlainText::setToolTip(trackedMenu_, text(Rules::kTrackedMenuHelp));
-    const auto menuIcon = [this] {
-        trackedMenu_->setIcon(SymbolCatalog::qicon(QStringLiteral("folder.badge.gearshape"), Theme::accent().resolved(),
-                                                   Painting::withOpacity(Theme::secondary().resolved(), 0.5)));
-    };
-    menuIcon();
-    connect(&Theme::instance(), &Theme::appearanceChanged, trackedMenu_, menuIcon);
+    trackedMenu_->setIcon(SymbolCatalog::qicon(QStringLiteral("folder.badge.gearshape"), Theme::accent(),
+                                               Theme::secondary().withOpacity(0.5)));
     headerLayout->addWidget(trackedMenu_, 0, Qt::AlignTop);
     addFolder_ = SheetParts::button(text(Rules::kAddFolder));
     done_ = SheetParts::button(text(Rules::kDone));

@@ -36,12 +36,7 @@ QToolButton* symbolButton(const char* symbol, const ThemeColor& colour, int pixe
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(pixels, pixels));
-    const auto paint = [button, symbol, colour] {
-        button->setIcon(SymbolCatalog::qicon(QString::fromLatin1(symbol), colour.resolved(),
-                                             Painting::withOpacity(colour.resolved(), 0.4)));
-    };
-    paint();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, paint);
+    button->setIcon(SymbolCatalog::qicon(QString::fromLatin1(symbol), colour, colour.withOpacity(0.4)));
     return button;
 }
 

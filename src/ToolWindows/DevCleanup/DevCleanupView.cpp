@@ -31,6 +31,7 @@
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/TightLayouts.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -49,20 +50,6 @@ QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Keeps `widget`'s button text in `normal` (and `disabled` while disabled) as the appearance changes.
-void tintButtonText(QWidget* widget, const ThemeColor& normal, const ThemeColor& disabled, double disabledOpacity) {
-    const auto apply = [widget, normal, disabled, disabledOpacity] {
-        QPalette palette = widget->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, QPalette::ButtonText, normal.resolved());
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-                         Painting::withOpacity(disabled.resolved(), disabledOpacity));
-        widget->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, widget, apply);
-}
-
 QPushButton* bordered(const QString& title) {
     QPushButton* button = SheetParts::button(title);
     button->setAutoDefault(false);
@@ -74,7 +61,9 @@ QPushButton* bordered(const QString& title) {
 QPushButton* borderless(const QString& title) {
     QPushButton* button = bordered(title);
     button->setFlat(true);
-    tintButtonText(button, Theme::accent(), Theme::secondary(), 0.5);
+    ThemeBinding::setColor(button, {QPalette::ButtonText}, Theme::accent(), ThemeBinding::Groups::enabled);
+    ThemeBinding::setColor(button, {QPalette::ButtonText}, Theme::secondary().withOpacity(0.5),
+                           ThemeBinding::Groups::disabled);
     return button;
 }
 

@@ -26,9 +26,7 @@ QString text(const char* utf8) {
 }
 
 QIcon symbol(const char* name, const ThemeColor& colour) {
-    const QColor resolved = colour.resolved();
-    return SymbolCatalog::qicon(QString::fromLatin1(name), resolved, QColor(resolved.red(), resolved.green(),
-                                                                              resolved.blue(), 110));
+    return SymbolCatalog::qicon(QString::fromLatin1(name), colour, colour.withOpacity(110.0 / 255));
 }
 
 QToolButton* symbolButton(const char* name, const QString& help, const QString& label) {

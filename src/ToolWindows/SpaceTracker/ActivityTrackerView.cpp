@@ -11,6 +11,7 @@
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
+#include "ViewKit/ThemeBinding.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -154,8 +155,8 @@ void ActivityTrackerView::showHistory(bool history) {
 }
 
 void ActivityTrackerView::tintTabs() {
-    tintTitle(downloadsTab_, showingHistory_ ? Theme::secondary() : Theme::accent());
-    tintTitle(activityTab_, showingHistory_ ? Theme::accent() : Theme::secondary());
+    ThemeBinding::setColor(downloadsTab_, {QPalette::ButtonText}, showingHistory_ ? Theme::secondary() : Theme::accent(), ThemeBinding::Groups::enabled);
+    ThemeBinding::setColor(activityTab_, {QPalette::ButtonText}, showingHistory_ ? Theme::accent() : Theme::secondary(), ThemeBinding::Groups::enabled);
 }
 
 void ActivityTrackerView::reviewRemoval(const TrackedDownload& download) {

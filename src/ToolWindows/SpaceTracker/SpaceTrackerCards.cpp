@@ -27,28 +27,7 @@ QFont dayFont() {
     return ViewFonts::font(9, QFont::Medium);
 }
 
-constexpr const char* kTintLight = "tavrikTitleTintLight";
-constexpr const char* kTintDark = "tavrikTitleTintDark";
-
-void applyTint(QPushButton* button) {
-    const QColor colour =
-        button->property(Theme::appearance() == Appearance::dark ? kTintDark : kTintLight).value<QColor>();
-    QPalette palette = button->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::ButtonText, colour);
-    button->setPalette(palette);
-}
-
 }  // namespace
-
-void tintTitle(QPushButton* button, const ThemeColor& colour) {
-    const bool following = button->property(kTintLight).isValid();
-    button->setProperty(kTintLight, colour.resolved(Appearance::light));
-    button->setProperty(kTintDark, colour.resolved(Appearance::dark));
-    applyTint(button);
-    if (!following)
-        QObject::connect(&Theme::instance(), &Theme::appearanceChanged, button, [button] { applyTint(button); });
-}
 
 // --- TrackerCard
 

@@ -32,10 +32,6 @@ namespace SpaceTrackerParts {
 inline constexpr int kCardPadding = 15;
 inline constexpr double kCardRadius = 17;
 
-// Draws a bordered button's title in `colour`, now and after every change of appearance; a
-// later call changes the colour.
-void tintTitle(QPushButton* button, const ThemeColor& colour);
-
 // A card of the left column, its content laid out in `content()` with `spacing`.
 class TrackerCard : public Panel {
     Q_OBJECT

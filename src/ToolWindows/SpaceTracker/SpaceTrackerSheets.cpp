@@ -5,6 +5,7 @@
 #include "ToolWindows/SpaceTracker/SpaceTrackerRules.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/SheetButtons.h"
 
@@ -50,7 +51,7 @@ MoveDownloadConfirmation::MoveDownloadConfirmation(const TrackedDownload& downlo
     PlainText::setToolTip(move_, moveTitle_);
     move_->setAccessibleName(PlainText::forLabel(moveTitle_));
     // The colour of an action that removes something.
-    tintTitle(move_, Theme::review());
+    ThemeBinding::setColor(move_, {QPalette::ButtonText}, Theme::review(), ThemeBinding::Groups::enabled);
     addButtonRow({nullptr, cancel_, move_}, nullptr);
     // Return moves nothing here; the keyboard starts on Cancel, its ring showing.
     SheetButtons::setFirstFocus(cancel_);
