@@ -43,7 +43,7 @@ public:
         : QObject(parent), fixed_(options.appearance), desktopPalette_(QGuiApplication::palette()) {
         if (!fixed_) {
             scheme_ = new DesktopColorScheme(options.bus.value_or(QDBusConnection::sessionBus()), this);
-            connect(scheme_, &DesktopColorScheme::preferenceChanged, this, &LookKeeper::applyAppearance);
+            connect(scheme_, &DesktopColorScheme::preferenceChanged, this, &LookKeeper::queueAppearance);
         }
         applyAppearance();
         qApp->installEventFilter(this);
@@ -102,9 +102,26 @@ private:
         return Theme::appearanceFor(desktopPalette_);
     }
 
+    // The desktop's scheme may change many times in one turn (a flood from the portal): the
+    // palette follows the last value, once, on the next turn.
+    void queueAppearance() {
+        if (appearanceQueued_) return;
+        appearanceQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                appearanceQueued_ = false;
+                applyAppearance();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Sets the palette of the appearance in force, unless it is set already.
     void applyAppearance() {
+        const QPalette wanted = AppearancePalette::make(appearance());
+        if (isOwn(QGuiApplication::palette()) && isOwn(wanted)) return;
         const QScopedValueRollback applying(applying_, true);
-        ownPalette_ = AppearancePalette::make(appearance());
+        ownPalette_ = wanted;
         QApplication::setPalette(ownPalette_);
     }
 
@@ -121,6 +138,7 @@ private:
     DesktopColorScheme* scheme_ = nullptr;
     bool fontsQueued_ = false;
     bool paletteQueued_ = false;
+    bool appearanceQueued_ = false;
     bool applying_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/DesktopColorScheme.h"
+#include "Support/FakePortal.h"
 #include "Support/TempDir.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/ApplicationLook.h"
@@ -36,99 +37,6 @@
 #include <cstdio>
 
 namespace {
-
-// The portal's Settings interface with one value for the appearance's colour scheme. A portal
-// before version 2 has Read alone: it is exported without ReadOne.
-class FakePortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    explicit FakePortal(uint scheme) : scheme_(scheme) {
-        // The signal's argument type is looked up by name when it is sent.
-        qRegisterMetaType<QDBusVariant>();
-    }
-
-    void change(uint scheme, const QString& key) {
-        if (key == QLatin1String(DesktopColorScheme::kKey)) scheme_ = scheme;
-        emit SettingChanged(QString::fromLatin1(DesktopColorScheme::kNamespace), key,
-                            QDBusVariant(QVariant::fromValue(scheme)));
-    }
-
-public slots:
-    QDBusVariant ReadOne(const QString& group, const QString& key) { return QDBusVariant(value(group, key)); }
-    // The value wrapped in one more variant.
-    Q_SCRIPTABLE QDBusVariant Read(const QString& group, const QString& key) {
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(value(group, key))));
-    }
-
-signals:
-    Q_SCRIPTABLE void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-
-private:
-    QVariant value(const QString& group, const QString& key) const {
-        if (group == QLatin1String(DesktopColorScheme::kNamespace) && key == QLatin1String(DesktopColorScheme::kKey))
-            return QVariant::fromValue(scheme_);
-        return QVariant::fromValue(QString());
-    }
-
-    uint scheme_;
-};
-
-constexpr const char* kPortalVariable = "TAVRIK_FAKE_PORTAL";  // "SCHEME READONE" in the portal's process
-
-// A dbus-daemon of the test's own, and a portal in a process of its own on it, as the desktop's
-// portal is: the test's binary run again as DISABLED_FakePortalProcess, which takes "KEY VALUE"
-// lines on its standard input and announces each as a changed setting.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        daemon_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
-        if (!daemon_.waitForStarted(10'000)) return;
-        if (!QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 10'000)) return;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        if (portal_.state() != QProcess::NotRunning) {
-            portal_.closeWriteChannel();
-            if (!portal_.waitForFinished(10'000)) portal_.kill();
-        }
-        QDBusConnection::disconnectFromBus(clientName());
-        daemon_.kill();
-        daemon_.waitForFinished(5'000);
-    }
-
-    bool isRunning() const { return !address_.isEmpty(); }
-
-    // Puts the portal on the bus with `scheme` as the desktop's colour scheme.
-    bool startPortal(uint scheme, bool knowsReadOne) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        environment.insert(QString::fromLatin1(kPortalVariable),
-                           QString::number(scheme) + (knowsReadOne ? QStringLiteral(" 1") : QStringLiteral(" 0")));
-        portal_.setProcessEnvironment(environment);
-        portal_.start(QCoreApplication::applicationFilePath(),
-                      {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_FakePortalProcess.*"});
-        if (!portal_.waitForStarted(10'000)) return false;
-        return QTest::qWaitFor([&] { return portal_.readAllStandardOutput().contains("portal ready"); }, 20'000);
-    }
-
-    void change(uint scheme, const QString& key = QString::fromLatin1(DesktopColorScheme::kKey)) {
-        portal_.write((key + QLatin1Char(' ') + QString::number(scheme) + QLatin1Char('\n')).toUtf8());
-    }
-
-    QDBusConnection client() const { return QDBusConnection::connectToBus(address_, clientName()); }
-
-private:
-    // A name of each bus's own: a connection of an earlier bus may live on in an object still
-    // holding it.
-    QString clientName() const { return QStringLiteral("client ") + address_; }
-
-    QProcess daemon_;
-    QProcess portal_;
-    QString address_;
-};
 
 using Preference = DesktopColorScheme::Preference;
 
@@ -163,6 +71,19 @@ protected:
         if (watched == qApp && event->type() == QEvent::ApplicationFontChange &&
             QApplication::font().family() != QStringLiteral("Inter"))
             ++count;
+        return false;
+    }
+};
+
+// Counts the application palettes set.
+class PaletteChanges : public QObject {
+public:
+    PaletteChanges() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) ++count;
         return false;
     }
 };
@@ -256,6 +177,41 @@ TEST(ApplicationLook, FollowsThePortalAndSetsTheBundledFontForEveryClass) {
         << "the portal's light scheme outranks the theme's dark palette";
 }
 
+// A flood of changes from the portal (a desktop toggling its scheme thousands of times) sets the
+// palette once for all the changes that arrived together, in the scheme the flood ended on: the
+// window stays responsive instead of setting the whole palette again for every change.
+TEST(ApplicationLook, AFloodOfSchemeChangesSetsThePaletteOnceForTheLastValue) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    ASSERT_TRUE(bus.startPortal(2));
+    ApplicationLook::start({.bus = bus.client()});
+    ASSERT_EQ(Theme::appearance(), Appearance::light);
+    // Widgets to tell, as a window has.
+    QWidget window;
+    everyKindOfControl(&window);
+
+    PaletteChanges palettes;
+    constexpr int kChanges = 2000;
+    ASSERT_TRUE(bus.flood(kChanges, 1));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Theme::appearance() == Appearance::dark; }, 20'000));
+    // Whatever else the changes queued has run.
+    bool settled = false;
+    QMetaObject::invokeMethod(qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled; }, 10'000));
+    EXPECT_EQ(palettes.count, 1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::background().resolved(Appearance::dark));
+
+    // A flood that ends where it began sets no palette at all.
+    ASSERT_TRUE(bus.flood(kChanges + 1, 1));
+    settled = false;
+    QMetaObject::invokeMethod(qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled; }, 10'000));
+    QMetaObject::invokeMethod(qApp, [&settled] { settled = false; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settled; }, 10'000));
+    EXPECT_EQ(palettes.count, 1);
+    EXPECT_EQ(Theme::appearance(), Appearance::dark);
+}
+
 // Every kind of control has the bundled font at the look's size, made before the platform
 // theme applied its fonts or after, and again once the theme applies them anew while the
 // application runs. The real-desktop test runs this under qt6ct with a larger font
@@ -324,33 +280,5 @@ TEST(ApplicationLook, EveryProgramStartsItThroughTheOneFunction) {
 
 // The portal's process, run by PrivateBus only.
 TEST(DISABLED_FakePortalProcess, Serves) {
-    const QStringList setup = qEnvironmentVariable(kPortalVariable).split(QLatin1Char(' '));
-    ASSERT_EQ(setup.size(), 2) << "runs in the portal's process of PrivateBus only";
-    FakePortal portal(setup[0].toUInt());
-    const QDBusConnection::RegisterOptions exported =
-        setup[1] == QLatin1String("1") ? QDBusConnection::ExportScriptableContents | QDBusConnection::ExportNonScriptableSlots
-                                       : QDBusConnection::ExportScriptableContents;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.registerObject(QString::fromLatin1(DesktopColorScheme::kPath), &portal, exported));
-    ASSERT_TRUE(bus.registerService(QString::fromLatin1(DesktopColorScheme::kService)));
-    std::printf("portal ready\n");
-    std::fflush(stdout);
-
-    // Unbuffered, so that a line left after the one read keeps the descriptor readable.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    bool ended = false;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[256];
-        if (!std::fgets(line, sizeof line, stdin)) {
-            ended = true;
-            input.setEnabled(false);
-            return;
-        }
-        const QStringList words = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
-        if (words.size() == 2) portal.change(words[1].toUInt(), words[0]);
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 120'000));
+    FakePortal::serve();
 }
-
-#include "ApplicationLookTests.moc"
