@@ -86,20 +86,21 @@ DiskNodePtr inspectedFolder() {
     return node(root, "Projects", 35'060'000'000, DiskCategory::files, true, children);
 }
 
-QWidget* sidebar(const Gallery::Context&) {
+QWidget* sidebar(const Gallery::Context& context) {
     auto* host = new QWidget;
     host->setFixedWidth(340);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const std::set<std::string> selected{"npm", "models", "unknown"};
-    auto* safe = new RecommendationSection;
+    // On the picture's timeline: the rows' tints settle when it moves on, not with the clock.
+    auto* safe = new RecommendationSection(Gallery::environment(context));
     safe->setInputs(QStringLiteral("Safe to remove"), 7'690'000'000, RecommendationKind::safe, safeItems(), selected,
                     true);
-    auto* review = new RecommendationSection;
+    auto* review = new RecommendationSection(Gallery::environment(context));
     review->setInputs(QStringLiteral("Review first"), 50'400'000'000, RecommendationKind::review, reviewItems(),
                       selected, false);
-    auto* files = new LargeFileSection(fileManager());
+    auto* files = new LargeFileSection(fileManager(), Gallery::environment(context));
     files->setInputs({{"/home/pat/Movies/Holiday 2024 (final cut).MOV", 18'200'000'000},
                       {"/home/pat/Downloads/debian-12.5.0-amd64-DVD-1.iso", 3'900'000'000},
                       {"/home/pat/" + kHostile + ".tar.gz", 1'200'000'000},
@@ -116,7 +117,7 @@ const Gallery::Options kSettled{.at = 1.0, .margin = 16};
 
 }  // namespace
 
-GALLERY_WIDGET("sidebar-sections", sidebar);
+GALLERY_WIDGET("sidebar-sections", sidebar, kSettled);
 
 GALLERY_SHEET("node-inspector-folder", [](const Gallery::Context& c) {
     return new NodeInspector(inspectedFolder(), 80'000'000'000, false, fileManager(), environment(c));

@@ -3,10 +3,16 @@
 #include "Platform/Clipboard.h"
 #include "ViewKit/SheetHost.h"
 
+#include <QDialog>
+#include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Gallery {
 namespace {
@@ -20,6 +26,52 @@ class GalleryClipboard final : public Clipboard {
 public:
     bool setPlainText(const std::string&) override { return true; }
 };
+
+// Draws the windows that float over `window` (tool tips, popovers) into `image` where they stand.
+void drawFloatingWindows(QImage& image, QWidget& window) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top == &window) continue;
+        const bool tip = top->inherits("QTipLabel");
+        const bool popup = top->windowType() == Qt::Popup && window.isAncestorOf(top->parentWidget());
+        if (!tip && !popup) continue;
+        QPainter painter(&image);
+        painter.drawPixmap(window.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
+        // The tip is asked for again by the next picture; a popover stays open with its window.
+        if (tip) top->hide();
+    }
+}
+
+// Asks the view under `point` for its tool tip, as a resting pointer does.
+void askForToolTip(QWidget& window, QPoint point) {
+    QWidget* target = window.childAt(point);
+    if (!target) target = &window;
+    const QPoint local = target->mapFrom(&window, point);
+    QHelpEvent help(QEvent::ToolTip, local, target->mapToGlobal(local));
+    QApplication::sendEvent(target, &help);
+    QApplication::processEvents();
+}
+
+// Whether `widget` belongs to `window`: its own window or one of that window's dialogs.
+bool belongsTo(const QWidget* widget, const QWidget* window) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget == window) return true;
+    return false;
+}
+
+QImage renderPainting(const Gallery::Entry& entry, const Gallery::Context& context) {
+    const int margin = entry.options.margin;
+    const QSize logical = entry.size + QSize(2 * margin, 2 * margin);
+    QImage image(logical * context.scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(context.scale);
+    image.fill(Theme::background().resolved(context.appearance));
+    context.timeline->advance(entry.options.at);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    painter.translate(margin, margin);
+    entry.paint(painter, context);
+    return image;
+}
 
 }  // namespace
 
@@ -42,6 +94,18 @@ QWidget* presenting(const char* key, QWidget* content, std::optional<QSize> size
         host, [sheets, key, content, size] { sheets->present(QString::fromLatin1(key), content, nullptr, size); },
         Qt::QueuedConnection);
     return host;
+}
+
+namespace {
+constexpr const char* kMovesWithTime = "galleryMovesWithTime";
+}  // namespace
+
+void markMovesWithTime(QWidget* widget) {
+    widget->setProperty(kMovesWithTime, true);
+}
+
+bool movesWithTime(const QWidget* widget) {
+    return widget->property(kMovesWithTime).toBool();
 }
 
 Options keyboard(Options options, std::function<QWidget*()> target, std::vector<int> keys) {
@@ -92,6 +156,61 @@ std::vector<Entry> entries() {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return sorted;
+}
+
+Staged::Staged(const Entry& entry, const Context& context) : entry_(entry), window_(std::make_unique<QWidget>()) {
+    window_->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window_.get());
+    const int margin = entry.options.margin;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    QWidget* view = entry.widget(context);
+    layout->addWidget(view, 0, Qt::AlignCenter);
+    window_->adjustSize();
+    window_->show();
+    QApplication::processEvents();
+    if (entry.options.shown) {
+        entry.options.shown();
+        QApplication::processEvents();
+    }
+    context.timeline->advance(entry.options.at);
+    QApplication::processEvents();
+    active_ = QApplication::activeWindow();
+}
+
+Staged::~Staged() = default;
+
+QWidget* Staged::pictured() const {
+    if (!entry_.options.sheet) return window_.get();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(entry_.options.sheet) &&
+            belongsTo(dialog, window_.get()))
+            return dialog;
+    }
+    return nullptr;
+}
+
+QImage Staged::grab() {
+    if (active_ && QApplication::activeWindow() != active_) {
+        active_->activateWindow();
+        QApplication::processEvents();
+    }
+    if (entry_.options.sheet) {
+        if (QWidget* dialog = pictured()) return dialog->grab().toImage();
+        std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry_.name),
+                     entry_.options.sheet);
+        return {};
+    }
+    if (entry_.options.toolTipAt) askForToolTip(*window_, *entry_.options.toolTipAt);
+    QImage image = window_->grab().toImage();
+    drawFloatingWindows(image, *window_);
+    return image;
+}
+
+QImage render(const Entry& entry, const Context& context) {
+    if (!entry.widget) return renderPainting(entry, context);
+    Staged staged(entry, context);
+    return staged.grab();
 }
 
 }  // namespace Gallery

@@ -21,14 +21,17 @@
 
 #include <QApplication>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QImage;
 class QPainter;
 class QWidget;
 
@@ -79,6 +82,11 @@ QWidget* presenting(const char* key, QWidget* content, std::optional<QSize> size
 // Options that picture the sheet `key` rather than the widget.
 Options sheet(const char* key);
 
+// Marks `widget` as showing what moves with time by itself (figures read from the real disk, a
+// busy indicator): pictures taken at different times may differ there.
+void markMovesWithTime(QWidget* widget);
+bool movesWithTime(const QWidget* widget);
+
 // The first visible widget of type `T` in any window on screen; null for none.
 template <typename T>
 T* findShown() {
@@ -100,6 +108,33 @@ bool addSheet(const char* name, WidgetFactory factory, Options options = {});
 bool addPainting(const char* name, QSize size, PaintFunction paint, Options options = {});
 // In registration order sorted by name.
 std::vector<Entry> entries();
+
+// A registered widget on screen as its picture shows it: built with the context's appearance in
+// force, shown in its window (presenting its sheet, if it has one), its `shown` step run and its
+// timeline moved on. Destroying it closes the window.
+class Staged {
+public:
+    Staged(const Entry& entry, const Context& context);
+    ~Staged();
+    Staged(const Staged&) = delete;
+    Staged& operator=(const Staged&) = delete;
+
+    // The picture as it stands now: the sheet's dialog for a sheet, else the window with the
+    // windows floating over it. Null when the sheet never came up. The window that was active
+    // when the view was staged is made active again first (focus rings show in it alone).
+    QImage grab();
+    // What the picture shows: the sheet's dialog for a sheet, else the window; null when the
+    // sheet never came up.
+    QWidget* pictured() const;
+
+private:
+    const Entry& entry_;
+    std::unique_ptr<QWidget> window_;
+    QPointer<QWidget> active_;
+};
+
+// The entry's picture: a widget staged and grabbed, or a painting drawn.
+QImage render(const Entry& entry, const Context& context);
 
 }  // namespace Gallery
 

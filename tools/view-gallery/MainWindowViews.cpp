@@ -11,11 +11,13 @@
 #include "DiskMap/DiskMapModel.h"
 #include "ViewKit/SheetHost.h"
 #include "Tools/ToolNavigation.h"
+#include "MainWindow/MainWindowServices.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/Details/SidebarSections.h"
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/StatusViews/CapacityOverviewView.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
@@ -37,6 +39,9 @@
 #include <memory>
 
 namespace {
+
+// The capacity of the disk the scanned folder is on, in every picture.
+constexpr VolumeSpace kVolume{120'000'000'000, 500'000'000'000};
 
 void writeFile(const QString& path, qint64 size) {
     QDir().mkpath(QFileInfo(path).path());
@@ -91,7 +96,10 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     writeFile(root + "/archive.zip", 1'100'000);
 
     window->model = std::make_unique<DiskMapModel>(window->services.diskMap());
-    window->state = std::make_unique<MainWindowState>(*window->model, window->navigation, window->services.mainWindow());
+    // The disk's capacity as a fixed figure: the picture is the same whatever the disk holds now.
+    MainWindowServices services = window->services.mainWindow();
+    services.readVolume = [](const std::string&) { return std::optional<VolumeSpace>(kVolume); };
+    window->state = std::make_unique<MainWindowState>(*window->model, window->navigation, services);
     window->model->scan(QFile::encodeName(root).toStdString());
     QElapsedTimer waited;
     waited.start();
@@ -102,6 +110,10 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     if (setUp) setUp(*window->model);
     if (arrange) arrange(*window->state);
     QWidget* host = windowContent(context, size, *window->model, *window->state);
+    // The capacity overview and the cards show the disk's free space when the folder was scanned.
+    for (CapacityOverviewView* overview : host->findChildren<CapacityOverviewView*>())
+        Gallery::markMovesWithTime(overview);
+    for (MetricCard* card : host->findChildren<MetricCard*>()) Gallery::markMovesWithTime(card);
     // The model and the window state outlive the view: a child made after it is deleted after
     // it, and takes the last copy of `window` along.
     auto* keeper = new QObject(host);

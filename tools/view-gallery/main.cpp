@@ -13,17 +13,11 @@
 #include "ViewKit/MotionPreferences.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
-#include <QHelpEvent>
 #include <QImage>
-#include <QPainter>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,77 +62,6 @@ bool parse(int argc, char** argv, Arguments& arguments) {
         }
     }
     return arguments.list || !arguments.outDir.isEmpty();
-}
-
-// Draws the windows that float over `window` (tool tips, popovers) into `image` where they stand.
-void drawFloatingWindows(QImage& image, QWidget& window) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible() || top == &window) continue;
-        const bool tip = top->inherits("QTipLabel");
-        const bool popup = top->windowType() == Qt::Popup && window.isAncestorOf(top->parentWidget());
-        if (!tip && !popup) continue;
-        QPainter painter(&image);
-        painter.drawPixmap(window.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
-        top->hide();
-    }
-}
-
-// Asks the view under `point` for its tool tip, as a resting pointer does.
-void askForToolTip(QWidget& window, QPoint point) {
-    QWidget* target = window.childAt(point);
-    if (!target) target = &window;
-    const QPoint local = target->mapFrom(&window, point);
-    QHelpEvent help(QEvent::ToolTip, local, target->mapToGlobal(local));
-    QApplication::sendEvent(target, &help);
-    QApplication::processEvents();
-}
-
-QImage renderWidget(const Gallery::Entry& entry, const Gallery::Context& context) {
-    auto window = std::make_unique<QWidget>();
-    window->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(window.get());
-    const int margin = entry.options.margin;
-    layout->setContentsMargins(margin, margin, margin, margin);
-    QWidget* view = entry.widget(context);
-    layout->addWidget(view, 0, Qt::AlignCenter);
-    window->adjustSize();
-    window->show();
-    QApplication::processEvents();
-    if (entry.options.shown) {
-        entry.options.shown();
-        QApplication::processEvents();
-    }
-    context.timeline->advance(entry.options.at);
-    QApplication::processEvents();
-    if (entry.options.sheet) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QDialog*>(top);
-            if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(entry.options.sheet))
-                return dialog->grab().toImage();
-        }
-        std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry.name),
-                     entry.options.sheet);
-        return {};
-    }
-    if (entry.options.toolTipAt) askForToolTip(*window, *entry.options.toolTipAt);
-    QImage image = window->grab().toImage();
-    drawFloatingWindows(image, *window);
-    return image;
-}
-
-QImage renderPainting(const Gallery::Entry& entry, const Gallery::Context& context) {
-    const int margin = entry.options.margin;
-    const QSize logical = entry.size + QSize(2 * margin, 2 * margin);
-    QImage image(logical * context.scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(context.scale);
-    image.fill(Theme::background().resolved(context.appearance));
-    context.timeline->advance(entry.options.at);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    painter.translate(margin, margin);
-    entry.paint(painter, context);
-    return image;
 }
 
 }  // namespace
@@ -187,7 +110,7 @@ int main(int argc, char** argv) {
         ManualTimeline timeline;
         const Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(),
                                        arguments.scale, &timeline};
-        const QImage image = entry.widget ? renderWidget(entry, context) : renderPainting(entry, context);
+        const QImage image = Gallery::render(entry, context);
         const QString path = QDir(arguments.outDir).filePath(entry.name + QStringLiteral(".png"));
         if (!image.save(path, "PNG")) {
             std::fprintf(stderr, "view-gallery: could not write %s\n", qPrintable(path));
