@@ -62,15 +62,16 @@ MenuBarPanelInputs withMap(const std::function<void(MenuBarPanelInputs&, ScanSna
     return inputs;
 }
 
-QWidget* panel(const MenuBarPanelInputs& inputs) {
-    auto* view = new MenuBarPanel;
+// On the picture's timeline: what moves in it stands still until the picture moves it on.
+QWidget* panel(const MenuBarPanelInputs& inputs, const Gallery::Context& context) {
+    auto* view = new MenuBarPanel(Gallery::environment(context));
     view->setDateConventions("en_US", "UTC");
     view->setInputs(inputs);
     return view;
 }
 
 void registerPanel(const char* name, std::function<MenuBarPanelInputs()> inputs) {
-    Gallery::addWidget(name, [inputs = std::move(inputs)](const Gallery::Context&) { return panel(inputs()); },
+    Gallery::addWidget(name, [inputs = std::move(inputs)](const Gallery::Context& context) { return panel(inputs(), context); },
                        {.at = 0, .margin = 16});
 }
 
