@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Platform/CheckedMove.h"
 #include "Platform/GioTrash.h"
@@ -242,6 +245,138 @@ TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
             pathExists(base / "data/Trash/info/node_modules.trashinfo"))
             return 14;
         return MountTable::hasMountBelow(folder) ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` as the unprivileged user inside a private mount namespace; its status, or
+// kNoPrivateMounts.
+int asUnprivilegedWithPrivateMounts(const std::function<int()>& prepare, const std::function<int()>& body) {
+    return tavrik::test::runWithPrivateMounts([&] {
+        if (const int failed = prepare()) return failed;
+        return tavrik::test::runUnprivileged(body);
+    });
+}
+
+// Makes `path` a folder of the unprivileged user (65534) with `mode`.
+bool ownFolder(const std::string& path, mode_t mode) {
+    return Paths::makeDirectories(path, 0755) && ::chown(path.c_str(), 65534, 65534) == 0 &&
+           ::chmod(path.c_str(), mode) == 0;
+}
+
+// "<folder>/item", both the unprivileged user's: an item its owner may rename away.
+std::string itemOfTheUser(const std::string& folder) {
+    ownFolder(folder, 0755);
+    ownFolder(folder + "/item", 0755);
+    return folder + "/item";
+}
+
+// The probe asks what the move asks: an item it calls movable is one the Trash can take. Each
+// case builds what stops the move, asks the probe as the unprivileged user, then tries the move.
+TEST(GioTrash, TheProbeAnswersWhatTheMoveWouldDo) {
+    if (!tavrik::test::runningAsRoot()) GTEST_SKIP() << "needs root to mount and to change owners";
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    // The home and its trash become the unprivileged user's for the test, and root's again after.
+    const std::vector<std::string> owned = {base / "home", base / "data", base / "data/Trash", base / "data/Trash/files",
+                                            base / "data/Trash/info"};
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    for (const std::string& folder : owned) ASSERT_TRUE(ownFolder(folder, 0755));
+    struct Restore {
+        const std::vector<std::string>& folders;
+        ~Restore() {
+            for (const std::string& folder : folders) {
+                ::chown(folder.c_str(), 0, 0);
+                ::chmod(folder.c_str(), 0700);
+            }
+        }
+    } restore{owned};
+    struct Case {
+        const char* name;
+        bool movable;
+        // As root, inside the namespace: builds the place; returns the item's path.
+        std::function<std::string(const std::string& dir)> build;
+    };
+    const std::vector<Case> cases = {
+        {"an ordinary folder of the home disk", true,
+         [](const std::string& dir) { return itemOfTheUser(dir + "/home/plain"); }},
+        {"a folder of a read-only bind of the home disk", false,
+         [](const std::string& dir) {
+             const std::string frozen = dir + "/home/frozen";
+             itemOfTheUser(frozen);
+             ::mount(frozen.c_str(), frozen.c_str(), nullptr, MS_BIND, nullptr);
+             ::mount(nullptr, frozen.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+             return frozen + "/item";
+         }},
+        {"the home trash's info folder not writable", false,
+         [&base](const std::string& dir) {
+             ::chmod((base / "data/Trash/info").c_str(), 0500);
+             return itemOfTheUser(dir + "/home/blocked");
+         }},
+        {"a volume whose shared trash is an admin's and whose top is not writable", false,
+         [](const std::string& dir) {
+             const std::string volume = dir + "/volume";
+             Paths::makeDirectories(volume, 0755);
+             ::mount("tavrik-test", volume.c_str(), "ramfs", 0, nullptr);
+             ::chmod(volume.c_str(), 0755);
+             ::mkdir((volume + "/.Trash").c_str(), 01755);
+             ::chmod((volume + "/.Trash").c_str(), 01755);
+             return itemOfTheUser(volume + "/user");
+         }},
+        {"a volume whose top is not writable", false,
+         [](const std::string& dir) {
+             const std::string volume = dir + "/plain-volume";
+             Paths::makeDirectories(volume, 0755);
+             ::mount("tavrik-test", volume.c_str(), "ramfs", 0, nullptr);
+             ::chmod(volume.c_str(), 0755);
+             return itemOfTheUser(volume + "/user");
+         }},
+        {"a volume whose top is the user's to write", true,
+         [](const std::string& dir) {
+             const std::string volume = dir + "/open-volume";
+             Paths::makeDirectories(volume, 0755);
+             ::mount("tavrik-test", volume.c_str(), "ramfs", 0, nullptr);
+             ::chown(volume.c_str(), 65534, 65534);
+             return itemOfTheUser(volume + "/user");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        std::string item;
+        const int status = asUnprivilegedWithPrivateMounts(
+            [&] {
+                item = c.build(dir.path());
+                return tavrik::test::pathExists(item) ? 0 : 20;
+            },
+            [&] {
+                GioTrash trash;
+                if (trash.canTrash(item) != c.movable) return 21;
+                // The move agrees: what the probe refuses does not go, what it offers does.
+                const bool moved = static_cast<bool>(trash.moveToTrash(item));
+                return moved == c.movable ? 0 : 22;
+            });
+        if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// An item that is itself a mount point cannot be renamed away: it is not offered, whatever the
+// folder above it allows.
+TEST(GioTrash, AMountPointIsNotMovable) {
+    tavrik::test::isolatedTrashHome();
+    TempDir dir;
+    const std::string cache = dir.mkdirs("tool/cache");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(cache)) return 10;
+        if (GioTrash().canTrash(cache)) return 11;
+        if (!GioTrash().canTrash(dir / "tool")) return 12;
+        return 0;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(status, 0);

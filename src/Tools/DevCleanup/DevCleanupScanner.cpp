@@ -14,6 +14,7 @@
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "Platform/TrashFolders.h"
 #include "Scanning/DirectoryListing.h"
 #include "Scanning/ScanProgressThrottle.h"
 #include "Scanning/WorkerThreads.h"
@@ -238,6 +239,10 @@ JobOutcome<DevCleanupResult> scan(const std::string& scope, const ScanCancellati
     }
     if (!S_ISDIR(rootInfo.st_mode)) return Outcome::failed("The item to search is not a folder.");
     if (progress) progress(DevCleanupScanPhase::discovering, setup.rootPath, 1, 0);
+    // What a trash folder holds is on its way out, wherever the search starts: moving it to the
+    // Trash again frees nothing, and its restore would lead back into the Trash.
+    if (TrashFolders::isInTrash(setup.rootPath, services.userTrash))
+        return DevCleanupResult::assembled(setup.rootPath, {}, 0);
 
     setup.rootKey = FileKey::of(rootInfo);
     setup.devices.insert(static_cast<uint64_t>(rootInfo.st_dev));

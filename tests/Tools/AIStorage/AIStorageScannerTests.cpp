@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Platform/GioTrash.h"
 #include "Support/TempDir.h"
 #include "Tools/AIStorage/AIStorageTestSupport.h"
 
@@ -429,4 +430,30 @@ TEST(AIStorageScanner, FindsALinuxDevelopersToolsWhereTheyKeepTheirData) {
                                             "copilot .config/Code/User/globalStorage/github.copilot-chat",
                                             "huggingface .cache/huggingface"}));
     EXPECT_EQ(cleanable, (std::set<std::string>{".config/Cursor/logs", ".cache/Cursor"}));
+}
+
+// A cache folder that is itself a mount point cannot be renamed into any Trash: the scan shows it
+// not movable, so it is never offered for the confirmation, while the cache beside it stays
+// offered as before.
+TEST(AIStorageScanner, ACacheThatIsAMountPointIsShownNotMovable) {
+    tavrik::test::isolatedTrashHome();
+    TempDir dir;
+    const std::string home = claudeHome(dir);
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(home + "/.claude/cache")) return 10;
+        dir.writeFile("home/.claude/cache/c1", 30'000);
+        AIStorageServices services = servicesFor(home);
+        services.trash = std::make_shared<GioTrash>();
+        const std::set<std::string> approved = AIStorageScanner::approvedCleanupPaths(services);
+        const AIStorageSnapshot snapshot = scanned(services);
+        const AIStorageLocation* mounted = locationAt(snapshot, home + "/.claude/cache");
+        const AIStorageLocation* beside = locationAt(snapshot, home + "/.claude/paste-cache");
+        if (!mounted || !beside) return 11;
+        if (!mounted->cleanable || !mounted->noTrash) return 12;
+        if (AIStorageScanner::isApprovedCleanupLocation(*mounted, approved)) return 13;
+        if (beside->noTrash != !GioTrash().canTrash(beside->path)) return 14;
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }

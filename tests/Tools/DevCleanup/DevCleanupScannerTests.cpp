@@ -313,4 +313,33 @@ TEST(DevCleanupScanner, OtherVolumesAndTheirTrashAreNotEnteredAndMountsInsideLea
     EXPECT_EQ(status, 0);
 }
 
+// A search started inside a trash folder (the user's own, or a volume's) offers nothing of what
+// lies there: moving it to the Trash again would free nothing, and a trashed project's folder
+// would restore into the Trash.
+TEST(DevCleanupScanner, ASearchStartedInsideATrashFindsNothing) {
+    TempDir dir;
+    const std::string home = dir.mkdirs("home");
+    const DevCleanupServices services = servicesFor(home);
+    makeProject(dir, "home/.local/share/Trash/files/old", "node_modules", "package.json", 4096);
+    for (const std::string& scope : {services.userTrash, services.userTrash + "/files", services.userTrash + "/files/old"}) {
+        const ScanCancellation cancellation;
+        JobOutcome<DevCleanupResult> outcome = DevCleanupScanner::scan(scope, cancellation, {}, services);
+        ASSERT_TRUE(outcome) << scope;
+        EXPECT_TRUE(outcome->items.empty()) << scope;
+    }
+
+    const std::string volume = dir.mkdirs("volume");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(volume)) return 10;
+        makeProject(dir, "volume/.Trash-1000/files/proj", "node_modules", "package.json", 4096);
+        const ScanCancellation cancellation;
+        JobOutcome<DevCleanupResult> inTrash =
+            DevCleanupScanner::scan(volume + "/.Trash-1000/files", cancellation, {}, services);
+        if (!inTrash || !inTrash->items.empty()) return 11;
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace
