@@ -19,7 +19,7 @@ struct TrashEntry {
 class Trash {
 public:
     // Why an item on a file system without a usable Trash is not offered for a move.
-    static constexpr std::string_view kNoTrashReason = "This disk has no Trash, so Tavrik can't move items from it.";
+    static constexpr std::string_view kNoTrashReason = "This disk has no Trash, so Tavrik can\u2019t move items from it.";
 
     virtual ~Trash() = default;
 

@@ -67,7 +67,8 @@ inline constexpr std::string_view kNoAdjacentPackageSwift =
 
 // Why a duplicate copy can be shown but never moved, and the badge of such a copy.
 inline constexpr std::string_view kSystemLocationStays = "System and app locations stay in the file manager.";
-inline constexpr std::string_view kUserLibraryStays = "Files in your Library stay in the file manager.";
+// The user's Library: the base folders where applications keep their settings, data, caches and state.
+inline constexpr std::string_view kUserLibraryStays = "Files in your app data folders stay in the file manager.";
 inline constexpr std::string_view kInsidePackageStays = "Files inside app or media packages stay in the file manager.";
 inline constexpr std::string_view kInsideLibraryStays = "Files inside a Library folder stay in the file manager.";
 inline constexpr std::string_view kHiddenStays = "Hidden files and folders stay in the file manager.";
@@ -127,7 +128,7 @@ inline constexpr std::string_view kDuplicateExtraBytesHelp =
     "Total file size of extra verified copies. Reflinked copies may share physical blocks, so this is not a "
     "space savings estimate.";
 inline constexpr std::string_view kDuplicateRecoveryNote =
-    "Reflinked copies may share blocks, so actual space recovered can be lower. Hidden, Library, and system "
+    "Reflinked copies may share blocks, so actual space recovered can be lower. Hidden, app data, and system "
     "files stay in the file manager only.";
 inline constexpr std::string_view kTrashStillUsesSpace =
     "Files in Trash still use disk space until you empty it. Reflinked copies may already share blocks, so "

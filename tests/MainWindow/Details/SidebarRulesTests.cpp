@@ -53,7 +53,7 @@ TEST(SidebarRules, ARowNoTrashCanTakeSaysWhyInsteadOfItsSubtitle) {
     item.subtitle = "~/site/.next";
     EXPECT_EQ(SidebarRules::rowSubtitle(item), "~/site/.next");
     item.noTrash = true;
-    EXPECT_EQ(SidebarRules::rowSubtitle(item), "This disk has no Trash, so Tavrik can't move items from it.");
+    EXPECT_EQ(SidebarRules::rowSubtitle(item), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
 }
 
 TEST(SidebarRules, FileKindSymbolUsesTheLowerCasedLastExtension) {

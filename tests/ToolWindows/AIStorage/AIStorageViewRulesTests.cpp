@@ -442,7 +442,7 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
     EXPECT_EQ(selected.markHelp, "Select this cache or log location for Trash");
     EXPECT_EQ(Rules::row(cache, {.approvedButOverlapping = true}).markHelp,
               "Overlaps a folder you added for tracking. It stays out of in-app cleanup.");
-    EXPECT_EQ(Rules::row(noTrash, none).markHelp, "This disk has no Trash, so Tavrik can't move items from it.");
+    EXPECT_EQ(Rules::row(noTrash, none).markHelp, "This disk has no Trash, so Tavrik can\u2019t move items from it.");
     EXPECT_EQ(Rules::row(missing, {.hasTrackedEntry = true}).warningHelp, "This added folder is no longer available");
     EXPECT_EQ(Rules::row(location("/h/u", "u", AIStorageKind::logs, 0, AIStorageStatus::unreadable), none).warningHelp,
               "Some items could not be measured");

@@ -231,8 +231,8 @@ TEST(DevCleanupViewRules, CardsCountOnlyTheirSelectableFoldersAndNameTheProject)
     DevCleanupItem onRam;
     onRam.noTrash = true;
     EXPECT_FALSE(onRam.isMovable());
-    EXPECT_STREQ(Rules::rowHelp(onRam), "This disk has no Trash, so Tavrik can't move items from it.");
-    EXPECT_STREQ(Rules::markHelp(onRam), "This disk has no Trash, so Tavrik can't move items from it.");
+    EXPECT_STREQ(Rules::rowHelp(onRam), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
+    EXPECT_STREQ(Rules::markHelp(onRam), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
     onRam.noTrash = false;
     onRam.unreadableItems = 2;
     EXPECT_STREQ(Rules::rowHelp(onRam), Rules::kUnreadableRowHelp);

@@ -220,6 +220,14 @@ TEST(DuplicateWindowRules, ResultNoteCountsUnreadableInPlainDigits) {
     EXPECT_TRUE(resultNote(false, 1234).endsWith(" 1234 files or folders changed or could not be read."));
 }
 
+// The note names the copies that stay by where they live on this system: hidden files, the
+// folders applications keep their data in, and system files.
+TEST(DuplicateWindowRules, ResultNoteNamesWhatStaysInThisSystemsWords) {
+    EXPECT_EQ(resultNote(false, 0),
+              "Matches have full SHA-256 verification. Reflinked copies may share blocks, so actual space recovered "
+              "can be lower. Hidden, app data, and system files stay in the file manager only.");
+}
+
 TEST(DuplicateWindowRules, SelectionBarAndTheCopiesItHandsToTheSheet) {
     EXPECT_EQ(selectionLine(0, 0), "0 selected · 0 GB");
     EXPECT_EQ(selectionLine(5, 10'000'000), "5 selected · 10 MB");

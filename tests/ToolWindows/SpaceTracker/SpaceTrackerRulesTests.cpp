@@ -147,7 +147,7 @@ TEST(SpaceTrackerRules, TheTrashButtonStaysOffForADiskWithoutATrash) {
     EXPECT_FALSE(canMoveDownload(movable, true));
     EXPECT_FALSE(canMoveDownload(stuck, false));
     EXPECT_STREQ(trashHelp(movable), "Review moving to Trash");
-    EXPECT_STREQ(trashHelp(stuck), "This disk has no Trash, so Tavrik can't move items from it.");
+    EXPECT_STREQ(trashHelp(stuck), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
 }
 
 TEST(SpaceTrackerRules, TotalsWording) {
