@@ -78,6 +78,9 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     editor_->setTabChangesFocus(true);
     editor_->viewport()->setAutoFillBackground(false);
     editor_->document()->setDocumentMargin(0);
+    // Each line of the report stays one line, scrolled to sideways: a frame of a backtrace or a
+    // path is never broken across lines, where a reader could miss what it says.
+    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setPlainText(report.text);
     ThemeBinding::setColor(editor_, {QPalette::Base}, Theme::background().withOpacity(0));
     ThemeBinding::setColor(editor_, {QPalette::Text}, Theme::ink());

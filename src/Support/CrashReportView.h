@@ -1,6 +1,7 @@
 #pragma once
 // The crash report sheet: when Tavrik closed, what it was mapping, the report in an editor where
-// the user removes whatever they do not want to share, and two ways out: "Not now" puts the
+// the user removes whatever they do not want to share (its lines kept whole, the editor scrolling
+// both ways), and two ways out: "Not now" puts the
 // report aside as handled, "Send report" sends the edited text. The edited text is never written
 // back to the report or to any file. In a build without a report service the sheet says that
 // nothing is sent and offers "Not now" alone. Neither button answers the Return key: only a

@@ -1,6 +1,7 @@
 #include "Support/UpdatesView.h"
 
 #include "Support/UpdatesSheetRules.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SheetParts.h"
@@ -65,8 +66,8 @@ UpdatesView::UpdatesView(UpdateManager& updates, ViewEnvironment environment, QW
     checkNow_->setObjectName(QStringLiteral("checkNow"));
     done_ = SheetParts::button(QStringLiteral("Done"));
     done_->setObjectName(QStringLiteral("done"));
-    checkNow_->setDefault(true);
-    done_->setAutoDefault(false);
+    // Filled like the sheet's main action, but no key presses it: Return starts no check.
+    ControlStyle::setProminent(checkNow_, ControlStyle::Tint::accent);
     layout->addWidget(SheetParts::row({checkNow_, nullptr, done_}, 8));
 
     connect(checks_, &QCheckBox::toggled, this, [this](bool on) { updates_.setAutomaticallyChecksForUpdates(on); });

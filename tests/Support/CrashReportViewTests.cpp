@@ -17,6 +17,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -95,6 +98,27 @@ TEST(CrashReportView, SendNeedsEightyCharacters) {
     };
     EXPECT_TRUE(shows(CrashReportSheetRules::dateText(kReportDate)));
     EXPECT_TRUE(shows(QStringLiteral("Startup disk")));
+}
+
+// The report's lines stay whole, one line of the editor each, so that no frame or path is broken
+// in the middle: a line longer than the editor is reached by scrolling sideways.
+TEST(CrashReportView, EachLineOfTheReportStaysWholeAndScrollsSideways) {
+    const std::string frame =
+        "#3 0x000055d4c2a1b2c3 in DiskScannerParallel::walkFolderWithReadAhead(std::shared_ptr<ScanCancellation "
+        "const> const&) (/home/ann/.local/bin/Tavrik+0x1b2c3)";
+    std::string text = "Tavrik crashed with signal 11\n";
+    for (int i = 0; i < 20; ++i) text += frame + "\n";
+    Sheet sheet(std::nullopt, 25s, text);
+    QPlainTextEdit* editor = sheet.view->editor();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        ASSERT_TRUE(block.layout());
+        EXPECT_LE(block.layout()->lineCount(), 1) << block.text().toStdString();
+    }
+    EXPECT_GT(editor->horizontalScrollBar()->maximum(), 0) << "the long lines are reached sideways";
+    EXPECT_GT(editor->verticalScrollBar()->maximum(), 0) << "and the many lines downwards";
+    EXPECT_EQ(editor->toPlainText(), QString::fromStdString(text)) << "shown as it is";
 }
 
 // Nothing leaves the machine unless "Send report" itself is pressed, and the report is put aside

@@ -6,6 +6,7 @@
 #include "Support/TestHttpsServer.h"
 #include "Support/UpdateManager.h"
 #include "Support/UpdatesView.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 
@@ -149,8 +150,16 @@ TEST(UpdatesView, CheckNowAsksOncePerPressAndTheSheetStays) {
     QObject::connect(view, &UpdatesView::dismissRequested, [&] { ++doneRequests; });
     host.present(QStringLiteral("updates"), view, {});
 
-    EXPECT_TRUE(view->checkNowButton()->isDefault());
-    EXPECT_FALSE(view->doneButton()->autoDefault());
+    // Filled as the main action, yet Return starts no check, wherever the sheet opens its focus.
+    EXPECT_TRUE(ProminentButton::tint(view->checkNowButton()).has_value());
+    EXPECT_FALSE(view->checkNowButton()->isDefault());
+    EXPECT_FALSE(view->doneButton()->isDefault());
+    QDialog* sheet = host.sheet(QStringLiteral("updates"));
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Return);
+    QTest::keyClick(sheet, Qt::Key_Enter);
+    EXPECT_EQ(fake.userChecks, 0);
+    EXPECT_EQ(doneRequests, 0);
     QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
     QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
     EXPECT_EQ(fake.userChecks, 2);
