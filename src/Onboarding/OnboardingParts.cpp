@@ -291,11 +291,8 @@ void OnboardingStepBar::choose(OnboardingPage step) {
     if (isIndicatorEnabled(step)) emit stepChosen(step);
 }
 
-void OnboardingStepBar::focusStep(int rawValue) {
-    const std::optional<OnboardingPage> step =
-        OnboardingRules::page(std::clamp(rawValue, 0, OnboardingRules::kPageCount - 1));
-    if (!step) return;
-    focused_ = *step;
+void OnboardingStepBar::focusStep(OnboardingRules::StepKey key) {
+    focused_ = OnboardingRules::stepAfterKey(focused_, key, furthest_, isWelcomeGuide_);
     keyboardFocus_ = true;
     update();
     AccessibleItems::notifyFocus(this, QString::number(OnboardingRules::rawValue(focused_)), -1);
@@ -306,18 +303,18 @@ void OnboardingStepBar::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const int at = OnboardingRules::rawValue(focused_);
+    using Key = OnboardingRules::StepKey;
     const bool leftToRight = layoutDirection() == Qt::LeftToRight;
     switch (event->key()) {
         case Qt::Key_Right:
         case Qt::Key_Left:
-            focusStep(at + ((event->key() == Qt::Key_Right) == leftToRight ? 1 : -1));
+            focusStep((event->key() == Qt::Key_Right) == leftToRight ? Key::next : Key::previous);
             return;
         case Qt::Key_Home:
-            focusStep(0);
+            focusStep(Key::first);
             return;
         case Qt::Key_End:
-            focusStep(OnboardingRules::kPageCount - 1);
+            focusStep(Key::last);
             return;
         // Return chooses the focused step as Space does, rather than the guide's forward action.
         case Qt::Key_Return:
@@ -382,6 +379,11 @@ void OnboardingStepBar::mouseMoveEvent(QMouseEvent* event) {
 
 void OnboardingStepBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    // A step chosen with the pointer shows no keyboard ring, even while the bar holds the focus.
+    if (keyboardFocus_) {
+        keyboardFocus_ = false;
+        update();
+    }
     const std::optional<OnboardingPage> step = stepAt(event->position());
     if (step && isIndicatorEnabled(*step)) emit stepChosen(*step);
 }
@@ -400,7 +402,7 @@ void OnboardingStepBar::paintEvent(QPaintEvent*) {
         }
         painter.fillPath(Painting::capsule(capsule), fill);
     }
-    if (hasFocus() && keyboardFocus_) FocusRing::paint(painter, indicatorRect(focused_), 5);
+    if (showsFocusRing()) FocusRing::paint(painter, indicatorRect(focused_), 5);
 }
 
 // --- OnboardingCloseButton

@@ -104,8 +104,9 @@ private:
 // A row of one indicator per page: the current page in the accent, pages before it in a paler
 // accent, pages after it in the border colour. An enabled indicator is a button that asks for
 // its page; its tool tip is the page's title. The bar is one stop of the Tab chain: Left and
-// Right (Home, End) move the focus between the indicators and Space or Return presses the focused
-// one, which shows the focus ring while the focus came from the keyboard.
+// Right (Home, End) move the focus between the enabled indicators, passing over locked ones, and
+// Space or Return presses the focused one, which shows the focus ring while the focus came from
+// the keyboard; a click hides the ring.
 class OnboardingStepBar : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
@@ -117,6 +118,8 @@ public:
     bool isIndicatorEnabled(OnboardingPage step) const;
     // The indicator the keyboard is on.
     OnboardingPage focusedStep() const { return focused_; }
+    // Whether the focus ring is drawn: the bar holds the focus, and the keyboard brought or moved it.
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
     QSize sizeHint() const override { return {240, 18}; }
     std::vector<AccessibleItem> accessibleItems() const override;
@@ -136,7 +139,7 @@ protected:
 
 private:
     std::optional<OnboardingPage> stepAt(const QPointF& point) const;
-    void focusStep(int rawValue);
+    void focusStep(OnboardingRules::StepKey key);
     void choose(OnboardingPage step);
 
     OnboardingPage page_ = OnboardingPage::welcome;

@@ -92,6 +92,16 @@ bool isStepEnabled(OnboardingPage step, OnboardingPage furthest, bool isWelcomeG
     return isWelcomeGuide || rawValue(step) <= rawValue(furthest);
 }
 
+OnboardingPage stepAfterKey(OnboardingPage from, StepKey key, OnboardingPage furthest, bool isWelcomeGuide) {
+    const bool forward = key == StepKey::next || key == StepKey::first;
+    int at = key == StepKey::first ? -1 : key == StepKey::last ? kPageCount : rawValue(from);
+    for (at += forward ? 1 : -1; at >= 0 && at < kPageCount; at += forward ? 1 : -1) {
+        const OnboardingPage step = kPages[static_cast<size_t>(at)];
+        if (isStepEnabled(step, furthest, isWelcomeGuide)) return step;
+    }
+    return from;
+}
+
 bool pageScrolls(OnboardingPage page) {
     return page == OnboardingPage::access;
 }

@@ -74,6 +74,11 @@ StepTone stepTone(OnboardingPage step, OnboardingPage current);
 // In the first-run guide only the pages already reached can be chosen; the welcome guide frees
 // them all.
 bool isStepEnabled(OnboardingPage step, OnboardingPage furthest, bool isWelcomeGuide);
+// Where a key moves the step bar's focus from `from`: to the nearest enabled step after or before
+// it, or to the first or last enabled step. Locked steps are passed over; with no enabled step
+// that way the focus stays on `from`.
+enum class StepKey { next, previous, first, last };
+OnboardingPage stepAfterKey(OnboardingPage from, StepKey key, OnboardingPage furthest, bool isWelcomeGuide);
 
 // The access page scrolls and sits closer to the card's edges.
 bool pageScrolls(OnboardingPage page);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Onboarding/OnboardingAccessCard.h"
@@ -144,11 +145,19 @@ private:
     MotionValues* motion_;
 };
 
-// The change from one page to the next: the page that leaves fades out while it shrinks to
-// 0.985 of its size, the page that comes fades in while it grows from there. Drawn from pictures of both pages over the column's surface; the real page
-// shows once the change is over.
+// The change from one page to the next, over the content column in one ease-out of 0.22 s: the
+// header and the footer cross-fade from their old look to the new one (the step colours, the
+// counter, Back, the forward title, the status line), the page that leaves fades out while it
+// shrinks to 0.985 of its size and the page that comes fades in while it grows from there. Drawn
+// from pictures of the column's parts before and after the change; the real column shows once
+// the change is over.
 class PageTransition : public QWidget {
 public:
+    using Part = PagePart;
+    // The header, the page and the footer.
+    using Parts = std::array<PagePart, 3>;
+    static constexpr size_t kPage = 1;
+
     PageTransition(QWidget* parent, const ViewEnvironment& environment)
         : QWidget(parent), motion_(new MotionValues(this, environment)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -160,19 +169,25 @@ public:
         hide();
     }
 
-    // Nothing under reduce motion: the page changes at once, as the column does.
-    void start(QImage leaving, const QRect& leavingRect, QImage coming, const QRect& comingRect) {
-        if (motion_->reduceMotion()) return;
-        const QRect area = leavingRect.united(comingRect);
+    // Whether a change now is drawn at all: under reduce motion the column changes at once.
+    bool animates() const { return !motion_->reduceMotion(); }
+
+    void start(Parts leaving, Parts coming) {
+        if (!animates()) return;
+        QRect area;
+        for (size_t i = 0; i < leaving.size(); ++i) area = area.united(leaving[i].rect).united(coming[i].rect);
         setGeometry(area);
+        for (size_t i = 0; i < leaving.size(); ++i) {
+            leaving[i].rect.translate(-area.topLeft());
+            coming[i].rect.translate(-area.topLeft());
+        }
         leaving_ = std::move(leaving);
         coming_ = std::move(coming);
-        leavingAt_ = leavingRect.topLeft() - area.topLeft();
-        comingAt_ = comingRect.topLeft() - area.topLeft();
-        show();
-        raise();
+        // Moving first: a still value runs the frame hook, which hides a change that is not moving.
         motion_->set("progress", 0, Animation::none());
         motion_->set("progress", 1, Animation::easeOut(kPageSeconds));
+        show();
+        raise();
         update();
     }
     void finish() {
@@ -187,28 +202,29 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.fillRect(rect(), QColor(Theme::surface()));
-        draw(painter, leaving_, leavingAt_, 1 - t, 1 - 0.015 * t);
-        draw(painter, coming_, comingAt_, t, 0.985 + 0.015 * t);
+        for (size_t i = 0; i < leaving_.size(); ++i) {
+            const bool page = i == kPage;
+            draw(painter, leaving_[i], 1 - t, page ? 1 - 0.015 * t : 1);
+            draw(painter, coming_[i], t, page ? 0.985 + 0.015 * t : 1);
+        }
     }
 
 private:
-    static void draw(QPainter& painter, const QImage& image, const QPoint& at, double opacity, double scale) {
-        if (image.isNull() || opacity <= 0) return;
-        const QSizeF size = image.deviceIndependentSize();
-        const QPointF centre = QPointF(at) + QPointF(size.width() / 2, size.height() / 2);
+    static void draw(QPainter& painter, const Part& part, double opacity, double scale) {
+        if (part.image.isNull() || opacity <= 0) return;
+        const QSizeF size = part.image.deviceIndependentSize();
+        const QPointF centre = QPointF(part.rect.topLeft()) + QPointF(size.width() / 2, size.height() / 2);
         painter.save();
         painter.setOpacity(opacity);
         painter.translate(centre);
         painter.scale(scale, scale);
-        painter.drawImage(QPointF(-size.width() / 2, -size.height() / 2), image);
+        painter.drawImage(QPointF(-size.width() / 2, -size.height() / 2), part.image);
         painter.restore();
     }
 
     MotionValues* motion_;
-    QImage leaving_;
-    QImage coming_;
-    QPoint leavingAt_;
-    QPoint comingAt_;
+    Parts leaving_;
+    Parts coming_;
 };
 
 }  // namespace OnboardingViewParts
@@ -294,26 +310,30 @@ void OnboardingView::refreshNow() {
 void OnboardingView::refresh() {
     const OnboardingState::Flow& flow = model_->flow();
     const OnboardingState::Access& access = model_->access();
+    // A new page changes the header and the footer inside the column's animation: their look
+    // before the change is kept for it.
+    const bool pageChanges = shownPage_ != flow.page;
+    std::optional<PageTransition::Parts> leaving;
+    if (pageChanges) transition_->finish();
+    if (pageChanges && shownPage_.has_value() && page_ && column_->isVisible() && transition_->animates())
+        leaving = columnParts();
     header_->setInputs(flow.page, flow.furthestPage, model_->isWelcomeGuide());
     footer_->setInputs(OnboardingRules::footer(flow.page, access.fullDiskAccess, access.isCheckingFullDiskAccess));
-    if (shownPage_ != flow.page) showPage(flow.page);
+    if (pageChanges) showPage(flow.page, std::move(leaving));
     if (accessCard_) accessCard_->setInputs(access);
     if (scanChoices_) scanChoices_->setChoices(OnboardingScanChoiceRules::choices(flow.pendingDropPath));
     syncAlert();
 }
 
-void OnboardingView::showPage(OnboardingPage page) {
-    const bool animates = shownPage_.has_value() && page_ && column_->isVisible();
+std::array<PagePart, 3> OnboardingView::columnParts() const {
+    const auto part = [](QWidget* widget) { return PagePart{widget->grab().toImage(), widget->geometry()}; };
+    return {part(header_), part(page_), part(footer_)};
+}
+
+void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<PagePart, 3>> leaving) {
     artwork_->setPage(page, shownPage_.has_value());
     shownPage_ = page;
 
-    QImage leaving;
-    QRect leavingRect;
-    if (animates) {
-        transition_->finish();
-        leaving = page_->grab().toImage();
-        leavingRect = page_->geometry();
-    }
     if (page_) {
         columnLayout_->removeWidget(page_);
         page_->hide();
@@ -325,9 +345,9 @@ void OnboardingView::showPage(OnboardingPage page) {
     columnLayout_->setContentsMargins(kColumnPadding, vertical, kColumnPadding, vertical);
     page_ = buildPage(page);
     columnLayout_->insertWidget(1, page_, 1);
-    if (animates) {
+    if (leaving) {
         columnLayout_->activate();
-        transition_->start(std::move(leaving), leavingRect, page_->grab().toImage(), page_->geometry());
+        transition_->start(std::move(*leaving), columnParts());
     }
 }
 

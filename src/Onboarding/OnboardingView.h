@@ -12,17 +12,22 @@
 // the alert "Couldn’t start the scan", whose dismissal clears the message. In the welcome guide
 // the close button and Escape ask to close it (`closeRequested`).
 //
-// Page changes cross-fade the artwork (0.24 s) and fade the page in while it grows from 0.985
-// (0.22 s); under reduce motion both change at once. The drop
+// Page changes cross-fade the artwork (0.24 s) and, in one ease-out of 0.22 s over the content
+// column, cross-fade the header and the footer and fade the page in while it grows from 0.985;
+// under reduce motion all of it changes at once. The drop
 // overlay fades in over 0.18 s while a drag hovers over the guide. GUI thread only.
 
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QUrl>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "Onboarding/OnboardingModel.h"
 #include "ViewKit/CoalescedRefresh.h"
@@ -42,6 +47,12 @@ class CardColumn;
 class CardFrame;
 class DropOverlay;
 class PageTransition;
+// A part of the content column (the header, the page or the footer) as a picture, and where it
+// stands in the column.
+struct PagePart {
+    QImage image;
+    QRect rect;
+};
 }  // namespace OnboardingViewParts
 
 class OnboardingView : public QWidget {
@@ -90,7 +101,9 @@ protected:
 
 private:
     void refresh();
-    void showPage(OnboardingPage page);
+    // `leaving`: the column's parts before the change, when the change is animated.
+    void showPage(OnboardingPage page, std::optional<std::array<OnboardingViewParts::PagePart, 3>> leaving);
+    std::array<OnboardingViewParts::PagePart, 3> columnParts() const;
     QWidget* buildPage(OnboardingPage page);
     void syncAlert();
     void pressDefault();

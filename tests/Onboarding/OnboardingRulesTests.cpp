@@ -94,6 +94,36 @@ TEST(OnboardingRules, StepBarTintsAndUnlocksByThePagesReached) {
     }
 }
 
+// The keys pass over the steps not reached yet: focus never rests on a step that cannot be chosen.
+TEST(OnboardingRules, StepKeysPassOverLockedSteps) {
+    using P = OnboardingPage;
+    using K = OnboardingRules::StepKey;
+    struct Row {
+        P from;
+        K key;
+        P furthest;
+        bool welcomeGuide;
+        P to;
+    };
+    const Row rows[] = {
+        {P::welcome, K::next, P::discover, false, P::discover},
+        {P::discover, K::next, P::discover, false, P::discover},  // access and review are locked
+        {P::discover, K::last, P::discover, false, P::discover},
+        {P::welcome, K::last, P::access, false, P::access},
+        {P::access, K::first, P::access, false, P::welcome},
+        {P::access, K::previous, P::access, false, P::discover},
+        {P::welcome, K::previous, P::access, false, P::welcome},
+        {P::welcome, K::next, P::welcome, false, P::welcome},
+        {P::discover, K::next, P::welcome, true, P::access},  // the welcome guide frees them all
+        {P::welcome, K::last, P::welcome, true, P::review},
+        {P::review, K::next, P::review, false, P::review},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(OnboardingRules::stepAfterKey(row.from, row.key, row.furthest, row.welcomeGuide), row.to)
+            << OnboardingRules::rawValue(row.from) << " key " << static_cast<int>(row.key);
+    }
+}
+
 TEST(OnboardingRules, BackAndForwardStayWithinThePages) {
     using P = OnboardingPage;
     EXPECT_EQ(OnboardingRules::pageBefore(P::welcome), P::welcome);

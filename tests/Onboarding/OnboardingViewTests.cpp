@@ -614,7 +614,7 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
 }
 
 // The step bar by keys alone: Tab reaches it on the page shown, Left and Right move between the
-// steps (Space on one not reached yet does nothing), Space opens a step, and a screen reader sees
+// steps reached (passing over those not reached yet), Space opens a step, and a screen reader sees
 // each step as a button with its name, state (the page shown selected, a step ahead disabled with
 // its reason) and an action that opens it.
 TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
@@ -624,11 +624,14 @@ TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
     guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(tavrik::test::tabTo(bar)) << "the step bar is a stop of the Tab chain";
     EXPECT_EQ(bar->focusedStep(), P::access) << "on the page shown";
+    EXPECT_TRUE(bar->showsFocusRing());
     tavrik::test::press(Qt::Key_Right);
-    EXPECT_EQ(bar->focusedStep(), P::review);
+    EXPECT_EQ(bar->focusedStep(), P::access) << "review is not reached yet: the focus does not go there";
+    tavrik::test::press(Qt::Key_End);
+    EXPECT_EQ(bar->focusedStep(), P::access);
     tavrik::test::press(Qt::Key_Space);
     guide.settle();
-    EXPECT_EQ(guide.counter(), "03 / 04") << "review is not reached yet";
+    EXPECT_EQ(guide.counter(), "03 / 04");
     tavrik::test::press(Qt::Key_Left);
     tavrik::test::press(Qt::Key_Left);
     tavrik::test::press(Qt::Key_Left);
@@ -647,17 +650,80 @@ TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
     guide.settle();
     EXPECT_EQ(guide.counter(), "02 / 04") << "the focused step again, not the next page";
     tavrik::test::press(Qt::Key_End);
-    EXPECT_EQ(bar->focusedStep(), P::review);
+    EXPECT_EQ(bar->focusedStep(), P::access) << "the last step reached";
+    tavrik::test::press(Qt::Key_Home);
+    EXPECT_EQ(bar->focusedStep(), P::welcome);
+    tavrik::test::press(Qt::Key_Right);
+    tavrik::test::press(Qt::Key_Right);
+    EXPECT_EQ(bar->focusedStep(), P::access);
 
     EXPECT_EQ(tavrik::test::expectEveryItemNamedAndEveryControlActionable(bar, "step bar"), 4);
     const std::vector<QAccessibleInterface*> steps = tavrik::test::paintedItems(bar);
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_TRUE(steps[1]->state().selected) << "the page shown";
     EXPECT_FALSE(steps[0]->state().selected);
-    EXPECT_TRUE(steps[3]->state().focused);
+    EXPECT_TRUE(steps[2]->state().focused);
+    EXPECT_FALSE(steps[3]->state().focused);
     EXPECT_TRUE(steps[3]->state().disabled);
     EXPECT_FALSE(steps[3]->text(QAccessible::Description).isEmpty()) << "why it is disabled";
     tavrik::test::invoke(steps[2]);
     guide.settle();
     EXPECT_EQ(guide.counter(), "03 / 04");
+}
+
+// A page change carries the header and the footer inside the column's 0.22 s ease-out, as it
+// carries the page: partway through, the step bar, the counter and the footer still blend the
+// page that leaves with the one that comes; at the end they are the new page's. Under reduce
+// motion they change at once.
+TEST(OnboardingView, HeaderAndFooterChangeInsideTheColumnAnimation) {
+    for (const bool reduceMotion : {false, true}) {
+        GuideFixture guide(Presentation::firstRun, std::nullopt, reduceMotion);
+        guide.show();
+        ASSERT_EQ(guide.counter(), "01 / 04");
+        QWidget* column = guide.view->header()->parentWidget();
+        const auto picture = [&](QWidget* part) { return column->grab(part->geometry()).toImage(); };
+        const QImage headerBefore = picture(guide.view->header());
+        const QImage footerBefore = picture(guide.view->footer());
+
+        QTest::mouseClick(guide.view->footer()->forwardButton(), Qt::LeftButton);
+        guide.harness.runJobs();
+        guide.timeline.advance(0);
+        QCoreApplication::processEvents();
+        guide.timeline.advance(0.08);
+        const QImage headerDuring = picture(guide.view->header());
+        const QImage footerDuring = picture(guide.view->footer());
+        guide.settle();
+        ASSERT_EQ(guide.counter(), "02 / 04");
+        const QImage headerAfter = picture(guide.view->header());
+        const QImage footerAfter = picture(guide.view->footer());
+        ASSERT_NE(headerBefore, headerAfter);
+        ASSERT_NE(footerBefore, footerAfter) << "Back appears on the discover page";
+        if (reduceMotion) {
+            EXPECT_EQ(headerDuring, headerAfter) << "at once under reduce motion";
+            EXPECT_EQ(footerDuring, footerAfter) << "at once under reduce motion";
+        } else {
+            EXPECT_NE(headerDuring, headerAfter) << "the header is still changing";
+            EXPECT_NE(headerDuring, headerBefore);
+            EXPECT_NE(footerDuring, footerAfter) << "the footer is still changing";
+            EXPECT_NE(footerDuring, footerBefore);
+        }
+    }
+}
+
+// A step clicked while the bar holds the keyboard's focus opens its page without the keyboard's
+// ring; the keys bring the ring back.
+TEST(OnboardingView, AClickedStepShowsNoKeyboardRing) {
+    GuideFixture guide(Presentation::firstRun, 2);
+    guide.show();
+    OnboardingStepBar* bar = guide.view->header()->stepBar();
+    guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tavrik::test::tabTo(bar));
+    ASSERT_TRUE(bar->showsFocusRing());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->indicatorRect(P::welcome).center().toPoint());
+    guide.settle();
+    EXPECT_EQ(guide.counter(), "01 / 04");
+    EXPECT_FALSE(bar->showsFocusRing()) << "a click is not the keyboard";
+    tavrik::test::press(Qt::Key_Right);
+    EXPECT_TRUE(bar->showsFocusRing());
+    EXPECT_EQ(bar->focusedStep(), P::discover);
 }
