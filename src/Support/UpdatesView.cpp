@@ -4,6 +4,7 @@
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SheetButtons.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/WindowTitles.h"
 
@@ -66,8 +67,10 @@ UpdatesView::UpdatesView(UpdateManager& updates, ViewEnvironment environment, QW
     checkNow_->setObjectName(QStringLiteral("checkNow"));
     done_ = SheetParts::button(QStringLiteral("Done"));
     done_->setObjectName(QStringLiteral("done"));
-    // Filled like the sheet's main action, but no key presses it: Return starts no check.
+    // Filled like the sheet's main action, but no key of its own: the sheet opens on Done, so a
+    // Return that follows the sheet's opening closes it rather than starting a check.
     ControlStyle::setProminent(checkNow_, ControlStyle::Tint::accent);
+    SheetButtons::setFirstFocus(done_);
     layout->addWidget(SheetParts::row({checkNow_, nullptr, done_}, 8));
 
     connect(checks_, &QCheckBox::toggled, this, [this](bool on) { updates_.setAutomaticallyChecksForUpdates(on); });

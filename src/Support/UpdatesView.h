@@ -2,9 +2,10 @@
 // The update settings sheet: the version and build, the two automatic-update settings read from
 // the updater whenever the manager announces a change and written straight through to it (the
 // download setting is disabled, with its value kept, while automatic checks are off), "Check Now",
-// which asks the updater for a check and leaves the sheet open, and "Done". Neither button has a
-// key: Return presses no button of this sheet. Under each toggle the
-// sheet says what the setting does in this build (UpdatesSheetRules). GUI thread only.
+// which asks the updater for a check and leaves the sheet open, and "Done". Neither button is the
+// default: the sheet opens on Done, and Return presses only the button holding the focus. Under
+// each toggle the sheet says what the setting does in this build (UpdatesSheetRules). GUI thread
+// only.
 
 #include "Support/SheetPage.h"
 #include "Support/UpdateManager.h"

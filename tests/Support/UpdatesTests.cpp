@@ -10,6 +10,7 @@
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
@@ -150,23 +151,30 @@ TEST(UpdatesView, CheckNowAsksOncePerPressAndTheSheetStays) {
     QObject::connect(view, &UpdatesView::dismissRequested, [&] { ++doneRequests; });
     host.present(QStringLiteral("updates"), view, {});
 
-    // Filled as the main action, yet Return starts no check, wherever the sheet opens its focus.
+    // Filled as the main action, yet Return starts no check: the sheet opens on Done, and Return
+    // where no button holds the focus presses nothing.
     EXPECT_TRUE(ProminentButton::tint(view->checkNowButton()).has_value());
     EXPECT_FALSE(view->checkNowButton()->isDefault());
     EXPECT_FALSE(view->doneButton()->isDefault());
     QDialog* sheet = host.sheet(QStringLiteral("updates"));
     ASSERT_NE(sheet, nullptr);
-    QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Return);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->doneButton(); }));
     QTest::keyClick(sheet, Qt::Key_Enter);
     EXPECT_EQ(fake.userChecks, 0);
     EXPECT_EQ(doneRequests, 0);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(fake.userChecks, 0);
+    EXPECT_EQ(doneRequests, 1);
     QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
     QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
     EXPECT_EQ(fake.userChecks, 2);
     EXPECT_TRUE(host.isPresented(QStringLiteral("updates")));
-    EXPECT_EQ(doneRequests, 0);
-    QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_EQ(doneRequests, 1);
+    QTest::mouseClick(view->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(doneRequests, 2);
     EXPECT_EQ(view->findChild<Paragraph*>(QStringLiteral("packageManagerNote")), nullptr);
 }
 
