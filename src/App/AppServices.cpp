@@ -77,27 +77,30 @@ DiskMapModelServices AppServices::diskMap() {
     services.collectDownloads = [](Timestamp at) { return DownloadInventory::collect(at); };
     services.now = now;
     services.fullDiskAccess = [] { return FullDiskAccess::check(); };
-    services.scan = [](const std::string& folder, const ScanCancellation& cancellation,
-                       const DiskScanner::ProgressCallback& progress,
-                       const DiskScanner::PartialCallback& partial) {
-        DiskScanner::ScanServices scanServices;
+    // Every walk judges what it meets by the home folder these services were made with.
+    DiskScanner::ScanServices walks;
+    walks.home = homeDirectory;
+    services.scan = [walks](const std::string& folder, const ScanCancellation& cancellation,
+                            const DiskScanner::ProgressCallback& progress,
+                            const DiskScanner::PartialCallback& partial) {
+        DiskScanner::ScanServices scanServices = walks;
         scanServices.session = &ScanSessionCache::shared();
         return DiskScanner::scan(folder, cancellation, progress, partial, scanServices);
     };
-    services.dailyScan = [](const std::string& folder, const ScanCancellation& cancellation,
-                            const DiskScanner::ProgressCallback& progress,
-                            const DiskScanner::PartialCallback& partial) {
-        return DiskScanner::scan(folder, cancellation, progress, partial, DiskScanner::ScanServices{});
+    services.dailyScan = [walks](const std::string& folder, const ScanCancellation& cancellation,
+                                 const DiskScanner::ProgressCallback& progress,
+                                 const DiskScanner::PartialCallback& partial) {
+        return DiskScanner::scan(folder, cancellation, progress, partial, walks);
     };
-    services.measureSubtree = [](const std::string& folder, const std::string& scanRoot,
-                                 const ScanCancellation& cancellation,
-                                 const DiskScanner::ProgressCallback& progress) {
-        return DiskScanner::scanSubtree(folder, scanRoot, cancellation, progress);
+    services.measureSubtree = [walks](const std::string& folder, const std::string& scanRoot,
+                                      const ScanCancellation& cancellation,
+                                      const DiskScanner::ProgressCallback& progress) {
+        return DiskScanner::scanSubtree(folder, scanRoot, cancellation, progress, walks);
     };
-    services.measureRemainder = [](const DiskNode& summary, const std::string& scanRoot,
-                                   const ScanCancellation& cancellation,
-                                   const DiskScanner::ProgressCallback& progress) {
-        return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress);
+    services.measureRemainder = [walks](const DiskNode& summary, const std::string& scanRoot,
+                                        const ScanCancellation& cancellation,
+                                        const DiskScanner::ProgressCallback& progress) {
+        return DiskScanner::scanRemainder(summary, scanRoot, cancellation, progress, walks);
     };
     services.flushedGeneration = [](const std::string& path) {
         return ScanSessionCache::shared().flushedGeneration(path);

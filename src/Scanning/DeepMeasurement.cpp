@@ -23,7 +23,7 @@ std::string_view lastComponentOf(const std::string& path) {
 
 class DeepWalk {
 public:
-    DeepWalk(const FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
+    DeepWalk(FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
              const PartialNodeCallback& partial)
         : start_(start),
           environment_(environment),
@@ -41,15 +41,25 @@ public:
         const int watch = ScanWalk::watchFolder(start_, environment_);
 
         base_ = state_.listing.end();
-        const int fd = ScanWalk::listFolder(start_, environment_, state_);
-        if (fd < 0) return node(0, false);
+        OwnedDescriptor fd = ScanWalk::listFolder(start_, environment_, state_);
+        if (!fd.isOpen()) return node(0, false);
         path_ = start_.path;
         frames_.clear();
-        frames_.push_back(DeepFrame{fd, watch, *identity, base_, state_.listing.end(), base_, 0, path_.size()});
+        keptReads_.clear();
+        push(std::move(fd), watch, *identity, base_);
         return loop();
     }
 
 private:
+    // Each folder's listing is read twice. The first reading reads the entries the listing does
+    // not call folders, while the folder's listing and their names are fresh in the caches and
+    // before any subfolder's tree pushes them out, and counts the plain files among them at
+    // once. The second reading, in listing order, enters the subfolders and applies the rules to
+    // what the first one kept: every entry whose outcome depends on the order the walk meets
+    // entries in (a failed read, whose path may become a sample; a file of several links, charged
+    // to the folder that meets it first; a folder the listing did not call one). So the walk
+    // leaves what a walk in listing order leaves, and reads the disk in the order that costs the
+    // least.
     DiskNodePtr loop() {
         while (!frames_.empty()) {
             if (environment_.cancelled()) {
@@ -58,9 +68,9 @@ private:
             }
             DeepFrame& top = frames_.back();
             if (top.nextEntry >= top.listingEnd) {
-                if (!top.foldersPass && top.firstFolder != DeepFrame::kNoFolder) {
-                    top.foldersPass = true;
-                    top.nextEntry = top.firstFolder;
+                if (!top.secondReading && top.secondStart != DeepFrame::kNone) {
+                    top.secondReading = true;
+                    top.nextEntry = top.secondStart;
                     continue;
                 }
                 if (finishTop()) return node(result_, false);
@@ -68,37 +78,92 @@ private:
             }
             const size_t offset = top.nextEntry;
             top.nextEntry = state_.listing.nextAfter(offset);
-            // A folder's files are read while its listing and their names are fresh in the
-            // caches, before any subfolder's tree pushes them out; its subfolders come after.
-            // An entry of unknown type is read in the first reading, and entered there when it
-            // is a folder.
-            if ((state_.listing.typeAt(offset) == DT_DIR) != top.foldersPass) {
-                if (!top.foldersPass && top.firstFolder == DeepFrame::kNoFolder) top.firstFolder = offset;
-                continue;
-            }
-            const DirectoryListing::Entry entry = state_.listing.entry(offset);
-            struct stat info;  // classify fills it before anything reads it
-            ScanWalk::OpenedFolder opened;
-            switch (ScanWalk::classify(top.fd, path_, &top.identity, entry, info, opened, environment_,
-                                       state_)) {
-                case ScanWalk::EntryKind::skipped:
-                    break;
-                case ScanWalk::EntryKind::folder:
-                    enterFolder(entry, info, opened);
-                    break;
-                case ScanWalk::EntryKind::file:
-                    countFile(entry, info);
-                    break;
+            const bool listedFolder = state_.listing.typeAt(offset) == DT_DIR;
+            if (!top.secondReading) {
+                if ((listedFolder || !readFirst(top, offset)) && top.secondStart == DeepFrame::kNone)
+                    top.secondStart = offset;
+            } else if (listedFolder) {
+                readFolder(top, offset);
+            } else if (top.nextKept < keptReads_.size() && keptReads_[top.nextKept].offset == offset) {
+                // A copy: entering a folder may grow the kept reads.
+                const KeptRead kept = keptReads_[top.nextKept++];
+                applyKept(kept);
             }
         }
         return node(result_, false);
     }
 
+    // The first reading of the entry at `offset`, which the listing does not call a folder.
+    // False when the entry is kept for the second reading.
+    bool readFirst(const DeepFrame& top, size_t offset) {
+        const DirectoryListing::Entry entry = state_.listing.entry(offset);
+        if (entry.type == DT_LNK || ScanWalk::isStartupAlias(path_, entry.name, environment_)) return true;
+        struct stat info;
+        if (::fstatat(top.fd.get(), entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+            keptReads_.push_back(KeptRead::failed(offset, errno));
+            return false;
+        }
+        if (S_ISDIR(info.st_mode) ||
+            (S_ISREG(info.st_mode) && (info.st_nlink >= 2 || !DiskScanner::allocation(info)))) {
+            keptReads_.push_back(KeptRead::of(offset, info));
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) countFile(entry, info);
+        return true;
+    }
+
+    // The second reading of the entry at `offset`, which the listing calls a folder.
+    void readFolder(const DeepFrame& top, size_t offset) {
+        const DirectoryListing::Entry entry = state_.listing.entry(offset);
+        struct stat info;  // classify fills it before anything reads it
+        ScanWalk::OpenedFolder opened;
+        take(ScanWalk::classify(top.fd.get(), path_, &top.identity, entry, info, opened, environment_, state_),
+             entry, info, opened);
+    }
+
+    // The second reading of an entry the first one kept.
+    void applyKept(const KeptRead& kept) {
+        const DirectoryListing::Entry entry = state_.listing.entry(kept.offset);
+        if (kept.error != 0) {
+            ScanWalk::readFailed(path_, entry.name, kept.error, state_);
+            return;
+        }
+        const struct stat info = kept.lstat();
+        ScanWalk::OpenedFolder opened;
+        take(ScanWalk::kindOfRead(path_, entry.name, info, opened, environment_, state_), entry, info, opened);
+    }
+
+    void take(ScanWalk::EntryKind kind, const DirectoryListing::Entry& entry, const struct stat& info,
+              ScanWalk::OpenedFolder& opened) {
+        switch (kind) {
+            case ScanWalk::EntryKind::skipped:
+                break;
+            case ScanWalk::EntryKind::folder:
+                enterFolder(entry, info, opened);
+                break;
+            case ScanWalk::EntryKind::file:
+                countFile(entry, info);
+                break;
+        }
+    }
+
+    void push(OwnedDescriptor fd, int watch, const FileKey& identity, size_t listingStart) {
+        DeepFrame frame;
+        frame.fd = std::move(fd);
+        frame.watch = watch;
+        frame.identity = identity;
+        frame.listingStart = listingStart;
+        frame.listingEnd = state_.listing.end();
+        frame.nextEntry = listingStart;
+        frame.pathLength = path_.size();
+        frame.keptStart = frame.nextKept = keptReads_.size();
+        frames_.push_back(std::move(frame));
+        if (frames_.size() > kOpenFrameWindow) frames_[frames_.size() - kOpenFrameWindow - 1].fd.reset();
+    }
+
     // Enters the folder `entry` whose lstat is `info`; `opened` holds its descriptor when the
     // listing opened it already, which this takes over.
-    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info,
-                     const ScanWalk::OpenedFolder& opened) {
-        OwnedDescriptor openedGuard(opened.fd);
+    void enterFolder(const DirectoryListing::Entry& entry, const struct stat& info, ScanWalk::OpenedFolder& opened) {
         if (environment_.cancelled()) return;
         FileKey identity = FileKey::of(info);
         if (!ScanWalk::claimFolder(identity, environment_, state_)) return;
@@ -108,37 +173,27 @@ private:
         if (state_.throttle.progressDue()) state_.reportProgress(ScanWalk::displayText(path_));
 
         const DeepFrame& parent = frames_.back();
-        const int watch = ScanWalk::watchFolder(parent.watch, entry.name, path_, parent.fd, environment_);
-        const int fd =
-            opened.fd >= 0 ? openedGuard.release() : ScanWalk::openChildFolder(parent.fd, entry.name);
-        if (fd < 0) {
+        const int watch = ScanWalk::watchFolder(parent.watch, entry.name, path_, parent.fd.get(), environment_);
+        OwnedDescriptor fd = opened.fd.isOpen() ? std::move(opened.fd)
+                                                : OwnedDescriptor(ScanWalk::openChildFolder(parent.fd.get(), entry.name));
+        if (!fd.isOpen()) {
             state_.issues.record(path_, issueReason(errno));
             path_.resize(parentLength);
             return;
         }
         const size_t listingStart = state_.listing.end();
-        if (int error = ScanWalk::appendListing(fd, environment_, state_); error != 0) {
-            ::close(fd);
+        if (int error = ScanWalk::appendListing(fd.get(), environment_, state_); error != 0) {
             state_.issues.record(path_, issueReason(error));
             path_.resize(parentLength);
             return;
         }
         if (opened.listedIdentity &&
-            !ScanWalk::confirmListedIdentity(fd, identity, parent.identity.inode, environment_, state_)) {
-            ::close(fd);
+            !ScanWalk::confirmListedIdentity(fd.get(), identity, parent.identity.inode, environment_, state_)) {
             state_.listing.truncate(listingStart);
             path_.resize(parentLength);
             return;
         }
-        frames_.push_back(
-            DeepFrame{fd, watch, identity, listingStart, state_.listing.end(), listingStart, 0, path_.size()});
-        if (frames_.size() > kOpenFrameWindow) {
-            DeepFrame& oldest = frames_[frames_.size() - kOpenFrameWindow - 1];
-            if (oldest.fd >= 0) {
-                ::close(oldest.fd);
-                oldest.fd = -1;
-            }
-        }
+        push(std::move(fd), watch, identity, listingStart);
     }
 
     void countFile(const DirectoryListing::Entry& entry, const struct stat& info) {
@@ -157,22 +212,22 @@ private:
 
     // Pops the finished top frame; true when it was the start folder.
     bool finishTop() {
-        DeepFrame done = frames_.back();
+        DeepFrame done = std::move(frames_.back());
         frames_.pop_back();
         if (environment_.isDiscovered(path_, lastComponentOf(path_)) &&
             (!startIsOpaque_ || frames_.empty())) {
             state_.discoveredDirectories[path_] = done.bytes;
         }
+        keptReads_.resize(done.keptStart);
         if (frames_.empty()) {
-            if (done.fd >= 0) ::close(done.fd);
             state_.listing.truncate(base_);
             result_ = done.bytes;
             return true;
         }
         DeepFrame& parent = frames_.back();
         path_.resize(parent.pathLength);
-        if (parent.fd < 0) reopen(parent, done.fd);
-        if (done.fd >= 0) ::close(done.fd);
+        if (!parent.fd.isOpen()) reopen(parent, done.fd.get());
+        done.fd.reset();
         parent.bytes += done.bytes;
         state_.listing.truncate(done.listingStart);
         if (done.bytes > 0 && state_.throttle.partialDue()) publishPartial();
@@ -183,27 +238,24 @@ private:
     // checks that it is still the folder that was listed. When it is not (the tree was moved
     // during the scan), the rest of its entries are given up with one recorded issue.
     void reopen(DeepFrame& frame, int childFd) {
-        frame.fd = childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        frame.fd.reset(childFd >= 0 ? ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
         struct stat info {};
-        const bool same =
-            frame.fd >= 0 && ::fstat(frame.fd, &info) == 0 && FileKey::of(info) == frame.identity;
+        const bool same = frame.fd.isOpen() && ::fstat(frame.fd.get(), &info) == 0 &&
+                          FileKey::of(info) == frame.identity;
         if (same) return;
-        if (frame.fd >= 0) ::close(frame.fd);
-        frame.fd = -1;
+        frame.fd.reset();
         const bool entriesLeft = frame.nextEntry < frame.listingEnd ||
-                                 (!frame.foldersPass && frame.firstFolder != DeepFrame::kNoFolder);
+                                 (!frame.secondReading && frame.secondStart != DeepFrame::kNone);
         if (entriesLeft && childFd >= 0) {
             state_.issues.record(path_, ScanIssueReason::movedOrRemoved);
         }
         frame.nextEntry = frame.listingEnd;
-        frame.foldersPass = true;
+        frame.secondReading = true;
     }
 
     void abandon() {
-        for (DeepFrame& frame : frames_) {
-            if (frame.fd >= 0) ::close(frame.fd);
-        }
         frames_.clear();
+        keptReads_.clear();
         state_.listing.truncate(base_);
     }
 
@@ -219,7 +271,7 @@ private:
         return ScanWalk::folderNode(start_.path, name_, bytes, category_, {}, isPartial, state_.nodes);
     }
 
-    const FolderTarget& start_;
+    FolderTarget& start_;
     const WalkEnvironment& environment_;
     WalkState& state_;
     const PartialNodeCallback& partial_;
@@ -227,6 +279,7 @@ private:
     const DiskCategory category_;
     bool startIsOpaque_ = false;
     std::vector<DeepFrame>& frames_ = state_.deepFrames;
+    std::vector<KeptRead>& keptReads_ = state_.keptReads;
     std::string& path_ = state_.deepPath;
     size_t base_ = 0;
     int64_t result_ = 0;
@@ -234,7 +287,7 @@ private:
 
 }  // namespace
 
-DiskNodePtr scanDeepDirectory(const FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
+DiskNodePtr scanDeepDirectory(FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
                               const PartialNodeCallback& partial) {
     return DeepWalk(start, environment, state, partial).run();
 }

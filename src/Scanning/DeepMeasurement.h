@@ -15,11 +15,11 @@
 
 namespace DiskScanner {
 
-// Measures `start` and everything below it. Progress goes to `state.progress` (throttled);
+// Measures `start` and everything below it, taking over its descriptor when it has one. Progress goes to `state.progress` (throttled);
 // partial nodes of `start` (its running total, no children) go to `partial` when the state's
 // throttle publishes partials. A cancelled walk, a folder that is skipped, seen before or
 // unreadable yields the start folder's node with 0 bytes.
-DiskNodePtr scanDeepDirectory(const FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
+DiskNodePtr scanDeepDirectory(FolderTarget& start, const WalkEnvironment& environment, WalkState& state,
                               const PartialNodeCallback& partial);
 
 }  // namespace DiskScanner

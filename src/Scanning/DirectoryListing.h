@@ -7,6 +7,7 @@
 // walk (one thread) owns it.
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,9 +45,11 @@ public:
         return static_cast<unsigned char>(bytes_[offset + kTypeOffset]);
     }
     size_t nextAfter(size_t offset) const { return offset + recordLength(bytes_.get() + offset); }
-    // The entry at `offset`, which must be an entry boundary below end(). The view is valid
-    // until the next append.
+    // The entry at `offset`, which must be an entry boundary below end(): 0, or the `next` of an
+    // entry (offsets kept across a truncation below them are not). The view is valid until the
+    // next append.
     Entry entry(size_t offset) const {
+        assert(isPlausibleRecord(offset) && "an entry is read at an entry boundary below the end");
         const char* record = bytes_.get() + offset;
         const size_t length = recordLength(record);
         Entry entry;
@@ -87,6 +90,16 @@ private:
     }
 
     void reserve(size_t needed);
+    // What a record at an entry boundary below end() always is (debug builds): aligned, long
+    // enough for its fields and a name, ending by end(), with its name's end in its last eight
+    // bytes.
+    bool isPlausibleRecord(size_t offset) const {
+        if (offset >= size_ || offset % 8 != 0 || size_ - offset < kNameOffset + 2) return false;
+        const size_t length = recordLength(bytes_.get() + offset);
+        if (length % 8 != 0 || length < kNameOffset + 2 || length > size_ - offset) return false;
+        const size_t name = nameLength(bytes_.get() + offset, length);
+        return name > 0 && kNameOffset + name >= length - 8 && kNameOffset + name < length;
+    }
 
     std::unique_ptr<char[]> bytes_;
     size_t size_ = 0;

@@ -1,12 +1,9 @@
 #include "Scanning/DirectoryWalk.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "Platform/Paths.h"
 #include "Scanning/DeepMeasurement.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/OpaqueFolderPolicy.h"
@@ -74,7 +71,7 @@ class FolderLevel {
 public:
     // Walks `folder`: a folder below the mapped depth or an opaque folder goes to the deep
     // measurement, any other is mapped by a level of its own.
-    static DiskNodePtr walk(const FolderTarget& folder, int depth, const PathSet& excluded,
+    static DiskNodePtr walk(FolderTarget& folder, int depth, const PathSet& excluded,
                             const FolderLevel* parent, const PartialNodeCallback& sink,
                             const WalkEnvironment& environment, WalkState& state) {
         if (depth > kMappedDepth || OpaqueFolderPolicy::kind(folder.path, environment.folders)) {
@@ -90,7 +87,7 @@ public:
     void forward(const DiskNodePtr& childPartial) const { send(partialNode(&childPartial)); }
 
 private:
-    FolderLevel(const FolderTarget& folder, int depth, const PathSet& excluded, const FolderLevel* parent,
+    FolderLevel(FolderTarget& folder, int depth, const PathSet& excluded, const FolderLevel* parent,
                 const PartialNodeCallback& sink, const WalkEnvironment& environment, WalkState& state)
         : folder_(folder),
           depth_(depth),
@@ -110,16 +107,14 @@ private:
         watch_ = ScanWalk::watchFolder(folder_, environment_);
 
         const size_t listingStart = state_.listing.end();
-        const int fd = ScanWalk::listFolder(folder_, environment_, state_);
-        if (fd < 0) return emptyNode();
+        const OwnedDescriptor fd = ScanWalk::listFolder(folder_, environment_, state_);
+        if (!fd.isOpen()) return emptyNode();
         if (folder_.listedIdentity &&
-            !ScanWalk::confirmListedIdentity(fd, identity_, folder_.parentInode, environment_, state_)) {
-            ::close(fd);
+            !ScanWalk::confirmListedIdentity(fd.get(), identity_, folder_.parentInode, environment_, state_)) {
             state_.listing.truncate(listingStart);
             return emptyNode();
         }
-        takeChildren(fd, listingStart, state_.listing.end());
-        ::close(fd);
+        takeChildren(fd.get(), listingStart, state_.listing.end());
         std::vector<DiskNodePtr> shown = visibleNodes();
         state_.listing.truncate(listingStart);
         return finish(std::move(shown));
@@ -174,16 +169,15 @@ private:
     }
 
     void takeFolder(int fd, const DirectoryListing::Entry& entry, const struct stat& info,
-                    const ScanWalk::OpenedFolder& opened) {
-        FolderTarget child = FolderTarget::child(folder_, fd, entry.name);
+                    ScanWalk::OpenedFolder& opened) {
+        FolderTarget child = FolderTarget::child(folder_, fd, entry.name, environment_);
         child.info = &info;
-        child.openedFd = opened.fd;
+        child.opened = std::move(opened.fd);
         child.listedIdentity = opened.listedIdentity;
         child.parentInode = identity_.inode;
         child.parentWatch = watch_;
         static const PathSet kNoExclusions;
         DiskNodePtr node = walk(child, depth_ + 1, kNoExclusions, this, sink_, environment_, state_);
-        if (child.openedFd >= 0) ::close(child.openedFd);
         total_ += node->bytes;
         if (node->bytes <= 0) return;
         const int64_t bytes = node->bytes;
@@ -251,7 +245,7 @@ private:
         node.path = ScanWalk::childPath(folder_.path, name);
         node.name = std::string(name);
         node.bytes = child.bytes;
-        node.category = folder_.categories.child(folder_.path, name, Paths::homeDirectory()).category();
+        node.category = folder_.categories.child(folder_.path, name, environment_.folders.home).category();
         child.node = state_.make(std::move(node));
         return child.node;
     }
@@ -318,7 +312,7 @@ private:
                                     state_.nodes);
     }
 
-    const FolderTarget& folder_;
+    FolderTarget& folder_;
     const int depth_;
     const PathSet& excluded_;
     const FolderLevel* parent_;
@@ -337,7 +331,7 @@ private:
 
 }  // namespace
 
-DiskNodePtr scanDirectory(const FolderTarget& folder, int depth, const PathSet& excludingRootPaths,
+DiskNodePtr scanDirectory(FolderTarget& folder, int depth, const PathSet& excludingRootPaths,
                           const WalkEnvironment& environment, WalkState& state,
                           const PartialNodeCallback& partial) {
     static const PathSet kNoExclusions;

@@ -21,11 +21,11 @@ namespace DiskScanner {
 inline constexpr size_t kVisibleChildren = 17;
 inline constexpr int kMappedDepth = 5;
 
-// Walks `folder` at `depth` (0 for the start). `excludingRootPaths` names children of a depth-0
-// start that are neither measured nor counted and are listed among the excluded paths of its
-// "Other" child. Partial nodes of the start folder go to `partial` (may be empty) when the
-// state's throttle publishes partials.
-DiskNodePtr scanDirectory(const FolderTarget& folder, int depth, const PathSet& excludingRootPaths,
+// Walks `folder` at `depth` (0 for the start), taking over its descriptor when it has one.
+// `excludingRootPaths` names children of a depth-0 start that are neither measured nor counted
+// and are listed among the excluded paths of its "Other" child. Partial nodes of the start
+// folder go to `partial` (may be empty) when the state's throttle publishes partials.
+DiskNodePtr scanDirectory(FolderTarget& folder, int depth, const PathSet& excludingRootPaths,
                           const WalkEnvironment& environment, WalkState& state,
                           const PartialNodeCallback& partial);
 

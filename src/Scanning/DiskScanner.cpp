@@ -31,8 +31,9 @@ struct ScanSetup {
     PartialCallback partial;
 };
 
-DiskNodePtr emptyRoot(const ScanSetup& setup) {
-    return ScanWalk::folderNode(setup.scanPath, setup.displayName, 0, category(setup.scanPath), {}, true);
+DiskNodePtr emptyRoot(const ScanSetup& setup, const WalkEnvironment& environment) {
+    return ScanWalk::folderNode(setup.scanPath, setup.displayName, 0,
+                                category(setup.scanPath, environment.folders.home), {}, true);
 }
 
 // One root child, measured by one worker into its own collectors.
@@ -59,16 +60,16 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
         case ScanWalk::EntryKind::skipped:
             break;
         case ScanWalk::EntryKind::folder: {
-            FolderTarget folder = FolderTarget::child(FolderTarget::start(rootPath), rootFd, entry.name);
+            FolderTarget folder =
+                FolderTarget::child(FolderTarget::start(rootPath, environment), rootFd, entry.name, environment);
             folder.info = &info;
-            folder.openedFd = opened.fd;
+            folder.opened = std::move(opened.fd);
             if (environment.watches) folder.parentWatch = environment.watches->root();
             PartialNodeCallback childPartial = [&state, &largest, index](const DiskNodePtr& node) {
                 state.storeActive(index, node, largest.files());
             };
             static const PathSet kNoExclusions;
             result.node = scanDirectory(folder, 1, kNoExclusions, environment, walk, childPartial);
-            if (folder.openedFd >= 0) ::close(folder.openedFd);
             break;
         }
         case ScanWalk::EntryKind::file: {
@@ -79,7 +80,7 @@ ParallelChildResult measureRootChild(int rootFd, const std::string& rootPath,
                 node.path = childPath;
                 node.name = std::string(entry.name);
                 node.bytes = file.bytes;
-                node.category = category(childPath);
+                node.category = category(childPath, environment.folders.home);
                 result.node = walk.make(std::move(node));
             }
             break;
@@ -141,7 +142,7 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
     environment.readAhead = readAhead.get();
     SerialQueue partialQueue("com.tavrik.scan-partials");
     auto state = ParallelRootState::make(
-        setup.scanPath, entries.size(), progress,
+        setup.scanPath, category(setup.scanPath, environment.folders.home), entries.size(), progress,
         [&setup](const DiskNodePtr& node, const std::vector<LargeFile>& files) {
             if (setup.partial) setup.partial(node, setup.volume, files);
         },
@@ -192,7 +193,7 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environmen
         if (setup.partial) setup.partial(node, setup.volume, largest.files());
     };
     static const PathSet kNoExclusions;
-    FolderTarget start = FolderTarget::start(setup.scanPath);
+    FolderTarget start = FolderTarget::start(setup.scanPath, environment);
     start.parentWatch = FolderTarget::kWatchedRoot;
     DiskNodePtr root = scanDirectory(start, 0, kNoExclusions, environment, walk, partial);
 
@@ -223,14 +224,13 @@ std::string sessionPath(const std::string& path) {
     return Paths::standardized(path);
 }
 
-std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path) {
+std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path, const std::string& homeFolder) {
     const std::string standardized = Paths::standardized(path);
     std::optional<FileIdentity> root = FileIdentity::read(Paths::resolvingSymlinks(standardized));
     if (!root) return std::nullopt;
     std::vector<uint64_t> devices = {root->device};
     if (standardized == "/") {
-        std::optional<FileIdentity> home =
-            FileIdentity::read(Paths::resolvingSymlinks(Paths::homeDirectory()));
+        std::optional<FileIdentity> home = FileIdentity::read(Paths::resolvingSymlinks(homeFolder));
         if (home && home->device != root->device) devices.push_back(home->device);
     }
     return devices;
@@ -281,11 +281,11 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
         }
         if (cancellation.isCancelled()) return cancelled();
 
-        if (partial) partial(emptyRoot(setup), setup.volume, {});
+        if (partial) partial(emptyRoot(setup, environment), setup.volume, {});
 
         // The parallel walk needs a listable, identifiable root of at least two entries that
         // is not measured as a whole.
-        int rootFd = -1;
+        OwnedDescriptor rootFd;
         DirectoryListing listing;
         std::vector<size_t> entries;
         bool parallel = !OpaqueFolderPolicy::kind(setup.scanPath, environment.folders);
@@ -300,8 +300,8 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             parallel = false;
         }
         if (parallel) {
-            rootFd = ::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (rootFd < 0 || listing.append(rootFd) != 0) parallel = false;
+            rootFd.reset(::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!rootFd.isOpen() || listing.append(rootFd.get()) != 0) parallel = false;
         }
         if (parallel) {
             std::vector<std::string_view> names;
@@ -327,16 +327,17 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             // holding a bind mount of it) never walks it again.
             visitedFolders.claim(FileKey::of(rootInfo));
             const std::unique_ptr<FolderClaimOrder> claimOrder =
-                orderOfClaims(rootFd, listing, entries, setup, environment);
+                orderOfClaims(rootFd.get(), listing, entries, setup, environment);
             environment.claimOrder = claimOrder.get();
-            snapshot = scanRootInParallel(rootFd, listing, entries, setup, environment, progress, services);
-            ::close(rootFd);
+            snapshot =
+                scanRootInParallel(rootFd.get(), listing, entries, setup, environment, progress, services);
+            rootFd.reset();
             finishWatches();
             if (!snapshot) return cancelled();
             if (!cancellation.isCancelled()) offer(*snapshot);
             if (cancellation.isCancelled()) return cancelled();
         } else {
-            if (rootFd >= 0) ::close(rootFd);
+            rootFd.reset();
             if (services.walkChosen) services.walkChosen(0);
             if (cancellation.isCancelled()) return cancelled();
             snapshot = scanSequentially(setup, environment, progress, services.readAhead);

@@ -99,6 +99,9 @@ struct ScanServices {
     // Told how the tree is walked: 0 for the sequential walk, else the number of workers.
     std::function<void(int)> walkChosen;
     ReadAhead readAhead = ReadAhead::whenUncached;
+    // The user's home folder (standardized), which decides categories, opaque folders and the
+    // entry order; empty: the process's (Paths::homeDirectory).
+    std::string home;
 };
 
 // Scans `path` (a folder, the home folder or "/") synchronously, with up to four workers.
@@ -152,9 +155,9 @@ JobOutcome<ExplorationResult> scanRemainder(const DiskNode& node, const std::str
 std::string sessionPath(const std::string& path);
 
 // The devices a scan rooted at `path` may enter: the device of the folder (links resolved)
-// and, for "/", the device of the home folder too. None (no restriction) when the folder
-// cannot be identified.
-std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path);
+// and, for "/", the device of the home folder `home` too. None (no restriction) when the
+// folder cannot be identified.
+std::optional<std::vector<uint64_t>> allowedDevices(const std::string& path, const std::string& home);
 
 // The access level a snapshot was measured under: (verified 0, notVerified 1, unavailable 2)
 // + 1, plus 4 with Photos access and 8 with media-library access.

@@ -27,8 +27,8 @@ JobOutcome<ExplorationWalk> exploreFolder(const std::string& folder, const PathS
 
     WalkState state(false, progress, *environment.clock);
     const PartialNodeCallback ignorePartials;
-    DiskNodePtr node =
-        scanDirectory(FolderTarget::start(folder), 0, excluded, environment, state, ignorePartials);
+    FolderTarget start = FolderTarget::start(folder, environment);
+    DiskNodePtr node = scanDirectory(start, 0, excluded, environment, state, ignorePartials);
 
     if (cancellation.isCancelled()) return JobOutcome<ExplorationWalk>::cancelled();
     if (node->bytes == 0 && state.issues.count > 0) {

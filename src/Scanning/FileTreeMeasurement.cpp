@@ -51,7 +51,7 @@ public:
             path_.resize(top.pathLength);
             if (path_.back() != '/') path_ += '/';
             path_ += entry->name;
-            visit(top.fd, entry->name.data());
+            visit(top.fd.get(), entry->name.data());
         }
         if (!cancelled_ && pending_ > 0 && progress_) progress_(pending_);
         return result_;

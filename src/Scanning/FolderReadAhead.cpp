@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "Platform/CrashHandler.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Scanning/DirectoryListing.h"
 #include "Scanning/ScanWalkContext.h"
 
@@ -107,13 +108,12 @@ void FolderReadAhead::run() {
 
 void FolderReadAhead::read(const std::string& path, DirectoryListing& listing,
                            std::vector<std::string>& found) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
+    const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen()) return;
     struct stat info {};
     listing.truncate(0);
-    if (::fstat(fd, &info) != 0 || !isDeviceAllowed(static_cast<uint64_t>(info.st_dev)) ||
-        !firstVisit(info) || listing.append(fd) != 0) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !isDeviceAllowed(static_cast<uint64_t>(info.st_dev)) ||
+        !firstVisit(info) || listing.append(fd.get()) != 0) {
         return;
     }
     foldersRead_.fetch_add(1, std::memory_order_relaxed);
@@ -125,11 +125,10 @@ void FolderReadAhead::read(const std::string& path, DirectoryListing& listing,
         // lies on a measured device: never through a mount point, never triggering an automount.
         struct stat child {};
         const bool isFolder =
-            ::fstatat(fd, entry.name.data(), &child, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+            ::fstatat(fd.get(), entry.name.data(), &child, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
             S_ISDIR(child.st_mode) && isDeviceAllowed(static_cast<uint64_t>(child.st_dev));
         if (isFolder) found.push_back(ScanWalk::childPath(path, entry.name));
     }
-    ::close(fd);
 }
 
 bool FolderReadAhead::firstVisit(const struct stat& folder) {

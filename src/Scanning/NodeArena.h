@@ -10,6 +10,11 @@
 // A chunk lives as long as the arena uses it or any node cut from it lives; the last node to go
 // returns it, on whichever thread that happens. `make` is for the arena's one thread; the nodes
 // are ordinary shared nodes, safe to hand anywhere and to outlive the arena.
+//
+// The heap's checks do not see into the chunks, so in an AddressSanitizer build every byte of a
+// chunk not handed out, and every node that has gone, is poisoned: a use of a node after its
+// release is reported as one of freed heap memory would be. The process counts its mapped
+// chunks, so a chunk that is never returned shows.
 
 #include <atomic>
 #include <cstddef>
@@ -28,6 +33,9 @@ public:
     // `bytes` of the current chunk (a new one when it is full), counted as one more user.
     void* take(size_t bytes);
 
+    // Chunks of every arena of the process mapped and not returned yet. Any thread.
+    static size_t mappedChunks();
+
     // The head of one chunk: counts the arena's use and every node cut from it.
     struct Chunk {
         static constexpr size_t kSize = 2 * 1024 * 1024;
@@ -36,6 +44,8 @@ public:
 
         // The chunk that `memory`, cut from some chunk, lies in.
         static Chunk* of(const void* memory);
+        // Gives back `bytes` at `memory` cut from this chunk and drops their user.
+        void giveBack(void* memory, size_t bytes);
         // Drops one user; the last one returns the chunk to the system.
         void release();
     };

@@ -9,21 +9,12 @@ constexpr size_t kOpenFrameWindow = 32;  // frames further below the top keep no
 }
 
 bool OpenFolderStack::push(int parentFd, const char* name, const FileKey& identity, size_t pathLength) {
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    OwnedDescriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen()) return false;
     const size_t listingStart = listing_.end();
-    if (listing_.append(fd) != 0) {
-        ::close(fd);
-        return false;
-    }
-    frames_.push_back(Frame{fd, identity, listingStart, listing_.end(), listingStart, pathLength});
-    if (frames_.size() > kOpenFrameWindow) {
-        Frame& oldest = frames_[frames_.size() - kOpenFrameWindow - 1];
-        if (oldest.fd >= 0) {
-            ::close(oldest.fd);
-            oldest.fd = -1;
-        }
-    }
+    if (listing_.append(fd.get()) != 0) return false;
+    frames_.push_back(Frame{std::move(fd), identity, listingStart, listing_.end(), listingStart, pathLength});
+    if (frames_.size() > kOpenFrameWindow) frames_[frames_.size() - kOpenFrameWindow - 1].fd.reset();
     return true;
 }
 
@@ -36,29 +27,24 @@ std::optional<DirectoryListing::Entry> OpenFolderStack::nextEntry() {
 }
 
 bool OpenFolderStack::pop() {
-    const Frame done = frames_.back();
+    const Frame done = std::move(frames_.back());
     frames_.pop_back();
     listing_.truncate(done.listingStart);
     bool gaveUp = false;
-    if (!frames_.empty() && frames_.back().fd < 0) {
+    if (!frames_.empty() && !frames_.back().fd.isOpen()) {
         Frame& frame = frames_.back();
-        frame.fd = done.fd >= 0 ? ::openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        frame.fd.reset(done.fd.isOpen() ? ::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
         struct stat info {};
-        if (frame.fd < 0 || ::fstat(frame.fd, &info) != 0 || !(FileKey::of(info) == frame.identity)) {
-            if (frame.fd >= 0) ::close(frame.fd);
-            frame.fd = -1;
+        if (!frame.fd.isOpen() || ::fstat(frame.fd.get(), &info) != 0 || !(FileKey::of(info) == frame.identity)) {
+            frame.fd.reset();
             gaveUp = frame.nextEntry < frame.listingEnd;
             frame.nextEntry = frame.listingEnd;
         }
     }
-    if (done.fd >= 0) ::close(done.fd);
     return gaveUp;
 }
 
 void OpenFolderStack::clear() {
-    for (const Frame& frame : frames_) {
-        if (frame.fd >= 0) ::close(frame.fd);
-    }
     frames_.clear();
     listing_.truncate(0);
 }

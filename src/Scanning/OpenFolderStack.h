@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "Platform/FileIdentity.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Scanning/DirectoryListing.h"
 
 class OpenFolderStack {
 public:
     struct Frame {
-        int fd = -1;
+        OwnedDescriptor fd;  // none once the frame is far enough below the top
         FileKey identity;
         size_t listingStart = 0;  // this folder's entries in the listing
         size_t listingEnd = 0;

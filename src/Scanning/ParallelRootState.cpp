@@ -18,13 +18,13 @@ void sortAndTrim(std::vector<LargeFile>& files) {
 
 }  // namespace
 
-ParallelRootState::ParallelRootState(std::string root, size_t count, ScanProgressCallback progress,
-                                     PartialRootCallback partial, SerialQueue& queue,
+ParallelRootState::ParallelRootState(std::string root, DiskCategory category, size_t count,
+                                     ScanProgressCallback progress, PartialRootCallback partial, SerialQueue& queue,
                                      const UptimeClock& clock)
     : partialQueue_(queue),
       clock_(clock),
       root_(std::move(root)),
-      category_(DiskScanner::category(root_)),
+      category_(category),
       childCount_(count),
       reportProgress_(std::move(progress)),
       reportPartial_(std::move(partial)),
@@ -32,11 +32,11 @@ ParallelRootState::ParallelRootState(std::string root, size_t count, ScanProgres
       fileCounts_(count, 0),
       lastPartial_(clock.seconds()) {}
 
-std::shared_ptr<ParallelRootState> ParallelRootState::make(std::string root, size_t count,
+std::shared_ptr<ParallelRootState> ParallelRootState::make(std::string root, DiskCategory category, size_t count,
                                                            ScanProgressCallback progress,
                                                            PartialRootCallback partial, SerialQueue& queue,
                                                            const UptimeClock& clock) {
-    auto state = std::make_shared<ParallelRootState>(std::move(root), count, std::move(progress),
+    auto state = std::make_shared<ParallelRootState>(std::move(root), category, count, std::move(progress),
                                                      std::move(partial), queue, clock);
     state->self_ = state;
     return state;

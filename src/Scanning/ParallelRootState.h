@@ -44,13 +44,13 @@ public:
     using PartialRootCallback = std::function<void(const DiskNodePtr&, const std::vector<LargeFile>&)>;
 
     // The state is shared with the deliveries it queues, so it is always made through here.
-    // `queue` delivers partial roots and must outlive every delivery it was given (the scan
-    // drains it before it returns).
-    static std::shared_ptr<ParallelRootState> make(std::string root, size_t count,
+    // `category` is the root's. `queue` delivers partial roots and must outlive every delivery
+    // it was given (the scan drains it before it returns).
+    static std::shared_ptr<ParallelRootState> make(std::string root, DiskCategory category, size_t count,
                                                    ScanProgressCallback progress, PartialRootCallback partial,
                                                    SerialQueue& queue,
                                                    const UptimeClock& clock = UptimeClock::system());
-    ParallelRootState(std::string root, size_t count, ScanProgressCallback progress,
+    ParallelRootState(std::string root, DiskCategory category, size_t count, ScanProgressCallback progress,
                       PartialRootCallback partial, SerialQueue& queue,
                       const UptimeClock& clock = UptimeClock::system());
 

@@ -33,12 +33,12 @@ std::vector<uint64_t> ScanWalk::devicesListingIdentities(const std::vector<Mount
 }
 
 WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
-                                      SharedFileKeySet& visitedFolders) {
+                                      SharedFileKeySet& visitedFolders, const std::string& home) {
     WalkEnvironment environment;
     environment.cancellation = &cancellation;
     environment.hardLinks = &hardLinks;
     environment.visitedFolders = &visitedFolders;
-    environment.folders = UserFolders::forHome(Paths::homeDirectory());
+    environment.folders = UserFolders::forHome(home);
     environment.recommendationPaths = ToolLocations::recommendationPaths(environment.folders);
     environment.userTrash = TrashFolders::userTrash();
     return environment;
@@ -47,8 +47,9 @@ WalkEnvironment WalkEnvironment::make(const ScanCancellation& cancellation, Hard
 WalkEnvironment WalkEnvironment::forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
                                          HardLinkCollector& hardLinks, SharedFileKeySet& visitedFolders,
                                          const DiskScanner::ScanServices& services) {
-    WalkEnvironment environment = make(cancellation, hardLinks, visitedFolders);
-    environment.allowedDevices = DiskScanner::allowedDevices(scanRoot);
+    const std::string& home = services.home.empty() ? Paths::homeDirectory() : services.home;
+    WalkEnvironment environment = make(cancellation, hardLinks, visitedFolders, home);
+    environment.allowedDevices = DiskScanner::allowedDevices(scanRoot, home);
     environment.startupDiskScan = Paths::standardized(scanRoot) == "/";
     // Mount points are listed with links resolved: they name the walk's folders only when the
     // root's path has no link in it.
@@ -99,19 +100,20 @@ DiskNodePtr WalkState::make(DiskNode node) const {
     return makeNode(std::move(node), nodes);
 }
 
-FolderTarget FolderTarget::start(std::string path) {
+FolderTarget FolderTarget::start(std::string path, const WalkEnvironment& environment) {
     FolderTarget target;
     target.path = std::move(path);
-    target.categories = DiskScanner::CategoryScope::of(target.path, Paths::homeDirectory());
+    target.categories = DiskScanner::CategoryScope::of(target.path, environment.folders.home);
     return target;
 }
 
-FolderTarget FolderTarget::child(const FolderTarget& parent, int parentFd, std::string_view name) {
+FolderTarget FolderTarget::child(const FolderTarget& parent, int parentFd, std::string_view name,
+                                 const WalkEnvironment& environment) {
     FolderTarget target;
     target.path = ScanWalk::childPath(parent.path, name);
     target.parentFd = parentFd;
     target.name = name;
-    target.categories = parent.categories.child(parent.path, name, Paths::homeDirectory());
+    target.categories = parent.categories.child(parent.path, name, environment.folders.home);
     return target;
 }
 
@@ -156,14 +158,10 @@ int openChildFolder(int folderFd, std::string_view name) {
 namespace {
 
 // Opens the folder entry `name` of `folderFd` and reads its identity through the descriptor;
-// -1 when either fails (the entry is then read by name as any other).
-int openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
-    const int fd = openChildFolder(folderFd, name);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return -1;
-    }
+// none when either fails (the entry is then read by name as any other).
+OwnedDescriptor openAndStatFolder(int folderFd, std::string_view name, struct stat& info) {
+    OwnedDescriptor fd(openChildFolder(folderFd, name));
+    if (fd.isOpen() && ::fstat(fd.get(), &info) != 0) fd.reset();
     return fd;
 }
 
@@ -173,15 +171,11 @@ EntryKind classifyInFull(int folderFd, const std::string& folderPath, const File
                          const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
                          const WalkEnvironment& environment, WalkState& state) {
     opened = {};
-    if (environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
-        DiskScanner::isStartupDiskAlias(childPath(folderPath, entry.name))) {
-        return EntryKind::skipped;
-    }
-    if (entry.type == DT_LNK) return EntryKind::skipped;
+    if (isStartupAlias(folderPath, entry.name, environment) || entry.type == DT_LNK) return EntryKind::skipped;
     if (entry.type == DT_DIR && environment.opensFolderFirst(folderPath, entry.name)) {
         if (folderIdentity && entry.inode != 0 && environment.takesListedIdentity(folderIdentity->device)) {
-            opened.fd = openChildFolder(folderFd, entry.name);
-            if (opened.fd >= 0) {
+            opened.fd.reset(openChildFolder(folderFd, entry.name));
+            if (opened.fd.isOpen()) {
                 info = {};
                 info.st_mode = S_IFDIR;
                 info.st_dev = static_cast<dev_t>(folderIdentity->device);
@@ -192,9 +186,9 @@ EntryKind classifyInFull(int folderFd, const std::string& folderPath, const File
             opened.fd = openAndStatFolder(folderFd, entry.name, info);
         }
     }
-    if (opened.fd < 0 &&
+    if (!opened.fd.isOpen() &&
         ::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        return readFailed(folderPath, entry.name, state);
+        return readFailed(folderPath, entry.name, errno, state);
     }
     return kindOfRead(folderPath, entry.name, info, opened, environment, state);
 }
@@ -207,15 +201,13 @@ EntryKind kindOfRead(const std::string& folderPath, std::string_view name, const
         DiskScanner::mediaPackageKind(name) != MediaPackageKind::none &&
         DiskScanner::skipMediaFolder(childPath(folderPath, name), environment.scanPhotosLibraries,
                                      environment.scanMusicLibraries, state.issues)) {
-        if (opened.fd >= 0) ::close(opened.fd);
         opened = {};
         return EntryKind::skipped;
     }
     return isFolder ? EntryKind::folder : EntryKind::file;
 }
 
-EntryKind readFailed(const std::string& folderPath, std::string_view name, WalkState& state) {
-    const int error = errno;
+EntryKind readFailed(const std::string& folderPath, std::string_view name, int error, WalkState& state) {
     state.issues.record(childPath(folderPath, name), DiskScanner::issueReason(error));
     return EntryKind::skipped;
 }
@@ -242,10 +234,11 @@ MeasuredFile measureFileInFull(const struct stat& info, const std::string& folde
     return {FileResult::counted, *bytes};
 }
 
-int openFolder(const FolderTarget& target) {
-    if (target.openedFd >= 0) return std::exchange(target.openedFd, -1);
-    if (target.parentFd == AT_FDCWD) return ::open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return openChildFolder(target.parentFd, target.name);
+OwnedDescriptor openFolder(FolderTarget& target) {
+    if (target.opened.isOpen()) return std::move(target.opened);
+    if (target.parentFd == AT_FDCWD)
+        return OwnedDescriptor(::open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return OwnedDescriptor(openChildFolder(target.parentFd, target.name));
 }
 
 std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnvironment& environment,
@@ -317,16 +310,15 @@ int appendListing(int fd, const WalkEnvironment& environment, WalkState& state) 
     return error;
 }
 
-int listFolder(const FolderTarget& folder, const WalkEnvironment& environment, WalkState& state) {
-    const int fd = openFolder(folder);
-    if (fd < 0) {
+OwnedDescriptor listFolder(FolderTarget& folder, const WalkEnvironment& environment, WalkState& state) {
+    OwnedDescriptor fd = openFolder(folder);
+    if (!fd.isOpen()) {
         state.issues.record(folder.path, DiskScanner::issueReason(errno));
-        return -1;
+        return fd;
     }
-    if (int error = appendListing(fd, environment, state); error != 0) {
-        ::close(fd);
+    if (int error = appendListing(fd.get(), environment, state); error != 0) {
         state.issues.record(folder.path, DiskScanner::issueReason(error));
-        return -1;
+        fd.reset();
     }
     return fd;
 }

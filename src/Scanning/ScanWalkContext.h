@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Platform/MountTable.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/UptimeClock.h"
 #include "Platform/UserFolders.h"
 #include "Scanning/ClonedFileSpace.h"
@@ -78,11 +79,13 @@ struct WalkEnvironment {
     // nothing ahead.
     FolderReadAhead* readAhead = nullptr;
 
-    // An environment for the user's home folder; the caller fills in the rest.
+    // An environment for the user's home folder `home` (standardized); the caller fills in the
+    // rest.
     static WalkEnvironment make(const ScanCancellation& cancellation, HardLinkCollector& hardLinks,
-                                SharedFileKeySet& visitedFolders);
+                                SharedFileKeySet& visitedFolders, const std::string& home);
     // The same with the rules of a scan of `scanRoot`: its allowed devices, the startup-disk
-    // rules when it is "/", the media library access, clock and clone source of `services`.
+    // rules when it is "/", the home folder, media library access, clock and clone source of
+    // `services`.
     static WalkEnvironment forScan(const std::string& scanRoot, const ScanCancellation& cancellation,
                                    HardLinkCollector& hardLinks, SharedFileKeySet& visitedFolders,
                                    const DiskScanner::ScanServices& services);
@@ -108,7 +111,7 @@ struct WalkEnvironment {
 
 // One folder open on the deep measurement's stack (DeepMeasurement.cpp).
 struct DeepFrame {
-    int fd = -1;
+    OwnedDescriptor fd;  // none once the frame is far enough below the top
     int watch = ScanFolderWatches::kUnwatched;  // this folder's watch handle
     FileKey identity;
     size_t listingStart = 0;  // this folder's entries in the walk's listing
@@ -116,13 +119,51 @@ struct DeepFrame {
     size_t nextEntry = 0;
     int64_t bytes = 0;      // counted below this folder so far, finished subfolders included
     size_t pathLength = 0;  // length of this folder's path in the deep path buffer
-    // The listing is read twice, everything but folders first, then the folders; true on the
-    // second reading, which starts at the first folder the first one passed over (none: there
-    // is no second reading).
-    bool foldersPass = false;
-    size_t firstFolder = kNoFolder;
+    // The listing is read twice (DeepMeasurement.cpp). The first reading reads the entries the
+    // listing does not call folders and keeps what it cannot apply yet in the walk's kept reads,
+    // from `keptStart` on; the second enters the folders and applies the kept reads, in listing
+    // order from `secondStart`, the first entry the first reading passed over or kept (none:
+    // there is no second reading). `nextKept`: the kept read the second reading meets next.
+    bool secondReading = false;
+    size_t secondStart = kNone;
+    size_t keptStart = 0;
+    size_t nextKept = 0;
 
-    static constexpr size_t kNoFolder = static_cast<size_t>(-1);
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+};
+
+// What the deep measurement's first reading of an entry keeps for the second one: the entry's
+// place in the listing, and the fields of its lstat that the entry rules read, or the errno of
+// the read that failed.
+struct KeptRead {
+    size_t offset = 0;
+    int error = 0;  // 0: read
+    uint32_t mode = 0;
+    uint64_t links = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t blocks = 0;
+
+    static KeptRead of(size_t offset, const struct stat& info) {
+        return {offset,
+                0,
+                static_cast<uint32_t>(info.st_mode),
+                static_cast<uint64_t>(info.st_nlink),
+                static_cast<uint64_t>(info.st_dev),
+                static_cast<uint64_t>(info.st_ino),
+                static_cast<int64_t>(info.st_blocks)};
+    }
+    static KeptRead failed(size_t offset, int error) { return {offset, error}; }
+    // The lstat again, with the fields kept.
+    struct stat lstat() const {
+        struct stat info {};
+        info.st_mode = static_cast<mode_t>(mode);
+        info.st_nlink = static_cast<nlink_t>(links);
+        info.st_dev = static_cast<dev_t>(device);
+        info.st_ino = static_cast<ino_t>(inode);
+        info.st_blocks = static_cast<blkcnt_t>(blocks);
+        return info;
+    }
 };
 
 struct WalkState {
@@ -144,6 +185,7 @@ struct WalkState {
     // Scratch of the deep measurement, kept between its calls so that a walk handing it many
     // folders allocates its stack once.
     std::vector<DeepFrame> deepFrames;
+    std::vector<KeptRead> keptReads;
     std::string deepPath;
 
     // Reports progress now; callers ask the throttle first, so no text is built for nothing.
@@ -155,7 +197,8 @@ struct WalkState {
 // A folder to walk: a start folder is opened through its path (links followed); a folder met
 // in a listing is opened relative to its parent's descriptor with O_NOFOLLOW (unless the
 // listing opened it already), and its lstat record, read by the listing, is reused instead of
-// a second stat.
+// a second stat. A target owns the descriptor the listing opened, if any: the walk that lists
+// the folder takes it over, and one no walk took goes with the target.
 struct FolderTarget {
     // `parentWatch` of the scan root itself, which the session watched before the walk.
     static constexpr int kWatchedRoot = -2;
@@ -164,10 +207,8 @@ struct FolderTarget {
     int parentFd = AT_FDCWD;
     std::string_view name;              // the entry name under parentFd
     const struct stat* info = nullptr;  // the entry's lstat; none for a start folder
-    // The folder's descriptor when the listing that met it opened it already: the walk that
-    // lists the folder takes it over and leaves -1; whoever made the target closes one that
-    // was not taken (a folder the walk did not enter).
-    mutable int openedFd = -1;
+    // The folder's descriptor when the listing that met it opened it already.
+    OwnedDescriptor opened;
     // `info` holds the identity the parent's listing gave (ScanWalk::OpenedFolder), which the
     // folder's own listing is to confirm; `parentInode` is the parent's inode number.
     bool listedIdentity = false;
@@ -175,9 +216,11 @@ struct FolderTarget {
     int parentWatch = ScanFolderWatches::kUnwatched;  // the parent's watch handle
     DiskScanner::CategoryScope categories;            // CategoryScope::of(path, home)
 
-    static FolderTarget start(std::string path);
+    // Categories follow the home folder of `environment`.
+    static FolderTarget start(std::string path, const WalkEnvironment& environment);
     // The folder `name` met in the listing of the open folder `parent` (descriptor `parentFd`).
-    static FolderTarget child(const FolderTarget& parent, int parentFd, std::string_view name);
+    static FolderTarget child(const FolderTarget& parent, int parentFd, std::string_view name,
+                              const WalkEnvironment& environment);
 };
 
 namespace ScanWalk {
@@ -201,11 +244,11 @@ DiskNodePtr folderNode(const std::string& path, const std::string& name, int64_t
 
 enum class EntryKind { skipped, folder, file };
 
-// A folder that the listing meeting it opened already: `fd` is its descriptor (the caller owns
-// it; -1: not opened). `listedIdentity`: its identity was taken from that listing rather than
-// read, and its own listing is to confirm it (`confirmListedIdentity`).
+// A folder that the listing meeting it opened already: `fd` is its descriptor (none: not
+// opened). `listedIdentity`: its identity was taken from that listing rather than read, and its
+// own listing is to confirm it (`confirmListedIdentity`).
 struct OpenedFolder {
-    int fd = -1;
+    OwnedDescriptor fd;
     bool listedIdentity = false;
 };
 
@@ -243,8 +286,8 @@ inline MeasuredFile measureFile(const struct stat& info, const std::string& fold
 // without following a link. Returns the descriptor or -1 with errno set.
 int openChildFolder(int folderFd, std::string_view name);
 // Opens a folder target for listing (O_DIRECTORY, O_CLOEXEC; O_NOFOLLOW below the start), or
-// takes over the descriptor the listing opened. Returns the descriptor or -1 with errno set.
-int openFolder(const FolderTarget& target);
+// takes over the descriptor the listing opened. Returns the descriptor, none with errno set.
+OwnedDescriptor openFolder(FolderTarget& target);
 
 // The rules for a folder a walk is about to enter, in order: nothing on a cancelled walk; a
 // library package that may not be read is recorded as skipped; a startup alias (on a
@@ -256,9 +299,9 @@ std::optional<FileKey> admitFolder(const FolderTarget& folder, const WalkEnviron
 // Claims a folder of an allowed device that no walk of the job entered yet, for this walk; a
 // folder reachable on two routes only in the order `claimOrder` keeps (it may wait for that).
 bool claimFolder(const FileKey& identity, const WalkEnvironment& environment, WalkState& state);
-// Opens `folder` and appends its entries to the walk's listing. Returns the descriptor, or -1
-// after recording why the folder could not be read.
-int listFolder(const FolderTarget& folder, const WalkEnvironment& environment, WalkState& state);
+// Opens `folder` (taking over its descriptor, if any) and appends its entries to the walk's
+// listing. Returns the descriptor, or none after recording why the folder could not be read.
+OwnedDescriptor listFolder(FolderTarget& folder, const WalkEnvironment& environment, WalkState& state);
 // Appends the entries of the open folder `fd` to the walk's listing (DirectoryListing::append)
 // and tells the environment's read-ahead.
 int appendListing(int fd, const WalkEnvironment& environment, WalkState& state);
@@ -282,8 +325,15 @@ EntryKind classifyInFull(int folderFd, const std::string& folderPath, const File
 // not be read is recorded as skipped (closing `opened`), a folder is a folder.
 EntryKind kindOfRead(const std::string& folderPath, std::string_view name, const struct stat& info,
                      OpenedFolder& opened, const WalkEnvironment& environment, WalkState& state);
-// Records that the entry `name` of `folderPath` could not be read (errno) and skips it.
-EntryKind readFailed(const std::string& folderPath, std::string_view name, WalkState& state);
+// Records that the entry `name` of `folderPath` could not be read (`error`, an errno) and skips
+// it.
+EntryKind readFailed(const std::string& folderPath, std::string_view name, int error, WalkState& state);
+// An entry a scan of the startup disk passes over silently: an alias of "/" or "/System".
+inline bool isStartupAlias(const std::string& folderPath, std::string_view name,
+                           const WalkEnvironment& environment) {
+    return environment.startupDiskScan && (folderPath == "/" || folderPath == "/System") &&
+           DiskScanner::isStartupDiskAlias(childPath(folderPath, name));
+}
 
 inline EntryKind classify(int folderFd, const std::string& folderPath, const FileKey* folderIdentity,
                           const DirectoryListing::Entry& entry, struct stat& info, OpenedFolder& opened,
@@ -292,7 +342,7 @@ inline EntryKind classify(int folderFd, const std::string& folderPath, const Fil
         return classifyInFull(folderFd, folderPath, folderIdentity, entry, info, opened, environment, state);
     opened = {};
     if (::fstatat(folderFd, entry.name.data(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-        return readFailed(folderPath, entry.name, state);
+        return readFailed(folderPath, entry.name, errno, state);
     if (S_ISREG(info.st_mode)) return EntryKind::file;
     return kindOfRead(folderPath, entry.name, info, opened, environment, state);
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Scanning/DeepMeasurement.h"
 #include "Scanning/DirectoryWalk.h"
@@ -14,22 +18,30 @@
 #include "Support/TempDir.h"
 
 using tavrik::test::allocatedBytesOf;
+using tavrik::test::keyOf;
 using tavrik::test::TempDir;
 using tavrik::test::TickingClock;
 using tavrik::test::WalkHarness;
 
 namespace {
 
-DiskNodePtr measure(WalkHarness& harness, const std::string& path) {
-    FolderTarget target = FolderTarget::start(path);
-    PartialNodeCallback partial = [&](const DiskNodePtr& node) { harness.partials.push_back(node); };
-    return DiskScanner::scanDeepDirectory(target, harness.environment, harness.state, partial);
+// The names of `folder`'s entries in the order its listing gives them.
+std::vector<std::string> listingOrder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(folder.c_str());
+    if (!stream) return names;
+    while (const struct dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(stream);
+    return names;
 }
 
-FileKey keyOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return FileKey::of(info);
+DiskNodePtr measure(WalkHarness& harness, const std::string& path) {
+    FolderTarget target = FolderTarget::start(path, harness.environment);
+    PartialNodeCallback partial = [&](const DiskNodePtr& node) { harness.partials.push_back(node); };
+    return DiskScanner::scanDeepDirectory(target, harness.environment, harness.state, partial);
 }
 
 }  // namespace
@@ -95,6 +107,70 @@ TEST(DeepMeasurement, CountsRegularFilesOnceAndIgnoresEverythingElse) {
     EXPECT_EQ(harness.state.issues.count, 0);
     ASSERT_EQ(harness.largest.files().size(), 1u);
     EXPECT_GE(harness.largest.files()[0].bytes, 100'000'000);
+}
+
+// A file linked twice, once in a folder and once in a subfolder of it, is charged to whichever
+// of the two the folder's listing gives first, as a walk in listing order meets them, although
+// the folder's files are read before its subfolders are entered.
+TEST(DeepMeasurement, AFileLinkedTwiceIsChargedWhereTheListingMeetsItFirst) {
+    TempDir dir;
+    const std::string root = dir.mkdirs("root");
+    constexpr int kFolders = 16;
+    for (int index = 0; index < kFolders; ++index) {
+        // Made in either order, so that listings that keep the order of making give both too.
+        const std::string folder = "root/f" + std::to_string(index);
+        const std::string file = dir / (folder + "/linked");
+        if (index % 2 == 0) dir.writeFile(folder + "/linked", 30'000);
+        dir.writeFile(folder + "/.next/page", 1000);
+        if (index % 2 == 1) dir.writeFile(folder + "/linked", 30'000);
+        dir.writeFile(folder + "/plain", 2000);
+        ASSERT_EQ(::link(file.c_str(), (dir / (folder + "/.next/linked")).c_str()), 0);
+    }
+    WalkHarness harness(dir / "home");
+    const DiskNodePtr node = measure(harness, root);
+    EXPECT_EQ(node->bytes, tavrik::test::countTree(root).bytes);
+    int subfolderFirst = 0;
+    for (int index = 0; index < kFolders; ++index) {
+        const std::string folder = dir / ("root/f" + std::to_string(index));
+        const std::vector<std::string> order = listingOrder(folder);
+        const bool nextFirst = std::find(order.begin(), order.end(), ".next") <
+                               std::find(order.begin(), order.end(), "linked");
+        subfolderFirst += nextFirst;
+        const int64_t expected = allocatedBytesOf(folder + "/.next/page") +
+                                 (nextFirst ? allocatedBytesOf(folder + "/linked") : 0);
+        EXPECT_EQ(harness.state.discoveredDirectories.at(folder + "/.next"), expected) << folder;
+    }
+    // Each folder's listing put the subfolder first at least once.
+    EXPECT_GT(subfolderFirst, 0);
+}
+
+// Entries that cannot be read are recorded, and become samples, in the order of their folder's
+// listing, files and folders alike.
+TEST(DeepMeasurement, UnreadableEntriesAreRecordedInListingOrder) {
+    TempDir dir;
+    const std::string folder = dir / "root/closed";
+    for (int index = 0; index < 6; ++index) {
+        dir.writeFile("root/closed/file" + std::to_string(index), 3000);
+        dir.mkdirs("root/closed/folder" + std::to_string(index));
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : listingOrder(folder))
+        expected.push_back(folder + "/" + name);
+    // Listed, but no entry of it can be read.
+    ASSERT_EQ(::chmod(folder.c_str(), 0444), 0);
+    const std::string root = dir / "root";
+    const int status = tavrik::test::runUnprivileged([&] {
+        WalkHarness harness(dir / "home");
+        measure(harness, root);
+        if (harness.state.issues.count != 12) return 1;
+        if (harness.state.issues.paths != expected) return 2;
+        for (const std::string& path : expected) {
+            if (harness.state.issues.reasons.at(path) != ScanIssueReason::accessDenied) return 3;
+        }
+        return 0;
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(DeepMeasurement, TenThousandLevelsWithoutRecursion) {
@@ -188,8 +264,8 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
     WalkState state(true, nullptr, ticking);
     std::vector<DiskNodePtr> partials;
     PartialNodeCallback partial = [&](const DiskNodePtr& node) { partials.push_back(node); };
-    DiskNodePtr node = DiskScanner::scanDeepDirectory(FolderTarget::start(dir / "root"), harness.environment,
-                                                      state, partial);
+    FolderTarget start = FolderTarget::start(dir / "root", harness.environment);
+    DiskNodePtr node = DiskScanner::scanDeepDirectory(start, harness.environment, state, partial);
     ASSERT_GE(partials.size(), 4u);
     for (size_t index = 1; index < partials.size(); ++index) {
         EXPECT_GE(partials[index]->bytes, partials[index - 1]->bytes);
@@ -208,8 +284,8 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
         afterCancel.push_back(partialNode);
         harness.cancellation.cancel();
     };
-    DiskNodePtr cancelled = DiskScanner::scanDeepDirectory(FolderTarget::start(dir / "root"),
-                                                           harness.environment, cancelling, cancelOnFirst);
+    FolderTarget again = FolderTarget::start(dir / "root", harness.environment);
+    DiskNodePtr cancelled = DiskScanner::scanDeepDirectory(again, harness.environment, cancelling, cancelOnFirst);
     EXPECT_EQ(cancelled->bytes, 0);
     EXPECT_EQ(afterCancel.size(), 1u);
     EXPECT_TRUE(cancelling.discoveredDirectories.empty());
@@ -222,7 +298,8 @@ TEST(DeepMeasurement, PartialNodesCarryTheRunningTotalAndStopOnCancel) {
     WalkEnvironment environment = harness.environment;
     environment.cancellation = &fresh;
     environment.visitedFolders = &thirdJob;
-    DiskScanner::scanDeepDirectory(FolderTarget::start(dir / "root"), environment, quiet, record);
+    FolderTarget third = FolderTarget::start(dir / "root", environment);
+    DiskScanner::scanDeepDirectory(third, environment, quiet, record);
     EXPECT_TRUE(none.empty());
 }
 
@@ -290,10 +367,10 @@ TEST(DeepMeasurement, FoldersMountedDuringTheWalkAreMeasuredOnceOrNotAtAll) {
                 harness.environment.mountPoints.emplace();
                 if (listed) harness.environment.listedIdentityDevices = {device};
                 PartialNodeCallback none = [](const DiskNodePtr&) {};
+                FolderTarget start = FolderTarget::start(root, harness.environment);
                 const DiskNodePtr node =
                     deep ? measure(harness, root)
-                         : DiskScanner::scanDirectory(FolderTarget::start(root), 0, {}, harness.environment,
-                                                      harness.state, none);
+                         : DiskScanner::scanDirectory(start, 0, {}, harness.environment, harness.state, none);
                 if (node->bytes != once.bytes) return 20 + deep;
                 if (harness.state.visitedFileCount != once.files) return 30 + deep;
                 if (!listed) foldersReadingIdentities = harness.state.visitedFolderCount;

@@ -176,3 +176,23 @@ TEST(DirectoryListing, AFailedReadLeavesTheListingAsItWas) {
     EXPECT_EQ(listing.end(), before);
     EXPECT_EQ(entriesBetween(listing, 0, before).count("file"), 1u);
 }
+
+#ifndef NDEBUG
+// An entry is read only at an entry boundary below the end; a debug build stops at any other
+// offset rather than read a name that is not there.
+TEST(DirectoryListingDeathTest, AnEntryIsReadOnlyAtAnEntryBoundaryBelowTheEnd) {
+    TempDir dir;
+    dir.writeFile("folder/one", "1");
+    dir.writeFile("folder/a name of some length", "2");
+    DirectoryListing listing;
+    appendFolder(listing, dir / "folder");
+    const size_t second = listing.entry(0).next;
+    ASSERT_LT(second, listing.end());
+    ASSERT_EQ(listing.entry(second).next, listing.end());
+    EXPECT_DEATH(listing.entry(listing.end()), "entry boundary");
+    EXPECT_DEATH(listing.entry(second + 4), "entry boundary");
+    EXPECT_DEATH(listing.entry(second + 8), "entry boundary");
+    listing.truncate(second);
+    EXPECT_DEATH(listing.entry(second), "entry boundary");
+}
+#endif

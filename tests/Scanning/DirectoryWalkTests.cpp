@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "Scanning/DirectoryWalk.h"
 #include "Scanning/ScannerTestSupport.h"
@@ -20,8 +24,8 @@ namespace {
 
 DiskNodePtr walk(WalkHarness& harness, const std::string& path, const std::set<std::string>& excluded = {}) {
     PartialNodeCallback partial = [&](const DiskNodePtr& node) { harness.partials.push_back(node); };
-    return DiskScanner::scanDirectory(FolderTarget::start(path), 0, excluded, harness.environment,
-                                      harness.state, partial);
+    FolderTarget start = FolderTarget::start(path, harness.environment);
+    return DiskScanner::scanDirectory(start, 0, excluded, harness.environment, harness.state, partial);
 }
 
 int64_t sumOfChildren(const DiskNode& node) {
@@ -233,8 +237,8 @@ TEST(DirectoryWalk, PartialTreesShareFinishedSubtreesAndMarkWhatIsInFlight) {
     WalkState state(true, nullptr, ticking);
     std::vector<DiskNodePtr> partials;
     PartialNodeCallback partial = [&](const DiskNodePtr& node) { partials.push_back(node); };
-    DiskNodePtr root = DiskScanner::scanDirectory(FolderTarget::start(dir / "root"), 0, {},
-                                                  harness.environment, state, partial);
+    FolderTarget start = FolderTarget::start(dir / "root", harness.environment);
+    DiskNodePtr root = DiskScanner::scanDirectory(start, 0, {}, harness.environment, state, partial);
     ASSERT_FALSE(partials.empty());
     bool sawInFlight = false;
     bool sawShared = false;
@@ -254,4 +258,73 @@ TEST(DirectoryWalk, PartialTreesShareFinishedSubtreesAndMarkWhatIsInFlight) {
     EXPECT_FALSE(root->isPartial);
     for (const DiskNodePtr& node : root->children)
         EXPECT_FALSE(node->isPartial);
+}
+
+// A walk opens a folder met in a listing before it reads the folder's identity. A folder it then
+// passes over because a walk entered it before (as a bind mount shows a folder twice) leaves no
+// descriptor open, in the mapped levels and in the deep measurement, whether its identity came
+// from the listing or was read; nor does a deep chain whose folders were closed on the way down
+// and opened again on the way up.
+TEST(DirectoryWalk, FoldersOpenedFirstAndPassedOverLeaveNoDescriptorOpen) {
+    TempDir dir;
+    const std::string deep = "root/a/b/c/d/e/f";
+    for (const std::string& folder : {std::string("root/mapped"), deep}) {
+        dir.writeFile(folder + "/seen/file", 9000);
+        dir.writeFile(folder + "/kept/file", 9000);
+    }
+    std::string chain = "root/chain";
+    for (int level = 0; level < 40; ++level)
+        chain += "/d";
+    dir.writeFile(chain + "/leaf", 100);
+    const int64_t unseen = tavrik::test::countTree(dir / "root").bytes -
+                           allocatedBytesOf(dir / "root/mapped/seen/file") - allocatedBytesOf(dir / (deep + "/seen/file"));
+    for (const bool listed : {false, true}) {
+        WalkHarness harness(dir / "home");
+        harness.environment.mountPoints.emplace();  // no mount point: every folder is opened first
+        if (listed) harness.environment.listedIdentityDevices = {tavrik::test::keyOf(dir / "root").device};
+        harness.visitedFolders.claim(tavrik::test::keyOf(dir / "root/mapped/seen"));
+        harness.visitedFolders.claim(tavrik::test::keyOf(dir / (deep + "/seen")));
+        const size_t before = tavrik::test::openDescriptors();
+        const DiskNodePtr root = walk(harness, dir / "root");
+        EXPECT_EQ(tavrik::test::openDescriptors(), before) << listed;
+        EXPECT_EQ(root->bytes, unseen) << listed;
+    }
+}
+
+// A walk judges what it meets by the home folder of its environment, not by the process's: a
+// home folder below a system folder (as in /var/home/...) holds the user's files, whether the
+// walk starts at the home folder or above it.
+TEST(DirectoryWalk, CategoriesFollowTheHomeFolderOfTheWalk) {
+    char pattern[] = "/var/tmp/tavrik-home-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string base = pattern;
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
+        &base, [](const std::string* path) { std::filesystem::remove_all(*path); });
+    const std::string home = base + "/home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((home + "/Documents").c_str(), 0755), 0);
+    for (const std::string& file : {home + "/notes.txt", home + "/Documents/letter.txt", base + "/system.dat"})
+        std::ofstream(file) << std::string(9000, 'x');
+    const auto categories = [](const DiskNode& node) {
+        std::map<std::string, DiskCategory> seen;
+        for (const DiskNodePtr& shown : node.children)
+            seen[shown->name] = shown->category;
+        return seen;
+    };
+    const std::map<std::string, DiskCategory> inHome = {{"Documents", DiskCategory::files},
+                                                        {"notes.txt", DiskCategory::files}};
+    WalkHarness own(home);
+    EXPECT_EQ(categories(*walk(own, home)), inHome);
+    WalkHarness above(home);
+    const DiskNodePtr walked = walk(above, base);
+    EXPECT_EQ(categories(*walked), (std::map<std::string, DiskCategory>{{"home", DiskCategory::files},
+                                                                         {"system.dat", DiskCategory::system}}));
+    ASSERT_NE(tavrik::test::child(*walked, "home"), nullptr);
+    EXPECT_EQ(categories(*tavrik::test::child(*walked, "home")), inHome);
+
+    TempDir elsewhere;
+    WalkHarness other(elsewhere / "home");
+    EXPECT_EQ(categories(*walk(other, home)), (std::map<std::string, DiskCategory>{
+                                                  {"Documents", DiskCategory::system},
+                                                  {"notes.txt", DiskCategory::system}}));
 }

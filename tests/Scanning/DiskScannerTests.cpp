@@ -20,6 +20,7 @@
 
 using tavrik::test::allocatedBytesOf;
 using tavrik::test::child;
+using tavrik::test::openDescriptors;
 using tavrik::test::TempDir;
 using tavrik::test::TickingClock;
 
@@ -260,17 +261,6 @@ TEST(DiskScanner, CancellingReturnsNothingAndStopsEveryWorker) {
     EXPECT_FALSE(recorder.partials.empty());  // delivered partial trees stay delivered
 }
 
-namespace {
-
-size_t openDescriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
-}  // namespace
-
 // A folder is opened before its identity is read; one the walk then passes over (a library it
 // may not read, a cancelled walk) leaves no descriptor open, at the root, in the mapped levels
 // and below them.
@@ -378,9 +368,9 @@ TEST(DiskScanner, LinkedRootKeepsItsPathAndSkipsRootLinksAndPipes) {
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0]->path.rfind(dir / "alias/", 0), 0u);
     EXPECT_EQ(outcome->snapshot.visitedFileCount, 2);
-    ASSERT_TRUE(DiskScanner::allowedDevices(dir / "alias"));
-    EXPECT_EQ(DiskScanner::allowedDevices(dir / "alias")->size(), 1u);
-    EXPECT_FALSE(DiskScanner::allowedDevices(dir / "missing"));
+    ASSERT_TRUE(DiskScanner::allowedDevices(dir / "alias", dir.path()));
+    EXPECT_EQ(DiskScanner::allowedDevices(dir / "alias", dir.path())->size(), 1u);
+    EXPECT_FALSE(DiskScanner::allowedDevices(dir / "missing", dir.path()));
 }
 
 // The user's Trash and the volume Trash folders hold real space: a scan measures them like any

@@ -30,7 +30,7 @@ ParallelChildResult childResult(const std::string& path, int64_t bytes) {
 struct StateFixture {
     explicit StateFixture(size_t count)
         : state(ParallelRootState::make(
-              "/r", count, nullptr,
+              "/r", DiskCategory::files, count, nullptr,
               [this](const DiskNodePtr& node, const std::vector<LargeFile>&) {
                   std::lock_guard guard(mutex);
                   delivered.push_back(node);
@@ -178,7 +178,7 @@ TEST(ParallelRootState, SlowReceiverGetsOnlyTheNewest) {
     bool open = false;
     std::vector<int64_t> seen;
     auto state = ParallelRootState::make(
-        "/r", 10, nullptr,
+        "/r", DiskCategory::files, 10, nullptr,
         [&](const DiskNodePtr& node, const std::vector<LargeFile>&) {
             std::unique_lock guard(mutex);
             seen.push_back(node->bytes);

@@ -7,10 +7,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 namespace tavrik::test {
+
+size_t openDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+FileKey keyOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return FileKey::of(info);
+}
 
 void removeDeepChain(const std::string& base) {
     // Lifts the chain one level at a time at its top, so every call uses a short path.

@@ -43,6 +43,12 @@ private:
     mutable double now_ = 1000.0;
 };
 
+// The descriptors the process holds open now.
+size_t openDescriptors();
+
+// The identity of the item at `path` (lstat).
+FileKey keyOf(const std::string& path);
+
 // The first child of `node` called `name`, or null.
 inline const DiskNode* child(const DiskNode& node, const std::string& name) {
     for (const DiskNodePtr& candidate : node.children) {
@@ -125,7 +131,7 @@ private:
 // One walk with its own job-wide pieces, for calling the walks directly.
 struct WalkHarness {
     explicit WalkHarness(const std::string& home, bool publishPartials = false)
-        : environment(WalkEnvironment::make(cancellation, hardLinks, visitedFolders)),
+        : environment(WalkEnvironment::make(cancellation, hardLinks, visitedFolders, home)),
           state(publishPartials, nullptr, clock, &largest) {
         environment.folders = UserFolders::of(home, {});
         environment.recommendationPaths = ToolLocations::recommendationPaths(environment.folders);

@@ -174,7 +174,7 @@ private:
             path_.resize(top.pathLength);
             if (path_.back() != '/') path_ += '/';
             path_ += entry->name;
-            examine(top.fd, entry->name.data(), entry->name);
+            examine(top.fd.get(), entry->name.data(), entry->name);
         }
     }
 
