@@ -70,6 +70,20 @@ std::optional<Record> hoverEndedByNewRows(SidebarRules::RowHover& hover, const s
     return std::nullopt;
 }
 
+// The pointer entered the row `id` (`entered`) or left it: the hover follows, the rows are
+// restated, and the owner tells of the record when it is still listed.
+template <typename Record, typename Restate, typename Tell>
+void followHover(SidebarRules::RowHover& hover, const std::vector<Record>& records, const std::string& id,
+                 bool entered, const Restate& restate, const Tell& tell) {
+    if (entered)
+        hover.enter(id);
+    else
+        hover.leave();
+    restate();
+    if (const Record* record = findRecord(records, id))
+        tell(*record, entered);
+}
+
 // The record whose hover ends because the header collapses the group.
 template <typename Record>
 std::optional<Record> hoverEndedByCollapse(SidebarRules::RowHover& hover, const std::vector<Record>& records,
@@ -155,17 +169,20 @@ std::string rowID(const std::vector<Row>& rows, const QWidget* widget) {
 // reused row shows another one than when it was made).
 template <typename Owner, typename Row>
 void connectRowReports(Owner* owner, HoverRow* widget, const std::vector<Row>& rows,
-                       void (Owner::*entered)(const std::string&), void (Owner::*left)(const std::string&),
+                       void (Owner::*hovered)(const std::string&, bool),
                        void (Owner::*clicked)(const std::string&)) {
-    const auto forward = [owner, widget, &rows](void (Owner::*handler)(const std::string&)) {
-        return [owner, widget, &rows, handler] {
+    const auto forward = [widget, &rows](auto report) {
+        return [widget, &rows, report] {
             if (const std::string id = rowID(rows, widget); !id.empty())
-                (owner->*handler)(id);
+                report(id);
         };
     };
-    QObject::connect(widget, &HoverRow::entered, owner, forward(entered));
-    QObject::connect(widget, &HoverRow::left, owner, forward(left));
-    QObject::connect(widget, &HoverRow::clicked, owner, forward(clicked));
+    QObject::connect(widget, &HoverRow::entered, owner,
+                     forward([owner, hovered](const std::string& id) { (owner->*hovered)(id, true); }));
+    QObject::connect(widget, &HoverRow::left, owner,
+                     forward([owner, hovered](const std::string& id) { (owner->*hovered)(id, false); }));
+    QObject::connect(widget, &HoverRow::clicked, owner,
+                     forward([owner, clicked](const std::string& id) { (owner->*clicked)(id); }));
 }
 
 template <typename Row>
@@ -467,8 +484,7 @@ RecommendationSection::Row RecommendationSection::makeRow() {
         if (const std::string id = rowID(rows_, widget); !id.empty())
             setChecked(id, on);
     });
-    connectRowReports(this, widget, rows_, &RecommendationSection::rowEntered, &RecommendationSection::rowLeft,
-                      &RecommendationSection::rowClicked);
+    connectRowReports(this, widget, rows_, &RecommendationSection::rowHovered, &RecommendationSection::rowClicked);
     rowStack_->rows()->addWidget(widget);
     row.widget = widget;
     row.checkBox = check;
@@ -543,18 +559,9 @@ void RecommendationSection::setChecked(const std::string& id, bool checked) {
     emit selectedIDsChanged(selectedIDs_);
 }
 
-void RecommendationSection::rowEntered(const std::string& id) {
-    hover_.enter(id);
-    refreshStates();
-    if (const Recommendation* entered = item(id))
-        emit hoverChanged(*entered, true);
-}
-
-void RecommendationSection::rowLeft(const std::string& id) {
-    hover_.leave();
-    refreshStates();
-    if (const Recommendation* leftItem = item(id))
-        emit hoverChanged(*leftItem, false);
+void RecommendationSection::rowHovered(const std::string& id, bool entered) {
+    followHover(hover_, items_, id, entered, [this] { refreshStates(); },
+                [this](const Recommendation& item, bool in) { emit hoverChanged(item, in); });
 }
 
 void RecommendationSection::rowClicked(const std::string& id) {
@@ -725,8 +732,7 @@ LargeFileSection::Row LargeFileSection::makeRow() {
         connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)),
                 &QAction::triggered, this, [this, path] { revealFile(path); });
     };
-    connectRowReports(this, widget, rows_, &LargeFileSection::rowEntered, &LargeFileSection::rowLeft,
-                      &LargeFileSection::rowClicked);
+    connectRowReports(this, widget, rows_, &LargeFileSection::rowHovered, &LargeFileSection::rowClicked);
     rowStack_->rows()->addWidget(widget);
     row.widget = widget;
     row.arrow = arrow;
@@ -778,18 +784,9 @@ void LargeFileSection::refreshStates() {
     }
 }
 
-void LargeFileSection::rowEntered(const std::string& path) {
-    hover_.enter(path);
-    refreshStates();
-    if (const LargeFile* entered = file(path))
-        emit hoverChanged(*entered, true);
-}
-
-void LargeFileSection::rowLeft(const std::string& path) {
-    hover_.leave();
-    refreshStates();
-    if (const LargeFile* leftFile = file(path))
-        emit hoverChanged(*leftFile, false);
+void LargeFileSection::rowHovered(const std::string& path, bool entered) {
+    followHover(hover_, files_, path, entered, [this] { refreshStates(); },
+                [this](const LargeFile& file, bool in) { emit hoverChanged(file, in); });
 }
 
 void LargeFileSection::rowClicked(const std::string& path) {

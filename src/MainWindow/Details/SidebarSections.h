@@ -133,8 +133,8 @@ private:
     void showItem(Row& row, const Recommendation& recommendation);
     void refreshStates();
     void setChecked(const std::string& id, bool checked);
-    void rowEntered(const std::string& id);
-    void rowLeft(const std::string& id);
+    // The pointer entered the row `id` or left it.
+    void rowHovered(const std::string& id, bool entered);
     void rowClicked(const std::string& id);
     const Recommendation* item(const std::string& id) const;
     ThemeColor groupColour() const;
@@ -223,8 +223,7 @@ private:
     Row makeRow();
     void showFile(Row& row, const std::string& path);
     void refreshStates();
-    void rowEntered(const std::string& path);
-    void rowLeft(const std::string& path);
+    void rowHovered(const std::string& path, bool entered);
     void rowClicked(const std::string& path);
     const LargeFile* file(const std::string& path) const;
 
