@@ -811,6 +811,10 @@ void MainWindowView::presentScanIssues() {
     });
 }
 
+bool MainWindowView::isRefreshPending() const {
+    return refresh_.isPending() || sidebarBinding_->isRefreshPending() || explorer_->isRebuildPending();
+}
+
 void MainWindowView::dropPaths(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     if (const auto folder = BannerRules::droppedFolder(paths)) {

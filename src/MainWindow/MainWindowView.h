@@ -85,6 +85,8 @@ public:
     bool isAnimating() const { return motionClient_ != 0; }
     // True while the refreshes for a new map wait for the frame that draws it.
     bool isWaitingForMapFrame() const { return mapFrameWait_->isWaiting(); }
+    // True while a refresh of the window, of its sidebar or of its explorer waits for its turn.
+    bool isRefreshPending() const;
     // How many times the content was refreshed (one per event-loop turn with changes).
     int refreshCount() const { return refresh_.count(); }
     // The panels' own counts of their rebuilds.

@@ -43,6 +43,7 @@ public:
     // Gives the panel its inputs now when they wait for the next turn (tests read it right away).
     void flushRefresh() { refresh_.flush(); }
     int refreshCount() const { return refresh_.count(); }
+    bool isRefreshPending() const { return refresh_.isPending(); }
     // While held, a refresh due on the next turn waits; releasing runs it on the turn after.
     void holdRefresh(bool held) { refresh_.hold(held); }
 

@@ -16,6 +16,7 @@
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
+#include "Support/TimerWakeUps.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/Theme.h"
@@ -446,9 +447,9 @@ TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerId
         EXPECT_FALSE(legend->isCounting());
         EXPECT_FALSE(legend->isEasing());
         EXPECT_FALSE(ticker.isRunning());
-        const unsigned long long frames = ticker.frameCount();
-        QTest::qWait(5 * AnimationTicker::kFrameIntervalMs);
-        EXPECT_EQ(ticker.frameCount(), frames);
+        // Nothing is left that could take a frame: the ticker holds no timer (the search field's
+        // cursor blinks on a timer of its own, which takes no frames).
+        EXPECT_EQ(tavrik::test::timersBelow({&ticker}), std::vector<std::string>{});
     }
 }
 

@@ -76,12 +76,10 @@ bool waitFor(Done done) {
 }
 
 // Waits until the window has drawn a new map and then refreshed after it (its own refresh and
-// the sidebar's wait for the frame that draws the map).
+// the sidebar's wait for the frame that draws the map), and no refresh waits any more.
 bool windowCaughtUp(TavrikApp& app) {
     auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
-    if (!view || !waitFor([&] { return !view->isWaitingForMapFrame(); })) return false;
-    QTest::qWait(5);
-    return true;
+    return view && waitFor([&] { return !view->isWaitingForMapFrame() && !view->isRefreshPending(); });
 }
 
 std::map<std::string, int64_t> childSizes(const std::vector<OrbitItem>& items) {

@@ -343,10 +343,19 @@ TEST(CrashReportManager, AnInsecureServiceAddressConnectsNowhere) {
         EXPECT_EQ(manager->sendError(), QString::fromLatin1(CrashReportManager::kInsecureService))
             << base.toStdString();
         EXPECT_EQ(sending.count(), 0);
+        EXPECT_FALSE(manager->isSending());
         EXPECT_TRUE(manager->pendingReport());
     }
-    QTest::qWait(50);
-    EXPECT_EQ(server.connections, 0);
+    // A sound address afterwards: the server, which serves connections in the order they come,
+    // has seen that one alone once it has answered it.
+    {
+        Harness harness;
+        auto manager = offering(harness, server.address());
+        manager->send(QStringLiteral("report"));
+        ASSERT_TRUE(waitUntilSent(*manager));
+        EXPECT_EQ(server.requests.size(), 1u);
+    }
+    EXPECT_EQ(server.connections, 1);
 
     // A build without a service has nothing to send to.
     Harness harness;

@@ -8,6 +8,7 @@
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ViewTestEnvironment.h"
+#include "Support/TimerWakeUps.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -605,9 +606,8 @@ TEST(StatusViews, AnIdleWindowTakesNoTimerWakeUps) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ticker.isRunning(); }, 3000));  // the notice's entrance ends
 
-    const unsigned long long frames = ticker.frameCount();
-    QTest::qWait(5000);
-    EXPECT_EQ(ticker.frameCount(), frames);
+    // Nothing is left that could wake the process: no timer on the window or on the ticker.
+    EXPECT_EQ(tavrik::test::timersBelow({&window, &ticker}), std::vector<std::string>{});
     EXPECT_FALSE(ticker.isRunning());
 }
 

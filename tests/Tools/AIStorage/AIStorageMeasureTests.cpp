@@ -57,18 +57,21 @@ TEST(AIStorageMeasure, CountsEveryBlockOnceAndNeverFollowsLinks) {
     ASSERT_EQ(::link(shared.c_str(), (dir / "root/a/linked-again").c_str()), 0);
     dir.symlink(dir / "outside", "root/a/to-outside");
     dir.symlink(dir / "outside/big", "root/to-big");
+    // A target this long takes a block of its own on most file systems; the link adds nothing.
+    dir.symlink(std::string(200, 't'), "root/a/long-target");
     dir.mkdirs("root/empty");
 
     const Walked walked = walk(dir / "root");
     EXPECT_EQ(walked.measurement.bytes, treeBytes(dir / "root"));
     EXPECT_EQ(walked.tally.unreadable, 0);
     EXPECT_FALSE(walked.measurement.skippedSharedDirectory);
-    // Root, a, one, b, two, linked, linked-again, to-outside, to-big, empty: links included.
+    // Root, a, one, b, two, linked, linked-again, to-outside, to-big, long-target, empty: links
+    // included.
     ASSERT_TRUE(walked.measurement.fingerprint.has_value());
-    EXPECT_EQ(walked.measurement.fingerprint->count, 10u);
+    EXPECT_EQ(walked.measurement.fingerprint->count, 11u);
     ASSERT_EQ(walked.tally.hardLinks.size(), 1u);
     EXPECT_EQ(walked.tally.hardLinks.begin()->second, allocatedBytesOf(shared));
-    EXPECT_EQ(walked.reports, std::vector<int64_t>{10});  // the remainder, once
+    EXPECT_EQ(walked.reports, std::vector<int64_t>{11});  // the remainder, once
 
     // The walk never leaves its device: the root itself is then one unreadable entry.
     const Walked fenced =

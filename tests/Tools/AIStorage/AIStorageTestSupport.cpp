@@ -15,7 +15,8 @@ namespace {
 thread_local int64_t walkedBytes = 0;
 thread_local std::set<std::pair<dev_t, ino_t>>* walkedInodes = nullptr;
 
-int addEntry(const char*, const struct stat* info, int, struct FTW*) {
+int addEntry(const char*, const struct stat* info, int type, struct FTW*) {
+    if (type == FTW_SL) return 0;
     if (walkedInodes->insert({info->st_dev, info->st_ino}).second) walkedBytes += info->st_blocks * 512;
     return 0;
 }

@@ -50,8 +50,8 @@ struct ProgressLog {
 const AIStorageLocation* locationAt(const AIStorageSnapshot& snapshot, const std::string& path);
 // The group of tool `id`, or null.
 const AIStorageGroup* groupOf(const AIStorageSnapshot& snapshot, const std::string& id);
-// Σ st_blocks × 512 of every entry under `root` (itself included), each inode once, links not
-// followed.
+// Σ st_blocks × 512 of every entry under `root` (itself included), each inode once, symbolic
+// links neither followed nor counted (a link with a long target takes a block of its own).
 int64_t treeBytes(const std::string& root);
 // A scan that is not cancelled, with a fresh cancellation; fails the test if it is.
 AIStorageSnapshot scanned(const AIStorageServices& services,

@@ -157,17 +157,20 @@ TEST(DevCleanupModelScan, LateReportsNeverMoveTheShownProgressBack) {
         Harness h;
         auto model = h.make();
         model->scan();
+        // What the model shows once the reports are in, read while the search still runs.
+        std::optional<DevCleanupModelState::Scan> shown;
         h.duringScan = [&](ScanCall& call) {
             for (const Report& r : c.reports)
                 call.progress(r.phase, r.text, r.first, r.second);
             QCoreApplication::processEvents();
-            const DevCleanupModelState::Scan& s = model->scanState();
-            EXPECT_EQ(std::tie(s.scanPhase, s.currentFolder, s.visitedFolders, s.measuredFolders,
-                               s.foldersToMeasure),
-                      std::tie(c.phase, c.current, c.visited, c.measured, c.toMeasure))
-                << c.name;
+            shown = model->scanState();
         };
         h.runNext();
+        ASSERT_TRUE(shown) << c.name;
+        EXPECT_EQ(std::tie(shown->scanPhase, shown->currentFolder, shown->visitedFolders, shown->measuredFolders,
+                           shown->foldersToMeasure),
+                  std::tie(c.phase, c.current, c.visited, c.measured, c.toMeasure))
+            << c.name;
     }
 }
 
