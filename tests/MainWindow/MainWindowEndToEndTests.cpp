@@ -17,12 +17,14 @@
 #include "MainWindow/RecommendationPanel.h"
 #include "MainWindow/RecommendationPanelBinding.h"
 #include "MainWindow/StatusViews/CapacityOverviewView.h"
+#include "MainWindow/StatusViews/ExplorerStatusLine.h"
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "MainWindow/TopBar.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
+#include "Persistence/ScanCache.h"
 #include "Platform/Settings.h"
 #include "ViewKit/MotionPreferences.h"
 #include "Support/TempDir.h"
@@ -47,6 +49,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -417,6 +420,64 @@ TEST_F(KeyboardWindowTest, TabReachesEveryControlInTheOrderItIsSeen) {
     expected.insert(expected.begin() + 9, {{"the sort control", view->explorerList()},
                                            {"the list's rows", view->explorerList()->listWidget()}});
     expectInOrder(round(), expected);
+}
+
+// The status line beside the folder trail shows its whole summary after every step that changes
+// it: a scan, a rescan whose counts grew a digit and a saved map, in each of the three layouts.
+// Its text asks for a new width each time; the row must give it that width, on screen.
+TEST(MainWindowEndToEnd, TheStatusLineShowsItsWholeSummaryAfterAScanARescanAndASavedMapInEveryLayout) {
+    TempDir home;
+    useAsHome(home);
+    ::setenv("XDG_CONFIG_HOME", home.mkdirs("config").c_str(), 1);
+    TempDir fixture;
+    for (int file = 0; file < 3; ++file) fixture.writeFile("a/" + std::to_string(file), 4096);
+
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    app.show();
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    DiskMapModel& model = app.model();
+    ExplorerStatusLine* line = view->explorer()->statusLine();
+    auto shownWhole = [&](const QString& ending) {
+        const QRect onWindow(line->mapTo(line->window(), QPoint()), line->size());
+        return line->isVisible() && line->texts().first.endsWith(ending) &&
+               line->texts().second.endsWith(QStringLiteral("files visited")) &&
+               line->width() >= line->sizeHint().width() && line->height() >= line->sizeHint().height() &&
+               line->window()->rect().contains(onWindow);
+    };
+    auto describe = [&] {
+        return (line->texts().first + " / " + line->texts().second).toStdString() + ": " +
+               std::to_string(line->width()) + " wide for " + std::to_string(line->sizeHint().width());
+    };
+    auto finished = [&] { return model.map().snapshot && !model.scanActivity().isScanning; };
+    ASSERT_TRUE(waitFor(finished));
+    ASSERT_TRUE(waitFor([&] { return shownWhole(QStringLiteral("mapped")); })) << "first scan: " << describe();
+
+    int files = 3;
+    const std::vector<std::pair<const char*, std::pair<bool, bool>>> layouts = {
+        {"map", {false, false}}, {"list", {true, false}}, {"orbit", {false, true}}};
+    for (const auto& [name, flags] : layouts) {
+        SCOPED_TRACE(name);
+        app.mainWindowState()->layoutState().setLayoutFlags(flags.first, flags.second);
+        ASSERT_TRUE(waitFor([&] { return shownWhole(QString()); })) << describe();
+
+        // Ten times the files: the count of visited files grows a digit.
+        for (const int target = files * 10; files < target; ++files)
+            fixture.writeFile("b/" + std::to_string(files), 10);
+        model.scan(fixture.path());
+        ASSERT_TRUE(waitFor(finished));
+        const QString count = QLocale().toString(static_cast<qlonglong>(model.map().snapshot->visitedFileCount));
+        ASSERT_TRUE(waitFor([&] {
+            return shownWhole(QStringLiteral("mapped")) && line->texts().second.contains(count);
+        })) << "rescan: " << describe();
+
+        ScanCache::finishPendingWrites();
+        model.scanRecent(fixture.path());
+        ASSERT_TRUE(waitFor([&] { return model.map().isShowingCachedScan; }));
+        ASSERT_TRUE(waitFor([&] { return shownWhole(QStringLiteral("mapped at last scan")); }))
+            << "saved map: " << describe();
+    }
 }
 
 // Answers the free-standing panel with one folder, once the test says so.

@@ -114,7 +114,6 @@ StatusReadoutTexts ExplorerStatusLine::texts() const {
 
 void ExplorerStatusLine::update_() {
     const StatusReadout readout = chooseStatusReadout(inputs_, hoverNode() != nullptr);
-    const QSize before = sizeHint();
     // Moving between sidebar previews eases the switch; so does the category pill coming in
     // (a plain fade under reduce motion, where the preview switch is immediate).
     std::optional<std::string> previewKey;
@@ -143,8 +142,13 @@ void ExplorerStatusLine::update_() {
     setFocusPolicy(keyTarget().isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     followPointer(mapFromGlobal(QCursor::pos()));
     AccessibleItems::notifyChanged(this);
-    // A new item under the pointer is only a repaint: the preview pills have a fixed width.
-    if (sizeHint() != before) updateGeometry();
+    // A new item under the pointer is only a repaint: the preview pills have a fixed width. Any
+    // other new size is asked of the layout, whichever input brought it (the summary's counts
+    // after a scan as much as a new readout).
+    if (const QSize hint = sizeHint(); hint != announcedSize_) {
+        announcedSize_ = hint;
+        updateGeometry();
+    }
     update();
     driver_->refresh();
 }

@@ -76,6 +76,7 @@ private:
     std::optional<std::string> previewKey_;
     AnimatedValue entrance_{1};  // 0 … 1: the shown readout's fade (and the category pill's scale)
     RollingText cleanupCount_;   // the cleanup focus's first line, which counts its selection
+    QSize announcedSize_;        // the size hint the layout was last told of
     AnimationDriver* driver_;
 };
 
