@@ -246,8 +246,8 @@ void ActivityTrackerView::closeConfirmation() {
 void ActivityTrackerView::presentMoveError() {
     auto* alert = new MoveErrorAlert(tracker_.state().moveError, environment_);
     connect(alert, &MoveErrorAlert::acknowledged, this, &ActivityTrackerView::closeMoveError);
-    sheets().present(QString::fromLatin1(kMoveErrorKey), alert, [this] { tracker_.clearMoveError(); },
-                     MoveErrorAlert::kSize);
+    // Sized by the alert itself, which grows with its message.
+    sheets().present(QString::fromLatin1(kMoveErrorKey), alert, [this] { tracker_.clearMoveError(); });
 }
 
 void ActivityTrackerView::closeMoveError() {

@@ -6,16 +6,27 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ThemeBinding.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/SheetButtons.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace SpaceTrackerParts {
 namespace {
 
 constexpr int kPadding = 22;
+// What the screen keeps free around an alert that grew to its full height.
+constexpr int kScreenMargin = 48;
 constexpr int kButtonGap = 8;
 // A push button's frame around its title (ControlStyle's ends and Fusion's margins).
 constexpr int kButtonChrome = 34;
@@ -63,22 +74,70 @@ MoveDownloadConfirmation::MoveDownloadConfirmation(const TrackedDownload& downlo
 MoveErrorAlert::MoveErrorAlert(const std::optional<std::string>& moveError, ViewEnvironment environment,
                                QWidget* parent)
     : MoveSheetFrame(kSize, 14, text(SpaceTrackerRules::kMoveErrorTitle), QString(), environment, parent) {
-    message_ = addNote(SpaceTrackerRules::moveErrorMessage(moveError));
+    // Selectable, wrapped anywhere a long path needs it, scrolled only when even the screen's
+    // height cannot show it whole.
+    message_ = new QTextEdit;
+    message_->setReadOnly(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message_->setFocusPolicy(Qt::NoFocus);
+    message_->setFrameShape(QFrame::NoFrame);
+    message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    message_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    message_->setFont(ViewFonts::font(12));
+    message_->document()->setDocumentMargin(0);
+    message_->viewport()->setAutoFillBackground(false);
+    applyMessageColour();
+    connect(&Theme::instance(), &Theme::appearanceChanged, this, &MoveErrorAlert::applyMessageColour);
+    content()->addWidget(message_);
     content()->addStretch(1);
     ok_ = SheetParts::button(QStringLiteral("OK"));
     ok_->setMinimumWidth(72);
     addButtonRow({nullptr, ok_}, ok_);
     connect(ok_, &QPushButton::clicked, this, &MoveErrorAlert::acknowledged);
+    setMoveError(moveError);
 }
 
 void MoveErrorAlert::setMoveError(const std::optional<std::string>& moveError) {
-    const QString message = SpaceTrackerRules::moveErrorMessage(moveError);
-    if (message != message_->text()) message_->setParagraphText(message);
+    const QString message = PlainText::withVisibleControls(SpaceTrackerRules::moveErrorMessage(moveError));
+    if (message == message_->toPlainText()) return;
+    message_->setPlainText(message);
+    fitMessage();
+}
+
+void MoveErrorAlert::applyMessageColour() {
+    QPalette palette = message_->palette();
+    palette.setColor(QPalette::Text, Theme::secondary().resolved());
+    palette.setColor(QPalette::Base, Qt::transparent);
+    message_->setPalette(palette);
+}
+
+void MoveErrorAlert::fitMessage() {
+    // Measured in the font it is drawn in, which the style may still set, on a copy: the edit
+    // lays its own document out at whatever width it has until the sheet is shown.
+    message_->ensurePolished();
+    const std::unique_ptr<QTextDocument> measured(message_->document()->clone());
+    measured->setTextWidth(kSize.width() - 2 * kPadding);
+    const int messageHeight = static_cast<int>(std::ceil(measured->size().height()));
+    message_->setFixedHeight(messageHeight);
+    layout()->activate();
+    int height = std::max(kSize.height(), layout()->totalSizeHint().height());
+    const QScreen* shownOn = screen();
+    const int room = shownOn ? shownOn->availableGeometry().height() - kScreenMargin : height;
+    const bool scrolls = height > room;
+    // A scroll bar that is not needed would take width from the lines just measured.
+    message_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+        message_->setFixedHeight(std::max(0, messageHeight - (height - room)));
+        height = std::max(kSize.height(), room);
+    }
+    setFixedSize(kSize.width(), height);
+    // The sheet around an alert whose message changed follows it.
+    if (auto* dialog = qobject_cast<QDialog*>(window()); dialog && dialog != static_cast<QWidget*>(this))
+        dialog->adjustSize();
 }
 
 QString MoveErrorAlert::message() const {
-    return message_->text();
+    return message_->toPlainText();
 }
 
 }  // namespace SpaceTrackerParts

@@ -7,7 +7,9 @@
 //   shortened in the middle when it would not fit. Neither button answers Return: moving takes a
 //   deliberate click.
 // - MoveErrorAlert: "Couldn’t move download" with the tracker's message as plain text (or the
-//   fallback once the message was cleared) and "OK", which Return presses.
+//   fallback once the message was cleared) and "OK", which Return presses. The message can be
+//   selected and wraps anywhere a long path needs it; the alert keeps its width and grows in
+//   height to show the whole message, up to the screen's free height, past which it scrolls.
 //
 // Both only report the user's answer; the window acts on it. GUI thread only.
 
@@ -18,6 +20,7 @@
 #include <string>
 
 class QPushButton;
+class QTextEdit;
 
 namespace SpaceTrackerParts {
 
@@ -49,6 +52,7 @@ private:
 class MoveErrorAlert : public MoveSheetFrame {
     Q_OBJECT
 public:
+    // Its width, and its height with a short message.
     static constexpr QSize kSize{460, 190};
 
     explicit MoveErrorAlert(const std::optional<std::string>& moveError, ViewEnvironment environment = {},
@@ -63,7 +67,11 @@ signals:
     void acknowledged();
 
 private:
-    Paragraph* message_;
+    // Takes the height the message needs (the sheet around follows).
+    void fitMessage();
+    void applyMessageColour();
+
+    QTextEdit* message_;
     QPushButton* ok_;
 };
 

@@ -11,6 +11,11 @@
 #include <QDialog>
 #include <QMenu>
 #include <QKeySequence>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -351,6 +356,71 @@ TEST_F(ActivityTrackerViewTest, AMoveErrorShowsAsPlainTextUntilAcknowledged) {
     view.reset();
     open();
     EXPECT_EQ(sheet(ActivityTrackerView::kMoveErrorKey), nullptr);
+}
+
+// The Trash names the whole path before its reason; with a long home folder the alert grows to
+// show the reason too, keeps its width, and goes back to its own height for a short message.
+TEST_F(ActivityTrackerViewTest, TheMoveErrorAlertGrowsToShowTheWholeMessage) {
+    open();
+    download("photos.zip");
+    const std::string reason =
+        "Error trashing file " + downloads + "/" + std::string(40, 'x') + "/" + std::string(200, 'y') +
+        "/photos.zip: Not a directory";
+    trash->refusal = reason;
+    clickRowButton(rowOf("photos.zip"), DownloadsListView::trashRegion);
+    auto* confirmation =
+        sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->moveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        jobs.joinAll();
+        return sheet(ActivityTrackerView::kMoveErrorKey) != nullptr;
+    }));
+    QDialog* dialog = sheet(ActivityTrackerView::kMoveErrorKey);
+    auto* alert = dialog->findChild<SpaceTrackerParts::MoveErrorAlert*>();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_EQ(alert->message(), QString::fromStdString(reason));
+    settle();
+
+    // All of the message is on screen: inside the sheet, nothing to scroll to, no line wider
+    // than the sheet.
+    auto shownWhole = [&] {
+        auto* note = alert->findChild<QTextEdit*>();
+        if (!note || !note->isVisible() || note->toPlainText() != alert->message()) return false;
+        const QRect inSheet(note->mapTo(dialog, QPoint()), note->size());
+        return dialog->rect().contains(inSheet) && note->verticalScrollBar()->maximum() == 0 &&
+               note->document()->size().width() <= note->viewport()->width();
+    };
+    auto describe = [&]() -> std::string {
+        auto* note = alert->findChild<QTextEdit*>();
+        if (!note) return "no selectable message";
+        return "note " + std::to_string(note->width()) + "x" + std::to_string(note->height()) + " at " +
+               std::to_string(note->mapTo(dialog, QPoint()).y()) + " in " + std::to_string(dialog->width()) + "x" +
+               std::to_string(dialog->height()) + ", scroll " + std::to_string(note->verticalScrollBar()->maximum()) +
+               ", lines " + std::to_string(note->document()->size().width()) + " for " +
+               std::to_string(note->viewport()->width());
+    };
+    EXPECT_TRUE(shownWhole()) << describe();
+    EXPECT_EQ(alert->width(), SpaceTrackerParts::MoveErrorAlert::kSize.width());
+    EXPECT_GT(dialog->height(), SpaceTrackerParts::MoveErrorAlert::kSize.height());
+    const QRect ok(alert->okButton()->mapTo(dialog, QPoint()), alert->okButton()->size());
+    EXPECT_TRUE(dialog->rect().contains(ok));
+
+    // Cleared while up: the short fallback, and the alert's own height again.
+    store->clearMoveError();
+    settle();
+    EXPECT_EQ(alert->message(), QStringLiteral("Try refreshing Downloads."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->height() == SpaceTrackerParts::MoveErrorAlert::kSize.height(); }));
+    EXPECT_TRUE(shownWhole()) << describe();
+
+    // Longer than the screen can show: the sheet stops at the screen's free height, its button
+    // still on it, and the message scrolls.
+    alert->setMoveError(std::string(40'000, 'z'));
+    settle();
+    const int room = dialog->screen()->availableGeometry().height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->height() <= room; })) << dialog->height() << " for " << room;
+    EXPECT_GT(alert->findChild<QTextEdit*>()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(dialog->rect().contains(QRect(alert->okButton()->mapTo(dialog, QPoint()), alert->okButton()->size())));
 }
 
 TEST_F(ActivityTrackerViewTest, ShowInFileManagerSelectsTheFileOrOpensItsFolderNeverTheFile) {
