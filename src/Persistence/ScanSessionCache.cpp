@@ -1,6 +1,7 @@
 #include "Persistence/ScanSessionCache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "Platform/Paths.h"
+#include "Platform/TrashFolders.h"
 
 // The watches a scan adds to a new watcher while it walks the root. A tree left unfinished (a
 // cancelled scan) makes the watcher incomplete, so it is never served; a tree whose watches ran
@@ -40,14 +42,21 @@ private:
 
 namespace {
 
-// Where the application itself writes: its data folders and its settings folder. The Trash is
-// not one of them: what it holds is measured by a scan, so changes in it count. Both the spelling and the resolved form, because event paths are built on resolved roots.
-std::vector<std::string> ownWriteLocations() {
+// Where the application itself writes, and the Trash: the data, settings and state folders of
+// its own, the settings file of the toolkit's file dialogs, the user's Trash and the Trash at the
+// top of the volume that holds `root`. Moves to the Trash are reported by the movers themselves;
+// what else happens there (emptied, restored from) changes nothing on the map a scan keeps. Both
+// the spelling and the resolved form, because event paths are built on resolved roots.
+std::vector<std::string> ownWriteLocations(const std::string& root) {
     const std::string data = Paths::applicationSupportDirectory();
     const std::string config = Paths::configDirectory();
+    const std::string volume = TrashFolders::volumeTop(root);
     std::vector<std::string> folders;
-    for (const std::string& folder : {Paths::appending(data, "Tavrik"), Paths::appending(data, "Zembrol"),
-                                      Paths::appending(config, "Tavrik")}) {
+    for (const std::string& folder :
+         {Paths::appending(data, "Tavrik"), Paths::appending(data, "Zembrol"), Paths::appending(config, "Tavrik"),
+          Paths::appending(config, "QtProject.conf"), Paths::appending(Paths::stateDirectory(), "Tavrik"),
+          TrashFolders::userTrash(), Paths::appending(volume, ".Trash"),
+          Paths::appending(volume, ".Trash-" + std::to_string(::getuid()))}) {
         folders.push_back(folder);
         std::string resolved = Paths::resolvingSymlinks(folder);
         if (resolved != folder) folders.push_back(std::move(resolved));
@@ -87,7 +96,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
             settings.treeFromScan = true;
             // Watching the root and the folders above it touches the disk: never under the lock.
             guard.unlock();
-            settings.ignoredFolders = ownWriteLocations();
+            settings.ignoredFolders = ownWriteLocations(watchedPath);
             auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);
             guard.lock();
             if (watcher && watcher->serves(path, watchedPath, additional)) {

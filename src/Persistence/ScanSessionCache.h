@@ -7,8 +7,8 @@
 // cleanups and map; tests and tools make their own.
 //
 // A cache holds at most one current ScanSessionWatcher. It watches the root with an inotify
-// stream; changes made by the application in its own folders (its data and settings folders)
-// are ignored, so the cleanup paths must report theirs. The Trash is watched like any folder.
+// stream; changes made by the application in its own folders (its data, settings and state
+// folders) and in the Trash are ignored, so the cleanup paths must report theirs.
 // A new watcher's tree of watches is built by the scan that follows, folder by folder as it
 // walks (so the tree is read once). A watcher may use at most a quarter of the user's inotify
 // watches, leaving the rest to other programs; when no watcher can be made or its watches run

@@ -268,6 +268,11 @@ bool FileEventStream::ignored(const std::string& path) const {
                        [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
 }
 
+bool FileEventStream::leadsToIgnored(const std::string& path) const {
+    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(),
+                       [&](const std::string& folder) { return Paths::isInside(folder, path); });
+}
+
 template <typename Matches>
 bool FileEventStream::anySkippedFolder(const Matches& matches) const {
     return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), matches) ||
@@ -614,6 +619,9 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
             } else if (!watchTree(path, wd, name)) {
                 complete_ = false;
             }
+            // A new folder on the way to an ignored one (the settings folder's parent, made
+            // with it) is part of that folder's writing; a folder moved in brings its contents.
+            if ((mask & IN_CREATE) && leadsToIgnored(path)) return guarded;
         }
     }
     return true;

@@ -51,7 +51,8 @@ public:
         std::vector<std::string> roots;
         // Devices whose folders are entered; empty means any device.
         std::vector<uint64_t> allowedDevices;
-        // Changes at or below these paths are not reported, and they are not watched.
+        // Changes at or below these paths are not reported, and they are not watched; nor is
+        // the making of a folder that leads to one of them.
         std::vector<std::string> ignoredFolders;
         // Never watched nor entered; a root at or below one of them cannot be watched.
         std::vector<std::string> excludedFolders = {"/proc", "/sys", "/dev", "/run"};
@@ -120,6 +121,8 @@ private:
     // `path` is an ignored or excluded folder, or lies in one.
     bool skipped(const std::string& path) const;
     bool ignored(const std::string& path) const;
+    // An ignored folder lies below `path`.
+    bool leadsToIgnored(const std::string& path) const;
     // `path` is an ignored or excluded folder itself.
     bool isSkippedFolder(const std::string& path) const;
     // Whether `matches` holds for any ignored or excluded folder.

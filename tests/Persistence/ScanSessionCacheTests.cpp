@@ -317,14 +317,45 @@ TEST_F(ScanSessionCacheTest, TheApplicationsOwnFoldersDoNotCountAsChanges) {
     EXPECT_FALSE(reused(root));
 }
 
-// A scan measures the Trash, so something moved there is a change like any other.
-TEST_F(ScanSessionCacheTest, ChangesInTheTrashCount) {
+// The first launch in a home that has no settings or data folders yet: the folders the
+// application makes on the way to its own (~/.config, ~/.local/share) are its own writing.
+TEST_F(ScanSessionCacheTest, FoldersMadeOnTheWayToTheApplicationsOwnDoNotCount) {
+    ScopedEnv data("XDG_DATA_HOME", dir / "root/.local/share");
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "root/.config");
+    ScopedEnv state("XDG_STATE_HOME", dir / "root/.local/state");
+    scanAndStore(root);
+
+    for (const char* folder : {"root/.config", "root/.local", "root/.local/share", "root/.local/state"}) {
+        ASSERT_EQ(::mkdir((dir / folder).c_str(), 0700), 0) << folder;
+        EXPECT_TRUE(reused(root)) << folder;
+    }
+    // Then, in the folders now watched, what the application writes there: its own folders, and
+    // the settings file of the toolkit's file dialogs.
+    dir.writeFile("root/.config/Tavrik/Tavrik.conf", 10);
+    dir.writeFile("root/.config/QtProject.conf", 10);
+    dir.writeFile("root/.local/share/Tavrik/Widget/Gist.plist", 10);
+    dir.writeFile("root/.local/state/Tavrik/DiagnosticReports/x.crash", 10);
+    EXPECT_TRUE(reused(root));
+
+    // Once made, they are folders like any other.
+    dir.writeFile("root/.config/other/settings", 10);
+    EXPECT_FALSE(reused(root));
+}
+
+// Moves to the Trash are reported by the application's own movers; what happens in the Trash
+// otherwise (emptied, restored from) is nobody's map: the user's own trash and the one at the
+// top of the volume.
+TEST_F(ScanSessionCacheTest, ChangesInTheTrashDoNotCount) {
     dir.mkdirs("root/share/Trash/files");
     ScopedEnv data("XDG_DATA_HOME", dir / "root/share");
     scanAndStore(root);
     EXPECT_TRUE(reused(root));
 
     dir.writeFile("root/share/Trash/files/moved", 10);
+    ASSERT_EQ(::unlink((dir / "root/share/Trash/files/moved").c_str()), 0);
+    EXPECT_TRUE(reused(root));
+
+    dir.writeFile("root/share/Trashy/file", 10);
     EXPECT_FALSE(reused(root));
 }
 
