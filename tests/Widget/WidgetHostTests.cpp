@@ -26,6 +26,7 @@
 #include "Widget/Host/HostCommandLine.h"
 #include "Widget/Host/HostSettings.h"
 #include "Widget/Host/ReloadListener.h"
+#include "Support/SocketFlood.h"
 #include "Widget/Host/WidgetContainer.h"
 #include "Widget/Host/WidgetHost.h"
 
@@ -163,6 +164,24 @@ TEST(ReloadListener, ServesTheApplicationsRequestsAlone) {
     ::chmod(shared.c_str(), 0777);
     EXPECT_EQ(ReloadListener(QString::fromStdString(shared + "/widget.sock")).start(),
               ReloadListener::Start::unavailable);
+}
+
+// Over a thousand connections that never say a word, more than the host has descriptors for:
+// it keeps its socket and reloads on the application's next request.
+TEST(ReloadListener, AFloodOfIdleConnectionsLeavesItListeningForTheNextRequest) {
+    TempDir temp;
+    const std::string socket = runtimeFolder(temp) + "/tavrik-widget.sock";
+    ReloadListener listener(QString::fromStdString(socket));
+    ASSERT_EQ(listener.start(), ReloadListener::Start::listening);
+    QSignalSpy requests(&listener, &ReloadListener::reloadRequested);
+    {
+        tavrik::test::SocketFlood flood(socket, 1100, 64);
+        EXPECT_GT(flood.refused(), 0) << "the flood should have run the process out of descriptors";
+    }
+    LocalSocketWidgetCenter center(socket);
+    EXPECT_TRUE(center.send("TavrikGist"));
+    ASSERT_TRUE(requests.wait(5000));
+    EXPECT_EQ(requests.takeFirst().at(0).toString(), "TavrikGist");
 }
 
 TEST(HostSettings, RoundTripAndDefaults) {

@@ -1,13 +1,10 @@
 #include "Widget/Host/ReloadListener.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
-#include <QTimer>
 
 #include <cerrno>
 
@@ -15,21 +12,38 @@ namespace {
 
 // Longer than any request line; a sender that goes on is not the application.
 constexpr qsizetype kMaximumLineBytes = 256;
-constexpr int kLineTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kLineTimeout{5000};
+// Connections open at once; a newcomer beyond them takes the place of the oldest.
+constexpr std::size_t kMaximumConnections = 16;
 
-bool fromThisUser(const QLocalSocket& socket) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
-        return false;
-    return peer.uid == ::getuid();
+LocalMessageServer::Options serverOptions() {
+    LocalMessageServer::Options options;
+    options.frame = [](const QByteArray& received, qsizetype* length) {
+        const ReloadListener::Frame line = ReloadListener::frame(received);
+        switch (line.kind) {
+            case ReloadListener::Frame::Kind::incomplete:
+                return LocalMessageServer::Frame::incomplete;
+            case ReloadListener::Frame::Kind::tooLong:
+                return LocalMessageServer::Frame::invalid;
+            case ReloadListener::Frame::Kind::line:
+                break;
+        }
+        *length = line.length;
+        return LocalMessageServer::Frame::complete;
+    };
+    options.maxConnections = kMaximumConnections;
+    options.maxMessageBytes = kMaximumLineBytes;
+    options.deadline = kLineTimeout;
+    return options;
 }
 
 }  // namespace
 
 ReloadListener::ReloadListener(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {
-    connect(&server_, &QLocalServer::newConnection, this, &ReloadListener::accept);
+    : QObject(parent), socketPath_(std::move(socketPath)), server_(serverOptions()) {
+    connect(&server_, &LocalMessageServer::messageReceived, this, [this](const QByteArray& line) {
+        if (const auto kind = requestedKind(line)) emit reloadRequested(*kind);
+    });
 }
 
 ReloadListener::~ReloadListener() {
@@ -72,36 +86,10 @@ ReloadListener::Start ReloadListener::start() {
         return lock->error() == QLockFile::LockFailedError ? Start::alreadyRunning : Start::unavailable;
     }
     lock_ = std::move(lock);
-    // Holding the lock, whatever lies at the path was left by a host that is gone.
-    QLocalServer::removeServer(socketPath_);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socketPath_)) {
+    // Holding the lock, a socket left at the path was left by a host that is gone.
+    if (!server_.listen(QFile::encodeName(socketPath_).toStdString())) {
         lock_.reset();
         return Start::unavailable;
     }
     return Start::listening;
-}
-
-void ReloadListener::accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!fromThisUser(*socket)) {
-            socket->abort();
-            continue;
-        }
-        QTimer::singleShot(kLineTimeoutMs, socket, [socket] { socket->abort(); });
-        auto handle = [this, socket] {
-            const Frame received = frame(socket->peek(kMaximumLineBytes + 1));
-            if (received.kind == Frame::Kind::incomplete) return;
-            if (received.kind == Frame::Kind::tooLong) {
-                socket->abort();
-                return;
-            }
-            const QByteArray line = socket->read(received.length);
-            socket->disconnectFromServer();
-            if (const auto kind = requestedKind(line)) emit reloadRequested(*kind);
-        };
-        connect(socket, &QLocalSocket::readyRead, this, handle);
-        if (socket->bytesAvailable() > 0) handle();
-    }
 }

@@ -2,14 +2,17 @@
 // The host's end of the reload requests: a local socket at the per-user path the application
 // sends to (LocalSocketWidgetCenter), held by one host at a time. Each connection carries one
 // line, "reload <kind>\n"; a connection from another user, a line that is too long or malformed,
-// or one that does not arrive within a few seconds is dropped. Main thread only.
+// or one that does not arrive within a few seconds is dropped. A flood of connections neither
+// keeps a request from the application out for long nor stops the listening
+// (LocalMessageServer). Main thread only.
 //
 // The socket's folder must be a folder of the user's own that no one else may write to;
 // without one (or with another host running) the host runs without requests and only follows
 // its timelines.
 
+#include "Platform/LocalMessageServer.h"
+
 #include <QByteArray>
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -51,9 +54,8 @@ signals:
 
 private:
     bool prepareFolder() const;
-    void accept();
 
     QString socketPath_;
-    QLocalServer server_;
+    LocalMessageServer server_;
     std::unique_ptr<QLockFile> lock_;
 };
