@@ -269,15 +269,22 @@ void TavrikApp::scanForwardedFolder(const std::string& path) {
 }
 
 void TavrikApp::showNoFileManager(const std::string& folder) {
+    const QString message = PlatformWords::text(PlatformWords::kNoFileManagerHere) +
+                            QStringLiteral(" The folder is at ") + PlainText::fromBytes(folder) + QStringLiteral(".");
+    // One message at a time, however often the file manager fails to answer: the one up names
+    // the latest folder.
+    if (noFileManagerNotice_) {
+        noFileManagerNotice_->setInformativeText(message);
+        noFileManagerNotice_->raise();
+        noFileManagerNotice_->activateWindow();
+        return;
+    }
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
     if (!parent) parent = window_.get();
     QMessageBox* box = AlertBoxes::make(parent, AlertSymbol::Kind::notice,
                                         PlatformWords::text(PlatformWords::kShowInFileManager),
-                                        PlatformWords::text(PlatformWords::kNoFileManager),
-                                        PlatformWords::text(PlatformWords::kNoFileManagerHere) +
-                                            QStringLiteral(" The folder is at ") + PlainText::fromBytes(folder) +
-                                            QStringLiteral("."));
+                                        PlatformWords::text(PlatformWords::kNoFileManager), message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setStandardButtons(QMessageBox::Ok);

@@ -683,6 +683,29 @@ TEST_F(TavrikAppTest, AShowRequestNoFileManagerTookIsSaidOnScreen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->noFileManagerNotice() == nullptr; }));
 }
 
+// Sixty presses of "Show in File Manager" that no file manager answers: one message, naming the
+// folder of the latest.
+TEST_F(TavrikAppTest, ShowRequestsNoFileManagerTookOpenOneMessageAtATime) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    auto app = launch();
+    app->show();
+    for (int press = 0; press < 60; ++press) app->showNoFileManager("/data/folder " + std::to_string(press));
+    QMessageBox* notice = app->noFileManagerNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+    int shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) shown += qobject_cast<QMessageBox*>(window) != nullptr;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("/data/folder 59")));
+    EXPECT_FALSE(notice->informativeText().contains(QStringLiteral("/data/folder 58")));
+    notice->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->noFileManagerNotice() == nullptr; }));
+    // Once it is gone, the next failure says so again.
+    app->showNoFileManager("/data/again");
+    ASSERT_NE(app->noFileManagerNotice(), nullptr);
+    EXPECT_TRUE(app->noFileManagerNotice()->informativeText().contains(QStringLiteral("/data/again")));
+}
+
 TEST_F(TavrikAppTest, TerminationHookRunsOnceWhateverTheQuitPath) {
     auto app = launch();
     int runs = 0;
