@@ -1,7 +1,5 @@
 #include "App/AppServices.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -28,9 +26,9 @@
 #include "Tools/DevCleanup/DevCleanupTrashExecutor.h"
 #include "Tools/ToolFileMoves.h"
 
-AppServices::AppServices(SettingsStore& settingsStore, std::vector<std::string> launchArguments)
+AppServices::AppServices(SettingsStore& settingsStore, CommandLineFolder launchFolder)
     : settings(&settingsStore),
-      arguments(std::move(launchArguments)),
+      commandLine(std::move(launchFolder)),
       homeDirectory(Paths::homeDirectory()),
       userTrash(TrashFolders::userTrash()),
       trash(std::make_shared<GioTrash>()),
@@ -119,8 +117,7 @@ DiskMapModelServices AppServices::diskMap() {
         return DuplicateTrashExecutor::run(result, selectedPaths, progress, moves);
     };
     services.runInBackground = runInBackground;
-    services.arguments = arguments;
-    services.workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+    services.commandLine = commandLine;
     services.homeDirectory = homeDirectory;
     return services;
 }

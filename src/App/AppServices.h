@@ -6,7 +6,7 @@
 // folder holding any of the paths). Each model and window the application makes gets its
 // services from one of the functions below, all built over these same members.
 //
-//     AppServices services(settings, arguments);
+//     AppServices services(settings, CommandLineFolder::read(arguments, workingDirectory));
 //     DiskMapModel model(services.diskMap());
 //     MainWindowTools tools(services.aiStorage(), services.devCleanup());
 //
@@ -39,16 +39,16 @@ class WidgetDigestStore;
 
 class AppServices {
 public:
-    // The system's services over the application's user defaults; `arguments` are argv's own
-    // bytes, program path first. `settings` outlives this object and everything made from it.
-    AppServices(SettingsStore& settings, std::vector<std::string> arguments);
+    // The system's services over the application's user defaults, for a launch whose command
+    // line asked `commandLine`. `settings` outlives this object and everything made from it.
+    AppServices(SettingsStore& settings, CommandLineFolder commandLine = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
     // --- Made once and shared by everything handed out below.
     SettingsStore* settings;
-    std::vector<std::string> arguments;
+    CommandLineFolder commandLine;  // what the command line asked to map, read once
     std::string homeDirectory;  // standardized
     std::string userTrash;      // the user's own trash folder
     std::shared_ptr<Trash> trash;

@@ -2,7 +2,6 @@
 
 #include "App/AppMenus.h"
 #include "App/AppServices.h"
-#include "DiskMap/CommandLineScanPath.h"
 #include "App/FileDialogFolderChooser.h"
 #include "Platform/Paths.h"
 #include "ViewKit/SheetHost.h"
@@ -56,10 +55,10 @@ std::optional<std::string> chooseFolderToScan(QWidget* parent) {
 TavrikApp::TavrikApp(Environment environment, QObject* parent)
     : QObject(parent),
       settings_(environment.settings),
-      ownServices_(environment.services ? nullptr
-                                        : std::make_unique<AppServices>(*environment.settings, environment.arguments)),
+      ownServices_(environment.services
+                       ? nullptr
+                       : std::make_unique<AppServices>(*environment.settings, std::move(environment.commandLine))),
       services_(environment.services ? environment.services : ownServices_.get()),
-      commandLineScanPath_(::commandLineScanPath(environment.arguments)),
       onboardingServices_(std::move(environment.onboarding)),
       folderChooser_(environment.folderChooser ? environment.folderChooser
                                                : std::make_shared<FileDialogFolderChooser>()) {
@@ -117,6 +116,9 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
             model_->refreshMapFreshness();
     });
     refresh();
+    // In the main window the model's notice says it already.
+    if (commandLine().kind == CommandLineFolder::Kind::refused && guideView_)
+        guideView_->model().showScanRefusal(commandLine().refusalText());
 }
 
 TavrikApp::~TavrikApp() {
@@ -158,8 +160,12 @@ void TavrikApp::setShowingUpdates(bool showing) {
     refresh();
 }
 
+const CommandLineFolder& TavrikApp::commandLine() const {
+    return services_->commandLine;
+}
+
 bool TavrikApp::isOnboarding() const {
-    return !didCompleteOnboarding() && !commandLineScanPath_;
+    return !didCompleteOnboarding() && commandLine().kind != CommandLineFolder::Kind::folder;
 }
 
 MenuState TavrikApp::menuState() const {
@@ -252,19 +258,32 @@ void TavrikApp::showMainWindow() {
     window_->sheets().raiseShown();
 }
 
-void TavrikApp::scanForwardedFolder(const std::string& path) {
+void TavrikApp::openHandedOver(const CommandLineFolder& request) {
     showMainWindow();
+    if (request.kind == CommandLineFolder::Kind::refused) {
+        showCommandLineRefusal(request.refusalText());
+        return;
+    }
+    if (request.kind != CommandLineFolder::Kind::folder) return;
     // Behind the first-run guide the folder starts the guide's own scan, which completes it, and
     // a refusal comes up in the guide's alert as a refused choice of its own does; otherwise the
     // model's scan refuses a folder that is gone and keeps the map on screen.
     if (isOnboarding()) {
         if (guideView_) {
-            guideView_->model().startScan(path);
+            guideView_->model().startScan(request.path);
         } else {
-            beginScan(path);
+            beginScan(request.path);
         }
     } else {
-        model_->scan(path);
+        model_->scan(request.path);
+    }
+}
+
+void TavrikApp::showCommandLineRefusal(const QString& message) {
+    if (isOnboarding() && guideView_) {
+        guideView_->model().showScanRefusal(message);
+    } else {
+        model_->setScanError(message);
     }
 }
 

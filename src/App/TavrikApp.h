@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "App/TerminationHook.h"
+#include "DiskMap/CommandLineFolder.h"
 #include "DiskMap/DiskMapModel.h"
 #include "MainWindow/MenuCommands.h"
 #include "MenuBar/MenuBarExtra.h"
@@ -52,11 +53,11 @@ public:
     static constexpr const char* kOnboardingStepKey = SettingsKeys::kOnboardingStep;
 
     struct Environment {
-        SettingsStore* settings = nullptr;   // required; outlives the application
-        std::vector<std::string> arguments;  // raw argv, program path first
+        SettingsStore* settings = nullptr;  // required; outlives the application
         // What every object below is made with; none: the system's, made here over `settings`
-        // and `arguments`. Outlives the application.
+        // and `commandLine`. Outlives the application.
         AppServices* services = nullptr;
+        CommandLineFolder commandLine;  // what the command line asked, when no services are given
         // None: a disk map model over the services'.
         std::function<std::unique_ptr<DiskMapModel>()> makeModel;
         std::function<std::unique_ptr<UpdaterController>()> makeUpdaterController;  // optional
@@ -91,7 +92,8 @@ public:
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
     AppMenus& menus() { return *menus_; }
 
-    const std::optional<std::string>& commandLineScanPath() const { return commandLineScanPath_; }
+    // What the command line asked to map, read once at launch (the services').
+    const CommandLineFolder& commandLine() const;
     bool didCompleteOnboarding() const;
     bool showMenuBarExtra() const;
     void setShowMenuBarExtra(bool show);
@@ -99,7 +101,8 @@ public:
     void setShowingWelcome(bool showing);
     bool isShowingUpdates() const { return isShowingUpdates_; }
     void setShowingUpdates(bool showing);
-    // The first-run guide is pending: onboarding not completed and no "--scan" folder given.
+    // The first-run guide is pending: onboarding not completed and no folder to map given on the
+    // command line.
     bool isOnboarding() const;
     MenuState menuState() const;
 
@@ -113,12 +116,16 @@ public:
     static QString scanRefusal(const std::optional<QString>& modelError);
     void openTool(TavrikTool tool);
     void showMainWindow();
-    // A folder handed over by a second launch with "--scan". Behind the first-run guide it
-    // starts a scan as the guide does (`beginScan`, which completes onboarding; a refusal shows
-    // in the guide's alert); otherwise it goes
-    // to the model's `scan`, which refuses a folder that no longer exists with its message and
-    // keeps the map on screen. The fallback to the startup disk is for a launch folder only.
-    void scanForwardedFolder(const std::string& path);
+    // What a second launch's command line asked, handed over. The window comes forward. A folder
+    // behind the first-run guide starts a scan as the guide does (`beginScan`, which completes
+    // onboarding; a refusal shows in the guide's alert); otherwise it goes to the model's `scan`,
+    // which refuses a folder that no longer exists with its message and keeps the map on screen.
+    // A refused argument is said as at a launch (`showCommandLineRefusal`).
+    void openHandedOver(const CommandLineFolder& request);
+    // Says why the command line's argument was refused where the user is: in the alert of the
+    // first-run guide while it is up, else in the main window's notice, with the map on screen
+    // kept.
+    void showCommandLineRefusal(const QString& message);
     // The termination hook; runs once (also from QCoreApplication::aboutToQuit).
     void applicationWillTerminate();
     // What a request to show `folder` in the file manager shows when none answered: a message
@@ -143,7 +150,6 @@ private:
     SettingsStore* settings_;
     std::unique_ptr<AppServices> ownServices_;  // when none was given
     AppServices* services_;
-    std::optional<std::string> commandLineScanPath_;
     std::unique_ptr<DiskMapModel> model_;
     std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<CrashReportManager> crashReports_;

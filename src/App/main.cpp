@@ -2,7 +2,7 @@
 // running one and exits), termination signals turned into an orderly quit, then the
 // application and its event loop.
 
-#include "DiskMap/CommandLineScanPath.h"
+#include "DiskMap/CommandLineFolder.h"
 #include "App/AppServices.h"
 #include "MenuBar/MenuBarExtra.h"
 #include "App/TavrikApp.h"
@@ -51,6 +51,27 @@ void registerStoreFlushes(TerminationHook& hook) {
     hook.add(TerminationStage::activityFlush, [] { ActivityTrackerStore::finishPendingWrites(); });
 }
 
+// What a second launch hands over to the running one: its command line's folder, or why its
+// argument was refused (said there, where the window is), or else only to come forward.
+SingleInstance::Request handOver(const CommandLineFolder& asked) {
+    SingleInstance::Request request;
+    switch (asked.kind) {
+        case CommandLineFolder::Kind::none:
+            break;
+        case CommandLineFolder::Kind::folder:
+            request.kind = SingleInstance::Request::Kind::scan;
+            request.path = asked.path;
+            break;
+        case CommandLineFolder::Kind::refused:
+            request.kind = SingleInstance::Request::Kind::refuse;
+            request.reason = static_cast<char>(asked.refusal);
+            // What the running one names in its sentence; the rest of a huge argument is no use.
+            request.path = asked.path.substr(0, SingleInstance::kMaxPathBytes);
+            break;
+    }
+    return request;
+}
+
 // For process tests: every termination stage appends its name to the named file.
 void recordTerminationStagesForTesting(TerminationHook& hook) {
     const QByteArray log = qgetenv("TAVRIK_TEST_TERMINATION_LOG");
@@ -76,6 +97,8 @@ int main(int argc, char** argv) {
     // argv's own bytes, once the toolkit has taken its options (-platform, -style …) out of it, so
     // that a folder given as the one plain argument is not mistaken for an option's value.
     const std::vector<std::string> arguments(argv, argv + argc);
+    // Read once: the folder it asks for, or why that is refused.
+    const CommandLineFolder commandLine = CommandLineFolder::read(arguments, workingDirectory());
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
     // Matches the installed tavrik.desktop, so the desktop groups the window under its launcher.
@@ -90,12 +113,7 @@ int main(int argc, char** argv) {
     SingleInstance instance(SingleInstance::defaultFolder());
     const SingleInstance::Role role = instance.claim();
     if (role == SingleInstance::Role::secondary) {
-        SingleInstance::Request request;
-        if (auto path = commandLineScanPath(arguments)) {
-            request.kind = SingleInstance::Request::Kind::scan;
-            request.path = absoluteScanPath(*path, workingDirectory());
-        }
-        if (instance.forward(request)) return 0;
+        if (instance.forward(handOver(commandLine))) return 0;
         std::fputs("Tavrik is already running but did not take the request.\n", stderr);
         return 1;
     }
@@ -112,10 +130,9 @@ int main(int argc, char** argv) {
                      QSettingsStore::refusalReason().c_str());
     }
     // Every service the application's objects are made with, made once here.
-    AppServices services(settings, arguments);
+    AppServices services(settings, commandLine);
     TavrikApp::Environment environment;
     environment.settings = &settings;
-    environment.arguments = arguments;
     environment.services = &services;
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp tavrik(std::move(environment));
@@ -123,8 +140,14 @@ int main(int argc, char** argv) {
     recordTerminationStagesForTesting(tavrik.terminationHook());
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &tavrik, &TavrikApp::showMainWindow);
-    QObject::connect(&instance, &SingleInstance::scanRequested, &tavrik,
-                     [&tavrik](const QByteArray& path) { tavrik.scanForwardedFolder(path.toStdString()); });
+    QObject::connect(&instance, &SingleInstance::scanRequested, &tavrik, [&tavrik](const QByteArray& path) {
+        tavrik.openHandedOver({CommandLineFolder::Kind::folder, path.toStdString()});
+    });
+    QObject::connect(&instance, &SingleInstance::refusalRequested, &tavrik,
+                     [&tavrik](char reason, const QByteArray& argument) {
+                         if (const auto refusal = CommandLineFolder::refusalNamed(reason))
+                             tavrik.openHandedOver(CommandLineFolder::refused(*refusal, argument.toStdString()));
+                     });
 
     tavrik.show();
 

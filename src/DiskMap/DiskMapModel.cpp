@@ -7,7 +7,6 @@
 
 #include <utility>
 
-#include "DiskMap/CommandLineScanPath.h"
 #include "Tools/ToolFileMoves.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/Paths.h"
@@ -56,9 +55,12 @@ void DiskMapModel::startUp() {
     environment_.edit().recentFolders =
         recentFoldersFromSettings(services_.settings->value(kRecentFoldersKey));
 
-    if (std::optional<std::string> value = commandLineScanPath(services_.arguments)) {
-        const std::string path = absoluteScanPath(*value, services_.workingDirectory);
-        scan(isExistingDirectory(path) ? path : std::string(kStartupDiskPath));
+    const CommandLineFolder& launch = services_.commandLine;
+    if (launch.kind == CommandLineFolder::Kind::folder) {
+        scan(launch.path);
+    } else if (launch.kind == CommandLineFolder::Kind::refused) {
+        // Nothing is mapped instead of what was asked; the notice says why.
+        notices_.edit().scanError = launch.refusalText();
     } else if (services_.settings->boolValue(kDidCompleteOnboardingKey)) {
         const std::optional<std::string> stored =
             SettingsPath::path(services_.settings->value(kLastScanPathKey));

@@ -82,8 +82,9 @@ public:
 
     // Runs the start-up: marks an interrupted scan stopped in the widget digest, starts the
     // 30-second timer, checks Full Disk Access in the background, loads the recent folders,
-    // then scans the "--scan" folder (the startup disk when it names no folder) or, once the
-    // first-run guide was completed, restores the map of the last scanned folder.
+    // then scans the folder the command line asks for (or, when it refused what was asked, maps
+    // nothing and says why in `scanError`) or, once the first-run guide was completed, restores
+    // the map of the last scanned folder.
     explicit DiskMapModel(DiskMapModelServices services, QObject* parent = nullptr);
     // Stops the timer and a running daily check. A running scan, duplicate search or
     // exploration is left to finish unseen: its results find no model.

@@ -22,6 +22,7 @@
 #include "Platform/Clipboard.h"
 #include "DiskMap/FolderChooser.h"
 #include "DiskMap/MapStores.h"
+#include "DiskMap/CommandLineFolder.h"
 #include "DiskMap/ReportSavePanel.h"
 #include "Cleanup/CleanupServices.h"
 #include "Platform/Settings.h"
@@ -94,10 +95,8 @@ struct DiskMapModelServices {
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()> job)> runInBackground;
 
-    // The process's arguments, program path first (argv's raw bytes), and the folder a relative
-    // "--scan" path is taken against.
-    std::vector<std::string> arguments;
-    std::string workingDirectory;
+    // What the command line asks to map (read once at launch).
+    CommandLineFolder commandLine;
     std::string homeDirectory;  // standardized
 
     // The process activity held while the model is busy; empty: the logind inhibitor.

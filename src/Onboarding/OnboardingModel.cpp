@@ -127,6 +127,11 @@ void OnboardingModel::startScan(const std::string& folder) {
     alert_.edit().scanError = std::move(refusal);
 }
 
+void OnboardingModel::showScanRefusal(const QString& message) {
+    const Step step = transaction_.open();
+    alert_.edit().scanError = message;
+}
+
 void OnboardingModel::dismissScanError() {
     const Step step = transaction_.open();
     alert_.edit().scanError.reset();

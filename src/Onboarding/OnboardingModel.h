@@ -128,6 +128,9 @@ public:
     // --- Starting the scan
     // Hands the folder to the application; a started scan clears the alert, a refusal shows it.
     void startScan(const std::string& folder);
+    // Shows the alert with `message`: why a scan asked for elsewhere (the command line) did not
+    // start.
+    void showScanRefusal(const QString& message);
     // The alert was dismissed, however.
     void dismissScanError();
     // A choice of the review page: the dropped folder, the startup disk, or the folder panel

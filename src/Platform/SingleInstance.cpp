@@ -1,24 +1,28 @@
 #include "Platform/SingleInstance.h"
 
+#include "Platform/LocalMessageServer.h"
 #include "Platform/Paths.h"
 
 #include <QDeadlineTimer>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QThread>
-#include <QTimer>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
 constexpr char kMagic[5] = {'T', 'V', 'R', 'K', 1};
 constexpr int kHeaderBytes = 5 + 1 + 4;
 constexpr char kAcknowledgement = 0x06;
-constexpr int kMaxOpenConnections = 8;
-constexpr int kConnectionLifetimeMs = 2000;
+constexpr std::size_t kMaxOpenConnections = 16;
+constexpr std::chrono::milliseconds kConnectionLifetime{2000};
+// The first pause before a launch asks again, and the longest.
+constexpr int kFirstRetryPauseMs = 10;
+constexpr int kLongestRetryPauseMs = 200;
 
 // A real folder (not a link) owned by this user with no access for anyone else.
 bool securePrivateFolder(const std::string& path) {
@@ -32,12 +36,22 @@ bool securePrivateFolder(const std::string& path) {
     return true;
 }
 
-bool peerIsSameUser(const QLocalSocket* socket) {
-    struct ucred credentials = {};
-    socklen_t length = sizeof credentials;
-    const int descriptor = static_cast<int>(socket->socketDescriptor());
-    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-    return length == sizeof credentials && credentials.uid == ::geteuid();
+// One attempt: connects, sends the whole message and waits for the acknowledgement, all before
+// `deadline`. False for anything else (no listener yet, a full backlog, a reset, no answer).
+bool sendOnce(const std::string& socketPath, const QByteArray& message, const QDeadlineTimer& deadline) {
+    auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)); };
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(socketPath));
+    if (!socket.waitForConnected(remaining())) return false;
+    if (socket.write(message) != message.size()) return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remaining())) return false;
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(remaining())) return false;
+    }
+    char reply = 0;
+    return socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
 }
 
 }  // namespace
@@ -66,18 +80,46 @@ SingleInstance::Role SingleInstance::claim() {
         lock_.reset();
         return heldByOther ? Role::secondary : Role::standalone;
     }
-    server_ = new QLocalServer(this);
-    server_->setMaxPendingConnections(kMaxOpenConnections);
-    const QString name = QString::fromStdString(socketPath_);
+    LocalMessageServer::Options options;
+    options.frame = [](const QByteArray& received, qsizetype* length) {
+        Request request;
+        switch (decode(received, &request)) {
+            case Parse::incomplete:
+                return LocalMessageServer::Frame::incomplete;
+            case Parse::invalid:
+                return LocalMessageServer::Frame::invalid;
+            case Parse::complete:
+                break;
+        }
+        *length = received.size();
+        return LocalMessageServer::Frame::complete;
+    };
+    options.maxConnections = kMaxOpenConnections;
+    options.maxMessageBytes = kHeaderBytes + 1 + kMaxPathBytes;
+    options.deadline = kConnectionLifetime;
+    options.reply = QByteArray(1, kAcknowledgement);
+    server_ = new LocalMessageServer(std::move(options), this);
     // The lock is ours, so a socket file left here belongs to a process that has ended.
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) {
+    if (!server_->listen(socketPath_)) {
         delete server_;
         server_ = nullptr;
         return Role::primary;
     }
-    ::chmod(socketPath_.c_str(), 0600);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    connect(server_, &LocalMessageServer::messageReceived, this, [this](const QByteArray& message) {
+        Request request;
+        if (decode(message, &request) != Parse::complete) return;
+        switch (request.kind) {
+            case Request::Kind::activate:
+                emit activationRequested();
+                break;
+            case Request::Kind::scan:
+                emit scanRequested(QByteArray::fromStdString(request.path));
+                break;
+            case Request::Kind::refuse:
+                emit refusalRequested(request.reason, QByteArray::fromStdString(request.path));
+                break;
+        }
+    });
     return Role::primary;
 }
 
@@ -86,33 +128,30 @@ bool SingleInstance::forward(const Request& request, int timeoutMs) const {
     // The server drops what it cannot parse; refuse it here rather than wait for no answer.
     Request parsed;
     if (decode(message, &parsed) != Parse::complete) return false;
-    QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    while (true) {
-        socket.connectToServer(QString::fromStdString(socketPath_));
-        if (socket.waitForConnected(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)))) break;
-        socket.abort();
+    const QDeadlineTimer deadline(timeoutMs);
+    int pause = kFirstRetryPauseMs;
+    while (!sendOnce(socketPath_, message, deadline)) {
         if (deadline.hasExpired()) return false;
-        QThread::msleep(50);
+        // The other process may still be starting, or busy with many launches at once, or have
+        // let this connection go for a newer one: ask again a little later, at a moment of this
+        // launch's own so that launches that failed together do not come back together.
+        const int wait = pause / 2 + static_cast<int>(QRandomGenerator::global()->bounded(pause / 2 + 1));
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(wait, std::max<qint64>(deadline.remainingTime(), 0))));
+        pause = std::min(pause * 2, kLongestRetryPauseMs);
     }
-    socket.write(message);
-    if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1))))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1))))
-            return false;
-    }
-    char reply = 0;
-    return socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
+    return true;
 }
 
 QByteArray SingleInstance::encode(const Request& request) {
+    QByteArray payload;
+    if (request.kind == Request::Kind::refuse) payload.append(request.reason);
+    payload.append(request.path.data(), static_cast<qsizetype>(request.path.size()));
     QByteArray message(kMagic, sizeof kMagic);
     message.append(static_cast<char>(request.kind));
-    const quint32 length = static_cast<quint32>(request.path.size());
+    const quint32 length = static_cast<quint32>(payload.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         message.append(static_cast<char>((length >> shift) & 0xff));
-    message.append(request.path.data(), static_cast<qsizetype>(request.path.size()));
+    message.append(payload);
     return message;
 }
 
@@ -121,74 +160,28 @@ SingleInstance::Parse SingleInstance::decode(const QByteArray& buffer, Request* 
     if (buffer.left(known) != QByteArray(kMagic, known)) return Parse::invalid;
     if (buffer.size() < kHeaderBytes) return Parse::incomplete;
     const char kind = buffer[5];
-    if (kind != static_cast<char>(Request::Kind::activate) &&
-        kind != static_cast<char>(Request::Kind::scan)) {
+    if (kind != static_cast<char>(Request::Kind::activate) && kind != static_cast<char>(Request::Kind::scan) &&
+        kind != static_cast<char>(Request::Kind::refuse)) {
         return Parse::invalid;
     }
     quint32 length = 0;
     for (int index = 6; index < kHeaderBytes; ++index)
         length = (length << 8) | static_cast<quint8>(buffer[index]);
-    if (length > static_cast<quint32>(kMaxPathBytes)) return Parse::invalid;
+    if (length > static_cast<quint32>(kMaxPathBytes) + 1) return Parse::invalid;
     if (kind == static_cast<char>(Request::Kind::activate) && length != 0) return Parse::invalid;
     if (buffer.size() < kHeaderBytes + static_cast<qsizetype>(length)) return Parse::incomplete;
     if (buffer.size() > kHeaderBytes + static_cast<qsizetype>(length)) return Parse::invalid;
-    const QByteArray path = buffer.mid(kHeaderBytes);
-    if (kind == static_cast<char>(Request::Kind::scan) &&
-        (path.isEmpty() || !path.startsWith('/') || path.contains('\0'))) {
-        return Parse::invalid;
+    QByteArray path = buffer.mid(kHeaderBytes);
+    char reason = 0;
+    if (kind == static_cast<char>(Request::Kind::refuse)) {
+        if (path.size() < 2 || path[0] < 'a' || path[0] > 'z') return Parse::invalid;
+        reason = path[0];
+        path.remove(0, 1);
     }
+    if (path.size() > kMaxPathBytes || path.contains('\0')) return Parse::invalid;
+    if (kind == static_cast<char>(Request::Kind::scan) && !path.startsWith('/')) return Parse::invalid;
     request->kind = static_cast<Request::Kind>(kind);
     request->path = path.toStdString();
+    request->reason = reason;
     return Parse::complete;
-}
-
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (openConnections_ >= kMaxOpenConnections || !peerIsSameUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        serve(socket);
-    }
-}
-
-void SingleInstance::serve(QLocalSocket* socket) {
-    ++openConnections_;
-    auto buffer = std::make_shared<QByteArray>();
-    auto finished = std::make_shared<bool>(false);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
-    // A peer that never completes its message is dropped.
-    QTimer::singleShot(kConnectionLifetimeMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, finished] {
-        if (*finished) {
-            socket->readAll();
-            return;
-        }
-        buffer->append(socket->read(kHeaderBytes + kMaxPathBytes + 1 - buffer->size()));
-        Request request;
-        switch (decode(*buffer, &request)) {
-            case Parse::incomplete:
-                return;
-            case Parse::invalid:
-                socket->abort();
-                socket->deleteLater();
-                return;
-            case Parse::complete:
-                break;
-        }
-        *finished = true;
-        socket->write(&kAcknowledgement, 1);
-        socket->flush();
-        socket->disconnectFromServer();
-        if (request.kind == Request::Kind::scan) {
-            emit scanRequested(QByteArray::fromStdString(request.path));
-        } else {
-            emit activationRequested();
-        }
-    });
 }

@@ -6,9 +6,10 @@
 //
 // The folder is $XDG_RUNTIME_DIR/Tavrik (or /tmp/Tavrik-<uid>) and must be a real folder owned
 // by this user with mode 0700; anything else makes the process run on its own. The server
-// answers only peers of the same user, reads at most one well-formed message of bounded size
-// per connection and drops anything else. Main thread, except `forward`, which blocks and may
-// run on any thread.
+// (LocalMessageServer) answers only peers of the same user, reads at most one well-formed
+// message of bounded size per connection and drops anything else; however many launches come at
+// once, or hold connections open without a word, each is taken in turn. Main thread, except
+// `forward`, which blocks and may run on any thread.
 
 #include <QByteArray>
 #include <QLockFile>
@@ -17,16 +18,19 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
-class QLocalSocket;
+class LocalMessageServer;
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     struct Request {
-        enum class Kind : char { activate = 'a', scan = 's' };
+        // Bring the window forward; scan a folder; say why an argument was refused.
+        enum class Kind : char { activate = 'a', scan = 's', refuse = 'r' };
         Kind kind = Kind::activate;
-        std::string path;  // absolute folder path for `scan`, empty for `activate`
+        // The absolute folder path for `scan`, the refused argument for `refuse`, empty for
+        // `activate`.
+        std::string path;
+        char reason = 0;  // for `refuse`: a lower-case letter naming the reason
     };
     enum class Role {
         primary,     // holds the lock and listens for requests
@@ -35,8 +39,9 @@ public:
     };
     enum class Parse { incomplete, invalid, complete };
 
-    // Longest path a request may carry (Linux PATH_MAX).
-    static constexpr int kMaxPathBytes = 4096;
+    // Longest path a request may carry: any one argument of a launch (the kernel's limit of
+    // 128 KiB) made absolute against any working folder.
+    static constexpr int kMaxPathBytes = 256 * 1024;
 
     explicit SingleInstance(std::string folder, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -46,14 +51,16 @@ public:
     // Secures the folder, then takes the lock; as primary also starts listening.
     Role claim();
     // Hands the request to the running instance; true once it acknowledged receipt, false for a
-    // request the server would refuse or when no answer came in time. Retries the
-    // connection while the other process is still starting, for at most `timeoutMs`.
-    bool forward(const Request& request, int timeoutMs = 3000) const;
+    // request the server would refuse or when no answer came in time. Asks again after any
+    // failure (the other process still starting, a full backlog, a connection let go) for at
+    // most `timeoutMs`.
+    bool forward(const Request& request, int timeoutMs = 10000) const;
 
     static QByteArray encode(const Request& request);
     // Parses a message from the whole buffer: `incomplete` while bytes are missing, `invalid`
-    // for a wrong header, kind, length, a trailing byte, or a scan path that is empty, relative
-    // or holds a NUL byte.
+    // for a wrong header, kind, length, a trailing byte, a scan path that is empty, relative or
+    // holds a NUL byte, or a refusal without a reason letter or with an empty argument or one that
+    // holds a NUL byte.
     static Parse decode(const QByteArray& buffer, Request* request);
 
     const std::string& socketPath() const { return socketPath_; }
@@ -61,14 +68,11 @@ public:
 signals:
     void activationRequested();
     void scanRequested(const QByteArray& path);
+    void refusalRequested(char reason, const QByteArray& argument);
 
 private:
-    void accept();
-    void serve(QLocalSocket* socket);
-
     std::string folder_;
     std::string socketPath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
-    int openConnections_ = 0;
+    LocalMessageServer* server_ = nullptr;
 };

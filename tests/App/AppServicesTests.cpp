@@ -17,7 +17,7 @@ using tavrik::test::TempDir;
 TEST(AppServices, EveryMoverTellsTheOneStepWhatItWasAskedToMove) {
     TempDir temp;
     MemorySettingsStore settings;
-    AppServices services(settings, {"Tavrik"});
+    AppServices services(settings);
     std::vector<std::vector<std::string>> told;
     services.pathsChanged = [&told](const std::vector<std::string>& paths) { told.push_back(paths); };
 

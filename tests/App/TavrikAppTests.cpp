@@ -11,6 +11,7 @@
 #include "Support/UpdatesView.h"
 #include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
+#include "MainWindow/MainWindowView.h"
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/TempDir.h"
 #include "ViewKit/ControlStyle.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,6 +32,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace tavrik::test;
@@ -108,7 +111,7 @@ protected:
         arguments = launchArguments;
         TavrikApp::Environment environment;
         environment.settings = &settings;
-        environment.arguments = std::move(launchArguments);
+        environment.commandLine = CommandLineFolder::read(launchArguments, temp.path());
         environment.makeModel = [this] { return std::make_unique<DiskMapModel>(services()); };
         if (!standardUpdater) {
             environment.makeUpdaterController = [this] {
@@ -222,6 +225,43 @@ TEST_F(TavrikAppTest, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
     EXPECT_EQ(app->model().map().selectedURL, folder("data"));
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_TRUE(app->didCompleteOnboarding());
+}
+
+// What the command line asks that is not a folder is refused the same way at a launch as when
+// handed over: behind the first-run guide in the guide's alert (the guide stays), else in the
+// main window's notice; nothing is scanned in its place.
+TEST_F(TavrikAppTest, ARefusedArgumentIsSaidInTheGuideOrInTheMainWindow) {
+    const std::string file = temp.writeFile("photos.zip", "zip");
+    const QString isAFile =
+        QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder.";
+    {
+        auto app = launch({"Tavrik", file});
+        app->show();
+        EXPECT_TRUE(app->isOnboarding());
+        auto* guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
+        ASSERT_NE(guide, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guide->alertBox() && guide->alertBox()->isVisible(); }));
+        EXPECT_EQ(guide->alertBox()->informativeText(), isAFile);
+        guide->model().dismissScanError();
+
+        // Handed over by a second launch, behind the guide.
+        const CommandLineFolder address =
+            CommandLineFolder::refused(CommandLineFolder::Refusal::address, "smb://server/share");
+        app->openHandedOver(address);
+        EXPECT_EQ(guide->model().alert().scanError, address.refusalText());
+        EXPECT_TRUE(app->isOnboarding());
+    }
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    {
+        auto app = launch({"Tavrik", "--scan", file});
+        app->show();
+        EXPECT_FALSE(app->isOnboarding());
+        EXPECT_NE(qobject_cast<MainWindowView*>(app->mainWindow().centralWidget()), nullptr);
+        EXPECT_EQ(app->model().notices().scanError, isAFile);
+        EXPECT_FALSE(app->model().scanActivity().isRestoringScan);
+    }
+    settle();
+    EXPECT_TRUE(scanned().empty());
 }
 
 TEST_F(TavrikAppTest, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {
@@ -566,7 +606,6 @@ TEST_F(TavrikAppTest, WithoutATrayTheSettingStillToggles) {
 TEST_F(TavrikAppTest, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
-    environment.arguments = {"Tavrik"};
     environment.makeModel = [this] { return std::make_unique<DiskMapModel>(services()); };
     environment.tray = MenuBarExtra::systemEnvironment();
     TavrikApp app(std::move(environment));
@@ -580,18 +619,26 @@ TEST_F(TavrikAppTest, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
     EXPECT_TRUE(app.showMenuBarExtra());
 }
 
-// A forward is not a launch: a folder that is gone is the model's to refuse (it keeps the map on
-// screen and says so), never a reason to scan the whole disk.
-TEST_F(TavrikAppTest, ForwardedFolderGoesToTheModelsScanAsItIs) {
+// A handover is not a launch: a folder gone since the second launch saw it is the model's to
+// refuse, and an argument the second launch refused is said with its reason; either way the map
+// on screen stays, and nothing is scanned in its place.
+TEST_F(TavrikAppTest, AFolderHandedOverGoesToTheModelsScanAndARefusalIsSaid) {
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     auto app = launch();
     const std::string photos = folder("photos");
     const std::string file = temp.writeFile("notes.txt", "x");
-    app->scanForwardedFolder(photos);
+    app->openHandedOver(CommandLineFolder::atPath(photos));
     ASSERT_TRUE(scanFinished(*app));
-    for (const std::string& refused : {file, missing("photos")}) {
-        app->scanForwardedFolder(refused);
-        EXPECT_EQ(app->model().notices().scanError, unavailable(refused));
+    const std::vector<std::pair<CommandLineFolder, QString>> refused = {
+        {{CommandLineFolder::Kind::folder, missing("photos")}, unavailable(missing("photos"))},
+        {CommandLineFolder::atPath(file),
+         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
+        {CommandLineFolder::refused(CommandLineFolder::Refusal::address, "http://example.com/"),
+         "Tavrik maps folders on this computer, not addresses like http://example.com/."},
+    };
+    for (const auto& [request, message] : refused) {
+        app->openHandedOver(request);
+        EXPECT_EQ(app->model().notices().scanError, message);
         EXPECT_EQ(app->model().map().selectedURL, photos) << "the map on screen stays";
     }
     EXPECT_EQ(scanned(), std::vector<std::string>{photos});
@@ -608,7 +655,7 @@ TEST_F(TavrikAppTest, ForwardedFolderBehindTheGuideCompletesOnboarding) {
         QPointer<OnboardingView> guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
         ASSERT_NE(guide, nullptr);
         const std::string forwarded = started ? folder("photos") : missing("photos");
-        app->scanForwardedFolder(forwarded);
+        app->openHandedOver({CommandLineFolder::Kind::folder, forwarded});
 
         if (!started) {
             // The refusal is said where the user is: in the guide's alert.

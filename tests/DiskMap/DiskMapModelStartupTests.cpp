@@ -119,6 +119,7 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
         std::optional<std::string> lastScanPath;
         std::optional<std::string> scanned;   // the folder scanned at start-up
         std::optional<std::string> restored;  // the folder whose saved map is asked for
+        std::optional<QString> refusal;       // said in the notice, with nothing mapped
     };
     const std::vector<Case> cases = {
         {"--scan with a folder skips the restore",
@@ -126,45 +127,61 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
          true,
          lastScan,
          folder,
+         std::nullopt,
          std::nullopt},
         {"--scan before the first-run guide",
          {"Tavrik", "--scan", folder},
          false,
          std::nullopt,
          folder,
+         std::nullopt,
          std::nullopt},
         {"--scan with a relative path",
          {"Tavrik", "--scan", "work/x/../Projects/."},
          false,
          std::nullopt,
          folder,
+         std::nullopt,
          std::nullopt},
-        {"--scan with a file maps the startup disk",
+        // What is not a folder is refused, never taken for the startup disk; nothing else is
+        // mapped instead.
+        {"--scan with a file is refused",
          {"Tavrik", "--scan", file},
          true,
          lastScan,
-         "/",
-         std::nullopt},
-        {"--scan with a missing path maps the startup disk",
+         std::nullopt,
+         std::nullopt,
+         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
+        {"--scan with a missing path is refused",
          {"Tavrik", "--scan", temp / "missing"},
          false,
          std::nullopt,
-         "/",
-         std::nullopt},
+         std::nullopt,
+         std::nullopt,
+         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(temp / "missing") + ": nothing is there."},
+        {"an address is refused",
+         {"Tavrik", "smb://server/share"},
+         true,
+         lastScan,
+         std::nullopt,
+         std::nullopt,
+         "Tavrik maps folders on this computer, not addresses like smb://server/share."},
         {"--scan the first of two",
          {"Tavrik", "--scan", folder, "--scan", file},
          false,
          std::nullopt,
          folder,
+         std::nullopt,
          std::nullopt},
         {"--scan as the last argument restores",
          {"Tavrik", "--scan"},
          true,
          lastScan,
          std::nullopt,
-         lastScan},
-        {"no last folder restores the startup disk", {"Tavrik"}, true, std::nullopt, std::nullopt, "/"},
-        {"first run shows nothing", {"Tavrik"}, false, lastScan, std::nullopt, std::nullopt},
+         lastScan,
+         std::nullopt},
+        {"no last folder restores the startup disk", {"Tavrik"}, true, std::nullopt, std::nullopt, "/", std::nullopt},
+        {"first run shows nothing", {"Tavrik"}, false, lastScan, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +212,9 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
         } else {
             EXPECT_EQ(m.map().scanGeneration, 0);
             EXPECT_EQ(m.map().selectedURL, "/");
+            EXPECT_FALSE(m.scanActivity().isRestoringScan);
         }
+        EXPECT_EQ(m.notices().scanError, c.refusal);
         model.reset();
         settle();
         EXPECT_EQ(scanned().size(), c.scanned || c.restored ? 1u : 0u);

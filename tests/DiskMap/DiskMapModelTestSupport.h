@@ -371,8 +371,7 @@ protected:
             return DuplicateTrashExecutor::run(result, paths, progress, moveServices);
         };
         s.runInBackground = jobs.runner();
-        s.arguments = arguments;
-        s.workingDirectory = temp.path();
+        s.commandLine = CommandLineFolder::read(arguments, temp.path());
         s.homeDirectory = home;
         s.beginActivity = [this](const QString&) {
             ++activityBegins;

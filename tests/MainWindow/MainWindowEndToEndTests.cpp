@@ -95,7 +95,7 @@ std::map<std::string, int64_t> childSizes(const std::vector<OrbitItem>& items) {
 TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
-    environment.arguments = {"Tavrik", "--scan", folder};
+    environment.commandLine = CommandLineFolder::read({"Tavrik", "--scan", folder}, "/");
     environment.tray.isTrayAvailable = [] { return false; };
     return environment;
 }
@@ -958,7 +958,7 @@ TEST(MainWindowEndToEnd, BecomingActiveChecksFullDiskAccessAgain) {
     MemorySettingsStore settings;
     auto checks = std::make_shared<std::atomic<int>>(0);
     TavrikApp::Environment environment = launchedOn(home.path(), settings);
-    AppServices appServices(settings, environment.arguments);
+    AppServices appServices(settings, environment.commandLine);
     environment.services = &appServices;
     environment.makeModel = [&appServices, checks] {
         DiskMapModelServices services = appServices.diskMap();
@@ -1018,11 +1018,11 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
     settings.setValue(MainWindowRules::kOrbitModeKey, false);
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     TavrikApp::Environment environment = launchedOn(home.path(), settings);
-    environment.arguments = {"Tavrik"};
+    environment.commandLine = {};
     // The scan reports its whole tree as a partial one, then a second partial tree (a copy of
     // it) when the test lets it, then holds until the test lets it end.
     auto step = std::make_shared<std::atomic<int>>(0);
-    AppServices appServices(settings, environment.arguments);
+    AppServices appServices(settings, environment.commandLine);
     environment.services = &appServices;
     environment.makeModel = [&appServices, step] {
         DiskMapModelServices services = appServices.diskMap();

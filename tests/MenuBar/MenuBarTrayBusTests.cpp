@@ -130,7 +130,6 @@ TEST_F(DISABLED_TrayOnSessionBusChild, ItemRegistersOpensThePanelOnActivateAndLe
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     TavrikApp::Environment environment;
     environment.settings = &settings;
-    environment.arguments = {"Tavrik"};
     environment.makeModel = [this] {
         return std::make_unique<DiskMapModel>(services());
     };

@@ -565,7 +565,6 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     MemorySettingsStore settings;
     TavrikApp::Environment environment;
     environment.settings = &settings;
-    environment.arguments = {"Tavrik"};
     environment.tray.isTrayAvailable = [] { return false; };
     TavrikApp app(std::move(environment));
     app.show();

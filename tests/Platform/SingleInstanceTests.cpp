@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Platform/LocalMessageServer.h"
 #include "Platform/SingleInstance.h"
 #include "Support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <atomic>
 #include <future>
+#include <set>
 #include <thread>
 
 using tavrik::test::TempDir;
@@ -43,16 +46,23 @@ Request scanRequest(std::string path) {
     return {Request::Kind::scan, std::move(path)};
 }
 
+Request refusal(char reason, std::string argument) {
+    return {Request::Kind::refuse, std::move(argument), reason};
+}
+
 }  // namespace
 
 TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
     Request parsed;
-    for (const Request& request : {scanRequest("/home/u/Music"), scanRequest("/with\nnewline/\xff\xfe"),
-                                   Request{Request::Kind::activate, ""}}) {
+    for (const Request& request :
+         {scanRequest("/home/u/Music"), scanRequest("/with\nnewline/\xff\xfe"), Request{Request::Kind::activate, ""},
+          refusal('a', "smb://server/share"), refusal('t', "/" + std::string(64 * 1024, 'd')),
+          scanRequest("/" + std::string(SingleInstance::kMaxPathBytes - 1, 'a'))}) {
         const QByteArray bytes = SingleInstance::encode(request);
         EXPECT_EQ(SingleInstance::decode(bytes, &parsed), SingleInstance::Parse::complete);
         EXPECT_EQ(parsed.kind, request.kind);
         EXPECT_EQ(parsed.path, request.path);
+        EXPECT_EQ(parsed.reason, request.reason);
         EXPECT_EQ(SingleInstance::decode(bytes.left(bytes.size() - 1), &parsed),
                   SingleInstance::Parse::incomplete);
         EXPECT_EQ(SingleInstance::decode(bytes + 'x', &parsed), SingleInstance::Parse::invalid);
@@ -65,7 +75,7 @@ TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
     QByteArray activateWithPath = good;
     activateWithPath[5] = 'a';
     QByteArray oversize =
-        SingleInstance::encode(scanRequest("/" + std::string(SingleInstance::kMaxPathBytes, 'a')));
+        SingleInstance::encode(scanRequest("/" + std::string(SingleInstance::kMaxPathBytes + 1, 'a')));
     const std::vector<std::pair<const char*, QByteArray>> invalid = {
         {"wrong magic", wrongMagic},
         {"wrong magic prefix", wrongMagic.left(2)},
@@ -74,7 +84,11 @@ TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
         {"relative path", SingleInstance::encode(scanRequest("relative/dir"))},
         {"empty path", SingleInstance::encode(scanRequest(""))},
         {"NUL in path", SingleInstance::encode(scanRequest(std::string("/a\0b", 4)))},
-        {"longer than PATH_MAX", oversize.left(64)},
+        {"longer than any argument", oversize.left(64)},
+        {"refusal without a reason", SingleInstance::encode(refusal('\0', "/a"))},
+        {"refusal with an upper-case reason", SingleInstance::encode(refusal('A', "/a"))},
+        {"refusal without an argument", SingleInstance::encode(refusal('m', ""))},
+        {"NUL in a refused argument", SingleInstance::encode(refusal('m', std::string("/a\0b", 4)))},
     };
     for (const auto& [name, bytes] : invalid) {
         EXPECT_EQ(SingleInstance::decode(bytes, &parsed), SingleInstance::Parse::invalid) << name;
@@ -93,13 +107,19 @@ TEST(SingleInstance, SecondLaunchForwardsItsRequestToTheFirst) {
 
     QSignalSpy scans(&first, &SingleInstance::scanRequested);
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy refusals(&first, &SingleInstance::refusalRequested);
     SingleInstance second(folder);
     ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
     EXPECT_TRUE(whileServing([&] { return second.forward(scanRequest("/srv/media files")); }));
     EXPECT_TRUE(whileServing([&] { return second.forward({Request::Kind::activate, ""}); }));
-    ASSERT_TRUE(scans.count() == 1 || scans.wait(5000));
+    // A request far over a page long is taken whole.
+    const std::string huge = "/" + std::string(64 * 1024, 'd');
+    EXPECT_TRUE(whileServing([&] { return second.forward(refusal('t', huge)); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() == 1 && refusals.count() == 1; }));
     EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/media files"));
     EXPECT_EQ(activations.count(), 1);
+    EXPECT_EQ(refusals.at(0).at(0).value<char>(), 't');
+    EXPECT_EQ(refusals.at(0).at(1).toByteArray(), QByteArray::fromStdString(huge));
     EXPECT_FALSE(second.forward(scanRequest("relative")));
 }
 
@@ -121,6 +141,76 @@ TEST(SingleInstance, ServerDropsMalformedAndOversizedMessagesAndKeepsServing) {
     EXPECT_TRUE(whileServing([&] { return sendRaw(socket, SingleInstance::encode(scanRequest("/ok"))); }));
     ASSERT_TRUE(scans.count() == 1 || scans.wait(5000));
     EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/ok"));
+}
+
+// A hundred launches at once, while eight other peers hold connections open without a word:
+// each launch's request is taken, none is told that Tavrik did not take it.
+TEST(SingleInstance, AHundredLaunchesAtOnceAreAllTakenWhileIdlePeersHoldConnections) {
+    TempDir temp;
+    const std::string folder = temp / "run/Tavrik";
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QSignalSpy scans(&first, &SingleInstance::scanRequested);
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int peer = 0; peer < 8; ++peer) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(QString::fromStdString(first.socketPath()));
+        ASSERT_TRUE(idle.back()->waitForConnected(3000));
+    }
+    QCoreApplication::processEvents();
+
+    SingleInstance later(folder);
+    ASSERT_EQ(later.claim(), SingleInstance::Role::secondary);
+    const int taken = whileServing([&] {
+        std::atomic<int> count{0};
+        std::vector<std::thread> launches;
+        for (int launch = 0; launch < 100; ++launch) {
+            launches.emplace_back([&, launch] {
+                if (later.forward(scanRequest("/data/folder " + std::to_string(launch)))) ++count;
+            });
+        }
+        for (std::thread& thread : launches) thread.join();
+        return count.load();
+    });
+    EXPECT_EQ(taken, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() == 100; }));
+    std::set<QByteArray> paths;
+    for (const QList<QVariant>& scan : scans) paths.insert(scan.at(0).toByteArray());
+    EXPECT_EQ(paths.size(), 100u);
+}
+
+// A launch whose connection is let go without an answer (the running one busy with many, or
+// still starting) asks again, and is taken once someone answers.
+TEST(SingleInstance, ALaunchLetGoWithoutAnAnswerAsksAgain) {
+    TempDir temp;
+    const std::string folder = temp / "run/Tavrik";
+    std::string socketPath;
+    {
+        SingleInstance earlier(folder);  // makes the private folder, then is gone
+        ASSERT_EQ(earlier.claim(), SingleInstance::Role::primary);
+        socketPath = earlier.socketPath();
+    }
+    // Stands at the socket first and hangs up on every peer without a word.
+    std::atomic<int> hungUp{0};
+    LocalMessageServer::Options silent;
+    silent.frame = [&hungUp](const QByteArray&, qsizetype*) {
+        ++hungUp;
+        return LocalMessageServer::Frame::invalid;
+    };
+    LocalMessageServer stranger(std::move(silent));
+    ASSERT_TRUE(stranger.listen(socketPath));
+
+    SingleInstance later(folder);
+    auto forwarded = std::async(std::launch::async, [&] { return later.forward(scanRequest("/srv/asked")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hungUp.load() > 0; }));
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QSignalSpy scans(&first, &SingleInstance::scanRequested);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return forwarded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
+    EXPECT_TRUE(forwarded.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() == 1; }));
+    EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/asked"));
 }
 
 TEST(SingleInstance, LockIsReleasedWithTheInstance) {

@@ -70,7 +70,6 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
     services.currentGeneration = services.flushedGeneration;
     services.pathsChanged = [](const std::vector<std::string>&) {};
     services.runInBackground = [](std::function<void()> job) { job(); };
-    services.workingDirectory = folder_;
     services.homeDirectory = folder_;
     services.beginActivity = [](const QString&) { return std::make_shared<int>(0); };
     services.endActivity = [](const BackgroundWorkActivity::ActivityToken&) {};
