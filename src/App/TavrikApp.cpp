@@ -318,7 +318,7 @@ void TavrikApp::applicationWillTerminate() {
 
 void TavrikApp::refresh() {
     const bool onboarding = isOnboarding();
-    if (contentIsOnboarding_ != onboarding) {
+    if (contentIsOnboarding_ != onboarding && openGuidePanels_ == 0) {
         contentIsOnboarding_ = onboarding;
         QWidget* content = onboarding ? makeOnboardingView({}) : makeContentView();
         guideView_ = onboarding ? qobject_cast<OnboardingView*>(content) : nullptr;
@@ -350,7 +350,7 @@ void TavrikApp::syncSheets() {
             kWelcomeSheet, welcome,
             [this] { setShowingWelcome(false); },
             QSize(ShellWindow::kMinimumWidth, ShellWindow::kOnboardingMinimumHeight));
-    } else if (!isShowingWelcome_ && sheets.isPresented(kWelcomeSheet)) {
+    } else if (!isShowingWelcome_ && sheets.isPresented(kWelcomeSheet) && openGuidePanels_ == 0) {
         sheets.dismiss(kWelcomeSheet);
     }
 
@@ -388,7 +388,17 @@ QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
     OnboardingServices services = onboardingServices_ ? *onboardingServices_ : services_->onboarding();
     services.settings = settings_;
     services.startScan = [this](const std::string& folder) { return beginScan(folder); };
-    if (!services.chooseFolder) services.chooseFolder = [this] { return chooseFolderToScan(window_.get()); };
+    std::function<std::optional<std::string>()> choose = services.chooseFolder;
+    if (!choose) choose = [this] { return chooseFolderToScan(window_.get()); };
+    // The panel runs an event loop of its own, in which onboarding may end (a folder handed over
+    // by another launch starts its scan): the guide, whose code goes on once the panel returns,
+    // stays in place until then, and the switch it missed comes after.
+    services.chooseFolder = [this, choose = std::move(choose)] {
+        ++openGuidePanels_;
+        std::optional<std::string> folder = choose();
+        if (--openGuidePanels_ == 0) QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        return folder;
+    };
     const auto presentation =
         onClose ? OnboardingModel::Presentation::welcomeGuide : OnboardingModel::Presentation::firstRun;
     auto* view = new OnboardingView(std::make_unique<OnboardingModel>(presentation, std::move(services)));

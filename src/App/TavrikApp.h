@@ -171,5 +171,8 @@ private:
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;
     QPointer<OnboardingView> guideView_;  // the first-run guide while it is the window's content
+    // Folder panels of a guide (the first-run guide or the welcome sheet) now open, each in an
+    // event loop of its own; while any is, no guide is taken down.
+    int openGuidePanels_ = 0;
     QPointer<QMessageBox> noFileManagerNotice_;
 };

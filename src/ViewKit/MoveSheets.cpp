@@ -657,14 +657,16 @@ bool PathCardList::event(QEvent* event) {
 void PathCardList::contextMenuEvent(QContextMenuEvent* event) {
     const int card = cardAt(event->pos());
     if (card < 0) return;
-    QMenu menu(this);
+    // A popup, not a nested event loop: the sheet may be taken down while the menu is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     if (selection_.card == card && selection_.end > selection_.start) {
-        connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy")), &QAction::triggered, this,
+        connect(PlainText::addMenuAction(menu, QStringLiteral("Copy")), &QAction::triggered, this,
                 [this] { copySelection(); });
     }
-    connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy Path")), &QAction::triggered, this,
+    connect(PlainText::addMenuAction(menu, QStringLiteral("Copy Path")), &QAction::triggered, this,
             [this, card] { copyPath(card); });
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 bool PathCardList::viewportEvent(QEvent* event) {

@@ -227,6 +227,46 @@ TEST_F(TavrikAppTest, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
     EXPECT_TRUE(app->didCompleteOnboarding());
 }
 
+// The guide's folder panel runs an event loop of its own. A folder handed over by another launch
+// meanwhile starts its scan and completes onboarding, but the guide, whose code goes on once the
+// panel returns, stays the window's content until then; the folder chosen in the panel is
+// scanned after it, as the user's last choice, and only then does the main window come.
+TEST_F(TavrikAppTest, AFolderHandedOverWhileTheGuidesPanelIsOpenLeavesTheGuideUntilThePanelReturns) {
+    const std::string forwarded = folder("forwarded");
+    const std::string chosen = folder("chosen");
+    std::unique_ptr<TavrikApp> app;
+    QPointer<OnboardingView> guide;
+    bool guideStayedThroughThePanel = false;
+    onboarding = AppServices(settings, {}).onboarding();
+    onboarding->chooseFolder = [&]() -> std::optional<std::string> {
+        QEventLoop panel;
+        QTimer::singleShot(0, &panel, [&] {
+            app->openHandedOver(CommandLineFolder::atPath(forwarded));
+            // Posted after whatever the handover posted (a deferred deletion, say), so the
+            // panel's loop has handled that by the time it ends.
+            QMetaObject::invokeMethod(&panel, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        panel.exec();
+        guideStayedThroughThePanel = guide && app->mainWindow().centralWidget() == guide.data();
+        return chosen;
+    };
+    settings.setValue(TavrikApp::kOnboardingStepKey, 3);
+    app = launch();
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
+    ASSERT_NE(guide, nullptr);
+
+    app->menus().action(MenuCommand::chooseFolder)->trigger();
+    EXPECT_TRUE(guideStayedThroughThePanel);
+    EXPECT_TRUE(app->didCompleteOnboarding());
+    EXPECT_EQ(app->model().map().selectedURL, chosen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guide.isNull(); }));
+    EXPECT_NE(qobject_cast<MainWindowView*>(app->mainWindow().centralWidget()), nullptr);
+    ASSERT_TRUE(scanFinished(*app));
+    EXPECT_EQ(app->model().map().snapshot->root->path, chosen);
+}
+
 // What the command line asks that is not a folder is refused the same way at a launch as when
 // handed over: behind the first-run guide in the guide's alert (the guide stays), else in the
 // main window's notice; nothing is scanned in its place.

@@ -183,12 +183,14 @@ ScanIssuesView::ScanIssuesView(const Inputs& inputs, FileManagerHandOff& fileMan
     connect(list_, &PathListView::buttonClicked, this,
             [this](int row, int) { FinderActions::reveal(paths_[static_cast<size_t>(row)], fileManager_); });
     connect(list_, &PathListView::contextMenuRequested, this, [this](int row, const QPoint& at) {
-        QMenu menu(this);
-        connect(PlainText::addMenuAction(&menu, QStringLiteral("Copy path")), &QAction::triggered, this,
+        // A popup, not a nested event loop: the sheet may be taken down while the menu is open.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(PlainText::addMenuAction(menu, QStringLiteral("Copy path")), &QAction::triggered, this,
                 [this, row] { copyPath(row); });
-        connect(PlainText::addMenuAction(&menu, PlatformWords::text(PlatformWords::kShowInFileManager)), &QAction::triggered, this,
+        connect(PlainText::addMenuAction(menu, PlatformWords::text(PlatformWords::kShowInFileManager)), &QAction::triggered, this,
                 [this, row] { FinderActions::reveal(paths_[static_cast<size_t>(row)], fileManager_); });
-        menu.exec(at);
+        menu->popup(at);
     });
 
     copy_ = new CopyFeedbackButton(QStringLiteral("Copy shown paths"), QString(), {}, environment);

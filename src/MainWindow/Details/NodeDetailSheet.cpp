@@ -245,10 +245,12 @@ void ChildrenBar::childChosen(const DiskNodePtr& child) {
 
 void ChildrenBar::activate(const std::string& id) {
     if (id == Rules::kOtherSegmentID) {
-        QMenu menu(this);
-        fillOtherMenu(menu);
+        // A popup, not a nested event loop: the sheet may be taken down while the menu is open.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        fillOtherMenu(*menu);
         const std::vector<Segment> all = segments();
-        menu.exec(mapToGlobal(all.back().rect.bottomLeft().toPoint()));
+        menu->popup(mapToGlobal(all.back().rect.bottomLeft().toPoint()));
         return;
     }
     for (const DiskNodePtr& child : groups_.largest) {

@@ -211,9 +211,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         if (!fillMenu)
             return;
-        QMenu menu(this);
-        fillMenu(menu);
-        menu.exec(event->globalPos());
+        // A popup, not a nested event loop: the row may be rebuilt while the menu is open.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        fillMenu(*menu);
+        menu->popup(event->globalPos());
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "DiskMap/FolderChooser.h"
@@ -190,10 +191,12 @@ AIStorageAddLocationView::AIStorageAddLocationView(OnAdd onAdd, FolderChooser& c
 }
 
 void AIStorageAddLocationView::chooseFolder() {
+    // The panel runs an event loop of its own, in which the sheet may be taken down.
+    const QPointer<AIStorageAddLocationView> alive(this);
     const std::optional<std::string> chosen = chooser_.chooseFolderWithMessage(
         Rules::addPanelStart(folder_, home_), text(Rules::kUseFolder), text(Rules::kPanelMessage));
     // A cancelled panel keeps the earlier folder and any refusal.
-    if (!chosen) return;
+    if (!alive || !chosen) return;
     folder_ = chosen;
     refusal_->hide();
     refresh();

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -444,9 +445,11 @@ void AIStorageView::editLocation(const AIStorageCustomLocation& location) {
 void AIStorageView::chooseReplacement(const AIStorageCustomLocation& location) {
     // Copied: the model's list changes when the replacement is accepted.
     const AIStorageCustomLocation folder = location;
+    // The panel runs an event loop of its own, in which the window may be closed.
+    const QPointer<AIStorageView> alive(this);
     const std::optional<std::string> chosen =
         chooser_.chooseFolder(Rules::replacementStartFolder(folder.path, home_), text(Rules::kUseFolder));
-    if (!chosen) return;
+    if (!alive || !chosen) return;
     if (!model_.replaceCustomLocation(folder.path, *chosen)) presentAlert();
 }
 

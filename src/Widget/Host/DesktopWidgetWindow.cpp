@@ -134,19 +134,21 @@ void DesktopWidgetWindow::moveEvent(QMoveEvent* event) {
 }
 
 void DesktopWidgetWindow::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    auto* families = new QActionGroup(&menu);
+    // A popup, not a nested event loop: the window may be removed while the menu is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* families = new QActionGroup(menu);
     for (WidgetFamily family : plugin_.configuration().supportedFamilies) {
-        QAction* action = menu.addAction(familyTitle(family));
+        QAction* action = menu->addAction(familyTitle(family));
         action->setCheckable(true);
         action->setChecked(family == family_);
         families->addAction(action);
         connect(action, &QAction::triggered, this, [this, family] { emit familyRequested(family); });
     }
-    menu.addSeparator();
-    connect(menu.addAction(tr("Open Tavrik")), &QAction::triggered, this, &DesktopWidgetWindow::openAppRequested);
-    connect(menu.addAction(tr("Add Widget")), &QAction::triggered, this, &DesktopWidgetWindow::addRequested);
-    menu.addSeparator();
-    connect(menu.addAction(tr("Remove Widget")), &QAction::triggered, this, &DesktopWidgetWindow::removeRequested);
-    menu.exec(event->globalPos());
+    menu->addSeparator();
+    connect(menu->addAction(tr("Open Tavrik")), &QAction::triggered, this, &DesktopWidgetWindow::openAppRequested);
+    connect(menu->addAction(tr("Add Widget")), &QAction::triggered, this, &DesktopWidgetWindow::addRequested);
+    menu->addSeparator();
+    connect(menu->addAction(tr("Remove Widget")), &QAction::triggered, this, &DesktopWidgetWindow::removeRequested);
+    menu->popup(event->globalPos());
 }

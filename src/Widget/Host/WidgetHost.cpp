@@ -54,7 +54,9 @@ WidgetHost::WidgetHost(WidgetPlugin& plugin, HostSettings& settings, Options opt
     connect(&dueTimer_, &QTimer::timeout, this, [this] { requestTimeline(QStringLiteral("due")); });
 }
 
-WidgetHost::~WidgetHost() = default;
+WidgetHost::~WidgetHost() {
+    delete noAppAlert_.data();
+}
 
 QJsonObject WidgetHost::timelineJson(const QString& kind, const WidgetTimeline& timeline) {
     QJsonArray entries;
@@ -165,17 +167,25 @@ void WidgetHost::saveWidgets() const {
     settings_.setWidgets(widgets);
 }
 
-void WidgetHost::openApp() const {
+void WidgetHost::openApp() {
     // The application installed beside the host first, then the one on the search path. A running
     // Tavrik takes the launch as a request to come forward.
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tavrik"));
     if (!QFileInfo(program).isExecutable()) program = QStandardPaths::findExecutable(QStringLiteral("Tavrik"));
-    if (program.isEmpty() || !QProcess::startDetached(program, {})) {
-        QMessageBox box(QMessageBox::NoIcon, plugin_.configuration().displayName,
-                        tr("Tavrik could not be opened. Start it from your applications."), QMessageBox::Ok);
-        box.setIconPixmap(AlertSymbol::pixmap(AlertSymbol::Kind::warning,
-                                              box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box)));
-        box.button(QMessageBox::Ok)->setIcon(QIcon());  // no stock icon beside the application's symbol
-        box.exec();
+    if (!program.isEmpty() && QProcess::startDetached(program, {})) return;
+    // The message already up says it; a second one would only stack on it.
+    if (noAppAlert_) {
+        noAppAlert_->raise();
+        noAppAlert_->activateWindow();
+        return;
     }
+    // Not a nested event loop: the windows may change while the message is up.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, plugin_.configuration().displayName,
+                                tr("Tavrik could not be opened. Start it from your applications."), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIconPixmap(AlertSymbol::pixmap(AlertSymbol::Kind::warning,
+                                           box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box)));
+    box->button(QMessageBox::Ok)->setIcon(QIcon());  // no stock icon beside the application's symbol
+    noAppAlert_ = box;
+    box->show();
 }

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "Widget/WidgetPlugin.h"
 
 class DesktopWidgetWindow;
+class QMessageBox;
 class QJsonObject;
 
 class WidgetHost : public QObject {
@@ -60,7 +62,8 @@ private:
     void openWindow(const ConfiguredWidget& widget);
     void saveWidgets() const;
     void removeWindow(DesktopWidgetWindow* window);
-    void openApp() const;
+    // Starts the application; when it cannot be started, says so in one message at a time.
+    void openApp();
 
     WidgetPlugin& plugin_;
     HostSettings& settings_;
@@ -71,4 +74,5 @@ private:
     QTimer dueTimer_;
     bool reading_ = false;
     QString pendingReason_;  // a request that came while reading
+    QPointer<QMessageBox> noAppAlert_;  // the message that the application could not be started
 };

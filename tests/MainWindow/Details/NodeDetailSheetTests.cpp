@@ -6,9 +6,12 @@
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,27 @@ TEST(NodeInspector, FoldersExploreAndCloseFilesRevealAndStay) {
     EXPECT_EQ(events, (std::vector<std::string>{"explore /r/c#summary", "dismiss", "explore /r/e", "dismiss",
                                                 "explore /r", "dismiss"}));
     EXPECT_EQ(fileManager.openedFolders, (std::vector<std::string>{"/", "/"}));  // gone: nearest folder
+}
+
+// The Other segment's menu is a popup, not an event loop of its own: the inspector can be taken
+// down while the menu is open (a scan that finishes closes it), and the menu goes with it.
+TEST(NodeInspector, TheOtherMenuGoesWithAnInspectorTakenDownWhileItIsOpen) {
+    RecordingFileManager fileManager;
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, fileManager);
+    QPointer<ChildrenBar> bar = inspectorSheet.view().childrenBar();
+    QPointer<QMenu> menu;
+    bool takenDown = false;
+    // From the event loop, once the menu is up, as a finishing scan's step comes.
+    QTimer::singleShot(0, [&] {
+        menu = bar ? bar->findChild<QMenu*>() : nullptr;
+        if (QDialog* sheet = inspectorSheet.dialog()) sheet->done(QDialog::Rejected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        takenDown = true;
+    });
+    bar->activate(std::string(NodeInspectorRules::kOtherSegmentID));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takenDown; }));
+    EXPECT_TRUE(bar.isNull());
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST(NodeInspector, ScanningBlocksExploringButNotRevealing) {
