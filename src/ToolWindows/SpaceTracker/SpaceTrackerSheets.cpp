@@ -86,8 +86,10 @@ MoveErrorAlert::MoveErrorAlert(const std::optional<std::string>& moveError, View
     message_->setFont(ViewFonts::font(12));
     message_->document()->setDocumentMargin(0);
     message_->viewport()->setAutoFillBackground(false);
-    applyMessageColour();
-    connect(&Theme::instance(), &Theme::appearanceChanged, this, &MoveErrorAlert::applyMessageColour);
+    QPalette palette = message_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    message_->setPalette(palette);
+    ThemeBinding::setColor(message_, {QPalette::Text}, Theme::secondary());
     content()->addWidget(message_);
     content()->addStretch(1);
     ok_ = SheetParts::button(QStringLiteral("OK"));
@@ -102,13 +104,6 @@ void MoveErrorAlert::setMoveError(const std::optional<std::string>& moveError) {
     if (message == message_->toPlainText()) return;
     message_->setPlainText(message);
     fitMessage();
-}
-
-void MoveErrorAlert::applyMessageColour() {
-    QPalette palette = message_->palette();
-    palette.setColor(QPalette::Text, Theme::secondary().resolved());
-    palette.setColor(QPalette::Base, Qt::transparent);
-    message_->setPalette(palette);
 }
 
 void MoveErrorAlert::fitMessage() {

@@ -69,7 +69,6 @@ signals:
 private:
     // Takes the height the message needs (the sheet around follows).
     void fitMessage();
-    void applyMessageColour();
 
     QTextEdit* message_;
     QPushButton* ok_;
