@@ -1,5 +1,6 @@
 #include "App/ShellWindow.h"
 
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowExposure.h"
@@ -12,8 +13,8 @@
 ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent), sheets_(new SheetHost(this)) {
     setObjectName("main");
     setWindowTitle("Tavrik");
-    resize(firstSize(screen() ? screen()->availableGeometry() : QRect()));
-    setMinimumSize(kMinimumWidth, kContentMinimumHeight);
+    fitToScreen_ = ScreenFit::follow(this, [this] { return minimumForContent(); });
+    resize(firstSize(ScreenFit::room(this)));
     ThemeBinding::setColor(this, {QPalette::Highlight}, Theme::accent());
     // F10 opens the first menu, as on the rest of the desktop (a lone Alt highlights it; Alt and a
     // menu's letter opens that menu).
@@ -31,15 +32,20 @@ void ShellWindow::openFirstMenu() {
     }
 }
 
-QSize ShellWindow::firstSize(const QRect& available, int minimumHeight) {
-    const QSize wanted(kDefaultWidth, kDefaultHeight);
-    if (!available.isValid()) return wanted;
-    return wanted.boundedTo(available.size()).expandedTo(QSize(kMinimumWidth, minimumHeight));
+QSize ShellWindow::firstSize(QSize room) {
+    return ScreenFit::within(QSize(kDefaultWidth, kDefaultHeight), room);
+}
+
+QSize ShellWindow::minimumForContent() const {
+    const QWidget* bar = menuWidget();
+    const int barHeight = bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
+    return QSize(kMinimumWidth, (onboarding_ ? kOnboardingMinimumHeight : kContentMinimumHeight) + barHeight);
 }
 
 void ShellWindow::setContent(QWidget* content, bool isOnboarding) {
-    setMinimumSize(kMinimumWidth, isOnboarding ? kOnboardingMinimumHeight : kContentMinimumHeight);
+    onboarding_ = isOnboarding;
     setCentralWidget(content);
+    fitToScreen_();
 }
 
 void ShellWindow::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #include "ViewKit/SheetHost.h"
 
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/WindowExposure.h"
 
@@ -188,7 +189,15 @@ void SheetHost::show(Request request) {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(request.content);
-    if (request.fixedSize) dialog->setFixedSize(*request.fixedSize);
+    if (request.fixedSize) {
+        // On a screen with less room the sheet takes the room there is, its content with it.
+        const QSize size = ScreenFit::within(*request.fixedSize, ScreenFit::room(window_));
+        if (size != *request.fixedSize) {
+            request.content->setMinimumSize(request.content->minimumSize().boundedTo(size));
+            request.content->setMaximumSize(request.content->maximumSize().boundedTo(size));
+        }
+        dialog->setFixedSize(size);
+    }
     // Return presses only the button the sheet names, never whichever one holds the focus.
     SheetButtons::settle(dialog);
     shownKey_ = request.key;

@@ -15,6 +15,7 @@
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/TempDir.h"
 #include "ViewKit/ControlStyle.h"
+#include "ViewKit/ScreenFit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +159,16 @@ bool actionEnabled(TavrikApp& app, MenuCommand command) {
     return app.menus().action(command)->isEnabled();
 }
 
+// The window's minimum for a content minimum of `content`: the menu bar above it, and no more
+// than the room on screen.
+QSize withMenuBar(TavrikApp& app, QSize content) {
+    const QWidget* bar = app.mainWindow().menuWidget();
+    EXPECT_NE(bar, nullptr);
+    const int barHeight = bar ? bar->sizeHint().height() : 0;
+    EXPECT_GT(barHeight, 0);
+    return ScreenFit::within(content + QSize(0, barHeight), ScreenFit::room(&app.mainWindow()));
+}
+
 }  // namespace
 
 TEST_F(TavrikAppTest, FirstRunShowsTheGuideUntilAScanStarts) {
@@ -165,18 +176,17 @@ TEST_F(TavrikAppTest, FirstRunShowsTheGuideUntilAScanStarts) {
     auto app = launch();
     EXPECT_TRUE(app->isOnboarding());
     EXPECT_EQ(app->mainWindow().objectName(), "main");
-    // 1400 by 850 where the screen has room, else as much as it has but not below the minimum.
-    const QSize available = app->mainWindow().screen()->availableGeometry().size();
-    EXPECT_EQ(app->mainWindow().size(), QSize(1400, 850).boundedTo(available).expandedTo(QSize(1100, 720)))
-        << available.width() << "x" << available.height();
-    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 720));
+    // 1400 by 850 where the screen has room, else the room there is.
+    const QSize room = ScreenFit::room(&app->mainWindow());
+    EXPECT_EQ(app->mainWindow().size(), QSize(1400, 850).boundedTo(room)) << room.width() << "x" << room.height();
+    EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, 720)));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk));
 
     EXPECT_EQ(app->beginScan(folder("data")), std::nullopt);
     EXPECT_TRUE(app->didCompleteOnboarding());
     EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
     EXPECT_FALSE(app->isOnboarding());
-    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 660));
+    EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, 660)));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk)) << "while its scan runs";
     ASSERT_TRUE(scanFinished(*app));
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::scanStartupDisk));
@@ -308,7 +318,7 @@ TEST_F(TavrikAppTest, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {
     auto app = launch({"Tavrik", "--scan", folder("srv")});
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_FALSE(app->didCompleteOnboarding());
-    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, 660));
+    EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, 660)));
 }
 
 TEST_F(TavrikAppTest, BeginScanJudgesSuccessByTheScanGeneration) {
@@ -707,7 +717,7 @@ TEST_F(TavrikAppTest, ForwardedFolderBehindTheGuideCompletesOnboarding) {
         EXPECT_EQ(app->didCompleteOnboarding(), started);
         EXPECT_EQ(app->isOnboarding(), !started);
         EXPECT_EQ(settings.contains(TavrikApp::kOnboardingStepKey), !started);
-        EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1100, started ? 660 : 720));
+        EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, started ? 660 : 720)));
     }
 }
 
@@ -802,17 +812,17 @@ TEST_F(TavrikAppTest, TerminationHookRunsOnceWhateverTheQuitPath) {
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(TavrikAppTest, TheFirstWindowSizeFitsTheScreenAboveTheMinimum) {
+TEST_F(TavrikAppTest, TheFirstWindowSizeFitsTheRoomOnScreen) {
     struct Case {
-        QRect available;
+        QSize room;
         QSize expected;
     };
     const Case cases[] = {
-        {QRect(0, 0, 1920, 1080), QSize(1400, 850)},  // room to spare
-        {QRect(0, 0, 1400, 850), QSize(1400, 850)},   // exactly fits
-        {QRect(0, 28, 1280, 772), QSize(1280, 772)},  // a small screen with a panel: its free area
-        {QRect(0, 0, 1024, 600), QSize(1100, 660)},   // below the minimum: the minimum wins
-        {QRect(), QSize(1400, 850)},                  // no screen known
+        {QSize(1918, 1020), QSize(1400, 850)},  // room to spare
+        {QSize(1400, 850), QSize(1400, 850)},   // exactly fits
+        {QSize(1278, 742), QSize(1278, 742)},   // a small screen with a panel: its room
+        {QSize(1064, 636), QSize(1064, 636)},   // 1600 by 1000 at 150 %: below the minimum, still on screen
+        {QSize(), QSize(1400, 850)},            // no screen known
     };
-    for (const Case& c : cases) EXPECT_EQ(ShellWindow::firstSize(c.available), c.expected) << c.available.width();
+    for (const Case& c : cases) EXPECT_EQ(ShellWindow::firstSize(c.room), c.expected) << c.room.width();
 }

@@ -5,6 +5,9 @@
 
 #ifdef TAVRIK_TEST_GUI
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 
 #include "ViewKit/ButtonKeys.h"
 using TestApplication = QApplication;
@@ -34,6 +37,15 @@ int main(int argc, char** argv) {
 #ifdef TAVRIK_TEST_GUI
     // Test discovery runs the binary at build time, where no display may exist.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen screen is a desktop's, with room for every window at its full size (windows
+    // fit the screen they are on; the default offscreen screen is 800 by 800).
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/tavrik-test-screens-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     previousHandler = qInstallMessageHandler(failOnUnknownSymbols);
 #endif
     TestApplication app(argc, argv);

@@ -1,0 +1,88 @@
+#include "ViewKit/ScreenFit.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QObject>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace ScreenFit {
+namespace {
+
+// Fits its window again when the window is shown, moves to another screen, or that screen's free
+// area changes.
+class Follower final : public QObject {
+public:
+    Follower(QWidget* window, std::function<QSize()> minimum)
+        : QObject(window), window_(window), minimum_(std::move(minimum)) {
+        window->installEventFilter(this);
+        watchScreen();
+        fit();
+    }
+
+    void fit() {
+        const QSize room = ScreenFit::room(window_);
+        window_->setMinimumSize(within(minimum_(), room));
+        const QSize size = within(window_->size(), room);
+        if (size != window_->size()) window_->resize(size);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            watchScreen();
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void watchScreen() {
+        QWindow* handle = window_->windowHandle();
+        if (handle && !watchingWindow_) {
+            watchingWindow_ = true;
+            connect(handle, &QWindow::screenChanged, this, [this] {
+                watchScreen();
+                fit();
+            });
+        }
+        QScreen* screen = window_->screen();
+        if (screen == screen_) return;
+        if (screen_) disconnect(screen_, nullptr, this, nullptr);
+        screen_ = screen;
+        if (screen_) connect(screen_, &QScreen::availableGeometryChanged, this, [this] { fit(); });
+    }
+
+    QWidget* window_;
+    std::function<QSize()> minimum_;
+    QScreen* screen_ = nullptr;
+    bool watchingWindow_ = false;
+};
+
+}  // namespace
+
+QSize within(QSize size, QSize room) {
+    if (room.isEmpty()) return size;
+    return size.boundedTo(room);
+}
+
+QSize room(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return {};
+    const QSize available = screen->availableGeometry().size();
+    QSize frame = kFrameAllowance;
+    if (const QWindow* handle = window->windowHandle(); handle && window->isVisible()) {
+        const QMargins margins = handle->frameMargins();
+        if (!margins.isNull()) frame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+    return (available - frame).expandedTo(QSize(1, 1));
+}
+
+std::function<void()> follow(QWidget* window, std::function<QSize()> minimum) {
+    auto* follower = new Follower(window, std::move(minimum));
+    return [follower] { follower->fit(); };
+}
+
+}  // namespace ScreenFit
