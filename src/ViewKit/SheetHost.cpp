@@ -189,15 +189,12 @@ void SheetHost::show(Request request) {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(request.content);
-    if (request.fixedSize) {
-        // On a screen with less room the sheet takes the room there is, its content with it.
-        const QSize size = ScreenFit::within(*request.fixedSize, ScreenFit::room(window_));
-        if (size != *request.fixedSize) {
-            request.content->setMinimumSize(request.content->minimumSize().boundedTo(size));
-            request.content->setMaximumSize(request.content->maximumSize().boundedTo(size));
-        }
-        dialog->setFixedSize(size);
-    }
+    // On a screen with less room the sheet takes the room there is, its content with it, whether
+    // the sheet or its content fixed the size.
+    const QSize room = ScreenFit::room(window_);
+    request.content->setMinimumSize(ScreenFit::within(request.content->minimumSize(), room));
+    request.content->setMaximumSize(ScreenFit::within(request.content->maximumSize(), room));
+    if (request.fixedSize) dialog->setFixedSize(ScreenFit::within(*request.fixedSize, room));
     // Return presses only the button the sheet names, never whichever one holds the focus.
     SheetButtons::settle(dialog);
     shownKey_ = request.key;

@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/SheetHost.h"
 
@@ -210,5 +212,44 @@ TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
         EXPECT_EQ(FocusRing::shows(confirm), c.focused == Focus::confirm);
         EXPECT_EQ(FocusRing::shows(cancel), c.focused == Focus::cancel);
         f.host->dismiss("confirm");
+    }
+}
+
+// A sheet larger than the room on its window's screen takes that room, whether the sheet was
+// asked for at a size or its content fixed its own; a sheet that fits keeps its size.
+TEST(SheetHost, ASheetLargerThanTheScreenTakesTheRoomThereIs) {
+    Fixture f;
+    f.window.resize(800, 600);
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    const QSize screen = f.window.screen()->availableGeometry().size();
+    const QSize room = ScreenFit::room(&f.window);
+    ASSERT_FALSE(room.isEmpty());
+    const QSize tooLarge = screen + QSize(400, 300);
+    struct Case {
+        const char* key;
+        std::optional<QSize> asked;  // the size the sheet is asked for at
+        QSize content;               // the size its content fixes
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"asked", tooLarge, QSize(), room},
+        {"fixedContent", std::nullopt, tooLarge, room},
+        {"tallContent", std::nullopt, QSize(500, screen.height() + 100), QSize(500, room.height())},
+        {"fits", QSize(600, 400), QSize(), QSize(600, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto* content = new QWidget;
+        if (c.content.isValid()) content->setFixedSize(c.content);
+        f.host->present(c.key, content, {}, c.asked);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.host->sheet(c.key) && f.host->sheet(c.key)->isVisible(); }, 10'000));
+        QDialog* sheet = f.host->sheet(c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->size(), c.expected);
+        EXPECT_LE(sheet->width(), screen.width());
+        EXPECT_LE(sheet->height(), screen.height());
+        f.host->dismiss(c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.host->shownKey().isEmpty(); }, 10'000));
     }
 }
