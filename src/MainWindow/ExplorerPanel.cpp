@@ -744,8 +744,10 @@ QWidget* ExplorerPanel::forwardButton() const { return forward_; }
 
 void ExplorerPanel::buildCanvas(QVBoxLayout* column) {
     canvas_ = new ExplorerParts::CanvasPages(this);
+    // The canvas takes the height the card's other parts leave, down to what the page it shows
+    // needs (the maps need little): on a short window the map shrinks rather than running under
+    // the categories below it.
     canvas_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    canvas_->setMinimumHeight(160);
     canvas_->installEventFilter(this);
     // Backspace in a map (its list, its ring, its tiles) goes back to the parent folder, as Back does.
     auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), canvas_);

@@ -453,7 +453,9 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
 
 // --- CanvasPages
 
-CanvasPages::CanvasPages(QWidget* parent) : QStackedWidget(parent) {}
+CanvasPages::CanvasPages(QWidget* parent) : QStackedWidget(parent) {
+    connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+}
 
 QWidget* CanvasPages::page(ExplorerRules::CanvasState state) const { return pages_[static_cast<size_t>(state)]; }
 
@@ -472,6 +474,15 @@ void CanvasPages::setPage(ExplorerRules::CanvasState state, QWidget* page) {
 void CanvasPages::show(ExplorerRules::CanvasState state) {
     QWidget* target = page(state);
     if (target && currentWidget() != target) setCurrentWidget(target);
+}
+
+QSize CanvasPages::minimumSizeHint() const {
+    const QWidget* shown = currentWidget();
+    if (!shown) return {};
+    const QSize own = shown->minimumSize();
+    const QSize hint = shown->minimumSizeHint();
+    return QSize(own.width() > 0 ? own.width() : hint.width(), own.height() > 0 ? own.height() : hint.height())
+        .expandedTo(QSize(0, 0));  // a page without a hint needs nothing
 }
 
 // --- FolderTransition

@@ -114,13 +114,15 @@ private:
     QString rootPath_;
 };
 
-// The canvas: one page per state; the map pages keep their views.
+// The canvas: one page per state; the map pages keep their views. It needs the room of the page
+// it shows, not of the largest page it holds.
 class CanvasPages : public QStackedWidget {
 public:
     explicit CanvasPages(QWidget* parent = nullptr);
     QWidget* page(ExplorerRules::CanvasState state) const;
     void setPage(ExplorerRules::CanvasState state, QWidget* page);
     void show(ExplorerRules::CanvasState state);
+    QSize minimumSizeHint() const override;
 
 private:
     std::array<QWidget*, 7> pages_{};

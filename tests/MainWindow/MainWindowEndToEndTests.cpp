@@ -36,6 +36,7 @@
 #include "MainWindow/MainWindowTools.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "ViewKit/PaintedRowList.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/FocusRing.h"
 #include "MainWindow/Details/SidebarSections.h"
 #include "Support/KeyboardAccess.h"
@@ -48,6 +49,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
@@ -1096,4 +1098,126 @@ TEST(MainWindowEndToEnd, AScansPartialTreesArePaintedInFramesOfTheirOwn) {
         *step = partial;
     }
     ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+}
+
+namespace {
+
+// The visible widgets of `layout` and of the layouts in it, united.
+QRect shownIn(QLayout* layout) {
+    QRect shown;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget(); widget && widget->isVisible() && !widget->size().isEmpty()) {
+            shown |= widget->geometry();
+        } else if (QLayout* inner = item->layout()) {
+            shown |= shownIn(inner);
+        }
+    }
+    return shown;
+}
+
+// Where each part of the explorer card lies in the card: each item of its column that shows
+// something (a widget, or a row's widgets together), top to bottom.
+std::vector<QRect> cardParts(ExplorerPanel& card) {
+    std::vector<QRect> parts;
+    QLayout* column = card.layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* item = column->itemAt(i);
+        QRect shown;
+        if (QWidget* widget = item->widget()) {
+            if (widget->isVisible() && !widget->size().isEmpty()) shown = widget->geometry();
+        } else if (QLayout* row = item->layout()) {
+            shown = shownIn(row);
+        }
+        if (!shown.isEmpty()) parts.push_back(shown);
+    }
+    return parts;
+}
+
+}  // namespace
+
+// The explorer card at the window's minimum, just above it and at larger sizes, with and without
+// the banner of a partial map, in each layout: its parts stand one below the other without
+// touching, the map view lies inside the canvas, and the card inside the window.
+TEST(MainWindowEndToEnd, TheExplorerCardsPartsNeverOverlapAtOrAboveTheWindowsMinimum) {
+    TempDir home;
+    useAsHome(home);
+    TempDir fixture;
+    fixture.writeFile("web/node_modules/lib/index.js", 200'000);
+    fixture.writeFile("web/.next/cache.bin", 300'000);
+    fixture.writeFile("photos/2024/one.raw", 400'000);
+    fixture.writeFile("notes.txt", 50'000);
+    // Layout alone counts here: the changes of layout apply at once.
+    MotionPreferences::shared().setAppSetting(true);
+    const auto motionBack = qScopeGuard([] { MotionPreferences::shared().setAppSetting(false); });
+    for (const bool partialMap : {false, true}) {
+        SCOPED_TRACE(partialMap ? "partial map" : "whole map");
+        MemorySettingsStore settings;
+        TavrikApp::Environment environment = launchedOn(fixture.path(), settings);
+        AppServices appServices(settings, environment.commandLine);
+        environment.services = &appServices;
+        // A partial map: a few items could not be read.
+        environment.makeModel = [&appServices, partialMap] {
+            DiskMapModelServices services = appServices.diskMap();
+            services.scan = [realScan = services.scan, partialMap](const std::string& folder,
+                                                                    const ScanCancellation& cancellation,
+                                                                    const DiskScanner::ProgressCallback& progress,
+                                                                    const DiskScanner::PartialCallback& partial) {
+                auto outcome = realScan(folder, cancellation, progress, partial);
+                if (outcome && partialMap) outcome->snapshot.unreadableItems = 3;
+                return outcome;
+            };
+            return std::make_unique<DiskMapModel>(std::move(services));
+        };
+        TavrikApp app(environment);
+        app.show();
+        ShellWindow& window = app.mainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor([&] { return app.model().map().snapshot && !app.model().scanActivity().isScanning; }));
+        ASSERT_TRUE(windowCaughtUp(app));
+        const int menuBar = window.menuWidget()->height();
+        ASSERT_GT(menuBar, 0);
+
+        const QSize minimum = window.minimumSize();
+        for (const QSize size : {minimum, minimum + QSize(0, menuBar), QSize(1100, 760), QSize(1100, 830),
+                                 QSize(1400, 850), QSize(1600, 1000)}) {
+            window.resize(size);
+            for (const auto& [mode, name] : {std::pair(ExplorerRules::ModeAction::orbit, "Orbit"),
+                                             std::pair(ExplorerRules::ModeAction::list, "List"),
+                                             std::pair(ExplorerRules::ModeAction::map, "Map")}) {
+                app.mainWindowState()->chooseMode(mode);
+                ASSERT_TRUE(waitFor([&] {
+                    QCoreApplication::processEvents();
+                    return !view->isRefreshPending() && !view->explorerPanel()->isRebuildPending() &&
+                           !AnimationTicker::shared().isRunning();
+                }));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                SCOPED_TRACE(QStringLiteral("%1x%2, %3").arg(size.width()).arg(size.height()).arg(name).toStdString());
+                EXPECT_EQ(view->scanGapBanner()->isVisible(), partialMap);
+                // At its minimum the window gives its content the content's own minimum.
+                if (size == minimum) {
+                    EXPECT_EQ(view->size(), QSize(1100, 660));
+                }
+
+                ExplorerPanel& card = *view->explorerPanel();
+                const std::vector<QRect> parts = cardParts(card);
+                ASSERT_GE(parts.size(), 5u);
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    EXPECT_TRUE(card.rect().contains(parts[i])) << "part " << i;
+                    if (i > 0) {
+                        EXPECT_GE(parts[i].top(), parts[i - 1].bottom() + 1) << "part " << i << " overlaps";
+                    }
+                }
+                // The map's page fills the canvas and stays inside it.
+                QWidget* page = card.currentCanvasPage();
+                ASSERT_NE(page, nullptr);
+                ASSERT_NE(card.mapKeyboardTarget(), nullptr);
+                EXPECT_TRUE(page->parentWidget()->rect().contains(page->geometry())) << "the map leaves the canvas";
+                const QRect cardInView(card.mapTo(view, QPoint(0, 0)), card.size());
+                EXPECT_TRUE(view->rect().contains(cardInView)) << "the card leaves the window";
+            }
+        }
+    }
 }

@@ -386,7 +386,9 @@ ExplorerListView::ExplorerListView(ViewEnvironment environment, QWidget* parent)
             [this](const std::string& id, int region) { rowClicked(id, region); });
     connect(list_, &PaintedRowList::rowContextMenuRequested, this,
             [this](const std::string& id, const QPoint& global) { showMenu(id, global); });
-    setMinimumSize(260, 160);
+    // Low enough for the canvas of the shortest main window, both banners open: its header and
+    // the top of its rows.
+    setMinimumSize(260, 60);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Explorer list"));
     AccessibleItems::install();

@@ -63,7 +63,8 @@ OrbitMapView::OrbitMapView(ViewEnvironment environment, QWidget* parent)
             [this](const std::string& id, const QPoint& global) {
                 if (const OrbitItem* item = orbitItemWithID(listed_, id)) showMenu(item->node, global, false);
             });
-    setMinimumSize(120, 120);
+    // Low enough for the canvas of the shortest main window, both banners open.
+    setMinimumSize(120, 60);
 }
 
 OrbitMapView::~OrbitMapView() {
