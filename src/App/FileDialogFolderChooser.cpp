@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPointer>
 #include <QStringList>
+#include <QTreeView>
+
+#include <algorithm>
 
 void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& startDirectory,
                                         const QString& prompt, const QString& message) {
@@ -12,7 +16,18 @@ void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& 
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, prompt);
     dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(startDirectory)));
-    if (!message.isEmpty()) dialog.setWindowTitle(message);
+    // Titled by what it is for: the message, else the accept button's action; never Qt's own
+    // "Find Directory".
+    dialog.setWindowTitle(message.isEmpty() ? prompt : message);
+    // The list's name column takes the room the others leave; the size, kind and date are shown
+    // whole, in a panel wide enough for all of them.
+    dialog.resize(std::max(dialog.width(), kWidth), std::max(dialog.height(), kHeight));
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 
 namespace {

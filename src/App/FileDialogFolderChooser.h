@@ -23,8 +23,12 @@ public:
     void chooseFolderLater(const std::string& startDirectory, const QString& prompt, QObject* context,
                            std::function<void(std::optional<std::string>)> chosen) override;
 
+    // The panel's size when it first opens, at least.
+    static constexpr int kWidth = 760;
+    static constexpr int kHeight = 470;
+
     // Sets up `dialog` as the panel: one existing folder, no files, the start folder and the
-    // prompt on the accept button, and the message, when given, as its title.
+    // prompt on the accept button, and the message as its title (the prompt without one).
     static void configure(QFileDialog& dialog, const std::string& startDirectory, const QString& prompt,
                           const QString& message = {});
 

@@ -170,7 +170,8 @@ void DiskMapModel::chooseFolder() {
                                   : selected;
     // Keeps the chooser alive through the modal panel, whatever the panel's event loop runs.
     const std::shared_ptr<FolderChooser> chooser = services_.folderChooser;
-    if (std::optional<std::string> chosen = chooser->chooseFolder(start, text("Scan Folder"))) {
+    if (std::optional<std::string> chosen = chooser->chooseFolderWithMessage(
+            start, text(FolderChooser::kScanFolderPrompt), text(FolderChooser::kScanFolderMessage))) {
         scan(*chosen, std::nullopt);
     }
 }

@@ -14,6 +14,11 @@
 
 class FolderChooser {
 public:
+    // The panel that picks a folder to map, from the main window, the tray or the first-run guide:
+    // its accept button and the message that titles it.
+    static constexpr const char* kScanFolderPrompt = "Scan Folder";
+    static constexpr const char* kScanFolderMessage = "Tavrik will map this folder without changing its contents.";
+
     virtual ~FolderChooser() = default;
 
     // Shows the panel starting in `startDirectory` with `prompt` on its accept button. The

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "DiskMap/FolderChooser.h"
+
 enum class ScanChoiceKind { droppedFolder, startupDisk, chooseFolder };
 
 namespace OnboardingScanChoiceRules {
@@ -24,8 +26,8 @@ struct ScanChoice {
 };
 
 inline constexpr const char* kStartupDiskPath = "/";
-inline constexpr const char* kFolderPanelPrompt = "Scan Folder";
-inline constexpr const char* kFolderPanelMessage = "Tavrik will map this folder without changing its contents.";
+inline constexpr const char* kFolderPanelPrompt = FolderChooser::kScanFolderPrompt;
+inline constexpr const char* kFolderPanelMessage = FolderChooser::kScanFolderMessage;
 
 // Top to bottom; exactly one is primary.
 std::vector<ScanChoice> choices(const std::optional<std::string>& pendingDropPath);

@@ -341,6 +341,8 @@ QString PathCardList::displayedPath(int index, double width) const {
     const QFont font = ViewFonts::font(style_.pathPoints, style_.pathWeight, FontDesign::monospaced);
     const auto layout = wrapped(path, font, width, true);
     if (layout->lineCount() <= style_.pathLines) return path;
+    if (style_.pathLines == 1 && style_.pathElision == Qt::ElideMiddle)
+        return QFontMetricsF(font).elidedText(path, Qt::ElideMiddle, std::max(1.0, width - 2));
     // The lines before the last one shown stay; the last one ends in "…" (a little narrower than
     // the line, so that it surely stays one line when the result is laid out again).
     const int lastStart = layout->lineAt(style_.pathLines - 1).textStart();

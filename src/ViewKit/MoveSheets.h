@@ -123,6 +123,9 @@ public:
         double revealSize = 25;
         // Lines a path may take; 0: as many as it needs.
         int pathLines = 0;
+        // Where a path longer than its lines is cut: at the end of its last line, or (on one line)
+        // in its middle, so that its start and its file name both show.
+        Qt::TextElideMode pathElision = Qt::ElideRight;
         QString revealHelp = PlatformWords::text(PlatformWords::kShowThisLocation);
         // The accessible label is prefix, name, suffix.
         QString revealLabelPrefix = PlatformWords::text(PlatformWords::kShowNamedLead);

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 #include <QTimer>
 
 #include "App/FileDialogFolderChooser.h"
@@ -29,12 +32,47 @@ TEST(FileDialogFolderChooser, ConfiguresAFolderOnlyPanel) {
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Scan Folder");
     EXPECT_EQ(dialog.directory().absolutePath(), QFile::decodeName(QByteArray::fromStdString(start)));
+    EXPECT_EQ(dialog.windowTitle(), "Scan Folder") << "titled by what it does";
 
     // A message that says what to choose becomes the panel's title.
     QFileDialog explained;
     FileDialogFolderChooser::configure(explained, start, "Use Folder", "Choose the folder to measure.");
     EXPECT_EQ(explained.windowTitle(), "Choose the folder to measure.");
     EXPECT_EQ(explained.labelText(QFileDialog::Accept), "Use Folder");
+}
+
+// At the size it opens with, and made narrower (a wider sidebar leaves it less room), the panel's
+// list shows the size, kind and date of a folder whole: the name gives way, and the list does
+// not scroll sideways.
+TEST(FileDialogFolderChooser, TheListShowsEveryColumnWholeAndTheNameGivesWay) {
+    TempDir temp;
+    const std::string start = temp.mkdirs("Start");
+    temp.mkdirs("Start/Projects");
+    QFileDialog dialog;
+    FileDialogFolderChooser::configure(dialog, start, "Scan Folder");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model() && list->model()->rowCount(list->rootIndex()) == 1; }));
+    QHeaderView* header = list->header();
+    // Whatever room the window manager leaves the panel: the name is what stretches.
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::ResizeToContents) << column;
+    const QModelIndex folder = list->model()->index(0, 0, list->rootIndex());
+    for (const int narrower : {0, 100}) {
+        dialog.resize(dialog.width() - narrower, dialog.height());
+        QCoreApplication::processEvents();
+        EXPECT_LE(header->length(), list->viewport()->width()) << "no sideways scrolling, " << narrower;
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            EXPECT_GE(header->sectionSize(column), list->sizeHintForIndex(folder.siblingAtColumn(column)).width())
+                << "column " << column << ", " << narrower;
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "column " << column;
+        }
+        EXPECT_GT(header->sectionSize(0), header->sectionSize(1)) << "the name takes the room left";
+    }
 }
 
 // Answers the next modal panel: accepts it with `path`, or rejects it when `path` is empty.

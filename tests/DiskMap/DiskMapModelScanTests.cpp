@@ -525,6 +525,8 @@ TEST_F(ScanDiskMapModel, ChooseFolderOpensThePanelAndScansTheChoice) {
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_EQ(chooser->requests[0].first, home) << "the panel starts at home while the startup disk is shown";
     EXPECT_EQ(chooser->requests[0].second, text("Scan Folder"));
+    EXPECT_EQ(chooser->messages[0], text("Tavrik will map this folder without changing its contents."))
+        << "the panel says what it is for, as the first-run guide's does";
     EXPECT_EQ(m.map().scanGeneration, 0);
 
     chooser->answer = folder;

@@ -168,10 +168,19 @@ public:
     std::optional<std::string> chooseFolder(const std::string& startDirectory,
                                             const QString& prompt) override {
         requests.emplace_back(startDirectory, prompt);
+        messages.emplace_back();
         return answer;
+    }
+    std::optional<std::string> chooseFolderWithMessage(const std::string& startDirectory, const QString& prompt,
+                                                       const QString& message) override {
+        std::optional<std::string> chosen = chooseFolder(startDirectory, prompt);
+        messages.back() = message;
+        return chosen;
     }
     std::optional<std::string> answer;
     std::vector<std::pair<std::string, QString>> requests;
+    // The message of each request; empty for a panel without one.
+    std::vector<QString> messages;
 };
 
 class RecordingSavePanel final : public ReportSavePanel {

@@ -429,6 +429,19 @@ GALLERY_WIDGET(
     },
     sheet(AIStorageCleanupSheets::kConfirmationKey));
 
+// A tracked folder deep in the home folder: its path on one line, cut in the middle.
+GALLERY_WIDGET(
+    "ai-storage-confirmation-long-path",
+    [](const Gallery::Context& c) {
+        std::vector<AIStorageLocation> locations = selectedLocations();
+        locations.front().path = kHome + "/Projects/research/2024/experiments/vision-models/checkpoints/"
+                                         "fine-tuning-runs/large-batch/cache";
+        return presenting(AIStorageCleanupSheets::kConfirmationKey,
+                          new AIStorageCleanupConfirmationView(locations, environment(c)),
+                          AIStorageCleanupConfirmationView::kSize);
+    },
+    sheet(AIStorageCleanupSheets::kConfirmationKey));
+
 GALLERY_WIDGET(
     "ai-storage-report",
     [](const Gallery::Context& c) {

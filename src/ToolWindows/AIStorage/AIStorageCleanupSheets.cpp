@@ -40,8 +40,11 @@ MoveConfirmationFrame::Content confirmation(const std::vector<AIStorageLocation>
         card.symbolColour = Theme::accent();
         content.cards.push_back(std::move(card));
     }
-    // Each row centred in its height, the size in the default ink.
+    // Each row centred in its height, its path on one line cut in the middle, the size in the
+    // default ink.
     content.style.centred = true;
+    content.style.pathLines = 1;
+    content.style.pathElision = Qt::ElideMiddle;
     content.style.trailingColour = Theme::ink();
     content.footnote = text(Rules::kConfirmationFootnote);
     content.moveTitle = text(Rules::moveButtonTitle(locations.size()));

@@ -732,3 +732,41 @@ TEST(AIStorageWindow, EveryLocationOfTheCardsIsAccessibleWithItsButtonsAndMarks)
 }
 
 }  // namespace
+
+// The confirmation shows each path on one line, cut in its middle when it is longer than the
+// row, so that where it starts and the folder it ends in both show; the report shows the same
+// path whole, wrapped over as many lines as it needs.
+TEST(AIStorageWindow, TheConfirmationCutsALongPathInItsMiddleAndTheReportShowsItWhole) {
+    ViewTestEnvironment environment;
+    std::string longPath = kHome + "/.cache";
+    for (int i = 0; i < 12; ++i) longPath += "/nested-folder-" + std::to_string(i);
+    longPath += "/final-cache";
+    AIStorageLocation location;
+    location.path = longPath;
+    location.label = "Model cache";
+    location.kind = AIStorageKind::cache;
+    location.bytes = 4'000'000;
+    AIStorageLocation shortOne = location;
+    shortOne.path = kHome + "/.cache/short";
+
+    AIStorageCleanupConfirmationView confirmation({location, shortOne}, environment.view());
+    confirmation.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirmation));
+    const QStringList cut = confirmation.list()->pathLines(0);
+    ASSERT_EQ(cut.size(), 1) << cut.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(cut[0].contains(QChar(0x2026))) << cut[0].toStdString();
+    EXPECT_TRUE(cut[0].startsWith(QString::fromStdString(kHome + "/.cache"))) << cut[0].toStdString();
+    EXPECT_TRUE(cut[0].endsWith(QStringLiteral("/final-cache"))) << cut[0].toStdString();
+    EXPECT_EQ(confirmation.list()->pathLines(1), QStringList{QString::fromStdString(shortOne.path)});
+    EXPECT_EQ(confirmation.list()->cardHeight(0), confirmation.list()->cardHeight(1)) << "both one line";
+    EXPECT_EQ(confirmation.list()->cardHeight(0), confirmation.list()->laidOutHeight(0));
+    confirmation.hide();
+
+    AIStorageCleanupReport report{QUuid::createUuid(), {{longPath, "Model cache", false, "Changed since the scan.", 0}}};
+    AIStorageCleanupReportView sheet(report, environment.view());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QStringList whole = sheet.list()->pathLines(0);
+    EXPECT_GT(whole.size(), 1);
+    EXPECT_EQ(whole.join(QString()), QString::fromStdString(longPath));
+}
