@@ -4,6 +4,7 @@
 #include "ViewKit/SheetHost.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -110,9 +111,22 @@ bool movesWithTime(const QWidget* widget) {
 
 Options keyboard(Options options, std::function<QWidget*()> target, std::vector<int> keys) {
     options.shown = [target = std::move(target), keys = std::move(keys)] {
+        // A view in a sheet shows a few turns after its window does: the keys wait for it, and
+        // for its window to hold the keyboard, as they would for a user.
+        QElapsedTimer waited;
+        waited.start();
         QWidget* widget = target();
-        if (!widget) return;
+        while (!widget && waited.elapsed() < 5'000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            widget = target();
+        }
+        if (!widget) {
+            std::fprintf(stderr, "view-gallery: no view took the keyboard\n");
+            return;
+        }
         widget->window()->activateWindow();
+        while (!widget->window()->isActiveWindow() && waited.elapsed() < 5'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         widget->setFocus(Qt::TabFocusReason);
         widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         QApplication::processEvents();
