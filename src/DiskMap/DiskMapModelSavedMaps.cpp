@@ -72,7 +72,7 @@ void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, cons
     // After the scan started, whose own clearing of the notice would remove it.
     if (target != requested) {
         notices_.edit().locationNotice = QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
-                                         DisplayText::fromBytes(requested) +
+                                         DisplayText::name(requested) +
                                          QString::fromUtf8(". Showing the startup disk instead.");
     }
 }
@@ -136,5 +136,5 @@ void DiskMapModel::applyRecentLookup(const std::string& path, bool available) {
     scanActivity_.edit().isRestoringScan = false;
     notices_.edit().locationNotice =
         QString::fromUtf8("This recent folder isn\u2019t available. Reconnect its disk, then try again: ") +
-        DisplayText::fromBytes(path);
+        DisplayText::name(path);
 }

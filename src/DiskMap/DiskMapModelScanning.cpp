@@ -34,7 +34,7 @@ void DiskMapModel::scan(const std::string& url,
     const std::string folder = Paths::standardized(url);
     if (!folder.starts_with('/') || !isExistingDirectory(folder)) {
         notices_.edit().scanError =
-            text("This folder is no longer available: ") + DisplayText::fromBytes(folder);
+            text("This folder is no longer available: ") + DisplayText::name(folder);
         return;
     }
     const std::string resolvedFolder = Paths::resolvingSymlinks(folder);

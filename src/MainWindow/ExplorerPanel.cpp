@@ -729,8 +729,8 @@ void ExplorerPanel::updateNavigation(const ExplorerRules::CategoryBytes& bytes) 
     const auto& explorer = state_.explorer();
     back_->setEnabled(!explorer.focusTrail.empty());
     forward_->setEnabled(!explorer.forwardTrail.empty());
-    trail_->setTrail(explorer.focusTrail, QString::fromStdString(state_.scanRootLabel()),
-                     DisplayText::fromBytes(model_.map().selectedURL));
+    trail_->setTrail(explorer.focusTrail, PlainText::visibleBytes(state_.scanRootLabel()),
+                     PlainText::visibleBytes(model_.map().selectedURL));
     FocusChain::follow(forward_, trail_->crumbs());
     statusInputs_ = ExplorerRules::statusInputs(ExplorerInputs::statusFacts(state_, model_, bytes), QLocale());
     statusLine_->setInputs(statusInputs_);
@@ -940,7 +940,7 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
                                           exploration.exploredFileCount);
     if (drawsMap && overlay) {
         std::optional<QString> folder;
-        if (overlay->currentFolder) folder = DisplayText::fromBytes(*overlay->currentFolder);
+        if (overlay->currentFolder) folder = DisplayText::name(*overlay->currentFolder);
         exploration_->setProgress(overlay->name, folder, overlay->visitedFolderCount, overlay->visitedFileCount);
     }
     exploration_->setVisible(drawsMap && overlay.has_value());

@@ -21,7 +21,6 @@
 #include "ViewKit/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/SearchHighlightedName.h"
-#include "Platform/DisplayText.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/ButtonKeys.h"
@@ -144,7 +143,7 @@ MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {
 
 double MatchesRow::chipWidth(const DiskNode& node) const {
     const QFontMetricsF metrics(chipFont());
-    const double name = std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::fromBytes(node.name)));
+    const double name = std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::visibleBytes(node.name)));
     const double size = metrics.horizontalAdvance(compactSize(node.bytes));
     return std::ceil(9 + 10 + 5 + name + 5 + size + 9);
 }
@@ -194,7 +193,7 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
                     const double baseline = middle + (metrics.ascent() - metrics.descent()) / 2;
                     const auto runs = SearchHighlightedName::runs(std::string_view(node->name), query);
                     const double nameWidth =
-                        std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::fromBytes(node->name)));
+                        std::min(kChipNameWidth, metrics.horizontalAdvance(PlainText::visibleBytes(node->name)));
                     OrbitMapView::paintHighlightedLine(painter, runs, font, nameWidth, QPointF(x, baseline), Theme::ink());
                     x += nameWidth + 5;
                     painter.setPen(QColor(Theme::secondary()));
@@ -203,7 +202,7 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
                 this);
             chip->setFixedSize(static_cast<int>(chipWidth(*node)), kChipHeight);
             PlainText::setToolTip(chip, ExplorerRules::matchChipHelp(*node));
-            chip->setAccessibleName(PlainText::forLabel(DisplayText::fromBytes(node->name)));
+            chip->setAccessibleName(PlainText::visibleBytes(node->name));
             connect(chip, &QAbstractButton::clicked, this, [this, node] {
                 if (onOpen) onOpen(node);
             });
@@ -224,7 +223,7 @@ void MatchesRow::fillMenu(QMenu* menu, int first, int end, int refine, bool with
     for (int i = first; i < end; ++i) {
         const DiskNodePtr node = results_[static_cast<size_t>(i)];
         QAction* action = PlainText::addMenuAction(menu, menuText(ExplorerRules::matchMenuTitle(*node), menu));
-        if (withHelp) action->setToolTip(PlainText::forToolTip(DisplayText::fromBytes(node->path)));
+        if (withHelp) action->setToolTip(PlainText::forToolTip(PlainText::visibleBytes(node->path)));
         connect(action, &QAction::triggered, this, [this, node] {
             if (onOpen) onOpen(node);
         });
@@ -433,8 +432,8 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
         menu->setToolTipsVisible(true);
         for (int i : plan.earlierFolders) {
             const DiskNodePtr& folder = folders[static_cast<size_t>(i)];
-            QAction* action = PlainText::addMenuAction(menu, menuText(DisplayText::fromBytes(folder->path), menu));
-            action->setToolTip(PlainText::forToolTip(DisplayText::fromBytes(folder->path)));
+            QAction* action = PlainText::addMenuAction(menu, menuText(PlainText::visibleBytes(folder->path), menu));
+            action->setToolTip(PlainText::forToolTip(PlainText::visibleBytes(folder->path)));
             connect(action, &QAction::triggered, this, [this, i] {
                 if (onGoTo) onGoTo(i + 1);
             });
@@ -445,8 +444,8 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
     for (int i : plan.visibleFolders) {
         const DiskNodePtr& folder = folders[static_cast<size_t>(i)];
         add(separator(this));
-        crumb(DisplayText::fromBytes(folder->name), folder->category, i == n - 1,
-              DisplayText::fromBytes(folder->path), i + 1);
+        crumb(PlainText::visibleBytes(folder->name), folder->category, i == n - 1,
+              PlainText::visibleBytes(folder->path), i + 1);
     }
     row->addStretch(1);
 }

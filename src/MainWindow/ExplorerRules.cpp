@@ -69,7 +69,7 @@ std::optional<ExplorationOverlay> explorationOverlay(const std::optional<std::st
                                                      int64_t folders, int64_t files) {
     if (!exploringPath) return std::nullopt;
     ExplorationOverlay overlay;
-    overlay.name = DisplayText::fromBytes(exploringName ? *exploringName : Paths::lastComponent(*exploringPath));
+    overlay.name = DisplayText::name(exploringName ? *exploringName : Paths::lastComponent(*exploringPath));
     overlay.currentFolder = exploringFolder;
     overlay.visitedFolderCount = folders;
     overlay.visitedFileCount = files;
@@ -82,7 +82,7 @@ ScanningPlaceholderTexts scanningPlaceholder(const std::optional<std::string>& f
                                              int64_t files, bool mapsStartupDisk, const QLocale& locale) {
     ScanningPlaceholderTexts texts;
     texts.measuring = QStringLiteral("Measuring ") +
-                      (folder ? DisplayText::fromBytes(*folder) : QStringLiteral("folders")) + QChar(0x2026);
+                      (folder ? DisplayText::name(*folder) : QStringLiteral("folders")) + QChar(0x2026);
     texts.folders = locale.toString(static_cast<qlonglong>(folders)) +
                     (folders == 1 ? QStringLiteral(" folder visited") : QStringLiteral(" folders visited"));
     texts.files = locale.toString(static_cast<qlonglong>(files)) +
@@ -148,12 +148,12 @@ QString refineText(int refineCount) {
 }
 
 QString matchMenuTitle(const DiskNode& node) {
-    return DisplayText::fromBytes(node.name) + QStringLiteral(" \u00B7 ") + sizeText(node.bytes, true);
+    return DisplayText::name(node.name) + QStringLiteral(" \u00B7 ") + sizeText(node.bytes, true);
 }
 
 QString matchChipHelp(const DiskNode& node) {
     const bool opens = node.isDirectory || node.isSummary;
-    return (opens ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + DisplayText::fromBytes(node.path);
+    return (opens ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + DisplayText::name(node.path);
 }
 
 QString compactMenuLabel(int n) { return number(n) + QStringLiteral(" matches"); }
@@ -319,7 +319,8 @@ Strip strip(const CategoryBytes& bytes, int64_t rootBytes, std::optional<DiskCat
 QString headerSubtitle(const std::string& selectedURL) {
     if (Paths::standardized(selectedURL) == "/")
         return QStringLiteral("All folders on the startup disk, sized by space used");
-    return DisplayText::fromBytes(selectedURL) + QStringLiteral(", sized by space used");
+    // The path set apart: nothing in it can reorder the words after it.
+    return DisplayText::name(selectedURL) + QStringLiteral(", sized by space used");
 }
 
 namespace {

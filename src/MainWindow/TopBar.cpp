@@ -25,7 +25,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -39,10 +38,6 @@
 #include <chrono>
 
 namespace {
-
-QString decoded(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 ThemeColor toneColour(TopBarRules::Tone tone) {
     switch (tone) {
@@ -286,13 +281,14 @@ void TopBar::refresh() {
     scanning_->setVisible(measuring);
     brand_->setSelectedSafeCount(int(state_.sidebarState().recommendationTotals().selectedSafeCount));
 
-    const QString path = decoded(map.selectedURL);
     location_->setLabel("/  " + PlainText::fromBytes(state_.scanRootLabel()));
     location_->setMaximumWidth(compact ? 85 : 120);
-    PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) + path +
+    PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) +
+                                         PlainText::fromBytes(map.selectedURL) +
                                          PlatformWords::text(PlatformWords::kInFileManager));
     location_->setAccessibleName(PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
-                                                     path + PlatformWords::text(PlatformWords::kInFileManager)));
+                                                     PlainText::visibleBytes(map.selectedURL) +
+                                                     PlatformWords::text(PlatformWords::kInFileManager)));
 
     TopBarRules::Status status;
     status.isScanning = activity.isScanning;
@@ -371,7 +367,8 @@ void TopBar::fillLocations(QMenu* menu) {
         // A recent folder's names may be long, and any bytes: cut to a menu's width, shown as
         // they are, with the whole path as the tool tip.
         QAction* action = item.kind == Kind::recent
-                              ? PlainText::addNameMenuAction(menu, PlainText::fromBytes(item.title), decoded(item.path))
+                              ? PlainText::addNameMenuAction(menu, PlainText::fromBytes(item.title),
+                                                             PlainText::visibleBytes(item.path))
                               : PlainText::addMenuAction(menu, QString::fromStdString(item.title));
         if (item.kind == Kind::startupDisk) action->setIcon(symbol("internaldrive"));
         if (item.kind == Kind::homeFolder) action->setIcon(symbol("house"));

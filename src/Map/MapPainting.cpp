@@ -23,7 +23,8 @@ std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<Highligh
     QString full;
     std::vector<bool> matched;
     for (const HighlightRun& run : runs) {
-        const QString text = PlainText::forLabel(run.text);
+        // The runs are pieces of one name: every control in them is shown.
+        const QString text = PlainText::visibleName(run.text);
         full += text;
         matched.insert(matched.end(), static_cast<size_t>(text.size()), run.matched);
     }

@@ -6,11 +6,11 @@
 namespace MapTexts {
 
 QString name(const DiskNode& node) {
-    return DisplayText::fromBytes(node.name);
+    return DisplayText::visible(DisplayText::fromBytes(node.name));
 }
 
 QString path(const DiskNode& node) {
-    return DisplayText::fromBytes(node.path);
+    return DisplayText::visible(DisplayText::fromBytes(node.path));
 }
 
 QString size(int64_t bytes, bool compact) {

@@ -1,7 +1,8 @@
 #pragma once
 // Texts the map views build from a node, shared so that the ring, the rows and the tiles word
-// them alike. Names and paths are converted from their bytes here, at the edge, and only ever
-// concatenated: never looked up or put through a format. Pure functions; any thread.
+// them alike. Names and paths are converted from their bytes here, at the edge, with every
+// control and direction character shown rather than applied (DisplayText::visible), and only
+// ever concatenated: never looked up or put through a format. Pure functions; any thread.
 
 #include <QString>
 

@@ -168,7 +168,8 @@ double layOutRow(QPainter* painter, const Row& row, double left, double top, dou
 Row textRow(const QString& text, FontStyle font, ThemeColor colour, int maxLines = 1,
             Qt::TextElideMode elide = Qt::ElideRight) {
     Row row;
-    row.text = text;
+    // Names and messages in the panel's texts show their controls rather than apply them.
+    row.text = PlainText::withVisibleControls(text);
     row.font = font;
     row.colour = colour;
     row.maxLines = maxLines;
@@ -336,7 +337,7 @@ void MenuBarStateCard::setScanning(const MenuBarPanelRules::ScanningCard& card) 
 void MenuBarStateCard::setRestoring(const MenuBarPanelRules::RestoringCard& card) {
     Row row = textRow(card.title, kRounded(12, QFont::DemiBold), Theme::ink());
     row.kind = Row::Kind::restoring;
-    row.subtitle = card.subtitle;
+    row.subtitle = PlainText::withVisibleControls(card.subtitle);
     row.trailingFont = kPlain(10);
     row.trailingColour = Theme::secondary();
     present(StateCard::restoring, Style{0, 4, 0, std::nullopt, 1, 0}, {row});

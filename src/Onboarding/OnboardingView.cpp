@@ -444,7 +444,7 @@ void OnboardingView::syncAlert() {
         return;
     }
     if (alert_) {
-        alert_->setInformativeText(*message);
+        AlertBoxes::setDetail(alert_, *message);
         return;
     }
     // The message may carry a folder's name: plain text, wide enough for a path.

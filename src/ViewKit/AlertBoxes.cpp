@@ -1,5 +1,6 @@
 #include "ViewKit/AlertBoxes.h"
 
+#include "ViewKit/PlainText.h"
 #include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowTitles.h"
 
@@ -17,8 +18,8 @@ QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& name, 
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(WindowTitles::named(name));
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
-    box->setInformativeText(detail);
+    box->setText(PlainText::withVisibleControls(text));
+    setDetail(box, detail);
     ThemeBinding::follow(box, [box, kind] {
         box->setIconPixmap(
             AlertSymbol::pixmap(kind, box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box)));
@@ -30,6 +31,10 @@ QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& name, 
         label->setMinimumWidth(screen ? std::min(kDetailWidth, screen->availableGeometry().width() / 2) : kDetailWidth);
     }
     return box;
+}
+
+void setDetail(QMessageBox* box, const QString& detail) {
+    box->setInformativeText(PlainText::withVisibleControls(detail));
 }
 
 }  // namespace AlertBoxes

@@ -1,9 +1,10 @@
 #pragma once
 // The application's message boxes: titled by what they are about ("Software Update — Tavrik"),
-// their text and detail shown as plain text
-// (a name in a message is never read as markup), the application's own symbol beside them, and
-// room for a path: the detail is at least kDetailWidth wide (less on a narrow screen), so a long
-// path wraps into a few long lines rather than many short ones. GUI thread only.
+// their text and detail shown as plain text (a name in a message is never read as markup, and its
+// control and direction characters show rather than act: PlainText::withVisibleControls), the
+// application's own symbol beside them, and room for a path: the detail is at least kDetailWidth
+// wide (less on a narrow screen), so a long path wraps into a few long lines rather than many
+// short ones. GUI thread only.
 
 #include <QString>
 
@@ -20,5 +21,7 @@ inline constexpr int kDetailWidth = 380;
 // (WindowTitles::named), with `text` above `detail`; not shown yet, and without buttons.
 QMessageBox* make(QWidget* parent, AlertSymbol::Kind kind, const QString& name, const QString& text,
                   const QString& detail);
+// Replaces the detail of a box made here.
+void setDetail(QMessageBox* box, const QString& detail);
 
 }  // namespace AlertBoxes

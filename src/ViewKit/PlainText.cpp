@@ -9,29 +9,23 @@
 namespace PlainText {
 
 QString withVisibleControls(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20) {
-            result += QChar(char16_t(0x2400 + u));
-        } else if (u == 0x7F) {
-            result += QChar(char16_t(0x2421));
-        } else if (u >= 0x80 && u < 0xA0) {
-            result += QChar(char16_t(0xFFFD));  // C1 controls have no pictures of their own
-        } else {
-            result += c;
-        }
-    }
-    return result;
+    return DisplayText::visibleInText(text);
+}
+
+QString visibleName(const QString& name) {
+    return DisplayText::visible(name);
+}
+
+QString visibleBytes(std::string_view bytes) {
+    return DisplayText::visible(DisplayText::fromBytes(bytes));
 }
 
 QString fromName(const QString& name) {
-    return DisplayText::isolated(withVisibleControls(name));
+    return DisplayText::name(name);
 }
 
 QString fromBytes(std::string_view bytes) {
-    return fromName(DisplayText::fromBytes(bytes));
+    return DisplayText::name(bytes);
 }
 
 QString forLabel(const QString& text) {

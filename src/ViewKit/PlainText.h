@@ -7,10 +7,14 @@
 //
 // - `fromName` / `fromBytes` for each name or path placed into a text (alone or next to fixed
 //   words): control characters become their visible Control Pictures (U+2400…, a line break
-//   shows as "␊") and the name is wrapped in a first-strong isolate, so its own direction marks
-//   end with it.
+//   shows as "␊"), direction controls their visible abbreviations ("evil‹RLO›gpj.exe",
+//   DisplayText::visible), and the name is wrapped in a first-strong isolate, so that its own
+//   direction (a name in Hebrew) stays inside it.
+// - `visibleName` for a name that is a text of its own, never laid out beside others (the runs of
+//   a highlighted name, an accessible name): the same without the isolate.
 // - `forLabel`, `forToolTip`, `forMenu` for the whole text of a label (shown as plain text),
-//   a tool tip (escaped for Qt's rich-text guess) and a menu item (ampersands doubled).
+//   a tool tip (escaped for Qt's rich-text guess) and a menu item (ampersands doubled). These
+//   show any control the text still holds, keeping only the isolates that set names apart.
 //
 // The widget setters of ViewKit/PlainTextWidgets.h apply these. Pure functions, thread-safe.
 
@@ -23,8 +27,13 @@ namespace PlainText {
 inline constexpr QChar kFirstStrongIsolate = QChar(0x2068);
 inline constexpr QChar kPopDirectionalIsolate = QChar(0x2069);
 
-// C0 and C1 control characters and DEL shown as visible pictures.
+// A whole text with its control and direction characters shown (DisplayText::visibleInText): the
+// isolates that set names apart stay.
 QString withVisibleControls(const QString& text);
+// A name or path shown as a text of its own: every control and direction character visible.
+QString visibleName(const QString& name);
+// The same from the bytes of a name or path, as DisplayText shows them.
+QString visibleBytes(std::string_view bytes);
 // A name or path to place into a text.
 QString fromName(const QString& name);
 // The bytes of a path or file name (any encoding), as DisplayText shows them, then fromName.

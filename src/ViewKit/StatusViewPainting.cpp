@@ -1,7 +1,8 @@
 #include "ViewKit/StatusViewPainting.h"
 
-#include "ViewKit/Theme.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewFonts.h"
 
 #include <QFontMetricsF>
@@ -40,13 +41,14 @@ void drawLine(QPainter& painter, const QRectF& box, const QString& text, const Q
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(box, static_cast<int>(alignment) | Qt::TextSingleLine,
-                     ViewFonts::elidedMiddle(text, font, box.width()));
+                     ViewFonts::elidedMiddle(PlainText::withVisibleControls(text), font, box.width()));
     painter.restore();
 }
 
 void drawFitted(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
                 double minimumScale, Qt::Alignment alignment) {
-    const ViewFonts::FittedText fitted = ViewFonts::fitted(text, font, box.width(), minimumScale);
+    const ViewFonts::FittedText fitted =
+        ViewFonts::fitted(PlainText::withVisibleControls(text), font, box.width(), minimumScale);
     painter.save();
     painter.setFont(fitted.font);
     painter.setPen(colour);

@@ -36,7 +36,7 @@ Status status(const GistEntry& entry) {
     const auto state = scanState(entry);
     if (state == WidgetScanState::scanning) {
         const auto& name = entry.digest->activeScanScopeName;
-        return {name ? QStringLiteral("Scanning ") + DisplayText::fromBytes(*name) : QStringLiteral("Scanning in Tavrik"),
+        return {name ? QStringLiteral("Scanning ") + DisplayText::name(*name) : QStringLiteral("Scanning in Tavrik"),
                 QStringLiteral("arrow.triangle.2.circlepath")};
     }
     if (state == WidgetScanState::stopped)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/DisplayText.h"
+
 #include "App/AppMenus.h"
 #include "App/AppServices.h"
 #include "MenuBar/MenuBarExtra.h"
@@ -102,7 +104,7 @@ protected:
     std::string folder(const std::string& name) { return temp.mkdirs("folders/" + name); }
     std::string missing(const std::string& name) { return temp / ("gone/" + name); }
     static QString unavailable(const std::string& path) {
-        return QStringLiteral("This folder is no longer available: ") + QString::fromStdString(path);
+        return QStringLiteral("This folder is no longer available: ") + DisplayText::name(path);
     }
     bool scanFinished(TavrikApp& app) {
         return eventually([&] { return !app.model().scanActivity().isScanning && app.model().map().snapshot; });

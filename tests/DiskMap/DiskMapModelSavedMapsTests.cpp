@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "DiskMapModelTestSupport.h"
+#include "Platform/DisplayText.h"
 #include "Persistence/ScanCache.h"
 
 using namespace tavrik::test;
@@ -154,7 +155,7 @@ TEST_F(SavedMapsTest, AMissingLastFolderFallsBackToTheStartupDiskWithANotice) {
         EXPECT_EQ(rootPath(m), "/");
         EXPECT_EQ(m.notices().locationNotice,
                   QString::fromUtf8("Your last scan folder isn\u2019t available: ") +
-                      QString::fromStdString(missing) + ". Showing the startup disk instead.");
+                      DisplayText::name(missing) + ". Showing the startup disk instead.");
         EXPECT_TRUE(m.environment().recentFolders.empty()) << "the startup disk is never listed";
         EXPECT_EQ(settings.value(DiskMapModel::kLastScanPathKey).toString(), "/");
         EXPECT_TRUE(scanned().empty());
@@ -180,7 +181,7 @@ TEST_F(SavedMapsTest, AVanishedRecentFolderLeavesANoticeAndChangesNothingElse) {
     EXPECT_EQ(
         m.notices().locationNotice,
         QString::fromUtf8("This recent folder isn\u2019t available. Reconnect its disk, then try again: ") +
-            QString::fromStdString(gone));
+            DisplayText::name(gone));
     EXPECT_EQ(notices.count(), 1);
     EXPECT_EQ(m.map().snapshot, shown);
     EXPECT_EQ(m.map().selectedURL, folder);

@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "DiskMapModelTestSupport.h"
+#include "Platform/DisplayText.h"
+#include "Support/HostileNames.h"
 #include "Persistence/ScanCache.h"
 #include "Persistence/ScanSessionCache.h"
 
@@ -152,9 +154,9 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
     };
     const std::vector<Case> cases = {
         {"missing folder", temp / "missing/../gone",
-         text("This folder is no longer available: ") + QString::fromStdString(temp / "gone")},
-        {"a file", file, text("This folder is no longer available: ") + QString::fromStdString(file)},
-        {"a relative path", "Projects", text("This folder is no longer available: Projects")},
+         text("This folder is no longer available: ") + DisplayText::name(temp / "gone")},
+        {"a file", file, text("This folder is no longer available: ") + DisplayText::name(file)},
+        {"a relative path", "Projects", text("This folder is no longer available: \u2068Projects\u2069")},
     };
     for (const Case& c : cases) {
         m.setLocationNotice(text("notice"));
@@ -165,6 +167,13 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
         EXPECT_EQ(m.map().selectedURL, folder) << c.name;
         EXPECT_TRUE(m.scanActivity().isScanning) << c.name;
         EXPECT_FALSE(running.load()->isCancelled()) << c.name;
+    }
+    // A missing folder's name is given with its controls drawn, not applied.
+    for (const tavrik::test::HostileName& name : tavrik::test::hostileNames()) {
+        m.scan(temp / ("gone/" + name.bytes));
+        ASSERT_TRUE(m.notices().scanError) << name.label;
+        EXPECT_TRUE(tavrik::test::showsName(*m.notices().scanError, name));
+        EXPECT_TRUE(m.notices().scanError->startsWith(text("This folder is no longer available: \u2068")));
     }
     gate->open();
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));

@@ -227,7 +227,7 @@ TEST_F(ExplorerPanelTest, ANarrowPanelOffersTheMatchesInOneMenuWithNamesAsPlainT
     auto* menuButton = p.matchesRow()->findChildren<QToolButton*>().at(1);
     const QList<QAction*> actions = menuButton->menu()->actions();
     ASSERT_EQ(actions.size(), 17);  // 15 matches, a divider, the refine line
-    EXPECT_TRUE(actions.front()->text().startsWith(QStringLiteral("R&&D report 19.txt")));
+    EXPECT_TRUE(actions.front()->text().startsWith(QStringLiteral(u"\u2068R&&D report 19.txt\u2069")));
     EXPECT_EQ(actions.back()->text(), ExplorerRules::refineText(n - 15));
     EXPECT_FALSE(actions.back()->isEnabled());
 

@@ -6,6 +6,7 @@
 
 #include "MainWindow/ExplorerRules.h"
 #include "MainWindow/ExplorerTestNodes.h"
+#include "Support/HostileNames.h"
 
 using namespace ExplorerRules;
 
@@ -57,10 +58,11 @@ TEST(ExplorerCanvas, ExplorationOverlayNamesTheNodeOrItsLastComponent) {
     const auto named = explorationOverlay(std::string("/r/Other#summary"), std::string("Other items"),
                                           std::string("/r"), 3, 4);
     ASSERT_TRUE(named);
-    EXPECT_EQ(named->name, "Other items");
+    EXPECT_EQ(named->name, QStringLiteral(u"\u2068Other items\u2069"));
     EXPECT_EQ(named->currentFolder, "/r");
     EXPECT_EQ(named->visitedFileCount, 4);
-    EXPECT_EQ(explorationOverlay(std::string("/r/deep/Photos"), std::nullopt, std::nullopt, 0, 0)->name, "Photos");
+    EXPECT_EQ(explorationOverlay(std::string("/r/deep/Photos"), std::nullopt, std::nullopt, 0, 0)->name,
+              QStringLiteral(u"\u2068Photos\u2069"));
 }
 
 TEST(ExplorerPlaceholders, CountsTakeTheirSingularAndTheHintNamesTheStartupDisk) {
@@ -72,7 +74,7 @@ TEST(ExplorerPlaceholders, CountsTakeTheirSingularAndTheHintNamesTheStartupDisk)
     EXPECT_EQ(t.files, "0 files scanned");
     EXPECT_EQ(t.hint, "A full disk scan can take several minutes.");
     t = scanningPlaceholder(std::string("/home/ada/Library"), 12345, 1, false, english);
-    EXPECT_EQ(t.measuring, QStringLiteral("Measuring /home/ada/Library\u2026"));
+    EXPECT_EQ(t.measuring, QStringLiteral("Measuring \u2068/home/ada/Library\u2069\u2026"));
     EXPECT_EQ(t.folders, "12,345 folders visited");
     EXPECT_EQ(t.files, "1 file scanned");
     EXPECT_EQ(t.hint, "Large folders can take a few minutes.");
@@ -147,10 +149,10 @@ TEST(ExplorerMatches, TextsOfCountsChipsAndMenuItems) {
     const DiskNodePtr file = node("/r/a&b <i>.iso", 6'000'000'000);
     const DiskNodePtr grouped = node("/r/Other", 10, false, true);
     const DiskNodePtr folder = node("/r/Movies", 10, true);
-    EXPECT_EQ(matchChipHelp(*file), "Inspect /r/a&b <i>.iso");
-    EXPECT_EQ(matchChipHelp(*grouped), "Open /r/Other");
-    EXPECT_EQ(matchChipHelp(*folder), "Open /r/Movies");
-    EXPECT_EQ(matchMenuTitle(*file), QStringLiteral("a&b <i>.iso \u00B7 6.0 GB"));
+    EXPECT_EQ(matchChipHelp(*file), QStringLiteral(u"Inspect \u2068/r/a&b <i>.iso\u2069"));
+    EXPECT_EQ(matchChipHelp(*grouped), QStringLiteral(u"Open \u2068/r/Other\u2069"));
+    EXPECT_EQ(matchChipHelp(*folder), QStringLiteral(u"Open \u2068/r/Movies\u2069"));
+    EXPECT_EQ(matchMenuTitle(*file), QStringLiteral(u"\u2068a&b <i>.iso\u2069 \u00B7 6.0 GB"));
     EXPECT_STREQ(matchSymbol(DiskCategory::models), "brain.head.profile");
     EXPECT_STREQ(matchSymbol(DiskCategory::agent), "clock.arrow.circlepath");
 }
@@ -382,8 +384,38 @@ TEST(ExplorerHeader, SegmentsSelectionBadgeWidthAndTexts) {
     EXPECT_STREQ(layout[0].symbol, "square.grid.2x2.fill");
 
     EXPECT_EQ(headerSubtitle("/"), "All folders on the startup disk, sized by space used");
-    EXPECT_EQ(headerSubtitle("/home/ada/"), "/home/ada/, sized by space used");  // not standardized
+    EXPECT_EQ(headerSubtitle("/home/ada/"), QStringLiteral(u"\u2068/home/ada/\u2069, sized by space used"));  // not standardized
     EXPECT_TRUE(sidebarToggle(false).showsMapFocusText);
     EXPECT_EQ(sidebarToggle(true).accessibilityValue, "Shown");
     EXPECT_EQ(sidebarToggle(false).accessibilityLabel, "Show recommendations");
+}
+
+// A name from disk shows every control it holds instead of applying it, in the header's subtitle
+// (where a folder's right-to-left override once reversed the words after it), the match chips
+// and their menu, and the placeholders while a folder is measured; the words around the name stay
+// where they are.
+TEST(ExplorerRules, HostileNamesShowTheirControlsAndKeepTheWordsAroundThem) {
+    using tavrik::test::HostileName;
+    using tavrik::test::showsName;
+    const QString pdi(QChar(0x2069));
+    for (const HostileName& name : tavrik::test::hostileNames()) {
+        const std::string path = "/home/ada/" + name.bytes;
+        const QString subtitle = headerSubtitle(path);
+        EXPECT_TRUE(showsName(subtitle, name));
+        EXPECT_TRUE(subtitle.startsWith(QStringLiteral(u"\u2068/home/ada/"))) << name.label;
+        EXPECT_TRUE(subtitle.endsWith(pdi + QStringLiteral(", sized by space used"))) << name.label;
+
+        const DiskNodePtr file = node(path, 6'000'000'000);
+        EXPECT_TRUE(showsName(matchMenuTitle(*file), name));
+        EXPECT_TRUE(matchMenuTitle(*file).endsWith(pdi + QStringLiteral(" \u00B7 6.0 GB"))) << name.label;
+        EXPECT_TRUE(showsName(matchChipHelp(*file), name));
+        EXPECT_TRUE(matchChipHelp(*file).startsWith(QStringLiteral(u"Inspect \u2068"))) << name.label;
+
+        const QString measuring = scanningPlaceholder(path, 1, 1, false, QLocale::c()).measuring;
+        EXPECT_TRUE(showsName(measuring, name));
+        EXPECT_TRUE(measuring.endsWith(pdi + QChar(0x2026))) << name.label;
+        const auto overlay = explorationOverlay(path, std::nullopt, std::nullopt, 0, 0);
+        ASSERT_TRUE(overlay);
+        EXPECT_TRUE(showsName(overlay->name, name));
+    }
 }

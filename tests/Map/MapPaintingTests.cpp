@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Map/MapPainting.h"
+#include "Map/SearchHighlightedName.h"
+#include "Support/HostileNames.h"
+#include "Support/ReadingOrder.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PictureDifference.h"
 #include "ViewKit/PoolPainting.h"
@@ -28,6 +31,22 @@ TEST(MapPainting, HighlightedNamesKeepTheirMarksWhenShortened) {
     EXPECT_EQ(shortened.left(3), QStringLiteral("my-"));
     EXPECT_FALSE(shortMarks[2]);
     EXPECT_TRUE(shortMarks[3]);
+}
+
+// The line every map view draws a name with (the ring's list, the tiles, the explorer's rows, the
+// duplicate finder's copies) shows each control of a hostile name, matched or not, and is drawn
+// in the order it is written.
+TEST(MapPainting, HighlightedNamesShowTheirControlsAndReadInOrder) {
+    for (const tavrik::test::HostileName& name : tavrik::test::hostileNames()) {
+        for (const QString& query : {QString(), QStringLiteral("txt"), QStringLiteral("e")}) {
+            const auto runs = SearchHighlightedName::runs(name.bytes, query);
+            const auto [line, marks] = MapPainting::highlightedLine(runs, QFont(), 10000);
+            EXPECT_EQ(line, name.shown) << name.label << " / " << query.toStdString();
+            EXPECT_TRUE(tavrik::test::showsName(line, name));
+            EXPECT_TRUE(tavrik::test::readsInOrder(line)) << name.label;
+            EXPECT_EQ(marks.size(), static_cast<size_t>(line.size()));
+        }
+    }
 }
 
 TEST(MapPainting, AKeptShadowLooksAsOneDrawnAndFadesWithThePainter) {

@@ -2,6 +2,7 @@
 
 #include "MenuBar/MenuBarFixtures.h"
 #include "MenuBar/MenuBarPanelRules.h"
+#include "Support/HostileNames.h"
 
 #include <QLocale>
 
@@ -468,4 +469,34 @@ TEST_F(MenuBarPanelRulesTest, TrayMenuOffersThePanelsActionsUnderItsRules) {
     EXPECT_FALSE(welcome.scan);
     EXPECT_FALSE(welcome.locations.present);
     EXPECT_FALSE(welcome.tools.present);
+}
+
+// The tray panel names the mapped folder, the folder being scanned and the recent folders with
+// their controls drawn, not applied, and keeps the words around them in order.
+TEST_F(MenuBarPanelRulesTest, HostileNamesShowTheirControlsInThePanelAndItsMenus) {
+    using tavrik::test::HostileName;
+    using tavrik::test::showsName;
+    for (const HostileName& name : tavrik::test::hostileNames()) {
+        SCOPED_TRACE(name.label);
+        const std::string folder = "/home/ada/" + name.bytes;
+        const MenuBarPanelInputs inputs = with(mapped(), [&](MenuBarPanelInputs& in) {
+            in.map.selectedURL = folder;
+            in.recentFolders = {folder + "/inner", folder};
+        });
+        const Rules::Header head = Rules::header(inputs);
+        EXPECT_TRUE(showsName(head.scopeName, name));
+        EXPECT_TRUE(showsName(head.locationAccessibleName, name));
+        EXPECT_TRUE(head.locationAccessibleName.endsWith(QStringLiteral("\u2069 in the file manager")));
+
+        const Rules::LocationsMenu menu = Rules::locationsMenu(inputs);
+        ASSERT_FALSE(menu.recent.empty());
+        EXPECT_TRUE(showsName(menu.recent.front().toolTip, name));
+
+        const MenuBarPanelInputs busy = with(scanning(), [&](MenuBarPanelInputs& in) {
+            in.scanActivity.scanProgress.folder = folder;
+        });
+        const std::optional<QString> scanned = Rules::scanningCard(busy).folder;
+        ASSERT_TRUE(scanned);
+        EXPECT_TRUE(showsName(*scanned, name));
+    }
 }

@@ -87,3 +87,45 @@ TEST(DisplayText, IsolatedTextKeepsItsDirectionMarksInside) {
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(DisplayText::isolated(text), shown) << text.toStdString();
 }
+
+// Every character that would act on the text instead of showing in it is drawn: controls as their
+// pictures, direction controls and separators as their abbreviations. A name set apart keeps its
+// isolate, and a whole text keeps the isolates that set its names apart, nothing else.
+TEST(DisplayText, ControlsAndDirectionControlsShowInsteadOfActing) {
+    const auto shown = [](const char* abbreviation) {
+        return QStringLiteral("\u2039") + QLatin1String(abbreviation) + QStringLiteral("\u203A");
+    };
+    const std::pair<QString, QString> names[] = {
+        {QStringLiteral("evil\u202Egpj.exe"), QStringLiteral("evil") + shown("RLO") + QStringLiteral("gpj.exe")},
+        {QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De"),
+         QStringLiteral("a") + shown("LRE") + "b" + shown("RLE") + "c" + shown("PDF") + "d" + shown("LRO") + "e"},
+        {QStringLiteral("\u2066a\u2069\u2067b\u2069\u2068c\u2069"),
+         shown("LRI") + "a" + shown("PDI") + shown("RLI") + "b" + shown("PDI") + shown("FSI") + "c" + shown("PDI")},
+        {QStringLiteral("x\u200Ey\u200Fz\u061C"), "x" + shown("LRM") + "y" + shown("RLM") + "z" + shown("ALM")},
+        {QStringLiteral("one\u2028two\u2029three"), "one" + shown("LSEP") + "two" + shown("PSEP") + "three"},
+        {QStringLiteral("a\nb") + QChar(0x7F) + QChar(0x9B), QStringLiteral("a\u240Ab\u2421\uFFFD")},
+        {QStringLiteral("\u05E9\u05DC\u05D5\u05DD.txt"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD.txt")},
+    };
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    for (const auto& [name, expected] : names) {
+        EXPECT_EQ(DisplayText::visible(name), expected) << name.toStdString();
+        EXPECT_EQ(DisplayText::name(name), fsi + expected + pdi) << name.toStdString();
+        // Shown once, a name shows the same again inside a whole text.
+        const QString text = QStringLiteral("Move ") + DisplayText::name(name) + QStringLiteral(" to Trash");
+        EXPECT_EQ(DisplayText::visibleInText(text), text) << name.toStdString();
+    }
+    EXPECT_EQ(DisplayText::name(std::string_view("caf\xE9\xE2\x80\xAE.txt")),
+              fsi + QStringLiteral("caf\uFFFD") + shown("RLO") + QStringLiteral(".txt") + pdi);
+
+    // A whole text keeps only first-strong isolates that a closer pairs with.
+    const std::pair<QString, QString> texts[] = {
+        {"Move " + fsi + "a" + pdi + " to Trash", "Move " + fsi + "a" + pdi + " to Trash"},
+        {"Move " + fsi + "a to Trash", "Move " + shown("FSI") + "a to Trash"},
+        {"Move a" + pdi + " to Trash", "Move a" + shown("PDI") + " to Trash"},
+        {QStringLiteral("Move \u2067a\u2069 now"), "Move " + shown("RLI") + "a" + shown("PDI") + " now"},
+        {fsi + QStringLiteral("a\u2066b") + pdi + pdi, fsi + "a" + shown("LRI") + "b" + shown("PDI") + pdi},
+        {QStringLiteral("Moved evil\u202Egpj.exe"), "Moved evil" + shown("RLO") + "gpj.exe"},
+    };
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ(DisplayText::visibleInText(text), expected) << text.toStdString();
+}

@@ -33,11 +33,15 @@ TEST(PlainText, ControlCharactersBecomeVisibleAndDirectionStaysInsideTheName) {
     EXPECT_EQ(PlainText::forLabel(name).count(QLatin1Char('\n')), 0);
     EXPECT_EQ(PlainText::forMenu(QStringLiteral("x\ty")), QStringLiteral("x\u2409y"));  // no shortcut column
 
-    // A right-to-left override in a name ends with the name.
+    // A right-to-left override in a name is shown, not applied, and the name ends with its isolate.
     const QString spoof = QStringLiteral("invoice\u202Efdp.exe");
     const QString text = QStringLiteral("Inspect ") + PlainText::fromName(spoof) + QStringLiteral(" now");
     EXPECT_TRUE(text.endsWith(kPdi + QStringLiteral(" now")));
-    EXPECT_TRUE(text.contains(kFsi + spoof + kPdi));
+    EXPECT_TRUE(text.contains(kFsi + QStringLiteral("invoice\u2039RLO\u203Afdp.exe") + kPdi));
+    EXPECT_EQ(PlainText::visibleName(spoof), QStringLiteral("invoice\u2039RLO\u203Afdp.exe"));
+    // The whole text of a label keeps the isolate that sets the name apart.
+    EXPECT_EQ(PlainText::forLabel(text), text);
+    EXPECT_EQ(PlainText::forLabel(QStringLiteral("Move ") + spoof), QStringLiteral("Move invoice\u2039RLO\u203Afdp.exe"));
 
     // Bytes that are not UTF-8 show as replacement characters rather than vanishing.
     EXPECT_EQ(PlainText::fromBytes("caf\xE9"), kFsi + QStringLiteral("caf\uFFFD") + kPdi);

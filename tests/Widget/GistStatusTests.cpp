@@ -57,11 +57,11 @@ TEST(GistStatus, StatusRulesInOrder) {
         const char* symbol;
     };
     const Case cases[] = {
-        {"1 scanning with a name", gistEntryWith(scanning(10s, "Photos")), "Scanning Photos",
+        {"1 scanning with a name", gistEntryWith(scanning(10s, "Photos")), "Scanning \u2068Photos\u2069",
          "arrow.triangle.2.circlepath"},
-        {"1 scanning, changed exactly 900 s before", gistEntryWith(scanning(900s, "Photos")), "Scanning Photos",
+        {"1 scanning, changed exactly 900 s before", gistEntryWith(scanning(900s, "Photos")), "Scanning \u2068Photos\u2069",
          "arrow.triangle.2.circlepath"},
-        {"1 scanning with an empty name", gistEntryWith(scanning(10s, "")), "Scanning ",
+        {"1 scanning with an empty name", gistEntryWith(scanning(10s, "")), "Scanning \u2068\u2069",
          "arrow.triangle.2.circlepath"},
         {"2 scanning without a name", gistEntryWith(scanning(10s)), "Scanning in Tavrik",
          "arrow.triangle.2.circlepath"},

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "Support/HostileNames.h"
+#include "Support/ReadingOrder.h"
 #include "ViewKit/PimmoArtwork.h"
 #include "Widget/GistFixtures.h"
 #include "Widget/GistStyle.h"
@@ -57,7 +59,7 @@ TEST(GistView, StatesOfBothFamilies) {
              d.scanStateChangedAt = gistNow() - 60s;
              d.activeScanScopeName = "Photos";
          }),
-         "Scanning Photos", QStringLiteral(u"Mapping \u2068Photos\u2069."),
+         QStringLiteral(u"Scanning \u2068Photos\u2069"), QStringLiteral(u"Mapping \u2068Photos\u2069."),
          {"FREE AT SCAN", "129 GB", "SAFE AT SCAN", "3 GB", "MAPPED AT SCAN", "42 GB"}},
         {"attention", with([](WidgetDigest& d) { d.scanState = WidgetScanState::attention; }),
          "Scan needs attention", "The scan needs attention in Tavrik.",
@@ -278,7 +280,7 @@ TEST(GistView, LongTextsStayInsideTheWidget) {
             for (const QString& line : text.lines)
                 EXPECT_LE(metrics.horizontalAdvance(line), text.width + 0.5) << line.left(40).toStdString();
         }
-        EXPECT_LE(textStarting(scene, family == kSmall ? QStringLiteral("Scanning W") : QStringLiteral(u"Mapping \u2068W")).lines.size(), 2);
+        EXPECT_LE(textStarting(scene, family == kSmall ? QStringLiteral(u"Scanning \u2068W") : QStringLiteral(u"Mapping \u2068W")).lines.size(), 2);
     }
 }
 
@@ -291,8 +293,9 @@ TEST(GistView, SubtitleIsolatesTheNameAndKeepsTheAge) {
         bool previousMap;
         bool cut;
     } rows[] = {
-        {"a right-to-left override", "Evil\xE2\x80\xAEname", false, false},
-        {"a name that tries to close the isolate", "a\xE2\x81\xA9\xE2\x80\xAE" "b", false, false},
+        // Shown, the controls take room of their own.
+        {"a right-to-left override", "Evil\xE2\x80\xAEname", false, true},
+        {"a name that tries to close the isolate", "a\xE2\x81\xA9\xE2\x80\xAE" "b", false, true},
         {"a line break in the name", "two\nlines", false, false},
         {"the startup disk", "Startup disk", false, true},
         {"a long name", std::string(120, 'S'), false, true},
@@ -331,5 +334,39 @@ TEST(GistView, MascotFallsBackToTheLavenderSymbol) {
         // fallback's colour.
         const QPointF rim = scene.mascot.center() + QPointF(0, scene.mascot.height() * 0.34);
         EXPECT_EQ(image.pixel((rim * 2).toPoint()), GistStyle::lavender().rgb()) << (family == kSmall ? "small" : "medium");
+    }
+}
+
+// The widget shows a scanned folder's name from disk with its controls drawn, not applied: in the
+// subtitle of the last map, in the headline and the status line while it is scanned.
+TEST(GistView, HostileNamesShowTheirControlsInBothFamilies) {
+    for (const HostileName& name : hostileNames()) {
+        SCOPED_TRACE(name.label);
+        const GistEntry mapped = gistEntryWith([&](WidgetDigest& d) {
+            d.scopeName = name.bytes;
+            d.scannedAt = gistNow() - 2h - 25min;
+        });
+        // The subtitle gives the name little room: what it shows of it acts on nothing.
+        const GistScene mappedScene = sceneOf(mapped, kMedium);
+        const GistScene::Text& subtitle = textStarting(mappedScene, QStringLiteral(u"\u2068"));
+        EXPECT_TRUE(actsOnNothing(subtitle.text));
+        EXPECT_TRUE(subtitle.text.endsWith(QStringLiteral(u"\u2069 \u00B7 2 hr, 25 min"))) << subtitle.text.toStdString();
+        EXPECT_TRUE(readsInOrder(subtitle.text));
+
+        const GistEntry scanning = gistEntryWith([&](WidgetDigest& d) {
+            d.scanState = WidgetScanState::scanning;
+            d.scanStateChangedAt = gistNow() - 60s;
+            d.scopeName = name.bytes;
+            d.activeScanScopeName = name.bytes;
+        });
+        const GistScene medium = sceneOf(scanning, kMedium);
+        const GistScene::Text& headline = textStarting(medium, QStringLiteral(u"Mapping \u2068"));
+        EXPECT_TRUE(showsName(headline.text, name));
+        EXPECT_TRUE(headline.text.endsWith(QStringLiteral(u"\u2069.")));
+        EXPECT_TRUE(readsInOrder(headline.text));
+        const GistScene small = sceneOf(scanning, kSmall);
+        const GistScene::Text& status = textStarting(small, QStringLiteral(u"Scanning \u2068"));
+        EXPECT_TRUE(actsOnNothing(status.text));
+        EXPECT_TRUE(readsInOrder(status.text));
     }
 }

@@ -200,11 +200,11 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QFontMetricsF detailMetrics(detailFont_);
     const double width = std::max(0.0, right - left);
     const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
-    const std::vector<HighlightRun> runs = SearchHighlightedName::runs(MapTexts::name(node), view_.inputs_.searchText);
+    const std::vector<HighlightRun> runs = SearchHighlightedName::runs(node.name, view_.inputs_.searchText);
     if (std::none_of(runs.begin(), runs.end(), [](const HighlightRun& run) { return run.matched; })) {
         QString name;
         for (const HighlightRun& run : runs)
-            name += PlainText::forLabel(run.text);
+            name += PlainText::visibleName(run.text);
         painter.setPen(foreground);
         drawLaidText(painter, laidText(id, kNameText, name, nameFont_, width, Qt::ElideMiddle), QPointF(left, top),
                      nameMetrics);

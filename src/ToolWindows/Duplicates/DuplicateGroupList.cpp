@@ -253,7 +253,7 @@ std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, co
     const DuplicateGroup& group = list_.group(index);
     const CardGeometry g(size);
     PaintedControl* title = add(kTitleRegion, 0, g.header, QAccessible::StaticText,
-                                list_.cardTitle(index));
+                                PlainText::visibleName(list_.cardTitle(index)));
     title->item.value = Rules::copiesText(group.files.size(), group.bytesPerFile);
     const int64_t selected = list_.card(index).selected;
     if (selected > 0) title->item.hint = Rules::selectedText(selected);

@@ -110,7 +110,7 @@ ControlCard controlCard(const DiskMapState::Duplicates& duplicates, bool isScann
         case CardState::idle:
             card.title = idleTitle(duplicates);
             card.titleTone = idleTone(duplicates);
-            card.detail = DisplayText::fromBytes(scope);
+            card.detail = DisplayText::visible(DisplayText::fromBytes(scope));
             card.detailIsPath = true;
             card.button = CardButton::find;
             card.buttonTitle = QString::fromUtf8(duplicates.duplicateResult ? kScanAgain : kFindDuplicates);

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "Platform/DisplayText.h"
+#include "Support/HostileNames.h"
 #include "ToolWindows/Duplicates/DuplicateViewState.h"
 #include "ToolWindows/Duplicates/DuplicateWindowRules.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
@@ -325,3 +327,22 @@ TEST(DuplicateViewState, ShownCountsResetForANewTextMinimumOrSearchButNotAMove) 
 }
 
 }  // namespace
+
+// A scope folder named with direction or control characters is named in the subtitle, the
+// progress line and the control card with those characters drawn, not applied.
+TEST(DuplicateWindowRules, HostileScopeNamesShowTheirControls) {
+    using tavrik::test::HostileName;
+    using tavrik::test::showsName;
+    for (const HostileName& name : tavrik::test::hostileNames()) {
+        SCOPED_TRACE(name.label);
+        const std::string scope = "/home/pat/" + name.bytes;
+        // As the window sets it apart before placing it into its texts.
+        const QString scopeName = DisplayText::name(DuplicateWindowRules::scopeName(scope, "/home/pat"));
+        EXPECT_TRUE(showsName(subtitle(scopeName), name));
+        EXPECT_TRUE(showsName(progressDescription(12, 0, scopeName, QLocale::c()), name));
+        DiskMapState::Duplicates idle;
+        const ControlCard card = controlCard(idle, false, scope, scopeName, QLocale::c());
+        EXPECT_TRUE(showsName(card.detail, name));
+        EXPECT_TRUE(card.detail.startsWith(QStringLiteral("/home/pat/")));
+    }
+}

@@ -18,11 +18,14 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <filesystem>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/HostileNames.h"
 #include "Support/KeyboardAccess.h"
+#include "Support/ReadingOrder.h"
 #include "ViewKit/FocusRing.h"
 #include "Platform/Paths.h"
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
@@ -319,6 +322,45 @@ TEST_F(ActivityTrackerViewTest, ConfirmationNamesTheFileLiterallyAndOnlyItsButto
     EXPECT_EQ(v.historyList()->rowLook(0).title, PlainText::fromBytes(name));
     EXPECT_EQ(v.historyList()->rowLook(0).symbol, QStringLiteral("trash"));
     EXPECT_EQ(v.totalsCard()->itemsText(), QStringLiteral("1 items moved to Trash"));
+}
+
+// A download whose name holds direction or control characters, or bytes that are not UTF-8,
+// shows them drawn rather than applied: in the list, in the confirmation of its move (the name,
+// the "Move … to Trash" button and its tool tip) and in the history once it moved, with the words
+// around the name in their order.
+TEST_F(ActivityTrackerViewTest, HostileNamesShowTheirControlsFromTheListToTheHistory) {
+    using tavrik::test::HostileName;
+    using tavrik::test::readsInOrder;
+    using tavrik::test::showsName;
+    ActivityTrackerView& v = open();
+    for (const HostileName& name : tavrik::test::hostileNames()) {
+        SCOPED_TRACE(name.label);
+        download(name.bytes);
+        const int row = rowOf(name.bytes);
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(showsName(v.downloadsList()->rowLook(row).name, name));
+
+        clickRowButton(row, DownloadsListView::trashRegion);
+        auto* confirmation =
+            sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_TRUE(showsName(confirmation->nameLine()->text(), name));
+        const QString button = confirmation->moveButton()->text();
+        EXPECT_TRUE(showsName(button, name));
+        EXPECT_TRUE(button.startsWith(QStringLiteral("Move \u2068")));
+        EXPECT_TRUE(button.endsWith(QStringLiteral("\u2069 to Trash")));
+        EXPECT_TRUE(readsInOrder(button));
+        QTextDocument tip;
+        tip.setHtml(confirmation->moveButton()->toolTip());
+        EXPECT_TRUE(showsName(tip.toPlainText(), name));
+        EXPECT_TRUE(readsInOrder(tip.toPlainText()));
+        confirmation->moveButton()->click();
+        settle();
+        ASSERT_EQ(rowOf(name.bytes), -1);
+        ASSERT_GE(v.historyList()->rowCount(), 1);
+        EXPECT_TRUE(showsName(v.historyList()->rowLook(0).title, name));
+        EXPECT_TRUE(readsInOrder(v.historyList()->rowLook(0).title));
+    }
 }
 
 TEST_F(ActivityTrackerViewTest, AMoveErrorShowsAsPlainTextUntilAcknowledged) {
