@@ -1,9 +1,13 @@
 #include "ViewKit/AccessibleItems.h"
 
+#include "ViewKit/PlainText.h"
+
+#include <QAbstractButton>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
-#include <QStringList>
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,6 +19,8 @@
 namespace {
 
 constexpr const char* kHiddenProperty = "tavrikAccessibilityHidden";
+constexpr const char* kStaticTextProperty = "tavrikAccessibleStaticText";
+constexpr const char* kProgressProperty = "tavrikAccessibleProgressSpoken";
 
 // An item's identity: its key and the part it is of the item known by that key.
 using ItemID = std::pair<QString, int>;
@@ -23,33 +29,87 @@ ItemID idOf(const AccessibleItem& item) {
     return {item.key, item.part};
 }
 
-std::optional<AccessibleItem> findItem(const QWidget* widget, const ItemID& id, int* index = nullptr) {
-    const auto* source = dynamic_cast<const AccessibleItemSource*>(widget);
-    if (!source) return std::nullopt;
-    const std::vector<AccessibleItem> items = source->accessibleItems();
+// An item as its source reports it now, with its place among the children of its parent.
+struct Found {
+    AccessibleItem item;
+    int index = -1;
+};
+
+std::optional<Found> findIn(const std::vector<AccessibleItem>& items, const ItemID& id) {
     for (size_t i = 0; i < items.size(); ++i) {
-        if (idOf(items[i]) != id) continue;
-        if (index) *index = static_cast<int>(i);
-        return items[i];
+        if (idOf(items[i]) == id) return Found{items[i], static_cast<int>(i)};
     }
     return std::nullopt;
 }
 
-// A text as it is read: without the marks that keep a name's writing direction apart from the
-// words around it, which only matter on screen.
-QString spoken(QString text) {
-    text.remove(QChar(0x2068));
-    text.remove(QChar(0x2069));
-    return text;
+std::optional<Found> findItem(const QWidget* widget, const ItemID& id) {
+    if (const auto* rows = dynamic_cast<const AccessibleRowSource*>(widget)) {
+        const int row = rows->accessibleRowIndex(id.first);
+        if (row < 0) return std::nullopt;
+        if (id.second < 0) return Found{rows->accessibleRow(row), row};
+        return findIn(rows->accessibleRowParts(row), id);
+    }
+    const auto* source = dynamic_cast<const AccessibleItemSource*>(widget);
+    return source ? findIn(source->accessibleItems(), id) : std::nullopt;
 }
 
-// The reason a disabled item does nothing, then its hint; each once.
-QString description(const AccessibleItem& item) {
-    QStringList parts;
-    if (item.disabled && !item.disabledReason.isEmpty()) parts << item.disabledReason;
-    if (!item.hint.isEmpty() && !parts.contains(item.hint)) parts << item.hint;
-    return parts.join(QStringLiteral(". "));
+// The name read: the label, then the value that goes with it (unless the label already says it).
+QString nameOf(const AccessibleItem& item) {
+    if (item.value.isEmpty() || item.label.contains(item.value)) return PlainText::spoken(item.label);
+    if (item.label.isEmpty()) return PlainText::spoken(item.value);
+    return PlainText::spoken(item.label + QStringLiteral(", ") + item.value);
 }
+
+// Sentences joined as they are read: a full stop between them unless the first has its own.
+QString joinedSentences(const QStringList& sentences) {
+    QString joined;
+    for (const QString& sentence : sentences) {
+        if (joined.isEmpty()) {
+            joined = sentence;
+            continue;
+        }
+        const QChar last = joined.back();
+        const bool ends = last == QLatin1Char('.') || last == QLatin1Char('!') || last == QLatin1Char('?') ||
+                          last == QLatin1Char(':');
+        joined += (ends ? QStringLiteral(" ") : QStringLiteral(". ")) + sentence;
+    }
+    return joined;
+}
+
+// The reason a disabled item does nothing, then its hint; the reason once (a hint may say it too:
+// then the rest of the hint follows the reason).
+QString descriptionOf(const AccessibleItem& item) {
+    QStringList parts;
+    QString hint = PlainText::spoken(item.hint);
+    const QString reason = PlainText::spoken(item.disabledReason);
+    if (item.disabled && !reason.isEmpty()) {
+        parts << reason;
+        if (hint.contains(reason)) {
+            hint.remove(reason);
+            if (hint.endsWith(QStringLiteral(". "))) hint.chop(2);
+            hint = hint.trimmed();
+        }
+    }
+    if (!hint.isEmpty()) parts << hint;
+    return joinedSentences(parts);
+}
+
+// Roles whose items are chosen among their siblings (and so can be selected).
+bool isChoice(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::ListItem:
+        case QAccessible::PageTab:
+        case QAccessible::TreeItem:
+        case QAccessible::Cell:
+        case QAccessible::Row:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class HostAccessible;
+HostAccessible* hostOf(QWidget* widget);
 
 class ItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -59,24 +119,20 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return host_ ? host_->window()->windowHandle() : nullptr; }
 
-    QAccessibleInterface* parent() const override {
-        return host_ ? QAccessible::queryAccessibleInterface(host_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override { return static_cast<int>(parts().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
 
     QString text(QAccessible::Text kind) const override {
-        const auto item = current();
-        if (!item) return {};
+        const auto found = current();
+        if (!found) return {};
         switch (kind) {
             case QAccessible::Name:
-                return spoken(item->label);
+                return nameOf(found->item);
             case QAccessible::Description:
-                return spoken(description(*item));
-            case QAccessible::Value:
-                return spoken(item->value);
+                return descriptionOf(found->item);
             default:
                 return {};
         }
@@ -84,34 +140,38 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override {
-        const auto item = current();
-        if (!item) return {};
-        const QRect local = item->rect.toAlignedRect();
+        const auto found = current();
+        if (!found) return {};
+        const QRect local = found->item.rect.toAlignedRect();
         return QRect(host_->mapToGlobal(local.topLeft()), local.size());
     }
 
     QAccessible::Role role() const override {
-        const auto item = current();
-        return item ? item->role : QAccessible::NoRole;
+        const auto found = current();
+        return found ? found->item.role : QAccessible::NoRole;
     }
 
     QAccessible::State state() const override {
         QAccessible::State state;
-        const auto item = current();
-        if (!item) {
+        const auto found = current();
+        if (!found) {
             state.invalid = true;
             return state;
         }
-        // A toggle is checked or not; other items may be selected.
-        state.selectable = !item->checkable;
-        state.selected = !item->checkable && item->selected;
-        state.checkable = item->checkable;
-        state.checked = item->checkable && item->checked;
-        state.focusable = true;
-        state.focused = item->focused;
-        state.disabled = item->disabled;
-        state.hasPopup = item->hasMenu || item->role == QAccessible::ButtonMenu;
-        state.invisible = !host_->isVisible() || item->rect.isEmpty();
+        const AccessibleItem& item = found->item;
+        // A toggle is checked or not; an entry of a list or a tab may be selected, and so may
+        // another item that is (the current step of a guide).
+        state.selectable = !item.checkable && (isChoice(item.role) || item.selected);
+        state.selected = state.selectable && item.selected;
+        state.checkable = item.checkable;
+        state.checked = item.checkable && item.checked;
+        state.focusable = item.focusable;
+        state.focused = item.focused;
+        state.disabled = item.disabled;
+        state.hasPopup = item.hasMenu || item.role == QAccessible::ButtonMenu;
+        state.invisible = !host_->isVisible() || item.rect.isEmpty();
+        // Listed but scrolled out of the widget's view.
+        state.offscreen = !state.invisible && !QRectF(host_->rect()).intersects(item.rect);
         return state;
     }
 
@@ -121,19 +181,20 @@ public:
     }
 
     QStringList actionNames() const override {
-        const auto item = current();
-        if (!item) return {};
+        const auto found = current();
+        if (!found) return {};
+        const AccessibleItem& item = found->item;
         QStringList names;
-        if (item->pressable) names << (item->checkable ? toggleAction() : pressAction());
-        if (item->hasMenu || item->role == QAccessible::ButtonMenu) names << showMenuAction();
+        if (item.pressable) names << (item.checkable ? toggleAction() : pressAction());
+        if (item.hasMenu || item.role == QAccessible::ButtonMenu) names << showMenuAction();
         return names;
     }
     void doAction(const QString& name) override {
-        const auto item = current();
+        const auto found = current();
         auto* source = host_ ? dynamic_cast<AccessibleItemSource*>(host_.data()) : nullptr;
-        if (!item || !source || !actionNames().contains(name)) return;
+        if (!found || !source || !actionNames().contains(name)) return;
         // A menu button's menu is what pressing it opens.
-        if (name == showMenuAction() && item->role != QAccessible::ButtonMenu) {
+        if (name == showMenuAction() && found->item.role != QAccessible::ButtonMenu) {
             source->showAccessibleMenu(id_.first, id_.second);
             return;
         }
@@ -146,7 +207,14 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    std::optional<AccessibleItem> current() const { return host_ ? findItem(host_, id_) : std::nullopt; }
+    std::optional<Found> current() const { return host_ ? findItem(host_, id_) : std::nullopt; }
+    // The controls inside this item: only a row of a list has them.
+    std::vector<AccessibleItem> parts() const {
+        const auto* rows = host_ ? dynamic_cast<const AccessibleRowSource*>(host_.data()) : nullptr;
+        if (!rows || id_.second >= 0) return {};
+        const int row = rows->accessibleRowIndex(id_.first);
+        return row < 0 ? std::vector<AccessibleItem>{} : rows->accessibleRowParts(row);
+    }
 
     QPointer<QWidget> host_;
     ItemID id_;
@@ -154,7 +222,7 @@ private:
 
 class HostAccessible final : public QAccessibleWidget {
 public:
-    explicit HostAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+    HostAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
     ~HostAccessible() override {
         for (const auto& [key, id] : children_)
@@ -162,16 +230,22 @@ public:
     }
 
     int childCount() const override {
+        if (const AccessibleRowSource* list = rows())
+            return QAccessibleWidget::childCount() + list->accessibleRowCount();
         return QAccessibleWidget::childCount() + static_cast<int>(items().size());
     }
 
     QAccessibleInterface* child(int index) const override {
         const int widgets = QAccessibleWidget::childCount();
         if (index < widgets) return QAccessibleWidget::child(index);
-        const std::vector<AccessibleItem> list = items();
         const int itemIndex = index - widgets;
-        if (itemIndex < 0 || itemIndex >= static_cast<int>(list.size())) return nullptr;
-        return itemInterface(idOf(list[itemIndex]));
+        if (const AccessibleRowSource* list = rows()) {
+            if (itemIndex >= list->accessibleRowCount()) return nullptr;
+            return itemInterface({list->accessibleRow(itemIndex).key, -1});
+        }
+        const std::vector<AccessibleItem> list = items();
+        if (itemIndex >= static_cast<int>(list.size())) return nullptr;
+        return itemInterface(idOf(list[static_cast<size_t>(itemIndex)]));
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
@@ -179,18 +253,22 @@ public:
         if (asWidget >= 0) return asWidget;
         for (const auto& [id, accessibleID] : children_) {
             if (QAccessible::accessibleInterface(accessibleID) != child) continue;
-            int index = -1;
-            if (findItem(widget(), id, &index)) return QAccessibleWidget::childCount() + index;
+            // A control inside a row is a child of the row, not of the list.
+            if (rows() && id.second >= 0) return -1;
+            const auto found = findItem(widget(), id);
+            return found ? QAccessibleWidget::childCount() + found->index : -1;
         }
         return -1;
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+        // Later items are painted over earlier ones; a list's rows are its items on screen.
         const std::vector<AccessibleItem> list = items();
-        // Later items are painted over earlier ones.
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (it->rect.contains(local)) return itemInterface(idOf(*it));
+            if (!it->rect.contains(local)) continue;
+            if (rows()) return itemInterface({it->key, -1});
+            return itemInterface(idOf(*it));
         }
         return QAccessibleWidget::childAt(x, y);
     }
@@ -220,12 +298,6 @@ public:
         return findItem(widget(), id) ? itemInterface(id) : nullptr;
     }
 
-private:
-    std::vector<AccessibleItem> items() const {
-        const auto* source = dynamic_cast<const AccessibleItemSource*>(widget());
-        return source ? source->accessibleItems() : std::vector<AccessibleItem>{};
-    }
-
     QAccessibleInterface* itemInterface(const ItemID& id) const {
         auto found = children_.find(id);
         if (found != children_.end()) {
@@ -238,8 +310,53 @@ private:
         return made;
     }
 
+private:
+    const AccessibleRowSource* rows() const { return dynamic_cast<const AccessibleRowSource*>(widget()); }
+    std::vector<AccessibleItem> items() const {
+        const auto* source = dynamic_cast<const AccessibleItemSource*>(widget());
+        return source ? source->accessibleItems() : std::vector<AccessibleItem>{};
+    }
+
     mutable std::map<ItemID, QAccessible::Id> children_;
 };
+
+HostAccessible* hostOf(QWidget* widget) {
+    return dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
+}
+
+QAccessibleInterface* ItemAccessible::parent() const {
+    HostAccessible* host = host_ ? hostOf(host_) : nullptr;
+    if (!host) return nullptr;
+    // A control inside a row of a list belongs to the row.
+    if (id_.second >= 0 && dynamic_cast<const AccessibleRowSource*>(host_.data()))
+        return host->itemInterface({id_.first, -1});
+    return host;
+}
+
+QAccessibleInterface* ItemAccessible::child(int index) const {
+    const std::vector<AccessibleItem> list = parts();
+    HostAccessible* host = host_ ? hostOf(host_) : nullptr;
+    if (!host || index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+    return host->itemInterface(idOf(list[static_cast<size_t>(index)]));
+}
+
+int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    const std::vector<AccessibleItem> list = parts();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (this->child(static_cast<int>(i)) == child) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QAccessibleInterface* ItemAccessible::childAt(int x, int y) const {
+    if (!host_) return nullptr;
+    const QPoint local = host_->mapFromGlobal(QPoint(x, y));
+    const std::vector<AccessibleItem> list = parts();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->rect.contains(local)) return hostOf(host_)->itemInterface(idOf(*it));
+    }
+    return nullptr;
+}
 
 // A painted text: static text whose name is its words, with a read-only text interface so that
 // a change can be announced as a change of text.
@@ -287,7 +404,7 @@ public:
 private:
     QString words() const {
         const auto* source = dynamic_cast<const AccessibleTextSource*>(widget());
-        return source ? source->accessibleText() : QString();
+        return source ? source->accessibleText() : widget()->accessibleName();
     }
 };
 
@@ -305,19 +422,124 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
 };
 
+// A button that is one of a set of choices: a page tab, selected while chosen, or a radio
+// button, checked while chosen.
+class ChoiceAccessible final : public QAccessibleWidget {
+public:
+    ChoiceAccessible(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
+        const QString own = widget()->accessibleName();
+        if (!own.isEmpty()) return PlainText::spoken(own);
+        QString shown = button()->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        return PlainText::spoken(shown);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool chosen = widget()->property(kChosenProperty).toBool();
+        if (role() == QAccessible::RadioButton) {
+            state.checkable = true;
+            state.checked = chosen;
+        } else {
+            state.selectable = true;
+            state.selected = chosen;
+        }
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (button()->isEnabled()) button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    static constexpr const char* kChosenProperty = "tavrikAccessibleChosen";
+    static constexpr const char* kRoleProperty = "tavrikAccessibleChoiceRole";
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// What a window has to say, as a notification: it appears (is shown) with each announcement,
+// which is what Orca reads wherever the focus is. It is no child of the window's tree: it only
+// ever appears.
+class AnnouncementAccessible final : public QAccessibleInterface {
+public:
+    explicit AnnouncementAccessible(QWidget* window) : window_(window) {}
+
+    void setWords(const QString& words) { words_ = words; }
+
+    bool isValid() const override { return window_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? words_ : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> window_;
+    QString words_;
+};
+
+// The announcement object of each window that announced something, until the window goes.
+std::map<const QWidget*, QAccessible::Id>& announcers() {
+    static std::map<const QWidget*, QAccessible::Id> byWindow;
+    return byWindow;
+}
+
+AnnouncementAccessible* announcerOf(QWidget* window) {
+    auto& byWindow = announcers();
+    if (const auto found = byWindow.find(window); found != byWindow.end())
+        return static_cast<AnnouncementAccessible*>(QAccessible::accessibleInterface(found->second));
+    auto* made = new AnnouncementAccessible(window);
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
+    byWindow.emplace(window, id);
+    QObject::connect(window, &QObject::destroyed, [window, id] {
+        announcers().erase(window);
+        QAccessible::deleteAccessibleInterface(id);
+    });
+    return made;
+}
+
 // The accessible object of item `id` of `widget` while assistive technology listens; null else.
 QAccessibleInterface* heardItem(QWidget* widget, const ItemID& id) {
     if (!QAccessible::isActive()) return nullptr;
-    auto* host = dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
+    HostAccessible* host = hostOf(widget);
     return host ? host->listedItem(id) : nullptr;
+}
+
+// Drops the accessible object Qt may have made for `widget` already (a widget tells of its first
+// text while it is being made), so that the next one asked for is made by the factory below.
+void forgetMade(QWidget* widget) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     if (widget->property(kHiddenProperty).toBool()) return new HiddenAccessible(widget);
-    if (dynamic_cast<AccessibleItemSource*>(widget)) return new HostAccessible(widget);
-    if (dynamic_cast<AccessibleTextSource*>(widget)) return new TextAccessible(widget);
+    if (const QVariant role = widget->property(ChoiceAccessible::kRoleProperty); role.isValid())
+        return new ChoiceAccessible(static_cast<QAbstractButton*>(widget), static_cast<QAccessible::Role>(role.toInt()));
+    if (const auto* source = dynamic_cast<AccessibleItemSource*>(widget))
+        return new HostAccessible(widget, source->accessibleRole());
+    if (dynamic_cast<AccessibleTextSource*>(widget) || widget->property(kStaticTextProperty).toBool())
+        return new TextAccessible(widget);
     return nullptr;
 }
 
@@ -334,8 +556,7 @@ void install() {
 }
 
 void notifyChanged(QWidget* widget) {
-    if (auto* host = dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget)))
-        host->prune();
+    if (HostAccessible* host = hostOf(widget)) host->prune();
     if (!QAccessible::isActive()) return;
     QAccessibleEvent event(widget, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);
@@ -368,10 +589,66 @@ void notifyTextChanged(QWidget* widget, const QString& old, const QString& text)
 void setHidden(QWidget* widget) {
     install();
     widget->setProperty(kHiddenProperty, true);
+    forgetMade(widget);
 }
 
 bool isHidden(const QWidget* widget) {
     return widget->property(kHiddenProperty).toBool();
 }
 
+void makeStaticText(QWidget* widget) {
+    install();
+    widget->setProperty(kStaticTextProperty, true);
+    forgetMade(widget);
+}
+
+void makeChoice(QAbstractButton* button, QAccessible::Role role) {
+    install();
+    button->setProperty(ChoiceAccessible::kRoleProperty, static_cast<int>(role));
+    forgetMade(button);
+}
+
+void setChosen(QAbstractButton* button, bool chosen) {
+    if (button->property(ChoiceAccessible::kChosenProperty).toBool() == chosen) return;
+    button->setProperty(ChoiceAccessible::kChosenProperty, chosen);
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    const bool radio = button->property(ChoiceAccessible::kRoleProperty).toInt() == QAccessible::RadioButton;
+    changed.checked = radio;
+    changed.selected = !radio;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announce(QWidget* source, const QString& text) {
+    const QString words = PlainText::spoken(text);
+    if (!source || !source->isVisible() || words.isEmpty()) return;
+    // The deadline of the source's next progress announcement, kept with the source.
+    source->setProperty(kProgressProperty, QDeadlineTimer::current().deadline() + kProgressIntervalMs);
+    AnnouncementAccessible* announcer = announcerOf(source->window());
+    announcer->setWords(words);
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+QAccessibleInterface* lastAnnouncement(QWidget* window) {
+    const auto found = announcers().find(window);
+    return found == announcers().end() ? nullptr : QAccessible::accessibleInterface(found->second);
+}
+
+void announceProgress(QWidget* source, const QString& text) {
+    if (!source) return;
+    const QVariant next = source->property(kProgressProperty);
+    if (next.isValid() && QDeadlineTimer::current().deadline() < next.toLongLong()) return;
+    announce(source, text);
+}
+
 }  // namespace AccessibleItems
+
+void AnnouncedState::follow(QWidget* source, const QString& state, const QString& text) {
+    if (state_ == state) return;
+    const bool first = !state_.has_value();
+    state_ = state;
+    if (!first) AccessibleItems::announce(source, text);
+}

@@ -2,9 +2,21 @@
 // Accessibility for painted items. A view that paints many items in one widget (ring slices,
 // tiles, rows, legend entries, the buttons inside a painted card) implements AccessibleItemSource;
 // assistive technology then sees each item as a child of the widget, after the widget's real
-// child widgets, with the item's role, label (name), hint (description), value, state and place
-// on screen, and its actions, which call back into the view: "press" (or "toggle" for a checkable
-// item) and, for an item with a menu, "show menu".
+// child widgets, with the item's role, name, description, state and place on screen, and its
+// actions, which call back into the view: "press" (or "toggle" for a checkable item) and, for an
+// item with a menu, "show menu".
+//
+// What a screen reader reads is the accessible name and description: Qt's bridge passes a value
+// on only through a value interface, which these items have not. So an item's name is its label
+// followed by its value (a size, a count, a status: "photo.jpg, 3 MB"), and its description is
+// the reason a disabled item does nothing followed by its hint; both are spoken text
+// (PlainText::spoken: plain, no direction isolates).
+//
+// A list of rows (a painted list) implements AccessibleRowSource instead: the widget is a list,
+// every row is a child of it whether it is scrolled into view or not (one out of view reports
+// itself off screen), and the controls drawn inside a row are children of that row. A row made
+// of controls (a card) is a group named by its title, so a screen reader says the title when the
+// focus moves into another card.
 //
 // An item is known by its key and, for a control inside an item (a row's button), by the part it
 // is of that item: the identity is the pair, never a text composed of the two, so a key may hold
@@ -14,15 +26,19 @@
 //
 // Painted texts that carry state (a selection total, a progress line) implement
 // AccessibleTextSource: they are static text with a read-only text interface, and announce each
-// change of their text (notifyTextChanged).
+// change of their text (notifyTextChanged). A screen reader speaks changes only of what has the
+// focus, so what must be heard whatever has the focus (a result, a selection total, a new page)
+// goes through `announce`.
 // GUI thread only.
 
 #include <QAccessible>
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 struct AccessibleItem {
@@ -31,6 +47,7 @@ struct AccessibleItem {
     QRectF rect;  // in the widget's coordinates
     QString label;
     QString hint;
+    // A size, count or status that goes with the label; read after it, as part of the name.
     QString value;
     bool selected = false;
     bool focused = false;
@@ -47,6 +64,8 @@ struct AccessibleItem {
     bool pressable = true;
     // The item opens a menu of its own (a row's context menu).
     bool hasMenu = false;
+    // The keyboard can stop at the item; false for a title or a card.
+    bool focusable = true;
 };
 
 class AccessibleItemSource {
@@ -64,6 +83,23 @@ public:
         (void)key;
         (void)part;
     }
+    // What the widget itself is: a plain container of its items, or a list of them (each item
+    // then tells its place in the list).
+    virtual QAccessible::Role accessibleRole() const { return QAccessible::Client; }
+};
+
+// A list of rows: every row, in view or not, with the controls inside it. `accessibleItems`
+// stays the items on screen now.
+class AccessibleRowSource : public AccessibleItemSource {
+public:
+    virtual int accessibleRowCount() const = 0;
+    // The row known by `key`; -1 when it is not listed.
+    virtual int accessibleRowIndex(const QString& key) const = 0;
+    // Row `index` itself (key set, part -1).
+    virtual AccessibleItem accessibleRow(int index) const = 0;
+    // The controls inside row `index` (key set, part ≥ 0), in reading order.
+    virtual std::vector<AccessibleItem> accessibleRowParts(int index) const = 0;
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
 };
 
 // A painted text whose words matter (a total, a progress line): assistive technology reads it as
@@ -87,9 +123,41 @@ void notifyCheckedChanged(QWidget* widget, const QString& key, int part);
 // `widget` (an AccessibleTextSource) now shows `text` instead of `old`: announced as a change of
 // its name and of its text.
 void notifyTextChanged(QWidget* widget, const QString& old, const QString& text);
-// Hides `widget` from assistive technology (it is reported invisible, with no name). Call in
-// the widget's constructor, before anything asks for its accessible object.
+// Hides `widget` from assistive technology (it is reported invisible, with no name). Call where
+// the widget is made, before assistive technology has seen it.
 void setHidden(QWidget* widget);
 bool isHidden(const QWidget* widget);
+// Makes `widget`, which paints text (a card of figures), static text to assistive technology,
+// read as its accessible name (set it as spoken text). Call where it is made.
+void makeStaticText(QWidget* widget);
+
+// Makes `button` one of a set of choices to assistive technology: a page tab (reported selected
+// while chosen) or a radio button (checked while chosen), named by its text, pressed by its
+// action. Call where it is made, then `setChosen` as the choice changes.
+void makeChoice(QAbstractButton* button, QAccessible::Role role);
+void setChosen(QAbstractButton* button, bool chosen);
+
+// Has `text` spoken now, wherever the focus is: a notification of the window of `source` shows
+// it, and Orca reads a notification as it appears. Nothing while `source` is not on screen or
+// for an empty text.
+void announce(QWidget* source, const QString& text);
+// The notification `window` showed last (its name the words); null before any.
+QAccessibleInterface* lastAnnouncement(QWidget* window);
+// A step of long work (a progress line): announced like `announce`, but at most once in
+// kProgressInterval from the same `source`, so that a running search is heard now and then
+// rather than at every step.
+// An announcement also holds back the progress of the same source for that long.
+inline constexpr int kProgressIntervalMs = 10'000;
+void announceProgress(QWidget* source, const QString& text);
 
 }  // namespace AccessibleItems
+
+// A state of a view whose changes are spoken: the text of each new state is announced; the
+// first state is only noted, as a screen reader reads what a window shows when it opens.
+class AnnouncedState {
+public:
+    void follow(QWidget* source, const QString& state, const QString& text);
+
+private:
+    std::optional<QString> state_;
+};

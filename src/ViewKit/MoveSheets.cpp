@@ -162,13 +162,6 @@ double heightOf(const QTextLayout& layout) {
     return std::ceil(last.y() + last.height());
 }
 
-// The display text without the isolates that keep a name's direction to itself.
-QString withoutIsolates(QString text) {
-    text.remove(PlainText::kFirstStrongIsolate);
-    text.remove(PlainText::kPopDirectionalIsolate);
-    return text;
-}
-
 }  // namespace
 
 struct PathCardList::Geometry {
@@ -420,7 +413,7 @@ QStringList PathCardList::pathLines(int index) const {
     QStringList lines;
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
-        lines << withoutIsolates(text.mid(line.textStart(), line.textLength()));
+        lines << PlainText::withoutIsolates(text.mid(line.textStart(), line.textLength()));
     }
     return lines;
 }
@@ -692,7 +685,7 @@ bool PathCardList::viewportEvent(QEvent* event) {
 
 QString PathCardList::selectedText() const {
     if (selection_.card < 0 || selection_.end <= selection_.start) return {};
-    return withoutIsolates(selectablePath(selection_.card).mid(selection_.start, selection_.end - selection_.start));
+    return PlainText::withoutIsolates(selectablePath(selection_.card).mid(selection_.start, selection_.end - selection_.start));
 }
 
 void PathCardList::selectPath(int index) {
@@ -727,36 +720,56 @@ void PathCardList::reveal(int index) {
 
 std::vector<AccessibleItem> PathCardList::accessibleItems() const {
     std::vector<AccessibleItem> items;
-    const QPointF origin = viewport()->pos();
     for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
         const QRectF rect = cardRect(i);
         if (rect.bottom() < 0) continue;
         if (rect.top() > viewport()->height()) break;
-        const PathCard& card = cards_[static_cast<size_t>(i)];
-        AccessibleItem item;
-        item.key = QString::number(i);
-        item.role = QAccessible::StaticText;
-        item.rect = rect.translated(origin);
-        item.label = PlainText::forLabel(withoutIsolates(shownPaths_[static_cast<size_t>(i)]));
-        item.hint = PlainText::forLabel(card.detail);
-        item.focused = hasFocus() && focusedCard_ == i;
-        items.push_back(item);
-        if (!card.revealable) continue;
-        AccessibleItem button;
-        button.key = QStringLiteral("reveal-") + QString::number(i);
-        button.role = QAccessible::Button;
-        button.rect = revealRect(i).translated(origin);
-        const QString name = card.revealName.isEmpty() ? withoutIsolates(shownPaths_[static_cast<size_t>(i)])
-                                                       : card.revealName;
-        button.label = PlainText::forLabel(style_.revealLabelPrefix + name + style_.revealLabelSuffix);
-        button.hint = style_.revealHelp;
-        items.push_back(button);
+        items.push_back(accessibleRow(i));
+        for (AccessibleItem& part : accessibleRowParts(i))
+            items.push_back(std::move(part));
     }
     return items;
 }
 
-void PathCardList::activateAccessibleItem(const QString& key) {
-    if (key.startsWith(QStringLiteral("reveal-"))) reveal(key.mid(7).toInt());
+int PathCardList::accessibleRowIndex(const QString& key) const {
+    bool number = false;
+    const int index = key.toInt(&number);
+    return number && index >= 0 && index < static_cast<int>(cards_.size()) ? index : -1;
+}
+
+AccessibleItem PathCardList::accessibleRow(int index) const {
+    const PathCard& card = cards_[static_cast<size_t>(index)];
+    const QString path = PlainText::forLabel(shownPaths_[static_cast<size_t>(index)]);
+    AccessibleItem item;
+    item.key = QString::number(index);
+    item.role = QAccessible::ListItem;
+    item.rect = cardRect(index).translated(viewport()->pos());
+    item.label = card.title.isEmpty() ? path : PlainText::forLabel(card.title) + QStringLiteral(", ") + path;
+    item.value = PlainText::forLabel(card.trailing);
+    item.hint = PlainText::forLabel(card.detail);
+    // The keys stop on a card; what it offers is its button and its menu.
+    item.pressable = false;
+    item.focused = hasFocus() && focusedCard_ == index;
+    return item;
+}
+
+std::vector<AccessibleItem> PathCardList::accessibleRowParts(int index) const {
+    const PathCard& card = cards_[static_cast<size_t>(index)];
+    if (!card.revealable) return {};
+    AccessibleItem button;
+    button.key = QString::number(index);
+    button.part = 0;
+    button.role = QAccessible::Button;
+    button.rect = revealRect(index).translated(viewport()->pos());
+    const QString name = card.revealName.isEmpty() ? PlainText::withoutIsolates(shownPaths_[static_cast<size_t>(index)])
+                                                   : card.revealName;
+    button.label = PlainText::forLabel(style_.revealLabelPrefix + name + style_.revealLabelSuffix);
+    button.hint = style_.revealHelp;
+    return {button};
+}
+
+void PathCardList::activateAccessiblePart(const QString& key, int part) {
+    if (part == 0) reveal(accessibleRowIndex(key));
 }
 
 MoveConfirmationFrame::MoveConfirmationFrame(QSize size, int spacing, Content content, ViewEnvironment environment,

@@ -107,7 +107,7 @@ struct PathCard {
     static PathCard outcome(const std::string& path, bool moved, const QString& detail, const QString& title = {});
 };
 
-class PathCardList : public QAbstractScrollArea, public AccessibleItemSource {
+class PathCardList : public QAbstractScrollArea, public AccessibleRowSource {
     Q_OBJECT
 public:
     struct Style {
@@ -172,9 +172,15 @@ public:
     // The card the keys are on; -1 before the list was entered.
     int focusedCard() const { return focusedCard_; }
 
-    // The cards in view, each with its path as label, and their reveal buttons.
+    // A list of the cards, each named by its title and path with its trailing text (a size) and
+    // its detail as description, holding its reveal button. `accessibleItems`: the cards in view
+    // and their buttons.
     std::vector<AccessibleItem> accessibleItems() const override;
-    void activateAccessibleItem(const QString& key) override;
+    int accessibleRowCount() const override { return static_cast<int>(cards_.size()); }
+    int accessibleRowIndex(const QString& key) const override;
+    AccessibleItem accessibleRow(int index) const override;
+    std::vector<AccessibleItem> accessibleRowParts(int index) const override;
+    void activateAccessiblePart(const QString& key, int part) override;
 
 signals:
     void revealed(const std::string& path);

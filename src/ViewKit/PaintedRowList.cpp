@@ -189,6 +189,7 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
     heights_ = std::move(heights);
     heightsAbove_ = std::move(above);
     indexed_ = false;
+    listedRows_.reset();
     if (pressedID_ && indexOf(*pressedID_) < 0) pressedID_.reset();
     updateScrollBar();
     if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
@@ -206,6 +207,7 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
     }
     settleFocus();
     afterChange();
+    AccessibleItems::notifyChanged(this);
 }
 
 void PaintedRowList::holdLeavingRows() {
@@ -237,6 +239,7 @@ int PaintedRowList::indexOf(const std::string& id) const {
 }
 
 void PaintedRowList::rowsChanged() {
+    listedRows_.reset();
     settleFocus();
     afterChange();
 }
@@ -734,7 +737,8 @@ void PaintedRowList::settleFocus() {
         focus_->line = control->line;
         focusedChecked_ = control->item.checkable ? std::optional(control->item.checked) : std::nullopt;
         if (before && focusedChecked_ && *before != *focusedChecked_ && hasFocus())
-            AccessibleItems::notifyCheckedChanged(this, QString::fromLatin1(focus_->id), focus_->region);
+            AccessibleItems::notifyCheckedChanged(this, QString::fromLatin1(focus_->id),
+                                                  accessiblePart(focus_->region));
         return;
     }
     // The control left: the nearest line of the row (or of the nearest row) takes the focus.
@@ -762,7 +766,17 @@ void PaintedRowList::settleFocus() {
 void PaintedRowList::focusChanged() {
     update();
     if (!focus_ || !hasFocus()) return;
-    AccessibleItems::notifyFocus(this, QString::fromLatin1(focus_->id), focus_->region);
+    AccessibleItems::notifyFocus(this, QString::fromLatin1(focus_->id), accessiblePart(focus_->region));
+}
+
+int PaintedRowList::accessiblePart(int region) const {
+    // A control in the body region is the row itself to assistive technology.
+    return region == PaintedRowDelegate::kBodyRegion ? -1 : region;
+}
+
+const PaintedControl* PaintedRowList::rowControl(const std::vector<PaintedControl>& controls) const {
+    const PaintedControl* body = findControl(controls, PaintedRowDelegate::kBodyRegion);
+    return body && (body->focusable || body->item.pressable) ? body : nullptr;
 }
 
 void PaintedRowList::pressFocused() {
@@ -882,46 +896,131 @@ int PaintedRowList::indexOfKey(const QString& key) const {
     return indexOf(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
+AccessibleItem PaintedRowList::rowItem(int index, const std::vector<PaintedControl>& controls, int* title) const {
+    *title = PaintedRowDelegate::kNoRegion;
+    const QString key = QString::fromLatin1(ids_[static_cast<size_t>(index)]);
+    const QRectF rect = rowRect(index);
+    // A row that acts as a whole is its body control.
+    if (const PaintedControl* body = rowControl(controls)) {
+        AccessibleItem item = body->item;
+        item.key = key;
+        item.part = -1;
+        item.rect = body->rect.translated(rect.topLeft());
+        item.focusable = body->focusable;
+        item.focused = hasFocus() && focus_ && focus_->id == ids_[static_cast<size_t>(index)] &&
+                       focus_->region == PaintedRowDelegate::kBodyRegion;
+        return item;
+    }
+    AccessibleItem item = delegate_.accessibleItem(index);
+    item.key = key;
+    item.part = -1;
+    item.rect = rect;
+    item.focused = false;
+    if (!item.label.isEmpty() || controls.empty()) return item;
+    // A row of controls only: an entry that holds them, and a card (a group) named by its title
+    // when it opens with one.
+    item.pressable = false;
+    item.focusable = false;
+    const PaintedControl& first = controls.front();
+    const bool isTitle = !first.focusable && !first.item.pressable &&
+                         (first.item.role == QAccessible::StaticText || first.item.role == QAccessible::Heading);
+    if (isTitle) {
+        *title = first.region;
+        // Text across the row's body names an entry (a download); a title above controls, a card.
+        const bool entry = first.region == PaintedRowDelegate::kBodyRegion && first.item.role == QAccessible::StaticText;
+        item.role = entry ? QAccessible::ListItem : QAccessible::Grouping;
+        item.label = first.item.label;
+        item.value = first.item.value;
+        item.hint = first.item.hint;
+    } else {
+        // An entry is called what its first control says.
+        item.label = first.item.label;
+        item.value = first.item.value;
+    }
+    return item;
+}
+
+std::vector<AccessibleItem> PaintedRowList::rowParts(int index, const std::vector<PaintedControl>& controls,
+                                                     int title) const {
+    std::vector<AccessibleItem> parts;
+    const QRectF rect = rowRect(index);
+    const QString key = QString::fromLatin1(ids_[static_cast<size_t>(index)]);
+    // A button the keyboard reaches is told once, as that control.
+    for (PaintedRowDelegate::RegionItem& region : delegate_.accessibleRegions(index, rect.size())) {
+        if (findControl(controls, region.region)) continue;
+        region.item.key = key;
+        region.item.part = region.region;
+        region.item.rect = region.item.rect.translated(rect.topLeft());
+        parts.push_back(std::move(region.item));
+    }
+    const bool focused = hasFocus();
+    const PaintedControl* row = rowControl(controls);
+    for (const PaintedControl& control : controls) {
+        if (control.region == title || &control == row) continue;
+        AccessibleItem item = control.item;
+        item.key = key;
+        item.part = control.region;
+        item.rect = control.rect.translated(rect.topLeft());
+        item.focusable = control.focusable;
+        item.focused = focused && focus_ && focus_->id == ids_[static_cast<size_t>(index)] && focus_->region == control.region;
+        parts.push_back(std::move(item));
+    }
+    return parts;
+}
+
 std::vector<AccessibleItem> PaintedRowList::accessibleItems() const {
     std::vector<AccessibleItem> items;
     const QRectF visible(rect());
     const auto [first, last] = slotRange(currentScrollOffset());
-    const bool focused = hasFocus();
     for (int index = first; index <= last; ++index) {
-        const QRectF rect = rowRect(index);
-        if (!rect.intersects(visible)) continue;
-        const QString key = QString::fromLatin1(ids_[index]);
+        if (!rowRect(index).intersects(visible)) continue;
         const std::vector<PaintedControl> controls = controlsOf(index);
-        const auto isControl = [&controls](int region) {
-            return std::any_of(controls.begin(), controls.end(),
-                               [region](const PaintedControl& control) { return control.region == region; });
-        };
-        AccessibleItem item = delegate_.accessibleItem(index);
-        // A row without a name of its own (a card that is only the sum of its controls, a gap
-        // between cards) has no item; nor has one that is its own first control.
-        if (!item.label.isEmpty() && !isControl(PaintedRowDelegate::kBodyRegion)) {
-            item.key = key;
-            item.part = -1;
-            item.rect = rect;
-            items.push_back(std::move(item));
-        }
-        for (PaintedRowDelegate::RegionItem& region : delegate_.accessibleRegions(index, rect.size())) {
-            if (isControl(region.region)) continue;
-            region.item.key = key;
-            region.item.part = region.region;
-            region.item.rect = region.item.rect.translated(rect.topLeft());
-            items.push_back(std::move(region.item));
-        }
-        for (const PaintedControl& control : controls) {
-            AccessibleItem controlItem = control.item;
-            controlItem.key = key;
-            controlItem.part = control.region;
-            controlItem.rect = control.rect.translated(rect.topLeft());
-            controlItem.focused = focused && focus_ && focus_->id == ids_[index] && focus_->region == control.region;
-            items.push_back(std::move(controlItem));
-        }
+        int title = PaintedRowDelegate::kNoRegion;
+        AccessibleItem row = rowItem(index, controls, &title);
+        if (!row.label.isEmpty()) items.push_back(std::move(row));
+        for (AccessibleItem& part : rowParts(index, controls, title))
+            items.push_back(std::move(part));
     }
     return items;
+}
+
+const std::vector<int>& PaintedRowList::listedRows() const {
+    if (!listedRows_) {
+        std::vector<int> listed;
+        listed.reserve(ids_.size());
+        for (int index = 0; index < static_cast<int>(ids_.size()); ++index) {
+            if (!delegate_.accessibleItem(index).label.isEmpty() || !controlsOf(index).empty())
+                listed.push_back(index);
+        }
+        listedRows_ = std::move(listed);
+    }
+    return *listedRows_;
+}
+
+int PaintedRowList::accessibleRowCount() const {
+    return static_cast<int>(listedRows().size());
+}
+
+int PaintedRowList::accessibleRowIndex(const QString& key) const {
+    const int index = indexOfKey(key);
+    if (index < 0) return -1;
+    const std::vector<int>& listed = listedRows();
+    const auto found = std::lower_bound(listed.begin(), listed.end(), index);
+    return found != listed.end() && *found == index ? static_cast<int>(found - listed.begin()) : -1;
+}
+
+AccessibleItem PaintedRowList::accessibleRow(int index) const {
+    const int row = listedRows()[static_cast<size_t>(index)];
+    int title = PaintedRowDelegate::kNoRegion;
+    return rowItem(row, controlsOf(row), &title);
+}
+
+std::vector<AccessibleItem> PaintedRowList::accessibleRowParts(int index) const {
+    const int row = listedRows()[static_cast<size_t>(index)];
+    const std::vector<PaintedControl> controls = controlsOf(row);
+    int title = PaintedRowDelegate::kNoRegion;
+    rowItem(row, controls, &title);
+    return rowParts(row, controls, title);
 }
 
 void PaintedRowList::activateAccessibleItem(const QString& key) {

@@ -24,9 +24,14 @@
 //   the line's menu (`regionMenuRequested`). The focused control shows the focus ring
 //   (FocusRing) while the focus came from the keyboard. The focus follows its control through
 //   `setRows` by row identifier and region, or stays at the nearest line when the control left.
-// - Assistive technology sees each row (`accessibleItem`) and each of its controls as an item
-//   of its own, with the control's role, name, state and action; pressing it clicks its region.
-//   An item is known by the row's identifier and the region, never by a text made of both.
+// - Assistive technology sees a list of every row (`accessibleItem`), in view or not, and each
+//   row's controls as items inside it, with the control's role, name, state and action; pressing
+//   it clicks its region. A control in the body region that acts is the row itself. A row with
+//   no name of its own but controls is an entry named by its first control, or, when that is a
+//   title (a control that neither takes the focus nor does anything), named by it: an entry when
+//   the title is plain text across the row's body (a download), else a card, a group. A row with
+//   neither (a gap between cards) is no item. An item is known by the row's
+//   identifier and the region, never by a text made of both.
 // - Idle means idle: frames are asked for only while a scroll or a row move animates and the
 //   list is on screen (AnimationDriver).
 // GUI thread only.
@@ -127,7 +132,7 @@ public:
     virtual bool isAnimating() const;
 };
 
-class PaintedRowList : public QWidget, public AccessibleItemSource {
+class PaintedRowList : public QWidget, public AccessibleRowSource {
     Q_OBJECT
 public:
     enum class Alignment { centre, top };
@@ -208,7 +213,12 @@ public:
     // from the keyboard (a menu the keys opened and closed again keeps it).
     bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
+    // The rows on screen and their controls.
     std::vector<AccessibleItem> accessibleItems() const override;
+    int accessibleRowCount() const override;
+    int accessibleRowIndex(const QString& key) const override;
+    AccessibleItem accessibleRow(int index) const override;
+    std::vector<AccessibleItem> accessibleRowParts(int index) const override;
     void activateAccessibleItem(const QString& key) override;
     void activateAccessiblePart(const QString& key, int part) override;
     void showAccessibleMenu(const QString& key, int part) override;
@@ -269,6 +279,18 @@ private:
     const PaintedControl* findControl(const std::vector<PaintedControl>& controls, int region) const;
     // The row an accessible item's key names; -1 for none.
     int indexOfKey(const QString& key) const;
+    // The part of its row's item the control in `region` is (-1: the row itself).
+    int accessiblePart(int region) const;
+    // The control that is the row itself (one in the body region that acts); null for none.
+    const PaintedControl* rowControl(const std::vector<PaintedControl>& controls) const;
+    // Row `index` as assistive technology sees it, from its controls; `title` is set to the
+    // region of the control that names a card (kNoRegion for none).
+    AccessibleItem rowItem(int index, const std::vector<PaintedControl>& controls, int* title) const;
+    // The items inside row `index`: its buttons and its controls but the card's title.
+    std::vector<AccessibleItem> rowParts(int index, const std::vector<PaintedControl>& controls, int title) const;
+    // The rows that are items (in order), made when first asked for after the rows changed.
+    const std::vector<int>& listedRows() const;
+    mutable std::optional<std::vector<int>> listedRows_;
 
     struct Hit {
         int index = -1;

@@ -54,4 +54,18 @@ QString forMenu(const QString& text) {
     return result;
 }
 
+QString withoutIsolates(QString text) {
+    text.remove(kFirstStrongIsolate);
+    text.remove(kPopDirectionalIsolate);
+    return text;
+}
+
+QString spoken(const QString& text) {
+    QString words = withoutIsolates(text);
+    words.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
+    words.replace(QStringLiteral("\u2026\n"), QStringLiteral("\n"));
+    if (words.endsWith(QChar(0x2026))) words.chop(1);
+    return words.trimmed();
+}
+
 }  // namespace PlainText

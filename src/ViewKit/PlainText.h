@@ -47,5 +47,12 @@ QString forToolTip(const QString& text);
 // The whole text of a menu item or button: controls made visible, "&" doubled, so no mnemonic
 // and no shortcut column arise from a name.
 QString forMenu(const QString& text);
+// A shown text as assistive technology reads it (an accessible name or description, an
+// announcement): plain, without the isolates around names (they only order the text on screen),
+// with the " · " between figures read as a pause (", ") rather than as "middle dot", and
+// without a trailing "…" (read as "dot dot dot"). Visible control pictures stay.
+QString spoken(const QString& text);
+// The same without the isolates only: the words exactly as shown.
+QString withoutIsolates(QString text);
 
 }  // namespace PlainText

@@ -15,13 +15,39 @@
 
 namespace PlainText {
 
+namespace {
+
+constexpr const char* kNameFromText = "tavrikAccessibleNameFromText";
+constexpr const char* kDescriptionFromTip = "tavrikDescriptionFromToolTip";
+
+// Gives `widget` the accessible name (or description) `words`, which follow what it shows,
+// unless it has one of its own (set apart from what it shows).
+void follow(QWidget* widget, bool name, const QString& words) {
+    const char* property = name ? kNameFromText : kDescriptionFromTip;
+    const QString own = name ? widget->accessibleName() : widget->accessibleDescription();
+    if (!own.isEmpty() && own != widget->property(property).toString()) return;
+    if (name) {
+        widget->setAccessibleName(words);
+    } else {
+        widget->setAccessibleDescription(words);
+    }
+    widget->setProperty(property, words);
+}
+
+}  // namespace
+
 void setLabelText(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setText(forLabel(text));
+    // Read without the isolates around its names.
+    follow(label, true, spoken(text));
 }
 
 void setToolTip(QWidget* widget, const QString& text) {
     widget->setToolTip(forToolTip(text));
+    // Assistive technology reads a widget's tool tip as its description when it has none of its
+    // own: it gets the words, never the tip's markup.
+    follow(widget, false, spoken(text));
 }
 
 void showToolTip(QWidget* widget, QEvent* event, const QString& text) {
@@ -57,6 +83,7 @@ QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& tool
 
 void setButtonText(QAbstractButton* button, const QString& text) {
     button->setText(forMenu(text));
+    follow(button, true, spoken(text));
 }
 
 }  // namespace PlainText

@@ -15,8 +15,11 @@ class QWidget;
 
 namespace PlainText {
 
-// Plain-text format, the text on one line.
+// Plain-text format, the text on one line. Its accessible name is the text as it is read
+// (PlainText::spoken), unless the label has a name of its own.
 void setLabelText(QLabel* label, const QString& text);
+// The tool tip, and the same words (spoken) as the accessible description unless the widget
+// has one of its own.
 void setToolTip(QWidget* widget, const QString& text);
 // Answers a tool tip event of `widget` whose tip depends on where the pointer rests: shows `text`
 // there, or hides any tip (and lets the event go on) when `text` is empty.
@@ -31,6 +34,7 @@ inline constexpr int kMenuEntryWidth = 360;
 // the middle to kMenuEntryWidth in the menu's font, so the menu keeps a sensible width and stays
 // where it opens. Its tool tip is `toolTip`.
 QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip);
+// The button's title; its accessible name as for a label.
 void setButtonText(QAbstractButton* button, const QString& text);
 
 }  // namespace PlainText

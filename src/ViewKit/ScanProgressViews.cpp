@@ -1,3 +1,4 @@
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ScanProgressViews.h"
 
 #include "ViewKit/Theme.h"
@@ -80,6 +81,7 @@ ScanActivityPill::ScanActivityPill(bool compact, ViewEnvironment environment, QW
       counts_(ScanProgressTexts::pillCountsLine(0, 0)),
       driver_(new AnimationDriver(this, [this] { return isTicking(); })),
       indicator_(new ScanOrbitIndicator(15, environment, this)) {
+    AccessibleItems::makeStaticText(this);
     // Takes the pointer for its help text (the folder being measured); a caller that lays it
     // over something clickable makes it transparent to the mouse itself.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -117,7 +119,7 @@ void ScanActivityPill::setProgress(const std::optional<std::string>& folder, int
     folders_ = folders;
     files_ = files;
     PlainText::setToolTip(this, ScanProgressTexts::pillHelp(folder));
-    setAccessibleName(ScanProgressTexts::pillAccessibility(folder, folders, files));
+    setAccessibleName(PlainText::spoken(ScanProgressTexts::pillAccessibility(folder, folders, files)));
     update();
 }
 
@@ -218,6 +220,7 @@ void ScanProgressRail::paintEvent(QPaintEvent*) {
 
 ScanElapsedLabel::ScanElapsedLabel(QWidget* parent)
     : QWidget(parent), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
+    AccessibleItems::makeStaticText(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Time spent scanning"));
     startedAt_ = clock_();
@@ -241,7 +244,7 @@ void ScanElapsedLabel::tick() {
     // Digits are monospaced: only a new minute digit changes the width.
     const bool wider = text.size() != text_.size();
     text_ = text;
-    setAccessibleName(text_);
+    setAccessibleName(PlainText::spoken(text_));
     if (wider) updateGeometry();
     update();
 }

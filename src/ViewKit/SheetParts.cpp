@@ -147,14 +147,15 @@ void TextLine::setText(const QString& text) {
     updateGeometry();
     update();
     AccessibleItems::notifyTextChanged(this, old, accessibleText());
+    // Filling an empty line is no change to speak: the window shows its first state.
+    if (old.isEmpty()) return;
+    if (announced_ == Announced::everyChange) AccessibleItems::announce(this, text_);
+    if (announced_ == Announced::asProgress) AccessibleItems::announceProgress(this, text_);
 }
 
 QString TextLine::accessibleText() const {
-    // The whole text, without the marks that keep a name's direction apart (nothing to read).
-    QString words = text_;
-    words.remove(PlainText::kFirstStrongIsolate);
-    words.remove(PlainText::kPopDirectionalIsolate);
-    return words;
+    // The whole text (never shortened), as it is read.
+    return PlainText::spoken(text_);
 }
 
 void TextLine::setColour(const ThemeColor& colour) {
@@ -194,11 +195,14 @@ Paragraph::Paragraph(const QString& text, const FontStyle& style, const ThemeCol
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setFont(ViewFonts::font(style));
-    setText(PlainText::withVisibleControls(text));
+    setParagraphText(text);
     ThemeBinding::setColor(this, {QPalette::WindowText}, colour_);
 }
 
-void Paragraph::setParagraphText(const QString& text) { setText(PlainText::withVisibleControls(text)); }
+void Paragraph::setParagraphText(const QString& text) {
+    setText(PlainText::withVisibleControls(text));
+    setAccessibleName(PlainText::spoken(this->text()));
+}
 
 
 SymbolIcon::SymbolIcon(const QString& name, double points, const ThemeColor& colour, int weight, double box,
@@ -457,10 +461,15 @@ int layOut(const QString& text, const QFont& font, double width, QPainter* paint
 WrappedLines::WrappedLines(const QString& text, const FontStyle& style, const ThemeColor& colour, int maxLines,
                            QWidget* parent)
     : QWidget(parent), text_(PlainText::withVisibleControls(text)), colour_(colour), maxLines_(maxLines) {
+    AccessibleItems::install();
     setFont(ViewFonts::font(style));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QString WrappedLines::accessibleText() const {
+    return PlainText::spoken(text_);
 }
 
 int WrappedLines::lineCount(const QString& text, double width) const { return layOut(text, font(), width); }

@@ -40,14 +40,23 @@ inline QString text(std::string_view utf8) {
 // One line of plain text in a font and a Theme colour, shortened with "…" (in the middle or at
 // the end) when the width it gets is too small. Its ideal width is the whole text; `keepsWidth`
 // makes that also its minimum (a size that must never be cut). Assistive technology reads the
-// whole text as static text and hears each change of it (a total, a progress line).
+// whole text as static text and is told of each change of it (a total, a progress line); a line
+// that must be heard wherever the focus is (a result, a selection total) is also announced.
 class TextLine : public QWidget, public AccessibleTextSource {
     Q_OBJECT
 public:
+    // How a change of the text is spoken when the line does not have the focus.
+    enum class Announced {
+        never,
+        everyChange,  // a result, a total
+        asProgress,   // a step of long work: now and then (AccessibleItems::announceProgress)
+    };
+
     TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour,
              Qt::TextElideMode elide = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    void setAnnounced(Announced announced) { announced_ = announced; }
     void setColour(const ThemeColor& colour);
     void setKeepsWidth(bool keeps);
     QString text() const { return text_; }
@@ -66,16 +75,19 @@ private:
     ThemeColor colour_;
     Qt::TextElideMode elide_;
     bool keepsWidth_ = false;
+    Announced announced_ = Announced::never;
 };
 
 // Plain text that wraps onto at most `maxLines` lines; a longer text keeps its start and its end
 // with "…" in the middle.
-class WrappedLines : public QWidget {
+class WrappedLines : public QWidget, public AccessibleTextSource {
     Q_OBJECT
 public:
     WrappedLines(const QString& text, const FontStyle& style, const ThemeColor& colour, int maxLines,
                  QWidget* parent = nullptr);
     QString text() const { return text_; }
+    // Read whole, as static text.
+    QString accessibleText() const override;
     // The text as drawn at `width`: whole, or shortened in the middle.
     QString fittedText(double width) const;
 

@@ -35,16 +35,21 @@ inline bool tabTo(const QWidget* target, int limit = 30) {
     return target->hasFocus();
 }
 
-// The painted items `widget` shows assistive technology (its accessible children that are not
-// widgets of their own).
+// The painted items under `object` that are not widgets of their own, depth first.
+inline void collectPaintedItems(QAccessibleInterface* object, std::vector<QAccessibleInterface*>& items) {
+    for (int i = 0; i < object->childCount(); ++i) {
+        QAccessibleInterface* child = object->child(i);
+        if (!child || child->object()) continue;
+        items.push_back(child);
+        collectPaintedItems(child, items);
+    }
+}
+
+// The painted items `widget` shows assistive technology: its accessible children that are not
+// widgets of their own, and theirs (a list's rows and the controls inside them).
 inline std::vector<QAccessibleInterface*> paintedItems(QWidget* widget) {
     std::vector<QAccessibleInterface*> items;
-    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(widget);
-    if (!host) return items;
-    for (int i = 0; i < host->childCount(); ++i) {
-        QAccessibleInterface* child = host->child(i);
-        if (child && !child->object()) items.push_back(child);
-    }
+    if (QAccessibleInterface* host = QAccessible::queryAccessibleInterface(widget)) collectPaintedItems(host, items);
     return items;
 }
 
@@ -78,6 +83,17 @@ inline QAccessibleInterface* paintedItem(QWidget* widget, const QString& name,
                                           QAccessible::Role role = QAccessible::NoRole) {
     for (QAccessibleInterface* item : paintedItems(widget)) {
         if (item->text(QAccessible::Name) == name && (role == QAccessible::NoRole || item->role() == role)) return item;
+    }
+    return nullptr;
+}
+
+// The first painted item of `widget` whose name starts with `start` (a name followed by its size
+// or status), of `role` unless NoRole; null for none.
+inline QAccessibleInterface* paintedItemStarting(QWidget* widget, const QString& start,
+                                                 QAccessible::Role role = QAccessible::NoRole) {
+    for (QAccessibleInterface* item : paintedItems(widget)) {
+        if (item->text(QAccessible::Name).startsWith(start) && (role == QAccessible::NoRole || item->role() == role))
+            return item;
     }
     return nullptr;
 }

@@ -2,8 +2,10 @@
 
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PimmoMascot.h"
+#include "ViewKit/PlainText.h"
 
 #include <QAccessibleActionInterface>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QWidget>
 
@@ -44,9 +46,9 @@ TEST(AccessibleItems, PaintedItemsAreChildrenWithTheirTexts) {
 
     QAccessibleInterface* slice = host->child(2);
     ASSERT_NE(slice, nullptr);
-    EXPECT_EQ(slice->text(QAccessible::Name), QStringLiteral("Slice 1"));
+    // The value is read with the name: a screen reader reads no value of a painted item.
+    EXPECT_EQ(slice->text(QAccessible::Name), QStringLiteral("Slice 1, 2 GB"));
     EXPECT_EQ(slice->text(QAccessible::Description), QStringLiteral("Opens slice 1"));
-    EXPECT_EQ(slice->text(QAccessible::Value), QStringLiteral("2 GB"));
     EXPECT_EQ(slice->role(), QAccessible::ListItem);
     EXPECT_TRUE(slice->state().selected);
     EXPECT_FALSE(host->child(1)->state().selected);
@@ -71,7 +73,7 @@ TEST(AccessibleItems, ItemsThatLeaveLoseTheirObjects) {
     EXPECT_EQ(host->childCount(), 3);
     EXPECT_EQ(QAccessible::accessibleInterface(gone), nullptr);
     EXPECT_EQ(host->child(2), staying);
-    EXPECT_EQ(host->child(2)->text(QAccessible::Name), QStringLiteral("Slice 2"));
+    EXPECT_EQ(host->child(2)->text(QAccessible::Name), QStringLiteral("Slice 2, 3 GB"));
 }
 
 TEST(AccessibleItems, TheMascotPictureIsHidden) {
@@ -81,4 +83,100 @@ TEST(AccessibleItems, TheMascotPictureIsHidden) {
     EXPECT_TRUE(accessible->state().invisible);
     EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
     EXPECT_EQ(accessible->childCount(), 0);
+}
+
+// Names and descriptions are read as spoken text: no isolates around names, figures apart with a
+// pause rather than a "middle dot", a disabled item's reason once and joined as a sentence.
+TEST(AccessibleItems, NamesAndDescriptionsAreSpokenText) {
+    SliceView view;
+    AccessibleItem& item = view.items[0];
+    item.label = PlainText::fromName(QStringLiteral("photo.jpg"));
+    item.value = QStringLiteral("3 copies \u00B7 1 MB each");
+    item.disabled = true;
+    item.disabledReason = QStringLiteral("A move is running.");
+    item.hint = PlainText::fromName(QStringLiteral("/home/pat/photo.jpg"));
+    view.items[1].disabled = true;
+    view.items[1].disabledReason = QStringLiteral("Locked");
+    view.items[1].hint = QStringLiteral("/p. Locked");
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleInterface* first = host->child(1);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("photo.jpg, 3 copies, 1 MB each"));
+    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("A move is running. /home/pat/photo.jpg"));
+    EXPECT_EQ(host->child(2)->text(QAccessible::Description), QStringLiteral("Locked. /p")) << "the reason once, first";
+    // A value the label already says is not said twice.
+    view.items[2].value = QStringLiteral("Slice 2");
+    EXPECT_EQ(host->child(3)->text(QAccessible::Name), QStringLiteral("Slice 2"));
+}
+
+namespace {
+
+// The words of the notification `window` showed last (empty for none).
+QString announced(QWidget& window) {
+    QAccessibleInterface* notification = AccessibleItems::lastAnnouncement(&window);
+    if (!notification) return {};
+    EXPECT_EQ(notification->role(), QAccessible::Notification);
+    return notification->text(QAccessible::Name);
+}
+
+}  // namespace
+
+// An announcement is a notification of the window showing the words, spoken; progress is
+// announced at most once an interval from one source, and not right after an announcement from
+// it. (That it reaches the desktop's bridge as a notification appearing is checked over the
+// accessibility bus, ToolWindowsAccessibilityBusTests.)
+TEST(AccessibleItems, AnnouncementsAreNotificationsOfTheWindow) {
+    QWidget window;
+    auto* line = new QWidget(&window);
+    auto* other = new QWidget(&window);
+    AccessibleItems::announce(line, QStringLiteral("24 matching groups"));
+    EXPECT_EQ(announced(window), QString()) << "nothing from a window not on screen";
+    window.show();
+    AccessibleItems::announce(line, QStringLiteral("1 selected \u00B7 3 MB"));
+    AccessibleItems::announce(line, QString());
+    EXPECT_EQ(announced(window), QStringLiteral("1 selected, 3 MB"));
+    AccessibleItems::announceProgress(line, QStringLiteral("Comparing 3 of 9"));
+    EXPECT_EQ(announced(window), QStringLiteral("1 selected, 3 MB")) << "held back after an announcement";
+    AccessibleItems::announceProgress(other, QStringLiteral("Checking 1 of 2"));
+    EXPECT_EQ(announced(window), QStringLiteral("Checking 1 of 2"));
+    AccessibleItems::announceProgress(other, QStringLiteral("Checking 2 of 2"));
+    EXPECT_EQ(announced(window), QStringLiteral("Checking 1 of 2"));
+
+    AnnouncedState state;
+    state.follow(line, QStringLiteral("a"), QStringLiteral("first"));
+    EXPECT_EQ(announced(window), QStringLiteral("Checking 1 of 2")) << "the first state is only noted";
+    state.follow(line, QStringLiteral("b"), QStringLiteral("changed"));
+    EXPECT_EQ(announced(window), QStringLiteral("changed"));
+    state.follow(line, QStringLiteral("b"), QStringLiteral("same state"));
+    EXPECT_EQ(announced(window), QStringLiteral("changed"));
+
+    // The notification only appears: it is no entry of the window's tree.
+    QAccessibleInterface* windowObject = QAccessible::queryAccessibleInterface(&window);
+    for (int i = 0; i < windowObject->childCount(); ++i)
+        EXPECT_NE(windowObject->child(i)->role(), QAccessible::Notification);
+}
+
+// A tab (or a scope) chosen among its siblings: selected (checked) while chosen, pressed by its
+// action, named by its title.
+TEST(AccessibleItems, ChoicesReportWhetherTheyAreChosen) {
+    QPushButton tab(QStringLiteral("Downloads"));
+    QPushButton radio(QStringLiteral("Home && work"));
+    AccessibleItems::makeChoice(&tab, QAccessible::PageTab);
+    AccessibleItems::makeChoice(&radio, QAccessible::RadioButton);
+    AccessibleItems::setChosen(&tab, true);
+    QAccessibleInterface* tabObject = QAccessible::queryAccessibleInterface(&tab);
+    QAccessibleInterface* radioObject = QAccessible::queryAccessibleInterface(&radio);
+    EXPECT_EQ(tabObject->role(), QAccessible::PageTab);
+    EXPECT_TRUE(tabObject->state().selected);
+    EXPECT_EQ(tabObject->text(QAccessible::Name), QStringLiteral("Downloads"));
+    EXPECT_EQ(radioObject->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(radioObject->state().checkable);
+    EXPECT_FALSE(radioObject->state().checked);
+    EXPECT_EQ(radioObject->text(QAccessible::Name), QStringLiteral("Home & work"));
+    AccessibleItems::setChosen(&tab, false);
+    AccessibleItems::setChosen(&radio, true);
+    EXPECT_FALSE(tabObject->state().selected);
+    EXPECT_TRUE(radioObject->state().checked);
+    QSignalSpy pressed(&tab, &QPushButton::clicked);
+    tabObject->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed.count(), 1);
 }

@@ -405,22 +405,37 @@ TEST(PaintedRowListKeys, TheFocusFollowsItsControlThroughNewRowsAndFallsBackWhen
     EXPECT_FALSE(h.list.focusedControl());
 }
 
-// Assistive technology: each control an item of its own, known by its row and region, so an
-// identifier holding "|" or a NUL still activates its row; toggles report checked, and a
-// disabled control its reason.
-TEST(PaintedRowListKeys, ControlsAreAccessibleItemsWhateverTheIdentifierHolds) {
+// Assistive technology: the list is a list of its rows, and each control an item inside its row,
+// known by its row and region, so an identifier holding "|" or a NUL still activates its row;
+// toggles report checked, and a disabled control its reason.
+TEST(PaintedRowListKeys, ControlsAreAccessibleItemsInsideTheirRowsWhateverTheIdentifierHolds) {
     const std::string odd = std::string("/home/pat/a|b\0c", 15);
     KeyboardHarness h({odd, "plain"});
     h.delegate.checked = {0};
     h.delegate.disabledMore = {1};
     QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&h.list);
     ASSERT_NE(host, nullptr);
-    std::vector<QAccessibleInterface*> items;
+    EXPECT_EQ(host->role(), QAccessible::List);
+    std::vector<QAccessibleInterface*> rows;
     for (int i = 0; i < host->childCount(); ++i) {
-        if (!host->child(i)->object()) items.push_back(host->child(i));  // not the scroll bar
+        if (!host->child(i)->object()) rows.push_back(host->child(i));  // not the scroll bar
     }
-    ASSERT_EQ(items.size(), 8u) << "title, toggle, reveal and more, for each row";
-    QAccessibleInterface* toggle = items[1];
+    ASSERT_EQ(rows.size(), 2u);
+    // A row of controls opening with a title is a group named by it; the title is no item of
+    // its own.
+    EXPECT_EQ(rows[0]->role(), QAccessible::Grouping);
+    EXPECT_EQ(rows[0]->text(QAccessible::Name), "Title");
+    EXPECT_TRUE(rows[0]->actionInterface()->actionNames().isEmpty()) << "a card does nothing itself";
+    ASSERT_EQ(rows[0]->childCount(), 3) << "toggle, reveal and more";
+    std::vector<QAccessibleInterface*> items;
+    for (QAccessibleInterface* row : rows) {
+        for (int i = 0; i < row->childCount(); ++i) {
+            items.push_back(row->child(i));
+            EXPECT_EQ(row->child(i)->parent(), row);
+            EXPECT_EQ(row->indexOfChild(row->child(i)), i);
+        }
+    }
+    QAccessibleInterface* toggle = items[0];
     EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
     EXPECT_EQ(toggle->text(QAccessible::Name), "Toggle");
     EXPECT_TRUE(toggle->state().checkable);
@@ -428,14 +443,13 @@ TEST(PaintedRowListKeys, ControlsAreAccessibleItemsWhateverTheIdentifierHolds) {
     EXPECT_FALSE(toggle->state().selected);
     EXPECT_EQ(toggle->actionInterface()->actionNames(),
               (QStringList{QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::showMenuAction()}));
-    EXPECT_FALSE(items[5]->state().checked);
-    EXPECT_TRUE(items[0]->actionInterface()->actionNames().isEmpty()) << "a title does nothing";
-    EXPECT_TRUE(items[7]->state().disabled);
-    EXPECT_EQ(items[7]->text(QAccessible::Description), "Busy");
+    EXPECT_FALSE(items[3]->state().checked);
+    EXPECT_TRUE(items[5]->state().disabled);
+    EXPECT_EQ(items[5]->text(QAccessible::Description), "Busy");
 
     toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    items[2]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    items[7]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // disabled
+    items[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    items[5]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // disabled
     toggle->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     using Clicks = std::vector<std::pair<std::string, int>>;
     EXPECT_EQ(h.clicks, (Clicks{{odd, ControlsDelegate::kToggle}, {odd, ControlsDelegate::kReveal}}));
@@ -467,4 +481,34 @@ TEST(PaintedRowListKeys, TheRingStaysOnTheControlAfterItsMenuCloses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.list.hasFocus(); }, 5'000));
     EXPECT_TRUE(h.list.showsFocusRing());
     EXPECT_EQ(h.focused(), (std::pair<std::string, int>{"row0", ControlsDelegate::kMore}));
+}
+
+// Every row is an entry of the list, scrolled into view or not (out of view it is listed but
+// not showing), each telling its place; a gap between cards is no entry.
+TEST(PaintedRowListKeys, EveryRowIsAnEntryOfTheListAndRowsOutOfViewAreOffScreen) {
+    KeyboardHarness h(numbered(40));
+    h.delegate.gaps = {2};
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&h.list);
+    ASSERT_NE(host, nullptr);
+    const int widgets = host->childCount() - h.list.accessibleRowCount();
+    EXPECT_EQ(h.list.accessibleRowCount(), 39) << "forty rows, one a gap";
+    EXPECT_EQ(h.list.accessibleRowIndex("row3"), 2);
+    EXPECT_EQ(h.list.accessibleRowIndex("row2"), -1) << "the gap";
+    QAccessibleInterface* first = host->child(widgets);
+    QAccessibleInterface* last = host->child(widgets + 38);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(host->indexOfChild(last), widgets + 38);
+    EXPECT_FALSE(first->state().offscreen);
+    EXPECT_TRUE(last->state().offscreen) << "row39 lies far below the 400 points shown";
+    EXPECT_FALSE(last->state().invisible);
+    EXPECT_TRUE(last->child(0)->state().offscreen);
+    // Scrolled to the end, the first row is the one out of view.
+    h.list.scrollTo("row39", PaintedRowList::Alignment::centre, Animation::none());
+    EXPECT_TRUE(first->state().offscreen);
+    EXPECT_FALSE(last->state().offscreen);
+    // Pressing a control of a row out of view presses it there.
+    last->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    using Clicks = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(h.clicks, (Clicks{{"row39", ControlsDelegate::kReveal}}));
 }

@@ -1,19 +1,22 @@
 // view-gallery: renders the registered views with fixture data to PNG files, for review.
 //
-//   view-gallery [--dark] [--reduce-motion] [--scale N] OUTDIR [NAME…]
+//   view-gallery [--dark] [--reduce-motion] [--scale N] [--accessibility] OUTDIR [NAME…]
 //   view-gallery --list
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Writes OUTDIR/NAME.png
 // for every named view, or for all of them; exits 2 on an unknown name or a bad argument and 1
-// when a picture could not be written.
+// when a picture could not be written. With --accessibility it also writes OUTDIR/NAME.txt, the
+// view's accessibility tree as a screen reader walks it (widget views only).
 
 #include "Gallery.h"
 
+#include "ViewKit/AccessibleTree.h"
 #include "ViewKit/ApplicationLook.h"
 #include "ViewKit/MotionPreferences.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <cstdio>
@@ -28,6 +31,7 @@ struct Arguments {
     bool list = false;
     bool dark = false;
     bool reduceMotion = false;
+    bool accessibility = false;
     double scale = 1;
     QString outDir;
     std::vector<QString> names;
@@ -35,7 +39,7 @@ struct Arguments {
 
 int usage() {
     std::fputs(
-        "usage: view-gallery [--dark] [--reduce-motion] [--scale N] OUTDIR [NAME...]\n"
+        "usage: view-gallery [--dark] [--reduce-motion] [--scale N] [--accessibility] OUTDIR [NAME...]\n"
         "       view-gallery --list\n",
         stderr);
     return 2;
@@ -50,6 +54,8 @@ bool parse(int argc, char** argv, Arguments& arguments) {
             arguments.dark = true;
         } else if (std::strcmp(argument, "--reduce-motion") == 0) {
             arguments.reduceMotion = true;
+        } else if (std::strcmp(argument, "--accessibility") == 0) {
+            arguments.accessibility = true;
         } else if (std::strcmp(argument, "--scale") == 0 && i + 1 < argc) {
             arguments.scale = std::atof(argv[++i]);
             if (!(arguments.scale >= 0.5 && arguments.scale <= 4)) return false;
@@ -110,8 +116,24 @@ int main(int argc, char** argv) {
         ManualTimeline timeline;
         const Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(),
                                        arguments.scale, &timeline};
-        const QImage image = Gallery::render(entry, context);
+        QString tree;
+        QImage image;
+        if (arguments.accessibility && entry.widget) {
+            Gallery::Staged staged(entry, context);
+            image = staged.grab();
+            if (QWidget* pictured = staged.pictured())
+                tree = AccessibleTree::text(AccessibleTree::walk(pictured));
+        } else {
+            image = Gallery::render(entry, context);
+        }
         const QString path = QDir(arguments.outDir).filePath(entry.name + QStringLiteral(".png"));
+        if (!tree.isEmpty()) {
+            QFile file(QDir(arguments.outDir).filePath(entry.name + QStringLiteral(".txt")));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(tree.toUtf8()) < 0) {
+                std::fprintf(stderr, "view-gallery: could not write %s\n", qPrintable(file.fileName()));
+                ++failures;
+            }
+        }
         if (!image.save(path, "PNG")) {
             std::fprintf(stderr, "view-gallery: could not write %s\n", qPrintable(path));
             ++failures;
