@@ -166,8 +166,8 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
                 reveal->setIcon(SymbolCatalog::qicon(QStringLiteral("arrow.up.forward.square"), Theme::accent(),
                                                      Theme::secondary()));
                 PlainText::setToolTip(reveal, PlatformWords::text(PlatformWords::kShowThisLocation));
-                reveal->setAccessibleName(PlainText::forLabel(PlatformWords::text(PlatformWords::kShowNamedLead) + name(failure.path) +
-                                                              PlatformWords::text(PlatformWords::kInFileManager)));
+                reveal->setAccessibleName(PlainText::spoken(PlainText::forLabel(PlatformWords::text(PlatformWords::kShowNamedLead) + name(failure.path) +
+                                                              PlatformWords::text(PlatformWords::kInFileManager))));
                 const std::string target = failure.path;
                 connect(reveal, &QToolButton::clicked, this,
                         [&fileManager, target] { FinderActions::reveal(target, fileManager); });

@@ -202,7 +202,7 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
                 this);
             chip->setFixedSize(static_cast<int>(chipWidth(*node)), kChipHeight);
             PlainText::setToolTip(chip, ExplorerRules::matchChipHelp(*node));
-            chip->setAccessibleName(PlainText::visibleBytes(node->name));
+            chip->setAccessibleName(PlainText::spoken(PlainText::visibleBytes(node->name)));
             connect(chip, &QAbstractButton::clicked, this, [this, node] {
                 if (onOpen) onOpen(node);
             });
@@ -262,7 +262,7 @@ void MatchesRow::arrange() {
         }
     } else if (line_.kind == ExplorerRules::MatchLineKind::compactMenu) {
         compact_->setText(ExplorerRules::compactMenuLabel(n));
-        compact_->setAccessibleName(ExplorerRules::compactMenuAccessibility(n));
+        compact_->setAccessibleName(PlainText::spoken(ExplorerRules::compactMenuAccessibility(n)));
         fillMenu(compact_->menu(), line_.menuFirst, line_.menuEnd, line_.refineCount, true);
         compact_->adjustSize();
         compact_->setFixedHeight(kChipHeight);
@@ -404,7 +404,7 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
         button->setFixedHeight(22);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         PlainText::setToolTip(button, help);
-        button->setAccessibleName(PlainText::forLabel(text));
+        button->setAccessibleName(PlainText::spoken(PlainText::forLabel(text)));
         if (current) {
             // Where the map is: nothing to go to, so no stop of the Tab chain.
             button->setCursor(Qt::ArrowCursor);

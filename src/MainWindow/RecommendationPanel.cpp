@@ -818,7 +818,7 @@ void RecommendationPanel::refreshFooter() {
     static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), roll);
     static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), roll);
     static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), roll);
-    footprintBlock_->setAccessibleName(qs(f.totalsAccessibility));
+    footprintBlock_->setAccessibleName(PlainText::spoken(qs(f.totalsAccessibility)));
 
     PlainText::setButtonText(selectSafe_, qs(f.selectSafeTitle));
     selectSafe_->setEnabled(f.selectSafeEnabled);
@@ -832,7 +832,7 @@ void RecommendationPanel::refreshFooter() {
 
     static_cast<CleanButton*>(clean_)->setContent(qs(f.cleanSymbol), f.cleanShowsProgress, qs(f.cleanTitle));
     PlainText::setToolTip(clean_, qs(f.cleanTooltip));
-    clean_->setAccessibleName(qs(f.cleanAccessibility));
+    clean_->setAccessibleName(PlainText::spoken(qs(f.cleanAccessibility)));
     clean_->setEnabled(f.cleanEnabled);
 
     if (!animated) {

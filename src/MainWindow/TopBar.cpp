@@ -286,9 +286,9 @@ void TopBar::refresh() {
     PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) +
                                          PlainText::fromBytes(map.selectedURL) +
                                          PlatformWords::text(PlatformWords::kInFileManager));
-    location_->setAccessibleName(PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
-                                                     PlainText::visibleBytes(map.selectedURL) +
-                                                     PlatformWords::text(PlatformWords::kInFileManager)));
+    location_->setAccessibleName(PlainText::spoken(
+        PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
+                            PlainText::visibleBytes(map.selectedURL) + PlatformWords::text(PlatformWords::kInFileManager))));
 
     TopBarRules::Status status;
     status.isScanning = activity.isScanning;
@@ -330,7 +330,7 @@ void TopBar::refresh() {
     scan_->setText(QString::fromStdString(scan.title));
     scan_->setIcon(symbol(QString::fromStdString(scan.symbol)));
     scan_->setToolTip(QString::fromStdString(scan.help));
-    scan_->setAccessibleName(QString::fromStdString(scan.accessibleName));
+    scan_->setAccessibleName(PlainText::spoken(QString::fromStdString(scan.accessibleName)));
     scan_->setEnabled(!busy);
 
     rail_->setVisible(measuring);

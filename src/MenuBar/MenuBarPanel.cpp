@@ -3,6 +3,7 @@
 #include "MenuBar/MenuBarMenus.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "Platform/LocaleFormat.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
@@ -81,12 +82,13 @@ protected:
 class MenuBarPanel::StatusPill : public QWidget {
 public:
     explicit StatusPill(QWidget* parent) : QWidget(parent) {
+        AccessibleItems::makeStaticText(this);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void set(const QString& text, PanelTint tint) {
         text_ = text;
         tint_ = tint;
-        setAccessibleName(text);
+        setAccessibleName(PlainText::spoken(text));
         updateGeometry();
         update();
     }
@@ -252,7 +254,7 @@ void MenuBarPanel::refresh() {
     location_->setVisible(head.showsLocation);
     location_->setText(head.scopeName);
     PlainText::setToolTip(location_, head.locationHelp);
-    location_->setAccessibleName(head.locationAccessibleName);
+    location_->setAccessibleName(PlainText::spoken(head.locationAccessibleName));
     location_->updateGeometry();
     pill_->set(head.status, head.statusTint);
     pill_->setVisible(head.showsLocation);
@@ -278,7 +280,7 @@ void MenuBarPanel::refresh() {
     scan_->setIcon(SymbolCatalog::qicon(scan.symbol, Theme::ink(), Theme::secondary().withOpacity(0.5),
                                         QFont::DemiBold));
     PlainText::setToolTip(scan_, scan.help);
-    scan_->setAccessibleName(scan.help);
+    scan_->setAccessibleName(PlainText::spoken(scan.help));
 
     const MenuBarPanelRules::LocationsMenu locations = Rules::locationsMenu(inputs_);
     locations_->setVisible(locations.present);

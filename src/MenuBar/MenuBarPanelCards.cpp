@@ -1,5 +1,6 @@
 #include "MenuBar/MenuBarPanelCards.h"
 
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
@@ -206,6 +207,7 @@ QFont capacityLabelFont() {
 
 MenuBarCapacityCard::MenuBarCapacityCard(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isCounting(); })) {
+    AccessibleItems::makeStaticText(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -223,8 +225,9 @@ void MenuBarCapacityCard::setCard(const MenuBarPanelRules::CapacityCard& card) {
     free_.setText(card.freeValue, still ? Animation::none() : Animation::easeOut(kCountSeconds),
                   environment_.viewTimeline().now());
     driver_->refresh();
-    setAccessibleName(card.label + QStringLiteral(" ") + card.freeValue +
-                      (card.total ? QStringLiteral(" ") + *card.total : QString()) + QStringLiteral(", ") + card.caption);
+    setAccessibleName(PlainText::spoken(card.label + QStringLiteral(" ") + card.freeValue +
+                                        (card.total ? QStringLiteral(" ") + *card.total : QString()) +
+                                        QStringLiteral(", ") + card.caption));
     updateGeometry();
     update();
 }
@@ -296,6 +299,7 @@ void MenuBarCapacityCard::paintEvent(QPaintEvent*) {
 
 MenuBarStateCard::MenuBarStateCard(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), spinner_(new ScanOrbitIndicator(kRestoringSpinner - 2, environment, this)) {
+    AccessibleItems::makeStaticText(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     spinner_->hide();
 }
@@ -307,7 +311,7 @@ void MenuBarStateCard::present(StateCard kind, const Style& style, std::vector<R
     style_ = style;
     rows_ = std::move(rows);
     spinner_->setVisible(kind == StateCard::restoring);
-    setAccessibleName(texts().join(QStringLiteral(", ")));
+    setAccessibleName(PlainText::spoken(texts().join(QStringLiteral(", "))));
     placeSpinner();
     updateGeometry();
     update();

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Onboarding/OnboardingParts.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/FlowLayout.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -105,6 +106,7 @@ OnboardingAccessCard::LibraryRowParts OnboardingAccessCard::addLibraryRow(const 
     parts.button->setMinimumHeight(26);
     line->addWidget(parts.button);
     parts.granted = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 15, Theme::reclaim(), QFont::Normal, 20, host);
+    AccessibleItems::makeStaticText(parts.granted);
     line->addWidget(parts.granted);
     layout()->addWidget(host);
     return parts;

@@ -94,16 +94,21 @@ OnboardingText::OnboardingText(const QString& text, const QFont& font, const The
     QSizePolicy policy(QSizePolicy::Preferred, wraps ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     policy.setHeightForWidth(wraps);
     setSizePolicy(policy);
-    setAccessibleName(text_);
+    AccessibleItems::install();
 }
 
 void OnboardingText::setText(const QString& text) {
     const QString shown = PlainText::forLabel(text);
     if (shown == text_) return;
+    const QString old = accessibleText();
     text_ = shown;
-    setAccessibleName(text_);
     updateGeometry();
     update();
+    AccessibleItems::notifyTextChanged(this, old, accessibleText());
+}
+
+QString OnboardingText::accessibleText() const {
+    return PlainText::spoken(text_);
 }
 
 void OnboardingText::setColour(const ThemeColor& colour, double opacity) {

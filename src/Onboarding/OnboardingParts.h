@@ -23,7 +23,7 @@ class QPainter;
 
 // Plain text in one font and colour: one line, or wrapped onto as many lines as the width needs
 // (never cut), with extra room between lines and letter tracking as the font carries it.
-class OnboardingText : public QWidget {
+class OnboardingText : public QWidget, public AccessibleTextSource {
     Q_OBJECT
 public:
     OnboardingText(const QString& text, const QFont& font, const ThemeColor& colour, bool wraps,
@@ -34,6 +34,9 @@ public:
     void setColour(const ThemeColor& colour, double opacity = 1);
     // Points added between wrapped lines.
     void setLineSpacing(double points);
+
+    // Read as static text, whole.
+    QString accessibleText() const override;
 
     bool hasHeightForWidth() const override { return wraps_; }
     int heightForWidth(int width) const override;

@@ -331,6 +331,7 @@ std::array<PagePart, 3> OnboardingView::columnParts() const {
 }
 
 void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<PagePart, 3>> leaving) {
+    const bool hadPage = shownPage_.has_value();
     artwork_->setPage(page, shownPage_.has_value());
     shownPage_ = page;
 
@@ -349,6 +350,10 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
         columnLayout_->activate();
         transition_->start(std::move(*leaving), columnParts());
     }
+    // A page that follows another is read out: the focus stays on the footer's buttons.
+    if (hadPage)
+        AccessibleItems::announce(this, fromUtf8(OnboardingRules::title(page)) + QStringLiteral(". ") +
+                                            fromUtf8(OnboardingRules::text(page)));
 }
 
 QWidget* OnboardingView::buildPage(OnboardingPage page) {

@@ -2,6 +2,7 @@
 
 #include "Scanning/PlatformWords.h"
 #include "Support/CrashReportSheetRules.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
@@ -51,10 +52,12 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
                                    new TextLine(CrashReportSheetRules::dateText(report.date), lineStyle,
                                                 Theme::secondary(), Qt::ElideRight)},
                                   4);
+    auto* separator = new TextLine(QStringLiteral("\u00B7"), lineStyle, Theme::secondary());
+    AccessibleItems::setHidden(separator);  // not words
     auto* scope = new TextLine(report.scanScope, lineStyle, Theme::secondary(), Qt::ElideRight);
     scope->setObjectName(QStringLiteral("scanScope"));
     layout->addWidget(
-        SheetParts::row({dated, new TextLine(QStringLiteral("\u00B7"), lineStyle, Theme::secondary()), scope, nullptr},
+        SheetParts::row({dated, separator, scope, nullptr},
                         10));
 
     auto* review = new Panel(Theme::surface(), 1, 18);
@@ -72,6 +75,8 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     editorLayout->setContentsMargins(10, 10, 10, 10);
     editor_ = new QPlainTextEdit;
     editor_->setObjectName(QStringLiteral("reportEditor"));
+    // Named after the card it stands in.
+    editor_->setAccessibleName(QStringLiteral("Review the report"));
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFont(ViewFonts::font(11, QFont::Normal, FontDesign::monospaced));
     // Tab moves on to the buttons, as everywhere else; the report is prose, not indented text.

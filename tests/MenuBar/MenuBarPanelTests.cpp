@@ -151,8 +151,8 @@ TEST_F(MenuBarPanelTest, ButtonsAskForTheirActions) {
                                                           request(MenuBarAction::Kind::quit),
                                                           request(MenuBarAction::Kind::stopScan)}));
     EXPECT_EQ(panel->locationButton()->toolTip(), PlainText::forToolTip("Open scanned location in the file manager"));
-    EXPECT_EQ(panel->locationButton()->accessibleName(),
-              QStringLiteral("Open \u2068data\u2069 in the file manager"));
+    // Read without the marks that keep the name's direction apart.
+    EXPECT_EQ(panel->locationButton()->accessibleName(), QStringLiteral("Open data in the file manager"));
 }
 
 TEST_F(MenuBarPanelTest, MenusListWhatCanBeChosenAndAskForIt) {

@@ -6,8 +6,12 @@
 //
 // Each window's tree holds its selection line (or the space tracker's totals) as text that follows
 // the selection, and its toggles report themselves checkable and, when on, checked (never merely
-// "selected"). A change of the selection line is announced as a change of its name and its text.
+// "selected"). A change of the selection line is announced as a change of its name and its text,
+// and spoken as a notification; so is a new duplicate search's result. A painted list is a list of
+// its entries (a duplicate group a panel named by its title and sizes, holding its copies), and
+// each window passes the audit of what a screen reader gets (AccessibilityAudit).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -33,6 +37,7 @@
 #include <set>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/AccessibilityAudit.h"
 #include "Support/DesktopChild.h"
 #include "Support/HeldJobs.h"
 #include "ToolWindows/AIStorage/AIStorageView.h"
@@ -47,6 +52,7 @@
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
+#include "ViewKit/PlainText.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 using namespace tavrik::test;
@@ -59,6 +65,9 @@ constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 
 // AT-SPI's numbers for what the test looks at.
 constexpr uint kRoleCheckBox = 7;
+constexpr uint kRoleList = 31;
+constexpr uint kRolePageTab = 37;
+constexpr uint kRolePanel = 39;
 constexpr uint kStateChecked = 4;
 constexpr uint kStateSelected = 23;
 
@@ -67,6 +76,7 @@ struct Node {
     QString name;
     uint role = 0;
     std::array<uint, 2> states{};
+    int parent = -1;  // its parent's place in the walk; -1 for the root
     bool has(uint state) const { return (states[state / 32] >> (state % 32)) & 1u; }
 };
 
@@ -103,13 +113,15 @@ public:
     // Every object under the root, breadth first.
     std::vector<Node> walk() {
         std::vector<Node> nodes;
-        std::deque<QString> paths{QString::fromLatin1(kRootPath)};
+        std::deque<std::pair<QString, int>> paths{{QString::fromLatin1(kRootPath), -1}};
         std::set<QString> seen;
         while (!paths.empty() && nodes.size() < 5000) {
-            const QString path = paths.front();
+            const auto [path, parent] = paths.front();
             paths.pop_front();
             if (!seen.insert(path).second) continue;
             nodes.push_back(node(path));
+            nodes.back().parent = parent;
+            const int self = static_cast<int>(nodes.size()) - 1;
             const QDBusMessage children =
                 call(application_, path, QString::fromLatin1(kAccessible), QStringLiteral("GetChildren"));
             if (children.type() != QDBusMessage::ReplyMessage || children.arguments().isEmpty()) continue;
@@ -121,7 +133,7 @@ public:
                 list.beginStructure();
                 list >> service >> child;
                 list.endStructure();
-                if (service == application_) paths.push_back(child.path());
+                if (service == application_) paths.emplace_back(child.path(), self);
             }
             list.endArray();
         }
@@ -176,6 +188,20 @@ std::vector<Node> checkBoxes(const std::vector<Node>& nodes) {
     return boxes;
 }
 
+// The children of node `index` of a walk.
+std::vector<Node> childrenOf(const std::vector<Node>& nodes, int index) {
+    std::vector<Node> children;
+    for (const Node& node : nodes)
+        if (node.parent == index) children.push_back(node);
+    return children;
+}
+
+int indexNamed(const std::vector<Node>& nodes, const QString& name, uint role) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].name == name && nodes[i].role == role) return static_cast<int>(i);
+    return -1;
+}
+
 // Every toggle is a check box; those on say checked and none says selected. (This Qt's bridge
 // does not pass "checkable" on: a check box's role says it.)
 void expectTogglesReportChecked(const std::vector<Node>& nodes, size_t expectedOn, const char* window) {
@@ -188,14 +214,6 @@ void expectTogglesReportChecked(const std::vector<Node>& nodes, size_t expectedO
         on += box.has(kStateChecked) ? 1 : 0;
     }
     EXPECT_EQ(on, expectedOn) << window;
-}
-
-// The words of a text line as a screen reader hears them: the marks that keep a name's direction
-// apart are not read.
-QString spoken(QString text) {
-    text.remove(QChar(0x2068));
-    text.remove(QChar(0x2069));
-    return text;
 }
 
 }  // namespace
@@ -257,8 +275,11 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
     found.scope = home;
     found.groups.push_back(duplicates::test::groupOf(3'000'000, {photos + "a.jpg", photos + "b.jpg", photos + "c.jpg"}, 'p'));
     found.deriveTotals();
+    // Each search a result of its own.
     findDuplicatesStandIn = [found](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
-        return JobOutcome<DuplicateScanResult>(found);
+        DuplicateScanResult fresh = found;
+        fresh.revision = QUuid::createUuid();
+        return JobOutcome<DuplicateScanResult>(fresh);
     };
     makeModel();
     AIStorageModelServices aiServices;
@@ -295,29 +316,57 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
         DuplicateResultsView window(context);
         window.refreshNow();
         std::vector<Node> nodes = treeOf(window);
-        const QString before = spoken(window.selectionLine());
+        const QString before = PlainText::spoken(window.selectionLine());
         EXPECT_TRUE(before.startsWith(QStringLiteral("2 selected"))) << before.toStdString();
         EXPECT_TRUE(holdsText(nodes, before)) << before.toStdString();
         expectTogglesReportChecked(nodes, 2, "Duplicate Finder");
+        EXPECT_THAT(accessibilityProblems(&window), ::testing::IsEmpty());
 
-        // Dropping one copy: the line in the tree follows, and its change is announced.
-        std::vector<QAccessible::Event> announced;
-        static std::vector<QAccessible::Event>* record = nullptr;
-        record = &announced;
-        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (record) record->push_back(event->type());
-        });
-        model->toggleDuplicate(group.files[1], group);
-        window.refreshNow();
-        QAccessible::installUpdateHandler(bridge);
-        record = nullptr;
-        EXPECT_NE(std::find(announced.begin(), announced.end(), QAccessible::NameChanged), announced.end());
-        EXPECT_NE(std::find(announced.begin(), announced.end(), QAccessible::TextUpdated), announced.end());
+        // The groups are a list; a group a panel named by its title and sizes, holding its copies,
+        // each named with its size.
+        const int list = indexNamed(nodes, QStringLiteral("Matching groups"), kRoleList);
+        ASSERT_GE(list, 0);
+        const std::vector<Node> groups = childrenOf(nodes, list);
+        const auto card = std::find_if(groups.begin(), groups.end(), [](const Node& node) { return node.role == kRolePanel; });
+        ASSERT_NE(card, groups.end());
+        EXPECT_EQ(card->name, QStringLiteral("a.jpg, 3 copies, 3 MB each"));
+        const std::vector<Node> copies = childrenOf(nodes, static_cast<int>(std::find_if(nodes.begin(), nodes.end(), [&](const Node& node) {
+                                                          return node.name == card->name && node.role == kRolePanel;
+                                                      }) - nodes.begin()));
+        EXPECT_EQ(std::count_if(copies.begin(), copies.end(),
+                                [](const Node& node) {
+                                    return node.role == kRoleCheckBox && node.name.contains(QStringLiteral(", 3 MB"));
+                                }),
+                  3);
+
+        // Dropping one copy: the line in the tree follows, its change is announced, and the new
+        // total is spoken wherever the focus is.
+        {
+            HeardEvents heard;
+            model->toggleDuplicate(group.files[1], group);
+            window.refreshNow();
+            EXPECT_TRUE(heard.has(QAccessible::NameChanged));
+            EXPECT_TRUE(heard.has(QAccessible::TextUpdated));
+            EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("1 selected, 3 MB")});
+        }
         nodes = walker->walk();
-        const QString after = spoken(window.selectionLine());
+        const QString after = PlainText::spoken(window.selectionLine());
         EXPECT_TRUE(after.startsWith(QStringLiteral("1 selected"))) << after.toStdString();
         EXPECT_TRUE(holdsText(nodes, after)) << after.toStdString();
         expectTogglesReportChecked(nodes, 1, "Duplicate Finder, after a change");
+
+        // A new search: its result is spoken when it comes.
+        {
+            HeardEvents heard;
+            const QUuid shown = model->duplicates().duplicateResult->revision;
+            model->findDuplicates();
+            ASSERT_TRUE(eventually([&] {
+                return model->duplicates().duplicateResult && model->duplicates().duplicateResult->revision != shown;
+            }));
+            window.refreshNow();
+            ASSERT_FALSE(heard.announcements().isEmpty());
+            EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 matching groups, 6 MB logical extras"));
+        }
         window.hide();
     }
 
@@ -348,9 +397,13 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
         AIStorageView window(scanned, folders, environment.view(), home);
         window.refreshNow();
         const std::vector<Node> nodes = treeOf(window);
-        EXPECT_TRUE(holdsText(nodes, spoken(window.cleanupBar()->selectionText())))
+        EXPECT_TRUE(holdsText(nodes, PlainText::spoken(window.cleanupBar()->selectionText())))
             << window.cleanupBar()->selectionText().toStdString();
         expectTogglesReportChecked(nodes, 1, "AI Cache & Logs");
+        EXPECT_THAT(accessibilityProblems(&window), ::testing::IsEmpty());
+        // A location's toggle says whose it is, and what it holds.
+        for (const Node& box : checkBoxes(nodes))
+            EXPECT_TRUE(box.name.startsWith(QStringLiteral("Claude Code "))) << box.name.toStdString();
         window.hide();
     }
 
@@ -360,9 +413,10 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
         DevCleanupView window(*devCleanup, *chooser, environment.view(), home);
         window.refreshNow();
         const std::vector<Node> nodes = treeOf(window);
-        const QString line = spoken(window.selectionText().section(QLatin1Char('\n'), 0, 0));
+        const QString line = PlainText::spoken(window.selectionText().section(QLatin1Char('\n'), 0, 0));
         EXPECT_TRUE(holdsText(nodes, line)) << line.toStdString();
         expectTogglesReportChecked(nodes, 2, "Dev Cleanup");
+        EXPECT_THAT(accessibilityProblems(&window), ::testing::IsEmpty());
         window.hide();
     }
 
@@ -376,6 +430,14 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
         EXPECT_TRUE(holdsText(nodes, window.totalsCard()->figureText()));
         EXPECT_TRUE(holdsText(nodes, window.totalsCard()->itemsText()));
         expectTogglesReportChecked(nodes, 1, "Space Tracker");
+        EXPECT_THAT(accessibilityProblems(&window), ::testing::IsEmpty());
+        // Its two tabs, the one shown selected.
+        const int downloads = indexNamed(nodes, QStringLiteral("Downloads"), kRolePageTab);
+        const int activity = indexNamed(nodes, QStringLiteral("Activity"), kRolePageTab);
+        ASSERT_GE(downloads, 0);
+        ASSERT_GE(activity, 0);
+        EXPECT_TRUE(nodes[static_cast<size_t>(downloads)].has(kStateSelected));
+        EXPECT_FALSE(nodes[static_cast<size_t>(activity)].has(kStateSelected));
         window.hide();
     }
 }

@@ -505,8 +505,8 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
         row.wasSelected = isSelected;
     }
     row.widget->setObjectName(QString::fromStdString(row.id));
-    row.checkBox->setAccessibleName(
-        PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_))));
+    row.checkBox->setAccessibleName(PlainText::spoken(
+        PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_)))));
     row.title->setText(name(recommendation.title));
     row.subtitle->setText(name(SidebarRules::rowSubtitle(recommendation)));
     row.checkBox->setEnabled(!recommendation.noTrash);
@@ -514,9 +514,9 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
     const QString size = text(SizeText::string(recommendation.bytes));
     row.size->setText(size);
     PlainText::setToolTip(row.widget, QStringLiteral("Inspect ") + name(recommendation.title));
-    row.widget->setAccessibleName(
-        PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) + QStringLiteral(", ") + size));
-    row.widget->setAccessibleDescription(text(SidebarRules::inspectAccessibilityHint(kind_)));
+    row.widget->setAccessibleName(PlainText::spoken(
+        PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) + QStringLiteral(", ") + size)));
+    row.widget->setAccessibleDescription(PlainText::spoken(text(SidebarRules::inspectAccessibilityHint(kind_))));
     static_cast<SelectionBar*>(row.selectionBar)->setColour(groupColour());
     row.selectionBar->setVisible(isSelected);
 }
@@ -532,8 +532,8 @@ void RecommendationSection::refreshStates() {
     count_->setText(text(SidebarRules::selectionCountText(selected, count)));
     size_->setText(text(SizeText::string(bytes_)));
     disclosure_->setExpanded(isExpanded_);
-    header_->setAccessibleName(PlainText::forLabel(
-        text(SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count))));
+    header_->setAccessibleName(PlainText::spoken(PlainText::forLabel(
+        text(SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count)))));
     header_->setAccessibleDescription(isExpanded_ ? QStringLiteral("Collapse this group")
                                                   : QStringLiteral("Expand this group"));
     for (Row& row : rows_) {
@@ -762,8 +762,8 @@ void LargeFileSection::refreshStates() {
     title_->setText(text(SidebarRules::largeFilesTitle(isPartial_)));
     count_->setText(QString::number(files_.size()));
     disclosure_->setExpanded(isExpanded_);
-    header_->setAccessibleName(
-        text(SidebarRules::largeFilesAccessibilityLabel(static_cast<int>(files_.size()), isExpanded_)));
+    header_->setAccessibleName(PlainText::spoken(
+        text(SidebarRules::largeFilesAccessibilityLabel(static_cast<int>(files_.size()), isExpanded_))));
     std::vector<int64_t> sizes;
     for (const LargeFile& candidate : files_)
         sizes.push_back(candidate.bytes);
@@ -780,9 +780,9 @@ void LargeFileSection::refreshStates() {
         // A file that grew or shrank keeps its row; its size and bar follow.
         const QString size = text(SizeText::string(rowFile ? rowFile->bytes : 0));
         row.size->setText(size);
-        row.widget->setAccessibleName(PlainText::forLabel(PlatformWords::text(PlatformWords::kShowNamedLead) +
+        row.widget->setAccessibleName(PlainText::spoken(PlainText::forLabel(PlatformWords::text(PlatformWords::kShowNamedLead) +
                                                           name(Paths::lastComponent(row.id)) + QStringLiteral(", ") +
-                                                          size + PlatformWords::text(PlatformWords::kShowNamedSizedTail)));
+                                                          size + PlatformWords::text(PlatformWords::kShowNamedSizedTail))));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "Scanning/SizeText.h"
@@ -92,7 +93,7 @@ void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<Capa
     figures_ = figures;
     active_ = active;
     hasFigures_ = true;
-    setToolTip(PlainText::forToolTip(figures.orbitHelp()));
+    PlainText::setToolTip(this, figures.orbitHelp());
     update();
     driver_->refresh();
 }
@@ -264,8 +265,8 @@ void CapacityLegendButton::setRow(const CapacityLegendRow& row, bool active, boo
     hasRow_ = true;
     driver_->refresh();
     setEnabled(row.available);
-    setAccessibleName(row.title);
-    setAccessibleDescription(capacityLegendHint(row.available, pinned));
+    setAccessibleName(PlainText::spoken(row.title));
+    setAccessibleDescription(PlainText::spoken(capacityLegendHint(row.available, pinned)));
     setCheckable(true);
     setChecked(pinned);
     if (resize) updateGeometry();
@@ -421,7 +422,7 @@ void CapacityOverviewView::refresh() {
     }
     note_->setVisible(cannotReconcile);
     badge_->setBytes(figures_.selectedSafeBytes);
-    setAccessibleDescription(figures_.accessibilitySummary());
+    setAccessibleDescription(PlainText::spoken(figures_.accessibilitySummary()));
     update();
 }
 
@@ -461,6 +462,7 @@ QString badgeNote() {
 
 CapacityFootprintBadge::CapacityFootprintBadge(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return followFrame(); })) {
+    AccessibleItems::makeStaticText(this);
     setObjectName(QStringLiteral("selectedCleanupBadge"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral(
@@ -499,7 +501,7 @@ void CapacityFootprintBadge::setBytes(int64_t bytes) {
                 hide();
             });
         }
-        setAccessibleName(present ? badgeTitle() + QStringLiteral(", ") + amount : QString());
+        setAccessibleName(PlainText::spoken(present ? badgeTitle() + QStringLiteral(", ") + amount : QString()));
     }
     started_ = true;
     followFrame();

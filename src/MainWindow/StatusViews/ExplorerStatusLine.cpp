@@ -137,7 +137,7 @@ void ExplorerStatusLine::update_() {
         cleanupCount_.setText(shown.first, stayedOnCleanup ? Animation::easeOut(0.2).unlessReduced(reduce) : Animation::none(),
                               now);
     PlainText::setToolTip(this, shown.help);
-    setAccessibleName(shown.accessibility.isEmpty() ? shown.first : shown.accessibility);
+    setAccessibleName(PlainText::spoken(shown.accessibility.isEmpty() ? shown.first : shown.accessibility));
     // A stop of the Tab chain while it offers something to press.
     setFocusPolicy(keyTarget().isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     followPointer(mapFromGlobal(QCursor::pos()));

@@ -1,5 +1,7 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/PlainText.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/RepeatingMotion.h"
@@ -59,6 +61,7 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
 
 ScanCompletionNotice::ScanCompletionNotice(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
+    AccessibleItems::makeStaticText(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCounts(0, 0, 0, false);
@@ -68,7 +71,7 @@ ScanCompletionNotice::~ScanCompletionNotice() = default;
 
 void ScanCompletionNotice::setCounts(int64_t folderCount, int64_t fileCount, int64_t unreadableCount, bool needsRefresh) {
     texts_ = completionNoticeTexts(folderCount, fileCount, unreadableCount, needsRefresh);
-    setAccessibleName(texts_.title + QStringLiteral(", ") + texts_.detail);
+    setAccessibleName(PlainText::spoken(texts_.title + QStringLiteral(", ") + texts_.detail));
     updateGeometry();
     update();
 }
@@ -259,6 +262,7 @@ FolderDropOverlay::FolderDropOverlay(ViewEnvironment environment, QWidget* paren
     : QWidget(parent), environment_(environment), motion_(new RepeatingMotion(this, environment)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAcceptDrops(false);
+    AccessibleItems::makeStaticText(this);
     setAccessibleName(QStringLiteral("Drop a folder to scan it without changing files"));
 }
 

@@ -61,8 +61,8 @@ void MetricCard::setContent(const MetricCardContent& content) {
     // figures to read.
     setFocusPolicy(content.isInteractive ? Qt::TabFocus : Qt::NoFocus);
     const QString percent = percentHelp();
-    setAccessibleName(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
-                      (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent));
+    setAccessibleName(PlainText::spoken(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
+                      (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent)));
     animationsChanged();
 }
 

@@ -357,7 +357,9 @@ public:
             const Rules::Row& row = cardRow.row;
             const RowGeometry g = layOutRow(cardRow, i, size.width());
             const int line = static_cast<int>(i) + 1;
-            const QString label = PlainText::fromBytes(cardRow.location.label);
+            // Named with the tool's name: every tool has its "Logs" and its "Cache".
+            const QString label = PlainText::fromBytes(card.name) + QStringLiteral(" ") +
+                                  PlainText::fromBytes(cardRow.location.label);
             const QString about = text(std::string(title(cardRow.location.kind))) + QStringLiteral(" \u00B7 ") +
                                   PlainText::fromBytes(cardRow.location.path);
             if (row.mark == Rules::LeadingMark::select) {

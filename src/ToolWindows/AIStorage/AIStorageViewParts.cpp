@@ -74,6 +74,7 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
     total_ = new TextLine(QString(), {26, QFont::Bold, FontDesign::rounded}, Theme::ink());
+    total_->setAnnounced(TextLine::Announced::everyChange);
     total_->setKeepsWidth(true);
     subtitle_ = new TextLine(QString(), {11}, Theme::secondary());
     subtitle_->setKeepsWidth(true);
@@ -94,6 +95,7 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     auto* moveColumn = new QVBoxLayout;
     moveColumn->setSpacing(2);
     moveLine_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
+    moveLine_->setAnnounced(TextLine::Announced::asProgress);
     moveLine_->setMaximumWidth(250);
     // Not aligned in the column, which would hold it to the height of one line; its text keeps
     // to the trailing edge.
@@ -116,6 +118,7 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     auto* scanColumn = new QVBoxLayout;
     scanColumn->setSpacing(2);
     scanLine_ = new TextLine(QString(), {10, QFont::Medium}, Theme::secondary());
+    scanLine_->setAnnounced(TextLine::Announced::asProgress);
     scanTool_ = new TextLine(QString(), {10, QFont::Medium}, Theme::secondary());
     scanColumn->addWidget(scanLine_, 0, Qt::AlignRight);
     scanColumn->addWidget(scanTool_, 0, Qt::AlignRight);
@@ -249,6 +252,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     auto* texts = new QWidget;
     QVBoxLayout* textsLayout = TightLayouts::column(texts, 3);
     selection_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
+    selection_->setAnnounced(TextLine::Announced::everyChange);
     note_ = new Paragraph(QString(), {10}, Theme::secondary());
     textsLayout->addWidget(selection_);
     textsLayout->addWidget(note_);

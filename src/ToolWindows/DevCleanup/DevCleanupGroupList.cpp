@@ -374,9 +374,10 @@ public:
                 heading->item.value = fromUtf8(SizeText::string(card.bytes, false));
                 heading->item.pressable = false;
                 heading->focusable = false;
+                // Named with its card's title: every card has one.
                 PaintedControl* group = add(kGroupRegion, parts.button, QAccessible::Button, parts.buttonText);
                 group->radius = 5;
-                group->item.hint = fromUtf8(title(card.kind));
+                group->item.value = fromUtf8(title(card.kind));
                 group->item.disabled = !Rules::canToggleGroup(card.eligible, inputs.activity);
                 group->item.disabledReason =
                     fromUtf8(Rules::selectionLockedReason(false, card.eligible, inputs.activity));
@@ -406,11 +407,14 @@ public:
                     ->item.hint = path;
                 break;
             }
-            case Part::more:
-                add(kMoreRegion, moreButton(cardOf(row)), QAccessible::Button,
-                    fromUtf8(Rules::showMoreTitle(cardOf(row).items.size(), cardOf(row).total).value_or("")))
-                    ->radius = 5;
+            case Part::more: {
+                PaintedControl* more =
+                    add(kMoreRegion, moreButton(cardOf(row)), QAccessible::Button,
+                        fromUtf8(Rules::showMoreTitle(cardOf(row).items.size(), cardOf(row).total).value_or("")));
+                more->radius = 5;
+                more->item.value = fromUtf8(title(cardOf(row).kind));
                 break;
+            }
             case Part::gap:
                 break;
         }
@@ -559,8 +563,5 @@ QString DevCleanupGroupList::texts(const std::string& id) const {
         case Delegate::Part::gap:
             break;
     }
-    QString joined = parts.join(QStringLiteral(" | "));
-    joined.remove(PlainText::kFirstStrongIsolate);
-    joined.remove(PlainText::kPopDirectionalIsolate);
-    return joined;
+    return PlainText::withoutIsolates(parts.join(QStringLiteral(" | ")));
 }

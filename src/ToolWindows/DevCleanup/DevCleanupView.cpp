@@ -237,6 +237,7 @@ QWidget* DevCleanupView::makeSummary() {
     auto* footprint = new QWidget;
     QVBoxLayout* lines = TightLayouts::column(footprint, 3);
     footprint_ = new TextLine({}, {25, QFont::Bold, FontDesign::rounded, true}, Theme::ink());
+    footprint_->setAnnounced(TextLine::Announced::everyChange);
     footprint_->setKeepsWidth(true);
     lines->addWidget(footprint_);
     lines->addWidget(new TextLine(text(Rules::kFootprintCaption), {11}, Theme::secondary()));
@@ -256,6 +257,7 @@ QWidget* DevCleanupView::makeSummary() {
     progressColumn_->setMaximumWidth(270);
     QVBoxLayout* progress = TightLayouts::column(progressColumn_, 2);
     progressFirst_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideRight);
+    progressFirst_->setAnnounced(TextLine::Announced::asProgress);
     progressSecond_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideMiddle);
     progress->addWidget(progressFirst_, 0, Qt::AlignRight);
     progress->addWidget(progressSecond_, 0, Qt::AlignRight);
@@ -400,6 +402,7 @@ QWidget* DevCleanupView::makeActionBar() {
     auto* lines = new QWidget;
     QVBoxLayout* linesLayout = TightLayouts::column(lines, 2);
     selectionLine_ = new TextLine({}, {12, QFont::DemiBold}, Theme::ink());
+    selectionLine_->setAnnounced(TextLine::Announced::everyChange);
     selectionNote_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideRight);
     linesLayout->addWidget(selectionLine_);
     linesLayout->addWidget(selectionNote_);

@@ -8,6 +8,7 @@
 
 #include "ToolWindows/Duplicates/DuplicateGroupFilter.h"
 #include "ToolWindows/Duplicates/DuplicateGroupRules.h"
+#include "ViewKit/PlainText.h"
 #include "ViewKit/SearchFields.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -37,7 +38,7 @@ QToolButton* symbolButton(const char* name, const QString& help, const QString& 
     button->setFixedSize(20, 20);
     button->setCursor(Qt::ArrowCursor);
     if (!help.isEmpty()) PlainText::setToolTip(button, help);
-    button->setAccessibleName(label);
+    button->setAccessibleName(PlainText::spoken(label));
     return button;
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
+#include "Scanning/SizeText.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
@@ -252,14 +253,17 @@ std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, co
     };
     const DuplicateGroup& group = list_.group(index);
     const CardGeometry g(size);
-    PaintedControl* title = add(kTitleRegion, 0, g.header, QAccessible::StaticText,
-                                PlainText::visibleName(list_.cardTitle(index)));
+    // The title names the card to assistive technology; the card's buttons name it too, so that
+    // each group's are told apart.
+    const QString cardTitle = PlainText::visibleName(list_.cardTitle(index));
+    PaintedControl* title = add(kTitleRegion, 0, g.header, QAccessible::StaticText, cardTitle);
     title->item.value = Rules::copiesText(group.files.size(), group.bytesPerFile);
     const int64_t selected = list_.card(index).selected;
     if (selected > 0) title->item.hint = Rules::selectedText(selected);
     title->focusable = false;
     title->item.pressable = false;
     PaintedControl* menu = add(kMenuRegion, 0, g.menu, QAccessible::ButtonMenu, QString::fromUtf8(Rules::kGroupMenuHelp));
+    menu->item.value = cardTitle;
     menu->item.disabled = !Rules::groupMenuEnabled(list_.moving_);
     if (menu->item.disabled) menu->item.disabledReason = QString::fromUtf8(Rules::kMovingReason);
 
@@ -271,7 +275,9 @@ std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, co
         PaintedControl* toggle = add(regionOf({Part::toggle, row}), row + 1, g.toggle(row), QAccessible::CheckBox, name);
         toggle->radius = 8;
         toggle->item.hint = PlainText::fromBytes(file.path);
-        toggle->item.value = state.badge;
+        // Its size, and what its badge says.
+        toggle->item.value = QString::fromStdString(SizeText::string(file.bytes, false));
+        if (!state.badge.isEmpty()) toggle->item.value += QStringLiteral(" \u00B7 ") + state.badge;
         toggle->item.checkable = true;
         toggle->item.checked = state.selected;
         toggle->item.disabled = !state.toggleEnabled;
@@ -284,13 +290,16 @@ std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, co
     }
     const int footer = paging.shown + 1;
     // The footer's buttons are as wide as their titles; their rings get a little room.
-    if (paging.showMore > 0)
-        add(kShowMoreRegion, footer, showMoreRect(g, paging).adjusted(-4, 0, 4, 0), QAccessible::Button,
-            showMoreTitle(paging))
-            ->item.hint = QString::fromUtf8(Rules::kShowMoreHelp);
+    if (paging.showMore > 0) {
+        PaintedControl* more = add(kShowMoreRegion, footer, showMoreRect(g, paging).adjusted(-4, 0, 4, 0),
+                                   QAccessible::Button, showMoreTitle(paging));
+        more->item.hint = QString::fromUtf8(Rules::kShowMoreHelp);
+        more->item.value = cardTitle;
+    }
     if (paging.showFewer)
         add(kShowFewerRegion, footer, showFewerRect(g, paging).adjusted(-4, 0, 4, 0), QAccessible::Button,
-            QString::fromUtf8(Rules::kShowFewer));
+            QString::fromUtf8(Rules::kShowFewer))
+            ->item.value = cardTitle;
     return controls;
 }
 

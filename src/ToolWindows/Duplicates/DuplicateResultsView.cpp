@@ -168,6 +168,7 @@ QWidget* DuplicateResultsView::makeResults() {
     summaryShown_ = new TextLine(QString(), {11}, Theme::secondary());
     summaryShown_->setKeepsWidth(true);
     auto* dot = new TextLine(QStringLiteral("\u00B7"), {11}, Theme::secondary());
+    AccessibleItems::setHidden(dot);  // a separator, not words
     dot->setKeepsWidth(true);
     summaryRow->addWidget(summaryGroups_);
     summaryRow->addWidget(dot);
@@ -236,6 +237,7 @@ QWidget* DuplicateResultsView::makeSelectionBar() {
     auto* lines = new QWidget;
     QVBoxLayout* texts = TightLayouts::column(lines, 2);
     selectionLine_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
+    selectionLine_->setAnnounced(TextLine::Announced::everyChange);
     selectionDetail_ = new TextLine(QString(), {10}, Theme::secondary());
     texts->addWidget(selectionLine_);
     texts->addWidget(selectionDetail_);
@@ -324,7 +326,26 @@ void DuplicateResultsView::refresh() {
         selectionDetail_->setText(Rules::selectionDetail(outside));
         moveSelected_->setEnabled(Rules::canAskToMove(duplicates, selected.size()));
     }
+    announce(duplicates);
     syncSheets();
+}
+
+void DuplicateResultsView::announce(const DiskMapState::Duplicates& duplicates) {
+    const QString progress = card_.title + QStringLiteral(" \u00B7 ") + card_.detail;
+    phaseSpoken_.follow(cardDetail_, card_.busy ? card_.title : QString(), progress);
+    if (card_.busy) AccessibleItems::announceProgress(cardDetail_, progress);
+    // The outcome is said last: a later announcement cuts an earlier one short.
+    const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
+    QString outcome;
+    if (contentState_ == Rules::ContentState::noCopies) {
+        outcome = Rules::noCopiesNotice(duplicates).title;
+    } else if (summary_) {
+        outcome = summary_->groups + QStringLiteral(" \u00B7 ") + summary_->extras;
+    } else {
+        outcome = duplicates.duplicateScanError.value_or(QString());
+    }
+    outcomeSpoken_.follow(this, result ? result->revision.toString() : duplicates.duplicateScanError.value_or(QString()),
+                          outcome);
 }
 
 void DuplicateResultsView::refreshGroups(const DiskMapState::Duplicates& duplicates,

@@ -27,6 +27,7 @@
 #include "ToolWindows/Duplicates/DuplicateWindowRules.h"
 #include "ToolWindows/ToolWindow.h"
 #include "ToolWindows/ToolWindowContext.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/CoalescedRefresh.h"
 
 class DiskMapModel;
@@ -91,6 +92,9 @@ private:
 
     void refresh();
     void applyControlCard();
+    // Has a screen reader say what changed wherever the focus is: a new result (or an error),
+    // each phase of a search and, now and then, its progress.
+    void announce(const DiskMapState::Duplicates& duplicates);
     void forgetGroups();
     void refreshGroups(const DiskMapState::Duplicates& duplicates, const std::set<std::string>& selected,
                        const DuplicateGroupFilterCache::Groups& visible);
@@ -121,6 +125,8 @@ private:
     DuplicateWindowRules::ControlCard card_;
     DuplicateWindowRules::ContentState contentState_ = DuplicateWindowRules::ContentState::intro;
     std::optional<DuplicateWindowRules::SummaryRow> summary_;
+    AnnouncedState phaseSpoken_;
+    AnnouncedState outcomeSpoken_;
 
     TextLine* subtitle_ = nullptr;
     QPushButton* done_ = nullptr;

@@ -22,6 +22,7 @@ constexpr int kScopePadding = 10;
 // --- ScopeButton
 
 ScopeButton::ScopeButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    AccessibleItems::makeChoice(this, QAccessible::RadioButton);
     setText(PlainText::forLabel(title));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -31,6 +32,7 @@ ScopeButton::ScopeButton(const QString& title, QWidget* parent) : QAbstractButto
 void ScopeButton::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    AccessibleItems::setChosen(this, selected);
     updateGeometry();
     update();
 }

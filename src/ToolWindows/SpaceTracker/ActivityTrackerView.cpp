@@ -7,6 +7,7 @@
 #include "ToolWindows/SpaceTracker/SpaceTrackerRules.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerSheets.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
@@ -111,6 +112,8 @@ ActivityTrackerView::ActivityTrackerView(DiskMapModel& model, ActivityTrackerSto
     rightColumn->setSpacing(14);
     downloadsTab_ = SheetParts::button(QStringLiteral("Downloads"));
     activityTab_ = SheetParts::button(QStringLiteral("Activity"));
+    AccessibleItems::makeChoice(downloadsTab_, QAccessible::PageTab);
+    AccessibleItems::makeChoice(activityTab_, QAccessible::PageTab);
     rightColumn->addWidget(SheetParts::row({downloadsTab_, activityTab_, nullptr}, 5));
     downloads_ = new DownloadsListView(environment_);
     history_ = new HistoryListView(environment_);
@@ -157,6 +160,8 @@ void ActivityTrackerView::showHistory(bool history) {
 void ActivityTrackerView::tintTabs() {
     ThemeBinding::setColor(downloadsTab_, {QPalette::ButtonText}, showingHistory_ ? Theme::secondary() : Theme::accent(), ThemeBinding::Groups::enabled);
     ThemeBinding::setColor(activityTab_, {QPalette::ButtonText}, showingHistory_ ? Theme::accent() : Theme::secondary(), ThemeBinding::Groups::enabled);
+    AccessibleItems::setChosen(downloadsTab_, !showingHistory_);
+    AccessibleItems::setChosen(activityTab_, showingHistory_);
 }
 
 void ActivityTrackerView::reviewRemoval(const TrackedDownload& download) {

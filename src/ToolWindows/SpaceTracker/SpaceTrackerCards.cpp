@@ -86,6 +86,7 @@ void DailyTrackingCard::setInputs(bool dailyEnabled, const QString& status, bool
 TotalsCard::TotalsCard(QWidget* parent) : TrackerCard(7, parent) {
     content()->addWidget(new TextLine(text(SpaceTrackerRules::kTotalsTitle), {11, QFont::DemiBold}, Theme::secondary()));
     figure_ = new TextLine(QString(), {36, QFont::Bold, FontDesign::rounded}, Theme::ink(), Qt::ElideRight);
+    figure_->setAnnounced(TextLine::Announced::everyChange);
     items_ = new TextLine(QString(), {12, QFont::Medium}, Theme::reclaim(), Qt::ElideRight);
     note_ = new Paragraph(QString(), {11}, Theme::secondary());
     note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -203,6 +204,7 @@ std::vector<AccessibleItem> FreeSpaceTrendChart::accessibleItems() const {
         item.rect = columnRect(i);
         item.label = labels_[i];
         item.pressable = false;
+        item.focusable = false;
         items.push_back(std::move(item));
     }
     return items;

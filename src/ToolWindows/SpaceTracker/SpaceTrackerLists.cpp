@@ -3,6 +3,7 @@
 #include "Platform/LocalizedDates.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PaintedRowList.h"
@@ -128,7 +129,7 @@ ListBody makeListBody(PaintedRowDelegate& delegate, const ViewEnvironment& envir
     list->setRowHeight(kRowHeight);
     list->setRowSpacing(kRowSpacing);
     list->setContentMargins(QMarginsF(0, 2, 0, 2));
-    list->setAccessibleName(name);
+    list->setAccessibleName(PlainText::spoken(name));
     auto* empty = new TrackerEmptyState(emptySymbol, emptyTitle, emptyDescription);
     auto* stack = new QStackedLayout;
     stack->addWidget(list);
@@ -144,8 +145,8 @@ ListBody makeListBody(PaintedRowDelegate& delegate, const ViewEnvironment& envir
 SymbolButton::SymbolButton(const QString& symbol, double points, const ThemeColor& colour, const QString& help,
                            QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), points_(points), colour_(colour) {
-    setToolTip(PlainText::forToolTip(help));
-    setAccessibleName(help);
+    PlainText::setToolTip(this, help);
+    setAccessibleName(PlainText::spoken(help));
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -186,10 +187,11 @@ void SymbolButton::leaveEvent(QEvent* event) {
 TrackerEmptyState::TrackerEmptyState(const QString& symbol, const QString& title, const QString& description,
                                      QWidget* parent)
     : QWidget(parent), symbol_(symbol), title_(title), description_(description) {
+    AccessibleItems::makeStaticText(this);
     setMinimumHeight(260);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setAccessibleName(title);
-    setAccessibleDescription(description);
+    setAccessibleName(PlainText::spoken(title));
+    setAccessibleDescription(PlainText::spoken(description));
 }
 
 void TrackerEmptyState::paintEvent(QPaintEvent*) {
@@ -343,7 +345,7 @@ public:
     }
     void setCount(size_t count) {
         count_ = SpaceTrackerRules::hintCountText(count);
-        setAccessibleName(count_ + QLatin1Char(' ') + text(SpaceTrackerRules::kHintExplanation));
+        setAccessibleName(PlainText::spoken(count_ + QLatin1Char(' ') + text(SpaceTrackerRules::kHintExplanation)));
         updateGeometry();
         update();
     }

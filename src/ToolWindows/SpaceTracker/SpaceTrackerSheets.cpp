@@ -60,7 +60,7 @@ MoveDownloadConfirmation::MoveDownloadConfirmation(const TrackedDownload& downlo
                                   : ViewFonts::elidedMiddle(name, move_->font(), std::max(40.0, room));
     PlainText::setButtonText(move_, SpaceTrackerRules::moveButtonTitle(shownName));
     PlainText::setToolTip(move_, moveTitle_);
-    move_->setAccessibleName(PlainText::forLabel(moveTitle_));
+    move_->setAccessibleName(PlainText::spoken(PlainText::forLabel(moveTitle_)));
     // The colour of an action that removes something.
     ThemeBinding::setColor(move_, {QPalette::ButtonText}, Theme::review(), ThemeBinding::Groups::enabled);
     addButtonRow({nullptr, cancel_, move_}, nullptr);

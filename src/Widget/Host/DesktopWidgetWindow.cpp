@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "ViewKit/PlainText.h"
 #include "Widget/Host/WidgetContainer.h"
 
 namespace {
@@ -33,7 +34,7 @@ DesktopWidgetWindow::DesktopWidgetWindow(const WidgetPlugin& plugin, WidgetFamil
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(plugin.configuration().displayName);
-    setAccessibleName(plugin.configuration().displayName);
+    setAccessibleName(PlainText::spoken(plugin.configuration().displayName));
     redrawTimer_.setSingleShot(true);
     connect(&redrawTimer_, &QTimer::timeout, this, &DesktopWidgetWindow::redraw);
     applySize();
@@ -79,7 +80,7 @@ void DesktopWidgetWindow::redraw() {
     const WidgetPicture picture = plugin_.render(*entry_, family_, ratio, now);
     picture_ = WidgetContainer::framed(picture.image, darkDesktop_ ? WidgetContainer::Appearance::dark
                                                                    : WidgetContainer::desktopAppearance());
-    setAccessibleDescription(picture.accessibleTexts.join(QStringLiteral(", ")));
+    setAccessibleDescription(PlainText::spoken(picture.accessibleTexts.join(QStringLiteral(", "))));
     if (picture.redrawAt) {
         const qint64 wait = std::clamp<qint64>(now.msecsTo(*picture.redrawAt), 0, 24LL * 3600 * 1000);
         redrawTimer_.start(static_cast<int>(wait));

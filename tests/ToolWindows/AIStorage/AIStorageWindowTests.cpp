@@ -704,11 +704,12 @@ TEST(AIStorageWindow, EveryLocationOfTheCardsIsAccessibleWithItsButtonsAndMarks)
     PaintedRowList* list = view.groupList()->list();
     EXPECT_GE(expectEveryItemNamedAndEveryControlActionable(list, "AI storage cards"), 6);
 
-    EXPECT_NE(paintedItem(list, "Claude Code", QAccessible::Heading), nullptr);
-    EXPECT_NE(paintedItem(list, "projects", QAccessible::StaticText), nullptr) << "a row's texts";
+    // A card is a group named by its tool and size; its locations name the tool too.
+    EXPECT_NE(paintedItemStarting(list, "Claude Code, ", QAccessible::Grouping), nullptr);
+    EXPECT_NE(paintedItemStarting(list, "Claude Code projects", QAccessible::StaticText), nullptr) << "a row's texts";
     EXPECT_NE(paintedItem(list, "Nested locations shown separately", QAccessible::Graphic), nullptr);
 
-    QAccessibleInterface* toggle = paintedItem(list, "a|b", QAccessible::CheckBox);
+    QAccessibleInterface* toggle = paintedItemStarting(list, "Claude Code a|b, ", QAccessible::CheckBox);
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->state().checked);
     invoke(toggle);
@@ -717,7 +718,7 @@ TEST(AIStorageWindow, EveryLocationOfTheCardsIsAccessibleWithItsButtonsAndMarks)
     EXPECT_TRUE(toggle->state().checked);
     EXPECT_FALSE(toggle->state().selected);
 
-    invoke(paintedItem(list, "Show a|b in the file manager", QAccessible::Button));
+    invoke(paintedItem(list, "Show Claude Code a|b in the file manager", QAccessible::Button));
     ASSERT_EQ(h.environment.fileManager.openedFolders.size() + h.environment.fileManager.shownItems.size(), 1u);
 
     // The menu of a location, as the menu key opens it.

@@ -514,8 +514,10 @@ TEST(DevCleanupView, EveryControlOfTheCardsIsAnAccessibleItemWhoseActionClicksIt
     PaintedRowList* list = w.groups().list();
     EXPECT_GE(tavrik::test::expectEveryItemNamedAndEveryControlActionable(list, "generated folder cards"), 5);
 
-    EXPECT_NE(tavrik::test::paintedItem(list, "Node dependencies", QAccessible::Heading), nullptr);
-    QAccessibleInterface* barred = tavrik::test::paintedItem(list, "a|b / node_modules", QAccessible::CheckBox);
+    // A card's header is a group named by its title and size.
+    EXPECT_NE(tavrik::test::paintedItemStarting(list, "Node dependencies, ", QAccessible::Grouping), nullptr);
+    QAccessibleInterface* barred =
+        tavrik::test::paintedItemStarting(list, "a|b / node_modules, ", QAccessible::CheckBox);
     ASSERT_NE(barred, nullptr);
     tavrik::test::invoke(barred);
     w.settle();
@@ -525,7 +527,8 @@ TEST(DevCleanupView, EveryControlOfTheCardsIsAnAccessibleItemWhoseActionClicksIt
     tavrik::test::invoke(tavrik::test::paintedItem(list, "Show node_modules in the file manager"));
     EXPECT_EQ(w.environment.fileManager.openedFolders.size() + w.environment.fileManager.shownItems.size(), 1u);
 
-    QAccessibleInterface* partial = tavrik::test::paintedItem(list, "part / node_modules", QAccessible::CheckBox);
+    QAccessibleInterface* partial =
+        tavrik::test::paintedItemStarting(list, "part / node_modules, ", QAccessible::CheckBox);
     ASSERT_NE(partial, nullptr);
     EXPECT_TRUE(partial->state().disabled);
     EXPECT_TRUE(partial->text(QAccessible::Description).startsWith(QStringLiteral("This folder could not be measured")));
@@ -534,12 +537,12 @@ TEST(DevCleanupView, EveryControlOfTheCardsIsAnAccessibleItemWhoseActionClicksIt
     EXPECT_EQ(w.model->selection().selectedPaths.size(), 1u) << "a disabled toggle does nothing";
 
     // The node card's one eligible folder is selected: its group button deselects.
-    tavrik::test::invoke(tavrik::test::paintedItem(list, "Deselect group", QAccessible::Button));
+    tavrik::test::invoke(tavrik::test::paintedItem(list, "Deselect group, Node dependencies", QAccessible::Button));
     w.settle();
     EXPECT_TRUE(w.model->selection().selectedPaths.empty());
 
     list->scrollTo(List::moreID(DevCleanupKind::rust), PaintedRowList::Alignment::centre, Animation::none());
-    tavrik::test::invoke(tavrik::test::paintedItem(list, "Show 1 more of 41 folders"));
+    tavrik::test::invoke(tavrik::test::paintedItemStarting(list, "Show 1 more of 41 folders, ", QAccessible::Button));
     w.settle();
     EXPECT_EQ(w.rowsOf(DevCleanupKind::rust), 41u);
 }

@@ -869,7 +869,7 @@ TEST_F(DuplicateGroupsTest, EveryControlOfTheGroupsIsAnAccessibleItemWhoseAction
     DuplicateGroupList* list = window.groupList();
     EXPECT_GT(expectEveryItemNamedAndEveryControlActionable(list->canvas(), "duplicate groups"), 10);
 
-    QAccessibleInterface* first = paintedItem(list->canvas(), "IMG.JPG", QAccessible::CheckBox);
+    QAccessibleInterface* first = paintedItemStarting(list->canvas(), "IMG.JPG, ", QAccessible::CheckBox);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->state().checked);
     invoke(first);
@@ -878,14 +878,14 @@ TEST_F(DuplicateGroupsTest, EveryControlOfTheGroupsIsAnAccessibleItemWhoseAction
     EXPECT_TRUE(first->state().checked) << "the same item, now checked";
     EXPECT_FALSE(first->state().selected);
 
-    invoke(paintedItem(list->canvas(), "Show 2 more"));
+    invoke(paintedItemStarting(list->canvas(), "Show 2 more, "));
     QCoreApplication::processEvents();
     EXPECT_EQ(list->paging(cardOf(list, 'e')).shown, 10);
 
     // The pair of paths with "|": its rows act on their own copy.
     const int bars = cardOf(list, 'b');
     bringIntoView(list, bars, DuplicateGroupList::Part::toggle, 1);
-    QAccessibleInterface* barred = paintedItem(list->canvas(), "c|d.txt", QAccessible::CheckBox);
+    QAccessibleInterface* barred = paintedItemStarting(list->canvas(), "c|d.txt, ", QAccessible::CheckBox);
     ASSERT_NE(barred, nullptr);
     invoke(barred);
     QCoreApplication::processEvents();

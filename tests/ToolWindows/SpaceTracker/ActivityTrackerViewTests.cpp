@@ -625,7 +625,7 @@ TEST_F(ActivityTrackerViewTest, DownloadsHistoryAndTrendBarsAreAccessibleItems) 
     download("plain.txt");
     PaintedRowList* rows = v.downloadsList()->rows();
     EXPECT_EQ(expectEveryItemNamedAndEveryControlActionable(rows, "downloads"), 4);
-    EXPECT_NE(paintedItem(rows, "a|b.dmg", QAccessible::StaticText), nullptr);
+    EXPECT_NE(paintedItemStarting(rows, "a|b.dmg, ", QAccessible::ListItem), nullptr) << "an entry with its size and date";
 
     const int barred = rowOf("a|b.dmg");
     ASSERT_GE(barred, 0);
@@ -644,7 +644,8 @@ TEST_F(ActivityTrackerViewTest, DownloadsHistoryAndTrendBarsAreAccessibleItems) 
     v.showHistory(true);
     settle();
     expectEveryItemNamedAndEveryControlActionable(v.historyList()->rows(), "history");
-    EXPECT_NE(paintedItem(v.historyList()->rows(), "Duplicate files", QAccessible::ListItem), nullptr);
+    EXPECT_NE(paintedItemStarting(v.historyList()->rows(), "Duplicate files, ", QAccessible::ListItem), nullptr)
+        << "with its amount";
     const int bars = expectEveryItemNamedAndEveryControlActionable(v.trendCard()->chart(), "trend bars");
     EXPECT_EQ(bars, 0) << "the bars are pictures, not controls";
     EXPECT_EQ(paintedItems(v.trendCard()->chart()).size(), 4u);
