@@ -352,7 +352,7 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
     }
     // A page that follows another is read out: the focus stays on the footer's buttons.
     if (hadPage)
-        AccessibleItems::announce(this, fromUtf8(OnboardingRules::title(page)) + QStringLiteral(". ") +
+        AccessibleItems::announce(this, fromUtf8(OnboardingRules::title(page)) + QLatin1Char('\n') +
                                             fromUtf8(OnboardingRules::text(page)));
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QStringList>
@@ -478,9 +479,9 @@ public:
     bool isValid() const override { return window_; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
-    }
+    // The application's: a screen reader reads the ancestors of what it announces, and a
+    // window would have it read the whole window before each announcement.
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }

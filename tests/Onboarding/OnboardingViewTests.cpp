@@ -28,6 +28,7 @@
 #include "Onboarding/OnboardingView.h"
 #include "Support/TempDir.h"
 #include "Platform/FileManagerHandOff.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
@@ -94,6 +95,24 @@ QString pageTitle(const OnboardingView& view) {
 }
 
 }  // namespace
+
+// The focus stays in the footer as the pages change, so a screen reader is told each new page's
+// title and text; the first page is read as the window opens and is not announced.
+TEST(OnboardingView, EachNewPageIsAnnouncedWithItsTitleAndText) {
+    GuideFixture guide;
+    guide.show();
+    EXPECT_EQ(AccessibleItems::lastAnnouncement(guide.view.get()), nullptr);
+    guide.view->footer()->forwardButton()->click();
+    guide.settle();
+    const OnboardingPage page = guide.model().flow().page;
+    QAccessibleInterface* announced = AccessibleItems::lastAnnouncement(guide.view.get());
+    ASSERT_NE(announced, nullptr);
+    // The title (a sentence of its own) and the text on a line of their own, never "..".
+    EXPECT_EQ(announced->text(QAccessible::Name), QString::fromStdString(OnboardingRules::title(page)) +
+                                                      QLatin1Char('\n') +
+                                                      QString::fromStdString(OnboardingRules::text(page)));
+    EXPECT_FALSE(announced->text(QAccessible::Name).contains(QStringLiteral("..")));
+}
 
 TEST(OnboardingView, ReturnWalksThePagesAndTheFooterFollows) {
     GuideFixture guide;

@@ -149,7 +149,9 @@ TEST(AccessibleItems, AnnouncementsAreNotificationsOfTheWindow) {
     state.follow(line, QStringLiteral("b"), QStringLiteral("same state"));
     EXPECT_EQ(announced(window), QStringLiteral("changed"));
 
-    // The notification only appears: it is no entry of the window's tree.
+    // The notification only appears: it is no entry of the window's tree, and hangs from the
+    // application, so that a screen reader does not read the whole window before it.
+    EXPECT_EQ(AccessibleItems::lastAnnouncement(&window)->parent()->role(), QAccessible::Application);
     QAccessibleInterface* windowObject = QAccessible::queryAccessibleInterface(&window);
     for (int i = 0; i < windowObject->childCount(); ++i)
         EXPECT_NE(windowObject->child(i)->role(), QAccessible::Notification);
