@@ -8,9 +8,13 @@
 #include "Map/OrbitMap/OrbitRenderer.h"
 #include "ViewKit/PimmoArtwork.h"
 #include "ViewKit/RollingText.h"
+#include "ViewKit/ViewFonts.h"
+
+#include <QFontMetricsF>
 
 #include <QImage>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,5 +180,58 @@ TEST(OrbitRenderer, EverythingIsDueWhenMoreThanHoversMoved) {
         renderer.render(f.scene, 1);
         change.change(f);
         EXPECT_FALSE(renderer.changedRegion(f.scene));
+    }
+}
+
+// The centre's lines and its mascot, measured in their fonts, lie inside the centre disc at every
+// size a ring with a mascot can have, whatever the centre shows: a hovered slice with its share,
+// the way back to the parent, the folder with its count, a long name.
+TEST(OrbitRenderer, TheCentresLinesLieInsideItsDisc) {
+    const DiskNodePtr root = folder("/home/pat/Documents", {folder("/home/pat/Documents/Projects", {file("/home/pat/Documents/Projects/a", 62)}),
+                                                           file("/home/pat/Documents/Client-Projects-Archive-2019-2024-final-copy.zip", 38)});
+    struct Shown {
+        const char* name;
+        DiskNodePtr centre;
+        bool canGoBack;
+    };
+    const Shown shown[] = {
+        {"a hovered slice", root->children[0], false},
+        {"a long name", root->children[1], false},
+        {"the way back", nullptr, true},
+        {"the folder", nullptr, false},
+    };
+    for (const double diameter : {180.0, 200.0, 240.0, 280.0, 300.0, 340.0, 400.0, 600.0}) {
+        for (const Shown& s : shown) {
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(diameter));
+            OrbitMapInputs inputs;
+            inputs.root = root;
+            inputs.canGoBack = s.canGoBack;
+            const OrbitCentreContent content = OrbitRules::centreContent(inputs, 2, s.centre, diameter);
+            ASSERT_FALSE(content.caption.isEmpty());
+            const OrbitCentreFit fit = OrbitRenderer::centreFit(content, diameter);
+            // Inside the disc's border, also while the centre grows under the pointer.
+            const double radius = (diameter * OrbitRenderer::kCentreDiscRatio / 2 - 1) / OrbitRules::kCentreHoverScale;
+            ASSERT_EQ(fit.widths.size(), 3u);
+            const QFontMetricsF title(ViewFonts::font(content.titlePointSize, QFont::DemiBold, FontDesign::rounded));
+            const QFontMetricsF size(ViewFonts::font(content.sizePointSize, QFont::Bold, FontDesign::rounded, true));
+            const QFontMetricsF caption(ViewFonts::font(9, QFont::Medium));
+            const double heights[] = {title.height(), size.height(), caption.height()};
+            double y = fit.top;
+            if (fit.mascotSize > 0) {
+                EXPECT_LE(std::abs(y + fit.mascotSize / 2) + fit.mascotSize / 2, radius + 1e-9);
+                y += fit.mascotSize + content.spacing;
+            }
+            for (size_t i = 0; i < 3; ++i) {
+                const double far = std::max(std::abs(y), std::abs(y + heights[i]));
+                EXPECT_LE(std::hypot(fit.widths[i] / 2, far), radius + 1e-9) << "line " << i;
+                y += heights[i] + content.spacing;
+            }
+            // The share, the way back and the count are read whole on the rings of the window's
+            // usual sizes.
+            if (diameter >= 240) {
+                EXPECT_DOUBLE_EQ(fit.widths[2], caption.horizontalAdvance(content.caption));
+                EXPECT_GT(fit.mascotSize, 0);
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <numbers>
 
@@ -313,4 +314,54 @@ TEST(OrbitRules, RingToolTip) {
     OrbitFixture f;
     EXPECT_EQ(OrbitRules::ringToolTip(*f.root, nullptr), "Hover a slice to inspect its space");
     EXPECT_EQ(OrbitRules::ringToolTip(*f.root, f.items[0].node), "a · 50 B · 50% of this view");
+}
+
+// The centre's stack in its disc: centred where it fits so, else moved as little as it needs; a
+// mascot that leaves no room for the lines shrinks, down to half its size, and is otherwise left
+// out; a line wider than the chord where it stands is shortened to it; what fits stays as it is.
+// Whatever is kept lies inside the disc.
+TEST(OrbitRules, TheCentresStackFitsItsDisc) {
+    struct Case {
+        const char* name;
+        double radius;
+        double mascot;
+        std::vector<OrbitCentreLine> lines;
+        double expectedMascot;  // < 0: smaller than asked, but kept
+    };
+    const std::vector<OrbitCentreLine> folderLines = {{40, 17}, {60, 25}, {70, 12}};
+    const Case cases[] = {
+        {"room to spare", 120, 70, folderLines, 70},
+        {"a mascot moves the lines down, the stack moves up", 66, 57, folderLines, 57},
+        {"a mascot that crowds the lines shrinks", 60, 57, folderLines, -1},
+        {"no room for a mascot", 42, 34, folderLines, 0},
+        {"no mascot asked for", 60, 0, folderLines, 0},
+        {"a caption wider than its chord", 38, 0, {{40, 17}, {50, 25}, {120, 12}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrbitCentreFit fit = OrbitRules::fitCentre(c.radius, c.mascot, 3, c.lines);
+        if (c.expectedMascot < 0) {
+            EXPECT_LT(fit.mascotSize, c.mascot);
+            EXPECT_GE(fit.mascotSize, c.mascot / 2);
+        } else {
+            EXPECT_DOUBLE_EQ(fit.mascotSize, c.expectedMascot);
+        }
+        ASSERT_EQ(fit.widths.size(), c.lines.size());
+        double y = fit.top;
+        if (fit.mascotSize > 0) {
+            EXPECT_LE(std::abs(y + fit.mascotSize / 2) + fit.mascotSize / 2, c.radius + 1e-9);
+            y += fit.mascotSize + 3;
+        }
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_LE(fit.widths[i], c.lines[i].width);
+            // The corners of the line's rectangle lie in the disc.
+            const double far = std::max(std::abs(y), std::abs(y + c.lines[i].height));
+            EXPECT_LE(std::hypot(fit.widths[i] / 2, far), c.radius + 1e-9) << "line " << i;
+            y += c.lines[i].height + 3;
+        }
+    }
+    // A stack with room to spare is centred, its lines at their own widths.
+    const OrbitCentreFit roomy = OrbitRules::fitCentre(120, 70, 3, folderLines);
+    EXPECT_DOUBLE_EQ(roomy.top, -(70 + 3 + 17 + 3 + 25 + 3 + 12) / 2.0);
+    EXPECT_EQ(roomy.widths, (std::vector<double>{40, 60, 70}));
 }

@@ -350,7 +350,7 @@ bool OrbitMapView::ringFocused() const {
 void OrbitMapView::setCenterHovering(bool hovering) {
     if (hovering == centerHovering_) return;
     centerHovering_ = hovering;
-    centreScale_.setTarget(hovering && !reduceMotion_ ? 1.035 : 1.0, motion(kCentreButtonHover), now());
+    centreScale_.setTarget(hovering && !reduceMotion_ ? OrbitRules::kCentreHoverScale : 1.0, motion(kCentreButtonHover), now());
     ring_->setCursor(hovering ? Qt::PointingHandCursor : Qt::ArrowCursor);
     ring_->centreChanged();
     ring_->updateChanged();

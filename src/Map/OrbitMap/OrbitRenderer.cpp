@@ -85,18 +85,21 @@ struct SizeLine {
     double now = 0;
 };
 
-// The texts of the centre, stacked under the mascot's place and centred on `centre`.
-void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPointF& centre,
-                      double mascotSize, double opacity, const SizeLine& sizeLine = {}) {
+// The title as it would be drawn at most `width` wide.
+QString centreTitle(const OrbitCentreContent& c, double width) {
+    return ViewFonts::elidedMiddle(PlainText::forLabel(c.title), titleFont(c), std::min(c.titleMaxWidth, width));
+}
+
+// The texts of the centre, stacked under the mascot's place and centred on `centre`, each on the
+// width `fit` gives it.
+void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const OrbitCentreFit& fit,
+                      const QPointF& centre, double opacity, const SizeLine& sizeLine = {}) {
     if (opacity <= 0 && sizeLine.mode != SizeLine::Mode::roll) return;
     const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
     const QFontMetricsF sizeMetrics(sizeFont(c));
     const QFontMetricsF captionMetrics(captionFont());
-    double total = titleMetrics.height() + c.spacing + sizeMetrics.height();
-    if (mascotSize > 0) total += mascotSize + c.spacing;
-    if (!c.caption.isEmpty()) total += c.spacing + captionMetrics.height();
-    double y = centre.y() - total / 2;
-    if (mascotSize > 0) y += mascotSize + c.spacing;
+    double y = centre.y() + fit.top;
+    if (fit.mascotSize > 0) y += fit.mascotSize + c.spacing;
 
     const double outerOpacity = painter.opacity();
     painter.save();
@@ -109,10 +112,8 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPoi
     } else {
         painter.setFont(titleFont(c));
         painter.setPen(Theme::ink());
-        const QString title =
-            ViewFonts::elidedMiddle(PlainText::forLabel(c.title), titleFont(c), c.titleMaxWidth);
         painter.drawText(QRectF(centre.x() - wide / 2, y, wide, titleMetrics.height()), Qt::AlignCenter,
-                         title);
+                         centreTitle(c, fit.widths.at(0)));
     }
     y += titleMetrics.height() + c.spacing;
     if (sizeLine.mode != SizeLine::Mode::none) {
@@ -132,7 +133,7 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const QPoi
         painter.setFont(captionFont());
         painter.setPen(MapPaintColors::resolve({c.captionColor, 1}, DiskCategory::files, {}));
         painter.drawText(QRectF(centre.x() - wide / 2, y, wide, captionMetrics.height()), Qt::AlignCenter,
-                         c.caption);
+                         captionMetrics.elidedText(c.caption, Qt::ElideRight, fit.widths.at(2)));
     }
     painter.restore();
 }
@@ -1050,15 +1051,28 @@ void OrbitRenderer::paintDisc(QPainter& painter) {
     Painting::strokeInside(painter, discPath, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
 }
 
-QRectF OrbitRenderer::mascotSquare() const {
-    const OrbitCentreContent& c = *scene().centre.shown;
-    const double mascot = c.mascotSize;
-    if (mascot <= 0) return {};
-    const double d = diameter();
+OrbitCentreFit OrbitRenderer::centreFit(const OrbitCentreContent& c, double diameter) {
     const QFontMetricsF titleMetrics(c.showsChevron ? chevronFont() : titleFont(c));
-    double total = mascot + c.spacing + titleMetrics.height() + c.spacing + QFontMetricsF(sizeFont(c)).height();
-    if (!c.caption.isEmpty()) total += c.spacing + QFontMetricsF(captionFont()).height();
-    return QRectF(d / 2 - mascot / 2, d / 2 - total / 2, mascot, mascot);
+    const QFontMetricsF sizeMetrics(sizeFont(c));
+    std::vector<OrbitCentreLine> lines;
+    const double titleHeight = titleMetrics.height();
+    lines.push_back({c.showsChevron ? titleHeight : titleMetrics.horizontalAdvance(centreTitle(c, c.titleMaxWidth)),
+                     titleHeight});
+    lines.push_back({sizeMetrics.horizontalAdvance(c.sizeText), sizeMetrics.height()});
+    if (!c.caption.isEmpty()) {
+        const QFontMetricsF captionMetrics(captionFont());
+        lines.push_back({captionMetrics.horizontalAdvance(c.caption), captionMetrics.height()});
+    }
+    // Inside the disc's one-point border, at the size the centre grows to.
+    const double radius = std::max(0.0, (diameter * kCentreDiscRatio / 2 - 1) / OrbitRules::kCentreHoverScale);
+    return OrbitRules::fitCentre(radius, c.mascotSize, c.spacing, lines);
+}
+
+QRectF OrbitRenderer::mascotSquare() const {
+    const OrbitCentreFit fit = centreFit(*scene().centre.shown, diameter());
+    if (fit.mascotSize <= 0) return {};
+    const double d = diameter();
+    return QRectF(d / 2 - fit.mascotSize / 2, d / 2 + fit.top, fit.mascotSize, fit.mascotSize);
 }
 
 void OrbitRenderer::scaleCentre(QPainter& painter) const {
@@ -1105,10 +1119,10 @@ void OrbitRenderer::paintCentre(QPainter& painter) {
     const OrbitSceneCentre& now = scene().centre;
     const double at = now.now;
     const OrbitCentreContent& shown = *now.shown;
+    const OrbitCentreFit fit = centreFit(shown, d);
     painter.save();
     scaleCentre(painter);
-    const double mascot = shown.mascotSize;
-    if (mascot > 0) {
+    if (fit.mascotSize > 0) {
         const double tiltX = now.tiltX;
         const double tiltY = now.tiltY;
         const QRectF square = mascotSquare();
@@ -1129,11 +1143,11 @@ void OrbitRenderer::paintCentre(QPainter& painter) {
     const double fade = std::clamp(now.fade, 0.0, 1.0);
     if (now.leaving && fade < 1) {
         // Title and caption cross-fade while the size counts over from the former one.
-        paintCentreTexts(painter, *now.leaving, centre, now.leaving->mascotSize, 1 - fade,
+        paintCentreTexts(painter, *now.leaving, centreFit(*now.leaving, d), centre, 1 - fade,
                          {SizeLine::Mode::none, nullptr, at});
-        paintCentreTexts(painter, shown, centre, mascot, fade, {SizeLine::Mode::roll, now.size, at});
+        paintCentreTexts(painter, shown, fit, centre, fade, {SizeLine::Mode::roll, now.size, at});
     } else {
-        paintCentreTexts(painter, shown, centre, mascot, 1.0);
+        paintCentreTexts(painter, shown, fit, centre, 1.0);
     }
     painter.restore();
 }

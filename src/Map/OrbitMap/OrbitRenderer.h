@@ -121,6 +121,11 @@ public:
     static constexpr double kBleed = 16;
     static constexpr double kCentreDiscRatio = 0.46;
 
+    // Where the lines of `content` and its mascot stand in the centre disc of a ring `diameter`
+    // across, measured in their fonts: inside the disc's border, even while the centre grows
+    // under the pointer. Its lines are the title (or the chevron), the size and the caption.
+    static OrbitCentreFit centreFit(const OrbitCentreContent& content, double diameter);
+
     // Draws `scene` into what `painter` draws on, the ring's square `kBleed` in from its origin,
     // over what is there. Only what meets `dirty` (the painter's coordinates; empty for all of
     // it) need be drawn.

@@ -1,6 +1,7 @@
 #include "Map/OrbitMap/OrbitRules.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <numbers>
 
@@ -113,6 +114,79 @@ OrbitCentreContent centreContent(const OrbitMapInputs& inputs, size_t itemCount,
         }
     }
     return c;
+}
+
+namespace {
+
+// The stack's height: the mascot and the lines, `spacing` between each two.
+double stackHeight(double mascotSize, double spacing, const std::vector<OrbitCentreLine>& lines) {
+    double height = mascotSize > 0 ? mascotSize + spacing : 0;
+    for (const OrbitCentreLine& line : lines) height += line.height;
+    if (!lines.empty()) height += spacing * static_cast<double>(lines.size() - 1);
+    return height;
+}
+
+// Half the chord of a disc of `radius` along a band from `top` to `bottom` (from the centre):
+// the room a line has on each side of the middle there; 0 where the band leaves the disc.
+double halfChord(double radius, double top, double bottom) {
+    const double far = std::max(std::abs(top), std::abs(bottom));
+    return far >= radius ? 0.0 : std::sqrt(radius * radius - far * far);
+}
+
+// Where the stack's top may stand (from the disc's centre) for each part of it to lie inside the
+// disc: an empty range (first > second) when there is no such place.
+std::pair<double, double> topRange(double radius, double mascotSize, double spacing,
+                                   const std::vector<OrbitCentreLine>& lines) {
+    double low = -radius;
+    double high = radius;
+    double offset = 0;
+    if (mascotSize > 0) {
+        // The mascot's figure is round: its circle lies inside the disc.
+        high = std::min(high, radius - mascotSize);
+        offset = mascotSize + spacing;
+    }
+    for (const OrbitCentreLine& line : lines) {
+        if (line.width / 2 >= radius) return {1, 0};
+        // Both ends of the line lie within this distance above or below the centre.
+        const double reach = std::sqrt(radius * radius - line.width * line.width / 4);
+        low = std::max(low, -reach - offset);
+        high = std::min(high, reach - offset - line.height);
+        offset += line.height + spacing;
+    }
+    return {low, high};
+}
+
+// The stack laid out with a mascot of `mascotSize`: centred where it fits there, else moved up
+// or down as little as it needs; false, and centred with its lines shortened to their chords,
+// where it fits nowhere.
+bool placeCentre(double radius, double mascotSize, double spacing, const std::vector<OrbitCentreLine>& lines,
+                 OrbitCentreFit& fit) {
+    const auto [low, high] = topRange(radius, mascotSize, spacing, lines);
+    const double centred = -stackHeight(mascotSize, spacing, lines) / 2;
+    const bool fits = low <= high;
+    fit.mascotSize = mascotSize;
+    fit.top = fits ? std::clamp(centred, low, high) : centred;
+    fit.widths.clear();
+    double y = fit.top + (mascotSize > 0 ? mascotSize + spacing : 0);
+    for (const OrbitCentreLine& line : lines) {
+        fit.widths.push_back(fits ? line.width : std::min(line.width, 2 * halfChord(radius, y, y + line.height)));
+        y += line.height + spacing;
+    }
+    return fits;
+}
+
+}  // namespace
+
+OrbitCentreFit fitCentre(double radius, double mascotSize, double spacing, const std::vector<OrbitCentreLine>& lines) {
+    OrbitCentreFit fit;
+    if (mascotSize > 0) {
+        // The largest mascot that fits, in steps of a point.
+        for (double size = mascotSize; size >= mascotSize / 2; size -= 1) {
+            if (placeCentre(radius, size, spacing, lines, fit)) return fit;
+        }
+    }
+    placeCentre(radius, 0, spacing, lines, fit);
+    return fit;
 }
 
 OrbitRowLook rowMarking(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,

@@ -103,6 +103,22 @@ struct OrbitCentreContent {
     MapColor captionColor = MapColor::secondary;
 };
 
+// One line of the centre's stack as its font sets it: its own width and its height.
+struct OrbitCentreLine {
+    double width = 0;
+    double height = 0;
+};
+
+// Where the centre's stack stands so that all of it lies inside the disc: the mascot (when there
+// is room for it) above the lines.
+struct OrbitCentreFit {
+    double mascotSize = 0;  // 0: left out
+    double top = 0;         // the stack's top edge, from the disc's centre (negative: above it)
+    // Each line's width as drawn: its own, or the disc's chord where the line stands when that
+    // is shorter (the line is shortened to it).
+    std::vector<double> widths;
+};
+
 // One row of the side list.
 struct OrbitRowLook {
     OrbitEmphasis emphasis;
@@ -153,6 +169,16 @@ OrbitLabelLook labelLook(const OrbitItem& item, const OrbitEmphasis& emphasis, d
 
 OrbitCentreContent centreContent(const OrbitMapInputs& inputs, size_t itemCount,
                                  const DiskNodePtr& centerNode, double diameter);
+
+// How far the centre grows while the pointer is on it (as the button back to the parent).
+inline constexpr double kCentreHoverScale = 1.035;
+
+// Fits the stack of a mascot of `mascotSize` (0 for none) and `lines`, `spacing` apart, into a
+// disc of `radius`. The lines' rectangles and the mascot's round figure stay inside the disc: the
+// stack is centred where it fits so, else moved up or down as little as it needs; a mascot that
+// does not fit is made smaller, down to half its size, and else left out; a line that still
+// does not fit is shortened to the chord where it stands.
+OrbitCentreFit fitCentre(double radius, double mascotSize, double spacing, const std::vector<OrbitCentreLine>& lines);
 
 OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const OrbitSearchFocus& focus,
                      const std::optional<std::string>& hoveredID);
