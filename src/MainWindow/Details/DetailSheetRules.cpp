@@ -152,6 +152,12 @@ std::string commandTag(RecommendationKind kind) {
 
 std::string locationsCopyTitle(bool activeFilter) { return activeFilter ? "Copy matches" : "Copy locations"; }
 
+int locationsListHeight(size_t shown) {
+    constexpr size_t kRowHeight = 38;
+    constexpr size_t kMaximum = 165;
+    return static_cast<int>(std::min(kMaximum, 2 + kRowHeight * std::max<size_t>(1, shown)));
+}
+
 }  // namespace RecommendationInspectorRules
 
 namespace ScriptPreviewRules {

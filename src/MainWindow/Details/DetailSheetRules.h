@@ -60,6 +60,9 @@ std::string badgeSymbol(RecommendationKind kind);
 std::string commandTitle(RecommendationKind kind);
 std::string commandTag(RecommendationKind kind);
 std::string locationsCopyTitle(bool activeFilter);
+// The height of the locations list showing `shown` rows: 38 points a row (one for the empty
+// text) and its border, up to 165 points, past which it scrolls.
+int locationsListHeight(size_t shown);
 
 }  // namespace RecommendationInspectorRules
 

@@ -250,7 +250,10 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     // Callout.
     const Rules::Callout calloutText = Rules::callout(item_.kind, needsFreshScan);
     auto* callout = new Panel(colour, 0.1, 8);
+    callout->setObjectName(QStringLiteral("callout"));
     callout->setMinimumHeight(34);
+    // As tall as its text, however much room the sheet has below.
+    callout->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* calloutLayout = new QHBoxLayout(callout);
     calloutLayout->setContentsMargins(11, 6, 11, 6);
     calloutLayout->setSpacing(7);
@@ -296,8 +299,8 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     list_->setEmptyText(QStringLiteral("No matching locations"));
     auto* listPanel = new Panel(Theme::background(), 1, 8);
     listPanel->setBorder(Theme::border(), 0.7);
-    listPanel->setMaximumHeight(165);
-    listPanel->setMinimumHeight(std::min<int>(165, 2 + 38 * std::max<int>(1, static_cast<int>(item_.paths.size()))));
+    listPanel->setObjectName(QStringLiteral("locations"));
+    listPanel_ = listPanel;
     auto* listLayout = new QVBoxLayout(listPanel);
     listLayout->setContentsMargins(1, 1, 1, 1);
     listLayout->addWidget(list_);
@@ -308,6 +311,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
 
     // Command box.
     auto* commandBox = new Panel(Theme::background(), 1, 9);
+    commandBox->setObjectName(QStringLiteral("command"));
     commandBox->setBorder(Theme::border(), 1);
     commandBox->setMaximumHeight(137);
     auto* commandLayout = new QVBoxLayout(commandBox);
@@ -330,6 +334,8 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     command_->document()->setDocumentMargin(12);
     commandLayout->addWidget(command_, 1);
     content()->addWidget(commandBox, 1);
+    // What the list and the command leave of the sheet stays above the footer.
+    content()->addStretch(0);
 
     // Footer.
     copyLocations_ = new CopyFeedbackButton(QString(), QString(), {}, environment);
@@ -372,6 +378,8 @@ void RecommendationInspector::refreshLocations() {
         rows.push_back({path, {}, size == sizes_.end() ? QString() : text(SizeText::string(size->second))});
     }
     list_->setRows(std::move(rows));
+    // The list is as tall as its rows (or its empty text), up to 165 points, then scrolls.
+    listPanel_->setFixedHeight(Rules::locationsListHeight(shown_.size()));
     copyLocations_->setTitle(text(Rules::locationsCopyTitle(active)));
     copyLocations_->setValueBytes(ScanIssuesRules::joinedLines(shown_));
     copyLocations_->setEnabled(!shown_.empty());

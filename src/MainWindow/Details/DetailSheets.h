@@ -98,6 +98,7 @@ private:
     QLineEdit* filter_ = nullptr;
     QToolButton* clear_ = nullptr;
     TextLine* count_;
+    QWidget* listPanel_;
     PathListView* list_;
     QPlainTextEdit* command_;
     CopyFeedbackButton* copyLocations_;

@@ -96,6 +96,12 @@ TEST(RecommendationInspectorRules, FilterIsTrimmedAndIgnoresCaseAndAccents) {
     EXPECT_EQ(locationsCopyTitle(true), "Copy matches");
 }
 
+TEST(RecommendationInspectorRules, TheLocationsListIsAsTallAsItsRowsUpToItsMaximum) {
+    using RecommendationInspectorRules::locationsListHeight;
+    const std::pair<size_t, int> cases[] = {{0, 40}, {1, 40}, {2, 78}, {4, 154}, {5, 165}, {500, 165}};
+    for (const auto& [rows, height] : cases) EXPECT_EQ(locationsListHeight(rows), height) << rows;
+}
+
 TEST(RecommendationInspectorRules, CalloutByKindAndFreshness) {
     using RecommendationInspectorRules::callout;
     EXPECT_EQ(callout(RecommendationKind::review, true).text, callout(RecommendationKind::review, false).text);

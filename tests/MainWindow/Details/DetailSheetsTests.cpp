@@ -8,6 +8,7 @@
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -170,6 +171,32 @@ TEST(RecommendationInspector, FilterNarrowsListCountAndCopy) {
     EXPECT_EQ(list->buttonLabel(0, 0), QStringLiteral("Copy"));
     environment.timeline.advance(2.5);
     EXPECT_EQ(list->buttonLabel(1, 0), QStringLiteral("Copy"));
+}
+
+// With one location, or a few, the inspector does not stretch: the callout keeps the height of
+// its text, the list the height of its rows, and the command box follows the list at the sheet's
+// spacing; many locations fill the list to its maximum and scroll.
+TEST(RecommendationInspector, FewLocationsLeaveNoEmptyBandAndTheCalloutItsHeight) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    for (const size_t count : {size_t{1}, size_t{3}, size_t{12}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < count; ++i) paths.push_back("/home/pat/project-" + std::to_string(i) + "/node_modules");
+        PresentedSheet<RecommendationInspector> sheet(item("deps", RecommendationKind::review, paths), Sizes{}, false,
+                                                      [] { return true; }, fileManager, environment.view());
+        RecommendationInspector& inspector = sheet.view();
+        inspector.show();
+        QCoreApplication::processEvents();
+        const auto* callout = inspector.findChild<QWidget*>(QStringLiteral("callout"));
+        const auto* locations = inspector.findChild<QWidget*>(QStringLiteral("locations"));
+        const auto* command = inspector.findChild<QWidget*>(QStringLiteral("command"));
+        ASSERT_TRUE(callout && locations && command);
+        const int calloutHeight = std::max(34, callout->layout()->totalHeightForWidth(callout->width()));
+        EXPECT_EQ(callout->height(), calloutHeight);
+        EXPECT_EQ(locations->height(), std::min<int>(165, 2 + 38 * static_cast<int>(count)));
+        EXPECT_EQ(command->y() - (locations->y() + locations->height()), 10);
+    }
 }
 
 TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
