@@ -227,17 +227,18 @@ void TavrikApp::perform(MenuCommand command) {
     }
 }
 
-std::optional<QString> TavrikApp::beginScan(const std::string& path) {
-    const qint64 generation = model_->map().scanGeneration;
-    model_->scan(path);
-    if (model_->map().scanGeneration != generation) {
+void TavrikApp::beginScan(const std::string& path, OnboardingServices::ScanAnswer answer) {
+    model_->scan(path, std::nullopt, [this, answer = std::move(answer)](bool started) {
+        if (!started) {
+            if (answer) answer(scanRefusal(model_->notices().scanError));
+            return;
+        }
+        if (answer) answer(std::nullopt);
         settings_->setValue(kDidCompleteOnboardingKey, true);
         settings_->remove(kOnboardingStepKey);
         isShowingWelcome_ = false;
         refresh();
-        return std::nullopt;
-    }
-    return scanRefusal(model_->notices().scanError);
+    });
 }
 
 QString TavrikApp::scanRefusal(const std::optional<QString>& modelError) {
@@ -387,7 +388,9 @@ void TavrikApp::onContentShown() {
 QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
     OnboardingServices services = onboardingServices_ ? *onboardingServices_ : services_->onboarding();
     services.settings = settings_;
-    services.startScan = [this](const std::string& folder) { return beginScan(folder); };
+    services.startScan = [this](const std::string& folder, OnboardingServices::ScanAnswer answer) {
+        beginScan(folder, std::move(answer));
+    };
     std::function<std::optional<std::string>()> choose = services.chooseFolder;
     if (!choose) choose = [this] { return chooseFolderToScan(window_.get()); };
     // The panel runs an event loop of its own, in which onboarding may end (a folder handed over

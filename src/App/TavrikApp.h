@@ -109,9 +109,10 @@ public:
     // --- Actions
     // Runs a menu command when its rule allows it now.
     void perform(MenuCommand command);
-    // The start-scan action of the first-run guide and the welcome sheet: none when a scan
-    // started, else the message for the guide to show.
-    std::optional<QString> beginScan(const std::string& path);
+    // The start-scan action of the first-run guide and the welcome sheet. Tells `answer` (when
+    // given) once the model settled the request: none when a scan started, which completes
+    // onboarding, else the message for the guide to show.
+    void beginScan(const std::string& path, OnboardingServices::ScanAnswer answer = {});
     // What the guide says when a scan did not start: the model's message, else a general one.
     static QString scanRefusal(const std::optional<QString>& modelError);
     void openTool(TavrikTool tool);

@@ -24,6 +24,10 @@ BackgroundWorkActivity makeActivity(const DiskMapModelServices& services) {
 
 DiskMapModel::DiskMapModel(DiskMapModelServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), backgroundActivity_(makeActivity(services_)) {
+    // The file system's own readings where the services bring none.
+    if (!services_.readScanFolder) services_.readScanFolder = &ScanFolderFacts::read;
+    if (!services_.resolvingSymlinks)
+        services_.resolvingSymlinks = [](const std::string& path) { return Paths::resolvingSymlinks(path); };
     startUp();
 }
 

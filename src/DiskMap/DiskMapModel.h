@@ -121,6 +121,8 @@ public:
     // A scan, an exploration, a duplicate search, a cleanup or a move of copies is running.
     // The daily check does not count.
     bool isDoingBackgroundWork() const;
+    // A scan was asked for and its folder is still being read (`scan`, `scanDroppedFolder`).
+    bool isStartingScan() const { return scanStartJob_.isRunning(); }
 
     // --- Fields the main window writes (each one step)
     void setVolumeRefreshID(const QUuid& id);
@@ -137,9 +139,20 @@ public:
     // the running scan and the work that depends on the map, advances `scanGeneration` and
     // starts the scanner. `preservingSelection` none selects every safe item of the new map;
     // a list (even empty) keeps its items that still match.
+    // The folder is read off the main thread (it may lie on a mount that does not answer): the
+    // refusals for a busy model come at once, the rest in a later step, taken only while no
+    // newer request, `cancelScan` or stop came since. Until then a running scan goes on.
+    // `answer`, when given, is told on a later turn of the event loop whether the scan started
+    // (false: refused, its reason in `scanError`); a request dropped so is never answered.
+    using ScanRequestAnswer = std::function<void(bool started)>;
     void scan(const std::string& folder,
-              std::optional<std::vector<Recommendation>> preservingSelection = std::nullopt);
-    // Stops the running scan; its partial tree stays in `scanPreview`. Idle: nothing happens.
+              std::optional<std::vector<Recommendation>> preservingSelection = std::nullopt,
+              ScanRequestAnswer answer = {});
+    // A folder dropped on a window: scanned as `scan` does when a folder is there (a link to one
+    // included), otherwise `notAFolder` goes to `scanError`. Read off the main thread as `scan`.
+    void scanDroppedFolder(const std::string& path, const QString& notAFolder);
+    // Stops the running scan; its partial tree stays in `scanPreview`. Idle: nothing happens to
+    // the state. A scan whose folder is still being read never starts.
     void cancelScan();
     // Lets the user pick a folder and scans it. Nothing happens while copies are moved or a
     // cleanup runs, or when the user cancels.
@@ -317,6 +330,9 @@ private:
         CollectedDownloads recentDownloads;
         std::optional<uint64_t> flushedGeneration;
         bool changed = false;  // files under the folder changed while it was scanned
+        // The folder as the run left it: with links resolved, and that folder's identity.
+        std::string resolvedFolderAtEnd;
+        std::optional<ScanFolderIdentity> identityAtEnd;
     };
 
     // Start-up, jobs and busy flags (DiskMapModel.cpp)
@@ -344,6 +360,26 @@ private:
     void updateBackgroundActivity();
 
     // Scanning (DiskMapModelScanning.cpp)
+    // What to do with a folder once it was read: called on the main thread with the folder and
+    // its facts, in a step of its own.
+    using ScanFolderAnswer =
+        std::function<void(DiskMapModel& model, const std::string& folder, const ScanFolderFacts& facts)>;
+    // The first steps of a scan request, which a busy model refuses: the recent-folder check and
+    // the restore go, the location notice clears, and Full Disk Access is checked again.
+    bool acceptScanRequest();
+    void refuseUnavailableFolder(const std::string& folder);
+    // Reads `folder` off the main thread and hands the facts to `answer`, unless a newer request
+    // or a stop came since.
+    void checkScanFolder(const std::string& folder, ScanFolderAnswer answer);
+    // Starts the scan of `folder`, read as `facts` (a folder is there), unless work that began
+    // meanwhile refuses it or the folder cannot be identified; whether it started.
+    bool startCheckedScan(const std::string& folder, const ScanFolderFacts& facts,
+                          std::optional<std::vector<Recommendation>> preservingSelection);
+    // Tells `answer` (when given) on the next turn whether the scan started.
+    void tell(const ScanRequestAnswer& answer, bool started);
+    // `scan` of `folder` (standardized) as one step, with its facts read off the main thread by
+    // the background work that asks for the scan (a cleanup's, a restore's).
+    void scanReadFolder(const std::string& folder, const ScanFolderFacts& facts);
     static void runScan(const Job::Run& job, const DiskMapModelServices& services, ScanRun run);
     void applyProgress(ScanProgressState progress);
     void applyPartial(ScanPreviewState preview);
@@ -363,8 +399,9 @@ private:
 
     // Saved maps (DiskMapModelSavedMaps.cpp)
     void openSavedScan(const std::string& folder, bool fromRecentMenu);
-    void applyRestore(std::optional<PreparedCachedScan> prepared, const std::string& target,
-                      const std::string& requested);
+    // `facts`: of `target`, read when it has no saved map and is to be scanned.
+    void applyRestore(std::optional<PreparedCachedScan> prepared, const ScanFolderFacts& facts,
+                      const std::string& target, const std::string& requested);
     void showCachedScan(const PreparedCachedScan& prepared, const std::string& folder);
     void applyRecentLookup(const std::string& path, bool available);
     // Forgets the restore in flight, if any, and ends the loading state.
@@ -398,8 +435,9 @@ private:
 
     // Cleanup (DiskMapModelCleanup.cpp)
     void applyCleanupProgress(const std::string& title, int done, int total);
+    // `facts`: of `folder`, scanned again, read after the cleanup.
     void completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
-                         const std::string& folder);
+                         const ScanFolderFacts& facts, const std::string& folder);
 
     // Daily check and recent downloads (DiskMapModelDailyCheck.cpp)
     // Lists the recent downloads with their listing sequence. Any thread.
@@ -434,10 +472,11 @@ private:
     StateSlice<DiskMapState::Environment> environment_{transaction_, [this] { emit environmentChanged(); }};
 
     // Background work, one job per kind; a job's current run holds the token of the work that
-    // runs: the scan, the daily check (running exactly while its job has a run), the duplicate
-    // search, the exploration, the cleanup, the saved-map restore, the recent-folder check and
-    // the latest Full Disk Access check.
+    // runs: the reading of a folder a scan was asked for, the scan, the daily check (running
+    // exactly while its job has a run), the duplicate search, the exploration, the cleanup, the
+    // saved-map restore, the recent-folder check and the latest Full Disk Access check.
     std::shared_ptr<Hop> hop_ = std::make_shared<Hop>(this, &transaction_);
+    Job scanStartJob_{hop_};
     Job scanJob_{hop_};
     Job dailyCheckJob_{hop_};
     Job duplicateSearchJob_{hop_};

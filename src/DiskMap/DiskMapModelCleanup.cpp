@@ -117,8 +117,8 @@ void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) 
     cleanup.cleanupReport = std::nullopt;
 
     cleanupJob_.start(services_.runInBackground,
-                      [services = services_.cleanup, items = std::move(items), sizes = std::move(sizes),
-                       folder = std::move(folder)](const Job::Run& job) {
+                      [services = services_.cleanup, read = services_.readScanFolder, items = std::move(items),
+                       sizes = std::move(sizes), folder = std::move(folder)](const Job::Run& job) {
                           // Every item runs even when the model is gone; only the hops are dropped then.
                           CleanupReport report = CleanupExecutor::run(
                               items,
@@ -128,8 +128,11 @@ void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) 
                                   });
                               },
                               services);
-                          job.post([report = std::move(report), sizes, folder](DiskMapModel& model) {
-                              model.completeCleanup(report, sizes, folder);
+                          // The folder is scanned again at the end, as it is now.
+                          ScanFolderFacts facts = read(folder);
+                          job.post([report = std::move(report), sizes, facts = std::move(facts),
+                                    folder](DiskMapModel& model) {
+                              model.completeCleanup(report, sizes, facts, folder);
                           });
                       });
 }
@@ -142,7 +145,7 @@ void DiskMapModel::applyCleanupProgress(const std::string& title, int done, int 
 }
 
 void DiskMapModel::completeCleanup(const CleanupReport& report, const std::map<std::string, int64_t>& sizes,
-                                   const std::string& folder) {
+                                   const ScanFolderFacts& facts, const std::string& folder) {
     cleanupJob_.finish();
     setCleaning(false);
 
@@ -158,5 +161,5 @@ void DiskMapModel::completeCleanup(const CleanupReport& report, const std::map<s
     services_.activityTracker->recordToolCleanup("Package caches", report.completedToolCount());
 
     cleanup_.edit().cleanupReport = report;
-    scan(folder);
+    scanReadFolder(folder, facts);
 }

@@ -13,12 +13,12 @@
 
 // Runs only while the run is the scan job's current run and was not stopped (Job::Run::post).
 void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) {
-    // Judged by the resolved path, device and inode: a folder moved, replaced or re-linked
-    // since the start is another folder, and its tree is not shown.
-    const std::string resolvedNow = Paths::resolvingSymlinks(run.folder);
-    const std::optional<ScanFolderIdentity> identityNow =
-        resolvedNow == run.resolvedFolder ? ScanFolderIdentity::read(resolvedNow) : std::nullopt;
-    if (!identityNow || !identityNow->sameFile(run.startIdentity)) {
+    // Judged by the resolved path, device and inode, as the background run read them when the
+    // scanner returned: a folder moved, replaced or re-linked since the start is another folder,
+    // and its tree is not shown.
+    const std::optional<ScanFolderIdentity>& identityNow = results.identityAtEnd;
+    if (results.resolvedFolderAtEnd != run.resolvedFolder || !identityNow ||
+        !identityNow->sameFile(run.startIdentity)) {
         failScan(QString::fromUtf8("This folder changed during the scan. Choose it again for a fresh map."));
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -72,17 +73,33 @@ void DiskMapModel::checkMapFreshnessBeforeExport() {
 void DiskMapModel::markMapNeedsRefresh(const std::vector<std::string>& affectedPaths) {
     const Step step = transaction_.open();
     const std::string mapped = Paths::standardized(map_->selectedURL);
-    const std::string resolved = Paths::resolvingSymlinks(map_->selectedURL);
+    std::vector<std::string> written;
     for (const std::string& path : affectedPaths) {
         // Names no file; left alone it would read as a prefix of every path.
         if (path.empty()) continue;
-        const std::string written = Paths::standardized(path);
-        const std::string linked = Paths::resolvingSymlinks(written);
-        if (overlaps(written, mapped) || overlaps(linked, resolved)) {
+        written.push_back(Paths::standardized(path));
+        if (overlaps(written.back(), mapped)) {
             markMapStale();
             return;
         }
     }
+    if (written.empty() || map_->mapNeedsRefresh) return;
+    // With links resolved the paths are compared off the main thread, since resolving may wait on
+    // a mount that does not answer; the answer marks the map only while it is the one on screen.
+    services_.runInBackground([hop = hop_, resolve = services_.resolvingSymlinks, folder = map_->selectedURL,
+                               generation = map_->scanGeneration, snapshot = map_->snapshot,
+                               written = std::move(written)] {
+        const std::string linkedFolder = resolve(folder);
+        const bool affected = std::any_of(written.begin(), written.end(), [&](const std::string& path) {
+            return overlaps(resolve(path), linkedFolder);
+        });
+        if (!affected) return;
+        hop->post([folder, generation, snapshot](DiskMapModel& model) {
+            const DiskMapState::Map& map = *model.map_;
+            if (map.selectedURL == folder && map.scanGeneration == generation && map.snapshot == snapshot)
+                model.markMapStale();
+        });
+    });
 }
 
 void DiskMapModel::markMapStale() {

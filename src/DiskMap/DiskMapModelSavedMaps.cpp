@@ -37,8 +37,8 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
     map_.edit().selectedURL = folder;
 
     restoreJob_.start(
-        services_.runInBackground, [stores = services_.mapStores, home = services_.homeDirectory, folder,
-                                    fromRecentMenu](const Job::Run& job) {
+        services_.runInBackground, [stores = services_.mapStores, home = services_.homeDirectory,
+                                    read = services_.readScanFolder, folder, fromRecentMenu](const Job::Run& job) {
             const std::string target =
                 fromRecentMenu || isExistingDirectory(folder) ? folder : std::string(kStartupDiskPath);
             std::optional<PreparedCachedScan> prepared;
@@ -50,8 +50,11 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
                 value.needsRefresh = stores.needsRefresh(*value.snapshot, target);
                 prepared = std::move(value);
             }
-            job.post([prepared = std::move(prepared), target, folder](DiskMapModel& model) {
-                model.applyRestore(prepared, target, folder);
+            // Without a saved map the folder is scanned.
+            ScanFolderFacts facts;
+            if (!prepared) facts = read(target);
+            job.post([prepared = std::move(prepared), facts = std::move(facts), target, folder](DiskMapModel& model) {
+                model.applyRestore(prepared, facts, target, folder);
             });
         });
 }
@@ -61,13 +64,13 @@ void DiskMapModel::dropRestore() {
     scanActivity_.edit().isRestoringScan = false;
 }
 
-void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, const std::string& target,
-                                const std::string& requested) {
+void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, const ScanFolderFacts& facts,
+                                const std::string& target, const std::string& requested) {
     dropRestore();
     if (prepared) {
         showCachedScan(*prepared, target);
     } else {
-        scan(target, std::nullopt);
+        scanReadFolder(target, facts);
     }
     // After the scan started, whose own clearing of the notice would remove it.
     if (target != requested) {

@@ -22,26 +22,97 @@ QString text(const char* utf8) {
 
 }  // namespace
 
-void DiskMapModel::scan(const std::string& url,
-                        std::optional<std::vector<Recommendation>> preservingSelection) {
+void DiskMapModel::scan(const std::string& url, std::optional<std::vector<Recommendation>> preservingSelection,
+                        ScanRequestAnswer answer) {
     const Step step = transaction_.open();
-    if (refuses(DiskMapJobRules::Work::scan)) return;
-    recentLookupJob_.finish();
-    scanActivity_.edit().isRestoringScan = false;
-    notices_.edit().locationNotice = std::nullopt;
-    refreshFullDiskAccess();
-
-    const std::string folder = Paths::standardized(url);
-    if (!folder.starts_with('/') || !isExistingDirectory(folder)) {
-        notices_.edit().scanError =
-            text("This folder is no longer available: ") + DisplayText::name(folder);
+    if (!acceptScanRequest()) {
+        tell(answer, false);
         return;
     }
-    const std::string resolvedFolder = Paths::resolvingSymlinks(folder);
-    const std::optional<ScanFolderIdentity> startIdentity = ScanFolderIdentity::read(resolvedFolder);
-    if (!startIdentity) {
-        notices_.edit().scanError = text("This folder changed before the scan could start. Choose it again.");
+    const std::string folder = Paths::standardized(url);
+    if (!folder.starts_with('/')) {
+        refuseUnavailableFolder(folder);
+        tell(answer, false);
         return;
+    }
+    checkScanFolder(folder, [preserving = std::move(preservingSelection), answer = std::move(answer)](
+                                DiskMapModel& model, const std::string& checked, const ScanFolderFacts& facts) {
+        if (!facts.isDirectory) {
+            model.refuseUnavailableFolder(checked);
+            model.tell(answer, false);
+            return;
+        }
+        model.tell(answer, model.startCheckedScan(checked, facts, preserving));
+    });
+}
+
+void DiskMapModel::tell(const ScanRequestAnswer& answer, bool started) {
+    // After the step that settled the request, so the answer sees it announced.
+    if (answer) QMetaObject::invokeMethod(this, [answer, started] { answer(started); }, Qt::QueuedConnection);
+}
+
+void DiskMapModel::scanDroppedFolder(const std::string& path, const QString& notAFolder) {
+    const Step step = transaction_.open();
+    const std::string folder = Paths::standardized(path);
+    if (!folder.starts_with('/')) {
+        notices_.edit().scanError = notAFolder;
+        return;
+    }
+    checkScanFolder(folder, [notAFolder](DiskMapModel& model, const std::string& checked,
+                                         const ScanFolderFacts& facts) {
+        if (!facts.isDirectory) {
+            model.notices_.edit().scanError = notAFolder;
+            return;
+        }
+        if (!model.acceptScanRequest()) return;
+        model.startCheckedScan(checked, facts, std::nullopt);
+    });
+}
+
+bool DiskMapModel::acceptScanRequest() {
+    if (refuses(DiskMapJobRules::Work::scan)) return false;
+    recentLookupJob_.finish();
+    // A saved map still loading would otherwise show, or scan, its folder over this request.
+    dropRestore();
+    notices_.edit().locationNotice = std::nullopt;
+    refreshFullDiskAccess();
+    return true;
+}
+
+void DiskMapModel::scanReadFolder(const std::string& folder, const ScanFolderFacts& facts) {
+    if (!acceptScanRequest()) return;
+    // This request supersedes one still being read.
+    scanStartJob_.cancel();
+    if (!facts.isDirectory) {
+        refuseUnavailableFolder(folder);
+        return;
+    }
+    startCheckedScan(folder, facts, std::nullopt);
+}
+
+void DiskMapModel::refuseUnavailableFolder(const std::string& folder) {
+    notices_.edit().scanError = text("This folder is no longer available: ") + DisplayText::name(folder);
+}
+
+void DiskMapModel::checkScanFolder(const std::string& folder, ScanFolderAnswer answer) {
+    // The answer is taken only while this is the latest request and no stop came since.
+    scanStartJob_.start(services_.runInBackground,
+                        [read = services_.readScanFolder, folder, answer = std::move(answer)](const Job::Run& job) {
+                            ScanFolderFacts facts = read(folder);
+                            job.post([folder, facts = std::move(facts), answer](DiskMapModel& model) {
+                                model.scanStartJob_.finish();
+                                answer(model, folder, facts);
+                            });
+                        });
+}
+
+bool DiskMapModel::startCheckedScan(const std::string& folder, const ScanFolderFacts& facts,
+                                    std::optional<std::vector<Recommendation>> preservingSelection) {
+    // Work that began while the folder was read refuses the scan as it would have at the request.
+    if (refuses(DiskMapJobRules::Work::scan)) return false;
+    if (!facts.identity) {
+        notices_.edit().scanError = text("This folder changed before the scan could start. Choose it again.");
+        return false;
     }
 
     // From here on the scan starts.
@@ -66,11 +137,12 @@ void DiskMapModel::scan(const std::string& url,
 
     services_.widgetDigest->markScanState(WidgetScanState::scanning, folder);
 
-    ScanRun run{folder, resolvedFolder, *startIdentity, std::move(preservingSelection)};
+    ScanRun run{folder, facts.resolved, *facts.identity, std::move(preservingSelection)};
     scanJob_.start(services_.runInBackground,
                    [services = services_, run = std::move(run)](const Job::Run& job) mutable {
                        runScan(job, services, std::move(run));
                    });
+    return true;
 }
 
 void DiskMapModel::clearMap() {
@@ -122,6 +194,10 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
         (!results.flushedGeneration || *results.flushedGeneration != *outcome->sessionGeneration);
     results.snapshot = std::make_shared<const ScanSnapshot>(std::move(outcome->snapshot));
 
+    // The folder as it is now, judged at the completion: read here, off the main thread.
+    const ScanFolderFacts end = services.readScanFolder(run.folder);
+    results.resolvedFolderAtEnd = end.resolved;
+    results.identityAtEnd = end.identity;
     job.post([run = std::move(run), results = std::move(results)](DiskMapModel& model) {
         model.completeScan(run, results);
     });
@@ -150,6 +226,8 @@ void DiskMapModel::failScan(const QString& message) {
 }
 
 void DiskMapModel::cancelScan() {
+    // A scan whose folder is still being read never starts.
+    scanStartJob_.cancel();
     if (!scanActivity_->isScanning) return;
     const Step step = transaction_.open();
     scanJob_.cancel();

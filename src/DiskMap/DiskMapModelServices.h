@@ -24,6 +24,7 @@
 #include "DiskMap/MapStores.h"
 #include "DiskMap/CommandLineFolder.h"
 #include "DiskMap/ReportSavePanel.h"
+#include "DiskMap/ScanFolderFacts.h"
 #include "Cleanup/CleanupServices.h"
 #include "Platform/Settings.h"
 #include "Platform/Timestamp.h"
@@ -94,6 +95,11 @@ struct DiskMapModelServices {
     PathsChanged pathsChanged;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()> job)> runInBackground;
+    // Off the main thread only, since either may wait on a mount that does not answer: the facts
+    // of a folder a scan is asked for, and a path with its links resolved. Empty: the file
+    // system's (ScanFolderFacts::read, Paths::resolvingSymlinks), filled in by the model.
+    std::function<ScanFolderFacts(const std::string& folder)> readScanFolder;
+    std::function<std::string(const std::string& path)> resolvingSymlinks;
 
     // What the command line asks to map (read once at launch).
     CommandLineFolder commandLine;

@@ -1,7 +1,5 @@
 #include "MainWindow/BannerRules.h"
 
-#include <sys/stat.h>
-
 namespace BannerRules {
 
 ScanGapAction scanGapAction(const GapInputs& in) {
@@ -62,9 +60,7 @@ std::optional<Notice> notice(const std::optional<QString>& scanError, const std:
 }
 
 std::optional<std::string> droppedFolder(const std::vector<std::string>& paths) {
-    if (paths.empty()) return std::nullopt;
-    struct stat info {};
-    if (paths.front().empty() || ::stat(paths.front().c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (paths.empty() || paths.front().empty()) return std::nullopt;
     return paths.front();
 }
 

@@ -42,8 +42,9 @@ std::optional<Notice> notice(const std::optional<QString>& scanError, const std:
                              FullDiskAccessState fullDiskAccess);
 
 inline const QString kDropAFolder = QStringLiteral("Drop a folder to scan.");
-// The folder a drop scans: the first dropped path when it is an existing folder (links
-// followed), else none and the window shows kDropAFolder. An empty drop is refused earlier.
+// The path a drop asks to scan: the first dropped path, none when it is empty (the window then
+// shows kDropAFolder). Whether a folder is there is the model's to find out, off the main thread
+// (DiskMapModel::scanDroppedFolder). An empty drop is refused earlier.
 std::optional<std::string> droppedFolder(const std::vector<std::string>& paths);
 
 }  // namespace BannerRules

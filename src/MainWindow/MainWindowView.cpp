@@ -818,7 +818,7 @@ bool MainWindowView::isRefreshPending() const {
 void MainWindowView::dropPaths(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     if (const auto folder = BannerRules::droppedFolder(paths)) {
-        model_.scan(*folder);
+        model_.scanDroppedFolder(*folder, BannerRules::kDropAFolder);
     } else {
         model_.setScanError(BannerRules::kDropAFolder);
     }

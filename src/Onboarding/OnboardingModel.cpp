@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingModel.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 #include <sys/stat.h>
 
@@ -120,11 +121,17 @@ void OnboardingModel::acceptDroppedFolder(const std::string& path) {
 // --- Starting the scan
 
 void OnboardingModel::startScan(const std::string& folder) {
-    std::optional<QString> refusal =
-        services_.startScan ? services_.startScan(folder)
-                            : std::optional<QString>(QString::fromUtf8(OnboardingRules::kAlertFallback));
-    const Step step = transaction_.open();
-    alert_.edit().scanError = std::move(refusal);
+    const QPointer<OnboardingModel> model(this);
+    const auto answer = [model](std::optional<QString> refusal) {
+        if (!model) return;
+        const Step step = model->transaction_.open();
+        model->alert_.edit().scanError = std::move(refusal);
+    };
+    if (!services_.startScan) {
+        answer(QString::fromUtf8(OnboardingRules::kAlertFallback));
+        return;
+    }
+    services_.startScan(folder, answer);
 }
 
 void OnboardingModel::showScanRefusal(const QString& message) {

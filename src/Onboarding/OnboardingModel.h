@@ -83,8 +83,10 @@ struct OnboardingServices {
     std::function<FullDiskAccessState()> probeFullDiskAccess;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()>)> runInBackground;
-    // The application's start-scan action: none when the scan started, else why it did not.
-    std::function<std::optional<QString>(const std::string& folder)> startScan;
+    // The application's start-scan action. It tells `answer` once, on the main thread and perhaps
+    // after it returned: none when the scan started, else why it did not.
+    using ScanAnswer = std::function<void(std::optional<QString> refusal)>;
+    std::function<void(const std::string& folder, ScanAnswer answer)> startScan;
     // The folder panel, modal: the chosen folder, or none when the user cancelled. None: no panel.
     std::function<std::optional<std::string>()> chooseFolder;
     // Whether the privacy settings can be opened on this desktop, and opening one of them.
@@ -126,7 +128,8 @@ public:
     bool receiveDrop(const QList<QUrl>& urls);
 
     // --- Starting the scan
-    // Hands the folder to the application; a started scan clears the alert, a refusal shows it.
+    // Hands the folder to the application; a started scan clears the alert, a refusal shows it,
+    // when the application answers.
     void startScan(const std::string& folder);
     // Shows the alert with `message`: why a scan asked for elsewhere (the command line) did not
     // start.

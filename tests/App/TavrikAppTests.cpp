@@ -106,8 +106,20 @@ protected:
     static QString unavailable(const std::string& path) {
         return QStringLiteral("This folder is no longer available: ") + DisplayText::name(path);
     }
+    // What `beginScan` answers once the model settled the request (its folder is read off the
+    // main thread).
+    std::optional<QString> begunScan(TavrikApp& app, const std::string& path) {
+        std::optional<std::optional<QString>> answer;
+        app.beginScan(path, [&answer](std::optional<QString> refusal) { answer = std::move(refusal); });
+        EXPECT_TRUE(eventually([&] { return answer.has_value(); })) << path;
+        return answer.value_or(QStringLiteral("no answer"));
+    }
+
+    // The scan asked for last has settled and finished (its folder is read off the main thread).
     bool scanFinished(TavrikApp& app) {
-        return eventually([&] { return !app.model().scanActivity().isScanning && app.model().map().snapshot; });
+        return eventually([&] {
+            return !app.model().isStartingScan() && !app.model().scanActivity().isScanning && app.model().map().snapshot;
+        });
     }
 
     std::unique_ptr<TavrikApp> launch(std::vector<std::string> launchArguments = {"Tavrik"}) {
@@ -184,12 +196,14 @@ TEST_F(TavrikAppTest, FirstRunShowsTheGuideUntilAScanStarts) {
     EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, 720)));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk));
 
-    EXPECT_EQ(app->beginScan(folder("data")), std::nullopt);
+    scanGate = makeGate();
+    EXPECT_EQ(begunScan(*app, folder("data")), std::nullopt);
     EXPECT_TRUE(app->didCompleteOnboarding());
     EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
     EXPECT_FALSE(app->isOnboarding());
     EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, 660)));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanStartupDisk)) << "while its scan runs";
+    scanGate->open();
     ASSERT_TRUE(scanFinished(*app));
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::scanStartupDisk));
 }
@@ -206,11 +220,12 @@ TEST_F(TavrikAppTest, TheGuideFillsTheFirstRunWindowUntilItsScanStarts) {
 
     // A refusal keeps the guide, with the model's message.
     guide->model().startScan(missing("data"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guide->model().alert().scanError.has_value(); }));
     EXPECT_EQ(guide->model().alert().scanError, unavailable(missing("data")));
     EXPECT_TRUE(app->isOnboarding());
 
     guide->model().startScan(folder("data"));
-    EXPECT_FALSE(app->isOnboarding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->isOnboarding(); }));
     EXPECT_NE(app->mainWindow().centralWidget(), guide.data());
     EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -234,8 +249,8 @@ TEST_F(TavrikAppTest, ChooseFolderFromTheMenuOnTheFirstRunStartsTheGuidesScan) {
     app->menus().action(MenuCommand::chooseFolder)->trigger();
     EXPECT_EQ(choices, 1);
     EXPECT_TRUE(chooser->requests.empty());  // the guide's chooser, not the map's
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->isOnboarding(); }));
     EXPECT_EQ(app->model().map().selectedURL, folder("data"));
-    EXPECT_FALSE(app->isOnboarding());
     EXPECT_TRUE(app->didCompleteOnboarding());
 }
 
@@ -252,12 +267,18 @@ TEST_F(TavrikAppTest, AFolderHandedOverWhileTheGuidesPanelIsOpenLeavesTheGuideUn
     onboarding = AppServices(settings, {}).onboarding();
     onboarding->chooseFolder = [&]() -> std::optional<std::string> {
         QEventLoop panel;
-        QTimer::singleShot(0, &panel, [&] {
-            app->openHandedOver(CommandLineFolder::atPath(forwarded));
-            // Posted after whatever the handover posted (a deferred deletion, say), so the
-            // panel's loop has handled that by the time it ends.
+        QTimer::singleShot(0, &panel, [&] { app->openHandedOver(CommandLineFolder::atPath(forwarded)); });
+        // The handed-over scan starts once its folder was read off the main thread. The quit is
+        // posted after whatever that start posted (a deferred deletion, say), so the panel's loop
+        // has handled that by the time it ends.
+        QTimer started;
+        started.callOnTimeout([&] {
+            if (!app->didCompleteOnboarding()) return;
+            started.stop();
             QMetaObject::invokeMethod(&panel, &QEventLoop::quit, Qt::QueuedConnection);
         });
+        started.start(1);
+        QTimer::singleShot(10'000, &panel, &QEventLoop::quit);
         panel.exec();
         guideStayedThroughThePanel = guide && app->mainWindow().centralWidget() == guide.data();
         return chosen;
@@ -272,6 +293,7 @@ TEST_F(TavrikAppTest, AFolderHandedOverWhileTheGuidesPanelIsOpenLeavesTheGuideUn
     app->menus().action(MenuCommand::chooseFolder)->trigger();
     EXPECT_TRUE(guideStayedThroughThePanel);
     EXPECT_TRUE(app->didCompleteOnboarding());
+    ASSERT_TRUE(scanRequestSettled(app->model()));
     EXPECT_EQ(app->model().map().selectedURL, chosen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return guide.isNull(); }));
     EXPECT_NE(qobject_cast<MainWindowView*>(app->mainWindow().centralWidget()), nullptr);
@@ -323,7 +345,7 @@ TEST_F(TavrikAppTest, CommandLineFolderSkipsTheGuideWithoutCompletingIt) {
     EXPECT_EQ(app->mainWindow().minimumSize(), withMenuBar(*app, QSize(1100, 660)));
 }
 
-TEST_F(TavrikAppTest, BeginScanJudgesSuccessByTheScanGeneration) {
+TEST_F(TavrikAppTest, BeginScanAnswersWhetherTheScanStarted) {
     struct Row {
         const char* name;
         std::string folder;
@@ -339,7 +361,7 @@ TEST_F(TavrikAppTest, BeginScanJudgesSuccessByTheScanGeneration) {
         settings.setValue(TavrikApp::kOnboardingStepKey, 3);
         auto app = launch();
         app->model().setScanError(row.staleError);
-        EXPECT_EQ(app->beginScan(row.folder), row.expected) << row.name;
+        EXPECT_EQ(begunScan(*app, row.folder), row.expected) << row.name;
         const bool started = !row.expected;
         EXPECT_EQ(app->didCompleteOnboarding(), started) << row.name;
         EXPECT_EQ(settings.contains(TavrikApp::kOnboardingStepKey), !started) << row.name;
@@ -363,7 +385,7 @@ TEST_F(TavrikAppTest, WelcomeSheetOpensFromHelpAndClosesWhenItsScanStarts) {
     EXPECT_EQ(sheets.sheet("welcome")->size(), QSize(1100, 720));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::showWelcome));
 
-    EXPECT_EQ(app->beginScan(folder("music")), std::nullopt);
+    EXPECT_EQ(begunScan(*app, folder("music")), std::nullopt);
     EXPECT_FALSE(app->isShowingWelcome());
     EXPECT_FALSE(sheets.isPresented("welcome"));
     EXPECT_FALSE(settings.contains(TavrikApp::kOnboardingStepKey));
@@ -419,7 +441,7 @@ TEST_F(TavrikAppTest, MenuCommandsForwardToTheirOperations) {
     // Titles and rules follow the model as it publishes.
     scanGate = makeGate();
     app->model().scan(folder("projects"));
-    ASSERT_TRUE(app->model().scanActivity().isScanning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->model().scanActivity().isScanning; }));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::scanAgain));
     EXPECT_FALSE(actionEnabled(*app, MenuCommand::duplicateFinder));
     EXPECT_TRUE(actionEnabled(*app, MenuCommand::aiStorage));
@@ -690,6 +712,7 @@ TEST_F(TavrikAppTest, AFolderHandedOverGoesToTheModelsScanAndARefusalIsSaid) {
     };
     for (const auto& [request, message] : refused) {
         app->openHandedOver(request);
+        ASSERT_TRUE(scanRequestSettled(app->model()));
         EXPECT_EQ(app->model().notices().scanError, message);
         EXPECT_EQ(app->model().map().selectedURL, photos) << "the map on screen stays";
     }
@@ -714,6 +737,7 @@ TEST_F(TavrikAppTest, ForwardedFolderBehindTheGuideCompletesOnboarding) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return guide && guide->alertBox() && guide->alertBox()->isVisible(); }));
             EXPECT_EQ(guide->alertBox()->informativeText(), unavailable(forwarded));
         } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !app->isOnboarding(); }));
             EXPECT_EQ(app->model().map().selectedURL, forwarded);
         }
         EXPECT_EQ(app->didCompleteOnboarding(), started);

@@ -49,7 +49,7 @@ protected:
 
     // Scans `folder` and waits for the map.
     void scanAndWait(DiskMapModel& m, const std::string& folder) {
-        m.scan(folder);
+        requestScan(m, folder);
         ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
         ASSERT_TRUE(m.map().snapshot);
     }
@@ -124,8 +124,7 @@ TEST_F(CleanupDiskMapModel, CleaningMovesTheFolderPublishesTheReportAndScansAgai
     EXPECT_TRUE(tracker.toolCleanups.empty());
 
     // The scan that follows walks the folder again and finds nothing left to clean.
-    EXPECT_EQ(m.map().scanGeneration, 2);
-    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(eventually([&] { return m.map().scanGeneration == 2 && !m.scanActivity().isScanning; }));
     ASSERT_TRUE(m.map().snapshot);
     EXPECT_FALSE(m.map().snapshot->discoveredDirectories.contains(next));
     EXPECT_TRUE(m.map().recommendations.empty());
@@ -275,7 +274,7 @@ TEST_F(CleanupDiskMapModel, ASavedMapOrABusyModelRefusesTheCleanup) {
     // A busy model refuses by the job rules (DiskMapJobRulesTests): while a scan runs, say.
     const std::vector<Recommendation> confirmed = m.selectedRecommendations();
     const auto gate = holdScansAtGate();
-    m.scan(folder);
+    requestScan(m, folder);
     m.cleanSafeItems(confirmed);
     EXPECT_FALSE(m.cleanup().isCleaning);
     EXPECT_EQ(m.notices().scanError, text("Wait for the scan to finish before cleaning selected items."));
@@ -347,11 +346,14 @@ TEST_F(CleanupDiskMapModel, WhatWasMovedToTheTrashIsNeverOfferedAgain) {
     for (const LargeFile& file : m.map().snapshot->largestFiles)
         EXPECT_FALSE(inTrash(file.path)) << file.path;
 
+    const int64_t generation = m.map().scanGeneration;
     m.cleanSelectedSafeItems();
     ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport.has_value(); }));
     ASSERT_TRUE(m.cleanup().cleanupReport->results.at(0).succeeded);
     ASSERT_TRUE(std::filesystem::exists(files + "/.next/build.bin"));
-    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
+    ASSERT_TRUE(eventually([&] {
+        return m.map().scanGeneration > generation && !m.scanActivity().isScanning && m.map().snapshot;
+    }));
 
     const ScanSnapshot& after = *m.map().snapshot;
     EXPECT_TRUE(after.discoveredDirectories.contains(files + "/.next"));  // measured like any folder

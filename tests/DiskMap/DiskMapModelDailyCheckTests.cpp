@@ -58,7 +58,7 @@ TEST_F(DailyCheck, NeverStartsWhileAScanACleanupOrAnotherCheckRuns) {
     DiskMapModel& m = makeModel();
 
     const std::shared_ptr<Gate> scanGate = holdScansAtGate();
-    m.scan(folder);
+    requestScan(m, folder);
     m.runDailyTrackingNow(true);
     EXPECT_EQ(dailyScans, 0) << "a scan runs";
     EXPECT_FALSE(tracker.checking);
@@ -67,10 +67,14 @@ TEST_F(DailyCheck, NeverStartsWhileAScanACleanupOrAnotherCheckRuns) {
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 
     const std::shared_ptr<Gate> cleanupGate = startHeldCleanup(m, folder);
+    const int64_t generation = m.map().scanGeneration;
     m.runDailyTrackingNow(true);
     EXPECT_FALSE(tracker.checking) << "a cleanup runs";
     cleanupGate->open();
-    ASSERT_TRUE(eventually([&] { return !m.cleanup().isCleaning && !m.scanActivity().isScanning; }));
+    // The cleanup scans the folder again when it ends.
+    ASSERT_TRUE(eventually([&] {
+        return !m.cleanup().isCleaning && m.map().scanGeneration > generation && !m.scanActivity().isScanning;
+    }));
     settle();
     EXPECT_EQ(dailyScans, 0);
 
@@ -99,7 +103,7 @@ TEST_F(DailyCheck, NeverStartsWhileASavedMapIsRestored) {
 TEST_F(DailyCheck, AScanOrACleanupStopsItAndItsLateResultIsDropped) {
     const std::string folder = makeProjectTree();
     DiskMapModel& m = makeModel();
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
 
     struct Case {
@@ -108,7 +112,7 @@ TEST_F(DailyCheck, AScanOrACleanupStopsItAndItsLateResultIsDropped) {
     };
     std::shared_ptr<Gate> cleanupGate;
     const Case cases[] = {
-        {"a scan", [&] { m.scan(folder); }},
+        {"a scan", [&] { requestScan(m, folder); }},
         {"a cleanup", [&] {
              cleanupGate = makeGate();
              holdAt(*trash, cleanupGate);
@@ -160,7 +164,7 @@ TEST_F(DailyCheck, RecordsTheTimeItCompletesNotTheTimeItStarted) {
 TEST_F(DailyCheck, LeavesTheMapOnScreenAndItsFreshnessAlone) {
     const std::string folder = makeProjectTree();
     DiskMapModel& m = makeModel();
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
     settle();
     const DiskMapState::Map map = m.map();

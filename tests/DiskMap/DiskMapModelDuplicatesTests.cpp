@@ -370,7 +370,7 @@ TEST_F(DuplicatesDiskMapModel, AMoveMarksTheMapThatHoldsItsCopies) {
                          const DiskScanner::PartialCallback&) {
             return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
         };
-        m.scan(folder);
+        requestScan(m, folder);
         ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
         ASSERT_FALSE(m.map().mapNeedsRefresh);
         publish(m, resultOf({photos, music}));

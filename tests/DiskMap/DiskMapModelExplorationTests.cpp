@@ -55,7 +55,7 @@ protected:
         };
         DiskMapModel& m = makeModel();
         settle();
-        m.scan(root);
+        requestScan(m, root);
         EXPECT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
         EXPECT_TRUE(m.map().snapshot);
         EXPECT_EQ(m.map().mappedSessionGeneration, flushedGeneration(root));
@@ -223,7 +223,7 @@ TEST_F(ExploreDiskMapModel, NodesThatNeedNoMeasurementAreAnsweredAtOnce) {
     m.explore(makeNode(file), answers.record());
     EXPECT_EQ(m.notices().scanError, QStringLiteral("kept"));
     const auto scanning = holdScansAtGate();
-    m.scan(root);
+    requestScan(m, root);
     m.setScanError(QStringLiteral("kept"));
     m.explore(folderNode(root + "/deep", 4096), answers.record());
     EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
@@ -365,7 +365,7 @@ TEST_F(ExploreDiskMapModel, AScanStartStopsTheMeasurementAndEmptiesTheCache) {
     m.explore(folderNode(root + "/big", 4096), answers.record());
     ASSERT_TRUE(eventually([&] { return running.load() != nullptr; }));
 
-    m.scan(root);
+    requestScan(m, root);
     EXPECT_TRUE(running.load()->isCancelled());
     EXPECT_EQ(m.exploration().exploringPath, std::nullopt);
     gate->open();
@@ -463,9 +463,10 @@ TEST_F(ExploreDiskMapModel, MarkMapNeedsRefreshMatchesTheMappedFolderByWholeComp
     };
     for (const Case& c : cases) {
         // A fresh map for each case.
-        m.scan(root);
+        requestScan(m, root);
         ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && !m.map().mapNeedsRefresh; }));
         m.markMapNeedsRefresh(c.paths);
+        settle();  // links are compared off the main thread
         EXPECT_EQ(m.map().mapNeedsRefresh, c.stale) << ::testing::PrintToString(c.paths);
     }
     std::optional<WidgetDigest> digest = storedDigest();

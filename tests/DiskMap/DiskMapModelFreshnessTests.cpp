@@ -52,7 +52,7 @@ protected:
             watchedRoot = DiskScanner::sessionPath(folder);
         }
         DiskMapModel& m = makeModel();
-        m.scan(folder);
+        requestScan(m, folder);
         EXPECT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
         EXPECT_EQ(m.map().mappedSessionGeneration, generation.load());
         EXPECT_FALSE(m.map().mapNeedsRefresh);
@@ -117,7 +117,7 @@ TEST_F(FreshnessTest, SavedAndUnwatchedMapsAreNeverCompared) {
     // A map made while no watcher covered the folder.
     issueTickets = false;
     DiskMapModel& m = makeModel();
-    m.scan(temp.mkdirs("Photos"));
+    requestScan(m, temp.mkdirs("Photos"));
     ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
     ASSERT_EQ(m.map().mappedSessionGeneration, std::nullopt);
     ASSERT_FALSE(m.map().mapNeedsRefresh);
@@ -150,7 +150,7 @@ TEST_F(FreshnessTest, AnAnswerForAMapNoLongerShownIsDiscarded) {
         std::lock_guard lock(watcherMutex);
         watchedRoot = DiskScanner::sessionPath(second);
     }
-    m.scan(second);
+    requestScan(m, second);
     ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
     gate->open();
     settle();
@@ -188,15 +188,52 @@ TEST_F(FreshnessTest, MarkingFollowsWholePathComponentsAndLinks) {
         }
         DiskMapModel& m = makeModel();
         if (c.mapped != "/") {
-            m.scan(c.mapped);
+            requestScan(m, c.mapped);
             ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
         }
         ASSERT_FALSE(m.map().mapNeedsRefresh);
         ChangeRecord<bool> stale(m, &DiskMapModel::mapChanged, [&] { return m.map().mapNeedsRefresh; });
         m.markMapNeedsRefresh(c.affected);
+        settle();  // links are compared off the main thread
         EXPECT_EQ(m.map().mapNeedsRefresh, c.stale);
         EXPECT_EQ(stale.count(), c.stale ? 1 : 0);
     }
+}
+
+// Paths that meet the mapped folder only through a link are compared off the main thread: the
+// call returns while the links are read, and the answer marks the map only while it is the one
+// on screen.
+TEST_F(FreshnessTest, LinksAreComparedOffTheMainThreadForTheMapStillOnScreen) {
+    const std::string photos = temp.mkdirs("Work/Photos");
+    const std::string other = temp.mkdirs("Work/Other");
+    const std::string link = temp.symlink(photos, "PhotosLink");
+    DiskMapModel& m = mapFolder(photos);
+
+    auto reading = holdReadsOf(link + "/a.jpg");
+    m.markMapNeedsRefresh({link + "/a.jpg"});
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
+    reading->open();
+    ASSERT_TRUE(eventually([&] { return m.map().mapNeedsRefresh; }));
+
+    // A map made while the links are read already holds the change: it is not marked.
+    for (const std::string& next : {photos, other}) {
+        requestScan(m, photos);
+        ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+        ASSERT_FALSE(m.map().mapNeedsRefresh);
+        reading = holdReadsOf(link + "/b.jpg");
+        m.markMapNeedsRefresh({link + "/b.jpg"});
+        {
+            std::lock_guard lock(watcherMutex);
+            watchedRoot = DiskScanner::sessionPath(next);
+        }
+        requestScan(m, next);
+        ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+        reading->open();
+        settle();
+        EXPECT_FALSE(m.map().mapNeedsRefresh) << next;
+    }
+    EXPECT_EQ(mainThreadFolderReads.load(), 0);
 }
 
 TEST_F(FreshnessTest, SavingTheReportInsideTheMappedFolderMarksTheMapAtTheNextCheck) {
@@ -272,7 +309,7 @@ TEST_F(FreshnessTest, SaveFailuresAndCancellingAreReported) {
     };
     m.setScanError(std::nullopt);
     savePanel->answer = temp / "report.txt";
-    savePanel->whileOpen = [&] { m.scan(other); };
+    savePanel->whileOpen = [&] { requestScan(m, other); };
     m.saveSummary();
     EXPECT_EQ(m.notices().scanError, "The map changed while choosing a report destination. Save it again.");
     EXPECT_FALSE(std::ifstream(temp / "report.txt").is_open());
@@ -291,7 +328,7 @@ TEST_F(FreshnessTest, TheReportOfARunningOrStoppedScanIsPartial) {
     m.copySummary();
     EXPECT_TRUE(clipboard->texts.empty());
 
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return m.scanActivity().scanPreview.root != nullptr; }));
     EXPECT_TRUE(m.canExportSummary());
     m.saveSummary();
@@ -315,7 +352,7 @@ class WatchedFreshnessTest : public DiskMapModelTest {
 protected:
     DiskMapModel& mapFolder(const std::string& folder) {
         DiskMapModel& m = makeModel();
-        m.scan(folder);
+        requestScan(m, folder);
         EXPECT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
         return m;
     }
@@ -347,7 +384,7 @@ TEST_F(WatchedFreshnessTest, AReportSavedInsideTheMappedFolderMakesTheMapStale) 
     };
     model = std::make_unique<DiskMapModel>(std::move(s));
     DiskMapModel& m = *model;
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
     if (!m.map().mappedSessionGeneration) GTEST_SKIP() << "no file-system watcher here";
 

@@ -91,8 +91,8 @@ TEST_F(SavedMapsTest, AFolderNamedInOtherBytesIsRestoredByTheNextLaunch) {
     settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, false);
     {
         DiskMapModel& first = makeModel();
-        first.scan(other);
-        first.scan(folder);
+        requestScan(first, other);
+        requestScan(first, folder);
         ASSERT_TRUE(eventually([&] { return !first.scanActivity().isScanning; }));
         model.reset();
         settle();
@@ -224,7 +224,7 @@ TEST_F(SavedMapsTest, ARecentFolderWithoutASavedMapIsScannedAndStopsTheRunningSc
         return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
     };
     DiskMapModel& m = makeModel();
-    m.scan(running);
+    requestScan(m, running);
     ASSERT_TRUE(eventually([&] { return first.load() != nullptr; }));
 
     m.scanRecent(recent);
@@ -245,7 +245,7 @@ TEST_F(SavedMapsTest, AScanStartedWhileARestoreLoadsWins) {
         return ScanCache::load(folder, environment);
     };
     DiskMapModel& m = startWithLastScan(saved);
-    m.scan(other);
+    requestScan(m, other);
     ASSERT_TRUE(eventually([&] { return rootPath(m) == other && !m.scanActivity().isScanning; }));
     gate->open();
     settle();

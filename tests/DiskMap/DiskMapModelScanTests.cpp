@@ -35,7 +35,7 @@ TEST_F(ScanDiskMapModel, PublishesPreviewsWhileRunningAndTheMapWithRecommendatio
     ChangeRecord<DiskMapModel::SnapshotPtr> snapshots(m, &DiskMapModel::mapChanged,
                                                       [&] { return m.map().snapshot; });
 
-    m.scan(folder);
+    requestScan(m, folder);
     EXPECT_EQ(m.map().scanGeneration, 1);
     EXPECT_TRUE(m.scanActivity().isScanning);
     EXPECT_EQ(m.scanActivity().scanStartedAt, fixedNow());
@@ -108,7 +108,7 @@ TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
     DiskMapModel& m = makeModel();
     settings.setValue(DiskMapModel::kRecentFoldersKey,
                       QStringList{"/a", QString::fromStdString(folder), "/b"});
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     EXPECT_EQ(m.environment().recentFolders.front(), folder);
 
@@ -119,7 +119,7 @@ TEST_F(ScanDiskMapModel, ARescanKeepsThePreservedItemsThatStillMatch) {
     phantom.paths = {"/nowhere/.npm"};
     preserved.push_back(phantom);
 
-    m.scan(folder, preserved);
+    requestScan(m, folder, preserved);
     EXPECT_EQ(m.map().scanGeneration, 2);
     EXPECT_TRUE(m.selection().selectedIDs.empty()) << "the old selection goes when the scan starts";
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
@@ -144,7 +144,7 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
         gate->wait();
         return JobOutcome<DiskScanner::ScanOutcome>(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
     };
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return running.load() != nullptr; }));
 
     struct Case {
@@ -160,7 +160,7 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
     };
     for (const Case& c : cases) {
         m.setLocationNotice(text("notice"));
-        m.scan(c.folder);
+        requestScan(m, c.folder);
         EXPECT_EQ(m.notices().scanError, c.message) << c.name;
         EXPECT_EQ(m.notices().locationNotice, std::nullopt) << c.name;
         EXPECT_EQ(m.map().scanGeneration, 1) << c.name;
@@ -170,7 +170,7 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
     }
     // A missing folder's name is given with its controls drawn, not applied.
     for (const tavrik::test::HostileName& name : tavrik::test::hostileNames()) {
-        m.scan(temp / ("gone/" + name.bytes));
+        requestScan(m, temp / ("gone/" + name.bytes));
         ASSERT_TRUE(m.notices().scanError) << name.label;
         EXPECT_TRUE(tavrik::test::showsName(*m.notices().scanError, name));
         EXPECT_TRUE(m.notices().scanError->startsWith(text("This folder is no longer available: \u2068")));
@@ -186,7 +186,7 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
     const auto cleanup = startHeldCleanup(m, folder);
     const int64_t generation = m.map().scanGeneration;
     m.setLocationNotice(text("notice"));
-    m.scan(temp.mkdirs("Other"));
+    requestScan(m, temp.mkdirs("Other"));
     EXPECT_EQ(m.notices().scanError, text("Finish the selected cleanup before starting another scan."));
     EXPECT_EQ(m.notices().locationNotice, text("notice"));
     EXPECT_EQ(m.map().scanGeneration, generation);
@@ -199,12 +199,12 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
     // While a tool window moves files to the Trash, a scan is refused the same way.
     toolMoves.setMoving("aiStorage", true);
     const int64_t beforeToolMove = m.map().scanGeneration;
-    m.scan(folder);
+    requestScan(m, folder);
     EXPECT_EQ(m.notices().scanError, text("Finish moving files to Trash before starting another scan."));
     EXPECT_EQ(m.map().scanGeneration, beforeToolMove);
     EXPECT_FALSE(m.scanActivity().isScanning);
     toolMoves.setMoving("aiStorage", false);
-    m.scan(folder);
+    requestScan(m, folder);
     EXPECT_TRUE(m.scanActivity().isScanning);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 }
@@ -239,7 +239,7 @@ TEST_F(ScanDiskMapModel, CancelKeepsThePreviewMarksTheDigestStoppedAndDropsLateR
     held->gate = makeGate();
     scanStandIn = [held](auto&&... args) { return (*held)(args...); };
 
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] {
         return m.scanActivity().scanPreview.root == held->early && m.scanActivity().scanProgress.files == 2;
     }));
@@ -284,10 +284,10 @@ TEST_F(ScanDiskMapModel, ANewerScanStopsTheRunningOneAndIgnoresItsLateReports) {
         return realScan(path, cancellation, progress, partial);
     };
 
-    m.scan(first);
+    requestScan(m, first);
     ASSERT_TRUE(eventually([&] { return m.scanActivity().scanPreview.root == held->early; }));
     QSignalSpy activity(&m, &DiskMapModel::scanActivityChanged);
-    m.scan(second);
+    requestScan(m, second);
     EXPECT_TRUE(held->token.load()->isCancelled()) << "stopped by the new scan";
     EXPECT_FALSE(m.scanActivity().wasScanStopped) << "and the mark reset by it, in the same step";
     EXPECT_EQ(activity.count(), 1);
@@ -316,7 +316,7 @@ TEST_F(ScanDiskMapModel, ScannerWithoutResultIsAFailure) {
         partial(nodeAt("p"), VolumeSpace{}, {});
         return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
     };
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     EXPECT_EQ(
         m.notices().scanError,
@@ -356,7 +356,7 @@ TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
             }
             return outcome;
         };
-        m.scan(folder);
+        requestScan(m, folder);
         ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
         EXPECT_EQ(m.notices().scanError,
                   text("This folder changed during the scan. Choose it again for a fresh map."));
@@ -400,7 +400,7 @@ TEST_F(ScanDiskMapModel, AScanThroughALinkAsksTheSessionCacheWithThePathTheScann
             return path == prepared ? c.flushed : std::optional<uint64_t>(7);
         };
         DiskMapModel& m = makeModel();
-        m.scan(requested);
+        requestScan(m, requested);
         ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
         ASSERT_TRUE(m.map().snapshot);
 
@@ -431,7 +431,7 @@ TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDu
         GTEST_SKIP() << "no scan session watcher could be made (inotify watches used up)";
     }
     DiskMapModel& m = makeModel();
-    m.scan(link);
+    requestScan(m, link);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     ASSERT_TRUE(m.map().snapshot);
     EXPECT_FALSE(m.map().mapNeedsRefresh);
@@ -446,7 +446,7 @@ TEST_F(ScanDiskMapModel, TheSessionWatcherKeepsALinkedScanAndFlagsFilesChangedDu
         temp.writeFile("Watched/docs/new.txt", 100);
         return outcome;
     };
-    m.scan(link);
+    requestScan(m, link);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
     ASSERT_TRUE(m.map().snapshot);
     EXPECT_TRUE(m.map().mapNeedsRefresh);
@@ -466,7 +466,7 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
         };
         flushedGeneration = [&](const std::string&) { return std::optional<uint64_t>(changed ? 4 : 3); };
         DiskMapModel& m = makeModel();
-        m.scan("/");
+        requestScan(m, "/");
         ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
         ASSERT_TRUE(m.map().snapshot);
         EXPECT_EQ(downloadsCollected, 1);
@@ -495,7 +495,7 @@ TEST_F(ScanDiskMapModel, TheApplicationStoresSaveTheFinishedMap) {
     DiskMapModelServices s = services();
     s.mapStores = MapStores::scanCache();
     model = std::make_unique<DiskMapModel>(s);
-    model->scan(folder);
+    requestScan(*model, folder);
     const bool finished = eventually([&] { return !model->scanActivity().isScanning; });
     ScanCache::finishPendingWrites();
     const std::optional<ScanSnapshot> saved = ScanCache::load(folder);
@@ -519,7 +519,7 @@ TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
     tracker.checking = true;
     m.chooseDuplicateScope(temp / "elsewhere");
 
-    m.scan(folder);
+    requestScan(m, folder);
     EXPECT_FALSE(tracker.checking);
     EXPECT_EQ(m.duplicates().duplicateScopeOverride, std::nullopt);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
@@ -540,9 +540,8 @@ TEST_F(ScanDiskMapModel, ChooseFolderOpensThePanelAndScansTheChoice) {
 
     chooser->answer = folder;
     m.chooseFolder();
-    EXPECT_EQ(m.map().scanGeneration, 1);
+    ASSERT_TRUE(eventually([&] { return m.map().scanGeneration == 1 && !m.scanActivity().isScanning; }));
     EXPECT_EQ(m.map().selectedURL, folder);
-    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 
     chooser->answer = std::nullopt;
     m.chooseFolder();
@@ -560,7 +559,7 @@ TEST_F(ScanDiskMapModel, ChooseFolderOpensThePanelAndScansTheChoice) {
 TEST_F(ScanDiskMapModel, HoldsOneActivityWhileAnyBusyFlagIsSet) {
     const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
     ASSERT_EQ(activityBegins, 1);
     ASSERT_EQ(activityEnds, 1);
@@ -585,11 +584,136 @@ TEST_F(ScanDiskMapModel, HoldsOneActivityWhileAnyBusyFlagIsSet) {
     EXPECT_TRUE(m.isDoingBackgroundWork());
 
     // The cleanup's end ends the activity; the scan that follows it holds one of its own.
+    const int64_t generation = m.map().scanGeneration;
     cleaning->open();
-    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(eventually([&] {
+        return m.cleanup().cleanupReport && m.map().scanGeneration > generation && !m.scanActivity().isScanning;
+    }));
     EXPECT_EQ(activityEnds, 3);
     EXPECT_EQ(activityBegins, 3);
     EXPECT_FALSE(m.isDoingBackgroundWork());
+}
+
+}  // namespace
+
+namespace {
+
+using ScanRequestDiskMapModel = DiskMapModelTest;
+
+// The folder a scan is asked for is read off the main thread: while the reading waits (on a
+// mount that does not answer), the request has returned, the event loop runs and the scan that
+// runs goes on; the answer then starts the new scan.
+TEST_F(ScanRequestDiskMapModel, TheFolderOfARequestIsReadOffTheMainThreadWhileTheWindowRuns) {
+    const std::string first = makeProjectTree("First");
+    const std::string second = makeProjectTree("Second");
+    DiskMapModel& m = makeModel();
+    const auto scans = holdScansAtGate();
+    requestScan(m, first);
+    ASSERT_TRUE(m.scanActivity().isScanning);
+
+    const auto reading = holdReadsOf(second);
+    m.scan(second);
+    EXPECT_TRUE(m.isStartingScan());
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    EXPECT_TRUE(m.isStartingScan());
+    EXPECT_TRUE(m.scanActivity().isScanning);
+    EXPECT_EQ(m.map().selectedURL, first);
+    EXPECT_EQ(m.map().scanGeneration, 1);
+
+    reading->open();
+    ASSERT_TRUE(eventually([&] { return m.map().scanGeneration == 2; }));
+    EXPECT_EQ(m.map().selectedURL, second);
+    EXPECT_TRUE(m.scanActivity().isScanning);
+    scans->open();
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.map().snapshot->root->path, second);
+    EXPECT_EQ(mainThreadFolderReads.load(), 0);
+}
+
+// A request whose folder is still being read is dropped by a newer request and by a stop; its
+// late answer changes nothing.
+TEST_F(ScanRequestDiskMapModel, ANewerRequestOrAStopDropsARequestStillBeingRead) {
+    const std::string first = makeProjectTree("First");
+    const std::string second = makeProjectTree("Second");
+    const std::string third = makeProjectTree("Third");
+    DiskMapModel& m = makeModel();
+    settle();
+
+    const auto firstReading = holdReadsOf(first);
+    m.scan(first);
+    requestScan(m, second);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    firstReading->open();
+    settle();
+    EXPECT_EQ(m.map().selectedURL, second);
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    EXPECT_EQ(scanned(), std::vector<std::string>{second});
+
+    const auto thirdReading = holdReadsOf(third);
+    m.scan(third);
+    m.cancelScan();
+    EXPECT_FALSE(m.isStartingScan());
+    thirdReading->open();
+    settle();
+    EXPECT_EQ(m.map().selectedURL, second);
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    EXPECT_EQ(scanned(), std::vector<std::string>{second});
+}
+
+// A drop is scanned when a folder is there, found out off the main thread; anything else leaves
+// the drop's notice, before any refusal of a busy model.
+TEST_F(ScanRequestDiskMapModel, ADroppedFolderIsScannedAndAnythingElseLeavesTheDropNotice) {
+    const std::string folder = makeProjectTree("Projects");
+    const std::string file = temp.writeFile("plain.txt", "x");
+    const std::string link = temp.symlink(folder, "Linked");
+    const QString notice = text("Drop a folder.");
+    DiskMapModel& m = makeModel();
+    for (const std::string& path : {file, temp / "gone", std::string("relative")}) {
+        m.setScanError(std::nullopt);
+        m.scanDroppedFolder(path, notice);
+        ASSERT_TRUE(scanRequestSettled(m)) << path;
+        EXPECT_EQ(m.notices().scanError, notice) << path;
+        EXPECT_FALSE(m.scanActivity().isScanning) << path;
+    }
+    const auto reading = holdReadsOf(link);
+    m.scanDroppedFolder(link, notice);
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    reading->open();
+    ASSERT_TRUE(scanRequestSettled(m));
+    EXPECT_EQ(m.map().selectedURL, link);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.notices().scanError, std::nullopt);
+
+    const auto cleanup = startHeldCleanup(m, folder);
+    m.scanDroppedFolder(file, notice);
+    ASSERT_TRUE(scanRequestSettled(m));
+    EXPECT_EQ(m.notices().scanError, notice);
+    m.scanDroppedFolder(folder, notice);
+    ASSERT_TRUE(scanRequestSettled(m));
+    EXPECT_EQ(m.notices().scanError, text("Finish the selected cleanup before starting another scan."));
+    EXPECT_FALSE(m.scanActivity().isScanning);
+    cleanup->open();
+    ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
+}
+
+// Work that began while the folder was read refuses the scan when the answer comes.
+TEST_F(ScanRequestDiskMapModel, WorkBegunWhileTheFolderWasReadRefusesTheScan) {
+    const std::string folder = makeProjectTree("Projects");
+    const std::string other = makeProjectTree("Other");
+    DiskMapModel& m = makeModel();
+    requestScan(m, folder);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    const auto reading = holdReadsOf(other);
+    m.scan(other);
+    toolMoves.setMoving("aiStorage", true);
+    reading->open();
+    ASSERT_TRUE(scanRequestSettled(m));
+    EXPECT_EQ(m.notices().scanError, text("Finish moving files to Trash before starting another scan."));
+    EXPECT_EQ(m.map().selectedURL, folder);
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    toolMoves.setMoving("aiStorage", false);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(StartDiskMapModel, MarksAnInterruptedScanStoppedAndStartsTheTimerAndTheAc
 TEST_F(StartDiskMapModel, TheTimerRenewsTheScanHeartbeatOnlyWhileScanning) {
     const auto gate = holdScans();
     DiskMapModel& m = makeModel();
-    m.scan(temp.mkdirs("Projects"));
+    requestScan(m, temp.mkdirs("Projects"));
     ASSERT_EQ(storedDigest()->scanStateChangedAt, fixedNow());
 
     digestClockOffset = std::chrono::seconds(301);
@@ -205,6 +205,8 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
                 [&] { return !m.scanActivity().isRestoringScan && !m.scanActivity().isScanning; }));
             EXPECT_EQ(scanned(), std::vector<std::string>{*c.restored});
         } else if (c.scanned) {
+            // The folder is read off the main thread before the scan starts.
+            ASSERT_TRUE(scanRequestSettled(m));
             EXPECT_EQ(m.map().scanGeneration, 1);
             EXPECT_EQ(m.map().selectedURL, *c.scanned);
             ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
@@ -232,7 +234,7 @@ TEST_F(StartDiskMapModel, TeardownLeavesTheScanRunning) {
         return JobOutcome<DiskScanner::ScanOutcome>::failed("unreadable");
     };
     DiskMapModel& m = makeModel();
-    m.scan(temp.mkdirs("Projects"));
+    requestScan(m, temp.mkdirs("Projects"));
     ASSERT_TRUE(eventually([&] { return scan.load() != nullptr; }));
 
     model.reset();

@@ -109,7 +109,7 @@ TEST_F(StepDiskMapModel, EveryStepAnnouncesEachChangedSliceOnceAndTheMapWithItsO
 
     // A full scan with the real scanner: the start is one step, every partial tree and count one
     // more, and the map arrives with its recommendations and selection in one step.
-    m.scan(folder);
+    requestScan(m, folder);
     EXPECT_EQ(steps.count(), 1);
     EXPECT_EQ(recorder.steps.back(), (std::vector<std::string>{"map", "scanActivity", "environment"}));
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
@@ -145,7 +145,7 @@ TEST_F(StepDiskMapModel, EveryStepAnnouncesEachChangedSliceOnceAndTheMapWithItsO
 
     // A cleanup of a live map: the start, its progress, and its end together with the start of
     // the scan that follows, then that scan's steps.
-    m.scan(folder);
+    requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
     steps.clear();
     m.cleanSelectedSafeItems();

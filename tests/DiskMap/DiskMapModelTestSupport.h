@@ -46,6 +46,12 @@ inline bool eventually(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 10'000);
 }
 
+// Waits until the model has read the folder of the scan asked for last and taken the answer:
+// the scan then runs, or was refused.
+inline bool scanRequestSettled(const DiskMapModel& model) {
+    return eventually([&] { return !model.isStartingScan(); });
+}
+
 // The model's 30-second freshness timer (a child object of the model).
 inline QTimer* freshnessTimer(DiskMapModel& model) {
     return model.findChild<QTimer*>(QStringLiteral("freshnessTimer"));
@@ -95,7 +101,15 @@ public:
     // False when the gate stayed closed for ten seconds.
     bool wait() {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+        ++waiting_;
+        const bool opened = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+        --waiting_;
+        return opened;
+    }
+    // Threads held at the gate now.
+    int waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
     }
     bool isOpen() {
         std::lock_guard lock(mutex_);
@@ -106,6 +120,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
+    int waiting_ = 0;
 };
 
 // Runs each job on a thread of its own and joins them all on request.
@@ -262,6 +277,7 @@ protected:
         jobs.joinAll();
         digestStore->finishPendingWrites();
         EXPECT_EQ(mainThreadFlushes.load(), 0) << "the main thread waited for the session watcher's queue";
+        EXPECT_EQ(mainThreadFolderReads.load(), 0) << "the main thread read the file system about a folder";
     }
 
     // A gate that the fixture opens before it ends.
@@ -380,6 +396,14 @@ protected:
             return DuplicateTrashExecutor::run(result, paths, progress, moveServices);
         };
         s.runInBackground = jobs.runner();
+        s.readScanFolder = [this](const std::string& folder) {
+            readingFolder(folder);
+            return ScanFolderFacts::read(folder);
+        };
+        s.resolvingSymlinks = [this](const std::string& path) {
+            readingFolder(path);
+            return Paths::resolvingSymlinks(path);
+        };
         s.commandLine = CommandLineFolder::read(arguments, temp.path());
         s.homeDirectory = home;
         s.beginActivity = [this](const QString&) {
@@ -424,6 +448,34 @@ protected:
         return scannedFolders;
     }
 
+    // Asks `m` to scan `folder` and runs the event loop until the folder was read and the answer
+    // taken: the scan runs, or was refused, once this returns.
+    void requestScan(DiskMapModel& m, const std::string& folder,
+                     std::optional<std::vector<Recommendation>> preserving = std::nullopt) {
+        m.scan(folder, std::move(preserving));
+        EXPECT_TRUE(scanRequestSettled(m)) << folder;
+    }
+
+    // Readings of `path` (a folder's facts, a path's links) off the main thread from now on wait
+    // at the returned gate, as on a mount that does not answer.
+    std::shared_ptr<Gate> holdReadsOf(const std::string& path) {
+        std::shared_ptr<Gate> gate = makeGate();
+        holdFolderReads([gate, path](const std::string& read) {
+            if (read == path) gate->wait();
+        });
+        return gate;
+    }
+
+    // The event loop turns while a reading is held at `reading`: once one waits there, a timer
+    // posted then fires while it still waits.
+    bool loopTurnsWhileHeld(Gate& reading) {
+        if (!eventually([&] { return reading.waiting() > 0; })) return false;
+        QObject context;
+        bool turned = false;
+        QTimer::singleShot(0, &context, [&] { turned = true; });
+        return eventually([&] { return turned; }) && reading.waiting() > 0;
+    }
+
     // Scans from now on wait at the returned gate, then give a stand-in map of their folder.
     std::shared_ptr<Gate> holdScansAtGate() {
         std::shared_ptr<Gate> gate = makeGate();
@@ -458,7 +510,7 @@ protected:
     // Maps `folder` (a project tree with one safe item) and starts the cleanup of its selection,
     // held at the Trash until the returned gate opens.
     std::shared_ptr<Gate> startHeldCleanup(DiskMapModel& m, const std::string& folder) {
-        m.scan(folder);
+        requestScan(m, folder);
         EXPECT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
         const std::shared_ptr<Gate> gate = makeGate();
         holdAt(*trash, gate);
@@ -496,6 +548,30 @@ protected:
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
     // Flushes of the watcher asked for on the main thread, which must never wait for one.
     std::atomic<int> mainThreadFlushes{0};
+    // Readings of a folder's facts or of a path's links on the main thread, which must never
+    // wait for a mount.
+    std::atomic<int> mainThreadFolderReads{0};
+    // Called with the path before each such reading, on the reading's thread (under the mutex
+    // for setting it, not for the call).
+    void holdFolderReads(std::function<void(const std::string&)> hold) {
+        std::lock_guard lock(holdMutex);
+        folderReadHold_ = std::move(hold);
+    }
+    std::function<void(const std::string&)> folderReadHold() {
+        std::lock_guard lock(holdMutex);
+        return folderReadHold_;
+    }
+    // Before each such reading: one on the main thread is counted and never held, so that a
+    // model that reads there fails its test instead of hanging it.
+    void readingFolder(const std::string& path) {
+        if (std::this_thread::get_id() == mainThread) {
+            ++mainThreadFolderReads;
+        } else if (std::function<void(const std::string&)> hold = folderReadHold()) {
+            hold(path);
+        }
+    }
+    std::mutex holdMutex;
+    std::function<void(const std::string&)> folderReadHold_;
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> invalidated;  // by the model itself (main thread)
     std::function<void(const std::vector<std::string>&)> onInvalidate;

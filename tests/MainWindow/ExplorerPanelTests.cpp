@@ -75,7 +75,7 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
     EXPECT_EQ(p.canvasState(), CanvasState::noMap);
 
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(temp.mkdirs("Elsewhere"));
+    requestScan(*model, temp.mkdirs("Elsewhere"));
     flush();
     EXPECT_EQ(p.canvasState(), CanvasState::scanning);
     gate->open();

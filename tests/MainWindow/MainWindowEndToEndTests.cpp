@@ -452,7 +452,8 @@ TEST(MainWindowEndToEnd, TheStatusLineShowsItsWholeSummaryAfterAScanARescanAndAS
         return (line->texts().first + " / " + line->texts().second).toStdString() + ": " +
                std::to_string(line->width()) + " wide for " + std::to_string(line->sizeHint().width());
     };
-    auto finished = [&] { return model.map().snapshot && !model.scanActivity().isScanning; };
+    // A scan asked for starts once its folder was read off the main thread.
+    auto finished = [&] { return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning; };
     ASSERT_TRUE(waitFor(finished));
     ASSERT_TRUE(waitFor([&] { return shownWhole(QStringLiteral("mapped")); })) << "first scan: " << describe();
 

@@ -130,13 +130,18 @@ TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupReportDropsBothToolsResultsWit
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
     model->setSelectedIDs({});
     std::vector<bool> reportAtScanStart;
+    std::vector<bool> refreshingAtScanStart;
     QObject::connect(model.get(), &DiskMapModel::scanActivityChanged, &w, [&] {
-        if (model->scanActivity().isScanning) reportAtScanStart.push_back(model->cleanup().cleanupReport.has_value());
+        if (!model->scanActivity().isScanning) return;
+        reportAtScanStart.push_back(model->cleanup().cleanupReport.has_value());
+        refreshingAtScanStart.push_back(w.sheetsState().cleanupResultArguments().isRefreshingMap);
     });
     EXPECT_EQ(w.sheetsState().cleanupResultArguments().hasUpdatedMap, true);
     w.sheetsState().scanAgainAfterCleanup();
+    EXPECT_FALSE(model->cleanup().cleanupReport.has_value());
+    ASSERT_TRUE(eventually([&] { return !reportAtScanStart.empty(); }));
     EXPECT_EQ(reportAtScanStart, std::vector<bool>{false});
-    EXPECT_TRUE(w.sheetsState().cleanupResultArguments().isRefreshingMap);
+    EXPECT_EQ(refreshingAtScanStart, std::vector<bool>{true});
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
     EXPECT_EQ(model->selection().selectedIDs,
               w.sidebarState().safeIDs());  // a fresh selection, not the empty one
@@ -176,7 +181,7 @@ TEST_F(MainWindowLifecycleTests, AToolMovingFilesStopsTheDailyCheckTheDuplicateS
     const std::string root = mapProjects();
     MainWindowState& w = makeWindow();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(root);
+    requestScan(*model, root);
     tracker.checking = true;
     ASSERT_TRUE(model->scanActivity().isScanning);
 
@@ -199,7 +204,7 @@ TEST_F(MainWindowLifecycleTests, AScanIsRefusedWhileAToolMovesFilesAndTheMapStay
 
     for (StandInTool* tool : {&aiStorage, &devCleanup}) {
         tool->setMoving(true);
-        model->scan(root);
+        requestScan(*model, root);
         EXPECT_FALSE(model->scanActivity().isScanning);
         EXPECT_EQ(model->map().snapshot.get(), shown);
         EXPECT_EQ(model->map().scanGeneration, generation);
@@ -211,10 +216,10 @@ TEST_F(MainWindowLifecycleTests, AScanIsRefusedWhileAToolMovesFilesAndTheMapStay
     aiStorage.setMoving(true);
     devCleanup.setMoving(true);
     aiStorage.setMoving(false);
-    model->scan(root);
+    requestScan(*model, root);
     EXPECT_FALSE(model->scanActivity().isScanning);
     devCleanup.setMoving(false);
-    model->scan(root);
+    requestScan(*model, root);
     EXPECT_TRUE(model->scanActivity().isScanning);
     EXPECT_EQ(model->notices().scanError, std::nullopt);
     (void)w;
@@ -272,7 +277,7 @@ TEST_F(MainWindowLifecycleTests, TheAIStorageToolHoldsScansWhileItMovesAndItsRep
     const ScanSnapshot* shown = model->map().snapshot.get();
     ai.moveSelectedToTrash();
     ASSERT_TRUE(ai.move().isMoving);
-    model->scan(root);
+    requestScan(*model, root);
     EXPECT_FALSE(model->scanActivity().isScanning);
     EXPECT_EQ(model->map().snapshot.get(), shown);
     EXPECT_EQ(model->notices().scanError, text("Finish moving files to Trash before starting another scan."));
@@ -311,7 +316,7 @@ TEST_F(MainWindowLifecycleTests, TheDeveloperCleanupAndTheOtherToolsDropEachOthe
     dev->moveSelectedToTrash();
     ASSERT_TRUE(dev->isMoving());
     EXPECT_TRUE(window->toolCoordinator().isAnyToolMoving());
-    model->scan(root);
+    requestScan(*model, root);
     EXPECT_FALSE(model->scanActivity().isScanning);
 
     // Its report drops the other tool's results, never its own, and marks the map where it moved.
@@ -355,7 +360,7 @@ TEST_F(MainWindowLifecycleTests, TheCompletionNoticeShowsForTheLatestScanOnly) {
     // A new scan hides the notice at once; its old timer then does nothing.
     mapFolder(root);
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(root);
+    requestScan(*model, root);
     EXPECT_FALSE(w.feedback().showingScanCompletion);
     gate->open();
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
@@ -367,7 +372,7 @@ TEST_F(MainWindowLifecycleTests, AStoppedOrFailedScanShowsNoNotice) {
     makeModel();
     MainWindowState& w = makeWindow();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(root);
+    requestScan(*model, root);
     w.openNode(readmeNode(root));
     model->cancelScan();
     EXPECT_FALSE(w.feedback().showingScanCompletion);
@@ -433,10 +438,10 @@ TEST_F(MainWindowLifecycleTests, LiveCapacityFollowsTheMappedFolderAndDropsLateR
     // The folder changes while the reading of the previous one is held: that reading is dropped
     // and nothing is shown until the new folder's first reading.
     volumeGate = makeGate();
-    model->scan(first);
+    requestScan(*model, first);
     EXPECT_EQ(w.feedback().liveVolume.has_value(), false);
     ASSERT_TRUE(eventually([&] { return readsSoFar().size() == 2; }));
-    model->scan(second);
+    requestScan(*model, second);
     ASSERT_TRUE(eventually([&] { return readsSoFar().size() == 3; }));
     volumeGate->open();
     volumeGate = nullptr;
@@ -588,6 +593,7 @@ TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSh
             if (model->scanActivity().isScanning) openAtScanStart.push_back(c.isOpen());
         });
         c.rescan();
+        ASSERT_TRUE(scanRequestSettled(*model)) << c.name;
         QObject::disconnect(watch);
         EXPECT_EQ(openAtScanStart, std::vector<bool>{false}) << c.name;
         ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; })) << c.name;

@@ -157,7 +157,7 @@ protected:
 
     // Scans `folder` with the real scanner and waits for the map.
     void mapFolder(const std::string& folder) {
-        model->scan(folder);
+        requestScan(*model, folder);
         ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
         ASSERT_TRUE(model->map().snapshot);
         settle();

@@ -87,7 +87,7 @@ TEST_F(MainWindowStateTests, ANewScanGenerationResetsTheTransientStateAndKeepsTh
     const MainWindowSlices::Feedback feedbackBefore = w.feedback();
 
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(root);
+    requestScan(*model, root);
     ASSERT_TRUE(model->scanActivity().isScanning);
 
     const MainWindowSlices::Explorer& explorer = w.explorer();
@@ -218,7 +218,7 @@ TEST_F(MainWindowStateTests, TheShownFolderIsIndexedForSearchOffTheMainThread) {
                w.explorerState().preparedSearchIndex()->key().path == root + "/docs";
     }));
 
-    model->scan(root);
+    requestScan(*model, root);
     ASSERT_TRUE(model->scanActivity().isScanning);
     EXPECT_EQ(w.explorerState().preparedSearchIndex(), nullptr);
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
@@ -445,7 +445,7 @@ TEST_F(ExploreMainWindowState, FilesOpenTheInspectorAndFoldersWaitWhileAScanRuns
     const DiskNodePtr file = childAt(root + "/g.bin");
     const DiskNodePtr folder = childAt(root + "/A");
     const std::shared_ptr<Gate> scanGate = holdScansAtGate();
-    model->scan(root);
+    requestScan(*model, root);
     ASSERT_TRUE(model->scanActivity().isScanning);
 
     w.openNode(folder);
@@ -470,7 +470,7 @@ TEST_F(MainWindowStateTests, TheMapHoverGoesWhenTheShownTreeIsReplaced) {
     };
     makeModel();
     MainWindowState& w = makeWindow();
-    model->scan(root);
+    requestScan(*model, root);
     ASSERT_TRUE(eventually([&] { return model->scanActivity().scanPreview.root != nullptr; }));
     // A hover the list reported for an item of the partial tree.
     w.mapHover().setNode(w.explorerState().displayedRoot()->children.front());
@@ -588,7 +588,7 @@ TEST_F(MainWindowStateTests, ScanningADependencyFolderShowsItsBlockCardOnceTheSc
     makeModel();
     MainWindowState& w = makeWindow();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(folder);
+    requestScan(*model, folder);
     EXPECT_EQ(w.explorerState().opaqueFolderKind(), std::nullopt);
     gate->open();
     ASSERT_TRUE(eventually([&] { return model->map().snapshot != nullptr; }));

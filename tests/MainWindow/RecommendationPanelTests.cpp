@@ -174,7 +174,7 @@ TEST_F(RecommendationPanelTests, FooterButtonsFollowTheSelectionAndSelectSafeKee
 
     // While a scan runs the cleanup, the duplicate finder tile and the list wait; the card says so.
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(temp / "Projects");
+    requestScan(*model, temp / "Projects");
     sync();
     EXPECT_FALSE(p.cleanButton()->isEnabled());
     EXPECT_FALSE(p.toolTiles().front()->isEnabled());
@@ -230,10 +230,20 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     QPushButton* confirm = buttonTitled(sheets->sheet(key), QStringLiteral("Clean selected items"));
     ASSERT_NE(confirm, nullptr);
 
-    // A scan started behind the sheet: the cleanup is refused, and says why.
+    // A scan starts behind the sheet and the click lands in the turn it starts: the cleanup is
+    // refused, and says why.
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(temp / "Projects");
-    confirm->click();
+    bool clicked = false;
+    QMetaObject::Connection atStart;
+    atStart = QObject::connect(model.get(), &DiskMapModel::scanActivityChanged, confirm, [&] {
+        if (!model->scanActivity().isScanning) return;
+        QObject::disconnect(atStart);
+        clicked = true;
+        confirm->click();
+    });
+    requestScan(*model, temp / "Projects");
+    QObject::disconnect(atStart);
+    ASSERT_TRUE(clicked);
     EXPECT_FALSE(sheets->isPresented(key));
     EXPECT_FALSE(model->cleanup().isCleaning);
     EXPECT_EQ(model->notices().scanError,

@@ -129,6 +129,7 @@ TEST_F(SidebarActionsTests, OnASavedMapCopyCleanAndPreviewScanAgainKeepingWhatSt
         model->setSelectedIDs({safeID, reviewID});
         const int64_t generation = model->map().scanGeneration;
         (w.sidebarState().*press)();
+        ASSERT_TRUE(scanRequestSettled(*model));
         EXPECT_EQ(model->map().scanGeneration, generation + 1) << "a fresh scan started";
         EXPECT_FALSE(w.feedback().copied);
         EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
@@ -174,7 +175,7 @@ TEST_F(SidebarActionsTests, ARefusedCleanupLeavesItsReasonAfterTheConfirmationCl
 
     // A scan started behind the sheet.
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(temp / "Projects");
+    requestScan(*model, temp / "Projects");
     w.sheetsState().confirmCleanup(confirmed);
     EXPECT_FALSE(w.sheets().showingCleanupConfirmation);
     EXPECT_FALSE(model->cleanup().isCleaning);
@@ -189,7 +190,7 @@ TEST_F(SidebarActionsTests, TheDuplicateFinderWaitsForTheScanAndTheOtherToolsOpe
     mapProjects();
     MainWindowState& w = makeWindow();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    model->scan(temp / "Projects");
+    requestScan(*model, temp / "Projects");
     w.sheetsState().openTool(TavrikTool::duplicates);
     EXPECT_EQ(w.sheets().activeTool, std::nullopt);
     w.sheetsState().openTool(TavrikTool::devCleanup);
@@ -205,6 +206,7 @@ TEST_F(SidebarActionsTests, EmptyCardScanAgainScansTheFolderMappedNowWithoutKept
     MainWindowState& w = makeWindow();
     model->setSelectedIDs({w.sidebarState().review().front().id});
     w.scanAgain();
+    ASSERT_TRUE(scanRequestSettled(*model));
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
     EXPECT_EQ(model->map().selectedURL, root);
     // A new map without a kept list selects its safe items only.

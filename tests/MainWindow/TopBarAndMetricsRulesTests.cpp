@@ -211,15 +211,12 @@ TEST(BannerRules, NoticeShowsTheErrorFirstAndOffersSettingsOnlyForItsAccessMessa
     EXPECT_FALSE(BannerRules::notice(std::nullopt, std::nullopt, FullDiskAccessState::notVerified));
 }
 
-TEST(BannerRules, OnlyAnExistingFolderFirstInTheDropIsScanned) {
-    const std::string folder = ::testing::TempDir();
-    const std::string file = folder + "/drop-file.txt";
-    FILE* handle = std::fopen(file.c_str(), "w");
-    ASSERT_TRUE(handle);
-    std::fclose(handle);
-    EXPECT_EQ(BannerRules::droppedFolder({folder, file}), folder);
-    EXPECT_EQ(BannerRules::droppedFolder({file, folder}), std::nullopt);
-    EXPECT_EQ(BannerRules::droppedFolder({folder + "/gone"}), std::nullopt);
+// Only the first dropped path is offered to the scan, without asking the file system: whether
+// it is a folder is found out off the main thread (DiskMapModelScanTests).
+TEST(BannerRules, OnlyTheFirstPathOfADropIsOfferedToTheScan) {
+    EXPECT_EQ(BannerRules::droppedFolder({"/srv/folder", "/srv/file"}), "/srv/folder");
+    EXPECT_EQ(BannerRules::droppedFolder({"/srv/file", "/srv/folder"}), "/srv/file");
+    EXPECT_EQ(BannerRules::droppedFolder({"/nowhere/gone"}), "/nowhere/gone");
+    EXPECT_EQ(BannerRules::droppedFolder({""}), std::nullopt);
     EXPECT_EQ(BannerRules::droppedFolder({}), std::nullopt);
-    std::remove(file.c_str());
 }

@@ -100,6 +100,8 @@ TEST_F(MenuBarBindingTest, ActionsReachTheModelTheToolsAndTheApplication) {
     const std::shared_ptr<Gate> gate = holdScansAtGate();
 
     panel.perform(action(MenuBarAction::Kind::scan, folder));
+    // The folder is read off the main thread before the scan starts.
+    ASSERT_TRUE(scanRequestSettled(m));
     EXPECT_TRUE(m.scanActivity().isScanning);
     panel.perform(action(MenuBarAction::Kind::stopScan));
     EXPECT_FALSE(m.scanActivity().isScanning);
@@ -156,7 +158,7 @@ TEST_F(MenuBarBindingTest, PanelFollowsTheModelWhileShownAndReadsTheCapacityMean
     // A scan of another folder: the card follows, and that folder's volume is read afresh.
     const std::string folder = makeProjectTree();
     const std::shared_ptr<Gate> gate = holdScansAtGate();
-    m.scan(folder);
+    requestScan(m, folder);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->stateCard()->kind(), StateCard::scanning);
     EXPECT_EQ(panel->statusText(), "Scanning");

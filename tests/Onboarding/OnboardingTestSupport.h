@@ -41,9 +41,9 @@ struct OnboardingHarness {
             return probedHome ? FullDiskAccess::check(*probedHome) : probeAnswer;
         };
         made.runInBackground = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
-        made.startScan = [this](const std::string& folder) {
+        made.startScan = [this](const std::string& folder, const OnboardingServices::ScanAnswer& answer) {
             startedFolders.push_back(folder);
-            return startAnswer;
+            answer(startAnswer);
         };
         made.chooseFolder = [this] {
             ++panels;

@@ -614,7 +614,8 @@ TEST(OnboardingEndToEnd, DroppedFolderBecomesTheFirstMap) {
     EXPECT_FALSE(choices[1].isPrimary);
 
     QTest::keyClick(guide, Qt::Key_Return);
-    EXPECT_TRUE(app.didCompleteOnboarding());
+    // The scan starts once its folder was read off the main thread.
+    ASSERT_TRUE(waitFor([&] { return app.didCompleteOnboarding(); }));
     EXPECT_FALSE(settings.contains(QString::fromLatin1(OnboardingModel::kStepKey)));
     auto* window = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
     ASSERT_NE(window, nullptr);

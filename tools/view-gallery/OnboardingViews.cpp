@@ -25,7 +25,9 @@ OnboardingView* guide(const Gallery::Context& context, OnboardingPage page,
     services.media = &media;
     services.probeFullDiskAccess = [] { return FullDiskAccessState::unavailable; };
     services.runInBackground = [](std::function<void()> job) { job(); };
-    services.startScan = [](const std::string&) { return std::optional<QString>(); };
+    services.startScan = [](const std::string&, const OnboardingServices::ScanAnswer& answer) {
+        answer(std::nullopt);
+    };
     // The system clock, so that the access check's answer is drawn before the picture is taken.
     (void)context;
     auto model = std::make_unique<OnboardingModel>(presentation, std::move(services));

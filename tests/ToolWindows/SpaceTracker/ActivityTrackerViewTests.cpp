@@ -252,7 +252,7 @@ TEST_F(ActivityTrackerViewTest, CheckNowFollowsTheCheckAndTheScanAndRunsWithTrac
 
     // A scan of the map holds it back until it ends.
     const std::shared_ptr<Gate> scan = holdScansAtGate();
-    model->scan(temp.mkdirs("Elsewhere"));
+    requestScan(*model, temp.mkdirs("Elsewhere"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(checkNow->isEnabled());
     scan->open();

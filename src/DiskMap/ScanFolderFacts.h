@@ -1,0 +1,19 @@
+#pragma once
+// What the file system says of a folder a scan is asked for: whether a folder is there, its path
+// with links resolved, and that folder's identity. Read off the main thread: on a mount that
+// does not answer the reading waits, and the window must not. Thread-safe.
+
+#include <optional>
+#include <string>
+
+#include "Scanning/ScanFolderIdentity.h"
+
+struct ScanFolderFacts {
+    bool isDirectory = false;  // a folder is there, a link at the end of the path followed
+    std::string resolved;      // the folder with its links resolved, standardized
+    std::optional<ScanFolderIdentity> identity;  // the resolved folder's; none unless a folder
+
+    // Reads the facts of `folder` (an absolute, standardized path); only whether it is a folder
+    // when it is not.
+    static ScanFolderFacts read(const std::string& folder);
+};
