@@ -1,8 +1,8 @@
 // Every window, sheet, tool window and view the gallery pictures follows a live change of the
 // desktop's colour scheme: staged in the light appearance, switched to dark while on screen
 // (through the look's own start-up and a portal of the test's own, as on a desktop), it is pixel
-// for pixel the same scene staged in the dark appearance; switched back to light, the same as
-// one staged light. Only pixels that differ between two stagings in the same appearance (what
+// for pixel the same scene staged in the dark appearance (to a step of rounding in a blend);
+// switched back to light, the same as one staged light. Only pixels that differ between two stagings in the same appearance (what
 // moves with time: a blinking caret, a clock) are left out of the comparison.
 //
 // The views are split into shards, each a test of its own, so that they run side by side. A
@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -116,6 +117,15 @@ struct Scene {
     std::unique_ptr<Gallery::Staged> staged;
 };
 
+// Whether two pixels show the same colour. A blend may round one step apart in a channel
+// depending on how the painter split a large fill over threads (which depends on how busy they
+// are); a colour kept from the other appearance differs by far more.
+bool sameColour(QRgb a, QRgb b) {
+    constexpr int kRounding = 1;
+    return std::abs(qRed(a) - qRed(b)) <= kRounding && std::abs(qGreen(a) - qGreen(b)) <= kRounding &&
+           std::abs(qBlue(a) - qBlue(b)) <= kRounding && std::abs(qAlpha(a) - qAlpha(b)) <= kRounding;
+}
+
 // The pixels where `a` and `b` differ.
 std::vector<QPoint> differences(const QImage& a, const QImage& b) {
     std::vector<QPoint> points;
@@ -123,7 +133,7 @@ std::vector<QPoint> differences(const QImage& a, const QImage& b) {
         const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
-            if (lineA[x] != lineB[x]) points.emplace_back(x, y);
+            if (!sameColour(lineA[x], lineB[x])) points.emplace_back(x, y);
     }
     return points;
 }
