@@ -30,6 +30,7 @@
 #include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -409,6 +410,7 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
             // Where the map is: nothing to go to, so no stop of the Tab chain.
             button->setCursor(Qt::ArrowCursor);
             button->setFocusPolicy(Qt::NoFocus);
+            AccessibleItems::makeStaticText(button);
         } else {
             connect(button, &QAbstractButton::clicked, this, [this, position] {
                 if (onGoTo) onGoTo(position);

@@ -597,9 +597,10 @@ bool isHidden(const QWidget* widget) {
     return widget->property(kHiddenProperty).toBool();
 }
 
-void makeStaticText(QWidget* widget) {
+void makeStaticText(QWidget* widget, bool isText) {
     install();
-    widget->setProperty(kStaticTextProperty, true);
+    if (widget->property(kStaticTextProperty).toBool() == isText) return;
+    widget->setProperty(kStaticTextProperty, isText);
     forgetMade(widget);
 }
 

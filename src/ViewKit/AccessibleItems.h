@@ -128,8 +128,10 @@ void notifyTextChanged(QWidget* widget, const QString& old, const QString& text)
 void setHidden(QWidget* widget);
 bool isHidden(const QWidget* widget);
 // Makes `widget`, which paints text (a card of figures), static text to assistive technology,
-// read as its accessible name (set it as spoken text). Call where it is made.
-void makeStaticText(QWidget* widget);
+// read as its accessible name (set it as spoken text), or (`isText` false) what it is again. Call
+// where it is made, and again when it turns into a control or back (a card that only at times
+// does something when pressed): a button that does nothing must not offer a press.
+void makeStaticText(QWidget* widget, bool isText = true);
 
 // Makes `button` one of a set of choices to assistive technology: a page tab (reported selected
 // while chosen) or a radio button (checked while chosen), named by its text, pressed by its

@@ -2,6 +2,7 @@
 // own, it maps the folder and the window's widgets show it; the layouts switch, a search finds a
 // nested file, a folder is explored and Back returns.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ViewKit/SheetHost.h"
@@ -40,6 +41,8 @@
 #include "ViewKit/FocusRing.h"
 #include "MainWindow/Details/SidebarSections.h"
 #include "Support/KeyboardAccess.h"
+#include "Support/AccessibilityAudit.h"
+#include "ViewKit/AccessibleTree.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,6 +68,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -1220,5 +1224,97 @@ TEST(MainWindowEndToEnd, TheExplorerCardsPartsNeverOverlapAtOrAboveTheWindowsMin
                 EXPECT_TRUE(view->rect().contains(cardInView)) << "the card leaves the window";
             }
         }
+    }
+}
+
+// What a screen reader gets of the window after a scan, in each layout, inside a folder with a
+// search's matches, and with a recommendation selected; and of each sheet over it. Every object
+// passes the audit (AccessibilityAudit): a role, a spoken name, a state and an action that fit.
+TEST_F(KeyboardWindowTest, EveryLayoutAndSheetPassesTheAccessibilityAudit) {
+    ASSERT_NO_FATAL_FAILURE(launch(QSize(1500, 1100)));
+    MainWindowView* view = this->view;
+    DiskMapModel& model = app->model();
+    MainWindowState& state = *app->mainWindowState();
+    SheetHost& sheets = app->mainWindow().sheets();
+    DiskNodePtr photos;
+    for (const DiskNodePtr& child : model.map().snapshot->root->children)
+        if (child->name == "photos") photos = child;
+    ASSERT_TRUE(photos);
+    std::optional<Recommendation> next;
+    for (const Recommendation& item : view->sidebar()->inputs().safe)
+        if (item.id == "next") next = item;
+    ASSERT_TRUE(next);
+
+    // A window shown in one state, and what takes it back.
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> show;
+        std::function<void()> leave = [] {};
+    };
+    const auto layout = [&](int mode, std::function<bool()> shown) {
+        return [this, mode, shown] () -> QWidget* {
+            this->view->modeButton(mode)->click();
+            return waitFor(shown) && windowCaughtUp(*app) ? &app->mainWindow() : nullptr;
+        };
+    };
+    const auto sheet = [&](const char* key, std::function<void()> open) {
+        return [&sheets, key, open] () -> QWidget* {
+            open();
+            return waitFor([&] { return sheets.isShown(QString::fromLatin1(key)); }) ? sheets.sheet(QString::fromLatin1(key))
+                                                                                    : nullptr;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"the treemap", layout(0, [&] { return view->treemap()->isVisible(); })},
+        {"the orbit", layout(2, [&] { return view->orbitMap()->isVisible(); })},
+        {"the list", layout(1, [&] { return !view->explorerList()->rows().empty(); })},
+        {"a folder with a search's matches",
+         [&]() -> QWidget* {
+             view->modeButton(0)->click();
+             state.explorerState().explore(photos);
+             QTest::keyClicks(view->searchField(), "o");
+             // The new folder trail's crumbs show once the event loop turns.
+             const auto trailShown = [&] {
+                 const auto& crumbs = view->explorerPanel()->trailParts();
+                 return crumbs.size() > 1 && std::all_of(crumbs.begin(), crumbs.end(), [](QWidget* crumb) { return crumb->isVisible(); });
+             };
+             return waitFor([&] { return view->explorerPanel()->matchLine().chips > 0 && trailShown(); }) && windowCaughtUp(*app)
+                        ? &app->mainWindow()
+                        : nullptr;
+         },
+         [&] {
+             view->searchField()->clear();
+             state.explorerState().setExplorerSearch(QString());
+             state.explorerState().explore(model.map().snapshot->root);
+         }},
+        {"a recommendation selected",
+         [&]() -> QWidget* {
+             if (model.selection().selectedIDs.count("next") == 0) state.sidebarState().toggleSafeSelection();
+             return waitFor([&] { return view->sidebar()->cleanButton()->isEnabled(); }) ? &app->mainWindow() : nullptr;
+         }},
+        {"the folder inspector", sheet("nodeInspector", [&] { state.sheetsState().inspectNode(photos); }),
+         [&] { state.sheetsState().dismissNodeInspector(); }},
+        {"the recommendation inspector",
+         sheet("recommendationInspector", [&] { state.sheetsState().inspectRecommendation(*next); }),
+         [&] { state.sheetsState().dismissRecommendationInspector(); }},
+        {"the script preview", sheet("scriptPreview", [&] { state.sheetsState().setShowingScriptPreview(true); }),
+         [&] { state.sheetsState().setShowingScriptPreview(false); }},
+        {"the cleanup confirmation",
+         sheet("cleanupConfirmation", [&] { state.sheetsState().setShowingCleanupConfirmation(true); }),
+         [&] { state.sheetsState().setShowingCleanupConfirmation(false); }},
+        {"the scan issues", sheet("scanIssues", [&] { state.sheetsState().setShowingScanIssues(true); }),
+         [&] { state.sheetsState().setShowingScanIssues(false); }},
+        {"the update settings", sheet("updates", [&] { app->perform(MenuCommand::updateSettings); }),
+         [&] { sheets.sheet(QStringLiteral("updates"))->reject(); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        QWidget* shown = each.show();
+        ASSERT_NE(shown, nullptr);
+        const auto nodes = AccessibleTree::walk(shown);
+        EXPECT_THAT(tavrik::test::accessibilityProblems(nodes), ::testing::IsEmpty())
+            << AccessibleTree::text(nodes).toStdString();
+        each.leave();
+        ASSERT_TRUE(waitFor([&] { return sheets.shownKey().isEmpty(); }));
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // What a screen reader gets of a window, checked object by object over its accessibility tree
 // (AccessibleTree::walk): every object on screen has a role; every control has a name, and a
-// state and an action that fit its role; names and descriptions are spoken text (no markup, no
+// state and an action that fit its role (a widget button's press reaching someone); names and descriptions are spoken text (no markup, no
 // direction isolates, no "·" read as "middle dot", sentences joined once); every list's entries
 // tell their place in it; and a name given to a filler, which a screen reader never reads, is a
 // fault. `problems` lists each fault with the object's line, for a test to print.
 
+#include <QAbstractButton>
 #include <QAccessibleActionInterface>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,23 @@ inline QStringList textProblems(const QString& text) {
     return faults;
 }
 
+// Whether pressing the widget button behind `object` reaches anyone: Qt's press action clicks the
+// button, which does nothing unless its click (or its toggle) is connected. True for anything
+// that is not a widget button (a painted item's press calls back into its view).
+inline bool pressIsHeard(QAccessibleInterface* object) {
+    auto* button = object ? qobject_cast<QAbstractButton*>(object->object()) : nullptr;
+    if (!button) return true;
+    // isSignalConnected is protected; this only asks the button about its own signals.
+    struct Signals : QAbstractButton {
+        static bool heard(const QAbstractButton* button) {
+            const auto* self = static_cast<const Signals*>(button);
+            return self->isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::clicked)) ||
+                   self->isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::toggled));
+        }
+    };
+    return Signals::heard(button);
+}
+
 inline std::vector<std::string> accessibilityProblems(const std::vector<AccessibleNode>& nodes) {
     std::vector<std::string> problems;
     const auto fault = [&](const AccessibleNode& node, const QString& what) {
@@ -78,6 +97,9 @@ inline std::vector<std::string> accessibilityProblems(const std::vector<Accessib
             fault(node, QStringLiteral("a toggle that is not checkable"));
         if (node.role == QAccessible::StaticText && node.actions.contains(QAccessibleActionInterface::pressAction()))
             fault(node, QStringLiteral("text offering a press that does nothing"));
+        if (pressable && !node.state.disabled && node.actions.contains(QAccessibleActionInterface::pressAction()) &&
+            !pressIsHeard(node.object))
+            fault(node, QStringLiteral("a button whose press nobody hears"));
         if (node.role == QAccessible::List) {
             // Each entry knows its place.
             int entry = 0;

@@ -346,7 +346,7 @@ CapacityOverviewView::CapacityOverviewView(ViewEnvironment environment, QWidget*
     column->setContentsMargins(0, int(CapacityRing::kInset), 0, int(CapacityRing::kInset));
     title_ = plainLabel(ViewFonts::font(11, QFont::DemiBold), this);
     ThemeBinding::setColor(title_, {QPalette::WindowText}, Theme::ink());
-    title_->setText(QStringLiteral("Storage orbit \u00B7 volume at scan start"));
+    PlainText::setLabelText(title_, QStringLiteral("Storage orbit \u00B7 volume at scan start"));
     column->addWidget(title_);
     auto* legendRow = new QHBoxLayout;
     legendRow->setSpacing(15);

@@ -48,6 +48,9 @@ public:
 
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString& key) override;
+    // The readout is read as text (a screen reader skips a plain container's name), its buttons
+    // inside it.
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
 
 signals:
     void showScanRootRequested();

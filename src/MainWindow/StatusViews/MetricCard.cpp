@@ -3,6 +3,7 @@
 #include "MainWindow/StatusViews/MetricCardRules.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/StatusViewPainting.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
@@ -60,6 +61,8 @@ void MetricCard::setContent(const MetricCardContent& content) {
     // An interactive card is a stop of the Tab chain (Space or Return presses it); the others are
     // figures to read.
     setFocusPolicy(content.isInteractive ? Qt::TabFocus : Qt::NoFocus);
+    // The others are read as text: a press of theirs would do nothing.
+    AccessibleItems::makeStaticText(this, !content.isInteractive);
     const QString percent = percentHelp();
     setAccessibleName(PlainText::spoken(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
                       (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent)));
