@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Onboarding/OnboardingParts.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/MotionCurves.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoArtwork.h"
@@ -150,6 +151,7 @@ OnboardingArtworkPanel::OnboardingArtworkPanel(ViewEnvironment environment, Onbo
       cache_(cache ? *cache : OnboardingArtworkCache::shared()),
       motion_(new MotionValues(this, environment)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    AccessibleItems::makePicture(this);
     setAccessibleName(QString::fromUtf8(OnboardingRules::artwork(page_).accessibleDescription));
     motion_->set("fade", 1, Animation::none());
     motion_->setFrameHook([this] {

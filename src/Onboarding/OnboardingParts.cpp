@@ -539,6 +539,9 @@ std::vector<AccessibleItem> OnboardingHighlightList::accessibleItems() const {
         item.rect = QRectF(0, y, width(), heights[i]);
         item.label = text(highlights_[i].title);
         item.hint = text(highlights_[i].detail);
+        // Words to read, not a control: no press, no stop of the keyboard.
+        item.pressable = false;
+        item.focusable = false;
         items.push_back(item);
         y += heights[i] + kRowSpacing;
     }

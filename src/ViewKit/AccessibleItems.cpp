@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kHiddenProperty = "tavrikAccessibilityHidden";
 constexpr const char* kStaticTextProperty = "tavrikAccessibleStaticText";
+constexpr const char* kPictureProperty = "tavrikAccessiblePicture";
 constexpr const char* kProgressProperty = "tavrikAccessibleProgressSpoken";
 
 // An item's identity: its key and the part it is of the item known by that key.
@@ -541,6 +542,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
         return new HostAccessible(widget, source->accessibleRole());
     if (dynamic_cast<AccessibleTextSource*>(widget) || widget->property(kStaticTextProperty).toBool())
         return new TextAccessible(widget);
+    if (widget->property(kPictureProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Graphic);
     return nullptr;
 }
 
@@ -601,6 +603,12 @@ void makeStaticText(QWidget* widget, bool isText) {
     install();
     if (widget->property(kStaticTextProperty).toBool() == isText) return;
     widget->setProperty(kStaticTextProperty, isText);
+    forgetMade(widget);
+}
+
+void makePicture(QWidget* widget) {
+    install();
+    widget->setProperty(kPictureProperty, true);
     forgetMade(widget);
 }
 

@@ -22,7 +22,8 @@
 // is of that item: the identity is the pair, never a text composed of the two, so a key may hold
 // any character. An item keeps its accessible object while it stays in the list. Call
 // AccessibleItems::notifyChanged after the items changed and notifyFocus when the focused item
-// moved. Decorative pictures call setHidden and are reported as invisible.
+// moved. Decorative pictures call setHidden and are reported as invisible; a picture that tells
+// something calls makePicture.
 //
 // Painted texts that carry state (a selection total, a progress line) implement
 // AccessibleTextSource: they are static text with a read-only text interface, and announce each
@@ -132,6 +133,10 @@ bool isHidden(const QWidget* widget);
 // where it is made, and again when it turns into a control or back (a card that only at times
 // does something when pressed): a button that does nothing must not offer a press.
 void makeStaticText(QWidget* widget, bool isText = true);
+
+// Makes `widget`, which paints a picture that tells something (a guide's artwork), a picture to
+// assistive technology, read as its accessible name. Call where it is made.
+void makePicture(QWidget* widget);
 
 // Makes `button` one of a set of choices to assistive technology: a page tab (reported selected
 // while chosen) or a radio button (checked while chosen), named by its text, pressed by its

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "Support/AccessibilityAudit.h"
 #include "Support/KeyboardAccess.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
@@ -29,6 +31,7 @@
 #include "Support/TempDir.h"
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
@@ -745,4 +748,37 @@ TEST(OnboardingView, AClickedStepShowsNoKeyboardRing) {
     tavrik::test::press(Qt::Key_Right);
     EXPECT_TRUE(bar->showsFocusRing());
     EXPECT_EQ(bar->focusedStep(), P::discover);
+}
+
+// What a screen reader gets of each page of the guide, the access page with each answer of the
+// probe and the welcome guide reopened from the menu: every object passes the audit
+// (AccessibilityAudit).
+TEST(OnboardingView, EveryPagePassesTheAccessibilityAudit) {
+    struct Row {
+        const char* name;
+        int step;
+        FullDiskAccessState probe = FullDiskAccessState::unavailable;
+        Presentation presentation = Presentation::firstRun;
+    };
+    const Row rows[] = {
+        {"welcome", 0},
+        {"discover", 1},
+        {"access, not verified", 2, FullDiskAccessState::notVerified},
+        {"access, verified", 2, FullDiskAccessState::verified},
+        {"access, unavailable", 2, FullDiskAccessState::unavailable},
+        {"review", 3},
+        {"welcome again", 0, FullDiskAccessState::unavailable, Presentation::welcomeGuide},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GuideFixture guide(row.presentation, row.step, false, [&](OnboardingHarness& harness) {
+            harness.probeAnswer = row.probe;
+            harness.privacySettingsAvailable = true;
+        });
+        guide.show();
+        ASSERT_EQ(guide.model().flow().page, static_cast<OnboardingPage>(row.step));
+        const auto nodes = AccessibleTree::walk(guide.view.get());
+        EXPECT_THAT(tavrik::test::accessibilityProblems(nodes), ::testing::IsEmpty())
+            << AccessibleTree::text(nodes).toStdString();
+    }
 }
