@@ -1,6 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "MenuBar/MenuBarFixtures.h"
+#include "Support/AccessibilityAudit.h"
+#include "ViewKit/AccessibleTree.h"
 #include "MenuBar/MenuBarPanel.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "ViewKit/PlainText.h"
@@ -246,4 +249,31 @@ TEST_F(MenuBarPanelTest, KeepsItsWidthAndGrowsWithItsCard) {
     EXPECT_EQ(panel->height(), panel->sizeHint().height());
     EXPECT_EQ(panel->stateCard()->height(), panel->stateCard()->heightForWidth(panel->stateCard()->width()));
     EXPECT_TRUE(panel->stateCard()->texts().contains(QString(400, QLatin1Char('n'))));
+}
+
+// What a screen reader gets of the panel in each state: every object passes the audit
+// (AccessibilityAudit).
+TEST_F(MenuBarPanelTest, EveryStatePassesTheAccessibilityAudit) {
+    MenuBarPanelInputs onboarding = scanning();
+    onboarding.isOnboarding = true;
+    MenuBarPanelInputs cleaning = mapped(mixedSuggestions());
+    cleaning.isCleaning = true;
+    const std::pair<const char*, MenuBarPanelInputs> states[] = {
+        {"first run", onboarding},
+        {"nothing yet", idle()},
+        {"scanning", scanning()},
+        {"restoring", restoring()},
+        {"stopped with a partial map", stopped(24 * GB)},
+        {"mapped with findings", mapped(mixedSuggestions())},
+        {"mapped with nothing to clean", mapped()},
+        {"cleaning", cleaning},
+    };
+    for (const auto& [name, inputs] : states) {
+        SCOPED_TRACE(name);
+        auto panel = makePanel(inputs);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        const auto nodes = AccessibleTree::walk(panel.get());
+        EXPECT_THAT(tavrik::test::accessibilityProblems(nodes), ::testing::IsEmpty())
+            << AccessibleTree::text(nodes).toStdString();
+    }
 }
