@@ -103,7 +103,10 @@ Text subtitleLine(const GistEntry& entry, Timestamp now, const QFont& font, QPoi
         shortened += QString(open, QChar(0x2069));
         text = shortened + age;
     }
-    return line(text, font, GistStyle::muted(), topLeft, width);
+    // Only what is shown is cut; what is read is the whole subtitle.
+    Text item = line(text, font, GistStyle::muted(), topLeft, width);
+    item.text = scope + age;
+    return item;
 }
 
 double symbolSide(double points) {

@@ -1,10 +1,10 @@
 #pragma once
 // What a screen reader gets of a window, checked object by object over its accessibility tree
 // (AccessibleTree::walk): every object on screen has a role; every control has a name, and a
-// state and an action that fit its role (a widget button's press reaching someone); names and descriptions are spoken text (no markup, no
-// direction isolates, no "·" read as "middle dot", sentences joined once); every list's entries
-// tell their place in it; and a name given to a filler, which a screen reader never reads, is a
-// fault. `problems` lists each fault with the object's line, for a test to print.
+// state and an action that fit its role (a widget button's press reaching someone); names and
+// descriptions are spoken text (no markup, no direction isolates, no "·" read as "middle dot",
+// sentences joined once, no word cut short); every list's entries tell their place in it; and a
+// name given to a filler, which a screen reader never reads, is a fault. `problems` lists each fault with the object's line, for a test to print.
 
 #include <QAbstractButton>
 #include <QAccessibleActionInterface>
@@ -49,6 +49,9 @@ inline QStringList textProblems(const QString& text) {
     if (text.contains(QStringLiteral(" \u00B7 "))) faults << QStringLiteral("a middle dot between words");
     static const QRegularExpression doubled(QStringLiteral("[^.]\\.\\.(?!\\.)"));
     if (doubled.match(text).hasMatch()) faults << QStringLiteral("sentences joined with \"..\"");
+    // A word cut short to fit on screen, read as its first letters.
+    static const QRegularExpression cut(QStringLiteral("\\w\u2026"));
+    if (cut.match(text).hasMatch()) faults << QStringLiteral("a word cut short");
     return faults;
 }
 

@@ -1,9 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/statvfs.h>
 
 #include <QJsonArray>
 #include <QPluginLoader>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +13,10 @@
 
 #include "Persistence/WidgetDigestFile.h"
 #include "Persistence/WidgetDigestFixtures.h"
+#include "Support/AccessibilityAudit.h"
 #include "Support/TempDir.h"
+#include "ViewKit/AccessibleTree.h"
+#include "Widget/Host/DesktopWidgetWindow.h"
 #include "Widget/WidgetPlugin.h"
 
 using namespace tavrik::test;
@@ -153,6 +158,39 @@ TEST_F(WidgetPluginTest, ReaderRefusesWhatTheAppWouldNotHaveWritten) {
             EXPECT_EQ(digest.toObject().value("scopeName").toString(), c.expectedScope) << c.name;
         } else {
             EXPECT_TRUE(digest.isNull()) << c.name;
+        }
+    }
+}
+
+// What a screen reader gets of a desktop widget of each family, showing the plug-in's pictures of
+// no map, a map and a running scan of a named folder: every object passes the audit
+// (AccessibilityAudit), and the window is read with the picture's words.
+TEST_F(WidgetPluginTest, EveryWidgetPassesTheAccessibilityAudit) {
+    WidgetDigest scanning = publishedDigest();
+    scanning.scanState = WidgetScanState::scanning;
+    scanning.activeScanScopeName = "Photos";
+    const std::pair<const char*, std::optional<WidgetDigest>> digests[] = {
+        {"no map", std::nullopt},
+        {"a map", publishedDigest()},
+        {"a scan", scanning},
+    };
+    for (const auto& [name, digest] : digests) {
+        if (digest) {
+            ASSERT_TRUE(WidgetDigestFile::write(*digest, locations(), center));
+        }
+        const WidgetTimeline timeline = plugin->timeline();
+        ASSERT_EQ(timeline.entries.size(), 1);
+        for (const WidgetFamily family : plugin->configuration().supportedFamilies) {
+            SCOPED_TRACE(std::string(name) + (family == WidgetFamily::systemSmall ? ", small" : ", medium"));
+            DesktopWidgetWindow window(*plugin, family);
+            window.setEntry(timeline.entries.first());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const auto nodes = AccessibleTree::walk(&window);
+            EXPECT_THAT(accessibilityProblems(nodes), ::testing::IsEmpty()) << AccessibleTree::text(nodes).toStdString();
+            ASSERT_FALSE(nodes.empty());
+            EXPECT_FALSE(nodes.front().name.isEmpty());
+            EXPECT_FALSE(nodes.front().description.isEmpty()) << "the picture's words";
         }
     }
 }

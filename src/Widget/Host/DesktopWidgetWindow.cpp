@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PlainText.h"
 #include "Widget/Host/WidgetContainer.h"
 
@@ -34,6 +35,8 @@ DesktopWidgetWindow::DesktopWidgetWindow(const WidgetPlugin& plugin, WidgetFamil
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(plugin.configuration().displayName);
+    // A picture to assistive technology, named by the widget's kind and described by its words.
+    AccessibleItems::makePicture(this);
     setAccessibleName(PlainText::spoken(plugin.configuration().displayName));
     redrawTimer_.setSingleShot(true);
     connect(&redrawTimer_, &QTimer::timeout, this, &DesktopWidgetWindow::redraw);
