@@ -87,7 +87,8 @@ inline std::vector<std::string> accessibilityProblems(const std::vector<Accessib
         if (node.role == QAccessible::Client && !node.name.isEmpty() && node.childCount == 0)
             fault(node, QStringLiteral("a named filler (never read)"));
         if (isControl(node.role) || node.state.focusable) {
-            if (node.name.trimmed().isEmpty() && node.role != QAccessible::EditableText && node.role != QAccessible::Client &&
+            // A text field is named too: its contents are what it holds, not what it is for.
+            if (node.name.trimmed().isEmpty() && node.role != QAccessible::Client &&
                 node.role != QAccessible::Pane && node.role != QAccessible::ScrollBar && node.role != QAccessible::List)
                 fault(node, QStringLiteral("a control without a name"));
         }

@@ -330,6 +330,7 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     rule->setFixedHeight(1);
     commandLayout->addWidget(rule);
     command_ = monospacedText(12);
+    command_->setAccessibleName(text(Rules::commandTitle(item_.kind)));
     command_->setPlainText(fromUtf8(item_.command));
     command_->document()->setDocumentMargin(12);
     commandLayout->addWidget(command_, 1);
