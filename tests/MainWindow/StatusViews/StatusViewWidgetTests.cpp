@@ -10,6 +10,8 @@
 #include "ViewKit/ViewTestEnvironment.h"
 #include "Support/TimerWakeUps.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QMimeData>
@@ -626,4 +628,27 @@ TEST(FolderDropOverlay, DrawsSmallerAboutItsCentreWhileScaledAndNaturallyAgainAt
     EXPECT_FALSE(overlay.isTicking());
     overlay.setScale(1);
     EXPECT_EQ(overlay.grab().toImage(), natural);
+}
+
+// A screen reader reads a card that takes no clicks as text, and one that does as a button it can
+// press; a card that becomes interactive (or stops being so) changes with it.
+TEST(MetricCard, OnlyInteractiveCardsOfferAPressToAssistiveTechnology) {
+    ViewTestEnvironment environment;
+    MetricCard card(environment.view());
+    MetricCardContent content{"Safe to remove", "38 GB", "12 items", "sparkles", Theme::reclaim(), false, false, 0.5,
+                              "of mapped space"};
+    const auto offersPress = [&] {
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&card);
+        QAccessibleActionInterface* actions = object ? object->actionInterface() : nullptr;
+        return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+    };
+    for (const bool interactive : {false, true, false}) {
+        content.isInteractive = interactive;
+        card.setContent(content);
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&card);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->role(), interactive ? QAccessible::Button : QAccessible::StaticText) << interactive;
+        EXPECT_EQ(offersPress(), interactive) << interactive;
+        EXPECT_TRUE(object->text(QAccessible::Name).startsWith(QStringLiteral("Safe to remove, 38 GB"))) << interactive;
+    }
 }
