@@ -83,16 +83,11 @@ std::vector<DuplicateGroup> verifiedGroups(std::map<DigestKey, std::vector<Dupli
     return groups;
 }
 
-// Marks the copies on file systems without a usable Trash; the answer is asked once per file
-// system.
+// Marks the copies the Trash cannot take, each asked on its own: a folder of a disk can be
+// read-only, or bound read-only, while another folder of it is not.
 void markCopiesWithoutTrash(std::vector<DuplicateGroup>& groups, const Trash& trash) {
-    std::map<uint64_t, bool> trashable;
     for (DuplicateGroup& group : groups) {
-        for (DuplicateFile& file : group.files) {
-            auto [known, added] = trashable.try_emplace(file.device, true);
-            if (added) known->second = trash.canTrash(file.path);
-            file.noTrash = !known->second;
-        }
+        for (DuplicateFile& file : group.files) file.noTrash = !trash.canTrash(file.path);
     }
 }
 

@@ -54,8 +54,8 @@ struct DuplicateScanServices {
     // Called on the search's thread when a hashing pass has finished, before its results are
     // used; empty outside tests.
     std::function<void(DuplicateScanPhase pass)> passFinished;
-    // Asked, once per file system, whether the copies found there could go to the Trash; none
-    // takes every copy to be movable.
+    // Asked, for every copy found, whether it could go to the Trash; none takes every copy to be
+    // movable.
     std::shared_ptr<const Trash> trash;
 
     // The user's home folder and trash folder, the system clone source and clock, the Trash.

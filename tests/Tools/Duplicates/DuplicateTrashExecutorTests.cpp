@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <map>
@@ -267,6 +268,39 @@ TEST(DuplicateTrashExecutor, AFullHomeDiskLeavesTheCopyWhereItWas) {
         if (report.outcomes.size() != 1 || report.outcomes[0].moved) return 13;
         if (report.outcomes[0].detail != GioTrash::kUnrecordedMove) return 14;
         return pathExists(copy) && !pathExists(base / "data/Trash/files/b.bin") ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+
+// The Trash is asked about every copy, not once per disk: a folder bound read-only on the home
+// disk holds copies the Trash cannot take while the folder beside it does not, and the move of a
+// sealed copy says the one sentence every tool says for a disk without a Trash.
+TEST(DuplicateTrashExecutor, EveryCopyIsAskedOnItsOwnNotOncePerDisk) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string scope = base.mkdirs("home/sealing");
+    const std::string sealed = base.mkdirs("home/sealing/sealed");
+    base.mkdirs("home/sealing/open");
+    writeSeeded(base, "home/sealing/open/a.bin", kSize);
+    writeSeeded(base, "home/sealing/sealed/b.bin", kSize);
+    writeSeeded(base, "home/sealing/sealed/c.bin", kSize);
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount(sealed.c_str(), sealed.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        if (::mount(nullptr, sealed.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 10;
+        DuplicateScanServices search = duplicates::test::fixtureServices();
+        search.trash = std::make_shared<GioTrash>();
+        const DuplicateScanResult result = searched(scope, search);
+        if (result.groups.size() != 1 || result.groups[0].files.size() != 3) return 11;
+        for (const DuplicateFile& file : result.groups[0].files) {
+            const bool inSealed = Paths::isInside(file.path, sealed);
+            if (file.noTrash != inSealed) return 12;
+        }
+        Harness harness;
+        const DuplicateTrashReport report = harness.run(result, {sealed + "/c.bin"});
+        if (report.outcomes.size() != 1 || report.outcomes[0].moved) return 13;
+        if (report.outcomes[0].detail != Trash::kNoTrashReason) return 14;
+        return pathExists(sealed + "/c.bin") ? 0 : 15;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(status, 0);
