@@ -34,9 +34,17 @@ AppServices::AppServices(SettingsStore& settingsStore, CommandLineFolder launchF
       trash(std::make_shared<GioTrash>()),
       now([] { return nowTimestamp(); }),
       runInBackground([](std::function<void()> job) { DetachedJobs::run(std::move(job)); }),
-      pathsChanged([](const std::vector<std::string>& paths) { ScanSessionCache::shared().invalidateCurrent(paths); }),
+      markStale([](const std::vector<std::string>& paths) {
+          ScanSessionCache::shared().invalidateCurrent(paths);
+          ScanCache::markStaleHolding(paths);
+      }),
       widgetDigest(&WidgetDigestStore::shared()),
-      toolFileMoves(&ToolFileMoves::shared()) {}
+      toolFileMoves(&ToolFileMoves::shared()) {
+    // Whatever `markStale` is when a step runs: tests replace it after construction.
+    afterMove = std::make_unique<AfterMove>([this](const std::vector<std::string>& paths) {
+        if (markStale) markStale(paths);
+    });
+}
 
 AppServices::~AppServices() = default;
 
@@ -56,8 +64,7 @@ ActivityTrackerStore::Environment AppServices::activityEnvironment() const {
     WidgetDigestStore* digest = widgetDigest;
     environment.updateMovedToTrashBytes = [digest](int64_t bytes) { digest->updateMovedToTrashBytes(bytes); };
     environment.markDigestNeedsRefresh = [digest] { digest->markNeedsRefresh(); };
-    environment.markScanStale = [](const std::string& path) { ScanCache::markStaleHolding(path); };
-    environment.pathsChanged = pathsChanged;
+    environment.pathsChanged = afterMove->stepOf(AfterMove::Mover::downloads);
     return environment;
 }
 
@@ -106,7 +113,7 @@ DiskMapModelServices AppServices::diskMap() {
     services.currentGeneration = [](const std::string& path) {
         return ScanSessionCache::shared().currentGeneration(path);
     };
-    services.pathsChanged = pathsChanged;
+    services.pathsChanged = markStale;
     services.findDuplicates = [](const std::string& folder, const ScanCancellation& cancellation,
                                  const DuplicateScanProgress& progress) {
         return DuplicateScanner::scan(folder, cancellation, progress);
@@ -170,6 +177,7 @@ MainWindowServices AppServices::mainWindow() const {
     services.after = [](int milliseconds, QObject* context, std::function<void()> work) {
         QTimer::singleShot(milliseconds, context, std::move(work));
     };
+    services.afterMove = afterMove.get();
     return services;
 }
 
@@ -204,17 +212,17 @@ CrashReportManager::Services AppServices::crashReports() const {
 }
 
 CleanupServices AppServices::cleanup() const {
-    return moverServices<CleanupServices>();
+    return moverServices<CleanupServices>(AfterMove::Mover::mapCleanup);
 }
 
 DuplicateTrashServices AppServices::duplicateMoves() const {
-    DuplicateTrashServices services = moverServices<DuplicateTrashServices>();
+    DuplicateTrashServices services = moverServices<DuplicateTrashServices>(AfterMove::Mover::duplicates);
     services.userTrash = userTrash;
     return services;
 }
 
 DevCleanupServices AppServices::devCleanupMoves() const {
-    DevCleanupServices services = moverServices<DevCleanupServices>();
+    DevCleanupServices services = moverServices<DevCleanupServices>(AfterMove::Mover::devCleanup);
     services.userTrash = userTrash;
     return services;
 }
@@ -225,6 +233,6 @@ AIStorageCleanupServices AppServices::aiStorageMoves() const {
     services.storage.home = homeDirectory;
     services.storage.trash = trash;
     services.trash = trash;
-    services.pathsChanged = pathsChanged;
+    services.pathsChanged = afterMove->stepOf(AfterMove::Mover::aiStorage);
     return services;
 }

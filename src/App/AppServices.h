@@ -1,16 +1,17 @@
 #pragma once
 // Where the application's services are made, once per process, and handed down: the settings,
 // the Trash, the clock, background threads, the home and trash folders, the widget digest, the
-// register of tool moves, the activity tracker, and the one step every part that moves or
-// writes files takes afterwards (`pathsChanged`: the scan session no longer reuses a map of a
-// folder holding any of the paths). Each model and window the application makes gets its
-// services from one of the functions below, all built over these same members.
+// register of tool moves, the activity tracker, and what follows every move (`afterMove`: each
+// mover is handed its own step; `markStale`, which the step takes first, keeps the scan session
+// and the saved maps from standing for a folder holding any of the paths, and is all a write of
+// a file takes). Each model and window the application makes gets its services from one of the
+// functions below, all built over these same members.
 //
 //     AppServices services(settings, CommandLineFolder::read(arguments, workingDirectory));
 //     DiskMapModel model(services.diskMap());
 //     MainWindowTools tools(services.aiStorage(), services.devCleanup());
 //
-// Tests replace members (a recording `pathsChanged`, a fake Trash) before asking for anything.
+// Tests replace members (a recording `markStale`, a fake Trash) before asking for anything.
 // Main thread only; the functions it hands out say which thread they run on.
 
 #include <functional>
@@ -26,6 +27,7 @@
 #include "Platform/Timestamp.h"
 #include "Support/CrashReportManager.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"
+#include "Tools/AfterMove.h"
 #include "Tools/AIStorage/AIStorageModel.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "Tools/DevCleanup/DevCleanupModel.h"
@@ -55,8 +57,10 @@ public:
     std::function<Timestamp()> now;
     // Runs a job off the main thread and returns at once (detached jobs, which quit waits for).
     std::function<void(std::function<void()>)> runInBackground;
-    // Every mover's last step, with every path it was asked to move, moved or not; any thread.
-    PathsChanged pathsChanged;
+    // Marks the scan session and every saved map holding one of the paths stale; any thread.
+    PathsChanged markStale;
+    // What follows every move: the step each mover is handed ends with it (main thread object).
+    std::unique_ptr<AfterMove> afterMove;
     WidgetDigestStore* widgetDigest;
     ToolFileMoves* toolFileMoves;
 
@@ -80,13 +84,13 @@ public:
     ActivityTrackerStore::Environment activityEnvironment() const;
 
 private:
-    // What every mover shares: the home folder, the one Trash and the one step after a move.
+    // What every mover shares: the home folder, the one Trash and its step after a move.
     template <typename Services>
-    Services moverServices() const {
+    Services moverServices(AfterMove::Mover mover) const {
         Services services;
         services.home = homeDirectory;
         services.trash = trash;
-        services.pathsChanged = pathsChanged;
+        services.pathsChanged = afterMove->stepOf(mover);
         return services;
     }
 

@@ -86,13 +86,10 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     window_ = std::make_unique<ShellWindow>();
     mainWindowTools_ = std::make_unique<MainWindowTools>(services_->aiStorage(), services_->devCleanup());
     toolWindows_ = std::make_unique<ToolWindowHost>(
-        window_->sheets(), ToolWindowContext{*model_, mainWindowTools_->aiStorage(), mainWindowTools_->devCleanup(),
-                                             services_->activity(), *folderChooser_, *settings_, {}});
+        window_->sheets(),
+        ToolWindowContext{*model_, model_->duplicateFinder(), mainWindowTools_->aiStorage(),
+                          mainWindowTools_->devCleanup(), services_->activity(), *folderChooser_, *settings_, {}});
     ToolWindowCatalog::registerAll(*toolWindows_);
-    // A download moved from the space tracker changes the map on screen wherever it holds the
-    // file, as the other tools' moves do.
-    connect(&services_->activity(), &ActivityTrackerStore::downloadMovedToTrash, model_.get(),
-            [model = model_.get()](const std::string& path) { model->markMapNeedsRefresh({path}); });
     // A search still running at quit stops at once, so quit waits only for a move.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { mainWindowTools_->stopBackgroundWork(); });
     // A request to show a folder that no file manager took is said so on screen.
@@ -173,7 +170,7 @@ MenuState TavrikApp::menuState() const {
     state.isOnboarding = isOnboarding();
     state.isScanning = model_->scanActivity().isScanning;
     state.isCleaning = model_->cleanup().isCleaning;
-    state.isMovingDuplicates = model_->duplicates().isMovingDuplicates;
+    state.isMovingDuplicates = model_->duplicateFinder().state().isMovingDuplicates;
     state.wasScanStopped = model_->scanActivity().wasScanStopped;
     state.canExportSummary = model_->canExportSummary();
     state.showMenuBarExtra = showMenuBarExtra();

@@ -3,10 +3,10 @@
 namespace DiskMapJobRules {
 
 Busy Busy::of(const DiskMapState::ScanActivity& scan, const DiskMapState::Exploration& exploration,
-              const DiskMapState::Cleanup& cleanup, const DiskMapState::Duplicates& duplicates,
+              const DiskMapState::Cleanup& cleanup, bool findingDuplicates, bool movingDuplicates,
               bool dailyCheckRuns, bool toolMovingFiles) {
-    return Busy{scan.isScanning,    scan.isRestoringScan,           exploration.exploringPath.has_value(),
-                cleanup.isCleaning, duplicates.isFindingDuplicates, duplicates.isMovingDuplicates,
+    return Busy{scan.isScanning,    scan.isRestoringScan, exploration.exploringPath.has_value(),
+                cleanup.isCleaning, findingDuplicates,    movingDuplicates,
                 dailyCheckRuns,     toolMovingFiles};
 }
 

@@ -37,8 +37,9 @@ struct Busy {
     bool dailyCheck = false;
     bool toolMovingFiles = false;  // a tool window moves files to the Trash (ToolFileMoves)
 
+    // `findingDuplicates` and `movingDuplicates`: the duplicate finder's search and move.
     static Busy of(const DiskMapState::ScanActivity& scan, const DiskMapState::Exploration& exploration,
-                   const DiskMapState::Cleanup& cleanup, const DiskMapState::Duplicates& duplicates,
+                   const DiskMapState::Cleanup& cleanup, bool findingDuplicates, bool movingDuplicates,
                    bool dailyCheckRuns, bool toolMovingFiles = false);
 };
 

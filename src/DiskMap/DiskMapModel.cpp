@@ -28,6 +28,9 @@ DiskMapModel::DiskMapModel(DiskMapModelServices services, QObject* parent)
     if (!services_.readScanFolder) services_.readScanFolder = &ScanFolderFacts::read;
     if (!services_.resolvingSymlinks)
         services_.resolvingSymlinks = [](const std::string& path) { return Paths::resolvingSymlinks(path); };
+    // Whoever follows the model's steps follows the finder's too: what may start and what the
+    // menus and panels offer depend on its search and its move.
+    connect(&duplicates_, &DuplicatesModel::stateChanged, this, &DiskMapModel::stateChanged);
     startUp();
 }
 
@@ -133,7 +136,8 @@ std::vector<std::string> DiskMapModel::rememberingFolder(const std::vector<std::
 // --- Jobs
 
 DiskMapJobRules::Busy DiskMapModel::busy() const {
-    return DiskMapJobRules::Busy::of(*scanActivity_, *exploration_, *cleanup_, *duplicates_,
+    return DiskMapJobRules::Busy::of(*scanActivity_, *exploration_, *cleanup_,
+                                     duplicates_.state().isFindingDuplicates, duplicates_.state().isMovingDuplicates,
                                      dailyCheckJob_.isRunning(),
                                      services_.toolFileMoves && services_.toolFileMoves->isAnyMoving());
 }
@@ -169,17 +173,17 @@ void DiskMapModel::stop(DiskMapJobRules::Stop what) {
             clearExplorations();
             return;
         case Stop::duplicateSearch:
-            cancelDuplicateScan();
+            duplicates_.cancelDuplicateScan();
             return;
         case Stop::duplicateResults:
-            clearDuplicateSearch();
+            duplicates_.clearDuplicateSearch();
             return;
     }
 }
 
 bool DiskMapModel::isDoingBackgroundWork() const {
-    return scanActivity_->isScanning || exploration_->exploringPath.has_value() ||
-           duplicates_->isFindingDuplicates || cleanup_->isCleaning || duplicates_->isMovingDuplicates;
+    return scanActivity_->isScanning || exploration_->exploringPath.has_value() || cleanup_->isCleaning ||
+           duplicates_.isBusy();
 }
 
 void DiskMapModel::setScanning(bool value) {
@@ -191,15 +195,29 @@ void DiskMapModel::setExploringPath(std::optional<std::string> path) {
 void DiskMapModel::setCleaning(bool value) {
     setBusyFlag(cleanup_, &DiskMapState::Cleanup::isCleaning, value);
 }
-void DiskMapModel::setFindingDuplicates(bool value) {
-    setBusyFlag(duplicates_, &DiskMapState::Duplicates::isFindingDuplicates, value);
-}
-void DiskMapModel::setMovingDuplicates(bool value) {
-    setBusyFlag(duplicates_, &DiskMapState::Duplicates::isMovingDuplicates, value);
-}
 
 void DiskMapModel::updateBackgroundActivity() {
     backgroundActivity_.update(isDoingBackgroundWork());
+}
+
+DuplicatesModelServices DiskMapModel::duplicatesServices() {
+    DuplicatesModelServices services;
+    services.homeDirectory = services_.homeDirectory;
+    services.activityTracker = services_.activityTracker;
+    services.findDuplicates = services_.findDuplicates;
+    services.moveDuplicatesToTrash = services_.moveDuplicatesToTrash;
+    services.runInBackground = services_.runInBackground;
+    services.map.folder = [this] { return map_->selectedURL; };
+    services.map.refuses = [this](bool move) {
+        using Work = DiskMapJobRules::Work;
+        return DiskMapJobRules::refusal(move ? Work::duplicateMove : Work::duplicateSearch, busy()).has_value();
+    };
+    services.map.beforeMove = [this] {
+        const Step step = transaction_.open();
+        stopBefore(DiskMapJobRules::Work::duplicateMove);
+    };
+    services.map.busyChanged = [this] { updateBackgroundActivity(); };
+    return services;
 }
 
 // --- Fields the main window writes

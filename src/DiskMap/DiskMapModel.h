@@ -1,13 +1,14 @@
 #pragma once
 // The application's one central model: the folder being mapped, the finished or restored map
-// with its recommendations and selection, the state of a running scan, exploration, cleanup
-// and duplicate search, and the notices shown to the user. The application creates exactly
+// with its recommendations and selection, the state of a running scan, exploration and
+// cleanup, and the notices shown to the user; it owns the duplicate finder's model
+// (DuplicatesModel), whose search follows the folder on screen. The application creates exactly
 // one; the main window, the menu-bar panel, the tool windows and the first-run guide read its
 // state and call its operations, and never change state other than through them (the few
 // setters marked "main window" included).
 //
 // Observing: the state is published as a few slices (DiskMapState): the map on screen, scan
-// activity, exploration, cleanup, duplicates, notices, the environment, and the user's
+// activity, exploration, cleanup, notices, the environment, and the user's
 // selection apart. Each is an immutable value replaced whole, read through its getter and
 // announced by its own `<slice>Changed()` signal. Every operation and every step that
 // background work hands back is one transaction (ModelTransaction): when it ends, each slice it
@@ -21,12 +22,12 @@
 // while the run is still the job's current one, and are dropped silently otherwise. Which work
 // refuses to start while other work runs, and what a start stops first, is decided in one place
 // (DiskMapJobRules). The only state shared with background work is a run's token. While any
-// busy flag is set (a scan, an exploration, a duplicate search, a cleanup or a move of copies)
-// the model holds one process activity.
+// busy flag is set (a scan, an exploration, a cleanup, or the duplicate finder's search or move
+// of copies) the model holds one process activity.
 //
 // The operations are split by concern over DiskMapModel*.cpp: start-up, slices, jobs and the
-// timer here; scanning, completion, saved maps, freshness, exploration, cleanup, duplicates and
-// the daily check each in a file of its own.
+// timer here; scanning, completion, saved maps, freshness, exploration, cleanup and the daily
+// check each in a file of its own.
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,7 @@
 #include "Scanning/Recommendation.h"
 #include "Scanning/ScanFolderIdentity.h"
 #include "Scanning/ScanSnapshot.h"
+#include "Tools/Duplicates/DuplicatesModel.h"
 
 class DiskMapModel : public QObject {
     Q_OBJECT
@@ -113,7 +115,6 @@ public:
     const DiskMapState::ScanActivity& scanActivity() const { return *scanActivity_; }
     const DiskMapState::Exploration& exploration() const { return *exploration_; }
     const DiskMapState::Cleanup& cleanup() const { return *cleanup_; }
-    const DiskMapState::Duplicates& duplicates() const { return *duplicates_; }
     const DiskMapState::Notices& notices() const { return *notices_; }
     const DiskMapState::Selection& selection() const { return *selection_; }
     const DiskMapState::Environment& environment() const { return *environment_; }
@@ -182,12 +183,6 @@ public:
     // Marks the map stale (and tells the widget digest) when one of `affectedPaths` is the
     // mapped folder, lies inside it or contains it, compared as written and with links resolved.
     void markMapNeedsRefresh(const std::vector<std::string>& affectedPaths);
-    // Stops the running duplicate search and clears its phase and message; the result and the
-    // selection are kept.
-    void cancelDuplicateScan();
-    // Files changed outside the duplicate finder: stops its search and forgets its result, its
-    // needs-refresh flag and the selected copies (the chosen scope stays).
-    void invalidateDuplicateResultsAfterExternalChanges();
     // Starts the daily check of the startup disk when one is due and the model is idle
     // (`force`: whether due or not): no scan, restore, cleanup, move of copies or other check
     // runs. The check scans "/" in the background, collects the recent downloads and hands both
@@ -225,51 +220,13 @@ public:
         "Saved map from an earlier scan; scan again for current sizes.";
     static constexpr const char* kCompleteReportStatus = "Scan complete.";
 
-    // --- Duplicate finder (DiskMapModelDuplicates.cpp)
-
-    static constexpr const char* kDuplicateMoveFailed =
-        "Some copies changed or could not be moved. Scan again to review those groups.";
-    static constexpr const char* kDuplicateActivityTitle = "Duplicate files";
-
-    // The folder a search covers: the chosen folder when there is one, else the mapped folder,
-    // except that a map of the startup disk searches the home folder.
-    std::string duplicateScope() const;
-    // The home folder the model searches for a map of the startup disk and judges copies by.
+    // --- Duplicate finder
+    // The duplicate finder's model: it searches the folder on screen, and a new map ends its
+    // search; while it searches or moves copies, scans and cleanups wait.
+    DuplicatesModel& duplicateFinder() { return duplicates_; }
+    const DuplicatesModel& duplicateFinder() const { return duplicates_; }
+    // The home folder the model searches for a map of the startup disk.
     const std::string& homeDirectory() const { return services_.homeDirectory; }
-    // Searches `duplicateScope()` in the background from an empty result and selection. Nothing
-    // happens while a search, a move of copies, a cleanup or a scan runs.
-    void findDuplicates();
-    // The duplicate window's scope choice (none: the mapped folder): stops a running search and
-    // forgets the result, its message and the selection, which belong to the old scope. Nothing
-    // happens while copies are moved.
-    void chooseDuplicateScope(std::optional<std::string> folder);
-
-    // The selection of copies. Each is one step and does nothing while copies are moved; the
-    // operations that take a group act on the result's current group of the same id and the
-    // same copies, so a window showing an outdated group changes nothing through it.
-    // Smart selection of every group replaces the whole selection.
-    void smartSelectDuplicates();
-    // Chooses again within the listed groups that are still current; other groups keep theirs.
-    void smartSelectDuplicates(const std::vector<DuplicateGroup>& groups);
-    void smartSelectDuplicates(const DuplicateGroup& group);
-    void clearDuplicateSelection(const DuplicateGroup& group);
-    // Empties the whole selection.
-    void clearDuplicateSelection();
-    // Selects or deselects a copy that may be moved; a selection by hand never takes the last
-    // unselected copy of a group.
-    void toggleDuplicate(const DuplicateFile& file, const DuplicateGroup& group);
-    // Keeps `file` (which may be one that must stay) and selects every other movable copy.
-    void keepDuplicate(const DuplicateFile& file, const DuplicateGroup& group);
-    // The bytes of the selected copies of the result (0 without one).
-    int64_t selectedDuplicateBytes() const;
-
-    // Moves the selected copies of the result to the Trash in the background, then publishes the
-    // result without the moved copies (groups with a copy that was not moved leave it whole), the
-    // report and, when some copy was not moved, kDuplicateMoveFailed. Nothing happens without a
-    // result or a selection, or while a move, a scan, a cleanup or a search runs.
-    void moveSelectedDuplicatesToTrash();
-    // The duplicate window closed the report of the last move.
-    void dismissDuplicateTrashReport();
 
     // --- Cleanup (DiskMapModelCleanup.cpp)
 
@@ -303,11 +260,11 @@ signals:
     void scanActivityChanged();
     void explorationChanged();
     void cleanupChanged();
-    void duplicatesChanged();
     void noticesChanged();
     void selectionChanged();
     void environmentChanged();
-    // Once per step that changed anything, after the signals of the slices it changed.
+    // Once per step that changed anything, after the signals of the slices it changed; also
+    // after every step of the duplicate finder's model.
     void stateChanged();
 
 private:
@@ -350,8 +307,6 @@ private:
     void setScanning(bool value);
     void setExploringPath(std::optional<std::string> path);
     void setCleaning(bool value);
-    void setFindingDuplicates(bool value);
-    void setMovingDuplicates(bool value);
     template <typename Slice, typename Value>
     void setBusyFlag(StateSlice<Slice>& slice, Value Slice::*flag, Value value) {
         slice.edit().*flag = std::move(value);
@@ -444,19 +399,6 @@ private:
     static CollectedDownloads collectRecentDownloads(const DiskMapModelServices& services);
     void completeDailyCheck(std::optional<ScanSnapshot> snapshot, CollectedDownloads downloads);
 
-    // Duplicates (DiskMapModelDuplicates.cpp)
-    // Stops the duplicate search and forgets its result, selection and scope: they belong to
-    // the map being replaced.
-    void clearDuplicateSearch();
-    void applyDuplicateProgress(DuplicateScanPhase phase, int64_t count, int64_t total);
-    void completeDuplicateSearch(const JobOutcome<DuplicateScanResult>& outcome);
-    void applyDuplicateTrashProgress(int64_t done, int64_t total);
-    void completeDuplicateMove(const DuplicateTrashReport& report, const DuplicateScanResult& result);
-    // The group of the result with the id and the very copies of `group`; none otherwise.
-    const DuplicateGroup* currentDuplicateGroup(const DuplicateGroup& group) const;
-    // The selection with every copy of `group` deselected and `chosen` selected.
-    std::set<std::string> reselecting(const DuplicateGroup& group, const std::set<std::string>& chosen) const;
-
     DiskMapModelServices services_;
 
     // Published, in the order their changes are announced.
@@ -466,21 +408,18 @@ private:
                                                          [this] { emit scanActivityChanged(); }};
     StateSlice<DiskMapState::Exploration> exploration_{transaction_, [this] { emit explorationChanged(); }};
     StateSlice<DiskMapState::Cleanup> cleanup_{transaction_, [this] { emit cleanupChanged(); }};
-    StateSlice<DiskMapState::Duplicates> duplicates_{transaction_, [this] { emit duplicatesChanged(); }};
     StateSlice<DiskMapState::Notices> notices_{transaction_, [this] { emit noticesChanged(); }};
     StateSlice<DiskMapState::Selection> selection_{transaction_, [this] { emit selectionChanged(); }};
     StateSlice<DiskMapState::Environment> environment_{transaction_, [this] { emit environmentChanged(); }};
 
     // Background work, one job per kind; a job's current run holds the token of the work that
     // runs: the reading of a folder a scan was asked for, the scan, the daily check (running
-    // exactly while its job has a run), the duplicate search, the exploration, the cleanup, the
-    // saved-map restore, the recent-folder check and the latest Full Disk Access check.
+    // exactly while its job has a run), the exploration, the cleanup, the saved-map restore, the
+    // recent-folder check and the latest Full Disk Access check.
     std::shared_ptr<Hop> hop_ = std::make_shared<Hop>(this, &transaction_);
     Job scanStartJob_{hop_};
     Job scanJob_{hop_};
     Job dailyCheckJob_{hop_};
-    Job duplicateSearchJob_{hop_};
-    Job duplicateMoveJob_{hop_};  // never cancelled: a move always completes
     Job explorationJob_{hop_};
     Job cleanupJob_{hop_};
     Job restoreJob_{hop_};
@@ -490,4 +429,8 @@ private:
     BackgroundWorkActivity backgroundActivity_;
     QTimer* freshnessTimer_ = nullptr;  // child of the model
     ExplorationCache explorationCache_;
+    // After the services it is made from, and destroyed before the jobs and slices it calls into.
+    DuplicatesModel duplicates_{duplicatesServices()};
+    // What the duplicate finder is handed: the engines, and the map it follows.
+    DuplicatesModelServices duplicatesServices();
 };

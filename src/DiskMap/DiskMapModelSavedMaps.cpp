@@ -84,7 +84,7 @@ void DiskMapModel::showCachedScan(const PreparedCachedScan& prepared, const std:
     const Step step = transaction_.open();
     dropRestore();
 
-    clearDuplicateSearch();
+    stop(DiskMapJobRules::Stop::duplicateResults);
 
     DiskMapState::Map& map = map_.edit();
     ++map.scanGeneration;

@@ -23,17 +23,11 @@ bool sameIdentities(const std::map<std::string, ScanFolderIdentity>& a,
     });
 }
 
-// Every result and report carries an identifier that is new for each one.
+// Every report carries an identifier that is new for each one.
 template <typename Report>
 bool sameReport(const std::optional<Report>& a, const std::optional<Report>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || a->id == b->id;
-}
-
-bool sameResult(const std::shared_ptr<const DuplicateScanResult>& a,
-                const std::shared_ptr<const DuplicateScanResult>& b) {
-    if (!a || !b) return !a && !b;
-    return a == b || a->revision == b->revision;
 }
 
 }  // namespace
@@ -69,20 +63,6 @@ bool Cleanup::operator==(const Cleanup& other) const {
     return isCleaning == other.isCleaning && cleanupProgress == other.cleanupProgress &&
            cleanupTotal == other.cleanupTotal && cleanupCurrentTitle == other.cleanupCurrentTitle &&
            sameReport(cleanupReport, other.cleanupReport);
-}
-
-bool Duplicates::operator==(const Duplicates& other) const {
-    return sameResult(duplicateResult, other.duplicateResult) &&
-           duplicateScanError == other.duplicateScanError &&
-           duplicateNeedsRefresh == other.duplicateNeedsRefresh &&
-           isMovingDuplicates == other.isMovingDuplicates &&
-           duplicateTrashProgress == other.duplicateTrashProgress &&
-           duplicateTrashTotal == other.duplicateTrashTotal &&
-           sameReport(duplicateTrashReport, other.duplicateTrashReport) &&
-           duplicateScopeOverride == other.duplicateScopeOverride && duplicatePhase == other.duplicatePhase &&
-           duplicateProgress == other.duplicateProgress &&
-           duplicateProgressTotal == other.duplicateProgressTotal &&
-           isFindingDuplicates == other.isFindingDuplicates;
 }
 
 }  // namespace DiskMapState

@@ -10,15 +10,14 @@
 //   ScanActivity   the running scan (counts, partial tree, start time) and saved-map loading;
 //   Exploration    the running measurement of a grouped item;
 //   Cleanup        the running cleanup and the report of the last one;
-//   Duplicates     the duplicate search, its result, and the move of copies to the Trash;
 //   Notices        the message of the last failed or refused action and the location notice;
-//   Selection      what the user picked (recommendations, duplicate copies): the one slice the
-//                  views change, through the model's setters;
+//   Selection      what the user picked (recommendations): the one slice the views change,
+//                  through the model's setters;
 //   Environment    the recent folders, the Full Disk Access state and the volume refresh id.
 //
 // Field names and initial values are those of the model's published fields. Equality (what
-// counts as a change): trees and snapshots by object (a tree never changes), duplicate
-// results and reports by their identifier, everything else by value.
+// counts as a change): trees and snapshots by object (a tree never changes), reports by their
+// identifier, everything else by value.
 
 #include <QString>
 #include <QUuid>
@@ -39,8 +38,6 @@
 #include "Scanning/Recommendation.h"
 #include "Scanning/ScanSnapshot.h"
 #include "Scanning/VolumeSpace.h"
-#include "Tools/Duplicates/DuplicateScanResult.h"
-#include "Tools/Duplicates/DuplicateTrashReport.h"
 
 namespace DiskMapState {
 
@@ -110,23 +107,6 @@ struct Cleanup {
     bool operator==(const Cleanup& other) const;
 };
 
-struct Duplicates {
-    // The last search's result; shared, since moves and selections leave it as it is.
-    std::shared_ptr<const DuplicateScanResult> duplicateResult;
-    std::optional<QString> duplicateScanError;
-    bool duplicateNeedsRefresh = false;  // some selected copies were not moved
-    bool isMovingDuplicates = false;
-    int64_t duplicateTrashProgress = 0;
-    int64_t duplicateTrashTotal = 0;
-    std::optional<DuplicateTrashReport> duplicateTrashReport;
-    std::optional<std::string> duplicateScopeOverride;  // a folder chosen instead of the mapped one
-    std::optional<DuplicateScanPhase> duplicatePhase;
-    int64_t duplicateProgress = 0;
-    int64_t duplicateProgressTotal = 0;
-    bool isFindingDuplicates = false;
-    bool operator==(const Duplicates& other) const;
-};
-
 struct Notices {
     std::optional<QString> scanError;       // message of the last failed or refused action
     std::optional<QString> locationNotice;  // about the mapped location, apart from errors
@@ -134,8 +114,7 @@ struct Notices {
 };
 
 struct Selection {
-    std::set<std::string> selectedIDs;             // recommendations selected for cleanup
-    std::set<std::string> selectedDuplicatePaths;  // duplicate copies selected for the Trash
+    std::set<std::string> selectedIDs;  // recommendations selected for cleanup
     bool operator==(const Selection&) const = default;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window's state reaches outside with: the settings, the home folder, capacity
-// reads, background jobs and delayed steps. The window's state hands it to its parts. The
+// reads, background jobs, delayed steps and the step that follows every move. The window's state hands it to its parts. The
 // application's are the real volume reads on detached threads and Qt's timers
 // (AppServices::mainWindow); tests pass stand-ins (a memory settings store, a table of volumes,
 // a clock run by hand).
@@ -13,6 +13,7 @@
 
 #include "Scanning/VolumeSpace.h"
 
+class AfterMove;
 class SettingsStore;
 
 struct MainWindowServices {
@@ -24,4 +25,6 @@ struct MainWindowServices {
     std::function<void(std::function<void()>)> runInBackground;
     // Runs `work` on the main thread after `milliseconds`, unless `context` is gone by then.
     std::function<void(int milliseconds, QObject* context, std::function<void()> work)> after;
+    // What follows every move (the application's one); none: no move is followed.
+    AfterMove* afterMove = nullptr;
 };

@@ -16,7 +16,7 @@ MainWindowState::MainWindowState(DiskMapModel& model, ToolNavigation& toolNaviga
       explorerState_(model, transaction_, [this] { emit explorerChanged(); }, services_, layoutState_,
                      pointerState_, mapHover_),
       sheetsState_(model, toolNavigation, transaction_, [this] { emit sheetsChanged(); }),
-      toolCoordinator_(model, [this] { liveCapacity_.refreshAfterCleanup(); }) {
+      toolCoordinator_(model, services_.afterMove, [this] { liveCapacity_.refreshAfterCleanup(); }) {
     for (FileMovingTool* tool : tools) {
         if (tool) toolCoordinator_.addTool(*tool);
     }

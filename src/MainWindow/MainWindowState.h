@@ -22,10 +22,12 @@
 //
 // Lifecycle: the window calls `appear` when it is shown and `disappear` when it goes. While it
 // is shown the state follows the model (a new scan generation resets the transient state, a
-// scan's end shows the completion notice, and the ToolCoordinator keeps the tools and the map
-// consistent) and reads the capacity of the mapped folder's volume at once and then every 30
+// scan's end shows the completion notice, and a tool starting to move files stops the scan)
+// and reads the capacity of the mapped folder's volume at once and then every 30
 // seconds, off the main thread, keeping a reading only while that folder is still the mapped
-// one. Changes before `appear` are not reacted to: the state starts from what it finds.
+// one. Changes before `appear` are not reacted to: the state starts from what it finds. What
+// follows a move (the map marked stale, the other tools' results dropped, capacity read again)
+// is followed from the start, shown or not (ToolCoordinator).
 //
 // Publishing: as the models do, the state is a few slices announced once per step (Layout,
 // Explorer, Sheets, Feedback), then `stateChanged`; every part changes its slice in a step of
@@ -73,7 +75,7 @@ public:
     using Services = MainWindowServices;
 
     // `tools`: the tools that move files on their own, coordinated with the map and each other
-    // while the window is shown (ToolCoordinator); they must outlive the state.
+    // (ToolCoordinator); they must outlive the state.
     MainWindowState(DiskMapModel& model, ToolNavigation& toolNavigation, Services services,
                     std::vector<FileMovingTool*> tools = {}, QObject* parent = nullptr);
     ~MainWindowState() override;

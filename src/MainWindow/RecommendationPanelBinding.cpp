@@ -18,8 +18,9 @@ RecommendationPanelBinding::RecommendationPanelBinding(MainWindowState& state, D
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::feedbackChanged})
         connect(&state_, changed, this, request);
     for (auto changed : {&DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged, &DiskMapModel::cleanupChanged,
-                         &DiskMapModel::duplicatesChanged, &DiskMapModel::selectionChanged})
+                         &DiskMapModel::selectionChanged})
         connect(&model_, changed, this, request);
+    connect(&model_.duplicateFinder(), &DuplicatesModel::searchChanged, this, request);
     connect(&model_, &DiskMapModel::stateChanged, this, [this] { followSheets(); });
     connect(&state_, &MainWindowState::stateChanged, this, [this] {
         followLayout();

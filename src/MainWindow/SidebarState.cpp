@@ -80,7 +80,7 @@ RecommendationPanelRules::FooterInputs SidebarState::footerInputs() {
     in.hasSelection = !model_.selection().selectedIDs.empty();
     in.isScanning = model_.scanActivity().isScanning;
     in.isCleaning = model_.cleanup().isCleaning;
-    in.isMovingDuplicates = model_.duplicates().isMovingDuplicates;
+    in.isMovingDuplicates = model_.duplicateFinder().state().isMovingDuplicates;
     in.isShowingCachedScan = model_.map().isShowingCachedScan;
     in.hasSnapshot = model_.map().snapshot != nullptr;
     in.copied = feedback_.feedback().copied;
@@ -95,7 +95,7 @@ RecommendationPanelRules::PreviewButton SidebarState::previewButton() {
     return RecommendationPanelRules::previewButton(totals.selectedSafeCount, totals.selectedReviewCount,
                                                    model_.map().isShowingCachedScan,
                                                    !model_.selection().selectedIDs.empty(),
-                                                   model_.duplicates().isMovingDuplicates);
+                                                   model_.duplicateFinder().state().isMovingDuplicates);
 }
 
 // --- Footer and header actions

@@ -6,67 +6,49 @@
 #include "DiskMap/DiskMapModel.h"
 #include "Tools/FileMovingTool.h"
 
-ToolCoordinator::ToolCoordinator(DiskMapModel& model, std::function<void()> refreshCapacity, QObject* parent)
-    : QObject(parent), model_(model), refreshCapacity_(std::move(refreshCapacity)) {
-    watched_ = current();
+ToolCoordinator::ToolCoordinator(DiskMapModel& model, AfterMove* afterMove, std::function<void()> refreshCapacity,
+                                 QObject* parent)
+    : QObject(parent), model_(model), afterMove_(afterMove) {
+    if (!afterMove_) return;
+    using Mover = AfterMove::Mover;
+    afterMove_->follow(Mover::mapCleanup, this,
+                       [this](const std::vector<std::string>& paths) { model_.markMapNeedsRefresh(paths); });
+    afterMove_->follow(Mover::duplicates, this, [this](const std::vector<std::string>&) {
+        model_.duplicateFinder().invalidateDuplicateResultsAfterExternalChanges();
+    });
+    afterMove_->follow(Mover::none, this, [refresh = std::move(refreshCapacity)](const std::vector<std::string>&) {
+        if (refresh) refresh();
+    });
 }
 
 void ToolCoordinator::addTool(FileMovingTool& tool) {
     tools_.push_back(&tool);
-    watched_ = current();
+    moving_.push_back(tool.isMoving());
     connect(&tool, &FileMovingTool::movingChanged, this, &ToolCoordinator::toolsChanged);
-    connect(&tool, &FileMovingTool::reportChanged, this, &ToolCoordinator::toolsChanged);
+    if (afterMove_) {
+        afterMove_->follow(tool.mover(), this,
+                           [&tool](const std::vector<std::string>&) { tool.invalidateAfterExternalChanges(); });
+    }
 }
 
 bool ToolCoordinator::isAnyToolMoving() const {
     return std::any_of(tools_.begin(), tools_.end(), [](const FileMovingTool* tool) { return tool->isMoving(); });
 }
 
-ToolCoordinator::Watched ToolCoordinator::current() const {
-    Watched watched;
-    if (const auto& report = model_.cleanup().cleanupReport) watched.cleanupReportID = report->id;
-    if (const auto& report = model_.duplicates().duplicateTrashReport) watched.duplicateTrashReportID = report->id;
-    for (const FileMovingTool* tool : tools_) {
-        watched.moving.push_back(tool->isMoving());
-        watched.reportIDs.push_back(tool->reportID());
-    }
-    return watched;
-}
-
 void ToolCoordinator::follow(bool react) {
     // A handler that calls the model or a tool can bring this back in before it returns; each
     // change is handled once, by the call that first sees it.
-    const Watched before = watched_;
-    const Watched now = current();
-    watched_ = now;
-    if (!react) return;
-    const auto published = [](const std::optional<QUuid>& was, const std::optional<QUuid>& is) {
-        return is && is != was;
-    };
-    if (published(before.cleanupReportID, now.cleanupReportID)) invalidateAfterReport(nullptr);
-    if (published(before.duplicateTrashReportID, now.duplicateTrashReportID)) invalidateAfterReport(nullptr);
-    const size_t known = std::min(before.reportIDs.size(), now.reportIDs.size());
-    for (size_t i = 0; i < known; ++i) {
-        if (published(before.reportIDs[i], now.reportIDs[i])) invalidateAfterReport(tools_[i]);
-    }
     bool startedMoving = false;
-    for (size_t i = 0; i < known; ++i) startedMoving = startedMoving || (now.moving[i] && !before.moving[i]);
-    if (startedMoving) stopWorkWhileMoving();
-}
-
-void ToolCoordinator::invalidateAfterReport(const FileMovingTool* reporter) {
-    for (FileMovingTool* tool : tools_) {
-        if (tool != reporter) tool->invalidateAfterExternalChanges();
+    for (size_t i = 0; i < tools_.size(); ++i) {
+        const bool moving = tools_[i]->isMoving();
+        startedMoving = startedMoving || (moving && !moving_[i]);
+        moving_[i] = moving;
     }
-    if (reporter) {
-        model_.invalidateDuplicateResultsAfterExternalChanges();
-        model_.markMapNeedsRefresh(reporter->reportPaths());
-    }
-    if (refreshCapacity_) refreshCapacity_();
+    if (react && startedMoving) stopWorkWhileMoving();
 }
 
 void ToolCoordinator::stopWorkWhileMoving() {
     model_.cancelDailyTracking();
-    model_.cancelDuplicateScan();
+    model_.duplicateFinder().cancelDuplicateScan();
     model_.cancelScan();
 }

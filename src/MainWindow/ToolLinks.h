@@ -1,6 +1,6 @@
 #pragma once
 // The tool models as the main window coordinates them (FileMovingTool): each link reads its
-// model's move state and report and forwards the invalidation. The window owns the models and
+// model's move state and forwards the invalidation. The window owns the models and
 // their links for its lifetime. Main thread only.
 
 #include "Tools/FileMovingTool.h"
@@ -12,9 +12,8 @@ class AIStorageToolLink final : public FileMovingTool {
 public:
     explicit AIStorageToolLink(AIStorageModel& model, QObject* parent = nullptr);
 
+    AfterMove::Mover mover() const override { return AfterMove::Mover::aiStorage; }
     bool isMoving() const override;
-    std::optional<QUuid> reportID() const override;
-    std::vector<std::string> reportPaths() const override;
     void invalidateAfterExternalChanges() override;
 
 private:

@@ -272,7 +272,7 @@ void TopBar::refresh() {
     const auto& map = model_.map();
     const auto& activity = model_.scanActivity();
     const bool measuring = activity.isScanning || model_.exploration().exploringPath.has_value();
-    const bool busy = model_.cleanup().isCleaning || model_.duplicates().isMovingDuplicates;
+    const bool busy = model_.cleanup().isCleaning || model_.duplicateFinder().state().isMovingDuplicates;
     const bool hasMap = map.snapshot || activity.scanPreview.root;
     const bool compact = isCompact();
     const auto& feedback = state_.feedback();

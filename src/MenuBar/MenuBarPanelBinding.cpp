@@ -40,7 +40,7 @@ MenuBarPanelInputs MenuBarPanelBinding::inputs() const {
     in.notices = model_.notices();
     in.recentFolders = model_.environment().recentFolders;
     in.isCleaning = model_.cleanup().isCleaning;
-    in.isMovingDuplicates = model_.duplicates().isMovingDuplicates;
+    in.isMovingDuplicates = model_.duplicateFinder().state().isMovingDuplicates;
     in.liveVolume = reading_.liveVolume();
     in.isOnboarding = onboarding_;
     in.homeDirectory = hooks_.homeDirectory;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <set>
 #include <utility>
 
 #include "Persistence/CappedFile.h"
@@ -204,9 +205,19 @@ void markStale(const std::string& folder, const Environment& environment) {
 }
 
 void markStaleHolding(const std::string& path, const Environment& environment) {
+    markStaleHolding(std::vector<std::string>{path}, environment);
+}
+
+void markStaleHolding(const std::vector<std::string>& paths, const Environment& environment) {
+    if (paths.empty()) return;
     markStale("/", environment);
-    std::string folder = Paths::deletingLastComponent(Paths::standardized(path));
-    while (folder.size() > 1 && folder.front() == '/') {
+    std::set<std::string> folders;
+    for (const std::string& path : paths) {
+        std::string folder = Paths::deletingLastComponent(Paths::standardized(path));
+        while (folder.size() > 1 && folder.front() == '/' && folders.insert(folder).second)
+            folder = Paths::deletingLastComponent(folder);
+    }
+    for (const std::string& folder : folders) {
         for (const char* support : {kSupportFolder, kLegacySupportFolder}) {
             const std::optional<std::string> file = fileURL(scopePath(folder), support, environment);
             struct stat saved;
@@ -215,7 +226,6 @@ void markStaleHolding(const std::string& path, const Environment& environment) {
                 break;
             }
         }
-        folder = Paths::deletingLastComponent(folder);
     }
 }
 

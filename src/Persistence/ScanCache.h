@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Persistence/ScanCacheArchive.h"
 #include "Platform/Settings.h"
@@ -66,6 +67,8 @@ void markStale(const std::string& folder, const Environment& environment = stand
 // and that of each folder above `path` that has one, in this store or the legacy one. Judged by
 // path alone, whatever volume each folder is on. Reads the store's folder.
 void markStaleHolding(const std::string& path, const Environment& environment = standardEnvironment());
+// The same for every path of `paths`, each folder above them looked at once.
+void markStaleHolding(const std::vector<std::string>& paths, const Environment& environment = standardEnvironment());
 
 // True when the scope has a stale mark strictly later than `snapshot.finishedAt`; false
 // without a mark or when the value under the key is not a date.

@@ -10,12 +10,15 @@ class ActivityTrackerStore;
 class AIStorageModel;
 class DevCleanupModel;
 class DiskMapModel;
+class DuplicatesModel;
 class FolderChooser;
 class SettingsStore;
 
 struct ToolWindowContext {
-    // The map, the duplicate search and its moves, selection, notices.
+    // The map, its selection and notices.
     DiskMapModel& diskMap;
+    // The duplicate finder's model (the disk map model's).
+    DuplicatesModel& duplicates;
     // The AI storage tool's model.
     AIStorageModel& aiStorage;
     // The developer cleanup tool's model.

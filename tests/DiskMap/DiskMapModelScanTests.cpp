@@ -517,11 +517,11 @@ TEST_F(ScanDiskMapModel, AScanStartStopsTheDailyCheckAndTheWorkOnTheOldMap) {
     const std::string folder = makeProjectTree("Projects");
     DiskMapModel& m = makeModel();
     tracker.checking = true;
-    m.chooseDuplicateScope(temp / "elsewhere");
+    m.duplicateFinder().chooseDuplicateScope(temp / "elsewhere");
 
     requestScan(m, folder);
     EXPECT_FALSE(tracker.checking);
-    EXPECT_EQ(m.duplicates().duplicateScopeOverride, std::nullopt);
+    EXPECT_EQ(m.duplicateFinder().state().duplicateScopeOverride, std::nullopt);
     ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
 }
 

@@ -25,7 +25,6 @@ public:
             {"scanActivity", &DiskMapModel::scanActivityChanged},
             {"exploration", &DiskMapModel::explorationChanged},
             {"cleanup", &DiskMapModel::cleanupChanged},
-            {"duplicates", &DiskMapModel::duplicatesChanged},
             {"notices", &DiskMapModel::noticesChanged},
             {"selection", &DiskMapModel::selectionChanged},
             {"environment", &DiskMapModel::environmentChanged},

@@ -308,6 +308,7 @@ protected:
         s.cleanup.trash = trash;
         s.cleanup.pathsChanged = [this](const std::vector<std::string>& paths) {
             sessionCache.invalidateCurrent(paths);
+            if (cleanupStep) cleanupStep(paths);
         };
         s.collectDownloads = [this](Timestamp) {
             ++downloadsCollected;
@@ -392,6 +393,7 @@ protected:
             moveServices.trash = trash;
             moveServices.pathsChanged = [this](const std::vector<std::string>& affected) {
                 sessionCache.invalidateCurrent(affected);
+                if (duplicatesStep) duplicatesStep(affected);
             };
             return DuplicateTrashExecutor::run(result, paths, progress, moveServices);
         };
@@ -574,6 +576,10 @@ protected:
     std::function<void(const std::string&)> folderReadHold_;
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> invalidated;  // by the model itself (main thread)
+    // Told after the session cache what the cleanup and the real move of copies were asked to
+    // move, when set (any thread).
+    PathsChanged cleanupStep;
+    PathsChanged duplicatesStep;
     std::function<void(const std::vector<std::string>&)> onInvalidate;
     // In front of both exploration measurements when set: the measured path, the token and the
     // progress operation.

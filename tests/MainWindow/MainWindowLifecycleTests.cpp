@@ -1,4 +1,4 @@
-// The main window following the model and the tools over time: cross-tool invalidation, tools
+// The main window following the model and the tools over time: what follows every move, tools
 // moving files, the scan completion notice, the pending tool handshake, the live capacity loop,
 // the copy feedback, and the sheets' arguments and callbacks.
 
@@ -27,55 +27,54 @@ DiskNodePtr readmeNode(const std::string& root) {
 
 class MainWindowLifecycleTests : public MainWindowStateTest {};
 
-TEST_F(MainWindowLifecycleTests, AToolReportDropsTheOtherToolsResultsAndMarksTheMapWhereItMoved) {
+TEST_F(MainWindowLifecycleTests, AToolsMoveDropsTheOtherToolsResultsAndMarksTheMapWhereItMoved) {
     const std::string root = mapProjects();
-    MainWindowState& w = makeWindow();
     struct Case {
         const char* name;
-        StandInTool& reporter;
+        StandInTool& mover;
         std::vector<std::string> paths;
         std::vector<std::string> calls;
         bool mapStale;
     };
-    for (const Case& c : std::vector<Case>{
-             // Every move is counted, moved or not; a path outside the map leaves it fresh.
-             {"developer cleanup, elsewhere", devCleanup, {"/elsewhere/build"}, {"aiStorage.invalidate"}, false},
-             {"developer cleanup, inside the map", devCleanup, {"/elsewhere", root + "/app/.next"},
-              {"aiStorage.invalidate"}, true},
-             {"AI storage, inside the map", aiStorage, {root + "/docs"}, {"devCleanup.invalidate"}, true},
-         }) {
-        mapFolder(root);
-        toolCalls.clear();
-        const QUuid refreshBefore = model->environment().volumeRefreshID;
-        const int readsBefore = static_cast<int>(readsSoFar().size());
-        c.reporter.publishReport(c.paths);
-        EXPECT_EQ(toolCalls, c.calls) << c.name;
-        EXPECT_EQ(model->map().mapNeedsRefresh, c.mapStale) << c.name;
-        EXPECT_NE(model->environment().volumeRefreshID, refreshBefore) << c.name;
-        ASSERT_EQ(clock.run(0), 1) << c.name;  // the capacity read, started after the handler
-        settle();
-        EXPECT_EQ(static_cast<int>(readsSoFar().size()), readsBefore + 1) << c.name;
+    // Shown or not, the window follows every move.
+    for (const bool shown : {true, false}) {
+        MainWindowState& w = makeWindow(shown);
+        for (const Case& c : std::vector<Case>{
+                 // Every path is counted, moved or not; a path outside the map leaves it fresh.
+                 {"developer cleanup, elsewhere", devCleanup, {"/elsewhere/build"}, {"aiStorage.invalidate"}, false},
+                 {"developer cleanup, inside the map", devCleanup, {"/elsewhere", root + "/app/.next"},
+                  {"aiStorage.invalidate"}, true},
+                 {"AI storage, inside the map", aiStorage, {root + "/docs"}, {"devCleanup.invalidate"}, true},
+             }) {
+            SCOPED_TRACE(shown ? "shown" : "not shown");
+            mapFolder(root);
+            toolCalls.clear();
+            const QUuid refreshBefore = model->environment().volumeRefreshID;
+            const int readsBefore = static_cast<int>(readsSoFar().size());
+            c.mover.moved(c.paths);
+            settle();
+            EXPECT_EQ(toolCalls, c.calls) << c.name;
+            EXPECT_EQ(model->map().mapNeedsRefresh, c.mapStale) << c.name;
+            EXPECT_NE(model->environment().volumeRefreshID, refreshBefore) << c.name;
+            ASSERT_EQ(clock.run(0), 1) << c.name;  // the capacity read, started after the handler
+            settle();
+            EXPECT_EQ(static_cast<int>(readsSoFar().size()), readsBefore + 1) << c.name;
+        }
+        (void)w;
+        window.reset();
     }
-
-    // A report that goes away triggers nothing.
-    toolCalls.clear();
-    const QUuid refresh = model->environment().volumeRefreshID;
-    aiStorage.clearReport();
-    EXPECT_TRUE(toolCalls.empty());
-    EXPECT_EQ(model->environment().volumeRefreshID, refresh);
-    (void)w;
 }
 
 TEST_F(MainWindowLifecycleTests, AnyNumberOfToolsPlugInTheSameWay) {
     const std::string root = mapProjects();
-    StandInTool third{"third", toolCalls, toolMoves};
+    StandInTool third{"third", AfterMove::Mover::downloads, toolCalls, toolMoves, afterMove};
     window = std::make_unique<MainWindowState>(*model, navigation, windowServices(),
                                                std::vector<FileMovingTool*>{&aiStorage, &devCleanup, &third});
     window->appear();
     settle();
     EXPECT_EQ(window->toolCoordinator().tools().size(), 3u);
 
-    // A report from any tool drops the results of every other tool and of the duplicate search,
+    // A move of any tool drops the results of every other tool and of the duplicate search,
     // never its own, and marks the map where it moved.
     struct Case {
         StandInTool& reporter;
@@ -85,12 +84,13 @@ TEST_F(MainWindowLifecycleTests, AnyNumberOfToolsPlugInTheSameWay) {
                                            {devCleanup, {"aiStorage.invalidate", "third.invalidate"}},
                                            {third, {"aiStorage.invalidate", "devCleanup.invalidate"}}}) {
         mapFolder(root);
-        model->findDuplicates();
-        ASSERT_TRUE(eventually([&] { return (model->duplicates().duplicateResult != nullptr); }));
+        model->duplicateFinder().findDuplicates();
+        ASSERT_TRUE(eventually([&] { return (model->duplicateFinder().state().duplicateResult != nullptr); }));
         toolCalls.clear();
-        c.reporter.publishReport({root + "/docs"});
+        c.reporter.moved({root + "/docs"});
+        settle();
         EXPECT_EQ(toolCalls, c.calls);
-        EXPECT_FALSE((model->duplicates().duplicateResult != nullptr));
+        EXPECT_FALSE((model->duplicateFinder().state().duplicateResult != nullptr));
         EXPECT_TRUE(model->map().mapNeedsRefresh);
     }
 
@@ -101,11 +101,11 @@ TEST_F(MainWindowLifecycleTests, AnyNumberOfToolsPlugInTheSameWay) {
         gate->wait();
         return JobOutcome<DuplicateScanResult>::cancelled();
     };
-    model->findDuplicates();
+    model->duplicateFinder().findDuplicates();
     tracker.checking = true;
-    ASSERT_TRUE(model->duplicates().isFindingDuplicates);
+    ASSERT_TRUE(model->duplicateFinder().state().isFindingDuplicates);
     third.setMoving(true);
-    EXPECT_FALSE(model->duplicates().isFindingDuplicates);
+    EXPECT_FALSE(model->duplicateFinder().state().isFindingDuplicates);
     EXPECT_FALSE(tracker.checking);
     EXPECT_TRUE(window->toolCoordinator().isAnyToolMoving());
     third.setMoving(false);
@@ -113,7 +113,8 @@ TEST_F(MainWindowLifecycleTests, AnyNumberOfToolsPlugInTheSameWay) {
     settle();
 }
 
-TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupReportDropsBothToolsResultsWithoutMarkingTheMap) {
+TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupDropsBothToolsResultsWithoutMarkingTheMap) {
+    cleanupStep = afterMove.stepOf(AfterMove::Mover::mapCleanup);
     makeModel();
     settle();
     MainWindowState& w = makeWindow();
@@ -147,8 +148,8 @@ TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupReportDropsBothToolsResultsWit
               w.sidebarState().safeIDs());  // a fresh selection, not the empty one
 }
 
-// The duplicate finder's move report drops both tools' results (the map model marks its own map).
-TEST_F(MainWindowLifecycleTests, TheDuplicateMoveReportDropsBothToolsResults) {
+// The duplicate finder's move drops both tools' results and marks the map where it moved.
+TEST_F(MainWindowLifecycleTests, TheDuplicateMoveDropsBothToolsResultsAndMarksTheMap) {
     const std::string root = mapProjects();
     makeWindow();
     DuplicateScanResult result;
@@ -164,17 +165,77 @@ TEST_F(MainWindowLifecycleTests, TheDuplicateMoveReportDropsBothToolsResults) {
         DuplicateTrashReport report;
         report.id = QUuid::createUuid();
         for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
+        afterMove.stepOf(AfterMove::Mover::duplicates)({paths.begin(), paths.end()});
         return report;
     };
-    model->findDuplicates();
-    ASSERT_TRUE(eventually([&] { return model->duplicates().duplicateResult != nullptr; }));
-    model->toggleDuplicate(result.groups[0].files[1], result.groups[0]);
-    ASSERT_EQ(model->selection().selectedDuplicatePaths.size(), 1u);
+    DuplicatesModel& finder = model->duplicateFinder();
+    finder.findDuplicates();
+    ASSERT_TRUE(eventually([&] { return finder.state().duplicateResult != nullptr; }));
+    finder.toggleDuplicate(result.groups[0].files[1], result.groups[0]);
+    ASSERT_EQ(finder.selection().selectedDuplicatePaths.size(), 1u);
     toolCalls.clear();
-    model->moveSelectedDuplicatesToTrash();
-    ASSERT_TRUE(eventually([&] { return model->duplicates().duplicateTrashReport.has_value(); }));
+    finder.moveSelectedDuplicatesToTrash();
+    ASSERT_TRUE(eventually([&] { return finder.state().duplicateTrashReport.has_value(); }));
+    settle();
     EXPECT_EQ(toolCalls, (std::vector<std::string>{"aiStorage.invalidate", "devCleanup.invalidate"}));
     EXPECT_TRUE(model->map().mapNeedsRefresh);
+}
+
+// The map on screen is marked as changed when a moved copy, or one that stayed, lies in it; a
+// map that holds none of them stays as it is.
+TEST_F(MainWindowLifecycleTests, ADuplicateMoveMarksTheMapThatHoldsItsCopies) {
+    const std::string photos = temp.mkdirs("home/photos");
+    const std::string music = temp.mkdirs("home/music");
+    DuplicateScanResult result;
+    result.revision = QUuid::createUuid();
+    result.scope = home;
+    result.groups = {duplicates::test::groupOf(2'000'000, {photos + "/p1", photos + "/p2"}, 'p'),
+                     duplicates::test::groupOf(3'000'000, {music + "/m1", music + "/m2"}, 'm')};
+    result.deriveTotals();
+    findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+        return JobOutcome<DuplicateScanResult>(result);
+    };
+    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>& paths,
+                                const DuplicateTrashExecutor::Progress&) {
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        report.outcomes = {{photos + "/p2", true, "Moved to Trash"},
+                           {music + "/m2", false, "This file changed or can no longer be read. Scan again."}};
+        // As the executor does: every path asked, moved or not.
+        afterMove.stepOf(AfterMove::Mover::duplicates)({paths.begin(), paths.end()});
+        return report;
+    };
+    const struct Case {
+        const char* name;
+        std::string mapped;
+        bool stale;
+    } cases[] = {
+        {"a moved copy inside", photos, true},
+        {"only a copy that stayed inside", music, true},
+        {"no copy inside", temp.mkdirs("home/documents"), false},
+        {"the map's folder holds them all", home, true},
+    };
+    scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                     const DiskScanner::PartialCallback&) {
+        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+    };
+    makeWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapFolder(c.mapped);
+        ASSERT_FALSE(model->map().mapNeedsRefresh);
+        DuplicatesModel& finder = model->duplicateFinder();
+        finder.chooseDuplicateScope(home);
+        finder.findDuplicates();
+        ASSERT_TRUE(eventually([&] { return finder.state().duplicateResult != nullptr; }));
+        finder.toggleDuplicate(result.groups[0].files[1], result.groups[0]);
+        finder.toggleDuplicate(result.groups[1].files[1], result.groups[1]);
+        finder.moveSelectedDuplicatesToTrash();
+        ASSERT_TRUE(eventually([&] { return finder.state().duplicateTrashReport.has_value(); }));
+        settle();
+        EXPECT_EQ(model->map().mapNeedsRefresh, c.stale);
+        finder.dismissDuplicateTrashReport();
+    }
 }
 
 TEST_F(MainWindowLifecycleTests, AToolMovingFilesStopsTheDailyCheckTheDuplicateSearchAndTheScan) {
@@ -250,11 +311,16 @@ TEST_F(MainWindowLifecycleTests, TheAIStorageToolHoldsScansWhileItMovesAndItsRep
         snapshot.groups = {AIStorageGroup{"tool", "tool", "sparkles", {location}}};
         return JobOutcome<AIStorageSnapshot>(snapshot);
     };
-    services.moveToTrash = [](const std::vector<AIStorageLocation>& locations, const std::vector<std::string>&,
-                              const AIStorageCleanupExecutor::Progress&) {
+    services.moveToTrash = [this](const std::vector<AIStorageLocation>& locations, const std::vector<std::string>&,
+                                  const AIStorageCleanupExecutor::Progress&) {
         AIStorageCleanupReport report;
         report.id = QUuid::createUuid();
-        for (const AIStorageLocation& l : locations) report.moves.push_back({l.path, l.label, true, "Moved to Trash", l.bytes});
+        std::vector<std::string> paths;
+        for (const AIStorageLocation& l : locations) {
+            report.moves.push_back({l.path, l.label, true, "Moved to Trash", l.bytes});
+            paths.push_back(l.path);
+        }
+        afterMove.stepOf(AfterMove::Mover::aiStorage)(paths);
         return report;
     };
     const auto runToolJob = [&] {
@@ -285,15 +351,17 @@ TEST_F(MainWindowLifecycleTests, TheAIStorageToolHoldsScansWhileItMovesAndItsRep
     toolCalls.clear();
     const QUuid refreshBefore = model->environment().volumeRefreshID;
     runToolJob();
+    settle();
     ASSERT_FALSE(ai.move().isMoving);
     ASSERT_TRUE(ai.move().cleanupReport);
     EXPECT_EQ(toolCalls, std::vector<std::string>{"devCleanup.invalidate"});
     EXPECT_TRUE(model->map().mapNeedsRefresh);
     EXPECT_NE(model->environment().volumeRefreshID, refreshBefore);
 
-    // The developer cleanup's report drops the AI storage results.
+    // The developer cleanup's move drops the AI storage results.
     ASSERT_TRUE(ai.scanState().snapshot);
-    devCleanup.publishReport({"/elsewhere"});
+    devCleanup.moved({"/elsewhere"});
+    settle();
     EXPECT_EQ(ai.scanState().snapshot, nullptr);
     window.reset();
 }
@@ -302,6 +370,7 @@ TEST_F(MainWindowLifecycleTests, TheDeveloperCleanupAndTheOtherToolsDropEachOthe
     const std::string root = mapProjects();
     devcleanup::test::ModelHarness harness;
     harness.services.fileMoves = &toolMoves;
+    harness.pathsChanged = afterMove.stepOf(AfterMove::Mover::devCleanup);
     const std::string inMap = root + "/app/.next";
     std::unique_ptr<DevCleanupModel> dev = harness.scannedModel(DevCleanupResult::assembled(
         root, {devcleanup::test::item(inMap, 4'000, DevCleanupKind::next), devcleanup::test::item("/elsewhere/target", 9)},
@@ -322,6 +391,7 @@ TEST_F(MainWindowLifecycleTests, TheDeveloperCleanupAndTheOtherToolsDropEachOthe
     // Its report drops the other tool's results, never its own, and marks the map where it moved.
     toolCalls.clear();
     harness.runNext();
+    settle();
     ASSERT_TRUE(dev->move().report);
     EXPECT_EQ(toolCalls, std::vector<std::string>{"aiStorage.invalidate"});
     ASSERT_TRUE(dev->scanState().result);
@@ -334,7 +404,8 @@ TEST_F(MainWindowLifecycleTests, TheDeveloperCleanupAndTheOtherToolsDropEachOthe
     harness.runNext();
     dev->selectPaths({"/elsewhere/target"});
     ASSERT_FALSE(dev->selection().selectedPaths.empty());
-    aiStorage.publishReport({root + "/docs"});
+    aiStorage.moved({root + "/docs"});
+    settle();
     EXPECT_EQ(dev->scanState().result, nullptr);
     EXPECT_TRUE(dev->selection().selectedPaths.empty());
     EXPECT_FALSE(dev->scanState().isScanning);

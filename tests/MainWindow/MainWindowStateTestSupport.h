@@ -1,8 +1,8 @@
 #pragma once
 // Shared fixture of the main window state tests: a real disk map model (the model tests'
 // fixture, with its held scans and stand-in services), a tool navigation, two stand-in tools
-// that move files, capacity reads answered from a table on background threads, and a clock
-// whose delayed steps a test runs by hand.
+// that move files, the step that follows every move, capacity reads answered from a table on
+// background threads, and a clock whose delayed steps a test runs by hand.
 
 #include <QUuid>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Tools/AfterMove.h"
 #include "Tools/ToolFileMoves.h"
 #include "Tools/ToolNavigation.h"
 #include "Tools/FileMovingTool.h"
@@ -22,15 +23,15 @@
 namespace tavrik::test {
 
 // A tool model as far as the main window sees it; records the calls made on it in `calls` and,
-// as the tool models do, flags its moves in `moves`.
+// as the tool models do, flags its moves in `moves`; its moves end with its step of `afterMove`.
 class StandInTool final : public FileMovingTool {
 public:
-    StandInTool(std::string name, std::vector<std::string>& calls, ToolFileMoves& moves)
-        : name_(std::move(name)), calls_(calls), moves_(moves) {}
+    StandInTool(std::string name, AfterMove::Mover mover, std::vector<std::string>& calls, ToolFileMoves& moves,
+                AfterMove& afterMove)
+        : name_(std::move(name)), mover_(mover), calls_(calls), moves_(moves), afterMove_(afterMove) {}
 
+    AfterMove::Mover mover() const override { return mover_; }
     bool isMoving() const override { return moving_; }
-    std::optional<QUuid> reportID() const override { return report_; }
-    std::vector<std::string> reportPaths() const override { return paths_; }
     void invalidateAfterExternalChanges() override { calls_.push_back(name_ + ".invalidate"); }
 
     void setMoving(bool moving) {
@@ -38,23 +39,16 @@ public:
         moves_.setMoving(name_, moving);
         emit movingChanged();
     }
-    void publishReport(std::vector<std::string> paths) {
-        report_ = QUuid::createUuid();
-        paths_ = std::move(paths);
-        emit reportChanged();
-    }
-    void clearReport() {
-        report_ = std::nullopt;
-        emit reportChanged();
-    }
+    // A move of `paths` ended: its step is told them (it answers on the main thread).
+    void moved(const std::vector<std::string>& paths) { afterMove_.stepOf(mover_)(paths); }
 
 private:
     std::string name_;
+    AfterMove::Mover mover_;
     std::vector<std::string>& calls_;
     ToolFileMoves& moves_;
+    AfterMove& afterMove_;
     bool moving_ = false;
-    std::optional<QUuid> report_;
-    std::vector<std::string> paths_;
 };
 
 // Delayed steps, run when a test says so.
@@ -130,6 +124,7 @@ protected:
         s.after = [this](int milliseconds, QObject*, std::function<void()> work) {
             clock.schedule(milliseconds, std::move(work));
         };
+        s.afterMove = &afterMove;
         return s;
     }
 
@@ -190,8 +185,15 @@ protected:
     ManualClock clock;
     std::vector<std::string> toolCalls;
     ToolNavigation navigation;
-    StandInTool aiStorage{"aiStorage", toolCalls, toolMoves};
-    StandInTool devCleanup{"devCleanup", toolCalls, toolMoves};
+    // What follows every move; the paths it marks stale, on whichever thread.
+    std::mutex staleMutex;
+    std::vector<std::vector<std::string>> markedStale;
+    AfterMove afterMove{[this](const std::vector<std::string>& paths) {
+        std::lock_guard lock(staleMutex);
+        markedStale.push_back(paths);
+    }};
+    StandInTool aiStorage{"aiStorage", AfterMove::Mover::aiStorage, toolCalls, toolMoves, afterMove};
+    StandInTool devCleanup{"devCleanup", AfterMove::Mover::devCleanup, toolCalls, toolMoves, afterMove};
     std::unique_ptr<MainWindowState> window;
 };
 

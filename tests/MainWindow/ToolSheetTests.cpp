@@ -76,7 +76,7 @@ protected:
         sheets = new SheetHost(screen.get());
         new RecommendationPanelBinding(*window, *model, *panel, sheets, {}, screen.get());
         host = new ToolWindowHost(
-            *sheets, ToolWindowContext{*model, *aiStorageModel, *devCleanupModel, *activity, *chooser, settings, {}}, screen.get());
+            *sheets, ToolWindowContext{*model, model->duplicateFinder(), *aiStorageModel, *devCleanupModel, *activity, *chooser, settings, {}}, screen.get());
         for (TavrikTool tool : {TavrikTool::duplicates, TavrikTool::aiStorage}) {
             host->registerWindow(tool, [this, tool](const ToolWindowContext& context) {
                 ++windowsMade;

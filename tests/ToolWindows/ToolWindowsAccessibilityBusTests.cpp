@@ -297,16 +297,15 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
     storeEnvironment.runInBackground = jobs.runner();
     storeEnvironment.updateMovedToTrashBytes = [](int64_t) {};
     storeEnvironment.markDigestNeedsRefresh = [] {};
-    storeEnvironment.markScanStale = [](const std::string&) {};
     storeEnvironment.pathsChanged = [](const std::vector<std::string>&) {};
     ActivityTrackerStore tracker(storeEnvironment);
     const ToolWindowContext context{*model, aiStorage, *devCleanup, tracker, *chooser, settings, environment.view()};
 
-    model->findDuplicates();
-    ASSERT_TRUE(eventually([&] { return model->duplicates().duplicateResult != nullptr; }));
-    const DuplicateGroup group = model->duplicates().duplicateResult->groups.front();
-    model->toggleDuplicate(group.files[0], group);
-    model->toggleDuplicate(group.files[1], group);
+    model->duplicateFinder().findDuplicates();
+    ASSERT_TRUE(eventually([&] { return model->duplicateFinder().state().duplicateResult != nullptr; }));
+    const DuplicateGroup group = model->duplicateFinder().state().duplicateResult->groups.front();
+    model->duplicateFinder().toggleDuplicate(group.files[0], group);
+    model->duplicateFinder().toggleDuplicate(group.files[1], group);
     QCoreApplication::processEvents();
     // Asking makes the platform start its bridge, which connects on a later turn.
     ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20'000)) << "the bridge is not serving";
@@ -343,7 +342,7 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
         // total is spoken wherever the focus is.
         {
             HeardEvents heard;
-            model->toggleDuplicate(group.files[1], group);
+            model->duplicateFinder().toggleDuplicate(group.files[1], group);
             window.refreshNow();
             EXPECT_TRUE(heard.has(QAccessible::NameChanged));
             EXPECT_TRUE(heard.has(QAccessible::TextUpdated));
@@ -358,10 +357,10 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
         // A new search: its result is spoken when it comes.
         {
             HeardEvents heard;
-            const QUuid shown = model->duplicates().duplicateResult->revision;
-            model->findDuplicates();
+            const QUuid shown = model->duplicateFinder().state().duplicateResult->revision;
+            model->duplicateFinder().findDuplicates();
             ASSERT_TRUE(eventually([&] {
-                return model->duplicates().duplicateResult && model->duplicates().duplicateResult->revision != shown;
+                return model->duplicateFinder().state().duplicateResult && model->duplicateFinder().state().duplicateResult->revision != shown;
             }));
             window.refreshNow();
             ASSERT_FALSE(heard.announcements().isEmpty());

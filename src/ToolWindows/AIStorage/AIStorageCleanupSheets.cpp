@@ -97,9 +97,17 @@ namespace AIStorageCleanupSheets {
 void presentConfirmation(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment) {
     const QString key = QString::fromLatin1(kConfirmationKey);
     if (sheets.isPresented(key)) return;
+    // The confirmation binds the locations selected now: they, and only they, are moved.
+    // Nothing can be bound while the selection is empty: the sheet then lists nothing to move.
+    model.askToMoveSelected();
+    const std::optional<AIStorageModelState::Confirmation>& confirmation = model.move().confirmation;
+    auto* view = new AIStorageCleanupConfirmationView(
+        confirmation ? confirmation->locations : std::vector<AIStorageLocation>{}, environment);
+    if (confirmation)
+        MoveSheetPresenting::closeWhenLetGo(sheets, key, view, &model, &AIStorageModel::moveChanged,
+                                            [&model] { return model.move().confirmation.has_value(); });
     MoveSheetPresenting::presentConfirmation(
-        sheets, key, new AIStorageCleanupConfirmationView(model.selectedCleanupLocations(), environment),
-        &model, [&model] { model.moveSelectedToTrash(); });
+        sheets, key, view, &model, [&model] { model.confirmMove(); }, [&model] { model.cancelMove(); });
 }
 
 void presentReport(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment) {

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "Scanning/PlatformWords.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ItemNumbers.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -168,14 +171,27 @@ QRectF partOf(const RowGeometry& g, Part part) {
 
 }  // namespace
 
-// Paints the cards; region 1 + row × 6 + part is a part of a row, nothing answers on the header.
+// Paints the cards; region 1 + number × 6 + part is a part of a location's row, by the location's
+// own number (ItemNumbers) rather than its row, so that a held region stays with its location
+// whatever the order of the rows. Nothing answers on the header.
 class AIStorageGroupList::Delegate : public PaintedRowDelegate {
 public:
     explicit Delegate(const std::vector<AIStorageCard>& cards) : cards_(cards) {}
 
-    static int region(size_t row, Part part) { return 1 + static_cast<int>(row) * kParts + static_cast<int>(part); }
-    static std::pair<size_t, Part> decode(int region) {
-        return {static_cast<size_t>((region - 1) / kParts), static_cast<Part>((region - 1) % kParts)};
+    int region(const AIStorageCardRow& row, Part part) const {
+        return 1 + locationNumbers_.numberOf(row.location.path) * kParts + static_cast<int>(part);
+    }
+    // The row of card `index` and the part `region` stands for; none when the card no longer
+    // shows its location.
+    std::optional<std::pair<size_t, Part>> decode(int index, int region) const {
+        if (region <= 0) return std::nullopt;
+        const std::string* path = locationNumbers_.identityOf((region - 1) / kParts);
+        if (!path) return std::nullopt;
+        const std::vector<AIStorageCardRow>& rows = cards_[static_cast<size_t>(index)].rows;
+        for (size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row].location.path == *path) return std::pair{row, static_cast<Part>((region - 1) % kParts)};
+        }
+        return std::nullopt;
     }
 
     void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState& state) override {
@@ -212,16 +228,16 @@ public:
             const RowGeometry g = layOutRow(card.rows[i], i, width);
             painter.fillRect(QRectF(kRowLeading, g.row.top() - 1, width - kRowLeading, 1),
                              Painting::withOpacity(Theme::border().resolved(), 0.55));
-            paintLocation(painter, card.rows[i], g, i, state);
+            paintLocation(painter, card.rows[i], g, state);
         }
     }
 
-    void paintLocation(QPainter& painter, const AIStorageCardRow& cardRow, const RowGeometry& g, size_t index,
+    void paintLocation(QPainter& painter, const AIStorageCardRow& cardRow, const RowGeometry& g,
                        const PaintedRowState& state) const {
         const Fonts& f = fonts();
         const Rules::Row& row = cardRow.row;
-        const auto hovered = [&](Part part) { return state.hoveredRegion == region(index, part); };
-        const auto pressed = [&](Part part) { return state.pressedRegion == region(index, part); };
+        const auto hovered = [&](Part part) { return state.hoveredRegion == region(cardRow, part); };
+        const auto pressed = [&](Part part) { return state.pressedRegion == region(cardRow, part); };
 
         if (row.mark != Rules::LeadingMark::none) {
             const double points = row.mark == Rules::LeadingMark::select ? 17 : row.mark == Rules::LeadingMark::lock ? 16 : 12;
@@ -291,27 +307,24 @@ public:
         if (row >= card.rows.size()) return kNoRegion;
         const RowGeometry g = layOutRow(card.rows[row], row, size.width());
         for (Part part : {Part::mark, Part::trailing, Part::warning, Part::nested, Part::path}) {
-            if (partOf(g, part).contains(point)) return region(row, part);
+            if (partOf(g, part).contains(point)) return region(card.rows[row], part);
         }
-        return region(row, Part::body);
+        return region(card.rows[row], Part::body);
     }
 
     bool isRegionEnabled(int index, int region) const override {
-        if (region <= 0) return false;
-        const auto [row, part] = decode(region);
-        const AIStorageCard& card = cards_[static_cast<size_t>(index)];
-        if (row >= card.rows.size()) return false;
-        const Rules::Row& r = card.rows[row].row;
+        const std::optional<std::pair<size_t, Part>> decoded = decode(index, region);
+        if (!decoded) return false;
+        const auto [row, part] = *decoded;
+        const Rules::Row& r = cards_[static_cast<size_t>(index)].rows[row].row;
         if (part == Part::mark) return r.mark == Rules::LeadingMark::select && r.markEnabled;
         return part == Part::trailing;
     }
 
     QString toolTip(int index, int region) const override {
-        if (region <= 0) return {};
-        const auto [row, part] = decode(region);
-        const AIStorageCard& card = cards_[static_cast<size_t>(index)];
-        if (row >= card.rows.size()) return {};
-        return partHelp(card.rows[row], part);
+        const std::optional<std::pair<size_t, Part>> decoded = decode(index, region);
+        if (!decoded) return {};
+        return partHelp(cards_[static_cast<size_t>(index)].rows[decoded->first], decoded->second);
     }
 
     static QString partHelp(const AIStorageCardRow& cardRow, Part part) {
@@ -363,7 +376,7 @@ public:
             const QString about = text(std::string(title(cardRow.location.kind))) + QStringLiteral(" \u00B7 ") +
                                   PlainText::fromBytes(cardRow.location.path);
             if (row.mark == Rules::LeadingMark::select) {
-                PaintedControl* toggle = add(region(i, Part::mark), line, g.mark.adjusted(-2, -2, 2, 2),
+                PaintedControl* toggle = add(region(cardRow, Part::mark), line, g.mark.adjusted(-2, -2, 2, 2),
                                              QAccessible::CheckBox, label);
                 toggle->radius = 12;
                 toggle->item.hint = about;
@@ -374,21 +387,21 @@ public:
                 toggle->item.disabledReason = text(row.markDisabledReason);
                 toggle->item.hasMenu = true;
             } else if (row.mark != Rules::LeadingMark::none) {
-                readOnly(add(region(i, Part::mark), line, g.mark, QAccessible::Graphic, text(row.markHelp)));
+                readOnly(add(region(cardRow, Part::mark), line, g.mark, QAccessible::Graphic, text(row.markHelp)));
             }
-            PaintedControl* texts = readOnly(add(region(i, Part::body), line, g.titleLine.united(g.path),
+            PaintedControl* texts = readOnly(add(region(cardRow, Part::body), line, g.titleLine.united(g.path),
                                                  QAccessible::StaticText, label));
             texts->item.value = text(row.status);
             texts->item.hint = about + (row.added ? QStringLiteral(". ") + QString::fromUtf8(Rules::kAdded) : QString());
             if (row.warningHelp)
-                readOnly(add(region(i, Part::warning), line, g.warning, QAccessible::Graphic, text(*row.warningHelp)));
+                readOnly(add(region(cardRow, Part::warning), line, g.warning, QAccessible::Graphic, text(*row.warningHelp)));
             if (row.nested)
-                readOnly(add(region(i, Part::nested), line, g.nested, QAccessible::Graphic,
+                readOnly(add(region(cardRow, Part::nested), line, g.nested, QAccessible::Graphic,
                              QString::fromUtf8(Rules::kNestedLabel)))
                     ->item.hint = QString::fromUtf8(Rules::kNestedHelp);
             const bool replace = row.trailing == Rules::Trailing::replace;
             PaintedControl* trailing =
-                add(region(i, Part::trailing), line, g.trailing, QAccessible::Button,
+                add(region(cardRow, Part::trailing), line, g.trailing, QAccessible::Button,
                     replace ? QString::fromUtf8(Rules::kReplace)
                             : PlatformWords::text(PlatformWords::kShowNamedLead) + label +
                                   PlatformWords::text(PlatformWords::kInFileManager));
@@ -400,6 +413,7 @@ public:
 
 private:
     const std::vector<AIStorageCard>& cards_;
+    mutable ItemNumbers locationNumbers_;  // by location path, for the list's life
 };
 
 AIStorageGroupList::AIStorageGroupList(ViewEnvironment environment, QWidget* parent)
@@ -415,11 +429,11 @@ AIStorageGroupList::AIStorageGroupList(ViewEnvironment environment, QWidget* par
 
     connect(list_, &PaintedRowList::rowClicked, this, [this](const std::string& id, int region) {
         const int index = list_->indexOf(id);
-        if (index < 0 || region <= 0) return;
-        const auto [row, part] = Delegate::decode(region);
-        const AIStorageCard& card = cards_[static_cast<size_t>(index)];
-        if (row >= card.rows.size()) return;
-        const AIStorageCardRow& cardRow = card.rows[row];
+        if (index < 0) return;
+        const std::optional<std::pair<size_t, Part>> decoded = delegate_->decode(index, region);
+        if (!decoded) return;
+        const auto [row, part] = *decoded;
+        const AIStorageCardRow& cardRow = cards_[static_cast<size_t>(index)].rows[row];
         if (part == Part::mark) emit toggleRequested(cardRow.location.path);
         if (part == Part::trailing) {
             if (cardRow.row.trailing == Rules::Trailing::replace) emit replaceRequested(cardRow.location.path);
@@ -430,10 +444,9 @@ AIStorageGroupList::AIStorageGroupList(ViewEnvironment environment, QWidget* par
     connect(list_, &PaintedRowList::regionMenuRequested, this,
             [this](const std::string& id, int region, const QPoint& global) {
                 const int index = list_->indexOf(id);
-                if (index < 0 || region <= 0) return;
-                const size_t row = Delegate::decode(region).first;
-                const AIStorageCard& card = cards_[static_cast<size_t>(index)];
-                if (row < card.rows.size()) emit menuRequested(card.rows[row].location.path, global);
+                if (index < 0) return;
+                const std::optional<std::pair<size_t, Part>> decoded = delegate_->decode(index, region);
+                if (decoded) emit menuRequested(cards_[static_cast<size_t>(index)].rows[decoded->first].location.path, global);
             });
 }
 

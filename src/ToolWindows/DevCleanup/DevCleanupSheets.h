@@ -58,9 +58,10 @@ namespace DevCleanupSheets {
 inline constexpr const char* kConfirmationKey = "devCleanupConfirmation";
 inline constexpr const char* kReportKey = "devCleanupReport";
 
-// Puts up the confirmation of the model's selected folders. Its move button closes the sheet and
-// then asks the model to move them (the model may refuse; nothing is said then). Nothing while
-// the sheet is up already.
+// Puts up the confirmation of the model's selected folders, which binds them in the model
+// (DevCleanupModel::askToMoveSelected). Its move button closes the sheet and then asks the model
+// to move exactly those (the model may refuse; nothing is said then); however else it closes, the
+// model lets them go. Nothing while the sheet is up already.
 void presentConfirmation(SheetHost& sheets, DevCleanupModel& model, const ViewEnvironment& environment = {});
 
 // Puts up the model's report (nothing without one). However the sheet closes, the model forgets

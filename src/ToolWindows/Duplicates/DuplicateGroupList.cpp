@@ -42,52 +42,15 @@ constexpr double kToggleRevealGap = 8;
 constexpr double kBadgeGap = 6;
 constexpr double kFooterSpacing = 12;
 
-// Regions as the painted row list reports them: one per part, rows numbered after the fixed parts.
+// Regions as the painted row list reports them: one per part; a copy's parts are numbered after
+// the fixed parts by the copy's own number (ItemNumbers), not by its row, so that they stay with
+// the copy whatever the order of the rows.
 constexpr int kMenuRegion = 1;
 constexpr int kShowMoreRegion = 2;
 constexpr int kShowFewerRegion = 3;
 constexpr int kTitleRegion = 4;  // the title and counts, for assistive technology: no click lands there
 constexpr int kFirstRowRegion = 8;
 constexpr int kRegionsPerRow = 3;
-
-int regionOf(const DuplicateGroupList::Hit& hit) {
-    using Part = DuplicateGroupList::Part;
-    switch (hit.part) {
-        case Part::menu:
-            return kMenuRegion;
-        case Part::showMore:
-            return kShowMoreRegion;
-        case Part::showFewer:
-            return kShowFewerRegion;
-        case Part::toggle:
-            return kFirstRowRegion + hit.row * kRegionsPerRow;
-        case Part::path:
-            return kFirstRowRegion + hit.row * kRegionsPerRow + 1;
-        case Part::reveal:
-            return kFirstRowRegion + hit.row * kRegionsPerRow + 2;
-        case Part::none:
-            break;
-    }
-    return PaintedRowDelegate::kNoRegion;
-}
-
-DuplicateGroupList::Hit hitOf(int region) {
-    using Part = DuplicateGroupList::Part;
-    switch (region) {
-        case kMenuRegion:
-            return {Part::menu, -1};
-        case kShowMoreRegion:
-            return {Part::showMore, -1};
-        case kShowFewerRegion:
-            return {Part::showFewer, -1};
-        default:
-            break;
-    }
-    if (region < kFirstRowRegion) return {};
-    const int row = (region - kFirstRowRegion) / kRegionsPerRow;
-    const int part = (region - kFirstRowRegion) % kRegionsPerRow;
-    return {part == 0 ? Part::toggle : part == 1 ? Part::path : Part::reveal, row};
-}
 
 QColor colourOf(Rules::Tone tone) {
     switch (tone) {
@@ -193,10 +156,10 @@ public:
 
     void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState& state) override;
     int regionAt(int index, const QPointF& point, const QSizeF& size) const override {
-        return regionOf(list_.hitAt(index, point, size.width()));
+        return list_.regionOf(index, list_.hitAt(index, point, size.width()));
     }
     bool isRegionEnabled(int index, int region) const override {
-        const Hit hit = hitOf(region);
+        const Hit hit = list_.hitOf(index, region);
         switch (hit.part) {
             case Part::menu:
                 return Rules::groupMenuEnabled(list_.moving_);
@@ -213,7 +176,7 @@ public:
         return false;
     }
     QString toolTip(int index, int region) const override {
-        const Hit hit = hitOf(region);
+        const Hit hit = list_.hitOf(index, region);
         switch (hit.part) {
             case Part::menu:
                 return QString::fromUtf8(Rules::kGroupMenuHelp);
@@ -272,7 +235,8 @@ std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, co
         const DuplicateFile& file = *list_.displayFiles(index)[static_cast<size_t>(row)];
         const Rules::RowState state = list_.rowState(index, row);
         const QString name = PlainText::fromBytes(Paths::lastComponent(file.path));
-        PaintedControl* toggle = add(regionOf({Part::toggle, row}), row + 1, g.toggle(row), QAccessible::CheckBox, name);
+        PaintedControl* toggle =
+            add(list_.regionOf(index, {Part::toggle, row}), row + 1, g.toggle(row), QAccessible::CheckBox, name);
         toggle->radius = 8;
         toggle->item.hint = PlainText::fromBytes(file.path);
         // Its size, and what its badge says.
@@ -283,7 +247,7 @@ std::vector<PaintedControl> DuplicateGroupList::Delegate::controls(int index, co
         toggle->item.disabled = !state.toggleEnabled;
         toggle->item.disabledReason = state.disabledReason;
         toggle->item.hasMenu = true;
-        PaintedControl* reveal = add(regionOf({Part::reveal, row}), row + 1, g.reveal(row), QAccessible::Button,
+        PaintedControl* reveal = add(list_.regionOf(index, {Part::reveal, row}), row + 1, g.reveal(row), QAccessible::Button,
                                      PlatformWords::text(PlatformWords::kShowNamedLead) + name +
                                          PlatformWords::text(PlatformWords::kInFileManager));
         reveal->item.hasMenu = true;
@@ -374,10 +338,11 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
     const DuplicateFile& file = *list_.displayFiles(index)[static_cast<size_t>(row)];
     const Rules::RowState rowState = list_.rowState(index, row);
     const QRectF r = g.row(row);
-    const int toggleRegion = kFirstRowRegion + row * kRegionsPerRow;
-    const bool toggleHovered = state.hoveredRegion == toggleRegion || state.hoveredRegion == toggleRegion + 1;
-    const bool togglePressed = state.pressedRegion == toggleRegion || state.pressedRegion == toggleRegion + 1;
-    const bool revealHovered = state.hoveredRegion == toggleRegion + 2;
+    const int toggleRegion = list_.regionOf(index, {Part::toggle, row});
+    const int pathRegion = list_.regionOf(index, {Part::path, row});
+    const bool toggleHovered = state.hoveredRegion == toggleRegion || state.hoveredRegion == pathRegion;
+    const bool togglePressed = state.pressedRegion == toggleRegion || state.pressedRegion == pathRegion;
+    const bool revealHovered = state.hoveredRegion == list_.regionOf(index, {Part::reveal, row});
 
     const QPainterPath background = Painting::roundedRect(r, 8);
     if (rowState.selected) painter.fillPath(background, Painting::withOpacity(Theme::reclaim().resolved(), 0.09));
@@ -473,19 +438,63 @@ DuplicateGroupList::DuplicateGroupList(ViewEnvironment environment, QWidget* par
     connect(rows_, &PaintedRowList::rowClicked, this, [this](const std::string& id, int region) {
         const int index = rows_->indexOf(id);
         if (index < 0) return;
-        const Hit hit = hitOf(region);
+        const Hit hit = hitOf(index, region);
         activate(index, hit, mapToGlobal(partRect(index, hit.part, hit.row).bottomLeft().toPoint()));
     });
     // A copy's menu: right click on its row, or the menu key on its toggle or reveal button.
     connect(rows_, &PaintedRowList::regionMenuRequested, this,
             [this](const std::string& id, int region, const QPoint& globalPosition) {
                 const int index = rows_->indexOf(id);
-                const Hit hit = hitOf(region);
+                const Hit hit = index >= 0 ? hitOf(index, region) : Hit{};
                 if (index >= 0 && hit.row >= 0) openRowMenu(index, hit.row, globalPosition);
             });
 }
 
 DuplicateGroupList::~DuplicateGroupList() = default;
+
+int DuplicateGroupList::regionOf(int index, const Hit& hit) const {
+    switch (hit.part) {
+        case Part::menu:
+            return kMenuRegion;
+        case Part::showMore:
+            return kShowMoreRegion;
+        case Part::showFewer:
+            return kShowFewerRegion;
+        case Part::toggle:
+        case Part::path:
+        case Part::reveal:
+            break;
+        case Part::none:
+            return PaintedRowDelegate::kNoRegion;
+    }
+    const std::vector<const DuplicateFile*>& files = displayFiles(index);
+    if (hit.row < 0 || hit.row >= static_cast<int>(files.size())) return PaintedRowDelegate::kNoRegion;
+    const int part = hit.part == Part::toggle ? 0 : hit.part == Part::path ? 1 : 2;
+    return kFirstRowRegion + copyNumbers_.numberOf(files[static_cast<size_t>(hit.row)]->path) * kRegionsPerRow + part;
+}
+
+DuplicateGroupList::Hit DuplicateGroupList::hitOf(int index, int region) const {
+    switch (region) {
+        case kMenuRegion:
+            return {Part::menu, -1};
+        case kShowMoreRegion:
+            return {Part::showMore, -1};
+        case kShowFewerRegion:
+            return {Part::showFewer, -1};
+        default:
+            break;
+    }
+    if (region < kFirstRowRegion) return {};
+    const std::string* path = copyNumbers_.identityOf((region - kFirstRowRegion) / kRegionsPerRow);
+    if (!path) return {};
+    // The row the copy is on now in this card; none when the card no longer shows it.
+    const std::vector<const DuplicateFile*>& files = displayFiles(index);
+    const auto found = std::find_if(files.begin(), files.end(), [&](const DuplicateFile* file) { return file->path == *path; });
+    const int row = static_cast<int>(found - files.begin());
+    if (found == files.end() || row >= paging_[static_cast<size_t>(index)].shown) return {};
+    const int part = (region - kFirstRowRegion) % kRegionsPerRow;
+    return {part == 0 ? Part::toggle : part == 1 ? Part::path : Part::reveal, row};
+}
 
 void DuplicateGroupList::setGroups(const std::vector<const DuplicateGroup*>& groups, const QString& query,
                                    const std::map<std::string, int>& visibleFileCounts) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "ToolWindows/Duplicates/DuplicateGroupRules.h"
+#include "ViewKit/ItemNumbers.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class PaintedRowList;
@@ -108,6 +109,10 @@ private:
         uint64_t countedFor = 0;  // the selection generation `selected` was counted for
     };
     Card& card(int index) const;
+    // The painted row list's region of a part of card `index`, and back: a copy's parts by the
+    // copy's number, so that a held region stands for its copy, not for a row.
+    int regionOf(int index, const Hit& hit) const;
+    Hit hitOf(int index, int region) const;
     void activate(int index, const Hit& hit, const QPoint& globalPosition);
     void reveal(const DuplicateFile& file);
     void showMenu(QMenu* menu, const QPoint& globalPosition);
@@ -128,4 +133,5 @@ private:
     std::optional<std::string> scope_;
     UserFolders folders_;
     bool moving_ = false;
+    mutable ItemNumbers copyNumbers_;  // by copy path, for the list's life
 };

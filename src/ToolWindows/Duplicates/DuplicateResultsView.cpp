@@ -51,8 +51,9 @@ ThemeColor colourOf(Rules::Tone tone) {
 DuplicateResultsView::DuplicateResultsView(const ToolWindowContext& context, QWidget* parent)
     : ToolWindow(TavrikTool::duplicates, parent),
       model_(context.diskMap),
+      finder_(context.duplicates),
       environment_(context.environment),
-      folders_(UserFolders::forHome(model_.homeDirectory())) {
+      folders_(UserFolders::forHome(finder_.homeDirectory())) {
     setFixedSize(kSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -71,17 +72,17 @@ DuplicateResultsView::DuplicateResultsView(const ToolWindowContext& context, QWi
     // Return presses none of the window's buttons: the sheet would otherwise hand it to one.
     SheetParts::setDefaultButton(this, nullptr);
 
-    for (auto signal : {&DiskMapModel::duplicatesChanged, &DiskMapModel::selectionChanged,
-                        &DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged}) {
+    for (auto signal : {&DuplicatesModel::searchChanged, &DuplicatesModel::selectionChanged})
+        connect(&finder_, signal, this, [this] { refresh_.request(); });
+    for (auto signal : {&DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged})
         connect(&model_, signal, this, [this] { refresh_.request(); });
-    }
     refresh_.runNow();
 }
 
 DuplicateResultsView::~DuplicateResultsView() = default;
 
 bool DuplicateResultsView::mayClose() const {
-    return Rules::mayClose(model_.duplicates());
+    return Rules::mayClose(finder_.state());
 }
 
 QWidget* DuplicateResultsView::makeHeader() {
@@ -142,10 +143,10 @@ QWidget* DuplicateResultsView::makeControlCard() {
     layout->addSpacing(2);  // with the row's spacing: at least 12 before the button
 
     stop_ = SheetParts::button(text(Rules::kStop));
-    connect(stop_, &QPushButton::clicked, &model_, &DiskMapModel::cancelDuplicateScan);
+    connect(stop_, &QPushButton::clicked, &finder_, &DuplicatesModel::cancelDuplicateScan);
     find_ = SheetParts::button(text(Rules::kFindDuplicates));
     ControlStyle::setProminent(find_, ControlStyle::Tint::accent);
-    connect(find_, &QPushButton::clicked, &model_, &DiskMapModel::findDuplicates);
+    connect(find_, &QPushButton::clicked, &finder_, &DuplicatesModel::findDuplicates);
     layout->addWidget(stop_, 0, Qt::AlignVCenter);
     layout->addWidget(find_, 0, Qt::AlignVCenter);
     return card;
@@ -202,19 +203,19 @@ QWidget* DuplicateResultsView::makeGroups() {
     filterBar_ = new DuplicateFilterBar;
     connect(filterBar_, &DuplicateFilterBar::smartSelectRequested, this, &DuplicateResultsView::smartSelect);
     connect(filterBar_, &DuplicateFilterBar::clearSelectionRequested, this,
-            [this] { model_.clearDuplicateSelection(); });
+            [this] { finder_.clearDuplicateSelection(); });
     connect(filterBar_, &DuplicateFilterBar::searchTextEdited, this, &DuplicateResultsView::setSearchText);
     connect(filterBar_, &DuplicateFilterBar::minimumChosen, this, &DuplicateResultsView::setMinimum);
     layout->addWidget(filterBar_);
 
     listStack_ = new QStackedWidget;
     list_ = new DuplicateGroupList(environment_);
-    connect(list_, &DuplicateGroupList::toggleRequested, &model_, &DiskMapModel::toggleDuplicate);
-    connect(list_, &DuplicateGroupList::keepRequested, &model_, &DiskMapModel::keepDuplicate);
+    connect(list_, &DuplicateGroupList::toggleRequested, &finder_, &DuplicatesModel::toggleDuplicate);
+    connect(list_, &DuplicateGroupList::keepRequested, &finder_, &DuplicatesModel::keepDuplicate);
     connect(list_, &DuplicateGroupList::smartSelectRequested, this,
-            [this](const DuplicateGroup& group) { model_.smartSelectDuplicates(group); });
+            [this](const DuplicateGroup& group) { finder_.smartSelectDuplicates(group); });
     connect(list_, &DuplicateGroupList::clearRequested, this,
-            [this](const DuplicateGroup& group) { model_.clearDuplicateSelection(group); });
+            [this](const DuplicateGroup& group) { finder_.clearDuplicateSelection(group); });
     connect(list_, &DuplicateGroupList::rowLimitRequested, this, [this](const std::string& id, int limit) {
         state_.setVisibleFileCount(id, limit);
         refresh_.runNow();
@@ -246,7 +247,8 @@ QWidget* DuplicateResultsView::makeSelectionBar() {
     ControlStyle::setProminent(moveSelected_, ControlStyle::Tint::reclaim);
     ProminentButton::setSymbol(moveSelected_, QStringLiteral("trash"));
     connect(moveSelected_, &QPushButton::clicked, this, [this] {
-        state_.showingTrashConfirmation = true;
+        // The confirmation binds the copies selected now: they, and only they, are moved.
+        finder_.askToMoveSelectedDuplicates();
         refresh_.runNow();
     });
     layout->addWidget(moveSelected_, 0, Qt::AlignVCenter);
@@ -265,13 +267,13 @@ void DuplicateResultsView::refreshNow() {
 }
 
 void DuplicateResultsView::refresh() {
-    const DiskMapState::Duplicates& duplicates = model_.duplicates();
-    const std::set<std::string>& selected = model_.selection().selectedDuplicatePaths;
+    const DuplicatesModelState::Search& duplicates = finder_.state();
+    const std::set<std::string>& selected = finder_.selection().selectedDuplicatePaths;
     const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
     state_.observeScannedAt(result ? std::optional(result->scannedAt) : std::nullopt);
 
-    const std::string scope = model_.duplicateScope();
-    const QString scopeName = PlainText::fromName(Rules::scopeName(scope, model_.homeDirectory()));
+    const std::string scope = finder_.duplicateScope();
+    const QString scopeName = PlainText::fromName(Rules::scopeName(scope, finder_.homeDirectory()));
     subtitle_->setText(Rules::subtitle(scopeName));
     done_->setEnabled(Rules::mayClose(duplicates));
 
@@ -322,7 +324,7 @@ void DuplicateResultsView::refresh() {
         }
         resultNote_->setParagraphText(Rules::resultNote(duplicates.duplicateNeedsRefresh, result->unreadableFiles));
         selectionBar_->setVisible(Rules::showsSelectionBar(duplicates));
-        selectionLine_->setText(Rules::selectionLine(selected.size(), model_.selectedDuplicateBytes()));
+        selectionLine_->setText(Rules::selectionLine(selected.size(), finder_.selectedDuplicateBytes()));
         selectionDetail_->setText(Rules::selectionDetail(outside));
         moveSelected_->setEnabled(Rules::canAskToMove(duplicates, selected.size()));
     }
@@ -330,7 +332,7 @@ void DuplicateResultsView::refresh() {
     syncSheets();
 }
 
-void DuplicateResultsView::announce(const DiskMapState::Duplicates& duplicates) {
+void DuplicateResultsView::announce(const DuplicatesModelState::Search& duplicates) {
     const QString progress = card_.title + QStringLiteral(" \u00B7 ") + card_.detail;
     phaseSpoken_.follow(cardDetail_, card_.busy ? card_.title : QString(), progress);
     if (card_.busy) AccessibleItems::announceProgress(cardDetail_, progress);
@@ -348,7 +350,7 @@ void DuplicateResultsView::announce(const DiskMapState::Duplicates& duplicates) 
                           outcome);
 }
 
-void DuplicateResultsView::refreshGroups(const DiskMapState::Duplicates& duplicates,
+void DuplicateResultsView::refreshGroups(const DuplicatesModelState::Search& duplicates,
                                          const std::set<std::string>& selected,
                                          const DuplicateGroupFilterCache::Groups& visible) {
     if (contentState_ == Rules::ContentState::noMatch) {
@@ -387,7 +389,7 @@ void DuplicateResultsView::foldAhead(const std::shared_ptr<const DuplicateScanRe
             [window, revision = result->revision, folded = std::move(folded)]() mutable {
                 // Only while the window is open and still shows that result.
                 if (!window) return;
-                const std::shared_ptr<const DuplicateScanResult>& now = window->model_.duplicates().duplicateResult;
+                const std::shared_ptr<const DuplicateScanResult>& now = window->finder_.state().duplicateResult;
                 if (now && now->revision == revision) window->filterCache_.adoptFoldedPaths(revision, std::move(folded));
             },
             Qt::QueuedConnection);
@@ -464,7 +466,7 @@ QString DuplicateResultsView::selectionDetail() const {
 // --- Actions
 
 void DuplicateResultsView::chooseScope(bool wholeDisk) {
-    model_.chooseDuplicateScope(wholeDisk ? std::optional<std::string>(DiskMapModel::kStartupDiskPath)
+    finder_.chooseDuplicateScope(wholeDisk ? std::optional<std::string>(DiskMapModel::kStartupDiskPath)
                                           : std::nullopt);
     state_.clearFilter();
     refresh_.runNow();
@@ -484,65 +486,67 @@ void DuplicateResultsView::setMinimum(int64_t minimumExtraBytes) {
 
 void DuplicateResultsView::smartSelect() {
     if (!DuplicateGroupFilter::hasActiveFilter(state_.searchText(), state_.minimumExtraBytes())) {
-        model_.smartSelectDuplicates();
+        finder_.smartSelectDuplicates();
         return;
     }
     std::vector<DuplicateGroup> shown;
     for (const DuplicateGroup* group : DuplicateGroupFilter::visibleGroups(
-             filterCache_, model_.duplicates().duplicateResult, state_.searchText(), state_.minimumExtraBytes()))
+             filterCache_, finder_.state().duplicateResult, state_.searchText(), state_.minimumExtraBytes()))
         shown.push_back(*group);
-    model_.smartSelectDuplicates(shown);
+    finder_.smartSelectDuplicates(shown);
 }
 
 // --- Sheets
 
 void DuplicateResultsView::closeConfirmation() {
-    state_.showingTrashConfirmation = false;
     sheets().dismiss(text(DuplicateTrashConfirmationView::kSheetKey));
 }
 
 void DuplicateResultsView::closeReport() {
     sheets().dismiss(text(DuplicateTrashReportView::kSheetKey));
-    model_.dismissDuplicateTrashReport();
+    finder_.dismissDuplicateTrashReport();
 }
 
 void DuplicateResultsView::syncSheets() {
     SheetHost& host = sheets();
     const QString confirmationKey = text(DuplicateTrashConfirmationView::kSheetKey);
-    if (state_.showingTrashConfirmation && !host.isPresented(confirmationKey)) {
-        const std::vector<DuplicateFile> files = Rules::selectedFiles(model_.duplicates().duplicateResult.get(),
-                                                                      model_.selection().selectedDuplicatePaths);
-        auto* view = new DuplicateTrashConfirmationView(files, environment_);
+    const std::optional<DuplicatesModelState::Confirmation>& confirmation = finder_.state().confirmation;
+    if (confirmation && !host.isPresented(confirmationKey)) {
+        auto* view = new DuplicateTrashConfirmationView(confirmation->copies, environment_);
+        // However the sheet goes (the window closing under it too), the model lets the copies
+        // go; after a move there is nothing left to let go.
+        connect(view, &QObject::destroyed, &finder_, &DuplicatesModel::cancelDuplicateMove);
         connect(view, &SheetFrame::dismissRequested, this, [this] {
             closeConfirmation();
+            finder_.cancelDuplicateMove();
             refresh_.request();
         });
         connect(view, &DuplicateTrashConfirmationView::moveRequested, this, [this] {
             // The sheet goes first; the move then runs under the window.
             closeConfirmation();
-            model_.moveSelectedDuplicatesToTrash();
+            finder_.confirmDuplicateMove();
             refresh_.request();
         });
         host.present(
             confirmationKey, view,
             [this] {
-                state_.showingTrashConfirmation = false;
+                finder_.cancelDuplicateMove();
                 refresh_.request();
             },
             DuplicateTrashConfirmationView::kSize);
-    } else if (!state_.showingTrashConfirmation && host.isPresented(confirmationKey)) {
+    } else if (!confirmation && host.isPresented(confirmationKey)) {
         host.dismiss(confirmationKey);
     }
 
     const QString reportKey = text(DuplicateTrashReportView::kSheetKey);
-    const std::optional<DuplicateTrashReport>& report = model_.duplicates().duplicateTrashReport;
+    const std::optional<DuplicateTrashReport>& report = finder_.state().duplicateTrashReport;
     if (host.isPresented(reportKey) && (!report || report->id != shownReport_)) host.dismiss(reportKey);
     if (report && !host.isPresented(reportKey)) {
         shownReport_ = report->id;
         auto* view = new DuplicateTrashReportView(*report, environment_);
         connect(view, &SheetFrame::dismissRequested, this, &DuplicateResultsView::closeReport);
-        connect(view, &DuplicateTrashReportView::scanAgainRequested, &model_, &DiskMapModel::findDuplicates);
+        connect(view, &DuplicateTrashReportView::scanAgainRequested, &finder_, &DuplicatesModel::findDuplicates);
         host.present(
-            reportKey, view, [this] { model_.dismissDuplicateTrashReport(); }, DuplicateTrashReportView::kSize);
+            reportKey, view, [this] { finder_.dismissDuplicateTrashReport(); }, DuplicateTrashReportView::kSize);
     }
 }

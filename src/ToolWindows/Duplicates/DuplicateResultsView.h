@@ -94,9 +94,9 @@ private:
     void applyControlCard();
     // Has a screen reader say what changed wherever the focus is: a new result (or an error),
     // each phase of a search and, now and then, its progress.
-    void announce(const DiskMapState::Duplicates& duplicates);
+    void announce(const DuplicatesModelState::Search& duplicates);
     void forgetGroups();
-    void refreshGroups(const DiskMapState::Duplicates& duplicates, const std::set<std::string>& selected,
+    void refreshGroups(const DuplicatesModelState::Search& duplicates, const std::set<std::string>& selected,
                        const DuplicateGroupFilterCache::Groups& visible);
     void syncSheets();
     // Folds the paths of a new result in the background for the filter cache.
@@ -108,7 +108,8 @@ private:
     void closeConfirmation();
     void closeReport();
 
-    DiskMapModel& model_;
+    DiskMapModel& model_;        // the map: its folder and whether it scans
+    DuplicatesModel& finder_;
     ViewEnvironment environment_;
     DuplicateViewState state_;
     DuplicateGroupFilterCache filterCache_;

@@ -35,8 +35,6 @@ public:
     const std::map<std::string, int>& visibleFileCounts() const { return visibleFileCounts_; }
     void setVisibleFileCount(const std::string& groupID, int count);
 
-    bool showingTrashConfirmation = false;
-
 private:
     QString searchText_;
     int64_t minimumExtraBytes_ = 0;

@@ -44,17 +44,17 @@ bool isScopeSelected(bool wholeDisk, const std::string& duplicateScope) {
     return wholeDisk == (duplicateScope == "/");
 }
 
-bool scopeButtonsEnabled(const DiskMapState::Duplicates& duplicates) {
+bool scopeButtonsEnabled(const DuplicatesModelState::Search& duplicates) {
     return !duplicates.isFindingDuplicates && !duplicates.isMovingDuplicates;
 }
 
-bool mayClose(const DiskMapState::Duplicates& duplicates) {
+bool mayClose(const DuplicatesModelState::Search& duplicates) {
     return !duplicates.isMovingDuplicates;
 }
 
 // --- Control card
 
-CardState cardState(const DiskMapState::Duplicates& duplicates) {
+CardState cardState(const DuplicatesModelState::Search& duplicates) {
     if (duplicates.isMovingDuplicates) return CardState::moving;
     if (duplicates.isFindingDuplicates) return CardState::searching;
     return CardState::idle;
@@ -77,18 +77,18 @@ QString movingLine(int64_t progress, int64_t total) {
     return digits(progress) + QStringLiteral(" of ") + digits(total) + QStringLiteral(" files");
 }
 
-QString idleTitle(const DiskMapState::Duplicates& duplicates) {
+QString idleTitle(const DuplicatesModelState::Search& duplicates) {
     if (duplicates.duplicateScanError) return *duplicates.duplicateScanError;
     if (duplicates.duplicateNeedsRefresh) return QString::fromUtf8(kIdleNeedsRefresh);
     if (!duplicates.duplicateResult) return QString::fromUtf8(kIdleNothingYet);
     return QString::fromUtf8(kIdleFinished);
 }
 
-Tone idleTone(const DiskMapState::Duplicates& duplicates) {
+Tone idleTone(const DuplicatesModelState::Search& duplicates) {
     return duplicates.duplicateScanError || duplicates.duplicateNeedsRefresh ? Tone::review : Tone::ink;
 }
 
-ControlCard controlCard(const DiskMapState::Duplicates& duplicates, bool isScanning, const std::string& scope,
+ControlCard controlCard(const DuplicatesModelState::Search& duplicates, bool isScanning, const std::string& scope,
                         const QString& scopeName, const QLocale& locale) {
     ControlCard card;
     card.state = cardState(duplicates);
@@ -137,13 +137,13 @@ SummaryRow summaryRow(const DuplicateScanResult& result, bool hasActiveFilter, i
     return row;
 }
 
-ContentState contentState(const DiskMapState::Duplicates& duplicates, size_t visibleGroups) {
+ContentState contentState(const DuplicatesModelState::Search& duplicates, size_t visibleGroups) {
     if (!duplicates.duplicateResult) return ContentState::intro;
     if (duplicates.duplicateResult->groups.empty()) return ContentState::noCopies;
     return visibleGroups > 0 ? ContentState::groups : ContentState::noMatch;
 }
 
-Notice noCopiesNotice(const DiskMapState::Duplicates& duplicates) {
+Notice noCopiesNotice(const DuplicatesModelState::Search& duplicates) {
     const bool refresh = duplicates.duplicateNeedsRefresh;
     const std::optional<QString>& error = duplicates.duplicateScanError;
     const int64_t unreadable = duplicates.duplicateResult ? duplicates.duplicateResult->unreadableFiles : 0;
@@ -202,11 +202,11 @@ QString selectionDetail(int64_t selectedOutsideFilter) {
     return QStringLiteral("Logical size; files remain in Trash until it is emptied.");
 }
 
-bool canAskToMove(const DiskMapState::Duplicates& duplicates, size_t selectedCount) {
+bool canAskToMove(const DuplicatesModelState::Search& duplicates, size_t selectedCount) {
     return selectedCount > 0 && !duplicates.isMovingDuplicates;
 }
 
-bool showsSelectionBar(const DiskMapState::Duplicates& duplicates) {
+bool showsSelectionBar(const DuplicatesModelState::Search& duplicates) {
     return duplicates.duplicateResult && !duplicates.duplicateResult->groups.empty();
 }
 

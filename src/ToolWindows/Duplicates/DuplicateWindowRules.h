@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "DiskMap/DiskMapState.h"
 #include "Platform/Timestamp.h"
 #include "Scanning/PlatformWords.h"
 #include "Tools/Duplicates/DuplicateScanResult.h"
 #include "Tools/Duplicates/DuplicateTrashReport.h"
+#include "Tools/Duplicates/DuplicatesModel.h"
 
 namespace DuplicateWindowRules {
 
@@ -58,9 +58,9 @@ bool showsScopeRow(const std::string& selectedURL);
 // "Entire startup disk" is selected while the next search covers "/", "Home folder" otherwise.
 bool isScopeSelected(bool wholeDisk, const std::string& duplicateScope);
 // Neither scope button can be pressed while a search or a move runs.
-bool scopeButtonsEnabled(const DiskMapState::Duplicates& duplicates);
+bool scopeButtonsEnabled(const DuplicatesModelState::Search& duplicates);
 // "Done" (and closing the window) waits for a move to the Trash to end.
-bool mayClose(const DiskMapState::Duplicates& duplicates);
+bool mayClose(const DuplicatesModelState::Search& duplicates);
 
 // --- Control card
 
@@ -83,7 +83,7 @@ struct ControlCard {
 };
 
 // A move wins over a search, and a search over idle.
-CardState cardState(const DiskMapState::Duplicates& duplicates);
+CardState cardState(const DuplicatesModelState::Search& duplicates);
 // The phase's own text; "Finding duplicates" without a phase.
 QString phaseTitle(const std::optional<DuplicateScanPhase>& phase);
 // "3 of 12 candidates" while a total is known, else "12 files checked · " and the scope's name;
@@ -93,9 +93,9 @@ QString progressDescription(int64_t progress, int64_t total, const QString& scop
 QString movingLine(int64_t progress, int64_t total);
 // The message of a failed action, else the refresh notice, else what the finder did last; the
 // first two in the review tone.
-QString idleTitle(const DiskMapState::Duplicates& duplicates);
-Tone idleTone(const DiskMapState::Duplicates& duplicates);
-ControlCard controlCard(const DiskMapState::Duplicates& duplicates, bool isScanning, const std::string& scope,
+QString idleTitle(const DuplicatesModelState::Search& duplicates);
+Tone idleTone(const DuplicatesModelState::Search& duplicates);
+ControlCard controlCard(const DuplicatesModelState::Search& duplicates, bool isScanning, const std::string& scope,
                         const QString& scopeName, const QLocale& locale = QLocale());
 
 // --- Results
@@ -118,7 +118,7 @@ QString measuredLine(Timestamp scannedAt, const QLocale& locale = QLocale(), con
 // What the results area shows: the intro (no result yet), the groups, the notice that the filter
 // hides every group, or the notice that the result holds none.
 enum class ContentState { intro, groups, noMatch, noCopies };
-ContentState contentState(const DiskMapState::Duplicates& duplicates, size_t visibleGroups);
+ContentState contentState(const DuplicatesModelState::Search& duplicates, size_t visibleGroups);
 
 struct Notice {
     QString symbol;
@@ -128,7 +128,7 @@ struct Notice {
 };
 // A result without groups. The title prefers the refresh flag over the error; the description
 // prefers the error.
-Notice noCopiesNotice(const DiskMapState::Duplicates& duplicates);
+Notice noCopiesNotice(const DuplicatesModelState::Search& duplicates);
 // Before a result: the introduction, or the message of a search that could not read its folder.
 Notice introNotice(const std::optional<QString>& error);
 // The note under the results; the unreadable count in plain digits.
@@ -140,9 +140,9 @@ QString resultNote(bool needsRefresh, int64_t unreadableFiles);
 QString selectionLine(size_t selectedCount, int64_t selectedBytes);
 // How many selected copies the filter hides, or the reminder about the Trash.
 QString selectionDetail(int64_t selectedOutsideFilter);
-bool canAskToMove(const DiskMapState::Duplicates& duplicates, size_t selectedCount);
+bool canAskToMove(const DuplicatesModelState::Search& duplicates, size_t selectedCount);
 // The bar is there while the result holds a group, also with nothing selected.
-bool showsSelectionBar(const DiskMapState::Duplicates& duplicates);
+bool showsSelectionBar(const DuplicatesModelState::Search& duplicates);
 // Every selected copy of the result, hidden groups too, in group order and then copy order.
 std::vector<DuplicateFile> selectedFiles(const DuplicateScanResult* result, const std::set<std::string>& selected);
 

@@ -205,7 +205,7 @@ void ActivityTrackerView::refresh() {
     busy.isChecking = state.isChecking;
     busy.isScanning = model_.scanActivity().isScanning;
     busy.isCleaning = model_.cleanup().isCleaning;
-    busy.isMovingDuplicates = model_.duplicates().isMovingDuplicates;
+    busy.isMovingDuplicates = model_.duplicateFinder().state().isMovingDuplicates;
     daily_->setInputs(state.dailyEnabled, SpaceTrackerRules::statusLine(state.isChecking, state.lastDailyCheckAt),
                       !SpaceTrackerRules::checkNowBlocker(busy));
     totals_->setTexts(SpaceTrackerRules::totals(state.totalMovedToTrashBytes, state.totalMovedToTrashItems,

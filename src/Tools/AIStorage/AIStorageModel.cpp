@@ -91,7 +91,7 @@ void AIStorageModel::refreshTrackedPaths() {
 // --- Scanning
 
 void AIStorageModel::scan() {
-    if (move_->isMoving) return;
+    if (move_->isMoving || move_->confirmation) return;
     const Step step = transaction_.open();
     refreshTrackedPaths();
     scanJob_.cancel();
@@ -155,7 +155,10 @@ void AIStorageModel::invalidateAfterExternalChanges() {
     state.wasStopped = false;
     state.snapshot.reset();
     selection_.edit().selectedCleanupPaths.clear();
-    move_.edit().needsRefreshAfterMove = false;
+    AIStorageModelState::Move& move = move_.edit();
+    move.needsRefreshAfterMove = false;
+    // An open confirmation lists locations of the result that is gone: it closes.
+    move.confirmation.reset();
 }
 
 // --- Cleanup selection
@@ -200,8 +203,14 @@ int64_t AIStorageModel::selectedCleanupBytes() const {
     return total;
 }
 
+bool AIStorageModelState::Confirmation::operator==(const Confirmation& other) const {
+    return snapshot == other.snapshot &&
+           std::equal(locations.begin(), locations.end(), other.locations.begin(), other.locations.end(),
+                      [](const AIStorageLocation& a, const AIStorageLocation& b) { return a.path == b.path; });
+}
+
 bool AIStorageModel::selectionLocked() const {
-    return scan_->isScanning || move_->isMoving || move_->needsRefreshAfterMove;
+    return scan_->isScanning || move_->isMoving || move_->needsRefreshAfterMove || move_->confirmation;
 }
 
 void AIStorageModel::selectCleanableLocations(const std::optional<std::set<std::string>>& paths) {
@@ -234,6 +243,7 @@ void AIStorageModel::toggleCleanup(const std::string& path) {
 }
 
 void AIStorageModel::setSelectedCleanupPaths(std::set<std::string> paths) {
+    if (move_->confirmation) return;
     const Step step = transaction_.open();
     selection_.edit().selectedCleanupPaths = std::move(paths);
 }
@@ -245,14 +255,35 @@ void AIStorageModel::setMoving(bool moving) {
     if (services_.fileMoves) services_.fileMoves->setMoving(kToolName, moving);
 }
 
-void AIStorageModel::moveSelectedToTrash() {
+void AIStorageModel::askToMoveSelected() {
     if (selectionLocked() || !scan_->snapshot) return;
-    const std::shared_ptr<const AIStorageSnapshot> copy = scan_->snapshot;
-    refreshTrackedPaths();
     std::vector<AIStorageLocation> locations = selectedCleanupLocations();
     if (locations.empty()) return;
-
     const Step step = transaction_.open();
+    move_.edit().confirmation = AIStorageModelState::Confirmation{scan_->snapshot, std::move(locations)};
+}
+
+void AIStorageModel::cancelMove() {
+    const Step step = transaction_.open();
+    move_.edit().confirmation.reset();
+}
+
+void AIStorageModel::moveSelectedToTrash() {
+    const Step step = transaction_.open();
+    askToMoveSelected();
+    confirmMove();
+}
+
+void AIStorageModel::confirmMove() {
+    if (!move_->confirmation) return;
+    const Step step = transaction_.open();
+    AIStorageModelState::Confirmation confirmation = std::move(*move_.edit().confirmation);
+    move_.edit().confirmation.reset();
+    if (move_->isMoving || scan_->isScanning) return;
+    const std::shared_ptr<const AIStorageSnapshot> copy = confirmation.snapshot;
+    std::vector<AIStorageLocation> locations = std::move(confirmation.locations);
+    refreshTrackedPaths();
+
     setMoving(true);
     AIStorageModelState::Move& state = move_.edit();
     state.moveProgress = 0;
@@ -314,7 +345,7 @@ void AIStorageModel::dismissCleanupReport() {
 // --- Tracked folders
 
 bool AIStorageModel::addCustomLocation(const std::string& folder, AIStorageToolID tool, AIStorageKind kind) {
-    if (move_->isMoving) return false;
+    if (move_->isMoving || move_->confirmation) return false;
     const std::string normalised = Paths::standardizedFilePath(folder);
     if (normalised == "/" || !isExistingDirectory(normalised)) return false;
     const std::string resolved = Paths::resolvingSymlinks(normalised);
@@ -329,7 +360,7 @@ bool AIStorageModel::addCustomLocation(const std::string& folder, AIStorageToolI
 }
 
 bool AIStorageModel::replaceCustomLocation(const std::string& storedPath, const std::string& folder) {
-    if (move_->isMoving) return false;
+    if (move_->isMoving || move_->confirmation) return false;
     const std::vector<AIStorageCustomLocation>& locations = tracked_->customLocations;
     const auto found = std::find_if(locations.begin(), locations.end(),
                                     [&](const AIStorageCustomLocation& location) { return location.path == storedPath; });
@@ -353,7 +384,7 @@ bool AIStorageModel::replaceCustomLocation(const std::string& storedPath, const 
 }
 
 bool AIStorageModel::updateCustomLocation(const std::string& storedPath, AIStorageToolID tool, AIStorageKind kind) {
-    if (move_->isMoving) return false;
+    if (move_->isMoving || move_->confirmation) return false;
     const std::vector<AIStorageCustomLocation>& locations = tracked_->customLocations;
     const auto found = std::find_if(locations.begin(), locations.end(),
                                     [&](const AIStorageCustomLocation& location) { return location.path == storedPath; });
@@ -370,7 +401,7 @@ bool AIStorageModel::updateCustomLocation(const std::string& storedPath, AIStora
 }
 
 void AIStorageModel::removeCustomLocation(const std::string& storedPath) {
-    if (move_->isMoving) return;
+    if (move_->isMoving || move_->confirmation) return;
     const Step step = transaction_.open();
     std::erase_if(tracked_.edit().customLocations,
                   [&](const AIStorageCustomLocation& location) { return location.path == storedPath; });

@@ -14,9 +14,12 @@
 //   operation                                   refused while
 //   scan(), invalidateAfterExternalChanges()    moving
 //   stop()                                      never
-//   selectCleanableLocations(), toggleCleanup() scanning, moving, or a move left sizes stale
-//   moveSelectedToTrash()                       the same, or without a snapshot
-//   tracked-folder changes                      moving
+//   selectCleanableLocations(), toggleCleanup() scanning, moving, confirming, or a move left
+//                                               sizes stale
+//   askToMoveSelected(), moveSelectedToTrash()  the same, or without a snapshot
+//   confirmMove()                               scanning, moving, or no confirmation open
+//   scan(), setSelectedCleanupPaths(), tracked-
+//   folder changes                              moving, confirming
 //
 // Threads: the model and its state live on the main thread. A scan and a move run as
 // BackgroundJobs off the main thread and hand their progress and results back as queued steps:
@@ -79,6 +82,13 @@ struct Selection {
     bool operator==(const Selection&) const = default;
 };
 
+// An open confirmation of a move: the locations it lists, of the snapshot it listed them from.
+struct Confirmation {
+    std::shared_ptr<const AIStorageSnapshot> snapshot;
+    std::vector<AIStorageLocation> locations;
+    bool operator==(const Confirmation& other) const;  // the same snapshot object, the same paths
+};
+
 struct Move {
     bool isMoving = false;
     int64_t moveProgress = 0;  // locations finished in the running (or last) move
@@ -87,6 +97,7 @@ struct Move {
     // A move changed the disk since the last scan: selecting and moving wait for a new scan.
     bool needsRefreshAfterMove = false;
     std::optional<AIStorageCleanupReport> cleanupReport;  // of the last move, until dismissed
+    std::optional<Confirmation> confirmation;             // while one is open
     bool operator==(const Move&) const = default;
 };
 
@@ -140,8 +151,8 @@ public:
     void scan();
     // Stops the running scan (if any) and marks the result as stopped; the snapshot stays.
     void stop();
-    // Files changed elsewhere in the application: forgets the snapshot, the selection and a
-    // running scan. Nothing while moving (the move publishes its own result).
+    // Files changed elsewhere in the application: forgets the snapshot, the selection, an open
+    // confirmation and a running scan. Nothing while moving (the move publishes its own result).
     void invalidateAfterExternalChanges();
 
     // --- Cleanup selection and the move
@@ -161,7 +172,14 @@ public:
     void toggleCleanup(const std::string& path);
     // The cleanup bar empties the selection directly.
     void setSelectedCleanupPaths(std::set<std::string> paths);
-    // Moves the selected locations to the Trash through the verifying executor.
+    // A move goes in two steps. `askToMoveSelected` opens its confirmation, which binds the
+    // selected locations as they are now; `confirmMove` moves exactly those through the verifying
+    // executor, whatever happened to the selection since. While a confirmation is open the model
+    // takes no other action until it is confirmed or `cancelMove` closes it.
+    void askToMoveSelected();
+    void confirmMove();
+    void cancelMove();
+    // Both steps at once.
     void moveSelectedToTrash();
     // The report sheet closed.
     void dismissCleanupReport();

@@ -149,10 +149,8 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
 
     DownloadInventory::MoveEnvironment move{environment_.homeDirectory, environment_.trash, environment_.pathsChanged,
                                             environment_.probe};
-    environment_.runInBackground([hop = hop_, markScanStale = environment_.markScanStale, move, download] {
+    environment_.runInBackground([hop = hop_, move, download] {
         std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(download, move);
-        // Every saved map that holds the file is out of date now; finding them reads the disk.
-        if (!error && markScanStale) markScanStale(download.path);
         // Taken once the file has left Downloads: any list begun before this may still name it.
         const uint64_t movedSequence = error ? 0 : DownloadInventory::takeListingSequence();
         hop->post([download, error = std::move(error), movedSequence](ActivityTrackerStore& store) {
@@ -163,22 +161,18 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
 
 void ActivityTrackerStore::finishMove(const TrackedDownload& download,
                                       std::optional<DownloadInventory::MoveError> error, uint64_t movedSequence) {
-    {
-        const Step step = transaction_.open();
-        ActivityTrackerState& state = state_.edit();
-        state.isMovingDownload = false;
-        if (error) {
-            state.moveError = error->message;
-            return;
-        }
-        lastMoveSequence_ = std::max(lastMoveSequence_, movedSequence);
-        std::erase_if(state.downloads, [&](const TrackedDownload& entry) { return entry.path == download.path; });
-        // The removal is saved by the write this makes.
-        recordTrash(Paths::lastComponent(download.path), download.bytes, 1);
-        if (environment_.markDigestNeedsRefresh) environment_.markDigestNeedsRefresh();
+    const Step step = transaction_.open();
+    ActivityTrackerState& state = state_.edit();
+    state.isMovingDownload = false;
+    if (error) {
+        state.moveError = error->message;
+        return;
     }
-    // After the step is announced: whoever shows a map can mark it by the file's path.
-    emit downloadMovedToTrash(download.path);
+    lastMoveSequence_ = std::max(lastMoveSequence_, movedSequence);
+    std::erase_if(state.downloads, [&](const TrackedDownload& entry) { return entry.path == download.path; });
+    // The removal is saved by the write this makes.
+    recordTrash(Paths::lastComponent(download.path), download.bytes, 1);
+    if (environment_.markDigestNeedsRefresh) environment_.markDigestNeedsRefresh();
 }
 
 void ActivityTrackerStore::persist() {

@@ -78,8 +78,6 @@ public:
         // The widget digest: the new moved-to-Trash total, and the flag that the map needs a scan.
         std::function<void(int64_t bytes)> updateMovedToTrashBytes;
         std::function<void()> markDigestNeedsRefresh;
-        // Marks the saved maps that hold a moved file's path stale; called off the main thread.
-        std::function<void(const std::string& path)> markScanStale;
         // Told the path of every download it was asked to move, moved or not; any thread.
         PathsChanged pathsChanged;
         // Called between the steps of the checked move; empty outside tests.
@@ -121,8 +119,6 @@ public:
 
 signals:
     void stateChanged();
-    // A download went to the Trash (after the step that records it): `path` is where it was.
-    void downloadMovedToTrash(const std::string& path);
 
 private:
     using Hop = MainThreadHop<ActivityTrackerStore>;

@@ -35,16 +35,12 @@ void DevCleanupModel::announceMove() {
         announcedMoving_ = move_->isMoving;
         emit movingChanged();
     }
-    if (reportID() != announcedReport_) {
-        announcedReport_ = reportID();
-        emit reportChanged();
-    }
 }
 
 // --- Searching
 
 void DevCleanupModel::scan() {
-    if (move_->isMoving) return;
+    if (move_->isMoving || move_->confirmation) return;
     const Step step = transaction_.open();
     scanJob_.cancel();
     DevCleanupModelState::Scan& state = scan_.edit();
@@ -115,7 +111,7 @@ void DevCleanupModel::stop() {
 }
 
 void DevCleanupModel::setScope(const std::string& folder) {
-    if (move_->isMoving) return;
+    if (move_->isMoving || move_->confirmation) return;
     const Step step = transaction_.open();
     DevCleanupModelState::Scan& state = scan_.edit();
     state.scope = Paths::standardizedFilePath(folder);
@@ -135,15 +131,24 @@ void DevCleanupModel::invalidateAfterExternalChanges() {
     DevCleanupModelState::Scan& state = scan_.edit();
     state.isScanning = false;
     state.wasStopped = false;
-    move_.edit().needsRescanAfterMove = false;
+    DevCleanupModelState::Move& move = move_.edit();
+    move.needsRescanAfterMove = false;
+    // An open confirmation lists items of the result that is gone: it closes.
+    move.confirmation.reset();
     state.result.reset();
     selection_.edit().selectedPaths.clear();
 }
 
 // --- Selection
 
+bool DevCleanupModelState::Confirmation::operator==(const Confirmation& other) const {
+    return result == other.result &&
+           std::equal(items.begin(), items.end(), other.items.begin(), other.items.end(),
+                      [](const DevCleanupItem& a, const DevCleanupItem& b) { return a.path == b.path; });
+}
+
 bool DevCleanupModel::selectionLocked() const {
-    return scan_->isScanning || move_->isMoving || move_->needsRescanAfterMove;
+    return scan_->isScanning || move_->isMoving || move_->needsRescanAfterMove || move_->confirmation;
 }
 
 bool DevCleanupModel::isSelectable(const std::string& path) const {
@@ -216,6 +221,7 @@ void DevCleanupModel::toggle(const std::string& path) {
 }
 
 void DevCleanupModel::clearSelection() {
+    if (move_->confirmation) return;
     const Step step = transaction_.open();
     selection_.edit().selectedPaths.clear();
 }
@@ -227,13 +233,34 @@ void DevCleanupModel::setMoving(bool moving) {
     if (services_.fileMoves) services_.fileMoves->setMoving(kToolName, moving);
 }
 
-void DevCleanupModel::moveSelectedToTrash() {
+void DevCleanupModel::askToMoveSelected() {
     if (selectionLocked() || !scan_->result) return;
     std::vector<DevCleanupItem> items = selectedItems();
     if (items.empty()) return;
-    const std::shared_ptr<const DevCleanupResult> copy = scan_->result;
-
     const Step step = transaction_.open();
+    move_.edit().confirmation = DevCleanupModelState::Confirmation{scan_->result, std::move(items)};
+}
+
+void DevCleanupModel::cancelMove() {
+    const Step step = transaction_.open();
+    move_.edit().confirmation.reset();
+}
+
+void DevCleanupModel::moveSelectedToTrash() {
+    const Step step = transaction_.open();
+    askToMoveSelected();
+    confirmMove();
+}
+
+void DevCleanupModel::confirmMove() {
+    if (!move_->confirmation) return;
+    const Step step = transaction_.open();
+    DevCleanupModelState::Confirmation confirmation = std::move(*move_.edit().confirmation);
+    move_.edit().confirmation.reset();
+    if (move_->isMoving || scan_->isScanning) return;
+    std::vector<DevCleanupItem> items = std::move(confirmation.items);
+    const std::shared_ptr<const DevCleanupResult> copy = confirmation.result;
+
     setMoving(true);
     DevCleanupModelState::Move& state = move_.edit();
     state.moveProgress = 0;
@@ -292,16 +319,3 @@ void DevCleanupModel::dismissReport() {
     move_.edit().report.reset();
 }
 
-std::optional<QUuid> DevCleanupModel::reportID() const {
-    if (move_->report) return move_->report->id;
-    return std::nullopt;
-}
-
-std::vector<std::string> DevCleanupModel::reportPaths() const {
-    std::vector<std::string> paths;
-    if (move_->report) {
-        for (const DevCleanupMove& move : move_->report->moves)
-            paths.push_back(move.path);
-    }
-    return paths;
-}

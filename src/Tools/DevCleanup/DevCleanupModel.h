@@ -7,7 +7,7 @@
 // Observing: the state is published as three slices, each an immutable value replaced whole and
 // announced by its own signal once per step (ModelTransaction): the search, the selection and
 // the move. The derived values (selected items and bytes) are recomputed on every read. As a
-// FileMovingTool it also says when its moving flag and its latest report change.
+// FileMovingTool it also says when its moving flag changes.
 //
 // Rules between the activities (idle, searching, moving; at most one at a time):
 //
@@ -75,6 +75,13 @@ struct Selection {
     bool operator==(const Selection&) const = default;
 };
 
+// An open confirmation of a move: the folders it lists, of the result it listed them from.
+struct Confirmation {
+    std::shared_ptr<const DevCleanupResult> result;
+    std::vector<DevCleanupItem> items;
+    bool operator==(const Confirmation& other) const;  // the same result object, the same paths
+};
+
 struct Move {
     bool isMoving = false;
     int64_t moveProgress = 0;       // folders finished by the running (or last) move
@@ -82,6 +89,7 @@ struct Move {
     // A move changed the folders since the last search: selecting and moving wait for a new one.
     bool needsRescanAfterMove = false;
     std::optional<DevCleanupReport> report;  // of the last move, until the report sheet closes
+    std::optional<Confirmation> confirmation;  // while one is open
     bool operator==(const Move&) const = default;
 };
 
@@ -154,17 +162,25 @@ public:
     void clearSelection();
 
     // --- The move
-    // Moves the selected items to the Trash through the verifying executor.
+    // A move goes in two steps. `askToMoveSelected` opens its confirmation, which binds the
+    // selected folders as they are now; `confirmMove` moves exactly those through the verifying
+    // executor, whatever happened to the selection since. While a confirmation is open the model
+    // takes no other action (selecting, searching, choosing a scope are refused) until it is
+    // confirmed or `cancelMove` closes it. Asking does nothing while selecting is refused or
+    // nothing is selected; confirming does nothing while a search or a move runs.
+    void askToMoveSelected();
+    void confirmMove();
+    void cancelMove();
+    // Both steps at once.
     void moveSelectedToTrash();
     // The report sheet closed.
     void dismissReport();
 
     // --- FileMovingTool
+    AfterMove::Mover mover() const override { return AfterMove::Mover::devCleanup; }
     bool isMoving() const override { return move_->isMoving; }
-    std::optional<QUuid> reportID() const override;
-    std::vector<std::string> reportPaths() const override;
-    // Files changed elsewhere: forgets the result, the selection and a running search, and starts
-    // none. Nothing while moving (the move publishes its own pruned result).
+    // Files changed elsewhere: forgets the result, the selection, an open confirmation and a
+    // running search, and starts none. Nothing while moving (the move publishes its own pruned result).
     void invalidateAfterExternalChanges() override;
 
 signals:
@@ -196,9 +212,8 @@ private:
     StateSlice<DevCleanupModelState::Scan> scan_{transaction_, [this] { emit scanStateChanged(); }};
     StateSlice<DevCleanupModelState::Selection> selection_{transaction_, [this] { emit selectionChanged(); }};
     StateSlice<DevCleanupModelState::Move> move_{transaction_, [this] { announceMove(); }};
-    // What movingChanged and reportChanged last announced.
+    // What movingChanged last announced.
     bool announcedMoving_ = false;
-    std::optional<QUuid> announcedReport_;
 
     std::shared_ptr<Hop> hop_ = std::make_shared<Hop>(this, &transaction_);
     Job scanJob_{hop_};

@@ -376,6 +376,32 @@ TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBefore
     EXPECT_EQ(h.jobs.size(), 1u);
 }
 
+// What the confirmation lists is what moves; while it is open the window behind it takes no action
+// (assistive technology still reaches a window a sheet holds): the selection stays as listed.
+TEST(AIStorageWindow, TheConfirmationMovesExactlyWhatItListsAndTheWindowBehindTakesNoAction) {
+    Harness h;
+    h.scannedModel();
+    AIStorageView& view = h.open();
+    h.model->toggleCleanup(kHome + "/.claude/cache");
+    h.settle();
+    view.cleanupBar()->moveButton()->click();
+    auto* confirmation = h.sheetContent<AIStorageCleanupConfirmationView>(AIStorageCleanupSheets::kConfirmationKey);
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->moveButton()->text(), "Move 1 to Trash");
+
+    view.cleanupBar()->selectButton()->click();
+    h.model->selectCleanableLocations();
+    h.model->toggleCleanup(kHome + "/.claude/paste-cache");
+    h.settle();
+    EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{kHome + "/.claude/cache"});
+
+    confirmation->moveButton()->click();
+    h.jobs.runNext();
+    h.settle();
+    ASSERT_EQ(h.movedLocations.size(), 1u);
+    EXPECT_EQ(h.movedLocations[0].path, kHome + "/.claude/cache");
+}
+
 TEST(AIStorageWindow, ClosingTheReportAnyWayForgetsItWithoutAScan) {
     Harness h;
     h.scannedModel();
@@ -730,6 +756,43 @@ TEST(AIStorageWindow, EveryLocationOfTheCardsIsAccessibleWithItsButtonsAndMarks)
     copy->trigger();
     EXPECT_EQ(h.environment.clipboard.texts, std::vector<std::string>{barred});
     menu->close();
+}
+
+
+// An accessible location stays with its location: held, then the rows change order, it still
+// selects its own location, and once its location is gone it acts on nothing.
+TEST(AIStorageWindow, AnAccessibleLocationStaysWithItsLocationWhenTheRowsChange) {
+    Harness h;
+    h.scannedModel();
+    AIStorageView& view = h.open();
+    view.window()->resize(AIStorageView::kIdealSize.width(), 1200);
+    h.settle();
+    PaintedRowList* list = view.groupList()->list();
+    QAccessibleInterface* held = paintedItem(list, "paste-cache", QAccessible::CheckBox);
+    ASSERT_NE(held, nullptr);
+    const QAccessible::Id handle = QAccessible::uniqueId(held);
+    const std::string pasteCache = kHome + "/.claude/paste-cache";
+
+    const auto scanAgain = [&](std::vector<AIStorageLocation> locations) {
+        h.nextSnapshot = snapshot();
+        h.nextSnapshot.groups[0].locations = std::move(locations);
+        h.model->scan();
+        h.jobs.runNext();
+        h.settle();
+    };
+    scanAgain({cache(pasteCache, 40'000'000), cache(kHome + "/.claude/cache", 800'000'000),
+               models(kHome + "/.claude/projects")});
+    ASSERT_EQ(QAccessible::accessibleInterface(handle), held);
+    invoke(held);
+    h.settle();
+    EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{pasteCache});
+    EXPECT_EQ(held->text(QAccessible::Name), "paste-cache");
+
+    h.model->setSelectedCleanupPaths({});
+    scanAgain({cache(kHome + "/.claude/cache", 800'000'000), models(kHome + "/.claude/projects")});
+    if (QAccessibleInterface* still = QAccessible::accessibleInterface(handle)) invoke(still);
+    h.settle();
+    EXPECT_TRUE(h.model->selection().selectedCleanupPaths.empty());
 }
 
 }  // namespace

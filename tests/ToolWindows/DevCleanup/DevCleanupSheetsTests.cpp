@@ -99,6 +99,28 @@ TEST(DevCleanupConfirmationSheet, ListsTheSelectionAndMovesOnlyFromItsButtonAfte
     EXPECT_EQ(s.harness.movedItems.size(), 3u);
 }
 
+// What the confirmation lists is what moves; while it is open the window behind it takes no action
+// (assistive technology still reaches a window a sheet holds): the selection stays as listed.
+TEST(DevCleanupConfirmationSheet, MovesExactlyWhatItListsAndTheWindowBehindTakesNoAction) {
+    Sheets s;
+    auto model = s.harness.scannedModel(workspace());
+    model->selectPaths({"/w/site/.next"});
+    DevCleanupSheets::presentConfirmation(*s.host, *model, s.environment.view());
+    auto* view = s.dialog(DevCleanupSheets::kConfirmationKey)->findChild<DevCleanupConfirmationView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->moveButton()->text(), QStringLiteral("Move 1 folders to Trash"));
+
+    model->selectPaths({"/w/app/node_modules", kHostile});
+    model->toggle(kLong);
+    model->clearSelection();
+    EXPECT_EQ(model->selection().selectedPaths, std::set<std::string>{"/w/site/.next"});
+
+    view->moveButton()->click();
+    s.harness.runNext();
+    ASSERT_EQ(s.harness.movedItems.size(), 1u);
+    EXPECT_EQ(s.harness.movedItems[0].path, "/w/site/.next");
+}
+
 TEST(DevCleanupConfirmationSheet, AnEmptySelectionCannotBeMovedAndCancelOnlyCloses) {
     Sheets s;
     auto model = s.harness.scannedModel(workspace());

@@ -91,7 +91,7 @@ protected:
         screen->resize(900, 760);
         sheets = new SheetHost(screen.get());
         host = new ToolWindowHost(
-            *sheets, ToolWindowContext{*model, *aiStorage, *devCleanup, *activity, *chooser, settings, environment.view()},
+            *sheets, ToolWindowContext{*model, model->duplicateFinder(), *aiStorage, *devCleanup, *activity, *chooser, settings, environment.view()},
             screen.get());
         ToolWindowCatalog::registerAll(*host);
         screen->show();
@@ -113,9 +113,9 @@ protected:
     void search(DuplicateResultsView& window) {
         ASSERT_TRUE(window.findButton()->isVisible());
         window.findButton()->click();
-        ASSERT_TRUE(eventually([&] { return !model->duplicates().isFindingDuplicates; }));
+        ASSERT_TRUE(eventually([&] { return !model->duplicateFinder().state().isFindingDuplicates; }));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(model->duplicates().duplicateResult);
+        ASSERT_TRUE(model->duplicateFinder().state().duplicateResult);
     }
 
     ViewTestEnvironment environment;
@@ -148,7 +148,7 @@ TEST_F(DuplicateWindowTest, FindsConfirmsMovesAndReportsACopyThatStayed) {
     EXPECT_FALSE(window.moveSelectedButton()->isEnabled()) << "nothing selected yet";
     EXPECT_EQ(window.selectionLine(), "0 selected · 0 GB");
 
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.selectionLine(), "3 selected · 4 MB");
     ASSERT_TRUE(window.moveSelectedButton()->isEnabled());
@@ -168,15 +168,15 @@ TEST_F(DuplicateWindowTest, FindsConfirmsMovesAndReportsACopyThatStayed) {
     for (QPushButton* button : confirmation->findChildren<QPushButton*>()) EXPECT_FALSE(button->isDefault());
     pressReturn(confirmation);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(model->duplicates().isMovingDuplicates);
+    EXPECT_FALSE(model->duplicateFinder().state().isMovingDuplicates);
 
     // One selected copy changes after the search: it stays, with its reason and a reveal button.
     const std::string changed = home + "/Photos/c copy.jpg";
-    ASSERT_TRUE(model->selection().selectedDuplicatePaths.contains(changed));
+    ASSERT_TRUE(model->duplicateFinder().selection().selectedDuplicatePaths.contains(changed));
     duplicates::test::flipByte(changed, 10);
     std::vector<bool> confirmationUpWhenMoving;
-    QObject::connect(model.get(), &DiskMapModel::duplicatesChanged, screen.get(), [&] {
-        if (model->duplicates().isMovingDuplicates)
+    QObject::connect(&model->duplicateFinder(), &DuplicatesModel::searchChanged, screen.get(), [&] {
+        if (model->duplicateFinder().state().isMovingDuplicates)
             confirmationUpWhenMoving.push_back(window.sheets().isPresented(kConfirmation));
     });
     review->moveButton()->click();
@@ -210,15 +210,15 @@ TEST_F(DuplicateWindowTest, FindsConfirmsMovesAndReportsACopyThatStayed) {
 
     // "Scan duplicates again": the sheet has gone when the search starts, and the report with it.
     std::vector<bool> reportUpWhenSearching;
-    QObject::connect(model.get(), &DiskMapModel::duplicatesChanged, screen.get(), [&] {
-        if (model->duplicates().isFindingDuplicates)
+    QObject::connect(&model->duplicateFinder(), &DuplicatesModel::searchChanged, screen.get(), [&] {
+        if (model->duplicateFinder().state().isFindingDuplicates)
             reportUpWhenSearching.push_back(window.sheets().isPresented(kReport));
     });
     report->scanAgainButton()->click();
     ASSERT_FALSE(reportUpWhenSearching.empty());
     EXPECT_FALSE(reportUpWhenSearching.front());
-    EXPECT_FALSE(model->duplicates().duplicateTrashReport);
-    ASSERT_TRUE(eventually([&] { return !model->duplicates().isFindingDuplicates; }));
+    EXPECT_FALSE(model->duplicateFinder().state().duplicateTrashReport);
+    ASSERT_TRUE(eventually([&] { return !model->duplicateFinder().state().isFindingDuplicates; }));
     QCoreApplication::processEvents();
     // The photo that changed no longer matches anything.
     EXPECT_EQ(window.contentState(), Rules::ContentState::noCopies);
@@ -229,7 +229,7 @@ TEST_F(DuplicateWindowTest, CancelAndEscapeNeverMove) {
     writeFixture();
     DuplicateResultsView& window = openWindow();
     search(window);
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
 
     window.moveSelectedButton()->click();
@@ -238,27 +238,60 @@ TEST_F(DuplicateWindowTest, CancelAndEscapeNeverMove) {
     review->cancelButton()->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.sheets().isPresented(kConfirmation));
-    EXPECT_FALSE(window.viewState().showingTrashConfirmation);
+    EXPECT_FALSE(model->duplicateFinder().state().confirmation);
 
     window.moveSelectedButton()->click();
     ASSERT_NE(windowSheet(window, kConfirmation), nullptr);
     windowSheet(window, kConfirmation)->reject();  // Escape
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.sheets().isPresented(kConfirmation));
-    EXPECT_FALSE(window.viewState().showingTrashConfirmation);
+    EXPECT_FALSE(model->duplicateFinder().state().confirmation);
 
     settle();
-    EXPECT_FALSE(model->duplicates().isMovingDuplicates);
+    EXPECT_FALSE(model->duplicateFinder().state().isMovingDuplicates);
     EXPECT_TRUE(trash->moved().empty());
-    EXPECT_EQ(model->selection().selectedDuplicatePaths.size(), 3u);
+    EXPECT_EQ(model->duplicateFinder().selection().selectedDuplicatePaths.size(), 3u);
     EXPECT_TRUE(window.moveSelectedButton()->isEnabled()) << "the user can ask again";
+}
+
+// What a confirmation lists is what moves. While it is open the window behind it takes no action,
+// whatever reaches it (assistive technology acts on a window a sheet holds): its selection stays.
+TEST_F(DuplicateWindowTest, AConfirmationMovesExactlyWhatItListsAndTheWindowBehindTakesNoAction) {
+    writeFixture();
+    DuplicateResultsView& window = openWindow();
+    search(window);
+    DuplicatesModel& finder = model->duplicateFinder();
+    const DuplicateGroup group = finder.state().duplicateResult->groups.front();
+    finder.toggleDuplicate(group.files[1], group);
+    QCoreApplication::processEvents();
+    const std::set<std::string> listed = finder.selection().selectedDuplicatePaths;
+    ASSERT_EQ(listed.size(), 1u);
+
+    window.moveSelectedButton()->click();
+    auto* review = windowSheet(window, kConfirmation)->findChild<DuplicateTrashConfirmationView*>();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->moveButton()->text(), "Move 1 file to Trash");
+    // Behind the sheet: the group menu's smart selection and a copy's toggle.
+    window.groupList()->openGroupMenu(0, QPoint());
+    ASSERT_NE(window.groupList()->openMenu(), nullptr);
+    for (QAction* action : window.groupList()->openMenu()->actions()) {
+        if (action->isEnabled()) action->trigger();
+    }
+    finder.smartSelectDuplicates();
+    finder.toggleDuplicate(group.files.back(), group);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finder.selection().selectedDuplicatePaths, listed);
+
+    review->moveButton()->click();
+    ASSERT_TRUE(eventually([&] { return finder.state().duplicateTrashReport.has_value(); }));
+    EXPECT_EQ(trash->moved(), std::vector<std::string>(listed.begin(), listed.end()));
 }
 
 TEST_F(DuplicateWindowTest, ScopeSwitchClearsTheResultAndStartsNothing) {
     writeFixture();
     DuplicateResultsView& window = openWindow();
     search(window);
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
     const size_t searches = duplicateSearches.size();
 
@@ -267,10 +300,10 @@ TEST_F(DuplicateWindowTest, ScopeSwitchClearsTheResultAndStartsNothing) {
     EXPECT_EQ(window.subtitle(), "Exact file copies in \u2068startup disk\u2069");
     EXPECT_TRUE(window.scopeButton(true)->isSelected());
     EXPECT_FALSE(window.scopeButton(false)->isSelected());
-    EXPECT_FALSE(model->duplicates().duplicateResult);
-    EXPECT_FALSE(model->duplicates().duplicateScanError);
-    EXPECT_FALSE(model->duplicates().duplicateNeedsRefresh);
-    EXPECT_TRUE(model->selection().selectedDuplicatePaths.empty());
+    EXPECT_FALSE(model->duplicateFinder().state().duplicateResult);
+    EXPECT_FALSE(model->duplicateFinder().state().duplicateScanError);
+    EXPECT_FALSE(model->duplicateFinder().state().duplicateNeedsRefresh);
+    EXPECT_TRUE(model->duplicateFinder().selection().selectedDuplicatePaths.empty());
     EXPECT_EQ(window.contentState(), Rules::ContentState::intro);
     EXPECT_EQ(window.findButton()->text(), "Find duplicates");
     EXPECT_EQ(window.controlCard().detail, "/");
@@ -286,7 +319,7 @@ TEST_F(DuplicateWindowTest, ARunningMoveLocksTheWindowAndShowsItsProgress) {
     writeFixture();
     DuplicateResultsView& window = openWindow();
     search(window);
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
     const std::shared_ptr<Gate> gate = makeGate();
     holdAt(*trash, gate);
@@ -294,7 +327,7 @@ TEST_F(DuplicateWindowTest, ARunningMoveLocksTheWindowAndShowsItsProgress) {
     windowSheet(window, kConfirmation)->findChild<DuplicateTrashConfirmationView*>()->moveButton()->click();
     QCoreApplication::processEvents();
 
-    ASSERT_TRUE(model->duplicates().isMovingDuplicates);
+    ASSERT_TRUE(model->duplicateFinder().state().isMovingDuplicates);
     EXPECT_EQ(window.controlCard().state, Rules::CardState::moving);
     EXPECT_EQ(window.controlCard().detail, "0 of 3 files");
     EXPECT_TRUE(window.isBusyIndicatorShown());
@@ -317,7 +350,7 @@ TEST_F(DuplicateWindowTest, ARunningMoveLocksTheWindowAndShowsItsProgress) {
     // Escape closes the report, and the model forgets it.
     windowSheet(window, kReport)->reject();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(model->duplicates().duplicateTrashReport);
+    EXPECT_FALSE(model->duplicateFinder().state().duplicateTrashReport);
     window.doneButton()->click();
     EXPECT_FALSE(host->isShown());
 }
@@ -383,7 +416,7 @@ TEST_F(DuplicateWindowTest, StopAnswersAClickWhereScanAgainWasPressed) {
     QCursor::setPos(top->mapToGlobal(spot));  // where the desktop says the pointer is
     QTest::mouseMove(handle, spot);
     QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
-    ASSERT_TRUE(model->duplicates().isFindingDuplicates);
+    ASSERT_TRUE(model->duplicateFinder().state().isFindingDuplicates);
     window.refreshNow();  // the card's turn
     QPushButton* stop = window.stopButton();
     ASSERT_TRUE(stop->isVisible());
@@ -391,7 +424,7 @@ TEST_F(DuplicateWindowTest, StopAnswersAClickWhereScanAgainWasPressed) {
         << "Stop at " << stop->x() << "," << stop->y() << " " << stop->width() << "x" << stop->height();
     EXPECT_TRUE(stop->underMouse());
     QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
-    EXPECT_FALSE(model->duplicates().isFindingDuplicates) << "the click stops the search at once";
+    EXPECT_FALSE(model->duplicateFinder().state().isFindingDuplicates) << "the click stops the search at once";
     gate->open();
 }
 
@@ -414,13 +447,13 @@ TEST_F(DuplicateWindowTest, TheFocusStaysOnTheCardsButtonThroughASearch) {
     window.findButton()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(window.findButton()->hasFocus()) << "focus on " << focusName();
     QTest::keyClick(window.findButton(), Qt::Key_Space);
-    ASSERT_TRUE(model->duplicates().isFindingDuplicates);
+    ASSERT_TRUE(model->duplicateFinder().state().isFindingDuplicates);
     window.refreshNow();
     ASSERT_TRUE(window.stopButton()->isVisible());
     EXPECT_TRUE(window.stopButton()->hasFocus()) << "focus on " << focusName();
 
     gate->open();
-    ASSERT_TRUE(eventually([&] { return !model->duplicates().isFindingDuplicates; }));
+    ASSERT_TRUE(eventually([&] { return !model->duplicateFinder().state().isFindingDuplicates; }));
     window.refreshNow();
     ASSERT_EQ(window.findButton()->text(), "Scan again");
     EXPECT_TRUE(window.findButton()->hasFocus()) << "focus on " << focusName();
@@ -501,7 +534,7 @@ protected:
         list->scrollToOffset(list->scrollOffset() + rect.top() - 10);
     }
 
-    const std::set<std::string>& selected() const { return model->selection().selectedDuplicatePaths; }
+    const std::set<std::string>& selected() const { return model->duplicateFinder().selection().selectedDuplicatePaths; }
 };
 
 TEST_F(DuplicateGroupsTest, RowsToggleKeepRevealAndTheGroupMenuGoThroughTheModel) {
@@ -601,10 +634,10 @@ TEST_F(DuplicateGroupsTest, SearchFieldSizeMenuAndNoMatchNotice) {
     EXPECT_EQ(window.summaryRow()->shown, QString::fromUtf8("· 1 shown"));
 
     // Smart selection of the shown groups leaves a hidden group's selection alone.
-    const DuplicateScanResult& result = *model->duplicates().duplicateResult;
+    const DuplicateScanResult& result = *model->duplicateFinder().state().duplicateResult;
     const DuplicateGroup& photos = *std::find_if(result.groups.begin(), result.groups.end(),
                                                  [](const DuplicateGroup& g) { return g.digest[0] == 'p'; });
-    model->toggleDuplicate(photos.files[0], photos);
+    model->duplicateFinder().toggleDuplicate(photos.files[0], photos);
     QCoreApplication::processEvents();
     bar->smartSelectButton()->click();
     QCoreApplication::processEvents();
@@ -682,7 +715,7 @@ TEST_F(DuplicateGroupsTest, PagingResetsWithTheTextAndSelectingKeepsThePlace) {
     click(list, firstShown, DuplicateGroupList::Part::toggle, 0);
     EXPECT_TRUE(selected().contains(shown.files[0].path) || selected().contains(shown.files[1].path));
     EXPECT_EQ(list->scrollOffset(), offset);
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
     EXPECT_EQ(list->scrollOffset(), offset);
 
@@ -702,7 +735,7 @@ TEST_F(DuplicateGroupsTest, PagingResetsWithTheTextAndSelectingKeepsThePlace) {
 
 TEST_F(DuplicateGroupsTest, AMoveLeavesOnlyRevealAndPaging) {
     DuplicateResultsView& window = openWith(sample());
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
     const std::shared_ptr<Gate> gate = makeGate();
     moveDuplicatesStandIn = [gate](const DuplicateScanResult&, const std::set<std::string>&,
@@ -712,9 +745,9 @@ TEST_F(DuplicateGroupsTest, AMoveLeavesOnlyRevealAndPaging) {
         report.id = QUuid::createUuid();
         return report;
     };
-    model->moveSelectedDuplicatesToTrash();
+    model->duplicateFinder().moveSelectedDuplicatesToTrash();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(model->duplicates().isMovingDuplicates);
+    ASSERT_TRUE(model->duplicateFinder().state().isMovingDuplicates);
 
     DuplicateGroupList* list = window.groupList();
     const std::set<std::string> before = selected();
@@ -764,12 +797,12 @@ TEST_F(DuplicateGroupsTest, TheListKeepsItsPlaceThroughAMoveAndStartsAfreshWithA
     };
     for (const std::string& path : above) {
         for (int i = 7; i < 10; ++i) {
-            if (list->group(i).files[0].path == path) model->toggleDuplicate(list->group(i).files[0], list->group(i));
+            if (list->group(i).files[0].path == path) model->duplicateFinder().toggleDuplicate(list->group(i).files[0], list->group(i));
         }
     }
     ASSERT_EQ(selected(), above);
-    model->moveSelectedDuplicatesToTrash();
-    ASSERT_TRUE(eventually([&] { return model->duplicates().duplicateTrashReport.has_value(); }));
+    model->duplicateFinder().moveSelectedDuplicatesToTrash();
+    ASSERT_TRUE(eventually([&] { return model->duplicateFinder().state().duplicateTrashReport.has_value(); }));
     QCoreApplication::processEvents();
     int index = -1;
     for (int i = 0; i < list->groupCount(); ++i)
@@ -780,7 +813,7 @@ TEST_F(DuplicateGroupsTest, TheListKeepsItsPlaceThroughAMoveAndStartsAfreshWithA
 
     // The move's end reaches the window on a later turn; only then may a new search start.
     ASSERT_TRUE(eventually([&] { return window.findButton()->isEnabled(); }));
-    const std::shared_ptr<const DuplicateScanResult> before = model->duplicates().duplicateResult;
+    const std::shared_ptr<const DuplicateScanResult> before = model->duplicateFinder().state().duplicateResult;
     // The new search is held until the window shows it, as a real one would take that long.
     const std::shared_ptr<Gate> gate = makeGate();
     findDuplicatesStandIn = [result = found, gate](const std::string&, const ScanCancellation&,
@@ -792,7 +825,7 @@ TEST_F(DuplicateGroupsTest, TheListKeepsItsPlaceThroughAMoveAndStartsAfreshWithA
     ASSERT_TRUE(eventually([&] { return list->groupCount() == 0; }));
     gate->open();
     ASSERT_TRUE(eventually([&] {
-        const auto& duplicates = model->duplicates();
+        const auto& duplicates = model->duplicateFinder().state();
         return !duplicates.isFindingDuplicates && duplicates.duplicateResult && duplicates.duplicateResult != before;
     }));
     QCoreApplication::processEvents();
@@ -896,12 +929,50 @@ TEST_F(DuplicateGroupsTest, EveryControlOfTheGroupsIsAnAccessibleItemWhoseAction
     EXPECT_EQ(environment.fileManager.shownItems.back().itemPath, home + "/Bars/a|b.txt");
 }
 
+// A screen reader's handle on a copy stands for that copy, not for its row: after a new search
+// lists the group's copies in another order, or without one of them, it still toggles its own.
+TEST_F(DuplicateGroupsTest, AnAccessibleCopyStaysWithItsCopyWhenTheRowsChange) {
+    DuplicateScanResult result = sample();
+    DuplicateResultsView& window = openWith(result);
+    DuplicateGroupList* list = window.groupList();
+    QAccessibleInterface* held = paintedItem(list->canvas(), "b.jpg", QAccessible::CheckBox);
+    ASSERT_NE(held, nullptr);
+    const QAccessible::Id handle = QAccessible::uniqueId(held);
+
+    const auto searchAgain = [&](std::vector<std::string> photos) {
+        for (DuplicateGroup& group : result.groups) {
+            if (group.digest[0] != 'p') continue;
+            group.files.clear();
+            for (const std::string& path : photos) group.files.push_back(copyAt(path, 3'000'000));
+        }
+        result.revision = QUuid::createUuid();
+        result.deriveTotals();
+        findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+            return JobOutcome<DuplicateScanResult>(result);
+        };
+        search(window);
+        window.refreshNow();
+    };
+    searchAgain({photo("c"), photo("a"), photo("b")});
+    ASSERT_EQ(QAccessible::accessibleInterface(handle), held);
+    invoke(held);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), std::set<std::string>{photo("b")});
+    EXPECT_EQ(held->text(QAccessible::Name), "b.jpg");
+
+    // Without its copy, the handle acts on nothing.
+    searchAgain({photo("c"), photo("a")});
+    if (QAccessibleInterface* still = QAccessible::accessibleInterface(handle)) invoke(still);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(selected().empty());
+}
+
 // The window carries the tool's name and its sheets their own; a new search text lists its groups
 // from the top; Escape in the field empties it first and only then closes the window.
 TEST_F(DuplicateGroupsTest, TitledByItsToolANewFilterStartsAtTheTopAndEscapeEmptiesTheSearchFirst) {
     DuplicateResultsView& window = openWith(sample(40));
     EXPECT_EQ(toolSheet()->windowTitle(), QString::fromUtf8("Duplicate Finder \u2014 Tavrik"));
-    model->smartSelectDuplicates();
+    model->duplicateFinder().smartSelectDuplicates();
     QCoreApplication::processEvents();
     window.moveSelectedButton()->click();
     QCoreApplication::processEvents();

@@ -62,10 +62,10 @@ TEST(DuplicateWindowRules, ScopeNameRowAndButtons) {
     EXPECT_TRUE(isScopeSelected(false, "/home/pat"));
     EXPECT_FALSE(isScopeSelected(true, "/home/pat"));
 
-    DiskMapState::Duplicates idle;
-    DiskMapState::Duplicates searching;
+    DuplicatesModelState::Search idle;
+    DuplicatesModelState::Search searching;
     searching.isFindingDuplicates = true;
-    DiskMapState::Duplicates moving;
+    DuplicatesModelState::Search moving;
     moving.isMovingDuplicates = true;
     EXPECT_TRUE(scopeButtonsEnabled(idle));
     EXPECT_FALSE(scopeButtonsEnabled(searching));
@@ -78,33 +78,33 @@ TEST(DuplicateWindowRules, ControlCardMovingThenSearchingThenIdle) {
     const auto result = resultOf({threeCopies()});
     struct Case {
         const char* what;
-        DiskMapState::Duplicates duplicates;
+        DuplicatesModelState::Search duplicates;
         bool isScanning;
         ControlCard card;
     };
-    DiskMapState::Duplicates movingWhileSearching;
+    DuplicatesModelState::Search movingWhileSearching;
     movingWhileSearching.isMovingDuplicates = true;
     movingWhileSearching.isFindingDuplicates = true;
     movingWhileSearching.duplicateTrashProgress = 1234;
     movingWhileSearching.duplicateTrashTotal = 5000;
-    DiskMapState::Duplicates started;
+    DuplicatesModelState::Search started;
     started.isFindingDuplicates = true;
     started.duplicatePhase = DuplicateScanPhase::collecting;
-    DiskMapState::Duplicates sampling;
+    DuplicatesModelState::Search sampling;
     sampling.isFindingDuplicates = true;
     sampling.duplicatePhase = DuplicateScanPhase::sampling;
     sampling.duplicateProgress = 1234;
     sampling.duplicateProgressTotal = 56'789;
-    DiskMapState::Duplicates verifyingNoPhase;
+    DuplicatesModelState::Search verifyingNoPhase;
     verifyingNoPhase.isFindingDuplicates = true;
-    DiskMapState::Duplicates fresh;
-    DiskMapState::Duplicates finished;
+    DuplicatesModelState::Search fresh;
+    DuplicatesModelState::Search finished;
     finished.duplicateResult = result;
-    DiskMapState::Duplicates refresh = finished;
+    DuplicatesModelState::Search refresh = finished;
     refresh.duplicateNeedsRefresh = true;
-    DiskMapState::Duplicates failed = refresh;
+    DuplicatesModelState::Search failed = refresh;
     failed.duplicateScanError = QStringLiteral("Some copies changed or could not be moved.");
-    DiskMapState::Duplicates unreadableFolder;
+    DuplicatesModelState::Search unreadableFolder;
     unreadableFolder.duplicateScanError = QStringLiteral("Tavrik couldn’t read this folder.");
 
     const std::vector<Case> cases = {
@@ -165,10 +165,10 @@ TEST(DuplicateWindowRules, ContentStatesAndNotices) {
     const auto groups = resultOf({threeCopies()});
     const auto empty = resultOf({});
     const auto emptyUnreadable = resultOf({}, 3);
-    DiskMapState::Duplicates none;
-    DiskMapState::Duplicates withGroups;
+    DuplicatesModelState::Search none;
+    DuplicatesModelState::Search withGroups;
     withGroups.duplicateResult = groups;
-    DiskMapState::Duplicates withoutGroups;
+    DuplicatesModelState::Search withoutGroups;
     withoutGroups.duplicateResult = empty;
     EXPECT_EQ(contentState(none, 0), ContentState::intro);
     EXPECT_EQ(contentState(withGroups, 1), ContentState::groups);
@@ -198,7 +198,7 @@ TEST(DuplicateWindowRules, ContentStatesAndNotices) {
          {"arrow.clockwise.circle", "Scan again for current matches", error}},
     };
     for (const Case& c : cases) {
-        DiskMapState::Duplicates duplicates;
+        DuplicatesModelState::Search duplicates;
         duplicates.duplicateResult = c.result;
         duplicates.duplicateNeedsRefresh = c.needsRefresh;
         duplicates.duplicateScanError = c.error;
@@ -237,7 +237,7 @@ TEST(DuplicateWindowRules, SelectionBarAndTheCopiesItHandsToTheSheet) {
     EXPECT_EQ(selectionDetail(3), "Logical size · 3 selected outside the current filter");
 
     const auto result = resultOf({groupOf(3'000'000, {"/h/x1", "/h/x2"}, 'x'), threeCopies()});
-    DiskMapState::Duplicates duplicates;
+    DuplicatesModelState::Search duplicates;
     EXPECT_FALSE(showsSelectionBar(duplicates));
     duplicates.duplicateResult = result;
     EXPECT_TRUE(showsSelectionBar(duplicates)) << "also with nothing selected";

@@ -82,7 +82,6 @@ protected:
         e.runInBackground = jobs.runner();
         e.updateMovedToTrashBytes = [](int64_t) {};
         e.markDigestNeedsRefresh = [] {};
-        e.markScanStale = [](const std::string&) {};
         e.pathsChanged = [](const std::vector<std::string>&) {};
         return e;
     }
@@ -145,7 +144,7 @@ TEST_F(ActivityTrackerViewTest, TheCatalogOpensItAsTheActivityToolsSheet) {
     // On screen first: a sheet asked for before that waits for it.
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen));
     SheetHost sheets(&screen);
-    ToolWindowHost host(sheets, ToolWindowContext{*model, aiStorage, devCleanup, *store, *chooser, settings, environment.view()});
+    ToolWindowHost host(sheets, ToolWindowContext{*model, model->duplicateFinder(), aiStorage, devCleanup, *store, *chooser, settings, environment.view()});
     ToolWindowCatalog::registerAll(host);
     ASSERT_TRUE(host.hasWindow(TavrikTool::activity));
     host.present(TavrikTool::activity);

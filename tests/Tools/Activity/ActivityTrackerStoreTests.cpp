@@ -70,10 +70,6 @@ protected:
         e.runInBackground = [this](std::function<void()> job) { threads.emplace_back(std::move(job)); };
         e.updateMovedToTrashBytes = [this](int64_t bytes) { digestTotals.push_back(bytes); };
         e.markDigestNeedsRefresh = [this] { ++digestRefreshFlags; };
-        e.markScanStale = [this](const std::string& path) {
-            std::lock_guard lock(mutex);
-            staleMarks.push_back(path);
-        };
         e.pathsChanged = [this](const std::vector<std::string>& paths) {
             std::lock_guard lock(mutex);
             invalidated.push_back(paths);
@@ -116,7 +112,6 @@ protected:
     std::vector<std::thread> threads;
     std::vector<int64_t> digestTotals;
     int digestRefreshFlags = 0;
-    std::vector<std::string> staleMarks;
     std::mutex mutex;
     std::vector<std::vector<std::string>> invalidated;
     std::unique_ptr<ActivityTrackerStore> store;
@@ -346,9 +341,6 @@ TEST_F(ActivityTrackerStoreTest, MovesADownloadToTheTrashAndRecordsIt) {
     ASSERT_EQ(lateList.downloads.size(), 2u);
     tracker.replaceDownloads(lateList);
 
-    std::vector<std::string> announced;
-    QObject::connect(&tracker, &ActivityTrackerStore::downloadMovedToTrash, &tracker,
-                     [&](const std::string& path) { announced.push_back(path); });
     trash->hold();
     tracker.moveDownloadToTrash(download);
     EXPECT_TRUE(tracker.state().isMovingDownload);
@@ -366,9 +358,6 @@ TEST_F(ActivityTrackerStoreTest, MovesADownloadToTheTrashAndRecordsIt) {
     EXPECT_EQ(state.activities[0].count, 1);
     EXPECT_EQ(state.totalMovedToTrashBytes, download.bytes);
     EXPECT_EQ(state.totalMovedToTrashItems, 1);
-    // The saved maps and the map on screen that hold the file are marked by its path.
-    EXPECT_EQ(staleMarks, std::vector<std::string>{download.path});
-    EXPECT_EQ(announced, std::vector<std::string>{download.path});
     EXPECT_EQ(digestRefreshFlags, 1);
     EXPECT_EQ(digestTotals, std::vector<int64_t>{download.bytes});
     EXPECT_FALSE(tavrik::test::pathExists(download.path));
@@ -421,8 +410,10 @@ TEST_F(ActivityTrackerStoreTest, KeepsEverythingAndTellsWhyWhenADownloadMoveFail
     ActivityTrackerState expected = before;
     expected.moveError = "This download changed. Refresh the list before moving it.";
     EXPECT_EQ(tracker.state(), expected);
-    EXPECT_TRUE(staleMarks.empty());
     EXPECT_EQ(digestRefreshFlags, 0);
+    // What follows a move is told the path all the same: something happened at it.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(invalidated, std::vector<std::vector<std::string>>{{download.path}});
 
     tracker.clearMoveError();
     EXPECT_EQ(tracker.state().moveError, std::nullopt);

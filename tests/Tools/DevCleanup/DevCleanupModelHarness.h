@@ -65,6 +65,8 @@ public:
                     {i.path, moved,
                      moved ? "Moved to Trash" : "This folder changed or no longer matches. Scan again."});
             }
+            // As the executor does, once the run ends: every path asked, moved or not.
+            if (pathsChanged) pathsChanged(pathsOf(items));
             return report;
         };
     }
@@ -92,6 +94,15 @@ public:
     std::string moveScope;
     std::function<void(const DevCleanupTrashExecutor::Progress&)> duringMove;
     std::set<std::string> failing;
+    // Told what every move was asked to move, as the executor tells its step.
+    PathsChanged pathsChanged;
+
+private:
+    static std::vector<std::string> pathsOf(const std::vector<DevCleanupItem>& items) {
+        std::vector<std::string> paths;
+        for (const DevCleanupItem& i : items) paths.push_back(i.path);
+        return paths;
+    }
 };
 
 }  // namespace devcleanup::test

@@ -283,7 +283,6 @@ TEST(DevCleanupModelMove, PrunesTheMovedFoldersRecordsOnceAndWaitsForARescan) {
         const auto before = model->scanState().result;
         model->selectPaths({"/p/c", "/p/a", "/p/b"});
         QSignalSpy moving(model.get(), &FileMovingTool::movingChanged);
-        QSignalSpy reports(model.get(), &FileMovingTool::reportChanged);
 
         model->moveSelectedToTrash();
         EXPECT_TRUE(model->isMoving());
@@ -315,7 +314,9 @@ TEST(DevCleanupModelMove, PrunesTheMovedFoldersRecordsOnceAndWaitsForARescan) {
         EXPECT_TRUE(model->move().needsRescanAfterMove);
         ASSERT_TRUE(model->move().report);
         EXPECT_EQ(model->move().report->moves.size(), 3u);
-        EXPECT_EQ(model->reportPaths(), (std::vector<std::string>{"/p/a", "/p/b", "/p/c"}));
+        std::vector<std::string> reported;
+        for (const DevCleanupMove& move : model->move().report->moves) reported.push_back(move.path);
+        EXPECT_EQ(reported, (std::vector<std::string>{"/p/a", "/p/b", "/p/c"}));
         ASSERT_EQ(h.tracker.trashRecords.size(), c.history.size());
         for (size_t i = 0; i < c.history.size(); ++i) {
             EXPECT_EQ(h.tracker.trashRecords[i].title, c.history[i].title);
@@ -323,7 +324,6 @@ TEST(DevCleanupModelMove, PrunesTheMovedFoldersRecordsOnceAndWaitsForARescan) {
             EXPECT_EQ(h.tracker.trashRecords[i].count, c.history[i].count);
         }
         EXPECT_EQ(moving.count(), 2);
-        EXPECT_EQ(reports.count(), 1);
 
         // After the move an invalidation clears the result and the wait, keeps the report and
         // starts nothing; dismissing the report is announced too.
@@ -333,8 +333,7 @@ TEST(DevCleanupModelMove, PrunesTheMovedFoldersRecordsOnceAndWaitsForARescan) {
         EXPECT_TRUE(model->move().report);
         EXPECT_TRUE(h.jobs.empty());
         model->dismissReport();
-        EXPECT_FALSE(model->reportID());
-        EXPECT_EQ(reports.count(), 2);
+        EXPECT_FALSE(model->move().report);
     }
 }
 

@@ -1,8 +1,9 @@
-// The duplicate finder's side of the model: the folder a search covers, the search's progress,
-// failure and stop, the choice of copies under the current-group rule, and the move of copies
-// with the result pruned afterwards. Engines are stand-ins except in the last test.
+// The duplicate finder's model, as the disk map model that owns it runs it: the folder a search
+// covers, the search's progress, failure and stop, the choice of copies under the current-group
+// rule, and the move of copies with the result pruned afterwards. Engines are stand-ins except
+// in the last test.
 
-#include "DiskMapModelTestSupport.h"
+#include "DiskMap/DiskMapModelTestSupport.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 
 using namespace tavrik::test;
@@ -11,7 +12,7 @@ namespace {
 
 using Paths = std::set<std::string>;
 
-class DuplicatesDiskMapModel : public DiskMapModelTest {
+class DuplicatesModelTest : public DiskMapModelTest {
 protected:
     DuplicateFile copyAt(const std::string& relative, int64_t bytes = 2'000'000) const {
         return DuplicateFile{.path = home + "/" + relative, .bytes = bytes, .inode = nextInode()};
@@ -39,13 +40,13 @@ protected:
     }
 
     // Publishes `result` as the outcome of a search.
-    void publish(DiskMapModel& m, const DuplicateScanResult& result) {
+    void publish(DuplicatesModel& m, const DuplicateScanResult& result) {
         findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
             return JobOutcome<DuplicateScanResult>(result);
         };
         m.findDuplicates();
         settle();
-        ASSERT_TRUE(m.duplicates().duplicateResult);
+        ASSERT_TRUE(m.state().duplicateResult);
     }
 
     // Searches from now on wait at the returned gate after handing out their progress operation.
@@ -72,14 +73,16 @@ protected:
         return std::exchange(heldProgress, nullptr);
     }
 
-    const Paths& selected() const { return model->selection().selectedDuplicatePaths; }
+    // The finder of a model made for the test.
+    DuplicatesModel& makeFinder() { return makeModel().duplicateFinder(); }
+    const Paths& selected() const { return model->duplicateFinder().selection().selectedDuplicatePaths; }
 
     DuplicateScanProgress heldProgress;
 };
 
-TEST_F(DuplicatesDiskMapModel, ScopeIsTheHomeFolderForAMapOfTheStartupDiskUnlessChosen) {
-    DiskMapModel& m = makeModel();
-    ASSERT_EQ(m.map().selectedURL, "/");
+TEST_F(DuplicatesModelTest, ScopeIsTheHomeFolderForAMapOfTheStartupDiskUnlessChosen) {
+    DuplicatesModel& m = makeFinder();
+    ASSERT_EQ(model->map().selectedURL, "/");
     EXPECT_EQ(m.duplicateScope(), home);
     findDuplicatesStandIn = [](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
         return JobOutcome<DuplicateScanResult>::cancelled();
@@ -95,7 +98,7 @@ TEST_F(DuplicatesDiskMapModel, ScopeIsTheHomeFolderForAMapOfTheStartupDiskUnless
     EXPECT_EQ(duplicateSearches, (std::vector<std::string>{home, "/"}));
 }
 
-TEST_F(DuplicatesDiskMapModel, ProgressNeverGoesBack) {
+TEST_F(DuplicatesModelTest, ProgressNeverGoesBack) {
     using Report = std::tuple<DuplicateScanPhase, int64_t, int64_t>;
     using enum DuplicateScanPhase;
     struct Case {
@@ -109,16 +112,16 @@ TEST_F(DuplicatesDiskMapModel, ProgressNeverGoesBack) {
         {{sampling, 5, 10}, {sampling, 5, 12}, {sampling, 5, 12}},
         {{sampling, 5, 10}, {verifying, 0, 4}, {verifying, 0, 4}},
     };
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     for (const Case& c : cases) {
         const std::shared_ptr<Gate> gate = holdSearchesAtGate();
         m.findDuplicates();
-        EXPECT_EQ(m.duplicates().duplicatePhase, collecting);
+        EXPECT_EQ(m.state().duplicatePhase, collecting);
         const DuplicateScanProgress progress = progressOfHeldSearch();
         std::apply(progress, c.first);
         std::apply(progress, c.second);
         QCoreApplication::processEvents();
-        const DiskMapState::Duplicates& d = m.duplicates();
+        const DuplicatesModelState::Search& d = m.state();
         EXPECT_EQ(Report(*d.duplicatePhase, d.duplicateProgress, d.duplicateProgressTotal), c.shown);
 
         // A stopped search's late reports are dropped.
@@ -126,46 +129,46 @@ TEST_F(DuplicatesDiskMapModel, ProgressNeverGoesBack) {
         progress(verifying, 99, 99);
         gate->open();
         settle();
-        EXPECT_EQ(m.duplicates().duplicatePhase, std::nullopt);
+        EXPECT_EQ(m.state().duplicatePhase, std::nullopt);
     }
 }
 
-TEST_F(DuplicatesDiskMapModel, AFailedSearchSaysSoAStoppedOneDoesNot) {
-    DiskMapModel& m = makeModel();
+TEST_F(DuplicatesModelTest, AFailedSearchSaysSoAStoppedOneDoesNot) {
+    DuplicatesModel& m = makeFinder();
     findDuplicatesStandIn = [](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
         return JobOutcome<DuplicateScanResult>::failed("gone");
     };
     m.findDuplicates();
-    EXPECT_TRUE(m.duplicates().isFindingDuplicates);
+    EXPECT_TRUE(m.state().isFindingDuplicates);
     EXPECT_EQ(activityBegins, 1);
     settle();
-    EXPECT_EQ(m.duplicates().duplicateScanError,
+    EXPECT_EQ(m.state().duplicateScanError,
               text("Tavrik couldn’t read this folder. Check access or choose another location."));
-    EXPECT_FALSE(m.duplicates().isFindingDuplicates);
-    EXPECT_EQ(m.duplicates().duplicatePhase, std::nullopt);
+    EXPECT_FALSE(m.state().isFindingDuplicates);
+    EXPECT_EQ(m.state().duplicatePhase, std::nullopt);
     EXPECT_EQ(activityEnds, 1);
 
     // A new search clears the message; stopping it leaves neither a message nor a result, also
     // when the stopped search hands back a result later.
     const std::shared_ptr<Gate> gate = holdSearchesAtGate(resultOf({groupOf({copyAt("a"), copyAt("b")}, 'a')}));
     m.findDuplicates();
-    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
+    EXPECT_EQ(m.state().duplicateScanError, std::nullopt);
     m.cancelDuplicateScan();
     gate->open();
     settle();
-    EXPECT_FALSE(m.duplicates().isFindingDuplicates);
-    EXPECT_EQ(m.duplicates().duplicatePhase, std::nullopt);
-    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
-    EXPECT_EQ(m.duplicates().duplicateResult, nullptr);
+    EXPECT_FALSE(m.state().isFindingDuplicates);
+    EXPECT_EQ(m.state().duplicatePhase, std::nullopt);
+    EXPECT_EQ(m.state().duplicateScanError, std::nullopt);
+    EXPECT_EQ(m.state().duplicateResult, nullptr);
 }
 
-TEST_F(DuplicatesDiskMapModel, TogglingNeverSelectsEveryCopyNorAFinderOnlyOne) {
+TEST_F(DuplicatesModelTest, TogglingNeverSelectsEveryCopyNorAFinderOnlyOne) {
     const DuplicateGroup pair = groupOf({copyAt("A.bin"), copyAt("B.bin")}, 'p');
     const DuplicateGroup triple = groupOf({copyAt("x/1.bin", 3'000'000), copyAt("x/2.bin", 3'000'000), copyAt("x/3.bin", 3'000'000)}, 't');
     const DuplicateGroup hidden = groupOf({copyAt("h.bin", 4'000'000), copyAt(".cache/h.bin", 4'000'000)}, 'h');
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     publish(m, resultOf({pair, triple, hidden}));
-    ChangeRecord<Paths> changes(m, &DiskMapModel::selectionChanged, [&] { return selected(); });
+    ChangeRecord<Paths> changes(m, &DuplicatesModel::selectionChanged, [&] { return selected(); });
 
     const DuplicateFile& a = pair.files[0];
     const DuplicateFile& b = pair.files[1];
@@ -194,10 +197,10 @@ TEST_F(DuplicatesDiskMapModel, TogglingNeverSelectsEveryCopyNorAFinderOnlyOne) {
     EXPECT_EQ(changes.count(), 5);
 }
 
-TEST_F(DuplicatesDiskMapModel, SelectionThroughAnOutdatedGroupChangesNothing) {
+TEST_F(DuplicatesModelTest, SelectionThroughAnOutdatedGroupChangesNothing) {
     const DuplicateGroup group = groupOf({copyAt("Downloads/a.bin"), copyAt("Documents/a.bin"), copyAt("c.bin")}, 'g');
     const DuplicateGroup other = groupOf({copyAt("o1.bin", 5'000'000), copyAt("Documents/o2.bin", 5'000'000)}, 'o');
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     publish(m, resultOf({group, other}));
 
     m.smartSelectDuplicates();
@@ -234,11 +237,11 @@ TEST_F(DuplicatesDiskMapModel, SelectionThroughAnOutdatedGroupChangesNothing) {
     EXPECT_EQ(selected(), Paths{other.files[0].path});
 }
 
-TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
+TEST_F(DuplicatesModelTest, AMovePrunesTheResultAndReportsLast) {
     const DuplicateGroup a = groupOf({copyAt("a1"), copyAt("a2"), copyAt("a3")}, 'a');
     const DuplicateGroup b = groupOf({copyAt("b1", 3'000'000), copyAt("b2", 3'000'000), copyAt("b3", 3'000'000)}, 'b');
     const DuplicateGroup c = groupOf({copyAt("c1", 7'000'000), copyAt("c2", 7'000'000)}, 'c');
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     const DuplicateScanResult before = resultOf({a, b, c});
     publish(m, before);
     m.toggleDuplicate(a.files[1], a);
@@ -266,25 +269,25 @@ TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
         report.logicalBytesMoved = 2 * 2'000'000 + 3'000'000;
         return report;
     };
-    ChangeRecord<int64_t> progressRecord(m, &DiskMapModel::duplicatesChanged,
-                                         [&] { return m.duplicates().duplicateTrashProgress; });
+    ChangeRecord<int64_t> progressRecord(m, &DuplicatesModel::searchChanged,
+                                         [&] { return m.state().duplicateTrashProgress; });
 
     m.moveSelectedDuplicatesToTrash();
-    EXPECT_TRUE(m.duplicates().isMovingDuplicates);
+    EXPECT_TRUE(m.state().isMovingDuplicates);
     EXPECT_FALSE(tracker.checking) << "the daily check stops";
-    EXPECT_EQ(m.duplicates().duplicateTrashTotal, 4);
+    EXPECT_EQ(m.state().duplicateTrashTotal, 4);
     // While the move runs, every selection operation and a second move refuse.
     m.clearDuplicateSelection();
     m.smartSelectDuplicates();
     EXPECT_EQ(selected().size(), 4u);
     m.findDuplicates();
-    EXPECT_FALSE(m.duplicates().isFindingDuplicates);
+    EXPECT_FALSE(m.state().isFindingDuplicates);
 
     gate->open();
     settle();
     EXPECT_EQ(handedOver.size(), 4u);
     EXPECT_EQ(progressRecord.values, (std::vector<int64_t>{3}));
-    const DiskMapState::Duplicates& d = m.duplicates();
+    const DuplicatesModelState::Search& d = m.state();
     EXPECT_FALSE(d.isMovingDuplicates);
     ASSERT_TRUE(d.duplicateResult);
     EXPECT_NE(d.duplicateResult->revision, before.revision);
@@ -310,16 +313,16 @@ TEST_F(DuplicatesDiskMapModel, AMovePrunesTheResultAndReportsLast) {
     EXPECT_EQ(activityBegins, activityEnds);
 
     m.dismissDuplicateTrashReport();
-    EXPECT_EQ(m.duplicates().duplicateTrashReport, std::nullopt);
+    EXPECT_EQ(m.state().duplicateTrashReport, std::nullopt);
 }
 
 // Failures keep the copies that stayed: a group of three with one copy moved and one refused
 // keeps the two that are still there; only a group left with one copy leaves.
-TEST_F(DuplicatesDiskMapModel, APartlyFailedMoveKeepsTheCopiesThatStayed) {
+TEST_F(DuplicatesModelTest, APartlyFailedMoveKeepsTheCopiesThatStayed) {
     const DuplicateGroup kept = groupOf({copyAt("r1"), copyAt("r2"), copyAt("r3")}, 'r');
     const DuplicateGroup refused = groupOf({copyAt("s1", 3'000'000), copyAt("s2", 3'000'000)}, 's');
     const DuplicateGroup emptied = groupOf({copyAt("t1", 4'000'000), copyAt("t2", 4'000'000)}, 't');
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     publish(m, resultOf({kept, refused, emptied}));
     m.toggleDuplicate(kept.files[0], kept);
     m.toggleDuplicate(kept.files[1], kept);
@@ -338,62 +341,18 @@ TEST_F(DuplicatesDiskMapModel, APartlyFailedMoveKeepsTheCopiesThatStayed) {
     m.moveSelectedDuplicatesToTrash();
     settle();
 
-    const std::shared_ptr<const DuplicateScanResult> after = m.duplicates().duplicateResult;
+    const std::shared_ptr<const DuplicateScanResult> after = m.state().duplicateResult;
     ASSERT_TRUE(after);
     ASSERT_EQ(after->groups.size(), 2u);
     EXPECT_EQ(after->groups[0].files, (std::vector<DuplicateFile>{kept.files[1], kept.files[2]}));
     EXPECT_EQ(after->groups[1].files, refused.files);
     EXPECT_EQ(after->extraBytes, 3'000'000 + 2'000'000);
-    EXPECT_TRUE(m.duplicates().duplicateNeedsRefresh);
+    EXPECT_TRUE(m.state().duplicateNeedsRefresh);
 }
 
-// The map on screen is marked as changed when a moved copy, or one that stayed, lies in it; a
-// map that holds none of them stays as it is.
-TEST_F(DuplicatesDiskMapModel, AMoveMarksTheMapThatHoldsItsCopies) {
-    const DuplicateGroup photos = groupOf({copyAt("photos/p1"), copyAt("photos/p2")}, 'p');
-    const DuplicateGroup music = groupOf({copyAt("music/m1", 3'000'000), copyAt("music/m2", 3'000'000)}, 'm');
-    const struct Case {
-        const char* name;
-        const char* mapped;  // below the home folder
-        bool stale;
-    } cases[] = {
-        {"a moved copy inside", "photos", true},
-        {"only a copy that stayed inside", "music", true},
-        {"no copy inside", "documents", false},
-        {"the map's folder holds them all", "", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DiskMapModel& m = makeModel();
-        const std::string folder = std::string(c.mapped).empty() ? home : temp.mkdirs(std::string("home/") + c.mapped);
-        scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
-                         const DiskScanner::PartialCallback&) {
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
-        };
-        requestScan(m, folder);
-        ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning && m.map().snapshot; }));
-        ASSERT_FALSE(m.map().mapNeedsRefresh);
-        publish(m, resultOf({photos, music}));
-        m.toggleDuplicate(photos.files[1], photos);
-        m.toggleDuplicate(music.files[1], music);
-        moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>&,
-                                    const DuplicateTrashExecutor::Progress&) {
-            DuplicateTrashReport report;
-            report.id = QUuid::createUuid();
-            report.outcomes = {{photos.files[1].path, true, "Moved to Trash"},
-                               {music.files[1].path, false, "This file changed or can no longer be read. Scan again."}};
-            return report;
-        };
-        m.moveSelectedDuplicatesToTrash();
-        settle();
-        ASSERT_TRUE(m.duplicates().duplicateTrashReport);
-        EXPECT_EQ(m.map().mapNeedsRefresh, c.stale);
-    }
-}
-
-TEST_F(DuplicatesDiskMapModel, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhile) {
+TEST_F(DuplicatesModelTest, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhile) {
     const DuplicateGroup group = groupOf({copyAt("a"), copyAt("b"), copyAt("c")}, 'a');
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     publish(m, resultOf({group}));
     m.smartSelectDuplicates();
     ASSERT_EQ(selected().size(), 2u);
@@ -410,19 +369,73 @@ TEST_F(DuplicatesDiskMapModel, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhi
     m.moveSelectedDuplicatesToTrash();
     // Another tool moved files while the copies were moving.
     m.invalidateDuplicateResultsAfterExternalChanges();
-    EXPECT_EQ(m.duplicates().duplicateResult, nullptr);
+    EXPECT_EQ(m.state().duplicateResult, nullptr);
     gate->open();
     settle();
-    ASSERT_TRUE(m.duplicates().duplicateResult);
-    EXPECT_TRUE(m.duplicates().duplicateResult->groups.empty()) << "one copy left: the group leaves";
-    EXPECT_EQ(m.duplicates().duplicateResult->extraBytes, 0);
-    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
-    EXPECT_FALSE(m.duplicates().duplicateNeedsRefresh);
-    EXPECT_FALSE(m.duplicates().isMovingDuplicates);
+    ASSERT_TRUE(m.state().duplicateResult);
+    EXPECT_TRUE(m.state().duplicateResult->groups.empty()) << "one copy left: the group leaves";
+    EXPECT_EQ(m.state().duplicateResult->extraBytes, 0);
+    EXPECT_EQ(m.state().duplicateScanError, std::nullopt);
+    EXPECT_FALSE(m.state().duplicateNeedsRefresh);
+    EXPECT_FALSE(m.state().isMovingDuplicates);
 }
 
-TEST_F(DuplicatesDiskMapModel, AMoveOfNothingRunsNothing) {
-    DiskMapModel& m = makeModel();
+// An open confirmation binds the copies it lists: the model takes no other action until it is
+// confirmed or cancelled, the confirmed move takes exactly those copies, and files changed by
+// another tool close it with the result it listed from.
+TEST_F(DuplicatesModelTest, AConfirmationBindsTheCopiesItListsAndHoldsTheModel) {
+    const DuplicateGroup a = groupOf({copyAt("a1"), copyAt("a2"), copyAt("a3")}, 'a');
+    DuplicatesModel& m = makeFinder();
+    publish(m, resultOf({a}));
+    m.toggleDuplicate(a.files[1], a);
+    std::vector<std::set<std::string>> handedOver;
+    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>& paths,
+                                const DuplicateTrashExecutor::Progress&) {
+        handedOver.push_back(paths);
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
+        return report;
+    };
+    m.askToMoveSelectedDuplicates();
+    ASSERT_TRUE(m.state().confirmation);
+    EXPECT_EQ(m.state().confirmation->copies, std::vector<DuplicateFile>{a.files[1]});
+    // Behind the confirmation nothing changes the selection, the scope or the result.
+    m.toggleDuplicate(a.files[2], a);
+    m.smartSelectDuplicates();
+    m.clearDuplicateSelection();
+    m.findDuplicates();
+    m.chooseDuplicateScope(home + "/elsewhere");
+    EXPECT_EQ(selected(), Paths{a.files[1].path});
+    EXPECT_FALSE(m.state().isFindingDuplicates);
+    EXPECT_EQ(m.state().duplicateScopeOverride, std::nullopt);
+    m.confirmDuplicateMove();
+    settle();
+    EXPECT_EQ(handedOver, std::vector<std::set<std::string>>{Paths{a.files[1].path}});
+    EXPECT_FALSE(m.state().confirmation);
+
+    // Cancelled, it moves nothing; let go by a change elsewhere, confirming moves nothing.
+    m.dismissDuplicateTrashReport();
+    ASSERT_TRUE(m.state().duplicateResult && m.state().duplicateResult->groups.size() == 1u);
+    const DuplicateGroup left = m.state().duplicateResult->groups[0];
+    ASSERT_EQ(left.files, (std::vector<DuplicateFile>{a.files[0], a.files[2]}));
+    m.toggleDuplicate(a.files[2], left);
+    m.askToMoveSelectedDuplicates();
+    ASSERT_TRUE(m.state().confirmation);
+    m.cancelDuplicateMove();
+    EXPECT_FALSE(m.state().confirmation);
+    EXPECT_EQ(selected(), Paths{a.files[2].path});
+    m.askToMoveSelectedDuplicates();
+    ASSERT_TRUE(m.state().confirmation);
+    m.invalidateDuplicateResultsAfterExternalChanges();
+    EXPECT_FALSE(m.state().confirmation);
+    m.confirmDuplicateMove();
+    settle();
+    EXPECT_EQ(handedOver.size(), 1u);
+}
+
+TEST_F(DuplicatesModelTest, AMoveOfNothingRunsNothing) {
+    DuplicatesModel& m = makeFinder();
     bool ran = false;
     moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>&,
                                 const DuplicateTrashExecutor::Progress&) {
@@ -434,10 +447,10 @@ TEST_F(DuplicatesDiskMapModel, AMoveOfNothingRunsNothing) {
     m.moveSelectedDuplicatesToTrash();  // no selection
     settle();
     EXPECT_FALSE(ran);
-    EXPECT_FALSE(m.duplicates().isMovingDuplicates);
+    EXPECT_FALSE(m.state().isMovingDuplicates);
 }
 
-TEST_F(DuplicatesDiskMapModel, SearchesSelectsAndMovesWithTheRealEngines) {
+TEST_F(DuplicatesModelTest, SearchesSelectsAndMovesWithTheRealEngines) {
     const std::string folder = temp.mkdirs("home/Photos");
     for (const char* name : {"Photos/a.jpg", "Photos/b.jpg", "Photos/c copy.jpg"}) {
         std::string contents(1'100'000, 'x');
@@ -445,27 +458,27 @@ TEST_F(DuplicatesDiskMapModel, SearchesSelectsAndMovesWithTheRealEngines) {
         temp.writeFile(std::string("home/") + name, contents);
     }
     temp.writeFile("home/Photos/other.bin", 1'100'000);
-    DiskMapModel& m = makeModel();
+    DuplicatesModel& m = makeFinder();
     m.chooseDuplicateScope(folder);
     m.findDuplicates();
-    ASSERT_TRUE(eventually([&] { return !m.duplicates().isFindingDuplicates; }));
-    ASSERT_TRUE(m.duplicates().duplicateResult);
-    ASSERT_EQ(m.duplicates().duplicateResult->groups.size(), 1u);
-    EXPECT_EQ(m.duplicates().duplicateResult->groups[0].files.size(), 3u);
+    ASSERT_TRUE(eventually([&] { return !m.state().isFindingDuplicates; }));
+    ASSERT_TRUE(m.state().duplicateResult);
+    ASSERT_EQ(m.state().duplicateResult->groups.size(), 1u);
+    EXPECT_EQ(m.state().duplicateResult->groups[0].files.size(), 3u);
 
     m.smartSelectDuplicates();
     EXPECT_EQ(selected(), (Paths{folder + "/b.jpg", folder + "/c copy.jpg"}));
     EXPECT_EQ(m.selectedDuplicateBytes(), 2'200'000);
     m.moveSelectedDuplicatesToTrash();
-    ASSERT_TRUE(eventually([&] { return !m.duplicates().isMovingDuplicates; }));
+    ASSERT_TRUE(eventually([&] { return !m.state().isMovingDuplicates; }));
     EXPECT_EQ(trash->moved(), (std::vector<std::string>{folder + "/b.jpg", folder + "/c copy.jpg"}));
     EXPECT_TRUE(pathExists(folder + "/a.jpg"));
-    EXPECT_TRUE(m.duplicates().duplicateResult->groups.empty());
-    EXPECT_EQ(m.duplicates().duplicateResult->extraBytes, 0);
-    EXPECT_EQ(m.duplicates().duplicateScanError, std::nullopt);
-    EXPECT_FALSE(m.duplicates().duplicateNeedsRefresh);
-    ASSERT_TRUE(m.duplicates().duplicateTrashReport);
-    EXPECT_EQ(m.duplicates().duplicateTrashReport->logicalBytesMoved, 2'200'000);
+    EXPECT_TRUE(m.state().duplicateResult->groups.empty());
+    EXPECT_EQ(m.state().duplicateResult->extraBytes, 0);
+    EXPECT_EQ(m.state().duplicateScanError, std::nullopt);
+    EXPECT_FALSE(m.state().duplicateNeedsRefresh);
+    ASSERT_TRUE(m.state().duplicateTrashReport);
+    EXPECT_EQ(m.state().duplicateTrashReport->logicalBytesMoved, 2'200'000);
 }
 
 }  // namespace
