@@ -24,6 +24,10 @@ UserFolders UserFolders::of(const std::string& home, const Lookup& variable) {
     folders.config = baseFolder(variable, "XDG_CONFIG_HOME", folders.home, ".config");
     folders.data = baseFolder(variable, "XDG_DATA_HOME", folders.home, ".local/share");
     folders.state = baseFolder(variable, "XDG_STATE_HOME", folders.home, ".local/state");
+    if (variable) {
+        const std::optional<std::string> value = variable("TMPDIR");
+        if (value && !value->empty() && value->front() == '/') folders.temporary = Paths::standardized(*value);
+    }
     return folders;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The user's home folder and the four XDG base folders under which the tools of this desktop
-// keep their caches, settings, data and state. A plain value: built once for a scan, a search or
+// The user's home folder, the four XDG base folders under which the tools of this desktop keep
+// their caches, settings, data and state, and the folder its programs are told to keep temporary
+// files in. A plain value: built once for a scan, a search or
 // a cleanup run and then only read, so any thread may use it.
 //
 // Each base folder is its variable's value when that is an absolute path (standardized), else
@@ -22,6 +23,7 @@ struct UserFolders {
     std::string config;  // $XDG_CONFIG_HOME, else home + "/.config"
     std::string data;    // $XDG_DATA_HOME, else home + "/.local/share"
     std::string state;   // $XDG_STATE_HOME, else home + "/.local/state"
+    std::string temporary;  // $TMPDIR when absolute (standardized), else empty
 
     // The folders of `home` with the variables read through `variable`; an empty lookup gives
     // the defaults under `home`.

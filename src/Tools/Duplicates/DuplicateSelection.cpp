@@ -115,27 +115,35 @@ int64_t keepScore(const DuplicateFile& file, const std::string& scope, const Use
     return score;
 }
 
-KeepPlace keepPlace(const DuplicateFile& file, const UserFolders& folders) {
+KeepPlace keepPlace(const DuplicateFile& file, const std::string& scope, const UserFolders& folders) {
     const std::string path = Paths::standardizedFilePath(file.path);
     // A disk without a Trash is most often a memory disk, gone at the next start.
     if (file.noTrash) return KeepPlace::hiddenOrTemporary;
     const std::string userTrash = Paths::appending(folders.data, "Trash");
     if (Paths::isSameOrInside(path, folders.cache) || Paths::isSameOrInside(path, userTrash))
         return KeepPlace::cacheOrTrash;
-    const std::vector<std::string> components = Paths::components(path);
     bool hiddenOrTemporary = false;
-    std::string parent;
-    for (size_t index = 0; index < components.size(); ++index) {
+    for (const std::string& root : {std::string("/tmp"), std::string("/var/tmp"), folders.temporary}) {
+        if (!root.empty() && Paths::isInside(path, root)) hiddenOrTemporary = true;
+    }
+    const std::string scopePath = Paths::standardizedFilePath(scope);
+    const std::string base = folders.home != "/" && Paths::isInside(path, folders.home) ? folders.home
+                             : Paths::isInside(path, scopePath)                         ? scopePath
+                                                                                        : std::string("/");
+    const std::vector<std::string> components = Paths::components(path);
+    const size_t first = Paths::components(base).size();
+    std::string parent = base;
+    for (size_t index = first; index < components.size(); ++index) {
         const std::string& component = components[index];
         const bool folder = index + 1 < components.size();
         if (folder && (equalsLowered(component, "cache") || equalsLowered(component, "caches") ||
                        equalsLowered(component, ".cache") ||
-                       (index > 0 && TrashFolders::isTrashFolderByName(parent, component, userTrash)))) {
+                       TrashFolders::isTrashFolderByName(parent, component, userTrash))) {
             return KeepPlace::cacheOrTrash;
         }
         if (component.starts_with('.')) hiddenOrTemporary = true;
         if (folder && (equalsLowered(component, "tmp") || equalsLowered(component, "temp"))) hiddenOrTemporary = true;
-        parent = index == 0 ? component : Paths::appending(parent, component);
+        parent = Paths::appending(parent, component);
     }
     return hiddenOrTemporary ? KeepPlace::hiddenOrTemporary : KeepPlace::lasting;
 }
@@ -146,8 +154,8 @@ std::set<std::string> smartSelect(const DuplicateGroup& group, const std::string
     const DuplicateFile* keeper = &group.files.front();
     for (size_t index = 1; index < group.files.size(); ++index) {
         const DuplicateFile& candidate = group.files[index];
-        const KeepPlace candidatePlace = keepPlace(candidate, folders);
-        const KeepPlace keeperPlace = keepPlace(*keeper, folders);
+        const KeepPlace candidatePlace = keepPlace(candidate, scope, folders);
+        const KeepPlace keeperPlace = keepPlace(*keeper, scope, folders);
         if (candidatePlace != keeperPlace) {
             if (candidatePlace < keeperPlace) keeper = &candidate;
             continue;

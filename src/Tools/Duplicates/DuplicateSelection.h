@@ -64,11 +64,14 @@ int64_t keepScore(const DuplicateFile& file, const std::string& scope, const Use
 enum class KeepPlace {
     lasting,            // an ordinary folder
     hiddenOrTemporary,  // a component begins with "." (the name included), a folder is "tmp"/"temp",
-                        // or the disk has no Trash
+                        // a temporary root holds it ("/tmp", "/var/tmp", $TMPDIR), or the disk has
+                        // no Trash
     cacheOrTrash,       // the cache base folder, a folder named "cache", "caches" or ".cache", or a Trash
 };
 // Reads the path and the record only, never the disk; letter case is ignored in folder names.
-KeepPlace keepPlace(const DuplicateFile& file, const UserFolders& folders = ownFolders());
+// Names are judged only below the home folder for a copy in it, else below the scope, so that
+// where the home or the searched folder happens to lie changes no copy's place against another.
+KeepPlace keepPlace(const DuplicateFile& file, const std::string& scope, const UserFolders& folders = ownFolders());
 
 // The copies to select so that the best copy of the group stays: the copy in the best place (so a
 // copy in an ordinary folder is kept over one only found in a hidden, temporary or cache folder or

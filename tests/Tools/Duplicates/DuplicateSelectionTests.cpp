@@ -161,10 +161,36 @@ TEST(DuplicateSelection, SmartSelectKeepsACopyOutsideHiddenCacheAndTemporaryFold
                           "/", kFolders),
               std::set<std::string>{});
 
-    EXPECT_EQ(keepPlace(copyAt("/home/pat/CACHE/a.bin"), kFolders), KeepPlace::cacheOrTrash);
-    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/cache.bin"), kFolders), KeepPlace::lasting) << "only folders";
-    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/.a.bin"), kFolders), KeepPlace::hiddenOrTemporary);
-    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/temporary/a.bin"), kFolders), KeepPlace::lasting);
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/CACHE/a.bin"), kHome, kFolders), KeepPlace::cacheOrTrash);
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/cache.bin"), kHome, kFolders), KeepPlace::lasting) << "only folders";
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/.a.bin"), kHome, kFolders), KeepPlace::hiddenOrTemporary);
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/temporary/a.bin"), kHome, kFolders), KeepPlace::lasting);
+}
+
+// Places are judged by the folders below the home folder (below the scope for a copy outside it)
+// and by the temporary roots: what the folders above are called changes no copy's place against
+// another's.
+TEST(DuplicateSelection, SmartSelectJudgesPlacesBelowTheHomeOrTheScopeAndByTheTemporaryRoots) {
+    const UserFolders underTmp = UserFolders::of("/srv/tmp/pat", {});
+    EXPECT_EQ(smartSelect(groupOf({copyAt("/srv/tmp/pat/.backup/Q3 report.pdf"),
+                                   copyAt("/srv/tmp/pat/Desktop/Q3 report.pdf"),
+                                   copyAt("/srv/tmp/pat/Documents/Q3 report.pdf"),
+                                   copyAt("/srv/tmp/pat/Downloads/Q3 report.pdf")}),
+                          "/srv/tmp/pat", underTmp),
+              (std::set<std::string>{"/srv/tmp/pat/Desktop/Q3 report.pdf", "/srv/tmp/pat/Downloads/Q3 report.pdf"}))
+        << "a home below a folder named tmp";
+    EXPECT_EQ(keepPlace(copyAt("/srv/tmp/pat/Pictures/big.png"), "/srv/tmp/pat", underTmp), KeepPlace::lasting);
+    // A scope outside the home folder, below a folder named "temp".
+    EXPECT_EQ(smartSelect(groupOf({copyAt("/mnt/temp/photos/.thumbs/a.jpg"), copyAt("/mnt/temp/photos/2023/a.jpg")}),
+                          "/mnt/temp/photos", kFolders),
+              std::set<std::string>{});
+    EXPECT_EQ(keepPlace(copyAt("/mnt/temp/photos/2023/a.jpg"), "/mnt/temp/photos", kFolders), KeepPlace::lasting);
+    // $TMPDIR counts as temporary whatever it is called, and so do the system's temporary roots.
+    const UserFolders aside = UserFolders::of(kHome, tavrik::test::variables({{"TMPDIR", "/data/aside"}}));
+    EXPECT_EQ(smartSelect(groupOf({copyAt("/data/aside/a.bin"), copyAt("/data/kept/a.bin")}), "/data", aside),
+              std::set<std::string>{"/data/aside/a.bin"});
+    EXPECT_EQ(keepPlace(copyAt("/var/tmp/a.bin"), "/", kFolders), KeepPlace::hiddenOrTemporary);
+    EXPECT_EQ(keepPlace(copyAt("/tmp/x/a.bin"), "/tmp", kFolders), KeepPlace::hiddenOrTemporary);
 }
 
 TEST(DuplicateSelection, SelectExtrasMatchesTheKeeperByPathAndSkipsFinderOnlyCopies) {
