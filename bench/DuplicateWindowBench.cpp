@@ -66,11 +66,11 @@ struct Window {
         devCleanupServices.runInBackground = [](std::function<void()>) {};
         devCleanup = std::make_unique<DevCleanupModel>(devCleanupServices);
         activity = std::make_unique<ActivityTrackerStore>(ActivityTrackerStore::Environment{});
-        map.model().findDuplicates();
-        while (!map.model().duplicates().duplicateResult) QApplication::processEvents();
+        map.model().duplicateFinder().findDuplicates();
+        while (!map.model().duplicateFinder().state().duplicateResult) QApplication::processEvents();
         ViewEnvironment environment{&motion, &timeline, nullptr, nullptr, nullptr};
         view = std::make_unique<DuplicateResultsView>(
-            ToolWindowContext{map.model(), *aiStorage, *devCleanup, *activity, chooser, settings, environment});
+            ToolWindowContext{map.model(), map.model().duplicateFinder(), *aiStorage, *devCleanup, *activity, chooser, settings, environment});
         view->show();
         QApplication::processEvents();
         image = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
@@ -108,8 +108,8 @@ Window& windowWith(int groups) {
 // A copy of the first card on screen selected and dropped again, one change a frame.
 void BM_SelectionChange(benchmark::State& state) {
     Window& window = windowWith(static_cast<int>(state.range(0)));
-    DiskMapModel& model = window.map.model();
-    const DuplicateGroup& group = model.duplicates().duplicateResult->groups.front();
+    DuplicatesModel& model = window.map.model().duplicateFinder();
+    const DuplicateGroup& group = model.state().duplicateResult->groups.front();
     for (auto _ : state) {
         model.toggleDuplicate(group.files[1], group);
         QApplication::processEvents();  // the window's refresh, queued by the model's step
@@ -153,13 +153,13 @@ BENCHMARK(BM_Keystroke)->ArgName("groups")->Arg(500)->Arg(5'000)->Arg(50'000)->U
 void BM_FirstKeystroke(benchmark::State& state) {
     Window& window = windowWith(static_cast<int>(state.range(0)));
     QLineEdit* field = window.view->filterBar()->searchField();
-    DiskMapModel& model = window.map.model();
+    DuplicatesModel& model = window.map.model().duplicateFinder();
     for (auto _ : state) {
         state.PauseTiming();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         model.findDuplicates();
-        while (model.duplicates().isFindingDuplicates) QApplication::processEvents();
+        while (model.state().isFindingDuplicates) QApplication::processEvents();
         QApplication::processEvents();
         QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();

@@ -70,8 +70,8 @@ inline void fireFreshnessTimer(DiskMapModel& model) {
 template <typename Value>
 class ChangeRecord {
 public:
-    template <typename Signal>
-    ChangeRecord(DiskMapModel& model, Signal signal, std::function<Value()> read)
+    template <typename Model, typename Signal>
+    ChangeRecord(Model& model, Signal signal, std::function<Value()> read)
         : read_(std::move(read)), last_(read_()) {
         QObject::connect(&model, signal, &context_, [this] {
             Value now = read_();

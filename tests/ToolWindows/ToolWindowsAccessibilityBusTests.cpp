@@ -299,7 +299,7 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
     storeEnvironment.markDigestNeedsRefresh = [] {};
     storeEnvironment.pathsChanged = [](const std::vector<std::string>&) {};
     ActivityTrackerStore tracker(storeEnvironment);
-    const ToolWindowContext context{*model, aiStorage, *devCleanup, tracker, *chooser, settings, environment.view()};
+    const ToolWindowContext context{*model, model->duplicateFinder(), aiStorage, *devCleanup, tracker, *chooser, settings, environment.view()};
 
     model->duplicateFinder().findDuplicates();
     ASSERT_TRUE(eventually([&] { return model->duplicateFinder().state().duplicateResult != nullptr; }));

@@ -158,7 +158,8 @@ public:
         for (std::thread& thread : threads) thread.join();
     }
 
-    DiskMapModel& model() { return map_.model(); }
+    DiskMapModel& map() { return map_.model(); }
+    DuplicatesModel& model() { return map_.model().duplicateFinder(); }
 
     void setSearch(Search search) {
         std::lock_guard lock(mutex_);
@@ -174,7 +175,7 @@ public:
         model().findDuplicates();
         const Search held = search();
         settle([&] {
-            const DiskMapState::Duplicates& d = model().duplicates();
+            const DuplicatesModelState::Search& d = model().state();
             if (!held.holdAt) return !d.isFindingDuplicates;
             return d.duplicatePhase == held.holdAt && d.duplicateProgress == held.count &&
                    d.duplicateProgressTotal == held.total;
@@ -184,7 +185,7 @@ public:
         model().moveSelectedDuplicatesToTrash();
         const Move m = move();
         settle([&] {
-            const DiskMapState::Duplicates& d = model().duplicates();
+            const DuplicatesModelState::Search& d = model().state();
             return m.hold ? d.duplicateTrashProgress == m.done : !d.isMovingDuplicates;
         });
     }
@@ -198,7 +199,7 @@ public:
         scene->sheets_ = new SheetHost(screen);
         scene->host_ = std::make_unique<ToolWindowHost>(
             *scene->sheets_,
-            ToolWindowContext{scene->model(), *scene->aiStorage_, *scene->devCleanup_, *scene->activity_, scene->chooser_,
+            ToolWindowContext{scene->map(), scene->model(), *scene->aiStorage_, *scene->devCleanup_, *scene->activity_, scene->chooser_,
                               scene->map_.settings(), environment(context)});
         ToolWindowCatalog::registerAll(*scene->host_);
         QMetaObject::invokeMethod(
@@ -497,7 +498,7 @@ GALLERY_WIDGET("duplicate-window-after-move", window([](DuplicateScene& s) {
 // The notice of an error without the refresh flag, which the model never publishes together with
 // an empty result today; pictured on its own.
 GALLERY_WIDGET("duplicate-notice-scan-again-to-refresh", [](const Gallery::Context&) {
-    DiskMapState::Duplicates duplicates;
+    DuplicatesModelState::Search duplicates;
     duplicates.duplicateResult = std::make_shared<const DuplicateScanResult>(resultOf({}));
     duplicates.duplicateScanError =
         QStringLiteral("Some copies changed or could not be moved. Scan again to review those groups.");

@@ -41,7 +41,6 @@ struct Fixture {
         e.runInBackground = [](std::function<void()> job) { job(); };
         e.updateMovedToTrashBytes = [](int64_t) {};
         e.markDigestNeedsRefresh = [] {};
-        e.markScanStale = [](const std::string&) {};
         e.pathsChanged = [](const std::vector<std::string>&) {};
         store = std::make_unique<ActivityTrackerStore>(std::move(e));
     }
