@@ -790,7 +790,12 @@ TEST(AIStorageWindow, AnAccessibleLocationStaysWithItsLocationWhenTheRowsChange)
 
     h.model->setSelectedCleanupPaths({});
     scanAgain({cache(kHome + "/.claude/cache", 800'000'000), models(kHome + "/.claude/projects")});
-    if (QAccessibleInterface* still = QAccessible::accessibleInterface(handle)) invoke(still);
+    // Without its location the handle stands for nothing, and acting on it changes nothing.
+    if (QAccessibleInterface* still = QAccessible::accessibleInterface(handle)) {
+        EXPECT_FALSE(still->isValid());
+        if (QAccessibleActionInterface* actions = still->actionInterface())
+            actions->doAction(QAccessibleActionInterface::toggleAction());
+    }
     h.settle();
     EXPECT_TRUE(h.model->selection().selectedCleanupPaths.empty());
 }

@@ -929,42 +929,57 @@ TEST_F(DuplicateGroupsTest, EveryControlOfTheGroupsIsAnAccessibleItemWhoseAction
     EXPECT_EQ(environment.fileManager.shownItems.back().itemPath, home + "/Bars/a|b.txt");
 }
 
-// A screen reader's handle on a copy stands for that copy, not for its row: after a new search
-// lists the group's copies in another order, or without one of them, it still toggles its own.
+// A screen reader's handle on a copy stands for that copy, not for its row: after a filter lists
+// the group's copies in another order, or a move takes one of them away, it still toggles its own.
 TEST_F(DuplicateGroupsTest, AnAccessibleCopyStaysWithItsCopyWhenTheRowsChange) {
     DuplicateScanResult result = sample();
+    // The photos alone, so that their card is in view.
+    std::erase_if(result.groups, [](const DuplicateGroup& group) { return group.digest[0] != 'p'; });
+    result.deriveTotals();
     DuplicateResultsView& window = openWith(result);
     DuplicateGroupList* list = window.groupList();
+    DuplicatesModel& finder = model->duplicateFinder();
     QAccessibleInterface* held = paintedItem(list->canvas(), "b.jpg", QAccessible::CheckBox);
     ASSERT_NE(held, nullptr);
     const QAccessible::Id handle = QAccessible::uniqueId(held);
-
-    const auto searchAgain = [&](std::vector<std::string> photos) {
-        for (DuplicateGroup& group : result.groups) {
-            if (group.digest[0] != 'p') continue;
-            group.files.clear();
-            for (const std::string& path : photos) group.files.push_back(copyAt(path, 3'000'000));
-        }
-        result.revision = QUuid::createUuid();
-        result.deriveTotals();
-        findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
-            return JobOutcome<DuplicateScanResult>(result);
-        };
-        search(window);
-        window.refreshNow();
+    const auto toggleHeld = [&] {
+        QAccessibleInterface* now = QAccessible::accessibleInterface(handle);
+        ASSERT_EQ(now, held) << "the handle went";
+        EXPECT_EQ(now->text(QAccessible::Name), "b.jpg");
+        invoke(now);
+        QCoreApplication::processEvents();
     };
-    searchAgain({photo("c"), photo("a"), photo("b")});
-    ASSERT_EQ(QAccessible::accessibleInterface(handle), held);
-    invoke(held);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(selected(), std::set<std::string>{photo("b")});
-    EXPECT_EQ(held->text(QAccessible::Name), "b.jpg");
 
-    // Without its copy, the handle acts on nothing.
-    searchAgain({photo("c"), photo("a")});
-    if (QAccessibleInterface* still = QAccessible::accessibleInterface(handle)) invoke(still);
-    QCoreApplication::processEvents();
+    // The match first: the copies are listed c, a, b.
+    QTest::keyClicks(window.filterBar()->searchField(), "c.jpg");
+    ASSERT_TRUE(eventually([&] { return list->groupCount() == 1 && list->displayFiles(0)[0]->path == photo("c"); }));
+    toggleHeld();
+    EXPECT_EQ(selected(), std::set<std::string>{photo("b")});
+    toggleHeld();
     EXPECT_TRUE(selected().empty());
+    window.filterBar()->clearSearchButton()->click();
+    ASSERT_TRUE(eventually([&] { return list->displayFiles(0)[0]->path == photo("a"); }));
+
+    // A move takes the first copy away: b is listed first now, c where b was.
+    moveDuplicatesStandIn = [](const DuplicateScanResult& moved, const std::set<std::string>& paths,
+                               const DuplicateTrashExecutor::Progress&) {
+        DuplicateTrashReport report;
+        report.id = QUuid::createUuid();
+        for (const DuplicateGroup& group : moved.groups)
+            for (const DuplicateFile& file : group.files)
+                if (paths.contains(file.path)) report.outcomes.push_back({file.path, true, "Moved to Trash"});
+        return report;
+    };
+    const DuplicateGroup photos = finder.state().duplicateResult->groups.front();
+    finder.toggleDuplicate(photos.files[0], photos);
+    ASSERT_EQ(selected(), std::set<std::string>{photo("a")});
+    finder.moveSelectedDuplicatesToTrash();
+    ASSERT_TRUE(eventually([&] { return finder.state().duplicateTrashReport.has_value(); }));
+    window.sheets().dismiss(QString::fromUtf8(DuplicateTrashReportView::kSheetKey));
+    ASSERT_TRUE(eventually([&] { return list->groupCount() == 1 && list->displayFiles(0).size() == 2; }));
+    ASSERT_EQ(list->displayFiles(0)[1]->path, photo("c"));
+    toggleHeld();
+    EXPECT_EQ(selected(), std::set<std::string>{photo("b")});
 }
 
 // The window carries the tool's name and its sheets their own; a new search text lists its groups
