@@ -391,7 +391,8 @@ TEST(AIStorageWindow, TheConfirmationMovesExactlyWhatItListsAndTheWindowBehindTa
 
     view.cleanupBar()->selectButton()->click();
     h.model->selectCleanableLocations();
-    h.model->toggleCleanup(kHome + "/.claude/paste-cache");
+    h.model->toggleCleanup(kHome + "/.claude/cache");
+    h.model->setSelectedCleanupPaths({kHome + "/.claude/paste-cache"});
     h.settle();
     EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{kHome + "/.claude/cache"});
 

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/Paths.h"
+#include "Support/ScriptedTrash.h"
 #include "Support/SteppingClock.h"
 #include "Tools/Duplicates/DuplicateScanWork.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
@@ -248,6 +250,26 @@ TEST(DuplicateScanner, SkipsPackagesAndTrashFoldersBelowTheRootOnly) {
         writeSeeded(dir, std::string(root) + "/second", 1'000'000, 5);
         const DuplicateScanResult inside = searched(dir / root, services);
         EXPECT_EQ(inside.groups.size(), 1u) << root;
+    }
+}
+
+// Whether the Trash can take a copy is asked of every copy, not once for its disk: two folders of
+// one disk may differ (one read-only, or bound read-only), whichever copy is met first.
+TEST(DuplicateScanner, AsksTheTrashAboutEveryCopy) {
+    TempDir dir(TempDir::Location::memoryWhenAvailable);
+    for (const char* path : {"root/a/open.bin", "root/b/sealed.bin", "root/c/open.bin"})
+        writeSeeded(dir, path, 1'000'000, 5);
+    for (const std::string sealed : {"root/a", "root/b", "root/c"}) {
+        DuplicateScanServices services = fixtureServices();
+        const auto trash = std::make_shared<tavrik::test::ScriptedTrash>(dir / "bin");
+        const std::string refused = dir / sealed;
+        trash->takes = [refused](const std::string& path) { return !Paths::isInside(path, refused); };
+        services.trash = trash;
+        const DuplicateScanResult result = searched(dir / "root", services);
+        ASSERT_EQ(result.groups.size(), 1u);
+        ASSERT_EQ(result.groups[0].files.size(), 3u);
+        for (const DuplicateFile& file : result.groups[0].files)
+            EXPECT_EQ(file.noTrash, Paths::isInside(file.path, refused)) << file.path << " with " << sealed << " sealed";
     }
 }
 
