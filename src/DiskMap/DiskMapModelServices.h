@@ -85,12 +85,8 @@ struct DiskMapModelServices {
     // Any thread: the duplicate search of a folder (`DuplicateScanner::scan`) and the verified move
     // of selected copies to the Trash (`DuplicateTrashExecutor::run`, which tells the scan
     // session cache itself).
-    std::function<JobOutcome<DuplicateScanResult>(const std::string& folder, const ScanCancellation& cancellation,
-                                                  const DuplicateScanProgress& progress)>
-        findDuplicates;
-    std::function<DuplicateTrashReport(const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
-                                       const DuplicateTrashExecutor::Progress& progress)>
-        moveDuplicatesToTrash;
+    DuplicateScanner::Search findDuplicates;
+    DuplicateTrashExecutor::Run moveDuplicatesToTrash;
     // Told the files the application itself wrote (main thread).
     PathsChanged pathsChanged;
     // Runs a job off the main thread and returns at once.

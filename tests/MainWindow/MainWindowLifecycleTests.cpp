@@ -25,7 +25,38 @@ DiskNodePtr readmeNode(const std::string& root) {
 
 }  // namespace
 
-class MainWindowLifecycleTests : public MainWindowStateTest {};
+class MainWindowLifecycleTests : public MainWindowStateTest {
+protected:
+    // The duplicate search finds `groups` below `scope`; the move moves every copy it is asked
+    // to but those of `stays`, and, as the executor does, tells its step every path it was asked
+    // to move, moved or not.
+    DuplicateScanResult findsDuplicates(const std::string& scope, std::vector<DuplicateGroup> groups,
+                                        std::set<std::string> stays = {}) {
+        DuplicateScanResult result;
+        result.revision = QUuid::createUuid();
+        result.scope = scope;
+        result.groups = std::move(groups);
+        result.deriveTotals();
+        findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
+            return JobOutcome<DuplicateScanResult>(result);
+        };
+        moveDuplicatesStandIn = [this, stays](const DuplicateScanResult&, const std::set<std::string>& paths,
+                                              const DuplicateTrashExecutor::Progress&) {
+            DuplicateTrashReport report;
+            report.id = QUuid::createUuid();
+            for (const std::string& path : paths) {
+                if (stays.contains(path)) {
+                    report.outcomes.push_back({path, false, "This file changed or can no longer be read. Scan again."});
+                } else {
+                    report.outcomes.push_back({path, true, "Moved to Trash"});
+                }
+            }
+            afterMove.stepOf(AfterMove::Mover::duplicates)({paths.begin(), paths.end()});
+            return report;
+        };
+        return result;
+    }
+};
 
 TEST_F(MainWindowLifecycleTests, AToolsMoveDropsTheOtherToolsResultsAndMarksTheMapWhereItMoved) {
     const std::string root = mapProjects();
@@ -152,22 +183,8 @@ TEST_F(MainWindowLifecycleTests, TheMapsOwnCleanupDropsBothToolsResultsWithoutMa
 TEST_F(MainWindowLifecycleTests, TheDuplicateMoveDropsBothToolsResultsAndMarksTheMap) {
     const std::string root = mapProjects();
     makeWindow();
-    DuplicateScanResult result;
-    result.revision = QUuid::createUuid();
-    result.scope = root;
-    result.groups = {duplicates::test::groupOf(2'000'000, {root + "/docs/a.bin", root + "/docs/b.bin"}, 'd')};
-    result.deriveTotals();
-    findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
-        return JobOutcome<DuplicateScanResult>(result);
-    };
-    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>& paths,
-                                const DuplicateTrashExecutor::Progress&) {
-        DuplicateTrashReport report;
-        report.id = QUuid::createUuid();
-        for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
-        afterMove.stepOf(AfterMove::Mover::duplicates)({paths.begin(), paths.end()});
-        return report;
-    };
+    const DuplicateScanResult result =
+        findsDuplicates(root, {duplicates::test::groupOf(2'000'000, {root + "/docs/a.bin", root + "/docs/b.bin"}, 'd')});
     DuplicatesModel& finder = model->duplicateFinder();
     finder.findDuplicates();
     ASSERT_TRUE(eventually([&] { return finder.state().duplicateResult != nullptr; }));
@@ -186,25 +203,11 @@ TEST_F(MainWindowLifecycleTests, TheDuplicateMoveDropsBothToolsResultsAndMarksTh
 TEST_F(MainWindowLifecycleTests, ADuplicateMoveMarksTheMapThatHoldsItsCopies) {
     const std::string photos = temp.mkdirs("home/photos");
     const std::string music = temp.mkdirs("home/music");
-    DuplicateScanResult result;
-    result.revision = QUuid::createUuid();
-    result.scope = home;
-    result.groups = {duplicates::test::groupOf(2'000'000, {photos + "/p1", photos + "/p2"}, 'p'),
-                     duplicates::test::groupOf(3'000'000, {music + "/m1", music + "/m2"}, 'm')};
-    result.deriveTotals();
-    findDuplicatesStandIn = [result](const std::string&, const ScanCancellation&, const DuplicateScanProgress&) {
-        return JobOutcome<DuplicateScanResult>(result);
-    };
-    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>& paths,
-                                const DuplicateTrashExecutor::Progress&) {
-        DuplicateTrashReport report;
-        report.id = QUuid::createUuid();
-        report.outcomes = {{photos + "/p2", true, "Moved to Trash"},
-                           {music + "/m2", false, "This file changed or can no longer be read. Scan again."}};
-        // As the executor does: every path asked, moved or not.
-        afterMove.stepOf(AfterMove::Mover::duplicates)({paths.begin(), paths.end()});
-        return report;
-    };
+    const DuplicateScanResult result =
+        findsDuplicates(home,
+                        {duplicates::test::groupOf(2'000'000, {photos + "/p1", photos + "/p2"}, 'p'),
+                         duplicates::test::groupOf(3'000'000, {music + "/m1", music + "/m2"}, 'm')},
+                        {music + "/m2"});
     const struct Case {
         const char* name;
         std::string mapped;

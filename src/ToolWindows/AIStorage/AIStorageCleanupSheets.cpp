@@ -95,19 +95,8 @@ AIStorageCleanupReportView::AIStorageCleanupReportView(const AIStorageCleanupRep
 namespace AIStorageCleanupSheets {
 
 void presentConfirmation(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment) {
-    const QString key = QString::fromLatin1(kConfirmationKey);
-    if (sheets.isPresented(key)) return;
-    // The confirmation binds the locations selected now: they, and only they, are moved.
-    // Nothing can be bound while the selection is empty: the sheet then lists nothing to move.
-    model.askToMoveSelected();
-    const std::optional<AIStorageModelState::Confirmation>& confirmation = model.move().confirmation;
-    auto* view = new AIStorageCleanupConfirmationView(
-        confirmation ? confirmation->locations : std::vector<AIStorageLocation>{}, environment);
-    if (confirmation)
-        MoveSheetPresenting::closeWhenLetGo(sheets, key, view, &model, &AIStorageModel::moveChanged,
-                                            [&model] { return model.move().confirmation.has_value(); });
-    MoveSheetPresenting::presentConfirmation(
-        sheets, key, view, &model, [&model] { model.confirmMove(); }, [&model] { model.cancelMove(); });
+    MoveSheetPresenting::presentBoundConfirmation<AIStorageCleanupConfirmationView>(
+        sheets, QString::fromLatin1(kConfirmationKey), model, environment);
 }
 
 void presentReport(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment) {

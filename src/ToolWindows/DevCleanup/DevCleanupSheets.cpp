@@ -85,19 +85,8 @@ DevCleanupReportView::DevCleanupReportView(const DevCleanupReport& report, ViewE
 namespace DevCleanupSheets {
 
 void presentConfirmation(SheetHost& sheets, DevCleanupModel& model, const ViewEnvironment& environment) {
-    const QString key = QString::fromLatin1(kConfirmationKey);
-    if (sheets.isPresented(key)) return;
-    // The confirmation binds the folders selected now: they, and only they, are moved.
-    // Nothing can be bound while the selection is empty: the sheet then lists nothing to move.
-    model.askToMoveSelected();
-    const std::optional<DevCleanupModelState::Confirmation>& confirmation = model.move().confirmation;
-    auto* view = new DevCleanupConfirmationView(confirmation ? confirmation->items : std::vector<DevCleanupItem>{},
-                                                environment);
-    if (confirmation)
-        MoveSheetPresenting::closeWhenLetGo(sheets, key, view, &model, &DevCleanupModel::moveChanged,
-                                            [&model] { return model.move().confirmation.has_value(); });
-    MoveSheetPresenting::presentConfirmation(
-        sheets, key, view, &model, [&model] { model.confirmMove(); }, [&model] { model.cancelMove(); });
+    MoveSheetPresenting::presentBoundConfirmation<DevCleanupConfirmationView>(
+        sheets, QString::fromLatin1(kConfirmationKey), model, environment);
 }
 
 void presentReport(SheetHost& sheets, DevCleanupModel& model, const ViewEnvironment& environment) {

@@ -512,7 +512,7 @@ void DuplicateResultsView::syncSheets() {
     const QString confirmationKey = text(DuplicateTrashConfirmationView::kSheetKey);
     const std::optional<DuplicatesModelState::Confirmation>& confirmation = finder_.state().confirmation;
     if (confirmation && !host.isPresented(confirmationKey)) {
-        auto* view = new DuplicateTrashConfirmationView(confirmation->copies, environment_);
+        auto* view = new DuplicateTrashConfirmationView(confirmation->items, environment_);
         // However the sheet goes (the window closing under it too), the model lets the copies
         // go; after a move there is nothing left to let go.
         connect(view, &QObject::destroyed, &finder_, &DuplicatesModel::cancelDuplicateMove);

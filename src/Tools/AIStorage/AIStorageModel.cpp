@@ -203,12 +203,6 @@ int64_t AIStorageModel::selectedCleanupBytes() const {
     return total;
 }
 
-bool AIStorageModelState::Confirmation::operator==(const Confirmation& other) const {
-    return snapshot == other.snapshot &&
-           std::equal(locations.begin(), locations.end(), other.locations.begin(), other.locations.end(),
-                      [](const AIStorageLocation& a, const AIStorageLocation& b) { return a.path == b.path; });
-}
-
 bool AIStorageModel::selectionLocked() const {
     return scan_->isScanning || move_->isMoving || move_->needsRefreshAfterMove || move_->confirmation;
 }
@@ -257,10 +251,8 @@ void AIStorageModel::setMoving(bool moving) {
 
 void AIStorageModel::askToMoveSelected() {
     if (selectionLocked() || !scan_->snapshot) return;
-    std::vector<AIStorageLocation> locations = selectedCleanupLocations();
-    if (locations.empty()) return;
     const Step step = transaction_.open();
-    move_.edit().confirmation = AIStorageModelState::Confirmation{scan_->snapshot, std::move(locations)};
+    move_.edit().confirmation = AIStorageModelState::Confirmation::of(scan_->snapshot, selectedCleanupLocations());
 }
 
 void AIStorageModel::cancelMove() {
@@ -275,13 +267,12 @@ void AIStorageModel::moveSelectedToTrash() {
 }
 
 void AIStorageModel::confirmMove() {
-    if (!move_->confirmation) return;
     const Step step = transaction_.open();
-    AIStorageModelState::Confirmation confirmation = std::move(*move_.edit().confirmation);
-    move_.edit().confirmation.reset();
-    if (move_->isMoving || scan_->isScanning) return;
-    const std::shared_ptr<const AIStorageSnapshot> copy = confirmation.snapshot;
-    std::vector<AIStorageLocation> locations = std::move(confirmation.locations);
+    std::optional<AIStorageModelState::Confirmation> confirmation =
+        AIStorageModelState::Confirmation::take(move_.edit().confirmation);
+    if (!confirmation || move_->isMoving || scan_->isScanning) return;
+    const std::shared_ptr<const AIStorageSnapshot> copy = confirmation->result;
+    std::vector<AIStorageLocation> locations = std::move(confirmation->items);
     refreshTrackedPaths();
 
     setMoving(true);

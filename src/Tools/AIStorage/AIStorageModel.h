@@ -45,6 +45,7 @@
 #include "ModelKit/BackgroundJob.h"
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
+#include "ModelKit/MoveConfirmation.h"
 #include "Platform/JobOutcome.h"
 #include "Platform/SettingsKeys.h"
 #include "Scanning/ScanCancellation.h"
@@ -83,11 +84,7 @@ struct Selection {
 };
 
 // An open confirmation of a move: the locations it lists, of the snapshot it listed them from.
-struct Confirmation {
-    std::shared_ptr<const AIStorageSnapshot> snapshot;
-    std::vector<AIStorageLocation> locations;
-    bool operator==(const Confirmation& other) const;  // the same snapshot object, the same paths
-};
+using Confirmation = MoveConfirmation<AIStorageSnapshot, AIStorageLocation>;
 
 struct Move {
     bool isMoving = false;

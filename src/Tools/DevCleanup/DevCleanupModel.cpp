@@ -141,12 +141,6 @@ void DevCleanupModel::invalidateAfterExternalChanges() {
 
 // --- Selection
 
-bool DevCleanupModelState::Confirmation::operator==(const Confirmation& other) const {
-    return result == other.result &&
-           std::equal(items.begin(), items.end(), other.items.begin(), other.items.end(),
-                      [](const DevCleanupItem& a, const DevCleanupItem& b) { return a.path == b.path; });
-}
-
 bool DevCleanupModel::selectionLocked() const {
     return scan_->isScanning || move_->isMoving || move_->needsRescanAfterMove || move_->confirmation;
 }
@@ -235,10 +229,8 @@ void DevCleanupModel::setMoving(bool moving) {
 
 void DevCleanupModel::askToMoveSelected() {
     if (selectionLocked() || !scan_->result) return;
-    std::vector<DevCleanupItem> items = selectedItems();
-    if (items.empty()) return;
     const Step step = transaction_.open();
-    move_.edit().confirmation = DevCleanupModelState::Confirmation{scan_->result, std::move(items)};
+    move_.edit().confirmation = DevCleanupModelState::Confirmation::of(scan_->result, selectedItems());
 }
 
 void DevCleanupModel::cancelMove() {
@@ -253,13 +245,12 @@ void DevCleanupModel::moveSelectedToTrash() {
 }
 
 void DevCleanupModel::confirmMove() {
-    if (!move_->confirmation) return;
     const Step step = transaction_.open();
-    DevCleanupModelState::Confirmation confirmation = std::move(*move_.edit().confirmation);
-    move_.edit().confirmation.reset();
-    if (move_->isMoving || scan_->isScanning) return;
-    std::vector<DevCleanupItem> items = std::move(confirmation.items);
-    const std::shared_ptr<const DevCleanupResult> copy = confirmation.result;
+    std::optional<DevCleanupModelState::Confirmation> confirmation =
+        DevCleanupModelState::Confirmation::take(move_.edit().confirmation);
+    if (!confirmation || move_->isMoving || scan_->isScanning) return;
+    std::vector<DevCleanupItem> items = std::move(confirmation->items);
+    const std::shared_ptr<const DevCleanupResult> copy = confirmation->result;
 
     setMoving(true);
     DevCleanupModelState::Move& state = move_.edit();

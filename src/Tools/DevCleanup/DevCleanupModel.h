@@ -39,6 +39,7 @@
 #include "ModelKit/BackgroundJob.h"
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
+#include "ModelKit/MoveConfirmation.h"
 #include "Platform/JobOutcome.h"
 #include "Scanning/ScanCancellation.h"
 #include "Tools/DevCleanup/DevCleanupRecords.h"
@@ -76,11 +77,7 @@ struct Selection {
 };
 
 // An open confirmation of a move: the folders it lists, of the result it listed them from.
-struct Confirmation {
-    std::shared_ptr<const DevCleanupResult> result;
-    std::vector<DevCleanupItem> items;
-    bool operator==(const Confirmation& other) const;  // the same result object, the same paths
-};
+using Confirmation = MoveConfirmation<DevCleanupResult, DevCleanupItem>;
 
 struct Move {
     bool isMoving = false;

@@ -94,6 +94,9 @@ bool isSkippedPackage(std::string_view name);
 JobOutcome<DuplicateScanResult> scan(const std::string& root, const ScanCancellation& cancellation,
                                      const DuplicateScanProgress& progress,
                                      const DuplicateScanServices& services = DuplicateScanServices::system());
+// `scan` with its services bound, as the models are handed it; any thread.
+using Search = std::function<JobOutcome<DuplicateScanResult>(
+    const std::string& folder, const ScanCancellation& cancellation, const DuplicateScanProgress& progress)>;
 
 // The copy as collection records it: `path` and the statx record of the file there.
 DuplicateFile fileFrom(std::string path, const FileTreeEntryMetadata& metadata);

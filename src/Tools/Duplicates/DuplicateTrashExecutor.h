@@ -63,4 +63,8 @@ using Progress = std::function<void(int64_t done, int64_t total)>;
 DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
                          const Progress& progress, const DuplicateTrashServices& services);
 
+// `run` with its services bound, as the models are handed it; any thread.
+using Run = std::function<DuplicateTrashReport(const DuplicateScanResult& result,
+                                               const std::set<std::string>& selectedPaths, const Progress& progress)>;
+
 }  // namespace DuplicateTrashExecutor

@@ -292,17 +292,17 @@ void DuplicatesModel::askToMoveSelectedDuplicates() {
     if (services_.map.refuses && services_.map.refuses(true)) return;
 
     // Only copies of the result are listed; anything else selected is dropped from the selection.
-    DuplicatesModelState::Confirmation confirmation{result, {}};
+    std::vector<DuplicateFile> copies;
     std::set<std::string> paths;
     for (const DuplicateGroup& group : result->groups) {
         for (const DuplicateFile& file : group.files) {
             if (!selection_->selectedDuplicatePaths.contains(file.path)) continue;
-            confirmation.copies.push_back(file);
+            copies.push_back(file);
             paths.insert(file.path);
         }
     }
     selection_.edit().selectedDuplicatePaths = paths;
-    if (!confirmation.copies.empty()) search_.edit().confirmation = std::move(confirmation);
+    search_.edit().confirmation = DuplicatesModelState::Confirmation::of(result, std::move(copies));
 }
 
 void DuplicatesModel::cancelDuplicateMove() {
@@ -318,13 +318,12 @@ void DuplicatesModel::moveSelectedDuplicatesToTrash() {
 
 void DuplicatesModel::confirmDuplicateMove() {
     const Step step = transaction_.open();
-    if (!isConfirming()) return;
-    const DuplicatesModelState::Confirmation confirmation = *search_->confirmation;
-    search_.edit().confirmation = std::nullopt;
-    if (services_.map.refuses && services_.map.refuses(true)) return;
+    const std::optional<DuplicatesModelState::Confirmation> confirmation =
+        DuplicatesModelState::Confirmation::take(search_.edit().confirmation);
+    if (!confirmation || (services_.map.refuses && services_.map.refuses(true))) return;
 
     std::set<std::string> paths;
-    for (const DuplicateFile& copy : confirmation.copies) paths.insert(copy.path);
+    for (const DuplicateFile& copy : confirmation->items) paths.insert(copy.path);
     selection_.edit().selectedDuplicatePaths = paths;
     if (services_.map.beforeMove) services_.map.beforeMove();
     setMoving(true);
@@ -332,7 +331,7 @@ void DuplicatesModel::confirmDuplicateMove() {
     search.duplicateTrashProgress = 0;
     search.duplicateTrashTotal = static_cast<int64_t>(paths.size());
 
-    moveJob_.start(services_.runInBackground, [move = services_.moveDuplicatesToTrash, result = confirmation.result,
+    moveJob_.start(services_.runInBackground, [move = services_.moveDuplicatesToTrash, result = confirmation->result,
                                                paths = std::move(paths)](const Job::Run& job) {
         // Every copy is handled even when the model is gone; only the hops are dropped then.
         DuplicateTrashReport report = move(*result, paths, [&job](int64_t done, int64_t total) {

@@ -32,6 +32,7 @@
 #include "ModelKit/BackgroundJob.h"
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
+#include "ModelKit/MoveConfirmation.h"
 #include "Platform/JobOutcome.h"
 #include "Tools/Duplicates/DuplicateScanResult.h"
 #include "Tools/Duplicates/DuplicateScanner.h"
@@ -43,11 +44,8 @@ class ActivityTracker;
 namespace DuplicatesModelState {
 
 // An open confirmation of a move: the copies it lists, of the result it listed them from.
-struct Confirmation {
-    std::shared_ptr<const DuplicateScanResult> result;
-    std::vector<DuplicateFile> copies;  // in result order
-    bool operator==(const Confirmation& other) const { return result == other.result && copies == other.copies; }
-};
+// (The copies in result order.)
+using Confirmation = MoveConfirmation<DuplicateScanResult, DuplicateFile>;
 
 struct Search {
     // The last search's result; shared, since moves and selections leave it as it is.
@@ -93,12 +91,8 @@ struct DuplicatesModelServices {
     ActivityTracker* activityTracker = nullptr;
     // Any thread: the duplicate search of a folder (`DuplicateScanner::scan`) and the verified move
     // of selected copies to the Trash (`DuplicateTrashExecutor::run`).
-    std::function<JobOutcome<DuplicateScanResult>(const std::string& folder, const ScanCancellation& cancellation,
-                                                  const DuplicateScanProgress& progress)>
-        findDuplicates;
-    std::function<DuplicateTrashReport(const DuplicateScanResult& result, const std::set<std::string>& selectedPaths,
-                                       const DuplicateTrashExecutor::Progress& progress)>
-        moveDuplicatesToTrash;
+    DuplicateScanner::Search findDuplicates;
+    DuplicateTrashExecutor::Run moveDuplicatesToTrash;
     // Runs a job off the main thread and returns at once.
     std::function<void(std::function<void()>)> runInBackground;
     Map map;

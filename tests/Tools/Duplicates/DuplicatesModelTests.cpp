@@ -399,7 +399,7 @@ TEST_F(DuplicatesModelTest, AConfirmationBindsTheCopiesItListsAndHoldsTheModel) 
     };
     m.askToMoveSelectedDuplicates();
     ASSERT_TRUE(m.state().confirmation);
-    EXPECT_EQ(m.state().confirmation->copies, std::vector<DuplicateFile>{a.files[1]});
+    EXPECT_EQ(m.state().confirmation->items, std::vector<DuplicateFile>{a.files[1]});
     // Behind the confirmation nothing changes the selection, the scope or the result.
     m.toggleDuplicate(a.files[2], a);
     m.smartSelectDuplicates();
