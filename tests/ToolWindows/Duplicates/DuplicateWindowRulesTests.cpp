@@ -340,7 +340,7 @@ TEST(DuplicateWindowRules, HostileScopeNamesShowTheirControls) {
         const QString scopeName = DisplayText::name(DuplicateWindowRules::scopeName(scope, "/home/pat"));
         EXPECT_TRUE(showsName(subtitle(scopeName), name));
         EXPECT_TRUE(showsName(progressDescription(12, 0, scopeName, QLocale::c()), name));
-        DiskMapState::Duplicates idle;
+        DuplicatesModelState::Search idle;
         const ControlCard card = controlCard(idle, false, scope, scopeName, QLocale::c());
         EXPECT_TRUE(showsName(card.detail, name));
         EXPECT_TRUE(card.detail.startsWith(QStringLiteral("/home/pat/")));
