@@ -769,7 +769,7 @@ TEST(AIStorageWindow, AnAccessibleLocationStaysWithItsLocationWhenTheRowsChange)
     view.window()->resize(AIStorageView::kIdealSize.width(), 1200);
     h.settle();
     PaintedRowList* list = view.groupList()->list();
-    QAccessibleInterface* held = paintedItem(list, "paste-cache", QAccessible::CheckBox);
+    QAccessibleInterface* held = paintedItemStarting(list, "Claude Code paste-cache, ", QAccessible::CheckBox);
     ASSERT_NE(held, nullptr);
     const QAccessible::Id handle = QAccessible::uniqueId(held);
     const std::string pasteCache = kHome + "/.claude/paste-cache";
@@ -787,7 +787,7 @@ TEST(AIStorageWindow, AnAccessibleLocationStaysWithItsLocationWhenTheRowsChange)
     invoke(held);
     h.settle();
     EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{pasteCache});
-    EXPECT_EQ(held->text(QAccessible::Name), "paste-cache");
+    EXPECT_TRUE(held->text(QAccessible::Name).startsWith("Claude Code paste-cache, ")) << held->text(QAccessible::Name).toStdString();
 
     h.model->setSelectedCleanupPaths({});
     scanAgain({cache(kHome + "/.claude/cache", 800'000'000), models(kHome + "/.claude/projects")});

@@ -939,13 +939,13 @@ TEST_F(DuplicateGroupsTest, AnAccessibleCopyStaysWithItsCopyWhenTheRowsChange) {
     DuplicateResultsView& window = openWith(result);
     DuplicateGroupList* list = window.groupList();
     DuplicatesModel& finder = model->duplicateFinder();
-    QAccessibleInterface* held = paintedItem(list->canvas(), "b.jpg", QAccessible::CheckBox);
+    QAccessibleInterface* held = paintedItemStarting(list->canvas(), "b.jpg, ", QAccessible::CheckBox);
     ASSERT_NE(held, nullptr);
     const QAccessible::Id handle = QAccessible::uniqueId(held);
     const auto toggleHeld = [&] {
         QAccessibleInterface* now = QAccessible::accessibleInterface(handle);
         ASSERT_EQ(now, held) << "the handle went";
-        EXPECT_EQ(now->text(QAccessible::Name), "b.jpg");
+        EXPECT_TRUE(now->text(QAccessible::Name).startsWith("b.jpg, ")) << now->text(QAccessible::Name).toStdString();
         invoke(now);
         QCoreApplication::processEvents();
     };
