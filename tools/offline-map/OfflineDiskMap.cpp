@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -34,7 +35,11 @@ public:
 }  // namespace
 
 OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>& adjust) : tracker_(std::make_unique<QuietTracker>()) {
-    folder_ = QDir(temporary_.path()).canonicalPath().toStdString();
+    // A folder of a fixed name inside the temporary one, so that a picture of the map reads the
+    // same in every run.
+    const QDir temporary(QDir(temporary_.path()).canonicalPath());
+    temporary.mkdir(QStringLiteral("pat"));
+    folder_ = QFile::encodeName(temporary.filePath(QStringLiteral("pat"))).toStdString();
     const std::string data = QDir(digestFolder_.path()).canonicalPath().toStdString();
     digest_ = std::make_unique<WidgetDigestStore>(WidgetDigestStore::Environment{
         [data] { return std::vector<std::string>{data + "/Gist.plist"}; }, nowTimestamp, folder_,

@@ -1,8 +1,9 @@
 #pragma once
 // A disk map model and main window state that show a tree made in memory, for the view gallery
 // and the benchmarks: nothing is read from or written to the user's files. The mapped folder is
-// a fresh empty temporary folder (the model checks that a scanned folder exists); `show` makes
-// the model "scan" it and receive the given tree, whose root must carry `folder()` as its path.
+// a fresh empty folder "pat" in a temporary one, named alike in every run (the model checks that
+// a scanned folder exists); `show` makes the model "scan" it and receive the given tree, whose
+// root must carry `folder()` as its path.
 // Settings live in memory, the widget digest in the temporary folder, and no activity is
 // recorded. A picture or benchmark that needs more of the model (a duplicate search, say) adjusts
 // its services before the model is made. GUI thread only.
