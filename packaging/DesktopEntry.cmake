@@ -1,7 +1,7 @@
 # Installing a freedesktop desktop entry whose Exec key names a program by its installed path.
 #
-# The path is written as one quoted argument, as the Desktop Entry Specification asks of an
-# argument that may hold a space or another reserved character (an install prefix such as
+# The path is written as one quoted argument, as freedesktop launchers read an Exec argument
+# that may hold a space or another reserved character (an install prefix such as
 # "/home/Ann Lee/.local"): inside the double quotes, `"`, "`", "$" and "\" take a backslash;
 # each backslash is then doubled once more, since the key's value is itself an escaped string;
 # and "%", which the key keeps for its field codes, is written "%%".
