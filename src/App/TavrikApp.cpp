@@ -3,7 +3,6 @@
 #include "App/AppMenus.h"
 #include "App/AppServices.h"
 #include "App/FileDialogFolderChooser.h"
-#include "Platform/Paths.h"
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "MainWindow/MainWindowState.h"
@@ -41,9 +40,9 @@ constexpr const char* kCrashReportSheet = "crashReport";
 const QString kCouldNotOpenFolder = "Tavrik could not open that folder. Choose another location.";
 
 // The first-run guide's folder panel: folders only, starting at home, its message as the title.
-std::optional<std::string> chooseFolderToScan(QWidget* parent) {
+std::optional<std::string> chooseFolderToScan(QWidget* parent, const std::string& home) {
     QFileDialog dialog(parent);
-    FileDialogFolderChooser::configure(dialog, Paths::homeDirectory(),
+    FileDialogFolderChooser::configure(dialog, home,
                                        QString::fromUtf8(OnboardingScanChoiceRules::kFolderPanelPrompt));
     dialog.setWindowTitle(QString::fromUtf8(OnboardingScanChoiceRules::kFolderPanelMessage));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -389,7 +388,7 @@ QWidget* TavrikApp::makeOnboardingView(std::function<void()> onClose) {
         beginScan(folder, std::move(answer));
     };
     std::function<std::optional<std::string>()> choose = services.chooseFolder;
-    if (!choose) choose = [this] { return chooseFolderToScan(window_.get()); };
+    if (!choose) choose = [this] { return chooseFolderToScan(window_.get(), services_->homeDirectory); };
     // The panel runs an event loop of its own, in which onboarding may end (a folder handed over
     // by another launch starts its scan): the guide, whose code goes on once the panel returns,
     // stays in place until then, and the switch it missed comes after.

@@ -386,7 +386,7 @@ void MainWindowView::refreshMetrics() {
     in.isShowingCachedScan = map.isShowingCachedScan;
     const std::string selected = Paths::standardized(map.selectedURL);
     in.mapsStartupDisk = selected == "/";
-    in.mapsHomeFolder = selected == Paths::standardized(Paths::homeDirectory());
+    in.mapsHomeFolder = selected == Paths::standardized(model_.homeDirectory());
 
     const auto free = state_.freeSpaceCard();
     setCard(cards_[0], MetricCardContent{QString::fromStdString(free.title), QString::fromStdString(free.value),

@@ -357,7 +357,7 @@ void TopBar::scanOrStop() {
 void TopBar::fillLocations(QMenu* menu) {
     menu->clear();
     bool recentSection = false;
-    for (const auto& item : TopBarRules::locationItems(model_.map().selectedURL, Paths::homeDirectory(),
+    for (const auto& item : TopBarRules::locationItems(model_.map().selectedURL, model_.homeDirectory(),
                                                        model_.environment().recentFolders)) {
         using Kind = TopBarRules::LocationItem::Kind;
         if (item.kind == Kind::recent && !recentSection) {

@@ -136,23 +136,21 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
     return path == folder || isInside(path, folder);
 }
 
-const std::string& homeDirectory() {
-    static const std::string home = [] {
-        const char* env = std::getenv("HOME");
-        if (env && env[0] == '/') return standardized(env);
+std::string homeDirectory() {
+    if (const char* env = std::getenv("HOME"); env && env[0] == '/') return standardized(env);
+    // The password database's answer does not change while the process runs.
+    static const std::string recorded = [] {
         if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return standardized(pw->pw_dir);
         return std::string("/");
     }();
-    return home;
+    return recorded;
 }
 
 namespace {
 std::string xdgFolder(const char* variable, const char* fallback) {
     const char* env = std::getenv(variable);
     if (env && env[0] == '/') return standardized(env);
-    const char* home = std::getenv("HOME");
-    std::string base = (home && home[0] == '/') ? standardized(home) : homeDirectory();
-    return appending(base, fallback);
+    return appending(homeDirectory(), fallback);
 }
 }  // namespace
 

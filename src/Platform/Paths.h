@@ -42,8 +42,10 @@ bool isInside(std::string_view path, std::string_view folder);
 // path == folder or isInside(path, folder).
 bool isSameOrInside(std::string_view path, std::string_view folder);
 
-// $HOME when absolute, else the password database; standardized. Read once per process.
-const std::string& homeDirectory();
+// $HOME when absolute, else the password database; standardized. Read on every call, as the
+// base folders below are: whoever needs one home for a whole piece of work (a scan, a tool's
+// search, the application's services) reads it once and passes it on.
+std::string homeDirectory();
 // $XDG_DATA_HOME when absolute, else ~/.local/share. Read on every call (tests change it).
 std::string applicationSupportDirectory();
 // $XDG_STATE_HOME when absolute, else ~/.local/state.

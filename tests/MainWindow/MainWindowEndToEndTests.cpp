@@ -26,6 +26,7 @@
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
 #include "Persistence/ScanCache.h"
+#include "Platform/GioTrash.h"
 #include "Platform/Settings.h"
 #include "ViewKit/MotionPreferences.h"
 #include "Support/TempDir.h"
@@ -506,7 +507,6 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
         ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
     }
     ::setenv("HOME", home.path().c_str(), 1);
-    const std::string dataHome = home / "XDG_DATA_HOME";
     // Projects of every kind under code/, one folder outside it.
     home.writeFile("code/shop/package.json", 10);
     home.writeFile("code/shop/node_modules/react/index.js", 120'000);
@@ -557,6 +557,7 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     EXPECT_TRUE(waitFor([&] { return view->moveButton()->isEnabled(); }));
     EXPECT_EQ(model.selection().selectedPaths,
               (std::set<std::string>{home / "code/shop/.next", home / "code/shop/node_modules"}));
+    const auto movedSince = std::chrono::system_clock::now();
     view->moveButton()->click();
     QDialog* confirmation = view->sheets().sheet(QString::fromLatin1(DevCleanupSheets::kConfirmationKey));
     ASSERT_NE(confirmation, nullptr);
@@ -569,7 +570,11 @@ TEST(MainWindowEndToEnd, TheDeveloperCleanupFindsProjectsOfEveryKindMovesTheChos
     ASSERT_EQ(report->folders()->cards().size(), 2u);
     for (const PathCard& card : report->folders()->cards()) EXPECT_EQ(card.detail, QStringLiteral("Moved to Trash"));
     EXPECT_FALSE(std::filesystem::exists(home / "code/shop/node_modules"));
-    EXPECT_TRUE(std::filesystem::exists(dataHome + "/Trash/files/node_modules/react/index.js"));
+    // In the home trash, with an info file naming where it came from. (GLib fixes the home trash
+    // at its first use in a process, so it is asked rather than assumed under this home.)
+    const std::optional<TrashEntry> trashed = GioTrash().entryMovedFrom(home / "code/shop/node_modules", movedSince);
+    ASSERT_TRUE(trashed);
+    EXPECT_TRUE(std::filesystem::exists(trashed->item + "/react/index.js"));
     EXPECT_EQ(view->bannerText(), QStringLiteral("Cleanup changed this map. Scan again before selecting more."));
     EXPECT_EQ(view->countText(), QStringLiteral("0 of 3"));
 

@@ -58,6 +58,30 @@ TEST(Paths, ResolvingSymlinksHandlesMissingTails) {
     EXPECT_EQ(Paths::resolvingSymlinks(dir / "link/"), dir / "real");
 }
 
+// One process may stand several homes in turn (the tests do): the home and the base folders below
+// it follow $HOME as it is when asked; a relative $HOME is not a home.
+TEST(Paths, TheHomeFolderFollowsHomeAsItIsNow) {
+    const char* saved = std::getenv("HOME");
+    const std::string restore = saved ? saved : "";
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const std::string restoreState = savedState ? savedState : "";
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", "relative/home", 1);
+    const std::string recorded = Paths::homeDirectory();
+    EXPECT_TRUE(recorded.starts_with("/")) << recorded;
+    const std::pair<const char*, const char*> cases[] = {{"/home/first/", "/home/first"}, {"/srv/second", "/srv/second"}};
+    for (auto [home, expected] : cases) {
+        setenv("HOME", home, 1);
+        EXPECT_EQ(Paths::homeDirectory(), expected) << home;
+        EXPECT_EQ(Paths::stateDirectory(), std::string(expected) + "/.local/state") << home;
+    }
+    setenv("HOME", "", 1);
+    EXPECT_EQ(Paths::homeDirectory(), recorded);
+    setenv("HOME", restore.c_str(), 1);
+    if (!saved) unsetenv("HOME");
+    if (savedState) setenv("XDG_STATE_HOME", restoreState.c_str(), 1);
+}
+
 TEST(Paths, ApplicationSupportFollowsXdg) {
     const char* saved = std::getenv("XDG_DATA_HOME");
     std::string restore = saved ? saved : "";

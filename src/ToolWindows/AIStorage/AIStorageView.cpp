@@ -12,6 +12,7 @@
 
 #include "DiskMap/FolderChooser.h"
 #include "Platform/Clipboard.h"
+#include "DiskMap/DiskMapModel.h"
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
 #include "ToolWindows/AIStorage/AIStorageCleanupSheets.h"
@@ -57,7 +58,8 @@ QWidget* symbolLine(const char* symbol, const char* line, double points, int wei
 }  // namespace
 
 AIStorageView::AIStorageView(const ToolWindowContext& context, QWidget* parent)
-    : AIStorageView(context.aiStorage, context.folderChooser, context.environment, Paths::homeDirectory(), parent) {}
+    : AIStorageView(context.aiStorage, context.folderChooser, context.environment,
+                    context.diskMap.homeDirectory(), parent) {}
 
 AIStorageView::AIStorageView(AIStorageModel& model, FolderChooser& chooser, ViewEnvironment environment,
                              std::string home, QWidget* parent)

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "DiskMap/FolderChooser.h"
+#include "DiskMap/DiskMapModel.h"
 #include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
 #include "ToolWindows/DevCleanup/DevCleanupGroupList.h"
@@ -161,7 +162,8 @@ private:
 // --- Construction
 
 DevCleanupView::DevCleanupView(const ToolWindowContext& context, QWidget* parent)
-    : DevCleanupView(context.devCleanup, context.folderChooser, context.environment, {}, parent) {}
+    : DevCleanupView(context.devCleanup, context.folderChooser, context.environment,
+                     context.diskMap.homeDirectory(), parent) {}
 
 DevCleanupView::DevCleanupView(DevCleanupModel& model, FolderChooser& folderChooser, ViewEnvironment environment,
                                std::string home, QWidget* parent)
