@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Persistence/WidgetDigestFile.h"
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
 
@@ -42,26 +43,45 @@ private:
 
 namespace {
 
-// Where the application itself writes, and the Trash: the data, settings and state folders of
-// its own, the settings file of the toolkit's file dialogs, the user's Trash and the Trash at the
-// top of the volume that holds `root`. Moves to the Trash are reported by the movers themselves;
-// what else happens there (emptied, restored from) changes nothing on the map a scan keeps. Both
-// the spelling and the resolved form, because event paths are built on resolved roots.
-std::vector<std::string> ownWriteLocations(const std::string& root) {
+// Where the application and its toolkit write, and the Trash. Folders: the data, settings and
+// state folders of its own (its settings file, saved scans, activity archive, crash reports),
+// the widget's group container, the user's Trash and the Trash at the top of the volume that
+// holds `root`. Files: the settings file of the toolkit's file dialogs, which every open or
+// save panel rewrites when it closes, through a lock file and a temporary file beside it. Moves
+// to the Trash are reported by the movers themselves; what else happens there (emptied,
+// restored from) changes nothing on the map a scan keeps. Both the spelling and the resolved
+// form, because event paths are built on resolved roots.
+struct OwnWriteLocations {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+};
+
+OwnWriteLocations ownWriteLocations(const std::string& root) {
     const std::string data = Paths::applicationSupportDirectory();
     const std::string config = Paths::configDirectory();
     const std::string volume = TrashFolders::volumeTop(root);
-    std::vector<std::string> folders;
-    for (const std::string& folder :
-         {Paths::appending(data, "Tavrik"), Paths::appending(data, "Zembrol"), Paths::appending(config, "Tavrik"),
-          Paths::appending(config, "QtProject.conf"), Paths::appending(Paths::stateDirectory(), "Tavrik"),
-          TrashFolders::userTrash(), Paths::appending(volume, ".Trash"),
-          Paths::appending(volume, ".Trash-" + std::to_string(::getuid()))}) {
-        folders.push_back(folder);
-        std::string resolved = Paths::resolvingSymlinks(folder);
-        if (resolved != folder) folders.push_back(std::move(resolved));
+    std::vector<std::string> folders = {
+        Paths::appending(data, "Tavrik"),
+        Paths::appending(data, "Zembrol"),
+        Paths::appending(config, "Tavrik"),
+        Paths::appending(Paths::stateDirectory(), "Tavrik"),
+        TrashFolders::userTrash(),
+        Paths::appending(volume, ".Trash"),
+        Paths::appending(volume, ".Trash-" + std::to_string(::getuid())),
+    };
+    if (const std::vector<std::string> digest = WidgetDigestFile::fileURLs(); !digest.empty()) {
+        folders.push_back(Paths::deletingLastComponent(digest.front()));
     }
-    return folders;
+    const auto withResolved = [](const std::vector<std::string>& paths) {
+        std::vector<std::string> both;
+        for (const std::string& path : paths) {
+            both.push_back(path);
+            std::string resolved = Paths::resolvingSymlinks(path);
+            if (resolved != path) both.push_back(std::move(resolved));
+        }
+        return both;
+    };
+    return {withResolved(folders), withResolved({Paths::appending(config, "QtProject.conf")})};
 }
 
 bool related(const std::string& path, const std::string& root) {
@@ -96,7 +116,9 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
             settings.treeFromScan = true;
             // Watching the root and the folders above it touches the disk: never under the lock.
             guard.unlock();
-            settings.ignoredFolders = ownWriteLocations(watchedPath);
+            OwnWriteLocations own = ownWriteLocations(watchedPath);
+            settings.ignoredFolders = std::move(own.folders);
+            settings.ignoredFiles = std::move(own.files);
             auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);
             guard.lock();
             if (watcher && watcher->serves(path, watchedPath, additional)) {

@@ -51,6 +51,7 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
         options.allowedDevices.push_back(additionalIdentity->device);
     }
     options.ignoredFolders = settings.ignoredFolders;
+    options.ignoredFiles = settings.ignoredFiles;
     options.watchLimit = settings.watchLimit;
     options.buildTree = !settings.treeFromScan;
     watcher->treeBuilt_ = !settings.treeFromScan;

@@ -30,6 +30,8 @@ public:
     struct Settings {
         std::size_t watchLimit = 0;               // 0: only the kernel's limit
         std::vector<std::string> ignoredFolders;  // the application's own write locations
+        // Files the application or its toolkit replace as a whole (FileEventStream::Options).
+        std::vector<std::string> ignoredFiles;
         // True: only the roots are watched when made; the scan that walks the tree next adds
         // the folders below (watchFolder, then finishTree).
         bool treeFromScan = false;

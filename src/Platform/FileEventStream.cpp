@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <climits>
@@ -43,6 +44,25 @@ bool watchesRanOut(int error) {
     return error == ENOSPC || error == ENOMEM;
 }
 
+// `name` is `file` itself, its lock file (QLockFile: "<file>.lock") or a temporary file written
+// to replace it (QSaveFile, QTemporaryFile: "<file>." and six letters or digits).
+bool isFileOrSibling(std::string_view name, std::string_view file) {
+    if (!name.starts_with(file)) return false;
+    const std::string_view rest = name.substr(file.size());
+    if (rest.empty() || rest == ".lock") return true;
+    constexpr std::size_t kRandomLength = 6;
+    if (rest.size() != 1 + kRandomLength || rest.front() != '.') return false;
+    return std::all_of(rest.begin() + 1, rest.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The name the kernel reports for a file made with O_TMPFILE that is not linked yet ("#" and its
+// inode number): QSaveFile writes a replacement that way and sets its mode before linking it.
+bool isUnnamedTemporary(std::string_view name) {
+    return name.size() > 1 && name.front() == '#' &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeHandler onChange) {
@@ -68,6 +88,9 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         new FileEventStream(std::move(options), std::move(onChange), inotifyFd, wakeFd));
     for (const auto& folder : stream->options_.ignoredFolders) {
         stream->ignoredNames_.push_back(Paths::lastComponent(folder));
+    }
+    for (const auto& file : stream->options_.ignoredFiles) {
+        stream->ignoredFileNames_.push_back(Paths::lastComponent(file));
     }
     {
         std::lock_guard lock(stream->processing_);
@@ -268,9 +291,26 @@ bool FileEventStream::ignored(const std::string& path) const {
                        [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
 }
 
+bool FileEventStream::mayNameIgnoredFile(std::string_view name, bool unlinked) const {
+    if (ignoredFileNames_.empty()) return false;
+    return (unlinked && isUnnamedTemporary(name)) ||
+           std::any_of(ignoredFileNames_.begin(), ignoredFileNames_.end(),
+                       [&](const std::string& file) { return isFileOrSibling(name, file); });
+}
+
+bool FileEventStream::ignoredFile(const std::string& path, bool unlinked) const {
+    const std::string folder = Paths::deletingLastComponent(path);
+    const std::string name = Paths::lastComponent(path);
+    return std::any_of(options_.ignoredFiles.begin(), options_.ignoredFiles.end(), [&](const std::string& file) {
+        return Paths::deletingLastComponent(file) == folder &&
+               ((unlinked && isUnnamedTemporary(name)) || isFileOrSibling(name, Paths::lastComponent(file)));
+    });
+}
+
 bool FileEventStream::leadsToIgnored(const std::string& path) const {
-    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(),
-                       [&](const std::string& folder) { return Paths::isInside(folder, path); });
+    const auto below = [&](const std::string& ignored) { return Paths::isInside(ignored, path); };
+    return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), below) ||
+           std::any_of(options_.ignoredFiles.begin(), options_.ignoredFiles.end(), below);
 }
 
 template <typename Matches>
@@ -597,14 +637,17 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
     // Ignored folders are never watched, so the only events that can concern one are those
     // on the entry itself; others skip composing a path (writes come in floods).
     const bool structural = (mask & IN_ISDIR) && (mask & (IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE));
-    if (!structural && std::find(ignoredNames_.begin(), ignoredNames_.end(), name) == ignoredNames_.end()) {
+    // A file not linked into the folder yet can only have its contents or mode changed.
+    const bool unlinked = !(mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO));
+    if (!structural && std::find(ignoredNames_.begin(), ignoredNames_.end(), name) == ignoredNames_.end() &&
+        !mayNameIgnoredFile(name, unlinked)) {
         return true;
     }
 
     std::string path = pathOf(wd);
     if (path.empty()) return true;
     path = Paths::appending(path, name);
-    if (ignored(path)) return guarded;
+    if (ignored(path) || ignoredFile(path, unlinked)) return guarded;
     if (mask & IN_ISDIR) {
         if (mask & IN_MOVED_FROM) {
             if (const int child = watches_.child(wd, name); child != FolderWatchTable::kNone) {

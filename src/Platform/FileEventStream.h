@@ -54,6 +54,12 @@ public:
         // Changes at or below these paths are not reported, and they are not watched; nor is
         // the making of a folder that leads to one of them.
         std::vector<std::string> ignoredFolders;
+        // Files the owner (or its toolkit) replaces as a whole, a settings file say: changes to
+        // the file and to the siblings its writers make on the way are not reported. Those are
+        // the lock file "<name>.lock" and the temporary file "<name>.XXXXXX" (six letters or
+        // digits) that is renamed over it, or that file before it is linked (made with
+        // O_TMPFILE, reported as "#<inode>"); nothing else beside it is ignored.
+        std::vector<std::string> ignoredFiles;
         // Never watched nor entered; a root at or below one of them cannot be watched.
         std::vector<std::string> excludedFolders = {"/proc", "/sys", "/dev", "/run"};
         // Most watches the stream may hold; 0 leaves only the kernel's limit.
@@ -121,7 +127,13 @@ private:
     // `path` is an ignored or excluded folder, or lies in one.
     bool skipped(const std::string& path) const;
     bool ignored(const std::string& path) const;
-    // An ignored folder lies below `path`.
+    // `name` is an ignored file's name or the name of one of its siblings; only then can
+    // `ignoredFile` hold for an entry of that name. `unlinked`: the event is one an unlinked
+    // temporary file can have (its contents or mode changed), which may then be one.
+    bool mayNameIgnoredFile(std::string_view name, bool unlinked) const;
+    // `path` is an ignored file or one of its lock and temporary siblings.
+    bool ignoredFile(const std::string& path, bool unlinked) const;
+    // An ignored folder or file lies below `path`.
     bool leadsToIgnored(const std::string& path) const;
     // `path` is an ignored or excluded folder itself.
     bool isSkippedFolder(const std::string& path) const;
@@ -155,6 +167,7 @@ private:
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
     std::vector<std::string> ignoredNames_;   // last components of the ignored folders
+    std::vector<std::string> ignoredFileNames_;  // last components of the ignored files
     FolderWatchTable watches_;                // guarded by processing_
     // Memory for the table's next growths is being made (`spareNeed_`: by the reader thread,
     // which has not yet taken it); guarded by processing_.

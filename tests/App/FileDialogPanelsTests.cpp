@@ -10,12 +10,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QSettings>
 #include <QTest>
 #include <QTreeView>
 #include <QTimer>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "App/FileDialogFolderChooser.h"
 #include "App/FileDialogReportSavePanel.h"
+#include "Persistence/ScanSessionCache.h"
+#include "Scanning/DiskScanner.h"
 #include "Support/TempDir.h"
 
 using tavrik::test::TempDir;
@@ -178,6 +184,64 @@ TEST(FileDialogReportSavePanel, ReturnsTheChosenFileOrNothing) {
 
     answerPanel(QString());
     EXPECT_EQ(panel.chooseReportFile(summaryRequest()), std::nullopt);
+}
+
+// Closing a panel, even cancelled, makes the toolkit save the panels' state: the file dialogs'
+// settings file in the settings folder, written through a lock file and a temporary file beside
+// it. With a map of the home that holds that folder, no open or save panel closed is a change
+// of the map; a file saved anywhere else in the home still is.
+TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
+    TempDir home;
+    home.writeFile("Documents/notes.txt", 4096);
+    const std::string config = home.mkdirs(".config");
+    for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", config},
+                                           std::pair{"XDG_DATA_HOME", home.mkdirs(".local/share")},
+                                           std::pair{"XDG_STATE_HOME", home.mkdirs(".local/state")}}) {
+        ::setenv(variable, folder.c_str(), 1);
+    }
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(config));
+
+    ScanSessionCache cache;
+    DiskScanner::ScanServices services;
+    services.session = &cache;
+    services.home = home.path();
+    const ScanCancellation cancellation;
+    const auto scanned = DiskScanner::scan(home.path(), cancellation, {}, {}, services);
+    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(scanned->sessionGeneration);
+    const auto unchanged = [&] {
+        return cache.flushedGeneration(DiskScanner::sessionPath(home.path())) == scanned->sessionGeneration;
+    };
+    ASSERT_TRUE(unchanged());
+
+    const std::string panelState = config + "/QtProject.conf";
+    FileDialogFolderChooser chooser;
+    // The first panel makes the file; the later ones replace it.
+    for (int round = 0; round < 2; ++round) {
+        answerPanel(QString());
+        EXPECT_EQ(chooser.chooseFolder(home.path(), "Scan Folder"), std::nullopt);
+        EXPECT_TRUE(std::filesystem::exists(panelState)) << "the panel saved its state";
+        EXPECT_TRUE(unchanged()) << "open panel, round " << round;
+    }
+    QObject context;
+    bool answered = false;
+    chooser.chooseFolderLater(home.path(), "Search this folder", &context,
+                              [&](std::optional<std::string>) { answered = true; });
+    QFileDialog* later = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qobject_cast<QFileDialog*>(widget)) later = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(later, nullptr);
+    later->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    EXPECT_TRUE(unchanged()) << "free-standing open panel";
+    FileDialogReportSavePanel savePanel;
+    answerPanel(QString());
+    EXPECT_EQ(savePanel.chooseReportFile({"Summary.txt", "Save", "Save the summary"}), std::nullopt);
+    EXPECT_TRUE(unchanged()) << "save panel";
+
+    home.writeFile("Documents/summary.txt", 10);
+    EXPECT_FALSE(unchanged());
 }
 
 }  // namespace

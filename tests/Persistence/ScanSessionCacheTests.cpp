@@ -13,7 +13,12 @@
 #include <functional>
 #include <thread>
 
+#include <QSettings>
+
+#include "Persistence/ScanCache.h"
 #include "Persistence/ScanSessionCache.h"
+#include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Support/TempDir.h"
 
 using tavrik::test::TempDir;
@@ -340,6 +345,67 @@ TEST_F(ScanSessionCacheTest, FoldersMadeOnTheWayToTheApplicationsOwnDoNotCount) 
     // Once made, they are folders like any other.
     dir.writeFile("root/.config/other/settings", 10);
     EXPECT_FALSE(reused(root));
+}
+
+// What the application and its toolkit write while a map of the home is on screen, each through
+// its real writer: the settings file (QSettings, through a lock file and, once the file exists,
+// a temporary file renamed over it), the file dialogs' settings file the toolkit rewrites when a
+// panel closes, a saved scan. None of it is a change of the map; a file beside those the writers
+// never make, or anywhere else in the home, still is.
+TEST_F(ScanSessionCacheTest, WhatTheApplicationAndItsToolkitWriteIsNotAChange) {
+    const std::string config = dir.mkdirs("root/.config");
+    ScopedEnv data("XDG_DATA_HOME", dir.mkdirs("root/.local/share"));
+    ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    ScopedEnv state("XDG_STATE_HOME", dir.mkdirs("root/.local/state"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+    MemorySettingsStore defaults;
+    ScanCache::Environment saved;
+    saved.applicationSupport = [] { return Paths::applicationSupportDirectory(); };
+    saved.now = [] { return nowTimestamp(); };
+    saved.defaults = &defaults;
+
+    const auto writeSettings = [](QSettings settings, int value) {
+        settings.setValue(QStringLiteral("written"), value);
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+    };
+    const auto ownSettings = [] {
+        return QSettings(QString::fromStdString(QSettingsStore::filePath()), QSettings::IniFormat);
+    };
+    const auto dialogSettings = [] { return QSettings(QSettings::UserScope, QStringLiteral("QtProject")); };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        bool counts;
+    };
+    const std::vector<Case> cases = {
+        {"the application's settings, made", [&] { writeSettings(ownSettings(), 1); }, false},
+        {"the application's settings, replaced", [&] { writeSettings(ownSettings(), 2); }, false},
+        {"the file dialogs' settings, made", [&] { writeSettings(dialogSettings(), 1); }, false},
+        {"the file dialogs' settings, replaced", [&] { writeSettings(dialogSettings(), 2); }, false},
+        {"a saved scan",
+         [&] {
+             ScanCache::save(snapshotOf(root), root, saved);
+             ScanCache::finishPendingWrites();
+             ASSERT_TRUE(ScanCache::load(root, saved));
+         },
+         false},
+        {"a file beside the dialogs' settings", [&] { dir.writeFile("root/.config/QtProject.conf.orig", 10); }, true},
+        {"another settings file", [&] { dir.writeFile("root/.config/QtProject.config", 10); }, true},
+        {"a file in the home", [&] { dir.writeFile("root/notes.txt", 10); }, true},
+    };
+
+    scanAndStore(root);
+    std::optional<uint64_t> generation = cache.flushedGeneration(root);
+    ASSERT_TRUE(generation);
+    for (const Case& c : cases) {
+        c.write();
+        const std::optional<uint64_t> now = cache.flushedGeneration(root);
+        ASSERT_TRUE(now) << c.name;
+        EXPECT_EQ(*now != *generation, c.counts) << c.name;
+        generation = now;
+    }
 }
 
 // Moves to the Trash are reported by the application's own movers; what happens in the Trash

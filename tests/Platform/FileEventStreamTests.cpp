@@ -191,6 +191,31 @@ TEST(FileEventStream, IgnoresTheApplicationsOwnFolders) {
     EXPECT_EQ(counted.flushed(), 1);
 }
 
+// A file replaced as a whole is ignored with the lock and temporary files its writers make beside
+// it, and nothing else: not a name that merely starts the same, nor the same name elsewhere.
+TEST(FileEventStream, IgnoresAnOwnFileWithItsLockAndTemporarySiblingsOnly) {
+    struct Case {
+        const char* name;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"conf/own.conf", false},         {"conf/own.conf.lock", false},  {"conf/own.conf.aZ09bY", false},
+        {"conf/own.conf.aZ09b", true},    {"conf/own.conf.aZ09bY7", true}, {"conf/own.conf.lock~", true},
+        {"conf/own.conf.a-09bY", true},   {"conf/own.config", true},      {"conf/#1234", true},
+        {"conf/other/own.conf", true},    {"own.conf", true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.mkdirs("root/conf/other");
+        auto options = over(dir / "root");
+        options.ignoredFiles = {dir / "root/conf/own.conf"};
+        Counted counted(options);
+        ASSERT_TRUE(counted.stream) << c.name;
+        dir.writeFile(std::string("root/") + c.name, 10);
+        EXPECT_EQ(counted.flushed() > 0, c.counts) << c.name;
+    }
+}
+
 TEST(FileEventStream, AnIgnoredFolderHoldingTheRootDoesNotHideIt) {
     TempDir dir;
     dir.mkdirs("share/Trash/files");
