@@ -110,8 +110,8 @@ DiskMapModelServices AppServices::diskMap() {
     services.flushedGeneration = [](const std::string& path) {
         return ScanSessionCache::shared().flushedGeneration(path);
     };
-    services.currentGeneration = [](const std::string& path) {
-        return ScanSessionCache::shared().currentGeneration(path);
+    services.promptlyFlushedGeneration = [](const std::string& path) {
+        return ScanSessionCache::shared().flushedGenerationWithin(path, ScanSessionCache::kPromptFlushLimit);
     };
     services.pathsChanged = markStale;
     services.findDuplicates = [](const std::string& folder, const ScanCancellation& cancellation,

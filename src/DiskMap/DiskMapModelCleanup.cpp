@@ -58,17 +58,12 @@ bool DiskMapModel::validateCleanupItems(const std::vector<Recommendation>& items
         return false;
     }
 
-    // Changes elsewhere under the folder make the map stale; only the folders themselves
-    // decide whether the cleanup may go ahead. What the watcher has not read yet is checked in
-    // the background.
+    // Changes elsewhere under the folder, up to this moment, make the map stale; only the
+    // folders themselves decide whether the cleanup may go ahead.
     if (map_->mappedSessionGeneration) {
-        const std::optional<uint64_t> current =
-            services_.currentGeneration(DiskScanner::sessionPath(map_->selectedURL));
-        if (current != map_->mappedSessionGeneration) {
-            markMapStale();
-        } else {
-            refreshMapFreshness();
-        }
+        const std::optional<uint64_t> flushed =
+            services_.promptlyFlushedGeneration(DiskScanner::sessionPath(map_->selectedURL));
+        if (flushed != map_->mappedSessionGeneration) markMapStale();
     }
 
     for (const Recommendation& item : safe) {

@@ -39,9 +39,10 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
     if (refuses(DiskMapJobRules::Work::exploration)) return;
 
     const std::string scanRoot = map_->selectedURL;
-    // What the watcher's reader has seen so far; the job reads the flushed generation itself.
+    // Every change made before this moment counted; the job reads the flushed generation again
+    // before and after it measures.
     const std::optional<uint64_t> generation =
-        services_.currentGeneration(DiskScanner::sessionPath(scanRoot));
+        services_.promptlyFlushedGeneration(DiskScanner::sessionPath(scanRoot));
     if (map_->mappedSessionGeneration && generation != map_->mappedSessionGeneration) markMapStale();
 
     notices_.edit().scanError = std::nullopt;

@@ -60,13 +60,10 @@ void DiskMapModel::applyFreshness(uint64_t mappedGeneration, const std::string& 
 
 void DiskMapModel::checkMapFreshnessBeforeExport() {
     if (!isEligibleForFreshnessCheck()) return;
-    // The main thread never waits for the watcher's queue: what its reader has seen decides
-    // now, and a flushed check follows in the background.
-    const std::optional<uint64_t> current = generationOf(services_.currentGeneration, map_->selectedURL);
-    if (current && *current == *map_->mappedSessionGeneration) {
-        refreshMapFreshness();
-        return;
-    }
+    // The report must say what is on disk now: the events queued before this moment are
+    // counted first.
+    const std::optional<uint64_t> flushed = generationOf(services_.promptlyFlushedGeneration, map_->selectedURL);
+    if (flushed && *flushed == *map_->mappedSessionGeneration) return;
     markMapStale();
 }
 

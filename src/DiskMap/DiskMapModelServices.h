@@ -69,9 +69,10 @@ struct DiskMapModelServices {
     // none when no watcher covers it or it changed. Reading the queue can take a while under a
     // flood of changes.
     std::function<std::optional<uint64_t>(const std::string& sessionPath)> flushedGeneration;
-    // Any thread: the same as far as the watcher's own reader has got, without waiting for it;
-    // the main thread's reading, followed by a flushed check in the background.
-    std::function<std::optional<uint64_t>(const std::string& sessionPath)> currentGeneration;
+    // Main thread: the same, read elsewhere and waited for only a short while, so that a mount
+    // that does not answer never holds the main thread; none when no answer came in time. What
+    // changed before the call is counted.
+    std::function<std::optional<uint64_t>(const std::string& sessionPath)> promptlyFlushedGeneration;
     // Any thread: measure a folder (`DiskScanner::scanSubtree`) or what lies behind an "Other"
     // summary (`DiskScanner::scanRemainder`) again, under the rules of a scan of `scanRoot`.
     std::function<JobOutcome<DiskScanner::ExplorationResult>(

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 
 #include "Persistence/WidgetDigestFile.h"
+#include "Platform/DetachedJobs.h"
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
 
@@ -113,6 +116,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
         if (!watcher || !watcher->serves(path, watchedPath, additional)) {
             ScanSessionWatcher::Settings settings;
             settings.watchLimit = watchLimit_.load();
+            settings.backgroundDelivery = backgroundDelivery_.load();
             settings.treeFromScan = true;
             // Watching the root and the folders above it touches the disk: never under the lock.
             guard.unlock();
@@ -205,6 +209,29 @@ std::optional<uint64_t> ScanSessionCache::flushedGeneration(const std::string& p
     watcher->flush();
     if (!watcher->rootIsUnchanged()) return std::nullopt;
     return watcher->generation();
+}
+
+std::optional<uint64_t> ScanSessionCache::flushedGenerationWithin(const std::string& path,
+                                                                  std::chrono::milliseconds limit) {
+    std::shared_ptr<ScanSessionWatcher> watcher = watcherFor(path);
+    if (!watcher) return std::nullopt;
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable answered;
+        std::optional<std::optional<uint64_t>> generation;
+    };
+    auto answer = std::make_shared<Answer>();
+    DetachedJobs::run([watcher = std::move(watcher), answer] {
+        watcher->flush();
+        std::optional<uint64_t> generation;
+        if (watcher->rootIsUnchanged()) generation = watcher->generation();
+        std::lock_guard guard(answer->lock);
+        answer->generation = generation;
+        answer->answered.notify_all();
+    });
+    std::unique_lock guard(answer->lock);
+    if (!answer->answered.wait_for(guard, limit, [&] { return answer->generation.has_value(); })) return std::nullopt;
+    return *answer->generation;
 }
 
 std::optional<uint64_t> ScanSessionCache::currentGeneration(const std::string& path) {

@@ -18,6 +18,7 @@
 // its short bookkeeping only. Flushing a watcher's events is never done under the lock, and
 // never on the main thread (`currentGeneration` is the main thread's unflushed reading).
 
+#include <chrono>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -79,9 +80,15 @@ public:
     // root (standardized texts) and the root is unchanged; none otherwise. Background threads
     // only.
     std::optional<uint64_t> flushedGeneration(const std::string& path);
-    // The same without the flush: what the watcher's reader has processed so far. For the
-    // main thread, which must never wait on a stream of events.
+    // The same without the flush: what the watcher's reader has processed so far.
     std::optional<uint64_t> currentGeneration(const std::string& path);
+    // `flushedGeneration`, read on a thread of its own and waited for at most `limit`: none when
+    // it has not answered by then (a flood of events, or a mount that does not answer the root
+    // check), as when it cannot tell. For the main thread, which must see every change made
+    // before it asked but never hang on the disk. The reading goes on unwaited-for after a
+    // timeout; it holds the watcher, not the cache.
+    std::optional<uint64_t> flushedGenerationWithin(const std::string& path, std::chrono::milliseconds limit);
+    static constexpr std::chrono::milliseconds kPromptFlushLimit{1000};
 
     // The current watcher, or none.
     std::shared_ptr<ScanSessionWatcher> currentWatcher();
@@ -90,6 +97,9 @@ public:
     // The most inotify watches a watcher made from now on may use; 0 leaves only the kernel's
     // limit. The default is `defaultWatchLimit()`.
     void setWatchLimit(std::size_t limit);
+    // False: the watchers made from now on read their events only when flushed, so that what
+    // has not been flushed is not counted yet (tests). True by default.
+    void setBackgroundDelivery(bool background) { backgroundDelivery_.store(background); }
     std::size_t watchLimit() const { return watchLimit_.load(); }
     // A quarter of the user's inotify watches (fs.inotify.max_user_watches, given as the text
     // of its file, or read from it); 0 when it cannot be read.
@@ -113,4 +123,5 @@ private:
     std::mutex lock_;
     std::shared_ptr<ScanSessionWatcher> current_;  // guarded by lock_
     std::atomic<std::size_t> watchLimit_{defaultWatchLimit()};
+    std::atomic<bool> backgroundDelivery_{true};
 };

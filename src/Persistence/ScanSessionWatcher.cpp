@@ -52,6 +52,7 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     }
     options.ignoredFolders = settings.ignoredFolders;
     options.ignoredFiles = settings.ignoredFiles;
+    options.backgroundDelivery = settings.backgroundDelivery;
     options.watchLimit = settings.watchLimit;
     options.buildTree = !settings.treeFromScan;
     watcher->treeBuilt_ = !settings.treeFromScan;

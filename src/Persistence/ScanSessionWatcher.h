@@ -35,6 +35,8 @@ public:
         // True: only the roots are watched when made; the scan that walks the tree next adds
         // the folders below (watchFolder, then finishTree).
         bool treeFromScan = false;
+        // False: events are read only by flushes (FileEventStream::Options).
+        bool backgroundDelivery = true;
     };
 
     // Watches `watchedPath` (and the additional path) recursively. None when a path cannot be

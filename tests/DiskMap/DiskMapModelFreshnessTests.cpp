@@ -395,3 +395,35 @@ TEST_F(WatchedFreshnessTest, AReportSavedInsideTheMappedFolderMakesTheMapStale) 
     settle();
     EXPECT_TRUE(m.map().mapNeedsRefresh);
 }
+
+// The export, an exploration and the check before a cleanup each count a change made just before
+// them, though nothing read the watcher's events since: its watchers here read them only when
+// flushed, as a busy reader thread would not have yet.
+TEST_F(DiskMapModelTest, TheChecksCountAChangeMadeJustBeforeThem) {
+    sessionCache.setBackgroundDelivery(false);
+    const std::string folder = makeProjectTree();
+    DiskMapModel& m = makeModel();
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"summary export", [&] { EXPECT_TRUE(m.summaryText()); }},
+        {"exploration", [&] { m.explore(m.map().snapshot->root, [](const DiskNodePtr&) {}); }},
+        {"cleanup validation",
+         [&] { m.validateCleanupItems(m.map().recommendations, QStringLiteral("cleaning")); }},
+    };
+    int changes = 0;
+    for (const Case& c : cases) {
+        requestScan(m, folder);
+        ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; })) << c.name;
+        ASSERT_TRUE(m.map().mappedSessionGeneration) << c.name;
+        ASSERT_FALSE(m.map().recommendations.empty()) << c.name;
+        c.check();
+        EXPECT_FALSE(m.map().mapNeedsRefresh) << c.name << ": nothing changed";
+
+        temp.writeFile("Projects/docs/change-" + std::to_string(++changes) + ".txt", 100);
+        c.check();
+        EXPECT_TRUE(m.map().mapNeedsRefresh) << c.name;
+    }
+}

@@ -344,9 +344,11 @@ protected:
             if (std::this_thread::get_id() == mainThread) ++mainThreadFlushes;
             return flushedGeneration ? flushedGeneration(path) : sessionCache.flushedGeneration(path);
         };
-        // The stand-ins answer at once, so they serve both readings.
-        s.currentGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
-            return flushedGeneration ? flushedGeneration(path) : sessionCache.currentGeneration(path);
+        // The stand-ins answer at once, so they serve both readings; the session cache reads on a
+        // thread of its own.
+        s.promptlyFlushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
+            return flushedGeneration ? flushedGeneration(path)
+                                     : sessionCache.flushedGenerationWithin(path, ScanSessionCache::kPromptFlushLimit);
         };
         s.pathsChanged = [this](const std::vector<std::string>& paths) {
             invalidated.insert(invalidated.end(), paths.begin(), paths.end());

@@ -72,7 +72,7 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
     };
     services.dailyScan = services.scan;
     services.flushedGeneration = [](const std::string&) { return std::optional<uint64_t>(); };
-    services.currentGeneration = services.flushedGeneration;
+    services.promptlyFlushedGeneration = services.flushedGeneration;
     services.pathsChanged = [](const std::vector<std::string>&) {};
     services.runInBackground = [](std::function<void()> job) { job(); };
     services.homeDirectory = folder_;
