@@ -98,7 +98,8 @@ int64_t keepScore(const DuplicateFile& file, const std::string& scope, const Use
     const std::string& home = folders.home;
     const std::string& path = file.path;
     int64_t score = 100;
-    for (std::string_view folder : {"/Documents/", "/Pictures/", "/Movies/", "/Music/"}) {
+    // The user's documents, pictures, videos (the macOS "Movies") and music folders.
+    for (std::string_view folder : {"/Documents/", "/Pictures/", "/Videos/", "/Music/"}) {
         if (startsWith(path, home + std::string(folder))) {
             score = 180;
             break;
@@ -122,22 +123,23 @@ KeepPlace keepPlace(const DuplicateFile& file, const std::string& scope, const U
     const std::string userTrash = Paths::appending(folders.data, "Trash");
     if (Paths::isSameOrInside(path, folders.cache) || Paths::isSameOrInside(path, userTrash))
         return KeepPlace::cacheOrTrash;
-    bool hiddenOrTemporary = false;
-    for (const std::string& root : {std::string("/tmp"), std::string("/var/tmp"), folders.temporary}) {
-        if (!root.empty() && Paths::isInside(path, root)) hiddenOrTemporary = true;
-    }
     const std::string scopePath = Paths::standardizedFilePath(scope);
     const std::string base = folders.home != "/" && Paths::isInside(path, folders.home) ? folders.home
                              : Paths::isInside(path, scopePath)                         ? scopePath
                                                                                         : std::string("/");
+    // A temporary root counts only below the base, as folder names do: a home or a searched
+    // folder that lies in one holds every copy there alike.
+    bool hiddenOrTemporary = false;
+    for (const std::string& root : {std::string("/tmp"), std::string("/var/tmp"), folders.temporary}) {
+        if (!root.empty() && Paths::isInside(root, base) && Paths::isInside(path, root)) hiddenOrTemporary = true;
+    }
     const std::vector<std::string> components = Paths::components(path);
     const size_t first = Paths::components(base).size();
     std::string parent = base;
     for (size_t index = first; index < components.size(); ++index) {
         const std::string& component = components[index];
         const bool folder = index + 1 < components.size();
-        if (folder && (equalsLowered(component, "cache") || equalsLowered(component, "caches") ||
-                       equalsLowered(component, ".cache") ||
+        if (folder && (equalsLowered(component, ".cache") ||
                        TrashFolders::isTrashFolderByName(parent, component, userTrash))) {
             return KeepPlace::cacheOrTrash;
         }

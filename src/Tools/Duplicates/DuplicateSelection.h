@@ -53,24 +53,26 @@ std::optional<std::string_view> placeReason(const DuplicateFile& file, const std
                                             const UserFolders& folders = ownFolders());
 
 // How much the copy is worth keeping (higher: more): 1000 for a copy that must stay; otherwise
-// 180 inside Documents, Pictures, Movies or Music of the home folder and 100 elsewhere, 45 more on
+// 180 inside Documents, Pictures, Videos or Music of the home folder and 100 elsewhere, 45 more on
 // the Desktop, 40 less in Downloads, 30 less for a name that reads like a copy, and one less per
 // path component (at most 20).
 int64_t keepScore(const DuplicateFile& file, const std::string& scope, const UserFolders& folders = ownFolders());
 
 // How well a copy's folder keeps it, best first. Hidden and temporary folders are where a user
-// does not look and what the system clears; a cache is what cache cleaners delete, the Trash what
-// emptying it deletes: a copy kept only there is as good as lost.
+// does not look and what the system clears; the user's cache folder is what cache cleaners
+// delete, the Trash what emptying it deletes: a copy kept only there is as good as lost. A
+// folder a project happens to call "cache" is an ordinary folder: the keep score decides.
 enum class KeepPlace {
     lasting,            // an ordinary folder
     hiddenOrTemporary,  // a component begins with "." (the name included), a folder is "tmp"/"temp",
-                        // a temporary root holds it ("/tmp", "/var/tmp", $TMPDIR), or the disk has
-                        // no Trash
-    cacheOrTrash,       // the cache base folder, a folder named "cache", "caches" or ".cache", or a Trash
+                        // a temporary root below the home or scope holds it ("/tmp", "/var/tmp",
+                        // $TMPDIR), or the disk has no Trash
+    cacheOrTrash,       // the cache base folder, a folder named ".cache", or a Trash
 };
 // Reads the path and the record only, never the disk; letter case is ignored in folder names.
-// Names are judged only below the home folder for a copy in it, else below the scope, so that
-// where the home or the searched folder happens to lie changes no copy's place against another.
+// Names and temporary roots are judged only below the home folder for a copy in it, else below the
+// scope, so that where the home or the searched folder happens to lie changes no copy's place
+// against another.
 KeepPlace keepPlace(const DuplicateFile& file, const std::string& scope, const UserFolders& folders = ownFolders());
 
 // The copies to select so that the best copy of the group stays: the copy in the best place (so a

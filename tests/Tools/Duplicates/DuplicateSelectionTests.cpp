@@ -85,6 +85,10 @@ TEST(DuplicateSelection, KeepScores) {
         {"/home/pat/Downloads/report copy.pdf", 100 - 40 - 30 - 5},
         {"/home/pat/Desktop/Photo Copy.JPG", 100 + 45 - 30 - 5},
         {"/home/pat/Music/a duplicate (1).mp3", 180 - 30 - 5},
+        {"/home/pat/Videos/clip.mp4", 180 - 5},  // the user's videos folder, the macOS "Movies"
+        {"/home/pat/Movies/clip.mp4", 100 - 5},
+        {"/home/pat/Projects/app/cache/x.png", 100 - 7},
+        {"/home/pat/Downloads/x.png", 100 - 40 - 5},
         {"/home/pat/copy/a.bin", 100 - 5},  // only the file's own name counts
         {"/home/pat/Pictures/x/y.jpg", 180 - 6},
         {"/home/pat/.hidden/a.bin", 1000},
@@ -132,18 +136,18 @@ TEST(DuplicateSelection, SmartSelectKeepsACopyOutsideHiddenCacheAndTemporaryFold
           copyAt("/home/pat/Documents/Reports/Q3 report.pdf"), copyAt("/home/pat/Downloads/Q3 report.pdf")},
          {"/home/pat/Desktop/Q3 report copy.pdf", "/home/pat/Downloads/Q3 report.pdf"}},
         {"a cache copy is not the kept one", {copyAt("/home/pat/.cache/thumbs/big.png"), copyAt("/home/pat/Pictures/big.png")}, {}},
-        {"a copy in a folder named cache ranks below a hidden one",
-         {copyAt("/home/pat/Studio/Cache/a.bin"), copyAt("/home/pat/Studio/.old/a.bin")},
-         {"/home/pat/Studio/Cache/a.bin"}},
+        {"a project's cache folder is an ordinary folder: the scores keep its copy over Downloads",
+         {copyAt("/home/pat/Projects/app/cache/x.png"), copyAt("/home/pat/Downloads/x.png")},
+         {"/home/pat/Downloads/x.png"}},
+        {"a folder named Cache is kept over a hidden one",
+         {copyAt("/home/pat/Studio/.old/a.bin"), copyAt("/home/pat/Studio/Cache/a.bin")},
+         {}},
         {"a temporary folder ranks below an ordinary one, even Downloads",
          {copyAt("/home/pat/tmp/a.bin"), copyAt("/home/pat/Downloads/a.bin")},
          {"/home/pat/tmp/a.bin"}},
         {"a volume's Trash is never the kept copy",
          {copyAt("/home/pat/.Trash-1000/files/a.bin"), copyAt("/home/pat/Music/a.bin")},
          {}},
-        {"only hidden and cache copies: the hidden one is kept",
-         {copyAt("/home/pat/Studio/caches/a.bin"), copyAt("/home/pat/Studio/.snap/a.bin"), copyAt("/home/pat/Studio/cache/b.bin")},
-         {"/home/pat/Studio/caches/a.bin", "/home/pat/Studio/cache/b.bin"}},
         {"only cache copies: the best of them is kept",
          {copyAt("/home/pat/Studio/cache/a.bin"), copyAt("/home/pat/Documents/cache/a.bin")},
          {"/home/pat/Studio/cache/a.bin"}},
@@ -161,7 +165,16 @@ TEST(DuplicateSelection, SmartSelectKeepsACopyOutsideHiddenCacheAndTemporaryFold
                           "/", kFolders),
               std::set<std::string>{});
 
-    EXPECT_EQ(keepPlace(copyAt("/home/pat/CACHE/a.bin"), kHome, kFolders), KeepPlace::cacheOrTrash);
+    // Only temporary and Trash copies (a data folder that is the home folder leaves its Trash
+    // movable): the temporary one is kept.
+    const UserFolders dataAtHome = UserFolders::of(kHome, tavrik::test::variables({{"XDG_DATA_HOME", kHome}}));
+    EXPECT_EQ(smartSelect(groupOf({copyAt("/home/pat/Trash/files/a.bin"), copyAt("/home/pat/tmp/a.bin"),
+                                   copyAt("/home/pat/Trash/files/b.bin")}),
+                          kHome, dataAtHome),
+              (std::set<std::string>{"/home/pat/Trash/files/a.bin", "/home/pat/Trash/files/b.bin"}));
+
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/.CACHE/a.bin"), kHome, kFolders), KeepPlace::cacheOrTrash);
+    EXPECT_EQ(keepPlace(copyAt("/home/pat/Studio/CACHE/a.bin"), kHome, kFolders), KeepPlace::lasting);
     EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/cache.bin"), kHome, kFolders), KeepPlace::lasting) << "only folders";
     EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/.a.bin"), kHome, kFolders), KeepPlace::hiddenOrTemporary);
     EXPECT_EQ(keepPlace(copyAt("/home/pat/Documents/temporary/a.bin"), kHome, kFolders), KeepPlace::lasting);
@@ -190,7 +203,47 @@ TEST(DuplicateSelection, SmartSelectJudgesPlacesBelowTheHomeOrTheScopeAndByTheTe
     EXPECT_EQ(smartSelect(groupOf({copyAt("/data/aside/a.bin"), copyAt("/data/kept/a.bin")}), "/data", aside),
               std::set<std::string>{"/data/aside/a.bin"});
     EXPECT_EQ(keepPlace(copyAt("/var/tmp/a.bin"), "/", kFolders), KeepPlace::hiddenOrTemporary);
-    EXPECT_EQ(keepPlace(copyAt("/tmp/x/a.bin"), "/tmp", kFolders), KeepPlace::hiddenOrTemporary);
+    EXPECT_EQ(keepPlace(copyAt("/tmp/x/a.bin"), "/", kFolders), KeepPlace::hiddenOrTemporary);
+}
+
+// A home or a searched folder inside a temporary root (a guest session's home under /tmp, a search
+// of a folder there): the root holds every copy alike and decides nothing.
+TEST(DuplicateSelection, SmartSelectUnderATemporaryRootJudgesOnlyBelowTheHomeOrTheScope) {
+    const UserFolders guest = UserFolders::of("/tmp/guest-x1y2", {});
+    const std::string home = guest.home;
+    struct Case {
+        const char* name;
+        std::string scope;
+        std::vector<DuplicateFile> files;
+        std::set<std::string> selected;
+    };
+    const std::vector<Case> cases = {
+        {"the picture is kept over the cache and settings copies",
+         home,
+         {copyAt(home + "/.cache/thumbs/big.png"), copyAt(home + "/.config/app/big.png"), copyAt(home + "/Pictures/big.png")},
+         {}},
+        {"the documents copy is kept over a hidden backup",
+         home,
+         {copyAt(home + "/.backup/Q3 report.pdf"), copyAt(home + "/Desktop/Q3 report.pdf"),
+          copyAt(home + "/Documents/Q3 report.pdf"), copyAt(home + "/Downloads/Q3 report.pdf")},
+         {home + "/Desktop/Q3 report.pdf", home + "/Downloads/Q3 report.pdf"}},
+        {"a whole-disk search from the guest home",
+         "/",
+         {copyAt(home + "/.backup/a.pdf"), copyAt(home + "/Documents/a.pdf")},
+         {}},
+        {"a search of a folder under /tmp",
+         "/tmp/shoot",
+         {copyAt("/tmp/shoot/.thumbs/a.jpg"), copyAt("/tmp/shoot/2023/a.jpg")},
+         {}},
+        {"a search of /tmp itself",
+         "/tmp",
+         {copyAt("/tmp/.old/a.jpg"), copyAt("/tmp/photos/a.jpg"), copyAt("/tmp/photos/tmp/a.jpg")},
+         {"/tmp/photos/tmp/a.jpg"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(smartSelect(groupOf(c.files), c.scope, guest), c.selected) << c.name;
+    EXPECT_EQ(keepPlace(copyAt(home + "/Pictures/big.png"), home, guest), KeepPlace::lasting);
+    EXPECT_EQ(keepPlace(copyAt("/tmp/elsewhere/a.png"), "/", guest), KeepPlace::hiddenOrTemporary);
 }
 
 TEST(DuplicateSelection, SelectExtrasMatchesTheKeeperByPathAndSkipsFinderOnlyCopies) {
