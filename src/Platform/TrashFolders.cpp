@@ -70,6 +70,16 @@ bool isInTrash(const std::string& path, const std::string& userTrash) {
     return false;
 }
 
+bool isInTrashByName(std::string_view path, const std::string& userTrash) {
+    std::string parent = "/";
+    for (const std::string& component : Paths::components(path)) {
+        if (component == "/") continue;
+        if (isTrashFolderByName(parent, component, userTrash)) return true;
+        parent = Paths::appending(parent, component);
+    }
+    return false;
+}
+
 std::string volumeTop(const std::string& path) {
     std::string folder = Paths::standardized(path);
     while (!folder.empty() && folder.front() == '/' && folder != "/") {

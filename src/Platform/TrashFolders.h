@@ -30,6 +30,12 @@ bool isTrashFolderByName(std::string_view parentPath, std::string_view name, con
 // only to tell whether a ".Trash"-named component's parent is the top of a volume.
 bool isInTrash(const std::string& path, const std::string& userTrash);
 
+// Whether `path` (standardized, absolute) is a trash folder by its place alone or lies inside
+// one: any of its folders passes `isTrashFolderByName`. A search that passes over such folders
+// by name uses it for the folder it starts in, so that where the search starts changes nothing.
+// Never reads the disk.
+bool isInTrashByName(std::string_view path, const std::string& userTrash);
+
 // The top of the mounted volume that holds `path` (absolute): the nearest folder at or above it
 // that is a mount root. Components that cannot be opened as folders (missing, a file) are passed
 // over; "/" when nothing below it is a mount root.

@@ -240,8 +240,9 @@ JobOutcome<DevCleanupResult> scan(const std::string& scope, const ScanCancellati
     if (!S_ISDIR(rootInfo.st_mode)) return Outcome::failed("The item to search is not a folder.");
     if (progress) progress(DevCleanupScanPhase::discovering, setup.rootPath, 1, 0);
     // What a trash folder holds is on its way out, wherever the search starts: moving it to the
-    // Trash again frees nothing, and its restore would lead back into the Trash.
-    if (TrashFolders::isInTrash(setup.rootPath, services.userTrash))
+    // Trash again frees nothing, and its restore would lead back into the Trash. The folders the
+    // walk passes over by name are the ones a search cannot start in.
+    if (TrashFolders::isInTrashByName(setup.rootPath, services.userTrash))
         return DevCleanupResult::assembled(setup.rootPath, {}, 0);
 
     setup.rootKey = FileKey::of(rootInfo);

@@ -56,8 +56,10 @@ using Progress = std::function<void(DevCleanupScanPhase, const std::string&, int
 using EntryProgress = std::function<void(int64_t)>;
 
 // Searches `scope` (links resolved, standardized). Fails when it is not a folder that can be
-// listed; "cancelled" when `cancellation` was set by the end of either phase. A scope that is a
-// trash folder or lies inside one (the user's, or a volume's) finds nothing.
+// listed; "cancelled" when `cancellation` was set by the end of either phase. Nothing in a trash
+// folder is found, wherever the search starts: the user's own, another user's ("Trash" in a
+// ".local/share" folder) and a volume's (".Trash", ".Trash-<uid>"), judged by name as the walk
+// judges the folders it meets (TrashFolders::isInTrashByName).
 JobOutcome<DevCleanupResult> scan(const std::string& scope, const ScanCancellation& cancellation,
                                   const Progress& progress,
                                   const DevCleanupServices& services = DevCleanupServices::system());

@@ -342,4 +342,43 @@ TEST(DevCleanupScanner, ASearchStartedInsideATrashFindsNothing) {
     EXPECT_EQ(status, 0);
 }
 
+// One rule for the folder a search starts in and for the folders its walk meets: nothing inside a
+// trash folder is found, whether the search starts above it, at it or inside it. A volume's trash
+// names count wherever they are (a copied or unmounted volume's), as another user's Trash does.
+TEST(DevCleanupScanner, NothingInATrashFolderIsFoundWhereverTheSearchStarts) {
+    TempDir dir;
+    const std::string home = dir.mkdirs("home");
+    const DevCleanupServices services = servicesFor(home);
+    const std::string kept = makeProject(dir, "home/code/web", "node_modules", "package.json", 4096);
+    const char* const trashes[] = {
+        "home/.local/share/Trash",          // the user's own
+        "home/shared/kim/.local/share/Trash",  // another user's
+        "home/backup/.Trash-1000",          // a volume's, not at the top of a volume here
+        "home/backup/.Trash",
+    };
+    for (const char* trash : trashes) {
+        makeProject(dir, std::string(trash) + "/files/old", "node_modules", "package.json", 4096);
+    }
+    std::vector<std::string> found;
+    for (const DevCleanupItem& item : scanned(home, services).items) found.push_back(item.path);
+    EXPECT_EQ(found, std::vector<std::string>{kept}) << "from above";
+
+    for (const char* trash : trashes) {
+        for (const std::string& scope : {dir / trash, dir / trash + "/files", dir / trash + "/files/old"}) {
+            const ScanCancellation cancellation;
+            const JobOutcome<DevCleanupResult> outcome = DevCleanupScanner::scan(scope, cancellation, {}, services);
+            ASSERT_TRUE(outcome) << scope;
+            EXPECT_TRUE(outcome->items.empty()) << scope;
+        }
+    }
+    // A name that only starts like a trash folder's is searched.
+    const std::string near = makeProject(dir, "home/backup/.Trash-1000x/files/old", "node_modules", "package.json", 4096);
+    const ScanCancellation cancellation;
+    const JobOutcome<DevCleanupResult> nearby =
+        DevCleanupScanner::scan(dir / "home/backup/.Trash-1000x", cancellation, {}, services);
+    ASSERT_TRUE(nearby);
+    ASSERT_EQ(nearby->items.size(), 1u);
+    EXPECT_EQ(nearby->items[0].path, near);
+}
+
 }  // namespace
