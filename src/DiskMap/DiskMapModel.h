@@ -290,6 +290,9 @@ private:
         // The folder as the run left it: with links resolved, and that folder's identity.
         std::string resolvedFolderAtEnd;
         std::optional<ScanFolderIdentity> identityAtEnd;
+        // The scanner measured another folder than the one whose identity the run started with
+        // (swapped in under the path before the scanner opened it).
+        bool walkedAnotherFolder = false;
     };
 
     // Start-up, jobs and busy flags (DiskMapModel.cpp)

@@ -14,10 +14,11 @@
 // Runs only while the run is the scan job's current run and was not stopped (Job::Run::post).
 void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) {
     // Judged by the resolved path, device and inode, as the background run read them when the
-    // scanner returned: a folder moved, replaced or re-linked since the start is another folder,
-    // and its tree is not shown.
+    // scanner returned, and by the folder the scanner opened: a folder moved, replaced or
+    // re-linked since the start is another folder, and its tree is not shown, even when the
+    // first folder is back by the end.
     const std::optional<ScanFolderIdentity>& identityNow = results.identityAtEnd;
-    if (results.resolvedFolderAtEnd != run.resolvedFolder || !identityNow ||
+    if (results.walkedAnotherFolder || results.resolvedFolderAtEnd != run.resolvedFolder || !identityNow ||
         !identityNow->sameFile(run.startIdentity)) {
         failScan(QString::fromUtf8("This folder changed during the scan. Choose it again for a fresh map."));
         return;

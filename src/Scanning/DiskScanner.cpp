@@ -180,7 +180,8 @@ std::optional<ScanSnapshot> scanRootInParallel(int rootFd, const DirectoryListin
 }
 
 ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environment,
-                              const ProgressCallback& progress, ReadAhead readAheadPolicy) {
+                              const ProgressCallback& progress, ReadAhead readAheadPolicy, OwnedDescriptor rootFd,
+                              const struct stat& rootInfo) {
     const std::unique_ptr<FolderReadAhead> readAhead =
         readAheadOf({setup.scanPath}, environment, readAheadPolicy);
     environment.readAhead = readAhead.get();
@@ -195,6 +196,10 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environmen
     static const PathSet kNoExclusions;
     FolderTarget start = FolderTarget::start(setup.scanPath, environment);
     start.parentWatch = FolderTarget::kWatchedRoot;
+    if (rootFd.isOpen()) {
+        start.opened = std::move(rootFd);
+        start.info = &rootInfo;
+    }
     DiskNodePtr root = scanDirectory(start, 0, kNoExclusions, environment, walk, partial);
 
     ScanSnapshot snapshot;
@@ -257,6 +262,14 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
         const int access =
             accessKey(fullDiskAccess, environment.scanPhotosLibraries, environment.scanMusicLibraries);
 
+        // The root is opened once, before anything of it is read, and walked only through this
+        // descriptor; its identity goes back with the result.
+        OwnedDescriptor rootFd(::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat rootInfo {};
+        if (rootFd.isOpen() && ::fstat(rootFd.get(), &rootInfo) != 0) rootFd.reset();
+        const std::optional<FileKey> walkedRoot =
+            rootFd.isOpen() ? std::optional<FileKey>(FileKey::of(rootInfo)) : std::nullopt;
+
         ScanSession::Prepared prepared;
         if (services.session) prepared = services.session->prepareScan(sessionPath(path), access);
         std::optional<uint64_t> generation = prepared.generation;
@@ -277,7 +290,7 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             ScanSnapshot reused = std::move(*prepared.reusable);
             if (progress) progress("Unchanged", reused.visitedFolderCount, reused.visitedFileCount);
             reused.volume = setup.volume;
-            return ScanOutcome{std::move(reused), generation};
+            return ScanOutcome{std::move(reused), generation, walkedRoot};
         }
         if (cancellation.isCancelled()) return cancelled();
 
@@ -285,7 +298,6 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
 
         // The parallel walk needs a listable, identifiable root of at least two entries that
         // is not measured as a whole.
-        OwnedDescriptor rootFd;
         DirectoryListing listing;
         std::vector<size_t> entries;
         bool parallel = !OpaqueFolderPolicy::kind(setup.scanPath, environment.folders);
@@ -294,15 +306,10 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             (package == MediaPackageKind::music && !environment.scanMusicLibraries)) {
             parallel = false;
         }
-        struct stat rootInfo {};
-        if (parallel && (::stat(setup.resolvedPath.c_str(), &rootInfo) != 0 ||
-                         !environment.isDeviceAllowed(static_cast<uint64_t>(rootInfo.st_dev)))) {
+        if (parallel && (!rootFd.isOpen() || !environment.isDeviceAllowed(static_cast<uint64_t>(rootInfo.st_dev)))) {
             parallel = false;
         }
-        if (parallel) {
-            rootFd.reset(::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!rootFd.isOpen() || listing.append(rootFd.get()) != 0) parallel = false;
-        }
+        if (parallel && listing.append(rootFd.get()) != 0) parallel = false;
         if (parallel) {
             std::vector<std::string_view> names;
             std::vector<size_t> offsets;
@@ -337,15 +344,17 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             if (!cancellation.isCancelled()) offer(*snapshot);
             if (cancellation.isCancelled()) return cancelled();
         } else {
-            rootFd.reset();
             if (services.walkChosen) services.walkChosen(0);
             if (cancellation.isCancelled()) return cancelled();
-            snapshot = scanSequentially(setup, environment, progress, services.readAhead);
+            // A listing made above (a root of fewer than two entries) moved the descriptor's
+            // offset: the walk lists the root again from its start.
+            if (rootFd.isOpen() && ::lseek(rootFd.get(), 0, SEEK_SET) != 0) rootFd.reset();
+            snapshot = scanSequentially(setup, environment, progress, services.readAhead, std::move(rootFd), rootInfo);
             finishWatches();
             if (cancellation.isCancelled()) return cancelled();
             offer(*snapshot);
         }
-        return ScanOutcome{std::move(*snapshot), generation};
+        return ScanOutcome{std::move(*snapshot), generation, walkedRoot};
     } catch (const std::exception& error) {
         return JobOutcome<ScanOutcome>::failed(std::string("The scan stopped: ") + error.what());
     }

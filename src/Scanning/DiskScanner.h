@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/FileIdentity.h"
 #include "Platform/JobOutcome.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/UptimeClock.h"
@@ -71,6 +72,12 @@ struct ScanOutcome {
     // The session watcher's generation when the scan started; none when the session cache
     // issued no ticket, or the watcher's watches ran out while the scan built them.
     std::optional<uint64_t> sessionGeneration;
+    // The device and inode of the folder the scan measured: the root is opened once, at the
+    // start, and walked only through that descriptor. Whoever read the folder's identity before
+    // asking compares it: a folder swapped in under the path before the open is another folder,
+    // even when it is swapped back before the scan ends. None when the root could not be opened
+    // (nothing of it was read).
+    std::optional<FileKey> walkedRoot = std::nullopt;
 };
 
 // Display text, folders visited, files visited.

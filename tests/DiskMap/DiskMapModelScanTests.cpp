@@ -330,6 +330,55 @@ TEST_F(ScanDiskMapModel, ScannerWithoutResultIsAFailure) {
     EXPECT_EQ(activityEnds, 1);
 }
 
+// A folder swapped for another after its identity was read and swapped back before the scan ends
+// looks the same at both ends; the scanner's own open of the root tells: the other folder's tree
+// is not shown. Swapped only after the scanner opened it, the walk stays on the folder it opened.
+TEST_F(ScanDiskMapModel, AFolderSwappedAndSwappedBackAroundTheWalkIsNotShownAsIt) {
+    const std::string folder = makeProjectTree("Swapped");
+    const std::string other = makeProjectTree("Other");
+    temp.writeFile("Other/only-in-other.bin", 50'000);
+    const auto swap = [&] {
+        std::filesystem::rename(folder, folder + "-aside");
+        std::filesystem::rename(other, folder);
+        std::filesystem::rename(folder + "-aside", other);
+    };
+    DiskMapModel& m = makeModel();
+    scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
+                      const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+        swap();  // between the model's read of the folder and the scanner's open
+        auto outcome = realScan(path, cancellation, progress, partial);
+        swap();
+        return outcome;
+    };
+    requestScan(m, folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.notices().scanError, text("This folder changed during the scan. Choose it again for a fresh map."));
+    EXPECT_EQ(m.map().snapshot, nullptr);
+    settle();
+
+    // Swapped after the open, before the walk (the scanner's first, empty partial tree comes in
+    // between): what is walked is the folder that was asked for.
+    scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
+                      const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+        int partials = 0;
+        auto swapAtFirst = [&](const DiskNodePtr& root, const VolumeSpace& volume, const std::vector<LargeFile>& largest) {
+            if (partials++ == 0) swap();
+            if (partial) partial(root, volume, largest);
+        };
+        auto outcome = realScan(path, cancellation, progress, swapAtFirst);
+        EXPECT_GT(partials, 0);
+        swap();
+        return outcome;
+    };
+    requestScan(m, folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    ASSERT_NE(m.map().snapshot, nullptr) << m.notices().scanError.value_or(QString()).toStdString();
+    const auto& children = m.map().snapshot->root->children;
+    EXPECT_TRUE(std::none_of(children.begin(), children.end(),
+                             [](const DiskNodePtr& child) { return child->name == "only-in-other.bin"; }));
+    settle();
+}
+
 TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
     struct Case {
         const char* name;
