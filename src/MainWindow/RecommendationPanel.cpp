@@ -683,6 +683,7 @@ void RecommendationPanel::rebuildList() {
     auto* list = new QScrollArea;
     // The keyboard reaches the rows; the list follows the focus and is no stop of its own.
     list->setFocusPolicy(Qt::NoFocus);
+    FocusChain::keepInView(list);
     list->setFrameShape(QFrame::NoFrame);
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

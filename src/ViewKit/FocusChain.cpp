@@ -1,6 +1,11 @@
 #include "ViewKit/FocusChain.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace FocusChain {
 
@@ -25,6 +30,22 @@ std::vector<QWidget*> inTreeOrder(const QWidget* root) {
         widgets.insert(widgets.end(), inside.begin(), inside.end());
     }
     return widgets;
+}
+
+void keepInView(QScrollArea* area) {
+    constexpr int kRoom = 8;
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        QWidget* content = area->widget();
+        if (!now || !content || !content->isAncestorOf(now)) return;
+        const int top = now->mapTo(content, QPoint(0, 0)).y() - kRoom;
+        const int bottom = top + now->height() + 2 * kRoom;
+        QScrollBar* bar = area->verticalScrollBar();
+        const int shown = area->viewport()->height();
+        if (top < bar->value())
+            bar->setValue(top);
+        else if (bottom > bar->value() + shown)
+            bar->setValue(std::min(top, bottom - shown));
+    });
 }
 
 }  // namespace FocusChain

@@ -1,6 +1,7 @@
 #include "ViewKit/SheetParts.h"
 
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
@@ -125,6 +126,7 @@ QScrollArea* scrolling(QWidget* content, bool horizontal, const QString& name) {
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     area->followContent();
+    FocusChain::keepInView(area);
     return area;
 }
 
@@ -238,6 +240,9 @@ void SymbolIcon::paintEvent(QPaintEvent*) {
 HoverRow::HoverRow(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    // A row takes the width its list gives it and its texts shorten; a button's own policy would
+    // keep it at the whole width of its texts.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void HoverRow::setEnvironment(const ViewEnvironment& environment) {

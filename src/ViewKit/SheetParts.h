@@ -145,7 +145,8 @@ private:
 // A row that reports the pointer entering and leaving it and clicks on its free area, and
 // paints a rounded background whose colour and opacity its owner sets. It is a button: a stop of
 // the Tab chain that Space or Return clicks, with the focus ring while the focus came from the
-// keyboard, and a push button named by its accessible name to assistive technology.
+// keyboard, and a push button named by its accessible name to assistive technology. Unlike a
+// push button it takes the width its layout gives it, down to its content's minimum.
 class HoverRow : public QAbstractButton {
     Q_OBJECT
 public:
