@@ -361,7 +361,8 @@ QPoint MainWindowView::completionNoticeSpot(QSize size) const {
     const int shadow = capsule.left();
     if (right - left < capsule.width()) return {(width() - size.width()) / 2, kCompletionNoticeTop};
     const int x = std::clamp((width() - size.width()) / 2, left - shadow, right - shadow - capsule.width());
-    return {x, topBar_->y() + (TopBar::kHeight - capsule.height()) / 2 - capsule.top()};
+    // A capsule taller than the bar reaches below it rather than past the window's top edge.
+    return {x, std::max(0, topBar_->y() + (TopBar::kHeight - capsule.height()) / 2 - capsule.top())};
 }
 
 void MainWindowView::placeCompletionNotice() {

@@ -189,6 +189,27 @@ TEST(OrbitMapView, TheCentreCountsOverToTheHoveredSliceUnlessMotionIsReduced) {
     }
 }
 
+// Where the view's edge is nearer the ring than the room kept around its square for a lifted
+// slice and the shadows (side by side, 12 points from the left edge; stacked, at the top), that
+// room is cut to the view: the ring reaches nowhere past it, and is drawn and hit on its square.
+TEST(OrbitMapView, TheRingKeepsInsideTheViewAndIsDrawnAndHitOnItsSquare) {
+    for (const QSize size : {QSize(900, 500), QSize(420, 700)}) {
+        SCOPED_TRACE(size.width());
+        ViewHarness h(threeSlices(), false, size);
+        EXPECT_TRUE(h.view.rect().contains(h.view.ringWidget()->geometry()));
+        const double d = h.diameter();
+        const QPointF square = h.view.layout().sideBySide ? QPointF(12, (size.height() - d) / 2)
+                                                          : QPointF((size.width() - d) / 2, 0);
+        EXPECT_NEAR(h.view.ringSquare().left(), square.x(), 1);
+        EXPECT_NEAR(h.view.ringSquare().top(), square.y(), 1);
+        // b, from 0.5 to 0.8 of the turn, on its left where the edge is near.
+        const QPointF b = h.ringPoint(0.75);
+        EXPECT_GT(h.alphaAt(h.ringImage(), b), 0);
+        h.click(b);
+        EXPECT_EQ(h.opened, Names{"b"});
+    }
+}
+
 TEST(OrbitMapView, ClicksOpenTheSliceUnderThePointerOnlyInsideTheRing) {
     ViewHarness h(threeSlices());
     h.click(h.ringPoint(0.25));

@@ -432,8 +432,21 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     }
     reveal_ = SheetParts::button(text(Rules::revealTitle(n)));
     PlainText::setToolTip(reveal_, QStringLiteral("Open the nearest available folder if this location moved"));
-    actions->addWidget(reveal_);
     content()->addLayout(actions);
+    // The buttons keep their whole titles: where they do not fit one line, the last one takes a
+    // line of its own below, and the sheet grows by it.
+    int wanted = copy_->sizeHint().width() + actions->spacing() + reveal_->sizeHint().width();
+    if (explore_) wanted += explore_->sizeHint().width() + actions->spacing();
+    const QMargins margins = content()->contentsMargins();
+    if (wanted > width() - margins.left() - margins.right()) {
+        auto* below = new QHBoxLayout;
+        below->addStretch(1);
+        below->addWidget(reveal_);
+        content()->addLayout(below);
+        setFixedHeight(height() + content()->spacing() + reveal_->sizeHint().height());
+    } else {
+        actions->addWidget(reveal_);
+    }
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (node_->isSummary)
             FinderActions::openFolder(Rules::copyValue(*node_), fileManager_);

@@ -487,7 +487,7 @@ void OrbitMapView::showKeyboardMenu() {
     const double radius = layout_.diameter / 2;
     const QPointF middle = OrbitGeometry::pointAt(QPointF(radius, radius), (item->start + item->end) / 2,
                                                   radius * (1 + OrbitGeometry::kInnerRatio) / 2);
-    showMenu(node, ring_->mapToGlobal((middle + QPointF(kBleed, kBleed)).toPoint()), true);
+    showMenu(node, ring_->mapToGlobal((middle + QPointF(ring_->origin())).toPoint()), true);
 }
 
 std::vector<NodeMenuItem> OrbitMapView::ringMenuItems() const {
@@ -501,7 +501,7 @@ QString OrbitMapView::ringToolTip() const {
 }
 
 QRectF OrbitMapView::ringSquare() const {
-    return QRectF(ring_->geometry()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
+    return QRectF(QPointF(ring_->pos() + ring_->origin()), QSizeF(layout_.diameter, layout_.diameter));
 }
 
 void OrbitMapView::layoutChildren() {
@@ -520,7 +520,11 @@ void OrbitMapView::layoutChildren() {
         square = QRectF((w - d) / 2, 0, d, d);
         column = QRectF(kSide, d + 4, std::max(0.0, w - 2 * kSide), std::max(0.0, h - d - 4));
     }
-    ring_->setGeometry(square.adjusted(-kBleed, -kBleed, kBleed, kBleed).toAlignedRect());
+    // The room around the square for a lifted slice and the shadows, as far as the view has it.
+    const QRect bled = square.adjusted(-kBleed, -kBleed, kBleed, kBleed).toAlignedRect();
+    const QRect placed = bled & rect();
+    ring_->setOrigin(QPoint(static_cast<int>(kBleed), static_cast<int>(kBleed)) - (placed.topLeft() - bled.topLeft()));
+    ring_->setGeometry(placed);
     list_->setGeometry(column.toAlignedRect());
     list_->relayout();
     updateCentre();

@@ -77,9 +77,12 @@ public:
     explicit Ring(OrbitMapView& view);
 
     double diameter() const { return view_.layout_.diameter; }
-    QPointF toSquare(const QPointF& widgetPoint) const {
-        return widgetPoint - QPointF(OrbitMapViewParts::kBleed, OrbitMapViewParts::kBleed);
-    }
+    // Where the ring's square starts in the ring's own coordinates: kBleed in from its top left,
+    // less what the view's edges cut off that room (the ring never reaches past the view, which
+    // would clip a lifted slice there).
+    QPoint origin() const { return origin_; }
+    void setOrigin(QPoint origin) { origin_ = origin; }
+    QPointF toSquare(const QPointF& widgetPoint) const { return widgetPoint - QPointF(origin_); }
     bool inCircle(const QPointF& squarePoint) const;
     bool inCentreButton(const QPointF& squarePoint) const;
 
@@ -130,6 +133,10 @@ private:
     // Where everything on the ring stands now.
     OrbitScene scene() const;
 
+    // How far the renderer's drawing (its square kBleed in) moves to put the square at origin_.
+    QPoint shift() const;
+
+    QPoint origin_{static_cast<int>(OrbitMapViewParts::kBleed), static_cast<int>(OrbitMapViewParts::kBleed)};
     // What the left button was pressed on (the centre, a slice); a release acts only on the same.
     std::optional<std::string> pressTarget_;
     // The menu key's press opened the menu: the desktop's context menu event for it opens none.

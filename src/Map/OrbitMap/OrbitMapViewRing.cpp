@@ -53,7 +53,7 @@ std::vector<AccessibleItem> OrbitMapView::Ring::accessibleItems() const {
         const QPointF middle = OrbitGeometry::pointAt(QPointF(radius, radius), (slice.start + slice.end) / 2,
                                                       radius * (1 + OrbitGeometry::kInnerRatio) / 2);
         const double side = radius * (1 - OrbitGeometry::kInnerRatio);
-        item.rect = QRectF(middle - QPointF(side / 2, side / 2), QSizeF(side, side)).translated(kBleed, kBleed);
+        item.rect = QRectF(middle - QPointF(side / 2, side / 2), QSizeF(side, side)).translated(origin_);
         item.label = MapTexts::name(node) + QStringLiteral(", ") + MapTexts::size(node.bytes, false) +
                      QStringLiteral(", ") + MapTexts::share(node.bytes, rootBytes) + QStringLiteral(" of this view");
         item.hint = QStringLiteral("Press Return to inspect");
@@ -67,7 +67,7 @@ std::vector<AccessibleItem> OrbitMapView::Ring::accessibleItems() const {
         AccessibleItem back;
         back.key = QStringLiteral("back");
         back.role = QAccessible::Button;
-        back.rect = QRectF(kBleed + (d - side) / 2, kBleed + (d - side) / 2, side, side);
+        back.rect = QRectF(origin_.x() + (d - side) / 2, origin_.y() + (d - side) / 2, side, side);
         back.label = QStringLiteral("Back to parent folder");
         items.push_back(std::move(back));
     }
@@ -88,10 +88,15 @@ void OrbitMapView::Ring::showAccessibleMenu(const QString& key, int) {
 }
 
 
+QPoint OrbitMapView::Ring::shift() const {
+    return origin_ - QPoint(static_cast<int>(kBleed), static_cast<int>(kBleed));
+}
+
 void OrbitMapView::Ring::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.translate(shift());
     const OrbitScene now = scene();
-    renderer_.paint(painter, now, QRectF(event->region().boundingRect()));
+    renderer_.paint(painter, now, QRectF(event->region().boundingRect().translated(-shift())));
     centreChanged_ = false;
 }
 
@@ -172,7 +177,7 @@ OrbitScene OrbitMapView::Ring::scene() const {
 QRegion OrbitMapView::Ring::changedRegion() const {
     const QRegion whole(rect());
     const std::optional<QRegion> changed = renderer_.changedRegion(scene());
-    return changed ? *changed & whole : whole;
+    return changed ? changed->translated(shift()) & whole : whole;
 }
 
 void OrbitMapView::Ring::updateChanged() {

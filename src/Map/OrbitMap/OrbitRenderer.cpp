@@ -27,6 +27,8 @@ namespace {
 
 // A lifted slice's shadow: blur radius (points) in its ink colour.
 constexpr double kSliceShadowRadius = 8;
+// How far the centre's size may shrink to fit the disc.
+constexpr double kSizeMinimumScale = 0.6;
 
 double ratioOf(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -119,7 +121,8 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const Orbi
     if (sizeLine.mode != SizeLine::Mode::none) {
         painter.save();
         if (sizeLine.mode == SizeLine::Mode::roll) painter.setOpacity(outerOpacity);
-        painter.setFont(sizeFont(c));
+        // A size wider than the disc's chord where it stands shrinks to fit rather than being cut.
+        painter.setFont(ViewFonts::fitted(c.sizeText, sizeFont(c), fit.widths.at(1), kSizeMinimumScale).font);
         painter.setPen(Theme::ink());
         const QRectF line(centre.x() - wide / 2, y, wide, sizeMetrics.height());
         if (sizeLine.mode == SizeLine::Mode::roll)

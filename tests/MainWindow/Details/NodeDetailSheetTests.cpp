@@ -143,7 +143,12 @@ TEST(NodeInspector, SummaryActsOnItsFolderAndFilesHaveNoExplore) {
     NodeInspector& summary = summarySheet.view();
     EXPECT_EQ(summary.copyButton()->title(), QStringLiteral("Copy parent path"));
     EXPECT_EQ(summary.exploreButton()->text(), QStringLiteral("Explore grouped items"));
-    EXPECT_EQ(summary.size(), QSize(480, 300));
+    // Its three buttons keep their whole titles: the last takes a line of its own, and the sheet
+    // grows by that line.
+    EXPECT_EQ(summary.size(), QSize(480, 300 + 15 + summary.revealButton()->height()));
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             summary.copyButton(), summary.exploreButton(), summary.revealButton()})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
     summary.copyButton()->click();
     EXPECT_EQ(environment.clipboard.texts, std::vector<std::string>{"/tmp"});
     summary.revealButton()->click();
