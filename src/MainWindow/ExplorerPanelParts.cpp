@@ -814,7 +814,9 @@ void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
         look.bar.setTarget(row.barOpacity, easing, now);
         look.share.setTarget(row.share, counting, now);
     }
-    if (keyRow_ && *keyRow_ >= rows_.size()) keyRow_.reset();
+    // The keys stay on rows that can be chosen: a row that no longer can hands them on.
+    if (keyRow_ && (*keyRow_ >= rows_.size() || !rows_[*keyRow_].enabled)) keyRow_ = firstEnabledRow();
+    setFocusPolicy(firstEnabledRow() ? Qt::TabFocus : Qt::NoFocus);
     driver_->refresh();
     updateGeometry();
     update();
@@ -942,8 +944,35 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
                              colour(Theme::categoryInk(row.category), barOpacity));
     }
     painter.setOpacity(1);
-    if (keyRow_ && *keyRow_ < rows_.size() && FocusRing::shows(this))
+    if (keyRow_ && *keyRow_ < rows_.size() && rows_[*keyRow_].enabled && FocusRing::shows(this))
         FocusRing::paint(painter, rowRect(*keyRow_), 6);
+}
+
+std::optional<size_t> CategoryLegend::firstEnabledRow() const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].enabled) return i;
+    return std::nullopt;
+}
+
+std::optional<size_t> CategoryLegend::keyStep(std::optional<size_t> from, int key,
+                                              Qt::KeyboardModifiers modifiers) const {
+    const int count = static_cast<int>(rows_.size());
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const auto step = [&](std::optional<int> at, int stepKey) {
+        return KeyboardRules::gridStep(at, count, columns(width()), stepKey, modifiers, rightToLeft);
+    };
+    std::optional<int> next = step(from ? std::optional<int>(static_cast<int>(*from)) : std::nullopt, key);
+    // Home and End go on towards the other end; the other keys go on the way they point.
+    const int onwards = key == Qt::Key_Home ? (rightToLeft ? Qt::Key_Left : Qt::Key_Right)
+                        : key == Qt::Key_End ? (rightToLeft ? Qt::Key_Right : Qt::Key_Left)
+                                             : key;
+    while (next && !rows_[static_cast<size_t>(*next)].enabled) {
+        const std::optional<int> further = step(next, onwards);
+        if (!further || *further == *next) return from;
+        next = further;
+    }
+    if (!next) return std::nullopt;
+    return static_cast<size_t>(*next);
 }
 
 void CategoryLegend::setKeyboardRow(size_t row) {
@@ -961,20 +990,21 @@ void CategoryLegend::keyPressEvent(QKeyEvent* event) {
         if (keyRow_ && rows_[*keyRow_].enabled && onClick) onClick(rows_[*keyRow_].category);
         return;
     }
-    const std::optional<int> next =
-        KeyboardRules::gridStep(keyRow_ ? std::optional<int>(static_cast<int>(*keyRow_)) : std::nullopt,
-                                static_cast<int>(rows_.size()), columns(width()), event->key(), event->modifiers(),
-                                layoutDirection() == Qt::RightToLeft);
-    if (!next) {
+    const bool moves = KeyboardRules::gridStep(0, static_cast<int>(rows_.size()), columns(width()), event->key(),
+                                               event->modifiers(), false)
+                           .has_value();
+    if (!moves) {
         QWidget::keyPressEvent(event);
         return;
     }
-    setKeyboardRow(static_cast<size_t>(*next));
+    if (const std::optional<size_t> next = keyStep(keyRow_, event->key(), event->modifiers())) setKeyboardRow(*next);
 }
 
 void CategoryLegend::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (!keyRow_ && !rows_.empty()) setKeyboardRow(0);
+    if (!keyRow_) {
+        if (const std::optional<size_t> first = firstEnabledRow()) setKeyboardRow(*first);
+    }
     update();
 }
 

@@ -270,9 +270,11 @@ public:
     // selected while it is the focus, dimmed while it cannot be used.
     std::vector<AccessibleItem> accessibleItems() const override;
     void activateAccessibleItem(const QString& key) override;
-    // The keyboard: the legend is one stop of the Tab chain; the arrow keys move between its rows
-    // as they stand in the grid (KeyboardRules::gridStep), Space or Return chooses the row as a
-    // click does. The row the keys are on; none before the legend was entered.
+    // The keyboard: the legend is one stop of the Tab chain while a row can be chosen; the arrow
+    // keys move between the rows that can (a category with nothing in it, or every row while the
+    // map shows the cleanup's colours, cannot) as they stand in the grid (KeyboardRules::gridStep),
+    // passing over the others, and Space or Return chooses the row as a click does. The row the
+    // keys are on; none before the legend was entered, nor while no row can be chosen.
     std::optional<size_t> keyboardRow() const { return keyRow_; }
 
 protected:
@@ -289,6 +291,10 @@ private:
     int columns(int width) const;
     void hoverRow(std::optional<size_t> row);
     void setKeyboardRow(size_t row);
+    // The row the keys land on from `from` by `key` (none: not a key that moves, or no row to
+    // go to), passing over the rows that cannot be chosen.
+    std::optional<size_t> keyStep(std::optional<size_t> from, int key, Qt::KeyboardModifiers modifiers) const;
+    std::optional<size_t> firstEnabledRow() const;
 
     ViewEnvironment environment_;
     std::vector<ExplorerRules::LegendRow> rows_;

@@ -298,7 +298,6 @@ void OnboardingStepBar::choose(OnboardingPage step) {
 
 void OnboardingStepBar::focusStep(OnboardingRules::StepKey key) {
     focused_ = OnboardingRules::stepAfterKey(focused_, key, furthest_, isWelcomeGuide_);
-    keyboardFocus_ = true;
     update();
     AccessibleItems::notifyFocus(this, QString::number(OnboardingRules::rawValue(focused_)), -1);
 }
@@ -324,14 +323,13 @@ void OnboardingStepBar::keyPressEvent(QKeyEvent* event) {
         // Return chooses the focused step as Space does, rather than the guide's forward action.
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!keyboardFocus_) {
+            if (!showsFocusRing()) {
                 QWidget::keyPressEvent(event);
                 return;
             }
             choose(focused_);
             return;
         case Qt::Key_Space:
-            keyboardFocus_ = true;
             choose(focused_);
             return;
         default:
@@ -348,21 +346,19 @@ void OnboardingStepBar::focusInEvent(QFocusEvent* event) {
         return;
     }
     focused_ = page_;
-    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     update();
     AccessibleItems::notifyFocus(this, QString::number(OnboardingRules::rawValue(focused_)), -1);
 }
 
 void OnboardingStepBar::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    if (event->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = false;
     update();
 }
 
 bool OnboardingStepBar::event(QEvent* event) {
     // Return is the bar's only while its ring shows: a bar that took the focus unseen (the window
     // opening) leaves it to the guide's forward button.
-    if (keyboardFocus_ && ButtonKeys::claimReturn(event)) return true;
+    if (showsFocusRing() && ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const std::optional<OnboardingPage> step = stepAt(help->pos())) {
@@ -384,11 +380,6 @@ void OnboardingStepBar::mouseMoveEvent(QMouseEvent* event) {
 
 void OnboardingStepBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    // A step chosen with the pointer shows no keyboard ring, even while the bar holds the focus.
-    if (keyboardFocus_) {
-        keyboardFocus_ = false;
-        update();
-    }
     const std::optional<OnboardingPage> step = stepAt(event->position());
     if (step && isIndicatorEnabled(*step)) emit stepChosen(*step);
 }
@@ -420,16 +411,6 @@ OnboardingCloseButton::OnboardingCloseButton(QWidget* parent) : QAbstractButton(
     setFocusPolicy(Qt::TabFocus);
 }
 
-void OnboardingCloseButton::focusInEvent(QFocusEvent* event) {
-    QAbstractButton::focusInEvent(event);
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-}
-
-void OnboardingCloseButton::focusOutEvent(QFocusEvent* event) {
-    QAbstractButton::focusOutEvent(event);
-    keyboardFocus_ = false;
-}
-
 void OnboardingCloseButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -437,7 +418,7 @@ void OnboardingCloseButton::paintEvent(QPaintEvent*) {
     QColor fill = Theme::background();
     if (isDown()) fill = Painting::blended(fill, Theme::ink(), 0.1);
     painter.fillPath(Painting::ellipse(frame), fill);
-    if (hasFocus() && keyboardFocus_) FocusRing::paint(painter, Painting::ellipse(frame));
+    if (FocusRing::shows(this)) FocusRing::paint(painter, Painting::ellipse(frame));
     const double side = symbolBox(12);
     const QRectF box(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     SymbolCatalog::paint(painter, box, QStringLiteral("xmark"), Theme::secondary(), QFont::DemiBold);

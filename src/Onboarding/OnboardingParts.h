@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Onboarding/OnboardingRules.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/Theme.h"
 
@@ -122,7 +123,7 @@ public:
     // The indicator the keyboard is on.
     OnboardingPage focusedStep() const { return focused_; }
     // Whether the focus ring is drawn: the bar holds the focus, and the keyboard brought or moved it.
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+    bool showsFocusRing() const { return FocusRing::shows(this); }
 
     QSize sizeHint() const override { return {240, 18}; }
     std::vector<AccessibleItem> accessibleItems() const override;
@@ -149,7 +150,6 @@ private:
     OnboardingPage furthest_ = OnboardingPage::welcome;
     bool isWelcomeGuide_ = false;
     OnboardingPage focused_ = OnboardingPage::welcome;
-    bool keyboardFocus_ = false;
 };
 
 // The round "xmark" button of the welcome guide.
@@ -160,13 +160,7 @@ public:
     QSize sizeHint() const override { return {26, 26}; }
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    // The focus ring shows only when focus came from the keyboard.
-    bool keyboardFocus_ = false;
 };
 
 // The eyebrow, the step counter, the close button of the welcome guide and, under them, the step

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Onboarding/OnboardingParts.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -202,7 +203,7 @@ bool OnboardingScanChoiceList::focusNextPrevChild(bool next) {
 
 void OnboardingScanChoiceList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = FocusRing::shows(this);
     const int last = static_cast<int>(choices_.size()) - 1;
     setFocusedIndex(event->reason() == Qt::BacktabFocusReason ? last : 0);
 }

@@ -3,6 +3,7 @@
 #include "Platform/DesktopColorScheme.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/ButtonKeys.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -164,6 +165,7 @@ void start(const Options& options) {
     // The style first: setting it refills the class fonts from the platform theme.
     ControlStyle::install();
     ButtonKeys::install();
+    FocusRing::install();
     applyFonts();
     static QPointer<LookKeeper> keeper;
     if (!keeper) keeper = new LookKeeper(options, qApp);

@@ -5,7 +5,8 @@
 // - the bundled fonts: Inter at 13 points for the application and for every widget class a
 //   platform theme can give a font of its own (menus, push and tool buttons, check boxes, labels,
 //   item views, tool tips …), so that a theme such as qt6ct mixes none of its fonts in;
-// - the controls' style (ControlStyle) and Return on a focused button (ButtonKeys);
+// - the controls' style (ControlStyle), Return on a focused button (ButtonKeys) and the focus
+//   ring only where the keyboard put the focus (FocusRing);
 // - the appearance: the one asked for, else the desktop's colour scheme (DesktopColorScheme),
 //   else what the desktop's palette shows; set as the application palette in the Theme's
 //   colours (so Theme follows it), and followed when the desktop's scheme changes or the

@@ -2,14 +2,19 @@
 
 #include "ViewKit/Painting.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -19,6 +24,104 @@ double linear(double channel) {
 
 double luminance(const QColor& colour) {
     return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+std::function<void()>& observer() {
+    static std::function<void()> watching;
+    return watching;
+}
+
+// Whether `window` shows the ring; its focus repaints when that changes.
+void setShown(QWidget* window, bool shown) {
+    if (!window || window->testAttribute(Qt::WA_KeyboardFocusChange) == shown) return;
+    window->setAttribute(Qt::WA_KeyboardFocusChange, shown);
+    if (QWidget* focus = window->focusWidget()) focus->update();
+}
+
+bool isModifier(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QWidget* windowOf(QObject* object) {
+    return object->isWidgetType() ? static_cast<QWidget*>(object)->window() : nullptr;
+}
+
+// The rule of the header, over every event of the application.
+class KeyboardOrigin final : public QObject {
+public:
+    using QObject::QObject;
+    // focusWithoutRing is moving the focus.
+    bool quiet = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (!isModifier(static_cast<QKeyEvent*>(event)->key())) setShown(windowOf(watched), true);
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin:
+            case QEvent::TabletPress:
+                setShown(windowOf(watched), false);
+                break;
+            case QEvent::FocusOut:
+                if (watched->isWidgetType()) {
+                    auto* widget = static_cast<QWidget*>(watched);
+                    left_ = widget->window();
+                    leftShowed_ = left_->testAttribute(Qt::WA_KeyboardFocusChange);
+                    leftHidden_ = !widget->isVisible();
+                }
+                break;
+            case QEvent::FocusIn:
+                // A dialog coming up tells its focus widget of the focus before it has it: no move.
+                if (watched == QApplication::focusWidget())
+                    arrived(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void arrived(QWidget* widget, Qt::FocusReason reason) {
+        QWidget* window = widget->window();
+        const bool fromHidden = std::exchange(leftHidden_, false);
+        if (quiet || reason == Qt::MouseFocusReason) {
+            setShown(window, false);
+            return;
+        }
+        // Qt moves the focus on from a widget being hidden as Tab would: no key moved it.
+        const bool byKeyboard = reason == Qt::ShortcutFocusReason ||
+                                ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !fromHidden);
+        if (byKeyboard)
+            setShown(window, true);
+        else if (left_ && left_ != window)
+            setShown(window, leftShowed_);
+    }
+
+    QPointer<QWidget> left_;
+    bool leftShowed_ = false;
+    bool leftHidden_ = false;
+};
+
+QPointer<KeyboardOrigin>& origin() {
+    static QPointer<KeyboardOrigin> installed;
+    return installed;
 }
 
 }  // namespace
@@ -33,6 +136,20 @@ QColor colour() {
     return colour(Theme::appearance());
 }
 
+void install() {
+    if (origin() || !qApp) return;
+    origin() = new KeyboardOrigin(qApp);
+    qApp->installEventFilter(origin());
+}
+
+void focusWithoutRing(QWidget* widget) {
+    if (!widget) return;
+    if (origin()) origin()->quiet = true;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (origin()) origin()->quiet = false;
+    setShown(widget->window(), false);
+}
+
 bool shows(const QWidget* widget) {
     return widget && widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
@@ -41,7 +158,12 @@ bool shows(const QStyleOption* option) {
     return option && (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
 }
 
+void observe(std::function<void()> observer) {
+    ::observer() = std::move(observer);
+}
+
 void paint(QPainter& painter, const QPainterPath& shape) {
+    if (::observer()) ::observer()();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     Painting::strokeInside(painter, shape, kWidth, colour());

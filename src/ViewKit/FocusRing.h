@@ -8,13 +8,26 @@
 // least 3:1 against every background a control sits on (window, surface, soft accent) in both
 // appearances.
 //
-// The ring shows only while focus came from the keyboard: a click leaves none behind.
+// The ring shows only while the focus came from the keyboard, as a desktop shows it. One rule,
+// kept per window in Qt's WA_KeyboardFocusChange (which Qt's own style options read too) and put
+// in place for the whole application by `install`:
+// - a key pressed in a window, and the focus given by Tab, Backtab or a shortcut, show it;
+// - a press of the pointer in a window hides it, as does the focus given by a click;
+// - the focus moved any other way (by the program, a window coming up or closing, a menu
+//   closing) shows it as the focus it left showed it, also from one window to another, so that
+//   a sheet opened by a key shows the ring on its first button and one opened by a click does
+//   not. Qt moving the focus on from a widget that was hidden counts among these, though it
+//   calls that move a Tab;
+// - `focusWithoutRing` moves the focus and hides the ring until the keyboard's next move (the
+//   focus put where assistive technology should read).
 // GUI thread only.
 
 #include "ViewKit/Theme.h"
 
 #include <QColor>
 #include <QRectF>
+
+#include <functional>
 
 class QPainter;
 class QPainterPath;
@@ -32,7 +45,13 @@ inline constexpr double kInset = kWidth + kGap;
 QColor colour(Appearance appearance);
 QColor colour();
 
-// Whether `widget` holds the focus and its window got it from the keyboard (Tab, a shortcut).
+// Puts the rule in place for the whole application; later calls do nothing. The look's start-up
+// does it (ApplicationLook), and the widget tests' main.
+void install();
+// Moves the focus to `widget` without the ring, which shows again with the keyboard's next move.
+void focusWithoutRing(QWidget* widget);
+
+// Whether `widget` holds the focus and it came from the keyboard.
 bool shows(const QWidget* widget);
 // The same for a control drawn by the style.
 bool shows(const QStyleOption* option);
@@ -41,6 +60,10 @@ bool shows(const QStyleOption* option);
 void paint(QPainter& painter, const QRectF& rect, double radius);
 // The ring just inside `shape` (an ellipse, a capsule).
 void paint(QPainter& painter, const QPainterPath& shape);
+
+// Runs `observer` each time a ring is painted from now on; an empty one runs nothing. For tests
+// that check where rings are drawn.
+void observe(std::function<void()> observer);
 
 // The contrast of two opaque colours as the web's accessibility guidelines define it: from 1
 // (the same luminance) to 21 (black on white).

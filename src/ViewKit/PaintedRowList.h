@@ -37,6 +37,7 @@
 // GUI thread only.
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/ViewEnvironment.h"
 
@@ -211,7 +212,7 @@ public:
     std::vector<PaintedControl> controlsOf(int index) const;
     // Whether the focused control shows the focus ring now: the list has the focus, and it came
     // from the keyboard (a menu the keys opened and closed again keeps it).
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+    bool showsFocusRing() const { return FocusRing::shows(this); }
 
     // The rows on screen and their controls.
     std::vector<AccessibleItem> accessibleItems() const override;

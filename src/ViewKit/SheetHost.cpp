@@ -45,17 +45,14 @@ bool keepsOwnFocus(const QWidget* focused) {
 }
 
 // A sheet opens with the focus on its default button (or the one it marks first where Return
-// does nothing, or else its first button) and the focus ring showing, so that the keyboard's
-// place is in sight before the first Tab. A place the content gave the focus as it showed keeps
-// it (and shows it too).
+// does nothing, or else its first button); a place the content gave the focus as it showed keeps
+// it. The ring shows there as it showed where the focus came from (FocusRing): a sheet opened
+// from the keyboard shows the keyboard's place before the first Tab, one opened by a click does
+// not.
 void focusOpeningButton(QDialog* sheet) {
     QWidget* focused = sheet->focusWidget();
-    if (!keepsOwnFocus(focused)) {
-        QPushButton* opening = SheetButtons::openingFocus(sheet);
-        if (!opening && !focused) return;
-        if (opening) opening->setFocus(Qt::OtherFocusReason);
-    }
-    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (keepsOwnFocus(focused)) return;
+    if (QPushButton* opening = SheetButtons::openingFocus(sheet)) opening->setFocus(Qt::OtherFocusReason);
 }
 
 // Holds a window's input while a sheet that leaves its menu bar live is up: what the pointer,

@@ -16,9 +16,12 @@
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
+#include "Support/KeyboardAccess.h"
 #include "Support/TimerWakeUps.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/AppearancePalette.h"
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
 #include "Map/ExplorerList/ExplorerListView.h"
@@ -326,6 +329,43 @@ TEST_F(ExplorerPanelTest, LegendRowsAreButtonsToAssistiveTechnologyAndPressingTo
         EXPECT_TRUE(item.disabled);
 }
 
+// The keys go only to legend rows that can be chosen: an empty category is passed over and never
+// ringed, and while no row can be chosen the legend is no stop of the Tab chain.
+TEST_F(ExplorerPanelTest, TheLegendsKeysPassOverRowsThatCannotBeChosen) {
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    auto* legend = static_cast<ExplorerParts::CategoryLegend*>(p.findChild<QWidget*>(QStringLiteral("legend")));
+    ASSERT_TRUE(legend);
+    auto* source = dynamic_cast<AccessibleItemSource*>(static_cast<QWidget*>(legend));
+    const auto usable = [&] {
+        std::vector<size_t> rows;
+        const std::vector<AccessibleItem> items = source->accessibleItems();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!items[i].disabled) rows.push_back(i);
+        return rows;
+    };
+    const std::vector<size_t> enabled = usable();
+    ASSERT_GE(enabled.size(), 2u);
+    ASSERT_LT(enabled.size(), source->accessibleItems().size()) << "the fixture has an empty category";
+    ASSERT_TRUE(tabTo(legend, 60));
+    ASSERT_TRUE(legend->keyboardRow());
+    std::vector<size_t> reached{*legend->keyboardRow()};
+    for (size_t step = 0; step < source->accessibleItems().size(); ++step) {
+        QTest::keyClick(legend, Qt::Key_Right);
+        if (*legend->keyboardRow() != reached.back()) reached.push_back(*legend->keyboardRow());
+    }
+    EXPECT_EQ(reached, enabled);
+    QTest::keyClick(legend, Qt::Key_Home);
+    EXPECT_EQ(legend->keyboardRow(), enabled.front());
+    QTest::keyClick(legend, Qt::Key_End);
+    EXPECT_EQ(legend->keyboardRow(), enabled.back());
+
+    p.searchField()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_2);  // Cleanup colouring: no row can be chosen
+    EXPECT_FALSE(legend->keyboardRow());
+    EXPECT_EQ(legend->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerIdleAndJumpUnderReduceMotion) {
     const std::string root = mapProjects();
     ExplorerPanel& p = makePanel();
@@ -548,4 +588,28 @@ TEST_F(ExplorerPanelTest, TheSearchFieldTakesTheNewAppearanceLikeAFieldMadeInIt)
     EXPECT_EQ(switched.color(QPalette::Active, QPalette::Base).alpha(), 0);
     EXPECT_EQ(switched.color(QPalette::Active, QPalette::Text), Theme::ink().resolved());
     QApplication::setPalette(before);
+}
+
+// "See results in List" clicked in the treemap the keyboard had reached: the list takes the focus
+// as the treemap goes, without the ring a click does not show; the keyboard's next key shows it.
+TEST_F(ExplorerPanelTest, AClickOnSeeResultsInListLeavesTheListWithoutTheRing) {
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    press(Qt::Key_3);
+    TreemapView* treemap = p.treemapView();
+    ASSERT_TRUE(tabTo(treemap, 60));
+    ASSERT_TRUE(FocusRing::shows(treemap));
+
+    // The pointer pressed on the treemap and its button asking for the list (which needs matches
+    // too small to be tiles).
+    QTest::mouseClick(treemap, Qt::MiddleButton, {}, QPoint(4, 4));
+    emit treemap->showListRequested();
+    flush();
+    ASSERT_EQ(p.canvasState(), CanvasState::list);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(FocusRing::shows(focus)) << focus->metaObject()->className();
+    EXPECT_FALSE(p.listView()->listWidget()->showsFocusRing());
+    QTest::keyClick(focus, Qt::Key_Down);
+    EXPECT_TRUE(FocusRing::shows(QApplication::focusWidget()));
 }

@@ -222,6 +222,8 @@ TEST(ExplorerListView, BackInAParentFolderTheKeysAreOnTheFolderLeft) {
     ListHarness h(root);
     h.view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    // Tab brings the keys to the list (the window gave it the focus unseen as it came up).
+    h.list().clearFocus();
     h.list().setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(h.list().focusControl("/r/sub", PaintedRowDelegate::kBodyRegion));
     ASSERT_TRUE(h.list().showsFocusRing());

@@ -31,6 +31,7 @@
 #include "Support/TempDir.h"
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/SheetHost.h"
@@ -691,6 +692,24 @@ TEST(OnboardingView, TheStepBarTakesTheKeyboardAndAssistiveTechnology) {
     tavrik::test::invoke(steps[2]);
     guide.settle();
     EXPECT_EQ(guide.counter(), "03 / 04");
+}
+
+// "Choose what to scan" clicked after the keyboard had been at work: the review page comes up
+// with no ring where the focus goes, since no key put it there.
+TEST(OnboardingView, AClickOnTheForwardButtonLeavesNoRingWhereTheFocusGoes) {
+    GuideFixture guide(Presentation::firstRun, 2);
+    guide.show();
+    QAbstractButton* forward = guide.view->footer()->forwardButton();
+    guide.view->header()->stepBar()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tavrik::test::tabTo(forward));
+    ASSERT_TRUE(FocusRing::shows(forward));
+    QTest::mouseClick(forward, Qt::LeftButton);
+    guide.settle();
+    ASSERT_EQ(guide.counter(), "04 / 04");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(FocusRing::shows(focus)) << focus->metaObject()->className();
+    EXPECT_FALSE(guide.view->header()->stepBar()->showsFocusRing());
 }
 
 // A page change carries the header and the footer inside the column's 0.22 s ease-out, as it

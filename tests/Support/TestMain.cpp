@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include "ViewKit/ButtonKeys.h"
+#include "ViewKit/FocusRing.h"
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -52,8 +53,10 @@ int main(int argc, char** argv) {
     TestApplication::setOrganizationName("TavrikTests");
     TestApplication::setApplicationName("TavrikTests");
 #ifdef TAVRIK_TEST_GUI
-    // The keyboard works the controls as in the application: Return presses the focused button.
+    // The keyboard works the controls as in the application: Return presses the focused button,
+    // and the focus ring shows where the keyboard put the focus.
     ButtonKeys::install();
+    FocusRing::install();
 #endif
     return RUN_ALL_TESTS();
 }

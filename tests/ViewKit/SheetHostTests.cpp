@@ -166,11 +166,12 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
     EXPECT_EQ(f.host->sheet("plain")->windowTitle(), QStringLiteral("Tavrik"));
 }
 
-// A sheet opens with its default button focused and ringed, before any Tab; one whose Return does
-// nothing opens on the button it marks first (Cancel), one that names neither on its first button
-// (never on a list or scroll area that only holds the place). A sheet whose content focused a
-// field keeps it there.
-TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
+// A sheet opens with its default button focused; one whose Return does nothing opens on the
+// button it marks first (Cancel), one that names neither on its first button (never on a list or
+// scroll area that only holds the place). A sheet whose content focused a field keeps it there.
+// The ring shows there, before any Tab, when the sheet was asked for from the keyboard, and not
+// when it was asked for by a click.
+TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRingedWhenTheKeyboardOpenedIt) {
     enum class Focus { cancel, confirm, field };
     struct Case {
         const char* name;
@@ -183,35 +184,47 @@ TEST(SheetHost, ASheetOpensWithItsDefaultOrFirstButtonFocusedAndRinged) {
                           {"cancel marked first", false, false, true, Focus::cancel},
                           {"with a focused field", true, true, false, Focus::field},
                           {"neither", false, false, false, Focus::cancel}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        f.window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        auto* field = c.hasField ? new FocusedField : nullptr;
-        if (field) layout->addWidget(field);
-        auto* list = new QWidget;  // a focusable list before the buttons, as a confirmation's paths
-        list->setFocusPolicy(Qt::StrongFocus);
-        layout->addWidget(list);
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-        auto* confirm = new QPushButton(QStringLiteral("Move to Trash"));
-        layout->addWidget(cancel);
-        layout->addWidget(confirm);
-        if (c.namesDefault) SheetButtons::setDefault(confirm);
-        if (c.marksCancel) SheetButtons::setFirstFocus(cancel);
-        f.host->present("confirm", content, nullptr);
-        QDialog* sheet = f.host->sheet("confirm");
-        ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-        const QWidget* expected = c.focused == Focus::confirm ? static_cast<QWidget*>(confirm)
-                                  : c.focused == Focus::cancel ? static_cast<QWidget*>(cancel)
-                                                               : static_cast<QWidget*>(field);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
-        EXPECT_EQ(FocusRing::shows(confirm), c.focused == Focus::confirm);
-        EXPECT_EQ(FocusRing::shows(cancel), c.focused == Focus::cancel);
-        f.host->dismiss("confirm");
+    for (const bool byKeyboard : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (byKeyboard ? ", by a key" : ", by a click"));
+            Fixture f;
+            auto* opener = new QPushButton(QStringLiteral("Move…"), &f.window);
+            f.window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+            f.window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+            auto* content = new QWidget;
+            auto* layout = new QVBoxLayout(content);
+            auto* field = c.hasField ? new FocusedField : nullptr;
+            if (field) layout->addWidget(field);
+            auto* list = new QWidget;  // a focusable list before the buttons, as a confirmation's paths
+            list->setFocusPolicy(Qt::StrongFocus);
+            layout->addWidget(list);
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+            auto* confirm = new QPushButton(QStringLiteral("Move to Trash"));
+            layout->addWidget(cancel);
+            layout->addWidget(confirm);
+            if (c.namesDefault) SheetButtons::setDefault(confirm);
+            if (c.marksCancel) SheetButtons::setFirstFocus(cancel);
+            QObject::connect(opener, &QPushButton::clicked, f.host,
+                             [&f, content] { f.host->present("confirm", content, nullptr); });
+            if (byKeyboard) {
+                opener->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(opener, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(opener, Qt::LeftButton);
+            }
+            QDialog* sheet = f.host->sheet("confirm");
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            const QWidget* expected = c.focused == Focus::confirm ? static_cast<QWidget*>(confirm)
+                                      : c.focused == Focus::cancel ? static_cast<QWidget*>(cancel)
+                                                                   : static_cast<QWidget*>(field);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return expected->hasFocus(); }, 5'000));
+            EXPECT_EQ(FocusRing::shows(confirm), byKeyboard && c.focused == Focus::confirm);
+            EXPECT_EQ(FocusRing::shows(cancel), byKeyboard && c.focused == Focus::cancel);
+            f.host->dismiss("confirm");
+        }
     }
 }
 

@@ -433,7 +433,9 @@ TEST(AIStorageWindow, ARefusedAddShowsOneLabelUntilAFolderIsChosenAndAnAcceptedO
     Harness h;
     h.scannedModel();
     AIStorageView& view = h.open();
-    view.addFolderButton()->click();
+    // Asked for from the keyboard.
+    view.addFolderButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.addFolderButton(), Qt::Key_Space);
     auto* sheet = h.sheetContent<AIStorageAddLocationView>(AIStorageView::kAddKey);
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->addButton()->isEnabled());
@@ -441,7 +443,8 @@ TEST(AIStorageWindow, ARefusedAddShowsOneLabelUntilAFolderIsChosenAndAnAcceptedO
     EXPECT_EQ(sheet->chooseButton()->text(), "Choose\u2026");
     EXPECT_EQ(sheet->selectedTool(), AIStorageToolID::other);
     EXPECT_EQ(sheet->selectedKind(), AIStorageKind::models);
-    // It opens on Choose, its ring in sight before any Tab, and is called by what it is.
+    // It opens on Choose, its ring in sight before any Tab as the keyboard asked for it, and is
+    // called by what it is.
     QDialog* dialog = qobject_cast<QDialog*>(sheet->window());
     ASSERT_NE(dialog, nullptr);
     dialog->activateWindow();

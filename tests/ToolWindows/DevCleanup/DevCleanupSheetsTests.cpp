@@ -155,10 +155,10 @@ TEST(DevCleanupReportSheet, ShowsEachOutcomeAndRevealsOnlyFoldersThatStayed) {
     Sheets::expectNoDefault(dialog);
     auto* view = dialog->findChild<DevCleanupReportView*>();
     ASSERT_NE(view, nullptr);
-    // It opens on Done, its ring in sight before any Tab, and is called by what it is.
+    // It opens on Done, and is called by what it is. Put up with no key pressed, it shows no ring.
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->doneButton()->hasFocus(); }, 5'000));
-    EXPECT_TRUE(FocusRing::shows(view->doneButton()));
+    EXPECT_FALSE(FocusRing::shows(view->doneButton()));
     EXPECT_EQ(dialog->windowTitle(), WindowTitles::named(view->title()));
     const std::vector<PathCard>& rows = view->folders()->cards();
     ASSERT_EQ(rows.size(), 3u);
