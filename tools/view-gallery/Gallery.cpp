@@ -127,6 +127,8 @@ Options keyboard(Options options, std::function<QWidget*()> target, std::vector<
         widget->window()->activateWindow();
         while (!widget->window()->isActiveWindow() && waited.elapsed() < 5'000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Given anew, as Tab gives it, even where the window gave it on showing.
+        if (widget->hasFocus()) widget->clearFocus();
         widget->setFocus(Qt::TabFocusReason);
         widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         QApplication::processEvents();
@@ -182,6 +184,13 @@ Staged::Staged(const Entry& entry, const Context& context) : entry_(entry), wind
     window_->adjustSize();
     window_->show();
     QApplication::processEvents();
+    // A sheet comes up a few turns after its window: the timeline moves once it is there, so that
+    // what it animates as it appears has run in the picture as it runs on screen.
+    if (entry.options.sheet) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!pictured() && waited.elapsed() < 5'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     if (entry.options.shown) {
         entry.options.shown();
         QApplication::processEvents();
@@ -204,11 +213,15 @@ QWidget* Staged::pictured() const {
     return nullptr;
 }
 
-QImage Staged::grab() {
+void Staged::activate() {
     if (active_ && QApplication::activeWindow() != active_) {
         active_->activateWindow();
         QApplication::processEvents();
     }
+}
+
+QImage Staged::grab() {
+    activate();
     if (entry_.options.sheet) {
         if (QWidget* dialog = pictured()) return dialog->grab().toImage();
         std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry_.name),

@@ -123,6 +123,8 @@ public:
     // windows floating over it. Null when the sheet never came up. The window that was active
     // when the view was staged is made active again first (focus rings show in it alone).
     QImage grab();
+    // Makes the window that was active when the view was staged active again, as grab() does.
+    void activate();
     // What the picture shows: the sheet's dialog for a sheet, else the window; null when the
     // sheet never came up.
     QWidget* pictured() const;

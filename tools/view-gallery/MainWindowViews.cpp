@@ -8,6 +8,7 @@
 #include "OfflineDiskMap.h"
 
 #include "App/AppServices.h"
+#include "App/ShellWindow.h"
 #include "DiskMap/DiskMapModel.h"
 #include "ViewKit/SheetHost.h"
 #include "Tools/ToolNavigation.h"
@@ -171,6 +172,20 @@ GALLERY_WIDGET(
 GALLERY_WIDGET("main-window-banners", [](const Gallery::Context& c) { return bannersWindow(c, QSize(1200, 800)); },
                {.at = 1.5, .margin = 0});
 GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
+               {.at = 1.5, .margin = 0});
+// The content at the smallest the window lets it be, in each map mode.
+namespace {
+QWidget* smallestWindow(const Gallery::Context& context, ExplorerRules::ModeAction mode) {
+    return scannedWindow(context, QSize(ShellWindow::kMinimumWidth, ShellWindow::kContentMinimumHeight),
+                         QStringLiteral("Projects"), {}, [mode](MainWindowState& state) { state.chooseMode(mode); });
+}
+}  // namespace
+GALLERY_WIDGET("main-window-minimum", [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::orbit); },
+               {.at = 1.5, .margin = 0});
+GALLERY_WIDGET("main-window-minimum-list",
+               [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::list); },
+               {.at = 1.5, .margin = 0});
+GALLERY_WIDGET("main-window-minimum-map", [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::map); },
                {.at = 1.5, .margin = 0});
 
 // The keyboard in the main window: each picture takes the focus where Tab would bring it and

@@ -297,6 +297,8 @@ class FocusedButtonStyles final : public QWidget {
 public:
     FocusedButtonStyles() {
         setFixedSize(760, 150);
+        // Reached by Tab, as the buttons it pictures are.
+        setFocusPolicy(Qt::TabFocus);
         const auto pushButton = [this](const QString& title, ControlStyle::Tint tint) {
             auto* button = new PushButton(title, this);
             ControlStyle::setProminent(button, tint);
@@ -397,4 +399,9 @@ private:
 
 }  // namespace
 
-GALLERY_WIDGET("focus-ring-button-styles", [](const Gallery::Context&) { return new FocusedButtonStyles; });
+GALLERY_WIDGET("focus-ring-button-styles", [](const Gallery::Context&) { return new FocusedButtonStyles; },
+               Gallery::keyboard({}, []() -> QWidget* {
+                   for (QWidget* widget : QApplication::allWidgets())
+                       if (dynamic_cast<FocusedButtonStyles*>(widget) && widget->isVisible()) return widget;
+                   return nullptr;
+               }));
