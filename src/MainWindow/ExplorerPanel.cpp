@@ -229,24 +229,36 @@ public:
     QSize minimumSizeHint() const override { return {0, heightForWidth(maximumWidth())}; }
 };
 
-// The card that stands in for the map of a folder measured as one block.
+// The card that stands in for the map of a folder measured as one block: the emblem above the
+// texts, or beside them where the card is too short for that, centred in what the card is given.
+// A card too short for the emblem even beside the texts leaves it out rather than laying the
+// texts over it.
 class OpaqueCard : public QWidget {
 public:
     OpaqueCard(QWidget* parent, std::function<void()> reveal) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->setSpacing(15);
-        column->addStretch(1);
-        column_ = column;
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+        outer->setSpacing(0);
+        outer->addStretch(1);
+        arrangement_ = new QBoxLayout(QBoxLayout::TopToBottom);
+        arrangement_->setSpacing(kSpacing);
+        outer->addLayout(arrangement_);
+        outer->addStretch(1);
+        // Beside each other, the two stand together in the middle.
+        arrangement_->addStretch(1);
         emblem_ = new QWidget(this);
-        emblem_->setFixedSize(104, 104);
+        emblem_->setFixedSize(kEmblem, kEmblem);
         emblem_->setObjectName(QStringLiteral("emblem"));
         emblem_->installEventFilter(this);
-        column->addWidget(emblem_, 0, Qt::AlignHCenter);
-        title_ = label({}, ViewFonts::font(20, QFont::Bold, FontDesign::rounded), Theme::ink(), this);
+        arrangement_->addWidget(emblem_, 0, Qt::AlignCenter);
+        texts_ = new QWidget(this);
+        auto* column = new QVBoxLayout(texts_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(kSpacing);
+        title_ = label({}, ViewFonts::font(20, QFont::Bold, FontDesign::rounded), Theme::ink(), texts_);
         title_->setObjectName(QStringLiteral("title"));
-        size_ = label({}, ViewFonts::font(32, QFont::Bold, FontDesign::rounded, true), Theme::accent(), this);
-        explanation_ = new NarrowParagraph(this);
+        size_ = label({}, ViewFonts::font(32, QFont::Bold, FontDesign::rounded, true), Theme::accent(), texts_);
+        explanation_ = new NarrowParagraph(texts_);
         explanation_->setTextFormat(Qt::PlainText);
         explanation_->setFont(ViewFonts::font(12));
         tintText(explanation_, Theme::secondary());
@@ -256,11 +268,12 @@ public:
         explanation_->setMaximumWidth(330);
         for (QLabel* l : {title_, size_, explanation_})
             column->addWidget(l, 0, Qt::AlignHCenter);
-        auto* button = new QPushButton(PlatformWords::text(PlatformWords::kShowInFileManager), this);
+        auto* button = new QPushButton(PlatformWords::text(PlatformWords::kShowInFileManager), texts_);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, std::move(reveal));
         column->addWidget(button, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        arrangement_->addWidget(texts_, 0, Qt::AlignCenter);
+        arrangement_->addStretch(1);
     }
     void setFolder(const DiskNode& node, OpaqueFolderKind kind) {
         const MainWindowRules::OpaqueFolderCard card = MainWindowRules::opaqueFolderCard(kind);
@@ -269,7 +282,7 @@ public:
         size_->setText(QString::fromStdString(SizeText::string(node.bytes, false)));
         explanation_->setText(QString::fromUtf8(card.explanation));
         emblem_->update();
-        fitEmblem();
+        arrange();
     }
 
 protected:
@@ -288,7 +301,7 @@ protected:
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        fitEmblem();
+        arrange();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -299,21 +312,27 @@ protected:
     }
 
 private:
-    // A card too short for everything leaves the emblem out rather than laying the texts over it.
-    void fitEmblem() {
-        const QMargins margins = column_->contentsMargins();
-        int needed = margins.top() + margins.bottom() + emblem_->height() + column_->spacing();
-        for (QWidget* widget : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (widget == emblem_ || widget->isHidden()) continue;
-            needed += (widget->hasHeightForWidth() ? widget->heightForWidth(width()) : widget->sizeHint().height()) +
-                      column_->spacing();
-        }
-        const bool fits = height() >= needed - column_->spacing();
-        if (emblem_->isHidden() == fits) emblem_->setVisible(fits);
+    static constexpr int kPadding = 24;
+    static constexpr int kSpacing = 15;
+    static constexpr int kEmblem = 104;
+    // Between the emblem and the texts beside it.
+    static constexpr int kBeside = 28;
+
+    void arrange() {
+        const int width = this->width() - 2 * kPadding;
+        const int height = this->height() - 2 * kPadding;
+        const int textsWidth = std::min(width, texts_->sizeHint().width());
+        const int textsHeight = texts_->hasHeightForWidth() ? texts_->heightForWidth(textsWidth) : texts_->sizeHint().height();
+        const bool above = textsHeight + kSpacing + kEmblem <= height;
+        const bool beside = !above && kEmblem <= height && textsHeight <= height && kEmblem + kBeside + textsWidth <= width;
+        arrangement_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        arrangement_->setSpacing(beside ? kBeside : kSpacing);
+        if (emblem_->isHidden() == (above || beside)) emblem_->setVisible(above || beside);
     }
 
-    QVBoxLayout* column_ = nullptr;
+    QBoxLayout* arrangement_ = nullptr;
     QWidget* emblem_;
+    QWidget* texts_;
     QLabel* title_;
     QLabel* size_;
     QLabel* explanation_;

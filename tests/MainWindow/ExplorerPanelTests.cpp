@@ -537,15 +537,17 @@ TEST(ExplorerSwitchFrame, ABadgeComingSpringsTheSegmentWiderAndScalesTheBadgeInA
     }
 }
 
-// The card of a folder measured as one block shows every line of its explanation at every size,
-// and a card too short for its emblem leaves it out rather than laying the title over it.
+// The card of a folder measured as one block shows every line of its explanation and its emblem
+// at every size, the emblem never over the texts.
 TEST_F(ExplorerPanelTest, TheOpaqueFolderCardKeepsItsExplanationWholeAndNothingOverlaps) {
     const std::string root = mapProjects();
     ExplorerPanel& p = makePanel();
     enter(root + "/app");
     enter(root + "/app/node_modules");
     ASSERT_EQ(p.canvasState(), CanvasState::opaqueFolder);
-    for (const QSize size : {QSize(956, 760), QSize(956, 536), QSize(956, 430), QSize(700, 420)}) {
+    // The emblem stands above the texts where the card is tall enough, and beside them where it
+    // is not (as at the main window's first size, 1400 by 850).
+    for (const QSize size : {QSize(956, 760), QSize(956, 536), QSize(956, 512), QSize(956, 430), QSize(700, 420)}) {
         p.resize(size);
         QCoreApplication::processEvents();
         QWidget* card = p.currentCanvasPage();
@@ -556,8 +558,14 @@ TEST_F(ExplorerPanelTest, TheOpaqueFolderCardKeepsItsExplanationWholeAndNothingO
         SCOPED_TRACE(size.height());
         EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
         EXPECT_GE(explanation->heightForWidth(explanation->width()), 2 * explanation->fontMetrics().lineSpacing());
-        if (emblem->isVisible()) {
-            EXPECT_FALSE(emblem->geometry().intersects(title->geometry()));
+        EXPECT_TRUE(emblem->isVisible());
+        const auto inCard = [card](const QWidget* widget) {
+            return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size());
+        };
+        EXPECT_TRUE(card->rect().contains(inCard(emblem)));
+        for (const QWidget* text : {static_cast<const QWidget*>(title), static_cast<const QWidget*>(explanation)}) {
+            EXPECT_FALSE(inCard(emblem).intersects(inCard(text)));
+            EXPECT_TRUE(card->rect().contains(inCard(text)));
         }
     }
 }
