@@ -36,8 +36,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
+
+// The most a long location name is given, in a compact bar and otherwise.
+constexpr int kCompactLocationWidth = 85;
+constexpr int kLocationWidth = 120;
 
 ThemeColor toneColour(TopBarRules::Tone tone) {
     switch (tone) {
@@ -134,7 +139,9 @@ public:
     bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height() + 6};
+        // The advance as the shortening measures it (in fractions of a pixel), rounded up.
+        return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + 2,
+                fontMetrics().height() + 6};
     }
     QSize minimumSizeHint() const override { return {std::min(sizeHint().width(), 24), sizeHint().height()}; }
 
@@ -190,13 +197,18 @@ TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment envi
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(10);
 
+    // The mascot takes a 38-point place in the row; its widget, outside the row, stands centred
+    // on that place at its own size, so that its pulse ring, shadow and orbit reach round it over
+    // the row's margin and spacing rather than being cut square by the place (as far as the bar
+    // reaches: a mascot never reaches past the bar).
+    mascotPlace_ = new QWidget(this);
+    mascotPlace_->setFixedSize(38, 38);
+    mascotPlace_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mascotPlace_->installEventFilter(this);
+    row->addWidget(mascotPlace_);
     brand_ = new BrandPimmo(0, environment_, this);
-    brand_->setFixedSize(38, 38);
     scanning_ = new ScanningPimmo(30, environment_, this);
-    scanning_->setFixedSize(38, 38);
     scanning_->hide();
-    row->addWidget(brand_);
-    row->addWidget(scanning_);
 
     auto* name = new QLabel("Tavrik", this);
     name->setFont(ViewFonts::font(14, QFont::DemiBold));
@@ -282,7 +294,11 @@ void TopBar::refresh() {
     brand_->setSelectedSafeCount(int(state_.sidebarState().recommendationTotals().selectedSafeCount));
 
     location_->setLabel("/  " + PlainText::fromBytes(state_.scanRootLabel()));
-    location_->setMaximumWidth(compact ? 85 : 120);
+    // A long name is cut in the middle to 85 points when the bar is compact, else 120. A name
+    // that fits 120 is never cut for that limit, in a compact bar too ("/  Startup disk" is
+    // wider than 85 in this font): only where the bar has no room left for it.
+    const int whole = location_->sizeHint().width();
+    location_->setMaximumWidth(whole <= kLocationWidth ? whole : compact ? kCompactLocationWidth : kLocationWidth);
     PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) +
                                          PlainText::fromBytes(map.selectedURL) +
                                          PlatformWords::text(PlatformWords::kInFileManager));
@@ -396,13 +412,27 @@ void TopBar::paintEvent(QPaintEvent*) {
 void TopBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     rail_->setGeometry(0, height() - 2, width(), 2);
+    placeMascots();
     refresh();
+}
+
+void TopBar::placeMascots() {
+    const QPoint centre = mascotPlace_->geometry().center() + QPoint(1, 1);
+    for (QWidget* mascot : {static_cast<QWidget*>(brand_), static_cast<QWidget*>(scanning_)}) {
+        const QSize size = mascot->sizeHint();
+        const QRect wanted(centre - QPoint(size.width() / 2, size.height() / 2), size);
+        // Cut to the bar evenly on both sides, so the mascot stays centred on its place.
+        const int above = std::max(0, -wanted.top());
+        const int left = std::max(0, -wanted.left());
+        mascot->setGeometry(wanted.adjusted(left, above, -left, -above) & rect());
+    }
 }
 
 QString TopBar::locationText() const { return location_->shownText(); }
 QWidget* TopBar::locationLabel() const { return location_; }
 
 bool TopBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mascotPlace_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeMascots();
     if (watched == location_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         state_.pointerState().setHoveringScanRoot(event->type() == QEvent::Enter);
     }

@@ -52,6 +52,8 @@ protected:
 private:
     class LocationLabel;
 
+    // Centres the mascots on their place in the row.
+    void placeMascots();
     void copySummary();
     void scanOrStop();
     void fillLocations(QMenu* menu);
@@ -59,6 +61,7 @@ private:
     DiskMapModel& model_;
     MainWindowState& state_;
     ViewEnvironment environment_;
+    QWidget* mascotPlace_;
     BrandPimmo* brand_;
     ScanningPimmo* scanning_;
     LocationLabel* location_;

@@ -5,10 +5,13 @@
 #include "MainWindow/TopBar.h"
 #include "MainWindowStateTestSupport.h"
 #include "ViewKit/AppearancePalette.h"
+#include "ViewKit/BrandPimmo.h"
+#include "ViewKit/ScanningPimmo.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -74,4 +77,41 @@ TEST_F(TopBarTest, ItsSymbolsAreDrawnInTheAppearancesInk) {
             EXPECT_EQ(ink(button), Theme::ink().resolved(appearance).rgb()) << button->text().toStdString();
     }
     QApplication::setPalette(before);
+}
+
+// A name that fits the wide bar's limit is shown whole in a compact bar too, where the bar has
+// room for it; only a longer one is cut (above).
+TEST_F(TopBarTest, AShortLocationNameIsShownWholeAtBothWidths) {
+    makeModel();
+    const QString name = QStringLiteral("Holiday-videos");
+    mapFolder(temp.mkdirs(name.toStdString()));
+    for (const int width : {1400, 1100}) {
+        TopBar& top = makeBar(width);
+        const QString whole = QStringLiteral("/  ") + name;
+        const double advance = QFontMetricsF(top.locationLabel()->font()).horizontalAdvance(whole);
+        ASSERT_GT(advance, 85) << "a name longer than the compact limit";
+        ASSERT_LE(advance, 118) << "a name within the wide limit";
+        EXPECT_EQ(top.locationText().remove(QChar(0x2068)).remove(QChar(0x2069)).toStdString(), whole.toStdString())
+            << width;
+    }
+}
+
+// The mascot's pulse ring at its largest (39 points grown by 1.38), its hover shadow and the
+// scanning mascot's orbit reach round its 38-point place without being cut square, and nowhere
+// past the bar.
+TEST_F(TopBarTest, TheMascotsReachRoundTheirPlaceInsideTheBar) {
+    makeModel();
+    TopBar& top = makeBar(1100);
+    QCoreApplication::processEvents();
+    auto* brand = top.findChild<BrandPimmo*>();
+    auto* scanning = top.findChild<ScanningPimmo*>();
+    ASSERT_TRUE(brand && scanning);
+    const QRectF square = brand->mascotSquare();
+    ASSERT_EQ(square.size(), QSizeF(38, 38));
+    const double ring = 39 * 1.38 / 2;
+    EXPECT_TRUE(QRectF(brand->rect()).contains(QRectF(square.center() - QPointF(ring, ring), QSizeF(2 * ring, 2 * ring))));
+    EXPECT_TRUE(top.rect().contains(brand->geometry()));
+    EXPECT_EQ(brand->geometry().center(), scanning->geometry().center());
+    EXPECT_EQ(scanning->size(), scanning->sizeHint().boundedTo(QSize(scanning->sizeHint().width(), TopBar::kHeight)));
+    EXPECT_TRUE(top.rect().contains(scanning->geometry()));
 }
