@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,29 +29,25 @@ bool peerIsSameUser(int descriptor) {
 
 }  // namespace
 
-// One accepted peer: its descriptor (closed with it), what it sent so far, and its deadline.
-class LocalMessageServer::Connection final : public QObject {
-public:
-    Connection(int descriptor, QObject* server)
-        : QObject(server), descriptor(descriptor), notifier(descriptor, QSocketNotifier::Read, this) {}
-    ~Connection() override { closeDescriptor(); }
-
-    void closeDescriptor() {
-        notifier.setEnabled(false);
-        if (descriptor >= 0) ::close(descriptor);
-        descriptor = -1;
-    }
-
-    int descriptor;
-    QSocketNotifier notifier;
-    QByteArray received;
-};
-
 LocalMessageServer::LocalMessageServer(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {}
+    : QObject(parent), options_(std::move(options)) {
+    options_.maxConnections = std::max<std::size_t>(options_.maxConnections, 1);
+    sweepTimer_ = new QTimer(this);
+    sweepTimer_->setSingleShot(true);
+    sweepTimer_->setTimerType(Qt::PreciseTimer);
+    connect(sweepTimer_, &QTimer::timeout, this, &LocalMessageServer::sweep);
+    resumeAccepting_ = new QTimer(this);
+    resumeAccepting_->setSingleShot(true);
+    resumeAccepting_->setInterval(kPauseWhenOutOfDescriptors);
+    connect(resumeAccepting_, &QTimer::timeout, this, [this] {
+        if (listening_) listening_->setEnabled(true);
+    });
+}
 
 LocalMessageServer::~LocalMessageServer() {
-    close();
+    shutDown();
+    delete polling_;
+    if (poller_ >= 0) ::close(poller_);
 }
 
 bool LocalMessageServer::listen(const std::string& path) {
@@ -60,6 +57,12 @@ bool LocalMessageServer::listen(const std::string& path) {
     if (path.empty() || path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
+    if (poller_ < 0) {
+        poller_ = ::epoll_create1(EPOLL_CLOEXEC);
+        if (poller_ < 0) return false;
+        polling_ = new QSocketNotifier(poller_, QSocketNotifier::Read, this);
+        connect(polling_, &QSocketNotifier::activated, this, &LocalMessageServer::readReady);
+    }
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode) || ::unlink(path.c_str()) != 0) return false;
@@ -77,12 +80,13 @@ bool LocalMessageServer::listen(const std::string& path) {
     path_ = path;
     socketInode_ = made.st_ino;
     listening_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
-    connect(listening_, &QSocketNotifier::activated, this, &LocalMessageServer::acceptPending);
+    connect(listening_, &QSocketNotifier::activated, this, &LocalMessageServer::serve);
     return true;
 }
 
 void LocalMessageServer::close() {
     if (listener_ < 0) return;
+    resumeAccepting_->stop();
     delete listening_;
     listening_ = nullptr;
     ::close(listener_);
@@ -92,43 +96,75 @@ void LocalMessageServer::close() {
         ::unlink(path_.c_str());
 }
 
-void LocalMessageServer::acceptPending() {
-    while (listener_ >= 0) {
+void LocalMessageServer::shutDown() {
+    close();
+    while (!connections_.empty()) release(0);
+}
+
+void LocalMessageServer::serve() {
+    // Bytes already sent on the open connections go before newcomers take their places.
+    readReady();
+    acceptBatch();
+}
+
+void LocalMessageServer::readReady() {
+    if (poller_ < 0 || connections_.empty()) return;
+    epoll_event events[32];
+    const int count = ::epoll_wait(poller_, events, static_cast<int>(std::size(events)), 0);
+    for (int event = 0; event < count; ++event) {
+        const std::uint64_t id = events[event].data.u64;
+        const auto found = std::find_if(connections_.begin(), connections_.end(),
+                                        [id](const Connection& connection) { return connection.id == id; });
+        if (found == connections_.end()) continue;  // let go earlier in this turn
+        if (read(*found, false)) release(static_cast<std::size_t>(found - connections_.begin()));
+    }
+}
+
+void LocalMessageServer::acceptBatch() {
+    for (int accepted = 0; listener_ >= 0 && accepted < kAcceptsPerTurn; ++accepted) {
         const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // The peers wait in the backlog meanwhile.
                 listening_->setEnabled(false);
-                QTimer::singleShot(kPauseWhenOutOfDescriptors, listening_,
-                                   [notifier = listening_] { notifier->setEnabled(true); });
+                resumeAccepting_->start();
             }
-            return;
+            break;
         }
         if (!peerIsSameUser(descriptor)) {
             ::close(descriptor);
             continue;
         }
-        if (connections_.size() >= options_.maxConnections) drop(connections_.front());
-        auto* connection = new Connection(descriptor, this);
-        connections_.push_back(connection);
-        connect(&connection->notifier, &QSocketNotifier::activated, this, [this, connection] { read(connection); });
-        QTimer::singleShot(options_.deadline, connection, [this, connection] { drop(connection); });
+        if (connections_.size() >= options_.maxConnections) displaceOldest();
+        Connection connection;
+        connection.descriptor = descriptor;
+        connection.id = nextID_++;
+        connection.deadline = Clock::now() + options_.deadline;
+        epoll_event interest{};
+        interest.events = EPOLLIN | EPOLLRDHUP;
+        interest.data.u64 = connection.id;
+        if (::epoll_ctl(poller_, EPOLL_CTL_ADD, descriptor, &interest) != 0) {
+            ::close(descriptor);
+            continue;
+        }
+        connections_.push_back(std::move(connection));
         // A peer writes its message as it connects: it is usually here already.
-        read(connection);
+        if (read(connections_.back(), false)) release(connections_.size() - 1);
     }
+    scheduleSweep();
 }
 
-void LocalMessageServer::read(Connection* connection) {
+bool LocalMessageServer::read(Connection& connection, bool last) {
     bool ended = false;
     while (true) {
-        const std::size_t room = options_.maxMessageBytes + 1 - static_cast<std::size_t>(connection->received.size());
+        const std::size_t room = options_.maxMessageBytes + 1 - static_cast<std::size_t>(connection.received.size());
         if (room == 0) break;
-        const qsizetype before = connection->received.size();
-        connection->received.resize(before + static_cast<qsizetype>(std::min(room, kReadChunk)));
-        const ssize_t count = ::recv(connection->descriptor, connection->received.data() + before,
-                                     static_cast<std::size_t>(connection->received.size() - before), 0);
-        connection->received.resize(before + std::max<ssize_t>(count, 0));
+        const qsizetype before = connection.received.size();
+        connection.received.resize(before + static_cast<qsizetype>(std::min(room, kReadChunk)));
+        const ssize_t count = ::recv(connection.descriptor, connection.received.data() + before,
+                                     static_cast<std::size_t>(connection.received.size() - before), 0);
+        connection.received.resize(before + std::max<ssize_t>(count, 0));
         if (count > 0) continue;
         if (count < 0 && errno == EINTR) continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -136,29 +172,47 @@ void LocalMessageServer::read(Connection* connection) {
         break;
     }
     qsizetype length = 0;
-    const Frame frame = options_.frame ? options_.frame(connection->received, &length) : Frame::invalid;
-    if (frame == Frame::incomplete && !ended &&
-        static_cast<std::size_t>(connection->received.size()) <= options_.maxMessageBytes) {
-        return;
+    const Frame frame = options_.frame ? options_.frame(connection.received, &length) : Frame::invalid;
+    if (frame == Frame::incomplete && !ended && !last &&
+        static_cast<std::size_t>(connection.received.size()) <= options_.maxMessageBytes) {
+        return false;
     }
-    if (frame != Frame::complete) {
-        drop(connection);
-        return;
-    }
-    const QByteArray message = connection->received.left(length);
+    if (frame != Frame::complete) return true;
+    const QByteArray message = connection.received.left(length);
     if (!options_.reply.isEmpty())
-        ::send(connection->descriptor, options_.reply.constData(), static_cast<std::size_t>(options_.reply.size()),
+        ::send(connection.descriptor, options_.reply.constData(), static_cast<std::size_t>(options_.reply.size()),
                MSG_NOSIGNAL | MSG_DONTWAIT);
-    drop(connection);
     QMetaObject::invokeMethod(this, [this, message] { emit messageReceived(message); }, Qt::QueuedConnection);
+    return true;
 }
 
-void LocalMessageServer::drop(Connection* connection) {
-    const auto found = std::find(connections_.begin(), connections_.end(), connection);
-    if (found == connections_.end()) return;
-    connections_.erase(found);
-    // At once, so that a flood never holds more descriptors than the limit; the object goes
-    // later, as this may run from its own notifier.
-    connection->closeDescriptor();
-    connection->deleteLater();
+void LocalMessageServer::release(std::size_t index) {
+    // Out of the poller's set first: a child process forked meanwhile may hold the descriptor a
+    // moment longer, and its events would come on.
+    ::epoll_ctl(poller_, EPOLL_CTL_DEL, connections_[index].descriptor, nullptr);
+    ::close(connections_[index].descriptor);
+    connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (connections_.empty()) sweepTimer_->stop();
+}
+
+void LocalMessageServer::displaceOldest() {
+    read(connections_.front(), true);
+    release(0);
+}
+
+void LocalMessageServer::sweep() {
+    const Clock::time_point now = Clock::now();
+    while (!connections_.empty() && connections_.front().deadline <= now) {
+        // Its last bytes may have come since the poller was asked.
+        read(connections_.front(), true);
+        release(0);
+    }
+    scheduleSweep();
+}
+
+void LocalMessageServer::scheduleSweep() {
+    // The oldest connection has the nearest deadline; an earlier firing only sweeps again.
+    if (connections_.empty() || sweepTimer_->isActive()) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(connections_.front().deadline - Clock::now());
+    sweepTimer_->start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
 }

@@ -7,10 +7,16 @@
 //
 // No peer can keep it from serving the others. At most `maxConnections` are open at once: a
 // newcomer at the limit takes the place of the oldest, which has had the longest to send its
-// message, and a peer that has not sent a whole message by its deadline is cut. Running out of
-// descriptors only pauses accepting for a moment; the socket keeps listening, however many peers
-// come at once. (QLocalServer closes itself and removes its socket file the first time an
-// accept fails.)
+// message; what the oldest sent meanwhile is read first, so a message already there is served,
+// never lost. A peer that has not sent a whole message by its deadline is cut. Each turn of the
+// event loop accepts a bounded batch of newcomers and reads the connections that have something
+// to say, so however many peers come at once the loop goes on turning (the window repaints, a
+// termination signal is heard), and a flood costs time in proportion to its connections, never
+// more: an open connection holds its descriptor and its bytes, nothing else. One poller
+// watches them all and one timer cuts them at their deadlines (it runs only while a connection
+// is open), and a connection let go is closed and freed at once. Running out of descriptors only
+// pauses accepting for a moment; the socket keeps listening, however many peers come at once.
+// (QLocalServer closes itself and removes its socket file the first time an accept fails.)
 //
 // Its own thread only (the one it was made on, with an event loop). Messages are handed over
 // from the event loop, never from inside `listen` or a read.
@@ -20,6 +26,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -27,6 +34,7 @@
 #include <sys/types.h>
 
 class QSocketNotifier;
+class QTimer;
 
 class LocalMessageServer : public QObject {
     Q_OBJECT
@@ -48,6 +56,9 @@ public:
         QByteArray reply;
     };
 
+    // Newcomers accepted in one turn of the event loop, at most.
+    static constexpr int kAcceptsPerTurn = 64;
+
     explicit LocalMessageServer(Options options, QObject* parent = nullptr);
     ~LocalMessageServer() override;
     LocalMessageServer(const LocalMessageServer&) = delete;
@@ -61,6 +72,8 @@ public:
     // Stops listening and removes the socket file it made (unless another took its place); the
     // connections already open are still served.
     void close();
+    // Stops listening as `close` does and hangs up on every open connection unanswered.
+    void shutDown();
     bool isListening() const { return listener_ >= 0; }
     std::size_t openConnections() const { return connections_.size(); }
 
@@ -68,16 +81,38 @@ signals:
     void messageReceived(const QByteArray& message);
 
 private:
-    class Connection;
+    using Clock = std::chrono::steady_clock;
+    struct Connection {
+        int descriptor = -1;
+        std::uint64_t id = 0;  // what the poller reports it by
+        Clock::time_point deadline;
+        QByteArray received;
+    };
 
-    void acceptPending();
-    void read(Connection* connection);
-    void drop(Connection* connection);
+    // A turn: what the open connections sent, then a batch of newcomers.
+    void serve();
+    void readReady();
+    void acceptBatch();
+    // Reads what `connection` sent so far; true once it is done with (served or to be dropped).
+    // `last`: it is let go whatever it sent, so anything short of a whole message is dropped.
+    bool read(Connection& connection, bool last);
+    // Closes and forgets the connection at `index` (served or not).
+    void release(std::size_t index);
+    // Lets the oldest connection go, after reading what it sent.
+    void displaceOldest();
+    // Lets go of every connection past its deadline, then waits for the next deadline.
+    void sweep();
+    void scheduleSweep();
 
     Options options_;
     int listener_ = -1;
     QSocketNotifier* listening_ = nullptr;
+    QTimer* resumeAccepting_ = nullptr;
+    int poller_ = -1;  // epoll over the open connections
+    QSocketNotifier* polling_ = nullptr;
+    QTimer* sweepTimer_ = nullptr;
     std::string path_;
     ino_t socketInode_ = 0;  // of the socket file it made, so it removes only its own
-    std::deque<Connection*> connections_;  // oldest first
+    std::deque<Connection> connections_;  // oldest first
+    std::uint64_t nextID_ = 1;
 };

@@ -6,12 +6,14 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -166,6 +168,127 @@ TEST(LocalMessageServer, KeepsListeningThroughAFloodThatExhaustsTheDescriptors) 
     EXPECT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(whileServing([&] { return converse(path, "after\n"); }), "ok");
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.count() == 1; }));
+}
+
+// What a peer has heard from the server so far, without waiting: its reply and whether it hung
+// up ("open" while it has done neither).
+std::string heard(int descriptor) {
+    std::string answer;
+    char buffer[64];
+    while (true) {
+        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count > 0) {
+            answer.append(buffer, static_cast<size_t>(count));
+            continue;
+        }
+        if (count == 0) return answer.empty() ? "cut" : answer;
+        return answer.empty() ? "open" : answer + " (open)";
+    }
+}
+
+// A peer the server took before a burst of others, whose message came only once the burst was
+// waiting to be taken: its message is read before a newcomer takes its place, and it is answered.
+TEST(LocalMessageServer, APeerThatConnectedBeforeABurstIsServed) {
+    TempDir temp;
+    const std::string path = temp / "server.sock";
+    LocalMessageServer::Options options = lines();
+    options.deadline = std::chrono::minutes(10);
+    LocalMessageServer server(std::move(options));
+    ASSERT_TRUE(server.listen(path));
+    QSignalSpy messages(&server, &LocalMessageServer::messageReceived);
+    const int early = connectTo(path);
+    ASSERT_GE(early, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 1; }));
+
+    std::vector<int> burst;
+    for (int peer = 0; peer < 3 * LocalMessageServer::kAcceptsPerTurn; ++peer) burst.push_back(connectTo(path));
+    ASSERT_EQ(::send(early, "early\n", 6, MSG_NOSIGNAL), 6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.count() == 1; }));
+    EXPECT_EQ(messages.at(0).at(0).toByteArray(), QByteArray("early\n"));
+    EXPECT_EQ(heard(early), "ok");
+    ::close(early);
+    for (int descriptor : burst) ::close(descriptor);
+}
+
+// Far more peers than the limit at once, every tenth with its message sent as it connected, the
+// others silent. The server takes them a batch per turn of the event loop (a timer due at once
+// fires before all were taken), lets the silent ones go oldest first, answers every message that
+// came, and keeps the newest silent ones.
+TEST(LocalMessageServer, PeersBeyondTheLimitGoOldestFirstAndEveryMessageThatCameIsAnswered) {
+    TempDir temp;
+    const std::string path = temp / "server.sock";
+    LocalMessageServer::Options options = lines();
+    options.deadline = std::chrono::minutes(10);
+    LocalMessageServer server(std::move(options));
+    ASSERT_TRUE(server.listen(path));
+    QSignalSpy messages(&server, &LocalMessageServer::messageReceived);
+
+    const int count = 4 * LocalMessageServer::kAcceptsPerTurn;
+    std::vector<int> peers;
+    for (int peer = 0; peer < count; ++peer) {
+        peers.push_back(connectTo(path));
+        ASSERT_GE(peers.back(), 0);
+        if (peer % 10 == 0) {
+            const std::string message = "peer " + std::to_string(peer) + "\n";
+            ASSERT_EQ(::send(peers.back(), message.data(), message.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(message.size()));
+        }
+    }
+    const auto settled = [&] {
+        int done = 0;
+        for (int peer = 0; peer < count; ++peer) {
+            char byte;
+            const ssize_t got = ::recv(peers[peer], &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            done += got >= 0;
+        }
+        return done;
+    };
+    // What was settled at each turn of the event loop.
+    std::vector<int> turns;
+    QTimer everyTurn;
+    everyTurn.callOnTimeout([&] { turns.push_back(settled()); });
+    everyTurn.start(0);
+    const int silentKept = static_cast<int>(kLimit);
+    const int messageCount = (count + 9) / 10;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() == count - silentKept; }));
+    everyTurn.stop();
+    EXPECT_TRUE(std::any_of(turns.begin(), turns.end(), [&](int done) { return done > 0 && done < count - silentKept; }))
+        << "all were taken in one turn";
+
+    // The silent peers in the order they came: all but the newest are let go.
+    std::vector<int> silent;
+    for (int peer = 0; peer < count; ++peer) {
+        if (peer % 10 == 0) {
+            EXPECT_EQ(heard(peers[peer]), "ok") << "peer " << peer;
+        } else {
+            silent.push_back(peer);
+        }
+    }
+    for (size_t index = 0; index < silent.size(); ++index) {
+        const bool newest = index + kLimit >= silent.size();
+        EXPECT_EQ(heard(peers[silent[index]]), newest ? "open" : "cut") << "peer " << silent[index];
+    }
+    EXPECT_EQ(server.openConnections(), kLimit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.count() == messageCount; }));
+    for (int descriptor : peers) ::close(descriptor);
+}
+
+// Shutting down hangs up on the peers still open, unanswered, and stops listening.
+TEST(LocalMessageServer, ShuttingDownHangsUpOnOpenPeers) {
+    TempDir temp;
+    const std::string path = temp / "server.sock";
+    LocalMessageServer::Options options = lines();
+    options.deadline = std::chrono::minutes(10);
+    LocalMessageServer server(std::move(options));
+    ASSERT_TRUE(server.listen(path));
+    const int waiting = connectTo(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 1; }));
+    server.shutDown();
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(server.openConnections(), 0u);
+    EXPECT_EQ(heard(waiting), "cut");
+    EXPECT_LT(connectTo(path), 0) << "nothing listens there";
+    ::close(waiting);
 }
 
 // A peer that connects and says nothing is let go at its deadline.

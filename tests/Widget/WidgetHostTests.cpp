@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -18,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <future>
 
 #include "Platform/LocalSocketWidgetCenter.h"
 #include "Support/IsolatedProcessEnvironment.h"
@@ -142,6 +146,14 @@ TEST(ReloadListener, RequestLines) {
     for (const auto& [line, kind] : cases) EXPECT_EQ(ReloadListener::requestedKind(line), kind) << line.toStdString();
 }
 
+// Sends a reload request from a thread of its own while this thread's event loop serves the
+// host; whether the host acknowledged it.
+bool sendWhileServing(const LocalSocketWidgetCenter& center, std::string_view kind) {
+    auto sent = std::async(std::launch::async, [&center, kind] { return center.send(kind); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.wait_for(0s) == std::future_status::ready; }, 20000));
+    return sent.get();
+}
+
 // The application's own sender reaches the host; a second host and an unsafe folder do not listen.
 TEST(ReloadListener, ServesTheApplicationsRequestsAlone) {
     TempDir temp;
@@ -151,14 +163,17 @@ TEST(ReloadListener, ServesTheApplicationsRequestsAlone) {
     QSignalSpy requests(&listener, &ReloadListener::reloadRequested);
 
     LocalSocketWidgetCenter center(socket);
-    EXPECT_TRUE(center.send("TavrikGist"));
-    ASSERT_TRUE(requests.wait(5000));
+    EXPECT_TRUE(sendWhileServing(center, "TavrikGist"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 5000));
     EXPECT_EQ(requests.takeFirst().at(0).toString(), "TavrikGist");
 
     ReloadListener second(QString::fromStdString(socket));
     EXPECT_EQ(second.start(), ReloadListener::Start::alreadyRunning);
-    EXPECT_TRUE(center.send("TavrikGist"));
-    EXPECT_TRUE(requests.wait(5000));
+    EXPECT_TRUE(sendWhileServing(center, "TavrikGist"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 5000));
+    // The application's own reloads go without waiting for an answer, and arrive all the same.
+    center.reloadTimelines("TavrikGist");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
 
     const std::string shared = temp.mkdirs("shared");
     ::chmod(shared.c_str(), 0777);
@@ -179,9 +194,37 @@ TEST(ReloadListener, AFloodOfIdleConnectionsLeavesItListeningForTheNextRequest) 
         EXPECT_GT(flood.refused(), 0) << "the flood should have run the process out of descriptors";
     }
     LocalSocketWidgetCenter center(socket);
-    EXPECT_TRUE(center.send("TavrikGist"));
-    ASSERT_TRUE(requests.wait(5000));
+    EXPECT_TRUE(sendWhileServing(center, "TavrikGist"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 5000));
     EXPECT_EQ(requests.takeFirst().at(0).toString(), "TavrikGist");
+}
+
+// A request counts as sent only once the host said it took it: a line written into a socket that
+// no one reads (a host that lets the connection go unread, or never gets to it) is not.
+TEST(LocalSocketWidgetCenter, ARequestIsSentOnlyOnceTheHostAcknowledgedIt) {
+    TempDir temp;
+    const std::string socket = runtimeFolder(temp) + "/tavrik-widget.sock";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const LocalSocketWidgetCenter center(socket);
+    EXPECT_FALSE(center.send("TavrikGist", 50ms)) << "never taken from the backlog";
+    ::close(::accept(listener, nullptr, nullptr));
+
+    // Taken and read, then let go without an answer.
+    auto deaf = std::async(std::launch::async, [listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        char buffer[64];
+        const ssize_t count = ::recv(peer, buffer, sizeof buffer, 0);
+        ::close(peer);
+        return std::string(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    });
+    EXPECT_FALSE(center.send("TavrikGist", 5s));
+    EXPECT_EQ(deaf.get(), "reload TavrikGist\n");
+    ::close(listener);
 }
 
 TEST(HostSettings, RoundTripAndDefaults) {

@@ -1,5 +1,7 @@
 #include "Widget/Host/ReloadListener.h"
 
+#include "Platform/LocalSocketWidgetCenter.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ LocalMessageServer::Options serverOptions() {
     options.maxConnections = kMaximumConnections;
     options.maxMessageBytes = kMaximumLineBytes;
     options.deadline = kLineTimeout;
+    // So that a sender can tell a request taken from one dropped unread.
+    options.reply = QByteArray(1, LocalSocketWidgetCenter::kAcknowledgement);
     return options;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The host's end of the reload requests: a local socket at the per-user path the application
 // sends to (LocalSocketWidgetCenter), held by one host at a time. Each connection carries one
-// line, "reload <kind>\n"; a connection from another user, a line that is too long or malformed,
-// or one that does not arrive within a few seconds is dropped. A flood of connections neither
+// line, "reload <kind>\n", acknowledged with one byte once whole; a connection from another
+// user, a line that is too long or malformed, or one that does not arrive within a few seconds is
+// dropped unanswered. A flood of connections neither
 // keeps a request from the application out for long nor stops the listening
 // (LocalMessageServer). Main thread only.
 //
