@@ -8,17 +8,20 @@
 // up as fast as they can, CONNECTIONS times in all (100,000 by default), while IDLE PEERS (1,000)
 // connect, say nothing, and connect again whenever they are cut. A 5 ms heartbeat timer measures
 // the event loop's longest gap, a valid request is sent every 250 ms during the flood and timed
-// until answered, and one more is timed once the flood is over. Memory: the resident size
-// before, after and at its peak.
+// until answered, and one more is timed once the flood is over. Halfway through the flood the
+// process sends itself SIGTERM, timed until the application's handler hears it on the main
+// thread. Memory: the resident size before, after and at its peak.
 //
-// Goals: every request answered within 1 s, no gap of the event loop over 100 ms, and the
-// resident size after the flood within 16 MiB of the size before. Exits 1 when one is missed.
+// Goals: every request answered and the signal heard within 1 s, no gap of the event loop over
+// 100 ms, and the resident size after the flood within 16 MiB of the size before. Exits 1 when
+// one is missed.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "Platform/LocalMessageServer.h"
+#include "Platform/TerminationSignals.h"
 
 namespace {
 
@@ -195,6 +199,14 @@ int main(int argc, char** argv) {
         }
     });
 
+    // A termination signal halfway through, heard as the application hears it.
+    TerminationSignals termination(std::chrono::minutes(10));
+    bool signalled = false;
+    Clock::time_point signalledAt;
+    double signalHeardAfter = -1;
+    QObject::connect(&termination, &TerminationSignals::received,
+                     [&] { signalHeardAfter = millisecondsSince(signalledAt); });
+
     // The event loop's longest gap while the flood runs.
     double longestGap = 0;
     QElapsedTimer sinceTick;
@@ -204,6 +216,11 @@ int main(int argc, char** argv) {
     heartbeat.callOnTimeout([&] {
         longestGap = std::max(longestGap, double(sinceTick.nsecsElapsed()) / 1e6);
         sinceTick.restart();
+        if (!signalled && made.load() >= connections / 2) {
+            signalled = true;
+            signalledAt = Clock::now();
+            ::kill(::getpid(), SIGTERM);
+        }
         if (!flooding && !stopping) {
             stopping = true;
             QCoreApplication::quit();
@@ -235,11 +252,12 @@ int main(int argc, char** argv) {
     std::printf("requests during the flood: %zu, slowest answered in %.1f ms%s\n", duringFlood.size(), slowest,
                 lost ? ", some never answered" : "");
     std::printf("request after the flood: answered in %.1f ms\n", afterFlood);
-    std::printf("event loop: longest gap %.1f ms\n", longestGap);
+    std::printf("event loop: longest gap %.1f ms; SIGTERM heard after %.1f ms\n", longestGap, signalHeardAfter);
     std::printf("resident: %ld KiB before, %ld KiB after, %ld KiB at the peak; %ld messages served\n",
                 residentBefore, residentAfter, residentPeak, served);
     const bool met = !lost && slowest <= 1000 && afterFlood >= 0 && afterFlood <= 1000 && longestGap <= 100 &&
+                     signalHeardAfter >= 0 && signalHeardAfter <= 1000 &&
                      residentAfter - residentBefore <= 16 * 1024;
-    std::printf("goals (each request within 1 s, gaps within 100 ms, 16 MiB): %s\n", met ? "met" : "MISSED");
+    std::printf("goals (each request and the signal within 1 s, gaps within 100 ms, 16 MiB): %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
 }
