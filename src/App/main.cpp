@@ -1,6 +1,8 @@
 // Tavrik's entry point: the crash handler first, then one instance per user (a second launch hands its folder to the
-// running one and exits), termination signals turned into an orderly quit, then the
-// application and its event loop.
+// running one and exits, or takes its place when that one is quitting), termination signals turned into an orderly
+// quit, then the application and its event loop. At quit the application leaves the screen and makes way for the next
+// launch before it waits for its jobs, so a job that does not end (a folder on a mount that stopped answering) keeps
+// neither a dead window on screen nor a new launch out.
 
 #include "DiskMap/CommandLineFolder.h"
 #include "App/AppServices.h"
@@ -22,7 +24,15 @@
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
+#include <QWidget>
 
+#ifdef TAVRIK_HAS_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
@@ -53,7 +63,7 @@ void registerStoreFlushes(TerminationHook& hook) {
 
 // What a second launch hands over to the running one: its command line's folder, or why its
 // argument was refused (said there, where the window is), or else only to come forward.
-SingleInstance::Request handOver(const CommandLineFolder& asked) {
+SingleInstance::Request requestFor(const CommandLineFolder& asked) {
     SingleInstance::Request request;
     switch (asked.kind) {
         case CommandLineFolder::Kind::none:
@@ -85,6 +95,52 @@ void recordTerminationStagesForTesting(TerminationHook& hook) {
     }
 }
 
+// For process tests: every background job first reads the named FIFO to its end, so jobs hang
+// as on a mount that does not answer until the test lets them go.
+void holdJobsForTesting(AppServices& services) {
+    const QByteArray fifo = qgetenv("TAVRIK_TEST_JOBS_READ_FIFO");
+    if (fifo.isEmpty()) return;
+    services.runInBackground = [path = fifo.toStdString(), run = services.runInBackground](std::function<void()> job) {
+        run([path, job = std::move(job)] {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                char buffer[64];
+                while (::read(fd, buffer, sizeof buffer) > 0) {
+                }
+                ::close(fd);
+            }
+            job();
+        });
+    };
+}
+
+#ifdef TAVRIK_HAS_XCB
+// The X connection, where the windows are on an X server (none offscreen or on Wayland).
+xcb_connection_t* displayConnection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+#endif
+
+// Takes the windows (sheets and panels with them) and the tray icon off the screen, and sends the
+// display server what that asks at once, whatever the process does next.
+void leaveTheScreen(TavrikApp& tavrik) {
+    tavrik.menuBarExtra().setInserted(false);
+    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+#ifdef TAVRIK_HAS_XCB
+    if (xcb_connection_t* display = displayConnection()) xcb_flush(display);
+#endif
+}
+
+// Ends the connection to the display server, so that whatever of the process outlives `_exit`
+// (a thread the kernel cannot stop while the mount it reads does not answer) holds nothing
+// on screen.
+void hangUpOnTheDisplay() {
+#ifdef TAVRIK_HAS_XCB
+    if (xcb_connection_t* display = displayConnection()) ::shutdown(xcb_get_file_descriptor(display), SHUT_RDWR);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,11 +167,19 @@ int main(int argc, char** argv) {
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     SingleInstance instance(SingleInstance::defaultFolder());
-    const SingleInstance::Role role = instance.claim();
+    SingleInstance::Role role = instance.claim();
     if (role == SingleInstance::Role::secondary) {
-        if (instance.forward(handOver(commandLine))) return 0;
-        std::fputs("Tavrik is already running but did not take the request.\n", stderr);
-        return 1;
+        switch (instance.handOver(requestFor(commandLine))) {
+            case SingleInstance::HandOver::taken:
+                return 0;
+            case SingleInstance::HandOver::claimed:
+                // The running one quit meanwhile: this launch runs in its place.
+                role = SingleInstance::Role::primary;
+                break;
+            case SingleInstance::HandOver::notTaken:
+                std::fputs("Tavrik is already running but did not take the request.\n", stderr);
+                return 1;
+        }
     }
 
     if (role == SingleInstance::Role::primary) {
@@ -131,6 +195,7 @@ int main(int argc, char** argv) {
     }
     // Every service the application's objects are made with, made once here.
     AppServices services(settings, commandLine);
+    holdJobsForTesting(services);
     TavrikApp::Environment environment;
     environment.settings = &settings;
     environment.services = &services;
@@ -158,13 +223,18 @@ int main(int argc, char** argv) {
     const int status = app.exec();
     tavrik.applicationWillTerminate();
 
+    // The stores are flushed (the termination hook ran as the event loop ended): nothing of this
+    // process stays on screen, and the next launch may start now, whatever the jobs below do.
+    leaveTheScreen(tavrik);
+    instance.release();
+
     // The jobs told to stop at quit end within moments. One that does not (a cleanup still
     // moving items, a folder on a network mount that stopped answering) must not run on into
-    // the teardown of the process's statics: the process ends at once instead, with its stores
-    // already flushed by the termination hook.
+    // the teardown of the process's statics: the process ends at once instead.
     if (!DetachedJobs::waitForAll(kJobsAtQuitTimeout)) {
         QSettingsStore::sync();
         std::fflush(nullptr);
+        hangUpOnTheDisplay();
         ::_exit(status);
     }
     return status;

@@ -72,14 +72,28 @@ std::string SingleInstance::defaultFolder() {
 
 SingleInstance::Role SingleInstance::claim() {
     if (!securePrivateFolder(folder_)) return Role::standalone;
-    lock_ = std::make_unique<QLockFile>(QString::fromStdString(Paths::appending(folder_, "Tavrik.lock")));
-    // Only a lock whose owner process is gone counts as stale, never an old one.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        const bool heldByOther = lock_->error() == QLockFile::LockFailedError;
-        lock_.reset();
-        return heldByOther ? Role::secondary : Role::standalone;
+    switch (takeLock()) {
+        case Lock::taken:
+            listen();
+            return Role::primary;
+        case Lock::heldByOther:
+            return Role::secondary;
+        case Lock::failed:
+            break;
     }
+    return Role::standalone;
+}
+
+SingleInstance::Lock SingleInstance::takeLock() {
+    auto lock = std::make_unique<QLockFile>(QString::fromStdString(Paths::appending(folder_, "Tavrik.lock")));
+    // Only a lock whose owner process is gone counts as stale, never an old one.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return lock->error() == QLockFile::LockFailedError ? Lock::heldByOther : Lock::failed;
+    lock_ = std::move(lock);
+    return Lock::taken;
+}
+
+void SingleInstance::listen() {
     LocalMessageServer::Options options;
     options.frame = [](const QByteArray& received, qsizetype* length) {
         Request request;
@@ -103,7 +117,7 @@ SingleInstance::Role SingleInstance::claim() {
     if (!server_->listen(socketPath_)) {
         delete server_;
         server_ = nullptr;
-        return Role::primary;
+        return;
     }
     connect(server_, &LocalMessageServer::messageReceived, this, [this](const QByteArray& message) {
         Request request;
@@ -120,10 +134,35 @@ SingleInstance::Role SingleInstance::claim() {
                 break;
         }
     });
-    return Role::primary;
+}
+
+void SingleInstance::release() {
+    if (server_) {
+        server_->shutDown();
+        delete server_;
+        server_ = nullptr;
+    }
+    lock_.reset();
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const Request& request, int timeoutMs) {
+    bool claimed = false;
+    const bool taken = sendUntilTaken(request, timeoutMs, [this, &claimed] {
+        // The running one may be on its way out: once it let go of the lock, this launch is the one.
+        if (takeLock() != Lock::taken) return false;
+        listen();
+        claimed = true;
+        return true;
+    });
+    if (taken) return HandOver::taken;
+    return claimed ? HandOver::claimed : HandOver::notTaken;
 }
 
 bool SingleInstance::forward(const Request& request, int timeoutMs) const {
+    return sendUntilTaken(request, timeoutMs, {});
+}
+
+bool SingleInstance::sendUntilTaken(const Request& request, int timeoutMs, const std::function<bool()>& giveUp) const {
     const QByteArray message = encode(request);
     // The server drops what it cannot parse; refuse it here rather than wait for no answer.
     Request parsed;
@@ -131,7 +170,7 @@ bool SingleInstance::forward(const Request& request, int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     int pause = kFirstRetryPauseMs;
     while (!sendOnce(socketPath_, message, deadline)) {
-        if (deadline.hasExpired()) return false;
+        if ((giveUp && giveUp()) || deadline.hasExpired()) return false;
         // The other process may still be starting, or busy with many launches at once, or have
         // let this connection go for a newer one: ask again a little later, at a moment of this
         // launch's own so that launches that failed together do not come back together.

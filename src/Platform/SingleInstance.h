@@ -8,13 +8,17 @@
 // by this user with mode 0700; anything else makes the process run on its own. The server
 // (LocalMessageServer) answers only peers of the same user, reads at most one well-formed
 // message of bounded size per connection and drops anything else; however many launches come at
-// once, or hold connections open without a word, each is taken in turn. Main thread, except
-// `forward`, which blocks and may run on any thread.
+// once, or hold connections open without a word, each is taken in turn. A launch that finds the
+// running one quitting takes its place as soon as it lets go of the lock (`handOver`), and a
+// quitting one lets go before it waits for anything (`release`), so no process on its way out
+// keeps a new launch from starting. Main thread, except `forward`, which blocks and may run on
+// any thread.
 
 #include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +42,12 @@ public:
         standalone,  // the folder is unusable or unsafe: run without the guarantee
     };
     enum class Parse { incomplete, invalid, complete };
+    // What became of a second launch's request.
+    enum class HandOver {
+        taken,     // the running instance acknowledged it
+        claimed,   // the running one quit meanwhile: this one is now primary and listening
+        notTaken,  // no answer in time, or a request the server would refuse
+    };
 
     // Longest path a request may carry: any one argument of a launch (the kernel's limit of
     // 128 KiB) made absolute against any working folder.
@@ -55,6 +65,15 @@ public:
     // failure (the other process still starting, a full backlog, a connection let go) for at
     // most `timeoutMs`.
     bool forward(const Request& request, int timeoutMs = 10000) const;
+    // What a secondary does with its request: hands it over as `forward` does, and between
+    // attempts tries the lock again, so that when the running instance quits meanwhile this one
+    // takes its place (`claimed`) instead of asking a process that no longer answers.
+    HandOver handOver(const Request& request, int timeoutMs = 10000);
+    // Stops taking requests and makes way for the next launch at once: the socket is closed and
+    // removed, connections still open are hung up unanswered (their launches ask again), and the
+    // lock is released. Whatever the process still does afterwards (jobs that do not end, its
+    // teardown) no longer stands in a new launch's way. Does nothing unless primary.
+    void release();
 
     static QByteArray encode(const Request& request);
     // Parses a message from the whole buffer: `incomplete` while bytes are missing, `invalid`
@@ -71,6 +90,13 @@ signals:
     void refusalRequested(char reason, const QByteArray& argument);
 
 private:
+    enum class Lock { taken, heldByOther, failed };
+    Lock takeLock();
+    void listen();
+    // Sends `request` until it is acknowledged or `timeoutMs` passed, asking again after each
+    // failure; `giveUp`, when given, is asked after each failed attempt and ends them.
+    bool sendUntilTaken(const Request& request, int timeoutMs, const std::function<bool()>& giveUp) const;
+
     std::string folder_;
     std::string socketPath_;
     std::unique_ptr<QLockFile> lock_;

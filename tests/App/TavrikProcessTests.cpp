@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +231,53 @@ TEST(TavrikProcess, AFolderGivenAsThePlainArgumentIsScannedAndHandedOver) {
         ASSERT_TRUE(running.waitForFinished(20000));
         EXPECT_EQ(running.exitCode(), 0);
     }
+}
+
+// Quitting while the jobs hang on a read that does not answer (a folder on a mount that stopped
+// answering): the termination hook runs, the socket and the lock are let go at once, and a new
+// launch starts as the running instance while the old process still waits for its jobs.
+TEST(TavrikProcess, AQuitWhileJobsHangMakesWayForTheNextLaunchAtOnce) {
+    TempDir home;
+    const std::string held = home / "held";
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    TavrikProcess tavrik(home);
+    QProcess hanging;
+    QProcessEnvironment environment = tavrik.environment();
+    environment.insert("TAVRIK_TEST_JOBS_READ_FIFO", QString::fromStdString(held));
+    hanging.setProcessEnvironment(environment);
+    hanging.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hanging.start(TAVRIK_EXECUTABLE, {"--scan", QString::fromStdString(home.mkdirs("folder"))});
+    ASSERT_TRUE(hanging.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    // Once a job waits to read, the write end opens; held open, it keeps every job waiting.
+    int writeEnd = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (writeEnd = ::open(held.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                20000));
+
+    const std::string socket = home / "runtime/Tavrik/Tavrik.socket";
+    struct stat before {};
+    ASSERT_EQ(::lstat(socket.c_str(), &before), 0);
+    ASSERT_TRUE(signalRunning(hanging, SIGTERM));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tavrik::test::pathExists(socket); }, 20000)) << "the socket stays";
+
+    QProcess next;
+    tavrik.start(next, {"--scan", QString::fromStdString(home.mkdirs("other"))});
+    ASSERT_TRUE(next.waitForStarted(10000));
+    struct stat listening {};
+    const bool nextListens = QTest::qWaitFor(
+        [&] { return ::lstat(socket.c_str(), &listening) == 0 && listening.st_ino != before.st_ino; }, 20000);
+    EXPECT_TRUE(nextListens) << "the next launch did not start as the running instance";
+    EXPECT_EQ(hanging.state(), QProcess::Running) << "the old process still waits for its jobs";
+    EXPECT_EQ(next.state(), QProcess::Running);
+    EXPECT_EQ(tavrik.terminationLog(), kAllStages) << "the old one's hook ran, the new one's not yet";
+
+    ::close(writeEnd);
+    ASSERT_TRUE(hanging.waitForFinished(20000));
+    EXPECT_EQ(hanging.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(hanging.exitCode(), 0);
+    ASSERT_TRUE(signalRunning(next, SIGTERM));
+    ASSERT_TRUE(next.waitForFinished(20000));
+    EXPECT_EQ(next.exitCode(), 0);
 }
 
 TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {

@@ -6,10 +6,16 @@
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
 #include <atomic>
 #include <future>
 #include <set>
@@ -226,6 +232,74 @@ TEST(SingleInstance, LockIsReleasedWithTheInstance) {
     SingleInstance other(folder);
     ASSERT_EQ(other.claim(), SingleInstance::Role::secondary);
     EXPECT_TRUE(whileServing([&] { return other.forward({Request::Kind::activate, ""}); }));
+}
+
+// An instance on its way out lets go before anything else: its socket is gone, a peer still
+// connected is hung up unanswered, and the next launch takes the lock while the old instance
+// (a process whose jobs have not ended) is still there.
+TEST(SingleInstance, ReleaseMakesWayForTheNextLaunchAtOnce) {
+    TempDir temp;
+    const std::string folder = temp / "run/Tavrik";
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QLocalSocket waiting;
+    waiting.connectToServer(QString::fromStdString(first.socketPath()));
+    ASSERT_TRUE(waiting.waitForConnected(3000));
+    QCoreApplication::processEvents();
+
+    first.release();
+    struct stat st;
+    EXPECT_NE(::lstat(first.socketPath().c_str(), &st), 0) << "the socket file is removed";
+    EXPECT_TRUE(waiting.waitForDisconnected(3000));
+    EXPECT_TRUE(waiting.readAll().isEmpty());
+    SingleInstance next(folder);
+    EXPECT_EQ(next.claim(), SingleInstance::Role::primary);
+    first.release();  // again: nothing more to let go of
+    EXPECT_EQ(::lstat(next.socketPath().c_str(), &st), 0) << "the next one's socket stays";
+}
+
+// A launch that finds the running instance no longer answering (its event loop ended) takes its
+// place once that one lets go of the lock, and then takes the requests of later launches.
+TEST(SingleInstance, ALaunchWhileTheRunningOneQuitsTakesItsPlace) {
+    TempDir temp;
+    const std::string folder = temp / "run/Tavrik";
+    std::string socketPath;
+    {
+        SingleInstance earlier(folder);  // makes the private folder, then is gone
+        ASSERT_EQ(earlier.claim(), SingleInstance::Role::primary);
+        socketPath = earlier.socketPath();
+    }
+    // The quitting one: it holds the lock, and its event loop has ended, so connections wait in
+    // its backlog unanswered until it lets go of the socket and then of the lock.
+    QLockFile quittingLock(QString::fromStdString(folder + "/Tavrik.lock"));
+    ASSERT_TRUE(quittingLock.tryLock(0));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ::unlink(socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    auto quits = std::async(std::launch::async, [&] {
+        pollfd pending{listener, POLLIN, 0};
+        const bool asked = ::poll(&pending, 1, 10000) == 1;
+        ::close(listener);
+        ::unlink(socketPath.c_str());
+        quittingLock.unlock();
+        return asked;
+    });
+
+    SingleInstance launch(folder);
+    ASSERT_EQ(launch.claim(), SingleInstance::Role::secondary);
+    EXPECT_EQ(launch.handOver(scanRequest("/srv/asked")), SingleInstance::HandOver::claimed);
+    EXPECT_TRUE(quits.get()) << "the launch asked the quitting one first";
+
+    QSignalSpy scans(&launch, &SingleInstance::scanRequested);
+    SingleInstance later(folder);
+    ASSERT_EQ(later.claim(), SingleInstance::Role::secondary);
+    EXPECT_EQ(whileServing([&] { return later.handOver(scanRequest("/srv/later")); }), SingleInstance::HandOver::taken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() == 1; }));
+    EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/later"));
 }
 
 TEST(SingleInstance, FolderMustBePrivate) {
