@@ -7,7 +7,7 @@
 // a file takes). Each model and window the application makes gets its services from one of the
 // functions below, all built over these same members.
 //
-//     AppServices services(settings, CommandLineFolder::read(arguments, workingDirectory));
+//     AppServices services(settings, CommandLineFolder::asked(arguments, workingDirectory));
 //     DiskMapModel model(services.diskMap());
 //     MainWindowTools tools(services.aiStorage(), services.devCleanup());
 //

@@ -97,7 +97,10 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), this);
     bindMenuBarPanel();
 
-    connect(model_.get(), &DiskMapModel::stateChanged, this, &TavrikApp::refreshMenus);
+    connect(model_.get(), &DiskMapModel::stateChanged, this, [this] {
+        refreshMenus();
+        followCommandLine();
+    });
     connect(crashReports_.get(), &CrashReportManager::pendingReportChanged, this, &TavrikApp::syncSheets);
     connect(crashReports_.get(), &CrashReportManager::sendingChanged, this, &TavrikApp::syncSheets);
     connect(window_.get(), &ShellWindow::contentShown, this, &TavrikApp::onContentShown);
@@ -112,9 +115,7 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
             model_->refreshMapFreshness();
     });
     refresh();
-    // In the main window the model's notice says it already.
-    if (commandLine().kind == CommandLineFolder::Kind::refused && guideView_)
-        guideView_->model().showScanRefusal(commandLine().refusalText());
+    followCommandLine();
 }
 
 TavrikApp::~TavrikApp() {
@@ -157,7 +158,15 @@ void TavrikApp::setShowingUpdates(bool showing) {
 }
 
 const CommandLineFolder& TavrikApp::commandLine() const {
-    return services_->commandLine;
+    return model_->commandLine();
+}
+
+void TavrikApp::followCommandLine() {
+    if (commandLine().kind != CommandLineFolder::Kind::refused || saidCommandLineRefusal_) return;
+    saidCommandLineRefusal_ = true;
+    // On a first run the guide comes back; in the main window the model's notice says it already.
+    refresh();
+    if (guideView_) guideView_->model().showScanRefusal(commandLine().refusalText());
 }
 
 bool TavrikApp::isOnboarding() const {
@@ -264,7 +273,8 @@ void TavrikApp::openHandedOver(const CommandLineFolder& request) {
     if (request.kind != CommandLineFolder::Kind::folder) return;
     // Behind the first-run guide the folder starts the guide's own scan, which completes it, and
     // a refusal comes up in the guide's alert as a refused choice of its own does; otherwise the
-    // model's scan refuses a folder that is gone and keeps the map on screen.
+    // model reads the folder (the second launch did not) and refuses what is no folder with its
+    // reason, keeping the map on screen.
     if (isOnboarding()) {
         if (guideView_) {
             guideView_->model().startScan(request.path);
@@ -272,7 +282,7 @@ void TavrikApp::openHandedOver(const CommandLineFolder& request) {
             beginScan(request.path);
         }
     } else {
-        model_->scan(request.path);
+        model_->scanFolderAskedFor(request.path);
     }
 }
 

@@ -92,7 +92,8 @@ public:
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
     AppMenus& menus() { return *menus_; }
 
-    // What the command line asked to map, read once at launch (the services').
+    // What the command line asked to map, as the model came to know it: a folder until the
+    // model found none there (the services' asked it, unread).
     const CommandLineFolder& commandLine() const;
     bool didCompleteOnboarding() const;
     bool showMenuBarExtra() const;
@@ -102,7 +103,7 @@ public:
     bool isShowingUpdates() const { return isShowingUpdates_; }
     void setShowingUpdates(bool showing);
     // The first-run guide is pending: onboarding not completed and no folder to map given on the
-    // command line.
+    // command line (a path turns out to be none once the model read it: the guide comes then).
     bool isOnboarding() const;
     MenuState menuState() const;
 
@@ -119,8 +120,9 @@ public:
     void showMainWindow();
     // What a second launch's command line asked, handed over. The window comes forward. A folder
     // behind the first-run guide starts a scan as the guide does (`beginScan`, which completes
-    // onboarding; a refusal shows in the guide's alert); otherwise it goes to the model's `scan`,
-    // which refuses a folder that no longer exists with its message and keeps the map on screen.
+    // onboarding; a refusal shows in the guide's alert); otherwise it goes to the model's
+    // `scanFolderAskedFor`, which reads it off the main thread (showing the request waiting
+    // meanwhile), refuses what is no folder with its reason and keeps the map on screen.
     // A refused argument is said as at a launch (`showCommandLineRefusal`).
     void openHandedOver(const CommandLineFolder& request);
     // Says why the command line's argument was refused where the user is: in the alert of the
@@ -141,6 +143,8 @@ signals:
 private:
     void refresh();
     void refreshMenus();
+    // Once the model found that the command line's folder is none, says so where the user is.
+    void followCommandLine();
     void syncSheets();
     void onContentShown();
     QWidget* makeOnboardingView(std::function<void()> onClose);
@@ -169,6 +173,7 @@ private:
     MenuBarExtra* menuBarExtra_ = nullptr;
     MenuBarPanelBinding* menuBarPanel_ = nullptr;
     std::optional<bool> contentIsOnboarding_;
+    bool saidCommandLineRefusal_ = false;
     std::optional<bool> trayInserted_;
     std::optional<QString> presentedCrashReportID_;
     QPointer<OnboardingView> guideView_;  // the first-run guide while it is the window's content

@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
     // argv's own bytes, once the toolkit has taken its options (-platform, -style …) out of it, so
     // that a folder given as the one plain argument is not mistaken for an option's value.
     const std::vector<std::string> arguments(argv, argv + argc);
-    // Read once: the folder it asks for, or why that is refused.
-    const CommandLineFolder commandLine = CommandLineFolder::read(arguments, workingDirectory());
+    // What it asks, from the arguments alone: the folder is read by the model off the main thread
+    // (it may lie on a mount that does not answer), in this process or in the running one.
+    const CommandLineFolder commandLine = CommandLineFolder::asked(arguments, workingDirectory());
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
     // Matches the installed tavrik.desktop, so the desktop groups the window under its launcher.

@@ -17,7 +17,9 @@
 // long to open, a folder on the way that cannot be searched, an address that is not of a file on
 // this computer (http:, smb:, file://server/…), or a file address that names no path (a broken
 // escape, an escaped NUL byte).
-// Values and pure functions; `read` and `atPath` ask the disk (one stat). Any thread.
+// Values and pure functions; `read` and `atPath` ask the disk (one stat), which may wait as long
+// as a mount that does not answer: the application asks only `asked` on its main thread and
+// leaves the disk to the model's background read (ScanFolderFacts). Any thread.
 
 #include <QString>
 

@@ -62,9 +62,10 @@ void DiskMapModel::startUp() {
     environment_.edit().recentFolders =
         recentFoldersFromSettings(services_.settings->value(kRecentFoldersKey));
 
-    const CommandLineFolder& launch = services_.commandLine;
+    commandLine_ = services_.commandLine;
+    const CommandLineFolder& launch = commandLine_;
     if (launch.kind == CommandLineFolder::Kind::folder) {
-        scan(launch.path);
+        scanAskedFolder(launch.path, true);
     } else if (launch.kind == CommandLineFolder::Kind::refused) {
         // Nothing is mapped instead of what was asked; the notice says why.
         notices_.edit().scanError = launch.refusalText();

@@ -84,9 +84,10 @@ public:
 
     // Runs the start-up: marks an interrupted scan stopped in the widget digest, starts the
     // 30-second timer, checks Full Disk Access in the background, loads the recent folders,
-    // then scans the folder the command line asks for (or, when it refused what was asked, maps
-    // nothing and says why in `scanError`) or, once the first-run guide was completed, restores
-    // the map of the last scanned folder.
+    // then asks for the folder the command line asks for (`scanFolderAskedFor`: read off the
+    // main thread, scanned when it is a folder; when it is not, or the command line refused
+    // what was asked, nothing is mapped and `scanError` says why) or, once the first-run guide
+    // was completed, restores the map of the last scanned folder.
     explicit DiskMapModel(DiskMapModelServices services, QObject* parent = nullptr);
     // Stops the timer and a running daily check. A running scan, duplicate search or
     // exploration is left to finish unseen: its results find no model.
@@ -122,8 +123,13 @@ public:
     // A scan, an exploration, a duplicate search, a cleanup or a move of copies is running.
     // The daily check does not count.
     bool isDoingBackgroundWork() const;
-    // A scan was asked for and its folder is still being read (`scan`, `scanDroppedFolder`).
+    // A scan was asked for and its folder is still being read (`scan`, `scanDroppedFolder`,
+    // `scanFolderAskedFor`).
     bool isStartingScan() const { return scanStartJob_.isRunning(); }
+    // What the command line asked, as the model came to know it: a folder stays `folder` while it
+    // is read and once one is found there; a path where none is turns `refused`, with the disk's
+    // reason, once read. Changes in a step that also says why in `scanError`.
+    const CommandLineFolder& commandLine() const { return commandLine_; }
 
     // --- Fields the main window writes (each one step)
     void setVolumeRefreshID(const QUuid& id);
@@ -149,6 +155,13 @@ public:
     void scan(const std::string& folder,
               std::optional<std::vector<Recommendation>> preservingSelection = std::nullopt,
               ScanRequestAnswer answer = {});
+    // A folder a launch asked for, not yet checked (the command line's, or one a later launch
+    // handed over): read off the main thread as `scan` does, with `isRestoringScan` up while the
+    // request waits for the answer, so that a mount that does not answer shows as a request
+    // waiting. A folder is scanned; anything else is refused with the sentence that says why
+    // (CommandLineFolder::refusalText), the map on screen kept. A busy model refuses at once, as
+    // `scan`; a newer request or a stop drops it.
+    void scanFolderAskedFor(const std::string& path);
     // A folder dropped on a window: scanned as `scan` does when a folder is there (a link to one
     // included), otherwise `notAFolder` goes to `scanError`. Read off the main thread as `scan`.
     void scanDroppedFolder(const std::string& path, const QString& notAFolder);
@@ -326,6 +339,11 @@ private:
     // the restore go, the location notice clears, and Full Disk Access is checked again.
     bool acceptScanRequest();
     void refuseUnavailableFolder(const std::string& folder);
+    // `scanFolderAskedFor`; `atLaunch`: the command line's own folder, whose refusal the model's
+    // `commandLine` takes.
+    void scanAskedFolder(const std::string& path, bool atLaunch);
+    // The asked folder's request stops waiting (answered, or dropped by a newer request or a stop).
+    void endAskedFolderWait();
     // Reads `folder` off the main thread and hands the facts to `answer`, unless a newer request
     // or a stop came since.
     void checkScanFolder(const std::string& folder, ScanFolderAnswer answer);
@@ -431,6 +449,9 @@ private:
 
     BackgroundWorkActivity backgroundActivity_;
     QTimer* freshnessTimer_ = nullptr;  // child of the model
+    CommandLineFolder commandLine_;
+    // The scan request being read is an asked folder's, shown as waiting by `isRestoringScan`.
+    bool waitingForAskedFolder_ = false;
     ExplorationCache explorationCache_;
     // After the services it is made from, and destroyed before the jobs and slices it calls into.
     DuplicatesModel duplicates_{duplicatesServices()};

@@ -46,6 +46,38 @@ void DiskMapModel::scan(const std::string& url, std::optional<std::vector<Recomm
     });
 }
 
+void DiskMapModel::scanFolderAskedFor(const std::string& path) {
+    scanAskedFolder(path, false);
+}
+
+void DiskMapModel::scanAskedFolder(const std::string& path, bool atLaunch) {
+    const Step step = transaction_.open();
+    if (!acceptScanRequest()) return;
+    const std::string folder = Paths::standardized(path);
+    if (!folder.starts_with('/')) {
+        refuseUnavailableFolder(folder);
+        return;
+    }
+    waitingForAskedFolder_ = true;
+    scanActivity_.edit().isRestoringScan = true;
+    checkScanFolder(folder, [atLaunch](DiskMapModel& model, const std::string& checked, const ScanFolderFacts& facts) {
+        model.endAskedFolderWait();
+        if (facts.isDirectory) {
+            model.startCheckedScan(checked, facts, std::nullopt);
+            return;
+        }
+        const CommandLineFolder refused = CommandLineFolder::refused(facts.notAFolder, checked);
+        model.notices_.edit().scanError = refused.refusalText();
+        if (atLaunch) model.commandLine_ = refused;
+    });
+}
+
+void DiskMapModel::endAskedFolderWait() {
+    if (!waitingForAskedFolder_) return;
+    waitingForAskedFolder_ = false;
+    scanActivity_.edit().isRestoringScan = false;
+}
+
 void DiskMapModel::tell(const ScanRequestAnswer& answer, bool started) {
     // After the step that settled the request, so the answer sees it announced.
     if (answer) QMetaObject::invokeMethod(this, [answer, started] { answer(started); }, Qt::QueuedConnection);
@@ -71,6 +103,8 @@ void DiskMapModel::scanDroppedFolder(const std::string& path, const QString& not
 
 bool DiskMapModel::acceptScanRequest() {
     if (refuses(DiskMapJobRules::Work::scan)) return false;
+    // A newer request drops an asked folder's still being read.
+    waitingForAskedFolder_ = false;
     recentLookupJob_.finish();
     // A saved map still loading would otherwise show, or scan, its folder over this request.
     dropRestore();
@@ -227,10 +261,11 @@ void DiskMapModel::failScan(const QString& message) {
 }
 
 void DiskMapModel::cancelScan() {
+    const Step step = transaction_.open();
     // A scan whose folder is still being read never starts.
     scanStartJob_.cancel();
+    endAskedFolderWait();
     if (!scanActivity_->isScanning) return;
-    const Step step = transaction_.open();
     scanJob_.cancel();
     endScanRun();
     DiskMapState::ScanActivity& activity = scanActivity_.edit();

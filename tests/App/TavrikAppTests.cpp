@@ -126,7 +126,7 @@ protected:
         arguments = launchArguments;
         TavrikApp::Environment environment;
         environment.settings = &settings;
-        environment.commandLine = CommandLineFolder::read(launchArguments, temp.path());
+        environment.commandLine = CommandLineFolder::asked(launchArguments, temp.path());
         environment.makeModel = [this] { return std::make_unique<DiskMapModel>(services()); };
         if (!standardUpdater) {
             environment.makeUpdaterController = [this] {
@@ -311,7 +311,8 @@ TEST_F(TavrikAppTest, ARefusedArgumentIsSaidInTheGuideOrInTheMainWindow) {
     {
         auto app = launch({"Tavrik", file});
         app->show();
-        EXPECT_TRUE(app->isOnboarding());
+        // The path is read off the main thread; the guide comes back once it is found a file.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->isOnboarding(); }));
         auto* guide = qobject_cast<OnboardingView*>(app->mainWindow().centralWidget());
         ASSERT_NE(guide, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return guide->alertBox() && guide->alertBox()->isVisible(); }));
@@ -329,6 +330,7 @@ TEST_F(TavrikAppTest, ARefusedArgumentIsSaidInTheGuideOrInTheMainWindow) {
     {
         auto app = launch({"Tavrik", "--scan", file});
         app->show();
+        ASSERT_TRUE(scanRequestSettled(app->model()));
         EXPECT_FALSE(app->isOnboarding());
         EXPECT_NE(qobject_cast<MainWindowView*>(app->mainWindow().centralWidget()), nullptr);
         EXPECT_EQ(app->model().notices().scanError, isAFile);
@@ -693,9 +695,9 @@ TEST_F(TavrikAppTest, TogglingTheSystemTrayWhereThereIsNoneIsHarmless) {
     EXPECT_TRUE(app.showMenuBarExtra());
 }
 
-// A handover is not a launch: a folder gone since the second launch saw it is the model's to
-// refuse, and an argument the second launch refused is said with its reason; either way the map
-// on screen stays, and nothing is scanned in its place.
+// A handover is not a launch: the second launch reads nothing of the disk, so the model reads the
+// folder handed over and says why it is none, and an argument the second launch refused is said
+// with its reason; either way the map on screen stays, and nothing is scanned in its place.
 TEST_F(TavrikAppTest, AFolderHandedOverGoesToTheModelsScanAndARefusalIsSaid) {
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     auto app = launch();
@@ -704,7 +706,10 @@ TEST_F(TavrikAppTest, AFolderHandedOverGoesToTheModelsScanAndARefusalIsSaid) {
     app->openHandedOver(CommandLineFolder::atPath(photos));
     ASSERT_TRUE(scanFinished(*app));
     const std::vector<std::pair<CommandLineFolder, QString>> refused = {
-        {{CommandLineFolder::Kind::folder, missing("photos")}, unavailable(missing("photos"))},
+        {{CommandLineFolder::Kind::folder, missing("photos")},
+         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(missing("photos")) + ": nothing is there."},
+        {{CommandLineFolder::Kind::folder, file},
+         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
         {CommandLineFolder::atPath(file),
          QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
         {CommandLineFolder::refused(CommandLineFolder::Refusal::address, "http://example.com/"),

@@ -747,6 +747,80 @@ TEST_F(ScanRequestDiskMapModel, ADroppedFolderIsScannedAndAnythingElseLeavesTheD
     ASSERT_TRUE(eventually([&] { return m.cleanup().cleanupReport && !m.scanActivity().isScanning; }));
 }
 
+// The folder the command line asks for is read off the main thread, never before the model is
+// made: while the reading waits (a mount that does not answer), the event loop turns, nothing is
+// mapped, the request shows as waiting, and the command line still counts as a folder; the
+// answer then starts the scan.
+TEST_F(ScanRequestDiskMapModel, TheCommandLinesFolderIsReadOffTheMainThreadAndShownWaiting) {
+    const std::string folder = makeProjectTree("Asked");
+    arguments = {"Tavrik", "--scan", folder};
+    const auto reading = holdReadsOf(folder);
+    DiskMapModel& m = makeModel();
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    EXPECT_TRUE(m.isStartingScan());
+    EXPECT_TRUE(m.scanActivity().isRestoringScan) << "the request shows as waiting";
+    EXPECT_EQ(m.commandLine().kind, CommandLineFolder::Kind::folder);
+    EXPECT_EQ(m.map().scanGeneration, 0);
+
+    reading->open();
+    ASSERT_TRUE(scanRequestSettled(m));
+    EXPECT_FALSE(m.scanActivity().isRestoringScan);
+    EXPECT_EQ(m.map().scanGeneration, 1);
+    EXPECT_EQ(m.map().selectedURL, folder);
+    EXPECT_EQ(m.commandLine().kind, CommandLineFolder::Kind::folder);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+}
+
+// A folder handed over by a later launch, unread: a folder is scanned; anything else is refused
+// with the reason the disk gave, the map on screen kept. While its reading waits the request
+// shows as waiting, until the answer, a newer request or a stop.
+TEST_F(ScanRequestDiskMapModel, AFolderHandedOverIsReadOffTheMainThreadAndRefusedWithItsReason) {
+    const std::string mapped = makeProjectTree("Mapped");
+    const std::string file = temp.writeFile("notes.txt", "x");
+    const std::string fifo = temp / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DiskMapModel& m = makeModel();
+    requestScan(m, mapped);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    const auto cannotMap = [](const std::string& path, const char* why) {
+        return QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(path) + ": " + why;
+    };
+    const std::vector<std::pair<std::string, QString>> refused = {
+        {temp / "gone", cannotMap(temp / "gone", "nothing is there.")},
+        {file, cannotMap(file, "it is a file, not a folder.")},
+        {fifo, cannotMap(fifo, "it is not a folder.")},
+        {file + "/inside", cannotMap(file + "/inside", "nothing is there.")},
+    };
+    for (const auto& [path, message] : refused) {
+        m.scanFolderAskedFor(path);
+        ASSERT_TRUE(scanRequestSettled(m)) << path;
+        EXPECT_EQ(m.notices().scanError, message);
+        EXPECT_FALSE(m.scanActivity().isRestoringScan) << path;
+        EXPECT_EQ(m.map().selectedURL, mapped) << "the map on screen stays";
+        EXPECT_EQ(m.map().scanGeneration, 1) << path;
+    }
+    EXPECT_EQ(m.commandLine().kind, CommandLineFolder::Kind::none) << "a handover is not the launch's";
+
+    const std::string slow = makeProjectTree("Slow");
+    const std::string other = makeProjectTree("Other");
+    const auto reading = holdReadsOf(slow);
+    const std::vector<std::pair<const char*, std::function<void()>>> droppers = {
+        {"a stop", [&] { m.cancelScan(); }},
+        {"a newer request", [&] { requestScan(m, other); }},
+    };
+    for (const auto& [name, drop] : droppers) {
+        m.scanFolderAskedFor(slow);
+        ASSERT_TRUE(loopTurnsWhileHeld(*reading)) << name;
+        EXPECT_TRUE(m.scanActivity().isRestoringScan) << name;
+        drop();
+        EXPECT_FALSE(m.scanActivity().isRestoringScan) << name;
+    }
+    reading->open();
+    settle();
+    EXPECT_EQ(m.map().selectedURL, other) << "the late answer changes nothing";
+    EXPECT_EQ(scanned(), (std::vector<std::string>{mapped, other}));
+}
+
 // Work that began while the folder was read refuses the scan when the answer comes.
 TEST_F(ScanRequestDiskMapModel, WorkBegunWhileTheFolderWasReadRefusesTheScan) {
     const std::string folder = makeProjectTree("Projects");

@@ -212,11 +212,16 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
             ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
             EXPECT_EQ(scanned(), std::vector<std::string>{*c.scanned});
         } else {
+            // A path is read off the main thread before it is refused.
+            ASSERT_TRUE(scanRequestSettled(m));
             EXPECT_EQ(m.map().scanGeneration, 0);
             EXPECT_EQ(m.map().selectedURL, "/");
             EXPECT_FALSE(m.scanActivity().isRestoringScan);
         }
         EXPECT_EQ(m.notices().scanError, c.refusal);
+        // The command line as the model came to know it: refused exactly when it says why.
+        EXPECT_EQ(m.commandLine().kind == CommandLineFolder::Kind::refused, c.refusal.has_value());
+        EXPECT_EQ(m.commandLine().refusalText(), c.refusal.value_or(QString()));
         model.reset();
         settle();
         EXPECT_EQ(scanned().size(), c.scanned || c.restored ? 1u : 0u);

@@ -408,7 +408,7 @@ protected:
             readingFolder(path);
             return Paths::resolvingSymlinks(path);
         };
-        s.commandLine = CommandLineFolder::read(arguments, temp.path());
+        s.commandLine = CommandLineFolder::asked(arguments, temp.path());
         s.homeDirectory = home;
         s.beginActivity = [this](const QString&) {
             ++activityBegins;

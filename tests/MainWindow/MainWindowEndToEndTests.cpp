@@ -102,7 +102,7 @@ std::map<std::string, int64_t> childSizes(const std::vector<OrbitItem>& items) {
 TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
-    environment.commandLine = CommandLineFolder::read({"Tavrik", "--scan", folder}, "/");
+    environment.commandLine = CommandLineFolder::asked({"Tavrik", "--scan", folder}, "/");
     environment.tray.isTrayAvailable = [] { return false; };
     return environment;
 }
