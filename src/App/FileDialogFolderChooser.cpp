@@ -1,13 +1,60 @@
 #include "App/FileDialogFolderChooser.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "Platform/Paths.h"
+
+// One read of a folder on a thread of its own, which may never return. Shared with that thread.
+struct FileDialogFolderChooser::Read {
+    std::string folder;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> isFolder{false};
+};
+
+namespace {
+
+// How often an open panel looks whether the read of its folder answered, while it may move.
+constexpr std::chrono::milliseconds kLookEvery{2};
+
+QString decoded(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+FileDialogFolderChooser::FileDialogFolderChooser(QWidget* parent) : FileDialogFolderChooser(parent, Options{}) {}
+
+FileDialogFolderChooser::FileDialogFolderChooser(QWidget* parent, Options options)
+    : parent_(parent), options_(std::move(options)) {
+    if (!options_.readFolder) options_.readFolder = &FileDialogFolderChooser::isReadableFolder;
+    if (options_.home.empty()) options_.home = Paths::homeDirectory();
+}
+
+FileDialogFolderChooser::~FileDialogFolderChooser() = default;
+
+bool FileDialogFolderChooser::isReadableFolder(const std::string& folder) {
+    // The toolkit looks at each folder on the way as well as at the folder itself.
+    struct stat info {};
+    for (std::string::size_type slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        if (::stat(folder.substr(0, slash).c_str(), &info) != 0) return false;
+    }
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& startDirectory,
                                         const QString& prompt, const QString& message) {
@@ -15,7 +62,7 @@ void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& 
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, prompt);
-    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(startDirectory)));
+    dialog.setDirectory(decoded(startDirectory));
     // Titled by what it is for: the message, else the accept button's action; never Qt's own
     // "Find Directory".
     dialog.setWindowTitle(message.isEmpty() ? prompt : message);
@@ -28,6 +75,41 @@ void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& 
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
+}
+
+QFileDialog* FileDialogFolderChooser::makePanel(const std::string& startDirectory, const QString& prompt,
+                                                const QString& message) {
+    const std::string& home = options_.home;
+    // Made with its folder, so that the toolkit does not visit the last one shown before.
+    auto* dialog = new QFileDialog(parent_, QString(), decoded(home));
+    configure(*dialog, home, prompt, message);
+    const std::string asked = Paths::standardized(startDirectory);
+    if (asked.empty() || asked == home || !asked.starts_with('/')) return dialog;
+
+    // A read of the same folder that still waits is not joined by another: the folder does not
+    // answer, and the panel stays at home.
+    if (latest_ && latest_->folder == asked && !latest_->answered) return dialog;
+    auto read = std::make_shared<Read>();
+    read->folder = asked;
+    latest_ = read;
+    std::thread([read, readFolder = options_.readFolder] {
+        read->isFolder = readFolder(read->folder);
+        read->answered = true;
+    }).detach();
+
+    // Moves once the read answered that a folder is there, unless the user went elsewhere.
+    auto* look = new QTimer(dialog);
+    look->setInterval(kLookEvery);
+    look->callOnTimeout([look, read, dialog = QPointer<QFileDialog>(dialog), since = QDeadlineTimer(options_.patience),
+                         homeShown = QDir(decoded(home)).absolutePath()] {
+        if (!read->answered && !since.hasExpired()) return;
+        look->stop();
+        look->deleteLater();
+        if (!dialog || !read->answered || !read->isFolder) return;
+        if (dialog->directory().absolutePath() == homeShown) dialog->setDirectory(decoded(read->folder));
+    });
+    look->start();
+    return dialog;
 }
 
 namespace {
@@ -43,10 +125,9 @@ std::optional<std::string> chosenFolder(const QFileDialog& dialog) {
 void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirectory, const QString& prompt,
                                                 QObject* context,
                                                 std::function<void(std::optional<std::string>)> chosen) {
-    auto* dialog = new QFileDialog(parent_);
+    QFileDialog* dialog = makePanel(startDirectory, prompt, {});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
-    configure(*dialog, startDirectory, prompt);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, guard = QPointer<QObject>(context), chosen = std::move(chosen)](int result) {
                          if (!guard) return;
@@ -57,17 +138,15 @@ void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirector
 
 std::optional<std::string> FileDialogFolderChooser::chooseFolder(const std::string& startDirectory,
                                                                  const QString& prompt) {
-    QFileDialog dialog(parent_);
-    configure(dialog, startDirectory, prompt);
-    return run(dialog);
+    const std::unique_ptr<QFileDialog> dialog(makePanel(startDirectory, prompt, {}));
+    return run(*dialog);
 }
 
 std::optional<std::string> FileDialogFolderChooser::chooseFolderWithMessage(const std::string& startDirectory,
                                                                             const QString& prompt,
                                                                             const QString& message) {
-    QFileDialog dialog(parent_);
-    configure(dialog, startDirectory, prompt, message);
-    return run(dialog);
+    const std::unique_ptr<QFileDialog> dialog(makePanel(startDirectory, prompt, message));
+    return run(*dialog);
 }
 
 std::optional<std::string> FileDialogFolderChooser::run(QFileDialog& dialog) {

@@ -1,8 +1,19 @@
 #pragma once
 // The folder chooser of the application: a QFileDialog that accepts one existing folder and
 // shows no files, modal or free-standing. Main thread only.
+//
+// The toolkit reads the folder a panel shows on the main thread, so a panel asked to start in a
+// folder on a mount that does not answer would freeze the window (and Choose Folder is the way
+// out of a scan stuck there). A panel therefore opens in the home folder and moves to the folder
+// asked for only once a read of it off the main thread answered, soon after the panel opened,
+// that a folder is there; while a read of that folder still waits, no other is started.
 
 #include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "DiskMap/FolderChooser.h"
 
@@ -11,8 +22,20 @@ class QWidget;
 
 class FileDialogFolderChooser final : public FolderChooser {
 public:
+    // Whether a folder is there: reads the disk, off the main thread, and may wait as long as the
+    // mount does. Any thread.
+    using FolderRead = std::function<bool(const std::string& folder)>;
+    struct Options {
+        FolderRead readFolder;  // none: the disk's (FileDialogFolderChooser::isReadableFolder)
+        std::string home;       // none: the user's home folder
+        // How long after a panel opens its folder may still come in.
+        std::chrono::milliseconds patience{1000};
+    };
+
     // `parent` (may be null) is the window the panel belongs to; it must outlive the chooser.
-    explicit FileDialogFolderChooser(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit FileDialogFolderChooser(QWidget* parent = nullptr);
+    FileDialogFolderChooser(QWidget* parent, Options options);
+    ~FileDialogFolderChooser() override;
 
     std::optional<std::string> chooseFolder(const std::string& startDirectory,
                                             const QString& prompt) override;
@@ -31,9 +54,17 @@ public:
     // prompt on the accept button, and the message as its title (the prompt without one).
     static void configure(QFileDialog& dialog, const std::string& startDirectory, const QString& prompt,
                           const QString& message = {});
+    // A folder is there, and every folder on the way to it answers. Reads the disk.
+    static bool isReadableFolder(const std::string& folder);
 
 private:
+    struct Read;
+    // A panel configured to open at home, and to move to `startDirectory` once read.
+    QFileDialog* makePanel(const std::string& startDirectory, const QString& prompt, const QString& message);
     std::optional<std::string> run(QFileDialog& dialog);
 
     QWidget* parent_;
+    Options options_;
+    // The latest read of a folder a panel was asked to start in, answered or not.
+    std::shared_ptr<Read> latest_;
 };

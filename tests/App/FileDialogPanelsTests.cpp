@@ -14,6 +14,12 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTimer>
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +102,66 @@ void answerPanel(const QString& path) {
         dialog->selectFile(folder);
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the selection
     });
+}
+
+// Opens `chooser`'s modal panel asked to start in `start` and closes it once `done` says so of
+// the open panel (or after ten seconds); the folder the panel showed then.
+QString shownFolder(FileDialogFolderChooser& chooser, const std::string& start,
+                    const std::function<bool(QFileDialog&)>& done) {
+    QString shown;
+    QTimer look;
+    look.setInterval(1);
+    const QDeadlineTimer limit(10'000);
+    look.callOnTimeout([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || (!done(*dialog) && !limit.hasExpired())) return;
+        shown = dialog->directory().absolutePath();
+        look.stop();
+        dialog->reject();
+    });
+    look.start();
+    EXPECT_EQ(chooser.chooseFolder(start, "Scan Folder"), std::nullopt);
+    return shown;
+}
+
+// The toolkit reads a panel's folder on the main thread. A panel asked to start in a folder opens
+// at home and moves there once a read of the folder off the main thread answered that a folder is
+// there. While that read waits (a mount that does not answer) the panel stays at home and works,
+// and the next panel asked for that folder starts no second read; home itself needs none.
+TEST(FileDialogFolderChooser, StartsInTheAskedFolderOnlyOnceAReadOfItAnswered) {
+    TempDir temp;
+    const std::string home = temp.mkdirs("home");
+    const std::string mapped = temp.mkdirs("mapped");
+    const std::string hung = temp.mkdirs("hung");
+    struct Reads {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> count{0};
+    };
+    auto reads = std::make_shared<Reads>();
+    FileDialogFolderChooser::Options options;
+    options.home = home;
+    options.readFolder = [reads, hung](const std::string& folder) {
+        ++reads->count;
+        if (folder == hung) reads->released.wait();
+        return FileDialogFolderChooser::isReadableFolder(folder);
+    };
+    FileDialogFolderChooser chooser(nullptr, options);
+    const auto at = [](const std::string& folder) { return QDir(QFile::decodeName(folder.c_str())).absolutePath(); };
+
+    EXPECT_EQ(shownFolder(chooser, mapped, [&](QFileDialog& panel) { return panel.directory().absolutePath() == at(mapped); }),
+              at(mapped));
+    EXPECT_EQ(reads->count, 1);
+
+    int turns = 0;
+    const auto awhile = [&turns](QFileDialog&) { return ++turns % 50 == 0; };
+    EXPECT_EQ(shownFolder(chooser, hung, awhile), at(home)) << "the event loop turned with the panel at home";
+    EXPECT_EQ(reads->count, 2);
+    EXPECT_EQ(shownFolder(chooser, hung, awhile), at(home));
+    EXPECT_EQ(reads->count, 2) << "no second read of a folder whose read still waits";
+    EXPECT_EQ(shownFolder(chooser, home, awhile), at(home));
+    EXPECT_EQ(reads->count, 2) << "home needs no read";
+    reads->release.set_value();
 }
 
 TEST(FileDialogFolderChooser, ReturnsTheChosenFolderOrNothing) {

@@ -725,6 +725,29 @@ TEST_F(TavrikAppTest, AFolderHandedOverGoesToTheModelsScanAndARefusalIsSaid) {
     EXPECT_TRUE(app->mainWindow().isVisible());
 }
 
+// A launch whose folder lies on a mount that does not answer: the window comes and works while
+// the reading waits, with the request shown waiting, and Choose Folder maps another folder.
+TEST_F(TavrikAppTest, AFolderWhoseReadingDoesNotAnswerLeavesTheWindowWorking) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    const std::string hung = folder("hung");
+    const std::string other = folder("other");
+    const auto reading = holdReadsOf(hung);
+    auto app = launch({"Tavrik", "--scan", hung});
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    EXPECT_FALSE(app->isOnboarding());
+    EXPECT_TRUE(app->model().scanActivity().isRestoringScan) << "the request shows as waiting";
+
+    ASSERT_TRUE(actionEnabled(*app, MenuCommand::chooseFolder));
+    chooser->answer = other;
+    app->menus().action(MenuCommand::chooseFolder)->trigger();
+    ASSERT_TRUE(scanFinished(*app));
+    EXPECT_EQ(app->model().map().selectedURL, other);
+    EXPECT_FALSE(app->model().scanActivity().isRestoringScan);
+    EXPECT_TRUE(reading->waiting() > 0) << "the first reading still waits";
+}
+
 TEST_F(TavrikAppTest, ForwardedFolderBehindTheGuideCompletesOnboarding) {
     for (const bool started : {true, false}) {
         settings.remove(TavrikApp::kDidCompleteOnboardingKey);
