@@ -5,6 +5,13 @@
 # "/home/Ann Lee/.local"): inside the double quotes, `"`, "`", "$" and "\" take a backslash;
 # each backslash is then doubled once more, since the key's value is itself an escaped string;
 # and "%", which the key keeps for its field codes, is written "%%".
+#
+# A prefix holding "%" cannot be named so that launchers load the entry: GLib (GNOME, Xfce,
+# Cinnamon and every GIO application's "Open With") looks the program up by the Exec key's first
+# argument before it turns "%%" into "%", finds no such file and refuses the whole entry. Naming
+# the program through another one (env, sh) would load, but every launcher would then take that
+# other program for the application. So an install under such a prefix stops before it installs
+# anything, saying why (`tavrik_refuse_unnameable_install_prefix`, called before any install rule).
 
 # Sets `out` to `path` as one quoted argument of an Exec key.
 function(tavrik_desktop_exec_argument out path)
@@ -19,6 +26,17 @@ function(tavrik_desktop_exec_argument out path)
   string(REPLACE "\r" "\\r" quoted "${quoted}")
   string(REPLACE "%" "%%" quoted "${quoted}")
   set(${out} "\"${quoted}\"" PARENT_SCOPE)
+endfunction()
+
+# At install time, before anything is installed: stops an install whose prefix holds "%".
+function(tavrik_refuse_unnameable_install_prefix)
+  install(CODE [[
+    if(CMAKE_INSTALL_PREFIX MATCHES "%")
+      message(FATAL_ERROR "Tavrik cannot be installed under \"${CMAKE_INSTALL_PREFIX}\": its desktop entries "
+        "must name the programs by their paths, and launchers refuse an entry whose program path holds \"%\". "
+        "Install under a prefix without \"%\".")
+    endif()
+  ]])
 endfunction()
 
 # At install time, writes `template` (a *.desktop.in whose Exec key starts with @EXEC_PROGRAM@)

@@ -1,7 +1,9 @@
 # Installs the build into a fresh prefix and checks that a launcher would find the application:
 # the executable, a desktop entry running it by its installed path, and the icon the entry names;
-# and the widget host with its entry, finding the plug-in where it was installed; both entries valid.
-# The prefix may hold spaces and other characters a shell or the entry's Exec key would read.
+# and the widget host with its entry, finding the plug-in where it was installed; both entries valid
+# and loaded by GLib (ENTRY_CHECK, which prints what GLib would run). The prefix may hold spaces and
+# other characters a shell or the entry's Exec key would read. A prefix holding "%" is refused: the
+# install fails with the reason before it installs anything.
 
 # The arguments of an Exec key's value as a launcher reads them: the value's string escapes
 # undone, then split at blanks outside double quotes, where a backslash escapes the next
@@ -92,9 +94,22 @@ endfunction()
 
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" RESULT_VARIABLE result
-                OUTPUT_QUIET)
+                OUTPUT_QUIET ERROR_VARIABLE errors)
+if(PREFIX MATCHES "%")
+  # CMake wraps the message's lines.
+  string(REGEX REPLACE "[ \n]+" " " said "${errors}")
+  string(FIND "${said}" "launchers refuse an entry whose program path holds \"%\". Install under a prefix without \"%\"." said)
+  if(result EQUAL 0 OR said EQUAL -1)
+    message(FATAL_ERROR "an install under '${PREFIX}' was not refused with its reason: ${result} ${errors}")
+  endif()
+  file(GLOB_RECURSE installed "${PREFIX}/*")
+  if(installed)
+    message(FATAL_ERROR "the refused install left '${installed}'")
+  endif()
+  return()
+endif()
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
+  message(FATAL_ERROR "cmake --install failed: ${result} ${errors}")
 endif()
 foreach(path bin/Tavrik share/applications/tavrik.desktop share/icons/hicolor/scalable/apps/tavrik.svg
              bin/tavrik-widget-host share/applications/tavrik-widget-host.desktop)
@@ -119,6 +134,22 @@ foreach(line "Type=Application" "Name=Tavrik Gist" "Icon=tavrik")
 endforeach()
 check_exec("${PREFIX}/share/applications/tavrik.desktop" "${PREFIX}/bin/Tavrik;%f")
 check_exec("${PREFIX}/share/applications/tavrik-widget-host.desktop" "${PREFIX}/bin/tavrik-widget-host")
+
+# Both entries as GLib loads them (it looks the program up first) and the arguments its launch
+# runs for a folder of an awkward name.
+set(folder "/tmp/Ann's \"folder\" $HOME 100%")
+foreach(entry_program "tavrik.desktop|${PREFIX}/bin/Tavrik\n${folder}\n"
+                      "tavrik-widget-host.desktop|${PREFIX}/bin/tavrik-widget-host\n")
+  string(FIND "${entry_program}" "|" bar)
+  string(SUBSTRING "${entry_program}" 0 ${bar} entry)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${entry_program}" ${after} -1 expected)
+  execute_process(COMMAND "${ENTRY_CHECK}" "${PREFIX}/share/applications/${entry}" "${folder}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE runs ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR NOT runs STREQUAL expected)
+    message(FATAL_ERROR "GLib and ${entry}: ${result} ${errors}, runs '${runs}', not '${expected}'")
+  endif()
+endforeach()
 
 # Both entries as the desktop reads them: no error, warning or hint (a second main category puts
 # the application twice in the menu).
