@@ -199,23 +199,44 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const double t = std::clamp(motion_->value("progress", 1), 0.0, 1.0);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.fillRect(rect(), QColor(Theme::surface()));
-        for (size_t i = 0; i < leaving_.size(); ++i) {
-            const bool page = i == kPage;
-            draw(painter, leaving_[i], 1 - t, page ? 1 - 0.015 * t : 1);
-            draw(painter, coming_[i], t, page ? 0.985 + 0.015 * t : 1);
+        // Each column is drawn whole on a clear picture of its own, and the two are mixed (the new
+        // one weighted by t over the old one) before they are laid on the surface: what both show
+        // in one place stays as it is throughout, where two fades laid one after the other would
+        // let the surface through it halfway.
+        const double ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        for (QImage* picture : {&leavingPicture_, &comingPicture_}) {
+            if (picture->size() != pixels) {
+                *picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+                picture->setDevicePixelRatio(ratio);
+            }
+            picture->fill(Qt::transparent);
         }
+        {
+            QPainter leaving(&leavingPicture_);
+            leaving.setRenderHint(QPainter::SmoothPixmapTransform);
+            for (size_t i = 0; i < leaving_.size(); ++i) draw(leaving, leaving_[i], i == kPage ? 1 - 0.015 * t : 1);
+            QPainter coming(&comingPicture_);
+            coming.setRenderHint(QPainter::SmoothPixmapTransform);
+            for (size_t i = 0; i < coming_.size(); ++i) draw(coming, coming_[i], i == kPage ? 0.985 + 0.015 * t : 1);
+        }
+        {
+            QPainter mix(&leavingPicture_);
+            mix.setCompositionMode(QPainter::CompositionMode_Source);
+            mix.setOpacity(t);
+            mix.drawImage(QPointF(0, 0), comingPicture_);
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(Theme::surface()));
+        painter.drawImage(QPointF(0, 0), leavingPicture_);
     }
 
 private:
-    static void draw(QPainter& painter, const Part& part, double opacity, double scale) {
-        if (part.image.isNull() || opacity <= 0) return;
+    static void draw(QPainter& painter, const Part& part, double scale) {
+        if (part.image.isNull()) return;
         const QSizeF size = part.image.deviceIndependentSize();
         const QPointF centre = QPointF(part.rect.topLeft()) + QPointF(size.width() / 2, size.height() / 2);
         painter.save();
-        painter.setOpacity(opacity);
         painter.translate(centre);
         painter.scale(scale, scale);
         painter.drawImage(QPointF(-size.width() / 2, -size.height() / 2), part.image);
@@ -225,6 +246,9 @@ private:
     MotionValues* motion_;
     Parts leaving_;
     Parts coming_;
+    // Both columns as drawn in the last frame; the first then holds their mix.
+    QImage leavingPicture_;
+    QImage comingPicture_;
 };
 
 }  // namespace OnboardingViewParts
@@ -326,7 +350,16 @@ void OnboardingView::refresh() {
 }
 
 std::array<PagePart, 3> OnboardingView::columnParts() const {
-    const auto part = [](QWidget* widget) { return PagePart{widget->grab().toImage(), widget->geometry()}; };
+    // Each part alone on a clear picture, without the window's background: the change lays them on
+    // the card's surface, which they share with the column around them.
+    const auto part = [](QWidget* widget) {
+        const double ratio = widget->devicePixelRatioF();
+        QImage picture((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return PagePart{std::move(picture), widget->geometry()};
+    };
     return {part(header_), part(page_), part(footer_)};
 }
 
@@ -346,6 +379,9 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
     columnLayout_->setContentsMargins(kColumnPadding, vertical, kColumnPadding, vertical);
     page_ = buildPage(page);
     columnLayout_->insertWidget(1, page_, 1);
+    // Shown now rather than on the next turn (as a widget added to a shown parent would be): a page
+    // not yet shown takes no room in the column, so the header would stretch over its place.
+    page_->show();
     if (leaving) {
         columnLayout_->activate();
         transition_->start(std::move(*leaving), columnParts());

@@ -751,6 +751,61 @@ TEST(OnboardingView, HeaderAndFooterChangeInsideTheColumnAnimation) {
     }
 }
 
+// Partway through a page change the column is the old and the new column blended in place: what
+// the change leaves as it is (the eyebrow, the card's surface around the parts, the footer's rule
+// and forward button) stays where it is, in its colour. Only the page itself grows, so it is left
+// out. A second header drawn below the first, or the parts laid on the window's tint, shows here.
+TEST(OnboardingView, APageChangeBlendsTheColumnInPlace) {
+    struct Case {
+        const char* name;
+        int startStep;
+        bool forward;
+    };
+    for (const Case& c : {Case{"welcome to discover", 0, true}, Case{"discover back to welcome", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        GuideFixture guide(Presentation::firstRun, c.startStep);
+        guide.show();
+        QWidget* column = guide.view->header()->parentWidget();
+        const QRect pageBefore = guide.view->pageWidget()->geometry();
+        const QImage before = column->grab().toImage();
+
+        QPushButton* button = c.forward ? guide.view->footer()->forwardButton() : guide.view->footer()->backButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        guide.harness.runJobs();
+        guide.timeline.advance(0);
+        QCoreApplication::processEvents();
+        guide.timeline.advance(0.06);
+        const QImage during = column->grab().toImage();
+        guide.settle();
+        const QImage after = column->grab().toImage();
+        const QRect pageAfter = guide.view->pageWidget()->geometry();
+        ASSERT_EQ(before.size(), during.size());
+        ASSERT_EQ(before.size(), after.size());
+
+        const QRegion growing = QRegion(pageBefore).united(pageAfter);
+        int compared = 0;
+        int moved = 0;
+        QPoint first(-1, -1);
+        const int ratio = static_cast<int>(std::lround(before.devicePixelRatio()));
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                if (growing.contains(QPoint(x, y) / ratio)) continue;
+                const QRgb kept = before.pixel(x, y);
+                if (kept != after.pixel(x, y)) continue;
+                ++compared;
+                const QRgb now = during.pixel(x, y);
+                const int off = std::max({std::abs(qRed(now) - qRed(kept)), std::abs(qGreen(now) - qGreen(kept)),
+                                          std::abs(qBlue(now) - qBlue(kept))});
+                if (off > 3) {
+                    if (moved++ == 0) first = QPoint(x, y);
+                }
+            }
+        }
+        EXPECT_GT(compared, before.width() * 40) << "the header, the footer and the card around them";
+        EXPECT_EQ(moved, 0) << "first at " << first.x() << "," << first.y();
+    }
+}
+
 // A step clicked while the bar holds the keyboard's focus opens its page without the keyboard's
 // ring; the keys bring the ring back.
 TEST(OnboardingView, AClickedStepShowsNoKeyboardRing) {
