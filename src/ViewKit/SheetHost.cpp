@@ -191,7 +191,16 @@ void SheetHost::show(Request request) {
     const QSize room = ScreenFit::room(window_);
     request.content->setMinimumSize(ScreenFit::within(request.content->minimumSize(), room));
     request.content->setMaximumSize(ScreenFit::within(request.content->maximumSize(), room));
-    if (request.fixedSize) dialog->setFixedSize(ScreenFit::within(*request.fixedSize, room));
+    if (request.fixedSize) {
+        dialog->setFixedSize(ScreenFit::within(*request.fixedSize, room));
+    } else {
+        // A sheet that may be resized opens at the size its content asks for where the room
+        // allows (the toolkit's own first size stops at two thirds of the screen), never below
+        // the size Qt would give it.
+        dialog->adjustSize();
+        const QSize wanted = ScreenFit::within(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()), room);
+        dialog->resize(dialog->size().expandedTo(wanted));
+    }
     // Return presses only the button the sheet names, never whichever one holds the focus.
     SheetButtons::settle(dialog);
     shownKey_ = request.key;

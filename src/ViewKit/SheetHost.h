@@ -51,7 +51,8 @@ public:
     // Asks for the sheet `key` holding `content` (taken over). It comes up now when no sheet is up
     // and none waits, else after those before it. Does nothing (and deletes `content`) when `key`
     // is up or waiting already. `mayUserClose`, when given, is asked before Escape or the close
-    // button closes the sheet; false keeps it up.
+    // button closes the sheet; false keeps it up. A sheet not given a fixed size (whose content
+    // does not fix its own) opens at its content's size hint, each side within the room on screen.
     void present(const QString& key, QWidget* content, std::function<void()> onUserClose,
                  std::optional<QSize> fixedSize = std::nullopt, std::function<bool()> mayUserClose = {},
                  Holds holds = Holds::window);

@@ -19,7 +19,9 @@
 #include "ToolWindows/Duplicates/DuplicateResultsView.h"
 #include "ToolWindows/ToolWindowCatalog.h"
 #include "ToolWindows/ToolWindowHost.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetHost.h"
+#include "Support/OffscreenScreens.h"
 
 using namespace tavrik::test;
 
@@ -56,8 +58,9 @@ protected:
     }
 
     // The main window's sheets, sidebar and tool host over a shown window state; the duplicate
-    // finder and the AI storage tool have a window each.
-    void showWindow() {
+    // finder and the AI storage tool have a window each. The window shows on the screen named, if
+    // any.
+    void showWindow(const char* onScreen = nullptr) {
         makeModel();
         makeWindow();
         AIStorageModelServices services;
@@ -84,6 +87,9 @@ protected:
             });
         }
         new ToolSheetBinding(*window, *host, screen.get());
+        if (onScreen) {
+            EXPECT_TRUE(placeOn(screen.get(), onScreen)) << onScreen;
+        }
         screen->show();
         // On screen first: a sheet asked for before that waits for it.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -196,4 +202,55 @@ TEST_F(ToolSheetTests, TheToolsMenuAndTheSidebarTileOpenTheDuplicateFinder) {
     ASSERT_NE(toolSheet(), nullptr);
     EXPECT_NE(dynamic_cast<DuplicateResultsView*>(host->window()), nullptr);
     EXPECT_EQ(windowsMade, 0) << "the catalogue's window replaced the stand-in factory";
+}
+
+// Every tool's sheet opens at its full size where the screen has room for it, and at the room
+// there is where it has not: the AI storage window (which may be resized) opens 640 tall like the
+// others, not at the toolkit's first size for a resizable window, two thirds of the screen.
+const TestScreen kToolScreens[] = {
+    {"laptop", 1366, 768, 1.0},      // 1366 by 768
+    {"scaled1600", 1066, 666, 1.5},  // 1600 by 1000 at 150 %
+    {"scaled1920", 1280, 720, 1.5},  // 1920 by 1080 at 150 %
+    {"netbook", 1024, 600, 1.0},     // too short for any tool
+};
+
+TEST_F(ToolSheetTests, EveryToolOpensAtItsFullSizeWithinTheScreen) {
+    expectPassesOnScreens(kToolScreens, "ToolSheetTests.DISABLED_EveryToolOpensAtItsFullSizeOnTheseScreens");
+}
+
+TEST_F(ToolSheetTests, DISABLED_EveryToolOpensAtItsFullSizeOnTheseScreens) {
+    struct Case {
+        const char* screen;
+        TavrikTool tool;
+        QSize expected;
+    };
+    // The room on a screen is its free area less the window's frame (2 on each side here).
+    const Case cases[] = {
+        {"laptop", TavrikTool::aiStorage, {760, 640}},     {"laptop", TavrikTool::duplicates, {760, 640}},
+        {"laptop", TavrikTool::devCleanup, {760, 640}},    {"laptop", TavrikTool::activity, {890, 650}},
+        {"scaled1600", TavrikTool::aiStorage, {760, 640}}, {"scaled1600", TavrikTool::activity, {890, 650}},
+        {"scaled1920", TavrikTool::aiStorage, {760, 640}}, {"netbook", TavrikTool::aiStorage, {760, 596}},
+        {"netbook", TavrikTool::duplicates, {760, 596}},   {"netbook", TavrikTool::activity, {890, 596}},
+    };
+    const char* shownOn = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + ", tool " + std::to_string(static_cast<int>(c.tool)));
+        if (!shownOn) {
+            showWindow(c.screen);
+            ToolWindowCatalog::registerAll(*host);
+        } else if (std::string(shownOn) != c.screen) {
+            screen->hide();
+            ASSERT_TRUE(placeOn(screen.get(), c.screen));
+            screen->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        }
+        shownOn = c.screen;
+        ASSERT_EQ(screen->screen(), screenNamed(c.screen));
+        navigation.setPendingTool(c.tool);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolSheet() && toolSheet()->isVisible(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toolSheet()->size(), c.expected);
+        emit host->window()->closeRequested();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolSheet() == nullptr; }, 5000));
+    }
 }
