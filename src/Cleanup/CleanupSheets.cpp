@@ -9,13 +9,13 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
+#include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ThemeBinding.h"
 #include "ViewKit/WindowTitles.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -191,11 +191,7 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
     cards->addStretch(1);
     content()->addWidget(SheetParts::scrolling(list, false, QStringLiteral("Results")), 1);
 
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedSize(16, 16);
-    spinner_ = progress;
+    spinner_ = new ActivitySpinner(16, environment);
     status_ = new Paragraph(QString(), {11}, Theme::secondary());
     scanAgain_ = SheetParts::button(QStringLiteral("Scan again"));
     done_ = SheetParts::button(QStringLiteral("Done"));

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class ActivitySpinner;
 class FileManagerHandOff;
 class QLabel;
 
@@ -46,6 +47,8 @@ public:
     QString statusText() const;
     QPushButton* scanAgainButton() const { return scanAgain_; }
     QPushButton* doneButton() const { return done_; }
+    // Shown, turning, while the map is being refreshed.
+    ActivitySpinner* refreshIndicator() const { return spinner_; }
 
 signals:
     // After the sheet asked to be closed from "Scan again".
@@ -54,7 +57,7 @@ signals:
 private:
     const CleanupReport report_;
     Paragraph* status_;
-    QWidget* spinner_;
+    ActivitySpinner* spinner_;
     QPushButton* scanAgain_;
     QPushButton* done_;
 };

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr double kSpinPeriod = 1.6;
+constexpr double kSpinnerPeriod = 1.0;
 constexpr double kRailPeriod = 2.2;
 
 }  // namespace
@@ -70,6 +71,53 @@ void ScanOrbitIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(Theme::reclaim()));
     painter.drawEllipse(square.center() + QPointF(size_ / 2 * std::cos(angle), size_ / 2 * std::sin(angle)), 1.5, 1.5);
+}
+
+// MARK: activity spinner
+
+ActivitySpinner::ActivitySpinner(double size, ViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), size_(size), motion_(new RepeatingMotion(this, environment)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+ActivitySpinner::~ActivitySpinner() = default;
+
+QSize ActivitySpinner::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(size_));
+    return {side, side};
+}
+
+bool ActivitySpinner::isSpinning() const {
+    return motion_->isRunning();
+}
+
+bool ActivitySpinner::isTicking() const {
+    return motion_->isTicking();
+}
+
+int ActivitySpinner::leadingSpoke() const {
+    return std::min(kSpokes - 1, static_cast<int>(motion_->fraction(kSpinnerPeriod) * kSpokes));
+}
+
+void ActivitySpinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    const double outer = size_ / 2;
+    const double width = std::max(1.2, size_ * 0.09);
+    const QColor ink = Theme::secondary().resolved();
+    const int lead = leadingSpoke();
+    for (int spoke = 0; spoke < kSpokes; ++spoke) {
+        // The leading spoke at full strength, the ones behind it fading to a quarter.
+        const int behind = (lead - spoke + kSpokes) % kSpokes;
+        QColor colour = ink;
+        colour.setAlphaF(ink.alphaF() * (1.0 - 0.75 * behind / (kSpokes - 1)));
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        const double angle = 2 * M_PI * spoke / kSpokes - M_PI / 2;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        painter.drawLine(centre + direction * (outer * 0.5), centre + direction * (outer - width / 2));
+    }
 }
 
 // MARK: activity pill

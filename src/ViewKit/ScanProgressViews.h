@@ -77,6 +77,31 @@ private:
     ScanOrbitIndicator* indicator_;
 };
 
+// The small indeterminate progress indicator: twelve spokes round a centre, each fainter than the
+// one before it, the brightest stepping on by one spoke at a time once round every second. Under
+// reduce motion it stands still, its spokes still shaded, so it still reads as work under way.
+// It takes frames only while it is on screen; nothing runs while it is hidden. Takes no clicks.
+class ActivitySpinner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSpokes = 12;
+    explicit ActivitySpinner(double size, ViewEnvironment environment = {}, QWidget* parent = nullptr);
+    ~ActivitySpinner() override;
+
+    bool isSpinning() const;
+    bool isTicking() const;
+    // The spoke drawn brightest now, 0 (12 o'clock) to 11, clockwise.
+    int leadingSpoke() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double size_;
+    RepeatingMotion* motion_;
+};
+
 // A highlight sweeping from beyond the leading end to beyond the trailing end every 2.2 s; under
 // reduce motion a still highlight at the leading end. Takes no clicks.
 class ScanProgressRail : public QWidget {

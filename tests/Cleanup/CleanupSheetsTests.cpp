@@ -1,7 +1,9 @@
 #include "Cleanup/CleanupSheets.h"
 
 #include "Platform/FileManagerHandOff.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ProminentButton.h"
+#include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
@@ -81,6 +83,50 @@ TEST(CleanupResultView, ScanAgainClosesFirstAndTheFooterFollowsTheMap) {
     ASSERT_NE(reveal, nullptr);
     reveal->click();
     EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"});
+}
+
+// While the map is refreshed the footer shows a small indicator that keeps turning: its leading
+// spoke steps on as time passes and its picture changes with it. It takes frames only while it is
+// shown: once the map is refreshed, or with the sheet hidden, no frame is asked for; under reduce
+// motion it stands still, shown, and asks for none either.
+TEST(CleanupResultView, TheRefreshIndicatorTurnsOnlyWhileShown) {
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+        ViewTestEnvironment environment(reduceMotion);
+        RecordingFileManager fileManager;
+        CleanupReport report;
+        report.results = {CleanupItemResult{"npm", "npm cache", true, "Done.", 0, 0, {}, {}}};
+        PresentedSheet<CleanupResultView> sheet(report, fileManager, environment.view());
+        CleanupResultView& view = sheet.view();
+        ActivitySpinner* indicator = view.refreshIndicator();
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_FALSE(indicator->isVisible());
+
+        view.setMapState(true, false);
+        ASSERT_TRUE(indicator->isVisible());
+        EXPECT_EQ(indicator->isTicking(), !reduceMotion);
+        const int lead = indicator->leadingSpoke();
+        const QImage first = indicator->grab().toImage();
+        environment.timeline.advance(0.25);
+        const QImage later = indicator->grab().toImage();
+        if (reduceMotion) {
+            EXPECT_EQ(indicator->leadingSpoke(), lead) << "still";
+            EXPECT_EQ(first, later);
+        } else {
+            EXPECT_EQ(indicator->leadingSpoke(), (lead + 3) % ActivitySpinner::kSpokes) << "a quarter turn on";
+            EXPECT_NE(first, later);
+        }
+        EXPECT_NE(first, QImage(first.size(), first.format())) << "drawn even when still";
+
+        sheet.dialog()->hide();
+        EXPECT_FALSE(indicator->isTicking()) << "hidden with its sheet";
+        sheet.dialog()->show();
+        EXPECT_EQ(indicator->isTicking(), !reduceMotion);
+        view.setMapState(false, true);
+        EXPECT_FALSE(indicator->isVisible());
+        EXPECT_FALSE(indicator->isTicking()) << "the map is refreshed";
+        EXPECT_EQ(AnimationTicker::shared().clientCount(), 0);
+    }
 }
 
 // Neither sheet gives a button a shortcut: Return presses no button but the one holding the focus

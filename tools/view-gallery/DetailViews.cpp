@@ -207,6 +207,20 @@ GALLERY_SHEET("cleanup-result-sheet", [](const Gallery::Context& c) {
     return view;
 });
 
+// Right after a cleanup, while the map is refreshed: the turning indicator beside the status line.
+GALLERY_SHEET("cleanup-result-sheet-refreshing", [](const Gallery::Context& c) {
+    CleanupReport report;
+    CleanupItemResult ok;
+    ok.id = "npm";
+    ok.title = "npm cache";
+    ok.succeeded = true;
+    ok.detail = "npm finished its cache cleanup.";
+    report.results = {ok};
+    auto* view = new CleanupResultView(report, fileManager(), environment(c));
+    view->setMapState(true, false);
+    return view;
+});
+
 // The shared move sheets of the tools: a confirmation with one card, one with many cards (long
 // and hostile paths, sizes), and a report with one of three items left in place.
 namespace {
