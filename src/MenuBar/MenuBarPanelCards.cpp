@@ -310,6 +310,19 @@ void MenuBarStateCard::present(StateCard kind, const Style& style, std::vector<R
     kind_ = kind;
     style_ = style;
     rows_ = std::move(rows);
+    // Small text reads at 4.5:1 on the card wherever it lies on the panel's gradient: on the card's
+    // tint laid over either end of it.
+    const auto backdrop = [&style](const ThemeColor& panel) {
+        return style.fill ? style.fill->withOpacity(style.fillOpacity).over(panel) : panel;
+    };
+    const ThemeColor top = backdrop(Theme::background());
+    const ThemeColor bottom = backdrop(Theme::surface());
+    for (Row& row : rows_) {
+        if (Theme::isSmallText(row.font.points, row.font.weight)) row.colour = row.colour.asSmallTextOn({top, bottom});
+        const FontStyle& trailing = row.kind == Row::Kind::item ? row.font : row.trailingFont;
+        if (Theme::isSmallText(trailing.points, trailing.weight))
+            row.trailingColour = row.trailingColour.asSmallTextOn({top, bottom});
+    }
     spinner_->setVisible(kind == StateCard::restoring);
     setAccessibleName(PlainText::spoken(texts().join(QStringLiteral(", "))));
     placeSpinner();

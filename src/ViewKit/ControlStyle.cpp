@@ -52,9 +52,7 @@ void paintButtonPanel(QPainter* painter, const QStyleOption* option, const std::
     if (prominent) {
         fill = ProminentButton::fill(*tint, hovered, pressed);
     } else {
-        fill = Theme::surface().resolved();
-        if (pressed) fill = Painting::blended(fill, ink, 0.09);
-        else if (hovered) fill = Painting::blended(fill, ink, 0.04);
+        fill = ControlStyle::buttonFill(hovered, pressed).resolved();
     }
 
     painter->save();
@@ -185,6 +183,12 @@ QRect scrollBarPart(const QStyleOptionSlider& bar, QStyle::SubControl part, int 
 }  // namespace
 
 ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+ThemeColor ControlStyle::buttonFill(bool hovered, bool pressed) {
+    // Hover and press darken the surface a little.
+    const double ink = pressed ? 0.09 : hovered ? 0.04 : 0;
+    return Theme::ink().withOpacity(ink).over(Theme::surface());
+}
 
 void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle);

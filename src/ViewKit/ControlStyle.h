@@ -14,6 +14,8 @@
 
 #include <QProxyStyle>
 
+#include "ViewKit/Theme.h"
+
 class QPushButton;
 
 class ControlStyle : public QProxyStyle {
@@ -31,6 +33,9 @@ public:
     // default, for an action that stands out but must not answer the Return key (none: the plain
     // look again).
     static void setProminent(QPushButton* button, Tint tint);
+    // The fill of a bordered (not prominent) button at rest, under the pointer and pressed: what
+    // its title is read against.
+    static ThemeColor buttonFill(bool hovered = false, bool pressed = false);
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;

@@ -372,6 +372,14 @@ QColor blended(const QColor& from, const QColor& to, double t) {
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
+QColor laidOver(const QColor& top, const QColor& under) {
+    QColor solid = top;
+    solid.setAlphaF(1);
+    QColor seen = blended(under, solid, top.alphaF());
+    seen.setAlphaF(1);
+    return seen;
+}
+
 QPainterPath roundedRect(const QRectF& rect, double radius) {
     QPainterPath path;
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);

@@ -21,6 +21,8 @@ namespace Painting {
 QColor withOpacity(const QColor& colour, double opacity);
 // The colour `t` (0…1) of the way from `from` to `to`, alpha included.
 QColor blended(const QColor& from, const QColor& to, double t);
+// `top` at its own opacity laid over the opaque `under`: the opaque colour seen.
+QColor laidOver(const QColor& top, const QColor& under);
 
 QPainterPath roundedRect(const QRectF& rect, double radius);
 // A rounded rectangle whose ends are half circles (radius: half the shorter side).

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QFont>
 #include <QPalette>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -24,6 +26,86 @@ QColor ThemeColor::resolved(Appearance appearance) const {
 
 QColor ThemeColor::resolved() const {
     return resolved(Theme::appearance());
+}
+
+namespace {
+
+Rgb toRgb(const QColor& colour) {
+    return {colour.redF(), colour.greenF(), colour.blueF()};
+}
+
+// `top` at its opacity over the opaque `under`, as a painter blends them.
+QColor laidOver(const QColor& top, const QColor& under) {
+    const double alpha = top.alphaF();
+    const auto mix = [alpha](double a, double b) { return a * alpha + b * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(top.redF(), under.redF())), float(mix(top.greenF(), under.greenF())),
+                            float(mix(top.blueF(), under.blueF())));
+}
+
+double luminance(const QColor& colour) {
+    // Of the colour as it is drawn, eight bits a channel.
+    const auto linear = [](int channel) {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+}
+
+}  // namespace
+
+ThemeColor ThemeColor::over(const ThemeColor& under) const {
+    const auto appearance = [&](Appearance which) {
+        return toRgb(laidOver(resolved(which), under.resolved(which)));
+    };
+    return ThemeColor({appearance(Appearance::light), appearance(Appearance::dark)});
+}
+
+ThemeColor ThemeColor::asSmallTextOn(std::initializer_list<ThemeColor> backdrops) const {
+    const auto appearance = [&](Appearance which) {
+        QColor colour = resolved(which);
+        for (const ThemeColor& backdrop : backdrops) colour = Theme::readable(colour, backdrop.resolved(which));
+        return toRgb(colour);
+    };
+    return ThemeColor({appearance(Appearance::light), appearance(Appearance::dark)});
+}
+
+bool Theme::isSmallText(double points, int weight) {
+    return points < (weight >= QFont::Bold ? 14 : 18);
+}
+
+double Theme::contrastRatio(const QColor& first, const QColor& second) {
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor Theme::readable(const QColor& text, const QColor& backdrop, double minimum) {
+    const QColor shown = laidOver(text, backdrop);
+    if (contrastRatio(shown, backdrop) >= minimum) return shown;
+    // Towards black on a backdrop black reads better against, else towards white.
+    const bool darken = contrastRatio(Qt::black, backdrop) >= contrastRatio(Qt::white, backdrop);
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    shown.getHslF(&hue, &saturation, &lightness);
+    if (hue < 0) {
+        hue = 0;
+        saturation = 0;
+    }
+    const auto at = [&](double value) {
+        return QColor::fromHslF(hue, saturation, float(std::clamp(value, 0.0, 1.0))).toRgb();
+    };
+    // A little above the minimum, so that the eight-bit colour drawn keeps to it.
+    const auto reads = [&](double value) { return contrastRatio(at(value), backdrop) >= minimum + 0.02; };
+    // The lightness nearest the colour's own that reads: `far` reads, `near` does not.
+    double near = lightness;
+    double far = darken ? 0.0 : 1.0;
+    if (!reads(far)) return at(far);
+    for (int step = 0; step < 24; ++step) {
+        const double middle = (near + far) / 2;
+        (reads(middle) ? far : near) = middle;
+    }
+    return at(far);
 }
 
 Theme::Theme(QObject* parent) : QObject(parent) {

@@ -13,9 +13,15 @@
 #include <QColor>
 #include <QObject>
 
+#include <initializer_list>
+
 class QPalette;
 
 enum class Appearance { light, dark };
+
+// Text below 18 points (below 14 points when bold) reads at this contrast ratio or more against
+// what it is drawn on, in either appearance.
+inline constexpr double kSmallTextContrast = 4.5;
 
 // A colour that follows the appearance it is drawn in, fully opaque unless made translucent.
 class ThemeColor {
@@ -30,6 +36,14 @@ public:
     // The same colour at `opacity` times its own opacity, in either appearance.
     constexpr ThemeColor withOpacity(double opacity) const { return ThemeColor(value_, opacity_ * opacity); }
     double opacity() const { return opacity_; }
+
+    // This colour laid over `under` (taken as opaque), in each appearance: the opaque colour seen.
+    ThemeColor over(const ThemeColor& under) const;
+    // This colour as small text on each of `backdrops` (opaque colours, such as the two ends of a
+    // gradient): in each appearance it is laid over them and, where it reads below 4.5:1 against
+    // one of them, made darker (on a light backdrop) or lighter (on a dark one) in its own hue,
+    // just as far as that takes. A colour that reads already is only made opaque.
+    ThemeColor asSmallTextOn(std::initializer_list<ThemeColor> backdrops) const;
 
 private:
     AdaptiveColor value_;
@@ -60,6 +74,16 @@ public:
         return ThemeColor(categoryColors(category).fill);
     }
     static ThemeColor categoryInk(DiskCategory category) { return ThemeColor(categoryColors(category).ink); }
+
+    // Whether a text of `points` and `weight` is small text, held to kSmallTextContrast.
+    static bool isSmallText(double points, int weight);
+    // The contrast ratio of two colours as their relative luminances give it, 1 to 21; their
+    // opacity is not taken into account.
+    static double contrastRatio(const QColor& first, const QColor& second);
+    // `text` laid over the opaque `backdrop` and, where it reads below `minimum` against it, made
+    // darker (on a light backdrop) or lighter (on a dark one) in its own hue and saturation, to the
+    // least change that reads at `minimum`. Opaque.
+    static QColor readable(const QColor& text, const QColor& backdrop, double minimum = kSmallTextContrast);
 
     // Light until the notifier has read the application palette.
     static Appearance appearance();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ViewKit/ScanProgressViews.h"
+#include "Support/TextContrast.h"
+#include "ViewKit/AppearancePalette.h"
 #include "Map/ExplorerList/ExplorerListView.h"
 #include "Map/MapFixtures.h"
 #include "ViewKit/PaintedRowList.h"
@@ -347,4 +349,48 @@ TEST(ExplorerListView, SizesAndSharesRollToNewByteCountsUnlessMotionIsReduced) {
         EXPECT_EQ(h.view.numberRoll("/r/f999"), 1);
         EXPECT_FALSE(h.list().isAnimating());
     }
+}
+
+// In the cleanup lens the rows outside the selection are dimmed, but their names, sizes and paths
+// are small text and still read at 4.5:1 on the row, in either appearance; they stay dimmer than
+// the rows in the selection.
+TEST(ExplorerListView, DimmedRowsInTheCleanupLensStillRead) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        ASSERT_EQ(Theme::appearance(), appearance);
+        ListHarness h(folder("/r", {folder("/r/cache", {file("/r/cache/a", 9000)}),
+                                    folder("/r/photos", {file("/r/photos/b", 7000)}),
+                                    folder("/r/music", {file("/r/music/c", 5000)})}));
+        h.set([](ExplorerListInputs& in) {
+            in.emphasis.cleanupMode = true;
+            in.emphasis.safePaths = {"/r/cache"};
+        });
+        h.settle();
+        ASSERT_FALSE(h.view.rowLook(0).dimmed);
+        ASSERT_TRUE(h.view.rowLook(1).dimmed);
+        // The whole view: the list lies on its card.
+        const QImage picture = tavrik::test::sharpPicture(h.view);
+        const double ratio = picture.devicePixelRatio();
+        // The name over the path, left of the share bar; the size and share at the trailing edge.
+        const auto strips = [&](int row) {
+            const QRectF rect = h.list().rowRect(row).translated(h.list().mapTo(&h.view, QPoint(0, 0)));
+            const auto scaled = [ratio](const QRectF& area) {
+                return QRect(QPointF(area.topLeft() * ratio).toPoint(), QPointF(area.bottomRight() * ratio).toPoint());
+            };
+            return std::vector<QRect>{
+                scaled(QRectF(rect.left() + 52, rect.center().y() - 14, 120, 13)),
+                scaled(QRectF(rect.left() + 52, rect.center().y() + 2, 120, 12)),
+            };
+        };
+        for (const int row : {1, 2}) {
+            for (const QRect& strip : strips(row))
+                EXPECT_GE(tavrik::test::textContrast(picture, strip), kSmallTextContrast - 0.1) << "row " << row;
+        }
+        const QRect selected = strips(0).front();
+        const QRect dimmed = strips(1).front();
+        EXPECT_GT(tavrik::test::textContrast(picture, selected), tavrik::test::textContrast(picture, dimmed) + 1)
+            << "dimmed all the same";
+    }
+    QApplication::setPalette(AppearancePalette::make(Appearance::light));
 }

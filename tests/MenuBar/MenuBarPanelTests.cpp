@@ -4,6 +4,8 @@
 #include "MenuBar/MenuBarFixtures.h"
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/AccessibleTree.h"
+#include "Support/TextContrast.h"
+#include "ViewKit/AppearancePalette.h"
 #include "MenuBar/MenuBarPanel.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "ViewKit/PlainText.h"
@@ -12,6 +14,7 @@
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -276,4 +279,29 @@ TEST_F(MenuBarPanelTest, EveryStatePassesTheAccessibilityAudit) {
         EXPECT_THAT(tavrik::test::accessibilityProblems(nodes), ::testing::IsEmpty())
             << AccessibleTree::text(nodes).toStdString();
     }
+}
+
+// The caution under the findings ("Files changed since this map…") is small text on the card's
+// tint: it reads at 4.5:1 in either appearance.
+TEST_F(MenuBarPanelTest, TheFindingsCautionReadsOnTheCard) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        ASSERT_EQ(Theme::appearance(), appearance);
+        MenuBarPanelInputs changed = mapped(mixedSuggestions());
+        changed.map.mapNeedsRefresh = true;
+        auto panel = makePanel(changed);
+        MenuBarStateCard* card = panel->stateCard();
+        ASSERT_EQ(card->kind(), StateCard::findings);
+        ASSERT_EQ(card->texts().back(), QStringLiteral("Files changed since this map. Scan again to refresh it."));
+        // The whole panel: the card lies on its gradient.
+        const QImage picture = tavrik::test::sharpPicture(*panel);
+        // The card's last line, above its bottom padding of 12.
+        const int ratio = static_cast<int>(std::lround(picture.devicePixelRatio()));
+        const QPoint at = card->mapTo(panel.get(), QPoint(0, 0));
+        const QRect strip((at.x() + 16) * ratio, (at.y() + card->height() - 28) * ratio, (card->width() - 32) * ratio,
+                          14 * ratio);
+        EXPECT_GE(tavrik::test::textContrast(picture, strip), kSmallTextContrast - 0.1);
+    }
+    QApplication::setPalette(AppearancePalette::make(Appearance::light));
 }

@@ -81,3 +81,61 @@ TEST(Theme, ColoursMadeEarlierFollowAPaletteChange) {
     EXPECT_EQ(changes.count(), 1) << "a change that keeps the appearance is not announced";
     QGuiApplication::setPalette(original);
 }
+
+// Small text reads at 4.5:1 on what it is drawn on, in both appearances: every text colour a view
+// sets small, on every backdrop it lies on there, is kept in its hue and only darkened (on a light
+// backdrop) or lightened (on a dark one) as far as that takes; one that reads already stays as it
+// is.
+TEST(Theme, SmallTextReadsOnItsBackdropInItsOwnHue) {
+    const ThemeColor findingsCard = Theme::accentSoft().withOpacity(0.55).over(Theme::background());
+    const ThemeColor orbitCard = Theme::background().withOpacity(0.38).over(Theme::surface());
+    struct Row {
+        const char* name;
+        ThemeColor text;
+        ThemeColor backdrop;
+        bool belowInLight;  // reads below 4.5:1 in the light appearance as it is
+    };
+    const Row rows[] = {
+        {"tray caution, review", Theme::review(), findingsCard, true},
+        {"tray caution, accent", Theme::accent(), findingsCard, false},
+        {"tray counts line", Theme::secondary(), findingsCard, true},
+        {"move button title at rest", Theme::review(), Theme::surface(), true},
+        {"move button title hovered", Theme::review(), Theme::ink().withOpacity(0.04).over(Theme::surface()), true},
+        {"dimmed list name", Theme::ink().withOpacity(0.45), Theme::surface(), true},
+        {"dimmed list path", Theme::ink().withOpacity(0.27), Theme::surface(), true},
+        {"dimmed orbit row", Theme::ink().withOpacity(0.45), orbitCard, true},
+        {"list name", Theme::ink(), Theme::surface(), false},
+        {"secondary on the window", Theme::secondary(), Theme::background(), false},
+        {"safe tint on a row", Theme::reclaim(), Theme::surface(), true},
+    };
+    for (const Row& row : rows) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            SCOPED_TRACE(std::string(row.name) + (appearance == Appearance::dark ? ", dark" : ", light"));
+            const QColor backdrop = row.backdrop.resolved(appearance);
+            const QColor plain = row.text.over(row.backdrop).resolved(appearance);
+            if (appearance == Appearance::light) {
+                EXPECT_EQ(Theme::contrastRatio(plain, backdrop) < kSmallTextContrast, row.belowInLight)
+                    << Theme::contrastRatio(plain, backdrop);
+            }
+            const QColor small = row.text.asSmallTextOn({row.backdrop}).resolved(appearance);
+            EXPECT_GE(Theme::contrastRatio(small, backdrop), kSmallTextContrast);
+            EXPECT_EQ(small.alpha(), 255);
+            if (Theme::contrastRatio(plain, backdrop) >= kSmallTextContrast) {
+                EXPECT_EQ(small.rgb(), plain.rgb()) << "reads already: left as it is";
+                continue;
+            }
+            // Moved only as far as it must: just over the line, not to black or white.
+            EXPECT_LT(Theme::contrastRatio(small, backdrop), kSmallTextContrast + 0.3);
+            const bool lightBackdrop = backdrop.lightnessF() > 0.5;
+            EXPECT_EQ(small.lightnessF() < plain.lightnessF(), lightBackdrop) << "darker on light, lighter on dark";
+            if (plain.hslSaturationF() > 0.2) {
+                EXPECT_NEAR(small.hslHueF(), plain.hslHueF(), 0.01) << "the same hue";
+            }
+        }
+    }
+    EXPECT_TRUE(Theme::isSmallText(17, QFont::Normal));
+    EXPECT_FALSE(Theme::isSmallText(18, QFont::Normal));
+    EXPECT_TRUE(Theme::isSmallText(13, QFont::Bold));
+    EXPECT_FALSE(Theme::isSmallText(14, QFont::Bold));
+    EXPECT_TRUE(Theme::isSmallText(14, QFont::DemiBold));
+}

@@ -272,7 +272,18 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
         painter.setOpacity(painter.opacity() * 0.55);
     else if (state.pressedRegion == kBodyRegion)
         painter.setOpacity(painter.opacity() * 0.7);
-    const QColor foreground = Painting::withOpacity(Theme::ink(), row.foregroundOpacity);
+    // The name, size and path, dimmed or not, read as small text on what the row lies on: the
+    // card's surface under the row's own tint as far as it shows.
+    QColor backdrop = Theme::surface();
+    const auto tintedBy = [&](const MapPaint& paint, double opacity) {
+        if (paint.color != MapColor::clear && opacity > 0)
+            backdrop = Painting::laidOver(
+                Painting::withOpacity(MapPaintColors::resolve(paint, category, spotlight), opacity), backdrop);
+    };
+    if (marking < 1) tintedBy(motion->second.fromBackground, 1 - marking);
+    tintedBy(row.background, marking);
+    const QColor foreground = Theme::readable(Painting::withOpacity(Theme::ink(), row.foregroundOpacity), backdrop);
+    const QColor detail = Theme::readable(Painting::withOpacity(Theme::ink(), row.foregroundOpacity * 0.6), backdrop);
     const double left = rect.left() + kRowPadding;
     const double middle = rect.center().y();
 
@@ -328,7 +339,7 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
         painter, SearchHighlightedName::runs(n.name, searchQuery(view_.inputs_.searchText)), nameFont,
         QPointF(nameLeft, top + nameMetrics.ascent()), nameWidth, foreground, Theme::accent());
     painter.setFont(detailFont);
-    painter.setPen(Painting::withOpacity(foreground, 0.6));
+    painter.setPen(detail);
     painter.drawText(QPointF(nameLeft, top + nameMetrics.height() + 3 + detailMetrics.ascent()),
                      detailMetrics.elidedText(PlainText::forLabel(row.detail), Qt::ElideMiddle, nameWidth));
     painter.restore();

@@ -554,7 +554,7 @@ void OrbitMapView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     constexpr double kRadius = 10;
     const QRectF bounds(rect());
-    const QColor fill = Painting::withOpacity(Theme::background(), 0.38);
+    const QColor fill = cardFill();
     const QPen edge(Painting::withOpacity(Theme::border(), 0.72), 1);
     // The card is rounded only in its top and bottom rows: the shape is drawn there, and between
     // them a rectangle of the fill and the two sides of the edge, with no outline of the whole

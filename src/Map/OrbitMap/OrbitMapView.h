@@ -22,6 +22,7 @@
 #include "ViewKit/AnimatedValue.h"
 #include "ViewKit/NodeMenu.h"
 #include "ViewKit/RollingText.h"
+#include "ViewKit/Theme.h"
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QRegion>
@@ -76,6 +77,9 @@ public:
     // The part of the ring (its widget's coordinates) the next frame repaints: what changed
     // since its last paint.
     QRegion ringChangedRegion() const;
+
+    // The card's own fill, laid over what the card stands on.
+    static ThemeColor cardFill() { return Theme::background().withOpacity(0.38); }
 
     QWidget* ringWidget() const;
     PaintedRowList* listWidget() const;

@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerCards.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerRules.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ThemeBinding.h"
@@ -61,8 +62,10 @@ MoveDownloadConfirmation::MoveDownloadConfirmation(const TrackedDownload& downlo
     PlainText::setButtonText(move_, SpaceTrackerRules::moveButtonTitle(shownName));
     PlainText::setToolTip(move_, moveTitle_);
     move_->setAccessibleName(PlainText::spoken(PlainText::forLabel(moveTitle_)));
-    // The colour of an action that removes something.
-    ThemeBinding::setColor(move_, {QPalette::ButtonText}, Theme::review(), ThemeBinding::Groups::enabled);
+    // The colour of an action that removes something, as small text on the button.
+    ThemeBinding::setColor(move_, {QPalette::ButtonText},
+                           Theme::review().asSmallTextOn({ControlStyle::buttonFill(), ControlStyle::buttonFill(true)}),
+                           ThemeBinding::Groups::enabled);
     addButtonRow({nullptr, cancel_, move_}, nullptr);
     // Return moves nothing here; the keyboard starts on Cancel, its ring showing.
     SheetButtons::setFirstFocus(cancel_);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QMenu>
@@ -26,6 +27,8 @@
 #include "Support/HostileNames.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/ReadingOrder.h"
+#include "ViewKit/AppearancePalette.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/FocusRing.h"
 #include "Platform/Paths.h"
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
@@ -651,3 +654,24 @@ TEST_F(ActivityTrackerViewTest, DownloadsHistoryAndTrendBarsAreAccessibleItems) 
 }
 
 }  // namespace
+
+// The confirmation's "Move … to Trash" keeps the colour of an action that removes something, as
+// small text that reads at 4.5:1 on the button, at rest or under the pointer, in either appearance.
+TEST(MoveDownloadConfirmation, TheMoveTitleReadsOnItsButton) {
+    TrackedDownload download;
+    download.path = "/home/pat/Downloads/setup.dmg";
+    SpaceTrackerParts::MoveDownloadConfirmation confirmation(download);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        ASSERT_EQ(Theme::appearance(), appearance);
+        const QColor title = confirmation.moveButton()->palette().color(QPalette::Active, QPalette::ButtonText);
+        for (const bool hovered : {false, true}) {
+            EXPECT_GE(Theme::contrastRatio(title, ControlStyle::buttonFill(hovered).resolved()), kSmallTextContrast)
+                << (hovered ? "hovered" : "at rest");
+        }
+        // Still the review tone, darker or lighter.
+        EXPECT_NEAR(title.hslHueF(), Theme::review().resolved().hslHueF(), 0.01);
+    }
+    QApplication::setPalette(AppearancePalette::make(Appearance::light));
+}
