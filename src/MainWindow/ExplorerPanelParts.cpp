@@ -488,6 +488,21 @@ QSize CanvasPages::minimumSizeHint() const {
 
 // --- FolderTransition
 
+namespace {
+
+// A page alone on a clear picture, without the window's background: the change lays it on the
+// card's surface, where the page itself lies.
+QPixmap pictureOf(QWidget& page) {
+    const double ratio = page.devicePixelRatioF();
+    QPixmap picture((QSizeF(page.size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    page.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+}  // namespace
+
 FolderTransition::FolderTransition(QWidget* canvas, ViewEnvironment environment)
     : QWidget(canvas), environment_(environment) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -500,10 +515,25 @@ bool FolderTransition::isAnimating() const {
     return progress_.isAnimating(environment_.viewTimeline().now());
 }
 
+double FolderTransition::progress() const {
+    return std::clamp(progress_.valueAt(environment_.viewTimeline().now()), 0.0, 1.0);
+}
+
 double FolderTransition::arrivingScale() const {
-    if (arrivingPicture_.isNull()) return 1;
-    const double progress = progress_.valueAt(environment_.viewTimeline().now());
-    return scale_ + (1 - scale_) * std::min(1.0, progress);
+    if (!growing_) return 1;
+    return scale_ + (1 - scale_) * progress();
+}
+
+QTransform FolderTransition::arrivingTransform() const {
+    if (!arriving_) return {};
+    // The page where it rests, slid by what is left of the offset and grown about its centre.
+    const QRectF page(QPointF(0, arriving_->y()), QSizeF(arriving_->size()));
+    const double scale = arrivingScale();
+    QTransform transform;
+    transform.translate(page.center().x() + offset_ * (1 - progress()), page.center().y());
+    transform.scale(scale, scale);
+    transform.translate(-page.center().x(), -page.center().y());
+    return transform;
 }
 
 void FolderTransition::start(const QPixmap& leaving, QWidget* arriving, double insertionOffset,
@@ -514,7 +544,11 @@ void FolderTransition::start(const QPixmap& leaving, QWidget* arriving, double i
     arriving_ = arriving;
     offset_ = insertionOffset;
     scale_ = insertionScale;
-    if (arriving_ && insertionScale != 1) arrivingPicture_ = arriving_->grab();
+    growing_ = arriving_ && insertionScale != 1;
+    // While the page grows it is drawn from its picture, taken again for every frame: what moves
+    // on it (the orbit's opening sweep, its labels) moves during the change too. The picture hides
+    // the live page, which then need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent, growing_);
     progress_.jumpTo(0);
     progress_.setTarget(1, Animation::house(0.22), environment_.viewTimeline().now());
     setGeometry(parentWidget()->rect());
@@ -528,32 +562,30 @@ void FolderTransition::finish() {
     if (arriving_) arriving_->move(0, arriving_->y());
     arriving_ = nullptr;
     leaving_ = QPixmap();
-    arrivingPicture_ = QPixmap();
+    growing_ = false;
     hide();
 }
 
 void FolderTransition::paintEvent(QPaintEvent*) {
-    const double progress = progress_.valueAt(environment_.viewTimeline().now());
+    const double progress = this->progress();
     if (progress >= 1) {
         // Out of the paint: moving the page repaints it.
         QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
-        return;
+        // The last frame is the page at rest.
+        if (!growing_ || !arriving_) return;
     }
     if (arriving_) arriving_->move(static_cast<int>(std::lround(offset_ * (1 - progress))), arriving_->y());
     QPainter painter(this);
-    if (!arrivingPicture_.isNull() && arriving_) {
-        // The growing new page, fading in over the panel's surface.
+    if (growing_ && arriving_) {
+        // The growing new page as it is now, fading in over the panel's surface.
         painter.fillRect(rect(), QColor(Theme::surface()));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF page(arriving_->geometry());
-        const double scale = arrivingScale();
         painter.save();
-        painter.setOpacity(std::clamp(progress, 0.0, 1.0));
-        painter.translate(page.center() + QPointF(offset_ * (1 - progress), 0));
-        painter.scale(scale, scale);
-        painter.translate(-page.width() / 2, -page.height() / 2);
-        painter.drawPixmap(QRectF(0, 0, page.width(), page.height()), arrivingPicture_,
-                           QRectF(arrivingPicture_.rect()));
+        painter.setOpacity(progress);
+        painter.setTransform(arrivingTransform(), true);
+        const QPixmap page = pictureOf(*arriving_);
+        painter.drawPixmap(QRectF(QPointF(0, arriving_->y()), QSizeF(arriving_->size())), page,
+                           QRectF(page.rect()));
         painter.restore();
     }
     painter.setOpacity(1 - progress);

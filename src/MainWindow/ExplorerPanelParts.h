@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -131,16 +132,22 @@ private:
 // The change of the shown folder (or to and from the List layout) over the canvas: the old
 // picture fades out on top while the new page fades in, grows from `insertionScale` about its
 // centre and slides in from 24 points to the right (entering) or the left (going back). A live
-// page cannot be scaled, so while it grows a picture of it is drawn over it. Under reduce motion
-// the old picture only fades out over the new page.
+// page cannot be scaled, so while it grows it is drawn from a picture of it taken again for every
+// frame, with whatever moves on it (the orbit's opening sweep). Under reduce motion the old
+// picture only fades out over the new page.
 class FolderTransition : public QWidget {
 public:
     FolderTransition(QWidget* canvas, ViewEnvironment environment);
     void start(const QPixmap& leaving, QWidget* arriving, double insertionOffset, double insertionScale,
                bool animate);
     bool isAnimating() const;
+    // How far the change has come, 0 to 1.
+    double progress() const;
     // The scale the new page is drawn at now: 1 when it is not growing.
     double arrivingScale() const;
+    // Where the new page is drawn now: from the page's place at rest (its parent's coordinates)
+    // to where it shows; the identity when none arrives.
+    QTransform arrivingTransform() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -151,7 +158,7 @@ private:
     ViewEnvironment environment_;
     QPixmap leaving_;
     QPointer<QWidget> arriving_;
-    QPixmap arrivingPicture_;  // only while the new page grows
+    bool growing_ = false;  // the new page is drawn from its picture
     double offset_ = 0;
     double scale_ = 1;
     AnimatedValue progress_ = AnimatedValue(1);

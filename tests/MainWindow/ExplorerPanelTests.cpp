@@ -270,6 +270,61 @@ TEST_F(ExplorerPanelTest, EnteringAFolderOrTheListRunsTheFolderTransitionButOrbi
     EXPECT_TRUE(runs());
 }
 
+// Entering a folder in the orbit shows the new ring's opening sweep inside the folder change:
+// halfway through the change the ring is drawn as far round as the sweep has come (told apart by
+// the page's own pictures without any slice and whole, taken in the same run), not as it was
+// before any slice showed.
+TEST_F(ExplorerPanelTest, EnteringAFolderInTheOrbitShowsTheOpeningSweepDuringTheChange) {
+    const std::string root = mapProjects();
+    ExplorerPanel& p = makePanel();
+    ASSERT_EQ(p.canvasState(), CanvasState::orbit);
+    auto* transition = dynamic_cast<ExplorerParts::FolderTransition*>(
+        p.findChild<QWidget*>(QStringLiteral("folderTransition")));
+    ASSERT_TRUE(transition);
+    QWidget* canvas = transition->parentWidget();
+    OrbitMapView* orbit = p.orbitView();
+    enter(root + "/app");
+    ASSERT_TRUE(transition->isVisible());
+    ASSERT_EQ(orbit->revealProgress(), 0.0);
+    const QImage bare = orbit->grab().toImage();
+
+    views.timeline.advance(0.11);
+    ASSERT_TRUE(transition->isVisible());
+    const double reveal = orbit->revealProgress();
+    ASSERT_GT(reveal, 0.2);
+    ASSERT_LT(reveal, 0.97);
+    const QTransform shown = transition->arrivingTransform();
+    const QImage halfway = canvas->grab().toImage();
+    views.timeline.advance(1);
+    ASSERT_FALSE(transition->isAnimating());
+    ASSERT_EQ(orbit->revealProgress(), 1.0);
+    const QImage whole = orbit->grab().toImage();
+
+    // Round the middle of the slices' band, from twelve o'clock clockwise.
+    const QRectF square = orbit->ringSquare();
+    const double radius = 0.76 * (square.width() / 2 - 8);
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    int told = 0;
+    int drawn = 0;
+    for (int step = 0; step < 360; ++step) {
+        const double turn = 2 * M_PI * step / 360;
+        const QPointF point = square.center() + radius * QPointF(std::sin(turn), -std::cos(turn));
+        const QPoint own = point.toPoint();
+        const QRgb without = bare.pixel(own);
+        const QRgb with = whole.pixel(own);
+        if (distance(without, with) < 40) continue;  // a slice that looks like the empty band
+        const QPoint there = shown.map(point + QPointF(0, orbit->y())).toPoint();
+        ASSERT_TRUE(halfway.rect().contains(there));
+        const QRgb now = halfway.pixel(there);
+        ++told;
+        if (distance(now, with) < distance(now, without)) ++drawn;
+    }
+    ASSERT_GT(told, 120);
+    EXPECT_NEAR(static_cast<double>(drawn) / told, reveal, 0.12) << drawn << " of " << told;
+}
+
 TEST_F(ExplorerPanelTest, FiveFoldersDeepTheTrailKeepsTheLastTwoAndTheMenuTheRestNearestTheRootFirst) {
     const std::string root = temp.mkdirs("Deep");
     temp.writeFile("Deep/a & b/c/d/e/f/data.bin", 300'000);
