@@ -379,6 +379,25 @@ void ExplorerPanel::applyMargins() {
     if (canvasSpacer_) canvasSpacer_->setFixedHeight(compactLegend_ ? 8 : 14);
 }
 
+int ExplorerPanel::heightAroundCanvas() const {
+    const QMargins margins = column_->contentsMargins();
+    const int width = std::max(0, this->width() - margins.left() - margins.right());
+    int height = margins.top() + margins.bottom();
+    int shown = 0;
+    for (int index = 0; index < column_->count(); ++index) {
+        QLayoutItem* item = column_->itemAt(index);
+        if (item->widget() == canvas_) {
+            ++shown;
+            continue;
+        }
+        // A hidden part takes no room; a spacing between parts always does.
+        if (item->isEmpty() && !item->spacerItem()) continue;
+        ++shown;
+        height += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    return height + column_->spacing() * std::max(0, shown - 1);
+}
+
 void ExplorerPanel::setCompactLegend(bool compact) {
     if (compact == compactLegend_) return;
     compactLegend_ = compact;

@@ -61,6 +61,10 @@ public:
                   QWidget* parent = nullptr);
     ~ExplorerPanel() override;
 
+    // The height the card's parts other than the canvas take (its padding included): the card
+    // is that and its canvas's height.
+    int heightAroundCanvas() const;
+
     // Below 750 points of content height the legend becomes the one-line strip.
     void setCompactLegend(bool compact);
     bool compactLegend() const { return compactLegend_; }

@@ -32,6 +32,10 @@ double explorerRowHeight(double height, ColumnRows rows) {
     return std::max(kMinimumExplorerRowHeight, height - kColumnInsets - reserved - kGap * (optionalRows + 1));
 }
 
+double usableExplorerRowHeight(double aroundCanvas) {
+    return aroundCanvas + kUsableCanvasHeight;
+}
+
 bool usesCompactLegend(double height) {
     return height < 750;
 }

@@ -39,6 +39,14 @@ inline constexpr double kMinimumExplorerRowHeight = 220;
 // column's insets, the metrics row, the optional rows and the gaps between the rows, never
 // below 220.
 double explorerRowHeight(double height, ColumnRows rows);
+// The least height the map canvas is given, whatever the window's height: room for the orbit's
+// ring at its full (not compact) size beside three rows of its list, for three rows of the
+// explorer list, or for a treemap as tall. Where the window is shorter than that and the rows
+// above the map, the main column scrolls.
+inline constexpr double kUsableCanvasHeight = 220;
+// The explorer row's least height: the explorer around a canvas of kUsableCanvasHeight, given what
+// the explorer's other parts take (`aroundCanvas`).
+double usableExplorerRowHeight(double aroundCanvas);
 // The explorer shows its one-line category legend in a content area below 750 points.
 bool usesCompactLegend(double height);
 // The sidebar uses its shorter layout in an explorer row below 390 points.

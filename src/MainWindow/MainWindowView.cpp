@@ -41,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -129,6 +130,13 @@ TextLine* bannerLine(QFont::Weight weight, QWidget* parent) {
     return line;
 }
 
+// What the main column's scroll area holds: its minimum is the column's height, never a width,
+// so the area scrolls only up and down.
+class ColumnContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+};
+
 // A popover's window: the surface colour inside a hairline border.
 class Popover : public QDialog {
 public:
@@ -156,10 +164,23 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     topBar_ = new TopBar(model_, state_, environment_, this);
     outer->addWidget(topBar_);
 
-    auto* column = new QVBoxLayout;
+    // Below the top bar, the main column. The map keeps a usable height whatever the window's
+    // (see applyExplorerRowHeight): where the window is too short for it and the rows above it,
+    // the column scrolls, the top bar staying in place. It never scrolls sideways: a narrow window
+    // narrows the column as it would without the scroll area.
+    page_ = new QScrollArea(this);
+    page_->setObjectName(QStringLiteral("mainColumn"));
+    page_->setFrameShape(QFrame::NoFrame);
+    page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page_->setWidgetResizable(true);
+    page_->viewport()->setAutoFillBackground(false);
+    auto* content = new ColumnContent;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    outer->addLayout(column, 1);
+    page_->setWidget(content);
+    outer->addWidget(page_, 1);
 
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
@@ -222,6 +243,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The explorer card: header, search, folder navigation, the map views and the legend.
     explorer_ = new ExplorerPanel(state_, model_, environment_, this);
     explorer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // A part of the card coming or going (the matches under the search) changes the room its
+    // map needs.
+    explorer_->installEventFilter(this);
     // The explorer row: the explorer and, beside it, the recommendations sidebar. Its height is
     // what the rows above leave of the window (see applyExplorerRowHeight).
     explorerRowHost_ = new QWidget(this);
@@ -666,6 +690,8 @@ void MainWindowView::applyExplorerRowHeight() {
     auto unopened = [now](const AnimatedValue& reveal) { return 1 - std::clamp(reveal.valueAt(now), 0.0, 1.0); };
     if (rows.scanGapBanner) settled -= withOnly(&MainWindowRules::ColumnRows::scanGapBanner) * unopened(gapReveal_);
     if (rows.noticeBanner) settled -= withOnly(&MainWindowRules::ColumnRows::noticeBanner) * unopened(bannerReveal_);
+    // Never less than the map needs to be of use; the column then scrolls.
+    settled = std::max(settled, MainWindowRules::usableExplorerRowHeight(explorer_->heightAroundCanvas()));
     const int rowHeight = static_cast<int>(settled);
     if (explorerRowHost_->height() != rowHeight || explorerRowHost_->minimumHeight() != rowHeight) {
         explorerRowHost_->setFixedHeight(rowHeight);
@@ -911,6 +937,7 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == explorer_ && event->type() == QEvent::LayoutRequest) applyExplorerRowHeight();
     if (watched == sidebarHost_ && event->type() == QEvent::Resize) {
         sidebarBinding_->setAllottedHeight(sidebarHost_->height());
         sidebar_->move(0, 0);

@@ -2,7 +2,8 @@
 // The main window's content: the top bar, then the main column (the four metric cards, the
 // capacity overview, the scan-gap and notice banners, and the explorer row with the orbit map),
 // the folder-drop overlay, and the sheets the window state asks for (the tool sheet through the
-// tool window host), one at a time.
+// tool window host), one at a time. The map is never given less than a usable height; a window
+// too short for it and the rows above it scrolls the main column, under a top bar that stays.
 //
 // Everything shown is read from the disk map model and the MainWindowState; the widgets send
 // their actions to the state or the model. Published changes of either are coalesced: however
@@ -44,6 +45,7 @@ class TreemapView;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 struct DiskNode;
 struct ScanSnapshot;
 class QToolButton;
@@ -77,6 +79,9 @@ public:
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
     QWidget* explorerRow() const { return explorerRowHost_; }
+    // The main column under the top bar: it scrolls where the window is too short for the map's
+    // usable height and the rows above it.
+    QScrollArea* mainColumn() const { return page_; }
     TextLine* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
     FolderDropOverlay* dropOverlay() const { return dropOverlay_; }
@@ -145,6 +150,7 @@ private:
     bool wasScanning_ = false;
 
     TopBar* topBar_;
+    QScrollArea* page_;
     MetricCard* cards_[4] = {};
     CapacityOverviewView* capacity_;
     QWidget* gapBanner_;

@@ -43,6 +43,7 @@
 #include "MainWindow/Details/SidebarSections.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/AccessibilityAudit.h"
+#include "Support/OffscreenScreens.h"
 #include "ViewKit/AccessibleTree.h"
 
 #include <QApplication>
@@ -57,6 +58,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -823,7 +827,8 @@ TEST(MainWindowEndToEnd, TheCompletionNoticeFloatsOverTheTopUntilItsTimeIsUp) {
     rows.noticeBanner = view->noticeBanner()->isVisible();
     const double content = view->height() - view->topBar()->height();
     EXPECT_EQ(view->explorerRow()->height(), int(MainWindowRules::explorerRowHeight(content, rows)));
-    EXPECT_EQ(view->explorerRow()->geometry().bottom() + 1 + 20, view->height());  // fills to the inset
+    // It fills the column to its bottom inset.
+    EXPECT_EQ(view->explorerRow()->mapTo(view, QPoint(0, view->explorerRow()->height())).y() + 20, view->height());
     ASSERT_TRUE(waitFor([&] { return !state.feedback().showingScanCompletion; }));
     // It fades out, then leaves, and nothing is left ticking.
     ASSERT_TRUE(waitFor([&] { return !notice->isVisible(); }));
@@ -1225,8 +1230,16 @@ TEST(MainWindowEndToEnd, TheExplorerCardsPartsNeverOverlapAtOrAboveTheWindowsMin
                 ASSERT_NE(page, nullptr);
                 ASSERT_NE(card.mapKeyboardTarget(), nullptr);
                 EXPECT_TRUE(page->parentWidget()->rect().contains(page->geometry())) << "the map leaves the canvas";
-                const QRect cardInView(card.mapTo(view, QPoint(0, 0)), card.size());
-                EXPECT_TRUE(view->rect().contains(cardInView)) << "the card leaves the window";
+                // The card lies in the column under the top bar, which scrolls as far as its bottom
+                // where the window is too short for it.
+                QScrollArea* column = view->mainColumn();
+                const QRect cardInColumn(card.mapTo(column->widget(), QPoint(0, 0)), card.size());
+                EXPECT_TRUE(column->widget()->rect().contains(cardInColumn)) << "the card leaves the column";
+                EXPECT_GE(column->verticalScrollBar()->maximum() + column->viewport()->height(),
+                          cardInColumn.bottom() + 1)
+                    << "the card is out of reach";
+                EXPECT_EQ(column->horizontalScrollBar()->maximum(), 0);
+                EXPECT_EQ(QRect(column->mapTo(view, QPoint(0, 0)), column->size()), view->rect().adjusted(0, TopBar::kHeight, 0, 0));
             }
         }
     }
@@ -1321,5 +1334,88 @@ TEST_F(KeyboardWindowTest, EveryLayoutAndSheetPassesTheAccessibilityAudit) {
             << AccessibleTree::text(nodes).toStdString();
         each.leave();
         ASSERT_TRUE(waitFor([&] { return sheets.shownKey().isEmpty(); }));
+    }
+}
+
+// The map keeps a usable height on short screens: at 150 % on a 1600 by 1000 screen (1066 by 666
+// points) and on a 1920 by 1080 one (1280 by 720), and on a 1366 by 768 laptop, the window the
+// application opens gives the map canvas at least its usable height in each of the three layouts:
+// the orbit's ring at its full, not compact, size beside three whole rows of its list, three whole
+// rows of the explorer list, a treemap as tall. The metric cards and the storage orbit keep their
+// height; where all of it does not fit, the column under the top bar scrolls, as far as its last
+// row and no further.
+const tavrik::test::TestScreen kShortScreens[] = {
+    {"laptop", 1366, 768, 1.0},
+    {"scaled1920", 1280, 720, 1.5},
+    {"scaled1600", 1066, 666, 1.5},
+};
+
+TEST(MainWindowEndToEnd, TheMapKeepsAUsableHeightOnShortScreens) {
+    tavrik::test::expectPassesOnScreens(kShortScreens,
+                                        "MainWindowEndToEnd.DISABLED_TheMapKeepsAUsableHeightOnTheseScreens");
+}
+
+TEST(MainWindowEndToEnd, DISABLED_TheMapKeepsAUsableHeightOnTheseScreens) {
+    TempDir home;
+    useAsHome(home);
+    TempDir fixture;
+    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"})
+        fixture.writeFile(std::string(name) + "/data.bin", 100'000 + 20'000 * (std::string(name).size()));
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    QMainWindow& window = app.mainWindow();
+    bool shown = false;
+    for (const tavrik::test::TestScreen& screen : kShortScreens) {
+        SCOPED_TRACE(screen.name);
+        ASSERT_TRUE(tavrik::test::placeOn(&window, screen.name));
+        if (!shown) {
+            app.show();
+            shown = true;
+        }
+        ASSERT_TRUE(waitFor([&] { return window.screen() == tavrik::test::screenNamed(screen.name); }));
+        ASSERT_TRUE(waitFor([&] { return window.height() <= screen.height && window.width() <= screen.width; }));
+        auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+        ASSERT_NE(view, nullptr);
+        DiskMapModel& model = app.model();
+        ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+        ASSERT_TRUE(windowCaughtUp(app));
+        MainWindowState& state = *app.mainWindowState();
+        ExplorerPanel* explorer = view->explorerPanel();
+        struct Mode {
+            const char* name;
+            bool list;
+            bool orbit;
+        };
+        for (const Mode& mode : {Mode{"orbit", false, true}, Mode{"treemap", false, false}, Mode{"list", true, false}}) {
+            SCOPED_TRACE(mode.name);
+            state.layoutState().setLayoutFlags(mode.list, mode.orbit);
+            ASSERT_TRUE(windowCaughtUp(app));
+            QCoreApplication::processEvents();
+            QWidget* canvas = explorer->currentCanvasPage();
+            ASSERT_NE(canvas, nullptr);
+            EXPECT_GE(canvas->height(), MainWindowRules::kUsableCanvasHeight);
+            if (mode.orbit) {
+                OrbitMapView* orbit = view->orbitMap();
+                EXPECT_GE(orbit->layout().diameter, 180) << "the full ring, not the compact one";
+            }
+            PaintedRowList* rows = mode.orbit ? view->orbitMap()->listWidget()
+                                   : mode.list ? view->explorerList()->listWidget()
+                                               : nullptr;
+            if (rows) {
+                int whole = 0;
+                for (int index = 0; index < 6; ++index)
+                    if (QRectF(rows->rect()).contains(rows->rowRect(index))) ++whole;
+                EXPECT_GE(whole, 3) << "whole rows of the list";
+            }
+        }
+        for (int index = 0; index < 4; ++index) EXPECT_EQ(view->metricCard(index)->height(), 96);
+        EXPECT_EQ(view->capacityOverview()->height(), 96);
+        // The column reaches its last row and stops there: its bottom inset under the explorer row.
+        QScrollArea* column = view->mainColumn();
+        QWidget* content = column->widget();
+        const int bottom = view->explorerRow()->mapTo(content, QPoint(0, view->explorerRow()->height())).y();
+        EXPECT_EQ(bottom + 20, content->height());
+        EXPECT_EQ(column->verticalScrollBar()->maximum(), std::max(0, content->height() - column->viewport()->height()));
+        EXPECT_EQ(column->horizontalScrollBar()->maximum(), 0);
     }
 }
