@@ -175,11 +175,12 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     page_->setWidgetResizable(true);
     page_->viewport()->setAutoFillBackground(false);
     auto* content = new ColumnContent;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
     page_->setWidget(content);
+    // The window's background shows through (a scroll area fills the widget it holds).
+    content->setAutoFillBackground(false);
     outer->addWidget(page_, 1);
 
     auto* metrics = new QHBoxLayout;
