@@ -131,6 +131,9 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
         column->setSpacing(3);
         column->addWidget(new TextLine(name(result.title), {13, QFont::DemiBold}, Theme::ink()));
         auto* detail = new Paragraph(name(result.detail), {11}, Theme::secondary());
+        // Read with the item it tells of: two items' identical sentences are two lines, not one
+        // a screen reader drops as a repeat.
+        detail->setAccessibleName(PlainText::spoken(name(result.title) + QStringLiteral(": ") + name(result.detail)));
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(detail);
         if (!result.failedFolders.empty()) {

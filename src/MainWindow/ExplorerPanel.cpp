@@ -691,9 +691,13 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
         matchCount_->setText(ExplorerRules::matchCountText(static_cast<int64_t>(results.size())));
         matchCount_->setFixedWidth(matchCount_->fontMetrics().horizontalAdvance(matchCount_->text()) + 18);
     }
+    // The count is said as the search changes it: "3 matches found".
+    matchesSpoken_.follow(search_, active ? explorer.explorerSearch.trimmed() : QString(),
+                          active ? matchCount_->text() + QStringLiteral(" found") : QString());
     static_cast<ExplorerParts::SearchFrame*>(searchFrame_)->sync();
     const bool shown = active && !state_.layout().listMode;
-    matches_->setMatches(results, explorer.explorerSearch, shown);
+    const DiskNodePtr folder = state_.explorerState().displayedRoot();
+    matches_->setMatches(results, explorer.explorerSearch, shown, folder ? folder->path : std::string());
     matchesSpacer_->setVisible(shown);
     // Chips made for this search come right after the search row, not at the window's end.
     FocusChain::follow(focusSearch_, matches_->controls());

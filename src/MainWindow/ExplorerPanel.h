@@ -24,6 +24,7 @@
 
 #include "MainWindow/ExplorerRules.h"
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class DiskMapModel;
@@ -140,6 +141,7 @@ private:
 
     QLineEdit* search_ = nullptr;
     QWidget* searchFrame_ = nullptr;
+    AnnouncedState matchesSpoken_;
     ExplorerParts::Button* clearSearch_ = nullptr;
     ExplorerParts::Button* focusSearch_ = nullptr;
     QLabel* matchCount_ = nullptr;

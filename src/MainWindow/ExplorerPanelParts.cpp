@@ -160,11 +160,14 @@ double MatchesRow::rowWidth(int chips) const {
     return width;
 }
 
-void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QString& query, bool visible) {
+void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QString& query, bool visible,
+                            const std::string& folder) {
     shown_ = visible;
     const int count = static_cast<int>(results.size());
     const auto reachable = results.begin() + std::min(count, ExplorerRules::kReachableMatches);
-    const bool same = count == count_ && query == query_ && std::equal(results.begin(), reachable, results_.begin(), results_.end());
+    const bool same = count == count_ && query == query_ && folder == folder_ &&
+                      std::equal(results.begin(), reachable, results_.begin(), results_.end());
+    folder_ = folder;
     if (!same) results_.assign(results.begin(), reachable);
     count_ = count;
     query_ = query;
@@ -203,7 +206,7 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
                 this);
             chip->setFixedSize(static_cast<int>(chipWidth(*node)), kChipHeight);
             PlainText::setToolTip(chip, ExplorerRules::matchChipHelp(*node));
-            chip->setAccessibleName(PlainText::spoken(PlainText::visibleBytes(node->name)));
+            chip->setAccessibleName(PlainText::spoken(ExplorerRules::matchAccessibility(*node, folder_)));
             connect(chip, &QAbstractButton::clicked, this, [this, node] {
                 if (onOpen) onOpen(node);
             });
@@ -224,6 +227,7 @@ void MatchesRow::fillMenu(QMenu* menu, int first, int end, int refine, bool with
     for (int i = first; i < end; ++i) {
         const DiskNodePtr node = results_[static_cast<size_t>(i)];
         QAction* action = PlainText::addMenuAction(menu, menuText(ExplorerRules::matchMenuTitle(*node), menu));
+        AccessibleItems::setSpokenName(action, ExplorerRules::matchAccessibility(*node, folder_));
         if (withHelp) action->setToolTip(PlainText::forToolTip(PlainText::visibleBytes(node->path)));
         connect(action, &QAction::triggered, this, [this, node] {
             if (onOpen) onOpen(node);
@@ -1038,6 +1042,7 @@ void CategoryLegend::focusInEvent(QFocusEvent* event) {
         if (const std::optional<size_t> first = firstEnabledRow()) setKeyboardRow(*first);
     }
     update();
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void CategoryLegend::focusOutEvent(QFocusEvent* event) {

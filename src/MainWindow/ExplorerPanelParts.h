@@ -66,7 +66,9 @@ class MatchesRow : public QWidget {
 public:
     explicit MatchesRow(QWidget* parent = nullptr);
     // `hovered` is the chip identifier the state holds.
-    void setMatches(const std::vector<DiskNodePtr>& results, const QString& query, bool visible);
+    // `folder` is the path of the folder the map shows, below which a match is named.
+    void setMatches(const std::vector<DiskNodePtr>& results, const QString& query, bool visible,
+                    const std::string& folder = {});
     const ExplorerRules::MatchLine& line() const { return line_; }
     std::function<void(const DiskNodePtr&)> onOpen;
     std::function<void(const std::string&, bool)> onHover;
@@ -90,6 +92,7 @@ private:
     std::vector<DiskNodePtr> results_;
     int count_ = 0;
     QString query_;
+    std::string folder_;
     bool shown_ = false;
     ExplorerRules::MatchLine line_;
     std::vector<Button*> chips_;

@@ -156,6 +156,13 @@ QString matchChipHelp(const DiskNode& node) {
     return (opens ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + DisplayText::name(node.path);
 }
 
+QString matchAccessibility(const DiskNode& node, const std::string& folder) {
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const bool below = !prefix.empty() && node.path.size() > prefix.size() && node.path.compare(0, prefix.size(), prefix) == 0;
+    const std::string_view shown = below ? std::string_view(node.path).substr(prefix.size()) : std::string_view(node.path);
+    return DisplayText::name(shown) + QStringLiteral(", ") + sizeText(node.bytes, false);
+}
+
 QString compactMenuLabel(int n) { return number(n) + QStringLiteral(" matches"); }
 
 QString compactMenuAccessibility(int n) {

@@ -150,6 +150,10 @@ QString moreLabel(int moreCount);
 QString refineText(int refineCount);
 QString matchMenuTitle(const DiskNode& node);
 QString matchChipHelp(const DiskNode& node);
+// What a screen reader reads of a match: its path below the folder the map shows (`folder`; the
+// whole path for a match elsewhere) and its size, "app/node_modules, 3 MB", so that matches of
+// one name are told apart.
+QString matchAccessibility(const DiskNode& node, const std::string& folder);
 QString compactMenuLabel(int n);
 QString compactMenuAccessibility(int n);
 const char* matchSymbol(DiskCategory category);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "Scanning/SizeText.h"
 
@@ -120,6 +121,20 @@ std::string scanRootLabel(const std::string& selectedPath, const std::string& ho
     if (path == "/") return "Startup disk";
     if (!homeDirectory.empty() && path == Paths::standardized(homeDirectory)) return "~ Home";
     return Paths::lastComponent(path);
+}
+
+std::string mapOutcomeAnnouncement(const MapOutcome& outcome) {
+    if (outcome.error) return *outcome.error;
+    if (outcome.stopped) {
+        return outcome.bytes ? "The scan stopped before every folder was measured. Scan again to map more space."
+                             : "Scan stopped. Scan again to build the disk map.";
+    }
+    if (!outcome.bytes) return {};
+    const std::string path = Paths::standardized(outcome.folder);
+    const std::string folder = path == "/" ? std::string("Startup Disk")
+                                           : DisplayText::name(Paths::lastComponent(path)).toStdString();
+    return folder + " mapped: " + SizeText::string(*outcome.bytes, false) + " in " + std::to_string(outcome.folders) +
+           (outcome.folders == 1 ? " folder" : " folders");
 }
 
 }  // namespace MainWindowRules

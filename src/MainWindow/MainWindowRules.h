@@ -3,6 +3,7 @@
 // explorer row is, the card shown for a folder measured as one block, the free-space card and the
 // label of the scanned location. Pure functions of their arguments; any thread.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -88,5 +89,18 @@ FreeSpaceCard freeSpaceCard(const std::optional<VolumeSpace>& liveVolume,
 
 // "Startup disk" for "/", "~ Home" for the home folder, else the folder's last component.
 std::string scanRootLabel(const std::string& selectedPath, const std::string& homeDirectory);
+
+// How a scan or the opening of a saved map ended, for what a screen reader says of it.
+struct MapOutcome {
+    std::string folder;  // the mapped folder's path
+    // The map now shown, none when the scan left no map: its total and the folders it visited.
+    std::optional<int64_t> bytes;
+    int64_t folders = 0;
+    bool stopped = false;
+    std::optional<std::string> error;  // the failure the window shows
+};
+// "Downloads mapped: 73 MB in 15 folders"; the stopped or failed sentence the window shows
+// instead. The folder's name is set apart as a name ("Startup Disk" for the root).
+std::string mapOutcomeAnnouncement(const MapOutcome& outcome);
 
 }  // namespace MainWindowRules

@@ -23,11 +23,14 @@
 #include "Map/Treemap/TreemapView.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Paths.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/PlainText.h"
 #include "Platform/PrivacySettings.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ThemeBinding.h"
 #include "ViewKit/ViewFonts.h"
@@ -40,6 +43,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -57,6 +61,8 @@ namespace {
 
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
+// How long the window stays quiet after a map is shown before its outcome is said.
+constexpr int kOutcomeSettleMs = 1000;
 constexpr double kSidebarSeconds = 0.26;
 // The completion notice comes in over 0.22 s (0.16 s under reduce motion) and goes over 0.18 s.
 constexpr double kNoticeInSeconds = 0.22;
@@ -137,12 +143,18 @@ public:
     QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
 };
 
-// A popover's window: the surface colour inside a hairline border.
+// A popover's window: the surface colour inside a hairline border. It closes when another
+// window takes the keyboard (a click elsewhere) or on Escape. A tool window rather than a popup:
+// assistive technology lists no popup among the application's windows.
 class Popover : public QDialog {
 public:
-    explicit Popover(QWidget* parent) : QDialog(parent, Qt::Popup) {}
+    explicit Popover(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint) {}
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowDeactivate && isVisible()) close();
+        return QDialog::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Theme::surface().resolved());
@@ -311,6 +323,10 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
                          &MainWindowState::feedbackChanged})
         connect(&state_, changed, this, request);
+    outcomeDelay_ = new QTimer(this);
+    outcomeDelay_->setSingleShot(true);
+    outcomeDelay_->setInterval(kOutcomeSettleMs);
+    connect(outcomeDelay_, &QTimer::timeout, this, &MainWindowView::finishMapOutcome);
     sidebarReveal_.jumpTo(state_.layout().recommendationsVisible ? 1 : 0);
     refresh();
 }
@@ -342,6 +358,7 @@ void MainWindowView::refresh() {
     refreshExplorer();
     refreshSheets();
     refreshCompletionNotice();
+    sayMapOutcome();
     const bool reduce = environment_.motionPreferences().reduceMotion();
     // Under reduce motion the overlay still eases in and out, by its opacity alone.
     dropAppear_.setTarget(state_.feedback().isDropTargeted ? 1 : 0,
@@ -364,6 +381,51 @@ void MainWindowView::refreshCompletionNotice() {
                                          : Animation::house(kNoticeInSeconds);
     noticeAppear_.setTarget(shows ? 1 : 0, animation, environment_.viewTimeline().now());
     applyMotion();
+}
+
+// A scan, a rescan or the opening of a saved map that ends is said with its outcome, as the
+// window shows it, and the map then takes the keyboard (after a first scan nothing else holds
+// it), unless the user is typing in a field or a sheet is up. Both wait until the window has
+// settled on the new map: a screen reader drops what appears in the flood of changes a new map
+// brings.
+void MainWindowView::sayMapOutcome() {
+    const auto& activity = model_.scanActivity();
+    const bool mapping = activity.isScanning || activity.isRestoringScan;
+    if (wasMapping_ && !mapping) {
+        const auto& map = model_.map();
+        MainWindowRules::MapOutcome outcome;
+        outcome.folder = map.selectedURL;
+        if (map.snapshot && map.snapshot->root) {
+            outcome.bytes = map.snapshot->root->bytes;
+            outcome.folders = map.snapshot->visitedFolderCount;
+        }
+        outcome.stopped = activity.wasScanStopped;
+        if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();
+        unsaidOutcome_ = QString::fromStdString(MainWindowRules::mapOutcomeAnnouncement(outcome));
+        focusesMap_ = true;
+        outcomeDelay_->start();
+    }
+    if (mapping) {
+        focusesMap_ = false;
+        unsaidOutcome_.clear();
+        outcomeDelay_->stop();
+    }
+    wasMapping_ = mapping;
+}
+
+void MainWindowView::finishMapOutcome() {
+    if (!isVisible()) return;  // the window's showing starts the wait again
+    if (isWaitingForMapFrame() || isRefreshPending()) {
+        outcomeDelay_->start();
+        return;
+    }
+    // The focus moves first: the outcome, said last, is not lost among the focus's changes.
+    QWidget* map = explorer_->mapKeyboardTarget();
+    const QWidget* focused = window()->focusWidget();
+    const bool typing = focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled);
+    if (std::exchange(focusesMap_, false) && map && map->isVisible() && !typing && sheets_.shownKey().isEmpty())
+        ScreenReader::moveFocus(map);
+    if (!unsaidOutcome_.isEmpty()) ScreenReader::say(this, std::exchange(unsaidOutcome_, QString()));
 }
 
 // The notice rests in the top bar's empty middle, between the scanned location and the status
@@ -459,6 +521,8 @@ void MainWindowView::refreshMetrics() {
             unmappedTitle_->setText(QString::fromStdString(MetricsRowRules::unmappedTitle(in)));
             unmappedText_->setText(QString::fromStdString(MetricsRowRules::unmappedExplanation(in)));
             unmappedScanAgain_->setVisible(in.wasScanStopped);
+            unmappedPopover_->setWindowTitle(unmappedTitle_->text());
+            unmappedPopover_->setAccessibleDescription(unmappedText_->text());
             unmappedPopover_->adjustSize();
         }
     } else if (unmappedPopover_) {
@@ -528,6 +592,7 @@ void MainWindowView::refreshUnmappedPopover() {
     below.setX(std::min(below.x(), right - popover->width()));
     popover->move(below);
     popover->show();
+    popover->activateWindow();
 }
 
 BannerRules::GapInputs MainWindowView::gapInputs() const {
@@ -783,6 +848,8 @@ void MainWindowView::presentRecommendationInspector() {
             [this] { state_.sheetsState().rescanFromRecommendationInspector(); });
     connect(view, &SheetFrame::dismissRequested, this,
             [this] { state_.sheetsState().dismissRecommendationInspector(); });
+    SheetHost::setSubject(view, QString::fromStdString(item->title) + QStringLiteral(", ") +
+                                    QString::fromStdString(SizeText::string(item->bytes, false)));
     sheets_.present(kRecommendationInspectorSheet, view, [this] {
         shownRecommendationID_.reset();
         state_.sheetsState().dismissRecommendationInspector();
@@ -816,6 +883,10 @@ void MainWindowView::presentNodeInspector() {
     });
     connect(view, &SheetFrame::dismissRequested, this,
             [this] { state_.sheetsState().dismissNodeInspector(); });
+    const DiskNode& node = *arguments->node;
+    SheetHost::setSubject(view, PlainText::fromBytes(node.name) + QStringLiteral(", ") +
+                                    QString::fromStdString(SizeText::string(node.bytes, false)) + QStringLiteral(", ") +
+                                    PlainText::fromBytes(node.path));
     sheets_.present(kNodeInspectorSheet, view, [this] {
         shownInspectedID_.clear();
         state_.sheetsState().dismissNodeInspector();
@@ -896,6 +967,8 @@ void MainWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     state_.appear();
     prepareTreemapFonts();
+    // An outcome that came while the window was hidden is said once it shows.
+    if (!unsaidOutcome_.isEmpty() || focusesMap_) outcomeDelay_->start();
 }
 
 void MainWindowView::hideEvent(QHideEvent* event) {

@@ -48,6 +48,7 @@ class QPushButton;
 class QScrollArea;
 struct DiskNode;
 struct ScanSnapshot;
+class QTimer;
 class QToolButton;
 class SheetHost;
 class TextLine;
@@ -119,6 +120,8 @@ private:
     void refreshExplorer();
     void refreshSheets();
     void refreshCompletionNotice();
+    void sayMapOutcome();
+    void finishMapOutcome();
     void prepareTreemapFonts();
     bool treemapMoving() const;
     void applyExplorerRowHeight();
@@ -148,6 +151,14 @@ private:
     // until after the frame that draws it (see MapFrameWait).
     MapFrameWait* mapFrameWait_;
     bool wasScanning_ = false;
+    // A scan or the opening of a saved map is running (its end is said); the map takes the
+    // keyboard once it shows after one. A window made after a scan ended (one asked for at
+    // launch) says its outcome as it first shows.
+    bool wasMapping_ = true;
+    bool focusesMap_ = false;
+    // The outcome not said yet, until the window has settled on the new map.
+    QString unsaidOutcome_;
+    QTimer* outcomeDelay_;
 
     TopBar* topBar_;
     QScrollArea* page_;

@@ -32,6 +32,7 @@
 #include "Scanning/Recommendation.h"
 #include "Scanning/ScanSnapshot.h"
 #include "ViewKit/AnimatedValue.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class AnimationDriver;
@@ -211,6 +212,8 @@ private:
     QLabel* reviewNote_ = nullptr;
     QWidget* footprint_ = nullptr;
     QWidget* footprintBlock_ = nullptr;
+    // The selection's totals, said as the selection changes.
+    AnnouncedState totalsSpoken_;
     QWidget* safeChip_ = nullptr;
     QWidget* reviewChip_ = nullptr;
     QPushButton* selectSafe_ = nullptr;

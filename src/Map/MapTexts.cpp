@@ -13,6 +13,10 @@ QString path(const DiskNode& node) {
     return DisplayText::visible(DisplayText::fromBytes(node.path));
 }
 
+QString nameInText(const DiskNode& node) {
+    return DisplayText::name(node.name);
+}
+
 QString size(int64_t bytes, bool compact) {
     return QString::fromStdString(SizeText::string(bytes, compact));
 }
@@ -26,9 +30,26 @@ bool isExplorable(const DiskNode& node) {
 }
 
 QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes) {
-    return (isExplorable(node) ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + name(node) +
+    return (isExplorable(node) ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + nameInText(node) +
            QStringLiteral(", ") + size(node.bytes, false) + QStringLiteral(", ") +
            share(node.bytes, rootBytes) + QStringLiteral(" of this view");
+}
+
+QString openedFolderAnnouncement(const DiskNode& folder) {
+    const size_t items = folder.children.size();
+    const QString title = folder.path == "/" ? QStringLiteral("Startup Disk") : nameInText(folder);
+    return title + QStringLiteral(", ") + size(folder.bytes, false) + QStringLiteral(", ") + QString::number(items) +
+           (items == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+std::optional<QString> openedFolderAnnouncement(const DiskNode& before, const DiskNode& after) {
+    if (before.path.empty() || after.path.empty() || before.path == after.path) return std::nullopt;
+    const auto below = [](const std::string& folder, const std::string& inside) {
+        const std::string prefix = folder == "/" ? folder : folder + "/";
+        return inside.size() > prefix.size() && inside.compare(0, prefix.size(), prefix) == 0;
+    };
+    if (!below(before.path, after.path) && !below(after.path, before.path)) return std::nullopt;
+    return openedFolderAnnouncement(after);
 }
 
 }  // namespace MapTexts

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "Scanning/DiskNode.h"
 
@@ -14,6 +15,9 @@ namespace MapTexts {
 
 QString name(const DiskNode& node);
 QString path(const DiskNode& node);
+// The name set apart for a text around it (PlainText::fromName): a screen reader reads it as it
+// is, whatever the text's own words are rewritten for speech.
+QString nameInText(const DiskNode& node);
 // SizeText::string.
 QString size(int64_t bytes, bool compact);
 // SizeText::share.
@@ -22,5 +26,11 @@ QString share(int64_t part, int64_t total);
 bool isExplorable(const DiskNode& node);
 // "Open name, 1.2 GB, 12% of this view" for a folder or the remainder, "Inspect …" for a file.
 QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes);
+// "Downloads, 73 MB, 15 items": the folder a map now shows, as a screen reader says it when the
+// map opens it ("Startup Disk" for the root folder).
+QString openedFolderAnnouncement(const DiskNode& folder);
+// The same when a map that showed `before` shows `after`, a folder below or above it in the same
+// map (opened, or gone back to); nothing for the same folder, a first map or another scan's.
+std::optional<QString> openedFolderAnnouncement(const DiskNode& before, const DiskNode& after);
 
 }  // namespace MapTexts

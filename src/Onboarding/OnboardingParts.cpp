@@ -347,7 +347,7 @@ void OnboardingStepBar::focusInEvent(QFocusEvent* event) {
     }
     focused_ = page_;
     update();
-    AccessibleItems::notifyFocus(this, QString::number(OnboardingRules::rawValue(focused_)), -1);
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void OnboardingStepBar::focusOutEvent(QFocusEvent* event) {

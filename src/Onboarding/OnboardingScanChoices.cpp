@@ -148,6 +148,7 @@ void OnboardingScanChoiceList::setFocusedIndex(int index) {
     focused_ = std::clamp(index, 0, std::max(0, static_cast<int>(choices_.size()) - 1));
     retarget(false);
     AccessibleItems::notifyChanged(this);
+    if (hasFocus() && !choices_.empty()) AccessibleItems::notifyFocus(this, QString::number(*focused_), -1);
 }
 
 void OnboardingScanChoiceList::activate(int index) {
@@ -178,7 +179,8 @@ std::vector<AccessibleItem> OnboardingScanChoiceList::accessibleItems() const {
         item.role = QAccessible::Button;
         item.rect = cardRect(i);
         item.label = accessibleName(i);
-        item.focused = hasKeyboardFocus() && focused_ == i;
+        // The focus of assistive technology, with or without the keyboard's ring.
+        item.focused = hasFocus() && focused_ == i;
         items.push_back(item);
     }
     return items;
@@ -206,6 +208,7 @@ void OnboardingScanChoiceList::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ = FocusRing::shows(this);
     const int last = static_cast<int>(choices_.size()) - 1;
     setFocusedIndex(event->reason() == Qt::BacktabFocusReason ? last : 0);
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void OnboardingScanChoiceList::focusOutEvent(QFocusEvent* event) {

@@ -23,6 +23,7 @@
 #include "Onboarding/OnboardingScanChoices.h"
 #include "Scanning/FinderActions.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
@@ -388,7 +389,7 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
     }
     // A page that follows another is read out: the focus stays on the footer's buttons.
     if (hadPage)
-        AccessibleItems::announce(this, fromUtf8(OnboardingRules::title(page)) + QLatin1Char('\n') +
+        ScreenReader::say(this, fromUtf8(OnboardingRules::title(page)) + QLatin1Char('\n') +
                                             fromUtf8(OnboardingRules::text(page)));
 }
 

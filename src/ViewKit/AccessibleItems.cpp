@@ -3,11 +3,13 @@
 #include "ViewKit/PlainText.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QWidget>
 #include <QWindow>
@@ -22,7 +24,6 @@ namespace {
 constexpr const char* kHiddenProperty = "tavrikAccessibilityHidden";
 constexpr const char* kStaticTextProperty = "tavrikAccessibleStaticText";
 constexpr const char* kPictureProperty = "tavrikAccessiblePicture";
-constexpr const char* kProgressProperty = "tavrikAccessibleProgressSpoken";
 
 // An item's identity: its key and the part it is of the item known by that key.
 using ItemID = std::pair<QString, int>;
@@ -468,54 +469,111 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-// What a window has to say, as a notification: it appears (is shown) with each announcement,
-// which is what Orca reads wherever the focus is. It is no child of the window's tree: it only
-// ever appears.
-class AnnouncementAccessible final : public QAccessibleInterface {
+// An item of a menu or a menu bar, as Qt's own reports it, but named with spoken text.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    explicit AnnouncementAccessible(QWidget* window) : window_(window) {}
+    MenuItemAccessible(QWidget* owner, QAction* action) : owner_(owner), action_(action) {}
 
-    void setWords(const QString& words) { words_ = words; }
+    static constexpr const char* kNameProperty = "tavrikAccessibleSpokenName";
 
-    bool isValid() const override { return window_; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-    // The application's: a screen reader reads the ancestors of what it announces, and a
-    // window would have it read the whole window before each announcement.
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    bool isValid() const override { return owner_ && action_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && action_ && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+    }
+    int childCount() const override { return action_ && action_->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && action_ && child->object() == action_->menu() ? 0 : -1;
+    }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? words_ : QString(); }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!action_) return {};
+        switch (kind) {
+            case QAccessible::Name: {
+                const QVariant own = action_->property(kNameProperty);
+                if (own.isValid()) return PlainText::spoken(own.toString());
+                return PlainText::spoken(withoutMnemonics(action_->text()));
+            }
+            case QAccessible::Accelerator:
+                return action_->shortcut().toString(QKeySequence::NativeText);
+            default:
+                return {};
+        }
+    }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override { return {}; }
+
+    QRect rect() const override {
+        if (!owner_ || !action_) return {};
+        QRect local;
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data())) local = menu->actionGeometry(action_);
+        else if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) local = bar->actionGeometry(action_);
+        return QRect(owner_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override {
+        return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!owner_ || !action_) {
+            state.invalid = true;
+            return state;
+        }
+        QAction* active = nullptr;
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data())) active = menu->activeAction();
+        else if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) active = bar->activeAction();
+        state.focusable = !action_->isSeparator();
+        state.focused = active == action_.data();
+        state.invisible = !action_->isVisible() || !owner_->isVisible();
+        state.disabled = !action_->isEnabled();
+        state.checkable = action_->isCheckable();
+        state.checked = action_->isChecked();
+        state.hasPopup = action_->menu() != nullptr;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override {
+        if (!action_ || action_->isSeparator()) return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!action_ || !action_->isEnabled()) return;
+        if (name == pressAction()) {
+            action_->trigger();
+        } else if (name == showMenuAction()) {
+            if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);
+            else if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) bar->setActiveAction(action_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<QWidget> window_;
-    QString words_;
+    // "&Open" as read: "Open"; "&&" is one "&".
+    static QString withoutMnemonics(const QString& text) {
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) ++i;
+            out += text.at(i);
+        }
+        return out;
+    }
+
+    QPointer<QWidget> owner_;
+    QPointer<QAction> action_;
 };
 
-// The announcement object of each window that announced something, until the window goes.
-std::map<const QWidget*, QAccessible::Id>& announcers() {
-    static std::map<const QWidget*, QAccessible::Id> byWindow;
-    return byWindow;
-}
-
-AnnouncementAccessible* announcerOf(QWidget* window) {
-    auto& byWindow = announcers();
-    if (const auto found = byWindow.find(window); found != byWindow.end())
-        return static_cast<AnnouncementAccessible*>(QAccessible::accessibleInterface(found->second));
-    auto* made = new AnnouncementAccessible(window);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
-    byWindow.emplace(window, id);
-    QObject::connect(window, &QObject::destroyed, [window, id] {
-        announcers().erase(window);
-        QAccessible::deleteAccessibleInterface(id);
-    });
-    return made;
+// The menu or menu bar `action` is an item of; null for none.
+QWidget* menuOf(QAction* action) {
+    for (QObject* object : action->associatedObjects()) {
+        if (qobject_cast<QMenu*>(object) || qobject_cast<QMenuBar*>(object)) return static_cast<QWidget*>(object);
+    }
+    return nullptr;
 }
 
 // The accessible object of item `id` of `widget` while assistive technology listens; null else.
@@ -533,6 +591,10 @@ void forgetMade(QWidget* widget) {
 }
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        QWidget* owner = menuOf(action);
+        return owner ? new MenuItemAccessible(owner, action) : nullptr;
+    }
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     if (widget->property(kHiddenProperty).toBool()) return new HiddenAccessible(widget);
@@ -570,6 +632,23 @@ void notifyFocus(QWidget* widget, const QString& key, int part) {
     if (!item) return;
     QAccessibleEvent event(item, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
+}
+
+void notifyFocusEntered(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    // Qt reports the widget focused after its focusInEvent: the item follows on the next turn.
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+            if (!widget->hasFocus()) return;
+            // The focused item is on screen (a list scrolls it into view).
+            const auto* source = dynamic_cast<const AccessibleItemSource*>(widget);
+            if (!source) return;
+            const std::vector<AccessibleItem> items = source->accessibleItems();
+            const auto focused = std::find_if(items.begin(), items.end(), [](const AccessibleItem& item) { return item.focused; });
+            if (focused != items.end()) notifyFocus(widget, focused->key, focused->part);
+        },
+        Qt::QueuedConnection);
 }
 
 void notifyCheckedChanged(QWidget* widget, const QString& key, int part) {
@@ -612,6 +691,11 @@ void makePicture(QWidget* widget) {
     forgetMade(widget);
 }
 
+void setSpokenName(QAction* action, const QString& name) {
+    install();
+    action->setProperty(MenuItemAccessible::kNameProperty, name);
+}
+
 void makeChoice(QAbstractButton* button, QAccessible::Role role) {
     install();
     button->setProperty(ChoiceAccessible::kRoleProperty, static_cast<int>(role));
@@ -630,35 +714,4 @@ void setChosen(QAbstractButton* button, bool chosen) {
     QAccessible::updateAccessibility(&event);
 }
 
-void announce(QWidget* source, const QString& text) {
-    const QString words = PlainText::spoken(text);
-    if (!source || !source->isVisible() || words.isEmpty()) return;
-    // The deadline of the source's next progress announcement, kept with the source.
-    source->setProperty(kProgressProperty, QDeadlineTimer::current().deadline() + kProgressIntervalMs);
-    AnnouncementAccessible* announcer = announcerOf(source->window());
-    announcer->setWords(words);
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
-}
-
-QAccessibleInterface* lastAnnouncement(QWidget* window) {
-    const auto found = announcers().find(window);
-    return found == announcers().end() ? nullptr : QAccessible::accessibleInterface(found->second);
-}
-
-void announceProgress(QWidget* source, const QString& text) {
-    if (!source) return;
-    const QVariant next = source->property(kProgressProperty);
-    if (next.isValid() && QDeadlineTimer::current().deadline() < next.toLongLong()) return;
-    announce(source, text);
-}
-
 }  // namespace AccessibleItems
-
-void AnnouncedState::follow(QWidget* source, const QString& state, const QString& text) {
-    if (state_ == state) return;
-    const bool first = !state_.has_value();
-    state_ = state;
-    if (!first) AccessibleItems::announce(source, text);
-}

@@ -29,17 +29,17 @@
 // AccessibleTextSource: they are static text with a read-only text interface, and announce each
 // change of their text (notifyTextChanged). A screen reader speaks changes only of what has the
 // focus, so what must be heard whatever has the focus (a result, a selection total, a new page)
-// goes through `announce`.
+// goes through ScreenReader.
 // GUI thread only.
 
 #include <QAccessible>
 #include <QRectF>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QWidget;
 
 struct AccessibleItem {
@@ -119,6 +119,10 @@ void install();
 void notifyChanged(QWidget* widget);
 // The item `key`, `part` of `widget` took the keyboard focus (it reports `focused` now).
 void notifyFocus(QWidget* widget, const QString& key, int part);
+// `widget` took the keyboard focus (call from its focusInEvent): its focused item (the one that
+// reports `focused`) is reported focused after the widget itself is, so that a screen reader
+// entering the widget by Tab reads the item, not only the widget's name.
+void notifyFocusEntered(QWidget* widget);
 // The checked state of item `key`, `part` changed.
 void notifyCheckedChanged(QWidget* widget, const QString& key, int part);
 // `widget` (an AccessibleTextSource) now shows `text` instead of `old`: announced as a change of
@@ -138,33 +142,15 @@ void makeStaticText(QWidget* widget, bool isText = true);
 // assistive technology, read as its accessible name. Call where it is made.
 void makePicture(QWidget* widget);
 
+// What a screen reader reads of a menu item (of any menu, once `install` ran) is its text as
+// spoken text (PlainText::spoken: no isolates, no "·" read as "middle dot"); `setSpokenName`
+// gives `action` a name of its own instead (a match named by its path).
+void setSpokenName(QAction* action, const QString& name);
+
 // Makes `button` one of a set of choices to assistive technology: a page tab (reported selected
 // while chosen) or a radio button (checked while chosen), named by its text, pressed by its
 // action. Call where it is made, then `setChosen` as the choice changes.
 void makeChoice(QAbstractButton* button, QAccessible::Role role);
 void setChosen(QAbstractButton* button, bool chosen);
 
-// Has `text` spoken now, wherever the focus is: a notification of the window of `source` shows
-// it, and Orca reads a notification as it appears. Nothing while `source` is not on screen or
-// for an empty text.
-void announce(QWidget* source, const QString& text);
-// The notification `window` showed last (its name the words); null before any.
-QAccessibleInterface* lastAnnouncement(QWidget* window);
-// A step of long work (a progress line): announced like `announce`, but at most once in
-// kProgressInterval from the same `source`, so that a running search is heard now and then
-// rather than at every step.
-// An announcement also holds back the progress of the same source for that long.
-inline constexpr int kProgressIntervalMs = 10'000;
-void announceProgress(QWidget* source, const QString& text);
-
 }  // namespace AccessibleItems
-
-// A state of a view whose changes are spoken: the text of each new state is announced; the
-// first state is only noted, as a screen reader reads what a window shows when it opens.
-class AnnouncedState {
-public:
-    void follow(QWidget* source, const QString& state, const QString& text);
-
-private:
-    std::optional<QString> state_;
-};

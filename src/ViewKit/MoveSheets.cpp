@@ -635,6 +635,7 @@ void PathCardList::focusInEvent(QFocusEvent* event) {
         focusCard(cards_.empty() ? -1 : first);
     }
     viewport()->update();
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void PathCardList::focusOutEvent(QFocusEvent* event) {

@@ -732,6 +732,7 @@ void PaintedRowList::settleFocus() {
     const std::vector<PaintedControl> controls = controlsOf(index);
     if (const PaintedControl* control = findControl(controls, focus_->region); control && control->focusable) {
         const std::optional<bool> before = focusedChecked_;
+        const bool otherRow = focus_->id != ids_[static_cast<size_t>(index)];
         focus_->id = ids_[static_cast<size_t>(index)];
         focus_->index = index;
         focus_->line = control->line;
@@ -739,6 +740,9 @@ void PaintedRowList::settleFocus() {
         if (before && focusedChecked_ && *before != *focusedChecked_ && hasFocus())
             AccessibleItems::notifyCheckedChanged(this, QString::fromLatin1(focus_->id),
                                                   accessiblePart(focus_->region));
+        // Another row in the place of the focused one: a screen reader is told of it, as the
+        // row it was on is gone.
+        if (otherRow) focusChanged();
         return;
     }
     // The control left: the nearest line of the row (or of the nearest row) takes the focus.
@@ -880,6 +884,7 @@ void PaintedRowList::focusInEvent(QFocusEvent* event) {
         }
     }
     focusChanged();
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void PaintedRowList::focusOutEvent(QFocusEvent* event) {

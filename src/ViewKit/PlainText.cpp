@@ -60,12 +60,41 @@ QString withoutIsolates(QString text) {
     return text;
 }
 
-QString spoken(const QString& text) {
-    QString words = withoutIsolates(text);
+namespace {
+
+// The app's own words between names read as spoken: figures apart with a pause, no "…" before a
+// line break or at the end (`last`: this run ends the text).
+QString spokenWords(QString words, bool last) {
     words.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
     words.replace(QStringLiteral("\u2026\n"), QStringLiteral("\n"));
-    if (words.endsWith(QChar(0x2026))) words.chop(1);
+    if (last && words.endsWith(QChar(0x2026))) words.chop(1);
+    return words;
+}
+
+}  // namespace
+
+QString spoken(const QString& text) {
+    // A name sits between a first-strong isolate and its pop (fromName): it is read as it is, as
+    // "a · b" or "report…" is another name than "a, b" or "report". The isolates themselves go.
+    QString words;
+    words.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(kFirstStrongIsolate, at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(kPopDirectionalIsolate, open + 1);
+        if (open < 0 || close < 0) {
+            words += spokenWords(withoutIsolates(text.mid(at)), true);
+            break;
+        }
+        words += spokenWords(withoutIsolates(text.mid(at, open - at)), false);
+        words += text.mid(open + 1, close - open - 1);
+        at = close + 1;
+    }
     return words.trimmed();
+}
+
+QString spokenName(const QString& name) {
+    return visibleName(name);
 }
 
 }  // namespace PlainText

@@ -48,10 +48,14 @@ QString forToolTip(const QString& text);
 // and no shortcut column arise from a name.
 QString forMenu(const QString& text);
 // A shown text as assistive technology reads it (an accessible name or description, an
-// announcement): plain, without the isolates around names (they only order the text on screen),
-// with the " · " between figures read as a pause (", ") rather than as "middle dot", and
-// without a trailing "…" (read as "dot dot dot"). Visible control pictures stay.
+// announcement): plain, without the isolates around names (they only order the text on screen);
+// in the app's own words between names, the " · " between figures is read as a pause (", ")
+// rather than as "middle dot", and a trailing "…" (read as "dot dot dot") goes. A name placed
+// with fromName is read exactly as it is shown, controls as their visible pictures.
 QString spoken(const QString& text);
+// A name or path that is the whole text read (an item's accessible name): as it is shown, every
+// control and direction character visible, nothing rewritten.
+QString spokenName(const QString& name);
 // The same without the isolates only: the words exactly as shown.
 QString withoutIsolates(QString text);
 

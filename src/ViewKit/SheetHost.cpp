@@ -1,3 +1,4 @@
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 
 #include "ViewKit/ScreenFit.h"
@@ -139,6 +140,14 @@ SheetHost::~SheetHost() {
     for (Request& request : waiting_) delete request.content.data();
 }
 
+namespace {
+constexpr const char* kSubjectProperty = "tavrikSheetSubject";
+}  // namespace
+
+void SheetHost::setSubject(QWidget* content, const QString& subject) {
+    content->setProperty(kSubjectProperty, subject);
+}
+
 void SheetHost::present(const QString& key, QWidget* content, std::function<void()> onUserClose,
                         std::optional<QSize> fixedSize, std::function<bool()> mayUserClose, Holds holds) {
     if (isPresented(key)) {
@@ -217,6 +226,7 @@ void SheetHost::show(Request request) {
             });
     dialog->show();
     focusOpeningButton(dialog);
+    ScreenReader::say(dialog, request.content->property(kSubjectProperty).toString());
     emit sheetShown(request.key);
 }
 

@@ -56,6 +56,10 @@ public:
     void present(const QString& key, QWidget* content, std::function<void()> onUserClose,
                  std::optional<QSize> fixedSize = std::nullopt, std::function<bool()> mayUserClose = {},
                  Holds holds = Holds::window);
+    // What the sheet holding `content` is about ("Downloads, 3 MB, /home/pat/Downloads"): a
+    // screen reader says it as the sheet comes up, after the sheet's own title. Call before
+    // `present`.
+    static void setSubject(QWidget* content, const QString& subject);
     // Takes the sheet down (the next waiting one comes up), or out of the queue while it waits.
     // `onUserClose` is not run. Nothing for a key neither up nor waiting.
     void dismiss(const QString& key);

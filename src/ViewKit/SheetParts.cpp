@@ -9,6 +9,7 @@
 #include "ViewKit/ViewTimeline.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QEnterEvent>
@@ -151,8 +152,8 @@ void TextLine::setText(const QString& text) {
     AccessibleItems::notifyTextChanged(this, old, accessibleText());
     // Filling an empty line is no change to speak: the window shows its first state.
     if (old.isEmpty()) return;
-    if (announced_ == Announced::everyChange) AccessibleItems::announce(this, text_);
-    if (announced_ == Announced::asProgress) AccessibleItems::announceProgress(this, text_);
+    if (announced_ == Announced::everyChange) ScreenReader::say(this, text_);
+    if (announced_ == Announced::asProgress) ScreenReader::sayProgress(this, text_);
 }
 
 QString TextLine::accessibleText() const {

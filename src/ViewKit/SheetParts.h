@@ -49,7 +49,7 @@ public:
     enum class Announced {
         never,
         everyChange,  // a result, a total
-        asProgress,   // a step of long work: now and then (AccessibleItems::announceProgress)
+        asProgress,   // a step of long work: now and then (ScreenReader::sayProgress)
     };
 
     TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour,

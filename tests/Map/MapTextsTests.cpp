@@ -6,6 +6,7 @@
 
 #include "Map/MapFixtures.h"
 #include "Map/MapTexts.h"
+#include "Platform/DisplayText.h"
 #include "Map/OrbitMap/OrbitRules.h"
 #include "Map/Treemap/TreemapRules.h"
 #include "Support/HostileNames.h"
@@ -24,7 +25,8 @@ TEST(MapTexts, HostileNamesShowTheirControlsInEveryMapText) {
 
         const QString label = MapTexts::openAccessibilityLabel(*child, root->bytes);
         EXPECT_TRUE(showsName(label, name));
-        EXPECT_TRUE(label.startsWith(QStringLiteral("Open ") + name.shown)) << name.label;
+        // The name set apart, so that a screen reader reads it as it is.
+        EXPECT_TRUE(label.startsWith(QStringLiteral("Open ") + DisplayText::isolated(name.shown))) << name.label;
         EXPECT_TRUE(label.endsWith(QStringLiteral(", 30 B, 30% of this view"))) << name.label;
 
         const QString tip = OrbitRules::ringToolTip(*root, child);

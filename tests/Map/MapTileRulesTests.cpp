@@ -168,7 +168,7 @@ TEST(MapTileRules, HatchingPressAndTexts) {
 
     const MapTileLook folderLook = lookOf(tileOf(folderWithChild(), 100, 100));
     EXPECT_EQ(folderLook.toolTip, "/r/f · 10 B. Click to open.");
-    EXPECT_EQ(folderLook.accessibilityLabel, "f, 10 B");
+    EXPECT_EQ(folderLook.accessibilityLabel, "\u2068f\u2069, 10 B") << "the name set apart from the words around it";
     EXPECT_EQ(lookOf(tileOf(file("/r/g", 2000), 100, 100)).toolTip, "/r/g · 2 KB. Click to inspect.");
 }
 

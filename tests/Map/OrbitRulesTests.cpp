@@ -266,8 +266,8 @@ TEST(OrbitRules, RowDetailHighlightAndShare) {
     // The inspected row has the thicker border.
     f.inputs.emphasis.inspectedNodeID = "/r/b";
     EXPECT_EQ(row(1).border, (MapStroke{{MapColor::accent, 0.72}, 1.8}));
-    EXPECT_EQ(row(1).accessibilityLabel, "Inspect b, 30 B, 30% of this view");
-    EXPECT_EQ(row(0).accessibilityLabel, "Open a, 50 B, 50% of this view");
+    EXPECT_EQ(row(1).accessibilityLabel, "Inspect \u2068b\u2069, 30 B, 30% of this view");
+    EXPECT_EQ(row(0).accessibilityLabel, "Open \u2068a\u2069, 50 B, 50% of this view");
 
     // A folder of no bytes: the share is the node's bytes over one byte, held at 1.
     f.inputs.root = folder("/r", f.root->children, 0);

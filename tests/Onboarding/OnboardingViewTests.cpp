@@ -32,6 +32,7 @@
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/SheetHost.h"
@@ -105,11 +106,11 @@ QString pageTitle(const OnboardingView& view) {
 TEST(OnboardingView, EachNewPageIsAnnouncedWithItsTitleAndText) {
     GuideFixture guide;
     guide.show();
-    EXPECT_EQ(AccessibleItems::lastAnnouncement(guide.view.get()), nullptr);
+    EXPECT_EQ(ScreenReader::lastSaid(guide.view.get()), nullptr);
     guide.view->footer()->forwardButton()->click();
     guide.settle();
     const OnboardingPage page = guide.model().flow().page;
-    QAccessibleInterface* announced = AccessibleItems::lastAnnouncement(guide.view.get());
+    QAccessibleInterface* announced = ScreenReader::lastSaid(guide.view.get());
     ASSERT_NE(announced, nullptr);
     // The title (a sentence of its own) and the text on a line of their own, never "..".
     EXPECT_EQ(announced->text(QAccessible::Name), QString::fromStdString(OnboardingRules::title(page)) +

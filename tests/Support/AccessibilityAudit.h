@@ -134,8 +134,8 @@ inline const AccessibleNode* findNamed(const std::vector<AccessibleNode>& nodes,
 }
 
 // What assistive technology is told while it lives, as the desktop's bridge would pass it on
-// (which it then does not: this takes the bridge's place). Works while assistive technology is
-// active (QAccessible::isActive), as under the bridge on the accessibility bus.
+// (which it then does not: this takes the bridge's place). Assistive technology is made active
+// (QAccessible::isActive) while it lives, as it is under the bridge on the accessibility bus.
 class HeardEvents {
 public:
     struct Event {
@@ -146,6 +146,8 @@ public:
 
     HeardEvents() {
         heard() = this;
+        activated_ = !QAccessible::isActive();
+        if (activated_) QAccessible::setActive(true);
         previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
             QAccessibleInterface* object = event->accessibleInterface();
             heard()->events.push_back({event->type(), object ? object->role() : QAccessible::NoRole,
@@ -154,6 +156,7 @@ public:
     }
     ~HeardEvents() {
         QAccessible::installUpdateHandler(previous_);
+        if (activated_) QAccessible::setActive(false);
         heard() = nullptr;
     }
     HeardEvents(const HeardEvents&) = delete;
@@ -166,6 +169,23 @@ public:
             if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) texts << event.name;
         return texts;
     }
+    // The names of the objects reported focused, in order.
+    QStringList focused() const {
+        QStringList names;
+        for (const Event& event : events)
+            if (event.type == QAccessible::Focus) names << event.name;
+        return names;
+    }
+    // What a screen reader reads in order: each announcement and each focused object's name.
+    QStringList spoken() const {
+        QStringList texts;
+        for (const Event& event : events)
+            if ((event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) ||
+                event.type == QAccessible::Focus)
+                texts << event.name;
+        return texts;
+    }
+    void clear() { events.clear(); }
     bool has(QAccessible::Event type) const {
         return std::any_of(events.begin(), events.end(), [type](const Event& event) { return event.type == type; });
     }
@@ -178,6 +198,7 @@ private:
         return current;
     }
     QAccessible::UpdateHandler previous_ = nullptr;
+    bool activated_ = false;
 };
 
 }  // namespace tavrik::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 
@@ -112,7 +113,7 @@ namespace {
 
 // The words of the notification `window` showed last (empty for none).
 QString announced(QWidget& window) {
-    QAccessibleInterface* notification = AccessibleItems::lastAnnouncement(&window);
+    QAccessibleInterface* notification = ScreenReader::lastSaid(&window);
     if (!notification) return {};
     EXPECT_EQ(notification->role(), QAccessible::Notification);
     return notification->text(QAccessible::Name);
@@ -128,17 +129,17 @@ TEST(AccessibleItems, AnnouncementsAreNotificationsOfTheWindow) {
     QWidget window;
     auto* line = new QWidget(&window);
     auto* other = new QWidget(&window);
-    AccessibleItems::announce(line, QStringLiteral("24 matching groups"));
+    ScreenReader::say(line, QStringLiteral("24 matching groups"));
     EXPECT_EQ(announced(window), QString()) << "nothing from a window not on screen";
     window.show();
-    AccessibleItems::announce(line, QStringLiteral("1 selected \u00B7 3 MB"));
-    AccessibleItems::announce(line, QString());
+    ScreenReader::say(line, QStringLiteral("1 selected \u00B7 3 MB"));
+    ScreenReader::say(line, QString());
     EXPECT_EQ(announced(window), QStringLiteral("1 selected, 3 MB"));
-    AccessibleItems::announceProgress(line, QStringLiteral("Comparing 3 of 9"));
+    ScreenReader::sayProgress(line, QStringLiteral("Comparing 3 of 9"));
     EXPECT_EQ(announced(window), QStringLiteral("1 selected, 3 MB")) << "held back after an announcement";
-    AccessibleItems::announceProgress(other, QStringLiteral("Checking 1 of 2"));
+    ScreenReader::sayProgress(other, QStringLiteral("Checking 1 of 2"));
     EXPECT_EQ(announced(window), QStringLiteral("Checking 1 of 2"));
-    AccessibleItems::announceProgress(other, QStringLiteral("Checking 2 of 2"));
+    ScreenReader::sayProgress(other, QStringLiteral("Checking 2 of 2"));
     EXPECT_EQ(announced(window), QStringLiteral("Checking 1 of 2"));
 
     AnnouncedState state;
@@ -151,7 +152,7 @@ TEST(AccessibleItems, AnnouncementsAreNotificationsOfTheWindow) {
 
     // The notification only appears: it is no entry of the window's tree, and hangs from the
     // application, so that a screen reader does not read the whole window before it.
-    EXPECT_EQ(AccessibleItems::lastAnnouncement(&window)->parent()->role(), QAccessible::Application);
+    EXPECT_EQ(ScreenReader::lastSaid(&window)->parent()->role(), QAccessible::Application);
     QAccessibleInterface* windowObject = QAccessible::queryAccessibleInterface(&window);
     for (int i = 0; i < windowObject->childCount(); ++i)
         EXPECT_NE(windowObject->child(i)->role(), QAccessible::Notification);

@@ -46,3 +46,34 @@ TEST(PlainText, ControlCharactersBecomeVisibleAndDirectionStaysInsideTheName) {
     // Bytes that are not UTF-8 show as replacement characters rather than vanishing.
     EXPECT_EQ(PlainText::fromBytes("caf\xE9"), kFsi + QStringLiteral("caf\uFFFD") + kPdi);
 }
+
+// What a screen reader is given: the app's own words lose their isolates, a "·" between figures
+// and a trailing "…"; a name is read as it is, so that "report…" is not "report" and the path
+// ".../a · b/copy.bin" is not the other path ".../a, b/copy.bin".
+TEST(PlainText, SpokenTextRewritesOnlyTheAppsOwnWords) {
+    const auto name = [](const char* text) { return PlainText::fromName(QString::fromUtf8(text)); };
+    const struct {
+        QString shown;
+        QString spoken;
+    } cases[] = {
+        {QStringLiteral("1 selected \u00B7 3 MB"), QStringLiteral("1 selected, 3 MB")},
+        {QStringLiteral("Opening saved map\u2026"), QStringLiteral("Opening saved map")},
+        {QStringLiteral("Copying\u2026\nStep 2"), QStringLiteral("Copying\nStep 2")},
+        {name("report\u2026"), QStringLiteral("report\u2026")},
+        {name("a \u00B7 b"), QStringLiteral("a \u00B7 b")},
+        {name("/home/pat/hostile/a \u00B7 b/copy.bin") + QStringLiteral(" \u00B7 4 KB"),
+         QStringLiteral("/home/pat/hostile/a \u00B7 b/copy.bin, 4 KB")},
+        {QStringLiteral("Measuring ") + name("report\u2026") + QStringLiteral("\u2026"),
+         QStringLiteral("Measuring report\u2026")},
+        {QStringLiteral("Moved ") + name("x") + QStringLiteral(" \u00B7 ") + name("y \u00B7 z"),
+         QStringLiteral("Moved x, y \u00B7 z")},
+        // Direction controls inside a name are read as the app shows them.
+        {name("evil\u202Egpj.exe"), QStringLiteral("evil\u2039RLO\u203Agpj.exe")},
+        // A stray isolate of the app's own text goes; an unclosed one leaves the rest as words.
+        {kFsi + QStringLiteral("a \u00B7 b"), QStringLiteral("a, b")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlainText::spoken(c.shown), c.spoken) << c.shown.toStdString();
+    EXPECT_EQ(PlainText::spokenName(QStringLiteral("report\u2026")), QStringLiteral("report\u2026"));
+    EXPECT_EQ(PlainText::spokenName(QStringLiteral("a \u00B7 b")), QStringLiteral("a \u00B7 b"));
+    EXPECT_EQ(PlainText::spokenName(QStringLiteral("x\u202Ey")), QStringLiteral("x\u2039RLO\u203Ay"));
+}

@@ -6,7 +6,10 @@
 #include "Scanning/FinderActions.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/CopyFeedbackButton.h"
+#include "ViewKit/FocusRing.h"
+#include "ViewKit/KeyboardRules.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -16,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QToolTip>
 #include <QMenu>
 #include <QMouseEvent>
@@ -87,6 +91,8 @@ private:
 ChildrenBar::ChildrenBar(QWidget* parent) : QWidget(parent) {
     AccessibleItems::install();
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Inside this folder"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(std::ceil(kBarHeight * kLift)));
 }
@@ -97,6 +103,9 @@ void ChildrenBar::setInputs(const Rules::ChildGroups& groups, bool isScanning, b
     groups_ = groups;
     isScanning_ = isScanning;
     reduceMotion_ = reduceMotion;
+    const std::vector<Segment> shown = segments();
+    if (keyID_ && std::none_of(shown.begin(), shown.end(), [this](const Segment& s) { return s.id == *keyID_; }))
+        keyID_.reset();
     update();
     AccessibleItems::notifyChanged(this);
 }
@@ -118,6 +127,7 @@ std::vector<AccessibleItem> ChildrenBar::accessibleItems() const {
         item.key = QString::fromStdString(segment.id);
         item.role = QAccessible::Button;
         item.rect = segment.rect;
+        item.focused = hasFocus() && keyID_ == segment.id;
         if (segment.child) {
             const bool explorable = Rules::isExplorable(*segment.child);
             item.label = PlainText::forLabel(name(segment.child->name) + QStringLiteral(", ") +
@@ -138,6 +148,8 @@ std::vector<AccessibleItem> ChildrenBar::accessibleItems() const {
 void ChildrenBar::activateAccessibleItem(const QString& key) { activate(key.toStdString()); }
 
 bool ChildrenBar::event(QEvent* event) {
+    // Return does what a click on the keys' segment does, before the sheet's default button.
+    if (hasFocus() && keyID_ && ButtonKeys::claimReturn(event)) return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const auto id = idAt(help->pos()))
@@ -234,6 +246,44 @@ void ChildrenBar::mouseReleaseEvent(QMouseEvent* event) {
         activate(*id);
 }
 
+void ChildrenBar::keyPressEvent(QKeyEvent* event) {
+    const std::vector<Segment> all = segments();
+    if (all.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (KeyboardRules::pressesFocused(event->key(), modifiers)) {
+        if (keyID_) activate(*keyID_);
+        return;
+    }
+    std::optional<int> at;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (keyID_ == all[i].id) at = static_cast<int>(i);
+    const std::optional<int> next = KeyboardRules::gridStep(at, static_cast<int>(all.size()), static_cast<int>(all.size()),
+                                                            event->key(), modifiers, layoutDirection() == Qt::RightToLeft);
+    if (!next) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    keyID_ = all[static_cast<size_t>(*next)].id;
+    update();
+    AccessibleItems::notifyFocus(this, QString::fromStdString(*keyID_), -1);
+}
+
+void ChildrenBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const std::vector<Segment> all = segments();
+    if (!keyID_ && !all.empty()) keyID_ = all.front().id;
+    update();
+    AccessibleItems::notifyFocusEntered(this);
+}
+
+void ChildrenBar::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void ChildrenBar::childChosen(const DiskNodePtr& child) {
     if (Rules::isExplorable(*child)) {
         if (!isScanning_)
@@ -314,6 +364,13 @@ void ChildrenBar::paintEvent(QPaintEvent*) {
             SymbolCatalog::paint(painter, QRectF(rect.center() - QPointF(5.5, 5.5), QSizeF(11, 11)), symbol, ink,
                                  QFont::Medium);
         }
+    }
+    // The keys' segment, over every segment (a ring may reach past its neighbours).
+    for (const Segment& segment : segments()) {
+        if (keyID_ != segment.id || segment.rect.width() <= 0 || !FocusRing::shows(this)) continue;
+        QRectF rect = segment.rect;
+        rect.setTop(rect.bottom() - kBarHeight * lift(segment.id));
+        FocusRing::paint(painter, rect, 5);
     }
 }
 

@@ -19,6 +19,8 @@ class QMenu;
 
 // The proportional bar of a folder's largest children. Tracks the segment under the pointer,
 // explores or reveals the clicked child, and offers the rest through the Other segment's menu.
+// The keyboard reaches it by Tab: the arrows (Home, End) move along the segments, Space or
+// Return does what a click does.
 class ChildrenBar : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
@@ -68,6 +70,13 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+public:
+    // The segment the keys are on; none before the bar first took the keyboard.
+    const std::optional<std::string>& keyID() const { return keyID_; }
 
 private:
     std::optional<std::string> idAt(const QPointF& point) const;
@@ -79,6 +88,7 @@ private:
     bool reduceMotion_ = false;
     std::optional<std::string> hoveredID_;
     std::optional<std::string> underPointer_;
+    std::optional<std::string> keyID_;
     Entrance* entrance_ = nullptr;
     MotionValues* lifts_ = nullptr;
 };

@@ -126,6 +126,30 @@ public:
         return item;
     }
 
+    // The path's texts (read only), then its buttons, each named with the path it acts on: the
+    // keys stop at the buttons.
+    std::vector<PaintedControl> controls(int index, const QSizeF& size) const override {
+        if (style.buttons.isEmpty()) return {};
+        const Row& row = rows[static_cast<size_t>(index)];
+        PaintedControl texts;
+        texts.region = kBodyRegion;
+        texts.rect = QRectF(QPointF(), size);
+        texts.focusable = false;
+        texts.item = accessibleItem(index);
+        texts.item.role = QAccessible::StaticText;
+        texts.item.pressable = false;
+        std::vector<PaintedControl> all{texts};
+        const QString path = SheetParts::name(row.path);
+        for (int b = 0; b < style.buttons.size(); ++b) {
+            PaintedControl button = PaintedControl::of(b + 1, 0, buttonRect(size, b).adjusted(0, 6, 0, -6),
+                                                       QAccessible::Button, label(static_cast<size_t>(index), b));
+            button.item.value = PlainText::forLabel(path);
+            if (b < style.buttonHelp.size()) button.item.hint = style.buttonHelp[b];
+            all.push_back(std::move(button));
+        }
+        return all;
+    }
+
     bool isAnimating() const override {
         for (const auto& [row, state] : copies) {
             if (state->isAnimating())

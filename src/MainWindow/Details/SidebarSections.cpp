@@ -508,7 +508,8 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
     row.checkBox->setAccessibleName(PlainText::spoken(
         PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_)))));
     row.title->setText(name(recommendation.title));
-    row.subtitle->setText(name(SidebarRules::rowSubtitle(recommendation)));
+    // The app's own words (a count, a reason), read as words.
+    row.subtitle->setText(text(SidebarRules::rowSubtitle(recommendation)));
     row.checkBox->setEnabled(!recommendation.noTrash);
     PlainText::setToolTip(row.checkBox, recommendation.noTrash ? text(Trash::kNoTrashReason) : QString());
     const QString size = text(SizeText::string(recommendation.bytes));

@@ -1,5 +1,6 @@
 #include "Map/ExplorerList/ExplorerListView.h"
 
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "Map/MapPaintColors.h"
@@ -430,6 +431,11 @@ void ExplorerListView::setInputs(ExplorerListInputs&& inputs) {
     const Before before{inputs_.root, inputs_.isScanning, inputs_.searchText, inputs_.emphasis.inspectedNodeID};
     const bool first = !hasInputs_;
     hasInputs_ = true;
+    // The folder is said before the rows change, so that the row the focus goes to follows it.
+    if (!first && before.root && inputs.root) {
+        if (const std::optional<QString> opened = MapTexts::openedFolderAnnouncement(*before.root, *inputs.root))
+            ScreenReader::say(this, *opened);
+    }
     inputs_ = std::move(inputs);
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     const bool newRoot = first || inputs_.root->path != before.root->path;
@@ -758,7 +764,7 @@ void ExplorerListView::focusInEvent(QFocusEvent* event) {
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         focusedSortByName_ = sortByName_;
     update();
-    AccessibleItems::notifyFocus(this, sortTitle(focusedSortByName_), -1);
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void ExplorerListView::focusOutEvent(QFocusEvent* event) {

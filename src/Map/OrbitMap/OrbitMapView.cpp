@@ -12,6 +12,7 @@
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
@@ -94,6 +95,9 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     if (!inputs.root) inputs.root = std::make_shared<const DiskNode>();
     const std::string rootID = inputs.root->id();
     const bool newRoot = rootID != rootID_;
+    const std::optional<QString> opened = MapTexts::openedFolderAnnouncement(*inputs_.root, *inputs.root);
+    // The folder is said before the rows change, so that the row the focus goes to follows it.
+    if (opened) ScreenReader::say(this, *opened);
     std::vector<OrbitItem> items = OrbitGeometry::items(*inputs.root);
     OrbitSearchFocus focus = OrbitSearchFocus::compute(*inputs.root, inputs.searchText, inputs.matchingPaths,
                                                        inputs.focusedMatchPath, items);
@@ -108,7 +112,7 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     if (rowMoves.kind != Animation::Kind::none && ids != list_->rows()->rows()) list_->rows()->holdLeavingRows();
     inputs_ = std::move(inputs);
     ++layerRevision_;
-    rootID_ = rootID;
+    const std::string leftRootID = std::exchange(rootID_, rootID);
     items_ = std::move(items);
     focus_ = std::move(focus);
     listed_ = std::move(listed);
@@ -121,8 +125,18 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
 
     // The rows' fades first: the list asks for frames as it takes the new rows.
     updateRowMotions(newRoot, ids);
-    list_->rows()->setRows(std::move(ids), rowMoves);
+    PaintedRowList* rows = list_->rows();
+    rows->setRows(std::move(ids), rowMoves);
     list_->relayout();
+    if (opened) {
+        // The keys go on to the folder they leave where it is listed (back in a parent folder),
+        // else to the new folder's first slice.
+        const std::string& left = leftRootID;
+        if (rows->hasFocus() && !listed_.empty() && !rows->focusControl(left, PaintedRowDelegate::kBodyRegion))
+            rows->focusControl(listed_.front().id(), PaintedRowDelegate::kBodyRegion);
+        if (ring_->hasFocus())
+            if (const DiskNodePtr node = keyboardNode()) AccessibleItems::notifyFocus(ring_, QString::fromStdString(node->id()), -1);
+    }
 
     ring_->setAccessibleName(QStringLiteral("Orbit map, ") + QString::number(items_.size()) +
                              QStringLiteral(" items"));

@@ -54,7 +54,7 @@ std::vector<AccessibleItem> OrbitMapView::Ring::accessibleItems() const {
                                                       radius * (1 + OrbitGeometry::kInnerRatio) / 2);
         const double side = radius * (1 - OrbitGeometry::kInnerRatio);
         item.rect = QRectF(middle - QPointF(side / 2, side / 2), QSizeF(side, side)).translated(origin_);
-        item.label = MapTexts::name(node) + QStringLiteral(", ") + MapTexts::size(node.bytes, false) +
+        item.label = MapTexts::nameInText(node) + QStringLiteral(", ") + MapTexts::size(node.bytes, false) +
                      QStringLiteral(", ") + MapTexts::share(node.bytes, rootBytes) + QStringLiteral(" of this view");
         item.hint = QStringLiteral("Press Return to inspect");
         item.focused = focused && chosen == slice.node;
@@ -250,6 +250,7 @@ void OrbitMapView::Ring::keyPressEvent(QKeyEvent* event) {
 void OrbitMapView::Ring::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void OrbitMapView::Ring::focusOutEvent(QFocusEvent* event) {

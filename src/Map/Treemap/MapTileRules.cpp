@@ -126,7 +126,7 @@ MapTileLook look(const MapTile& tile, const MapEmphasis& emphasis, const QString
 
     look.toolTip = MapTexts::path(node) + QStringLiteral(" · ") + look.sizeText +
                    (explorable ? QStringLiteral(". Click to open.") : QStringLiteral(". Click to inspect."));
-    look.accessibilityLabel = MapTexts::name(node) + QStringLiteral(", ") + look.sizeText;
+    look.accessibilityLabel = MapTexts::nameInText(node) + QStringLiteral(", ") + look.sizeText;
     look.accessibilityHint =
         explorable ? QStringLiteral("Opens this folder in the map. Use the context menu to inspect details.")
                    : QStringLiteral("Opens details.");

@@ -4,6 +4,7 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/KeyboardRules.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
@@ -136,6 +137,8 @@ void TreemapView::setInputs(const TreemapInputs& inputs) {
     // Another folder shown: the keys go on to the folder they leave, where the new map shows it
     // (back in a parent folder), else to the new map's first tile; a hover they gave a tile ends.
     const bool otherFolder = inputs_.root && inputs.root && inputs.root->path != inputs_.root->path;
+    const std::optional<QString> opened =
+        inputs_.root && inputs.root ? MapTexts::openedFolderAnnouncement(*inputs_.root, *inputs.root) : std::nullopt;
     if (keyTileID_ && otherFolder) keyTileID_ = inputs_.root->id();
     const bool keysLeaveHover = otherFolder && keyHover_;
     inputs_ = inputs;
@@ -150,8 +153,14 @@ void TreemapView::setInputs(const TreemapInputs& inputs) {
         }
         hoveredID_.reset();
     }
+    // With the keyboard here and no tile held, the new map's first one takes the keys.
+    if (otherFolder && hasFocus() && !keyTileID_) keyTileID_ = inputs_.root->id();
     relayout(inputs_.root->bytes != bytesBefore);
     if (keysLeaveHover && std::exchange(keyHover_, false) && !inputs_.isScanning) setHoveredTile(nullptr);
+    // The tile a screen reader was on is gone with the old map: the new folder is said, then the
+    // tile the keys are on.
+    if (opened)
+        ScreenReader::sayNewContents(this, *opened, keyTileID_ ? QString::fromStdString(*keyTileID_) : QString());
 }
 
 void TreemapView::resizeEvent(QResizeEvent* event) {
@@ -555,10 +564,10 @@ void TreemapView::focusInEvent(QFocusEvent* event) {
     if (event->reason() != Qt::MouseFocusReason && (!keyTileID_ || !tile(*keyTileID_))) {
         if (const std::optional<size_t> first = TreemapRules::keyStep(pass_.tiles, std::nullopt, Qt::Key_Home, {})) {
             keyTileID_ = pass_.tiles[*first].id();
-            AccessibleItems::notifyFocus(this, QString::fromStdString(*keyTileID_), -1);
         }
     }
     update();
+    AccessibleItems::notifyFocusEntered(this);
 }
 
 void TreemapView::focusOutEvent(QFocusEvent* event) {

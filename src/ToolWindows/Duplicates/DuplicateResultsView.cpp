@@ -20,6 +20,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -297,6 +298,17 @@ void DuplicateResultsView::refresh() {
                            duplicates.isMovingDuplicates});
 
     contentState_ = Rules::contentState(duplicates, visible.size());
+    if (result) {
+        const size_t all = result->groups.size();
+        QString left;
+        if (contentState_ == Rules::ContentState::noMatch)
+            left = DuplicateGroupRules::noMatchNotice(state_.searchText(), state_.minimumExtraBytes()).title;
+        else
+            left = QString::number(visible.size()) + QStringLiteral(" of ") + QString::number(all) +
+                   (all == 1 ? QStringLiteral(" group shown") : QStringLiteral(" groups shown"));
+        filterSpoken_.follow(filterBar_, state_.searchText() + QChar(0) + QString::number(state_.minimumExtraBytes()),
+                             left);
+    }
     if (!result) {
         const Rules::Notice notice = Rules::introNotice(duplicates.duplicateScanError);
         intro_->setContent(notice.symbol, notice.title, notice.description);
@@ -335,7 +347,7 @@ void DuplicateResultsView::refresh() {
 void DuplicateResultsView::announce(const DuplicatesModelState::Search& duplicates) {
     const QString progress = card_.title + QStringLiteral(" \u00B7 ") + card_.detail;
     phaseSpoken_.follow(cardDetail_, card_.busy ? card_.title : QString(), progress);
-    if (card_.busy) AccessibleItems::announceProgress(cardDetail_, progress);
+    if (card_.busy) ScreenReader::sayProgress(cardDetail_, progress);
     // The outcome is said last: a later announcement cuts an earlier one short.
     const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
     QString outcome;

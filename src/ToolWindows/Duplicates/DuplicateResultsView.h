@@ -28,6 +28,7 @@
 #include "ToolWindows/ToolWindow.h"
 #include "ToolWindows/ToolWindowContext.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/CoalescedRefresh.h"
 
 class DiskMapModel;
@@ -128,6 +129,8 @@ private:
     std::optional<DuplicateWindowRules::SummaryRow> summary_;
     AnnouncedState phaseSpoken_;
     AnnouncedState outcomeSpoken_;
+    // The groups a filter leaves, said as the search or the minimum size changes.
+    AnnouncedState filterSpoken_;
 
     TextLine* subtitle_ = nullptr;
     QPushButton* done_ = nullptr;

@@ -9,6 +9,9 @@
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/Painting.h"
+#include "Platform/Paths.h"
+#include "Scanning/SizeText.h"
+#include "ViewKit/PlainText.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -239,6 +242,8 @@ void ActivityTrackerView::presentConfirmation(const TrackedDownload& download) {
         closeConfirmation();
         tracker_.moveDownloadToTrash(download);
     });
+    SheetHost::setSubject(sheet, PlainText::fromBytes(Paths::lastComponent(download.path)) + QStringLiteral(", ") +
+                                     QString::fromStdString(SizeText::string(download.bytes, false)));
     sheets().present(QString::fromLatin1(kConfirmationKey), sheet, [this] { pendingRemoval_.reset(); },
                      MoveDownloadConfirmation::kSize);
 }

@@ -320,7 +320,8 @@ public:
         reveal.rect = buttonRect(size, revealRegion);
         reveal.item.role = QAccessible::Button;
         reveal.item.label = text(SpaceTrackerRules::kRevealHelp);
-        reveal.item.hint = name;
+        // The keys stop at the buttons only: each names the download with its size and date.
+        reveal.item.value = name + QStringLiteral(", ") + row.look.details;
         reveal.item.hasMenu = true;
         PaintedControl trash = reveal;
         trash.region = trashRegion;

@@ -631,11 +631,18 @@ TEST_F(ActivityTrackerViewTest, DownloadsHistoryAndTrendBarsAreAccessibleItems) 
 
     const int barred = rowOf("a|b.dmg");
     ASSERT_GE(barred, 0);
-    // The buttons of the row with "|", found by the row's place among the items.
+    // The buttons of the row with "|", found by the row's place among the items; the keys stop
+    // only at the buttons, so each says the download with its size and date.
     std::vector<QAccessibleInterface*> trashButtons;
     for (QAccessibleInterface* item : paintedItems(rows))
-        if (item->text(QAccessible::Name) == QStringLiteral("Review moving to Trash")) trashButtons.push_back(item);
+        if (item->text(QAccessible::Name).startsWith(QStringLiteral("Review moving to Trash, "))) trashButtons.push_back(item);
     ASSERT_EQ(trashButtons.size(), 2u);
+    QAccessibleInterface* entry = paintedItemStarting(rows, "a|b.dmg, ", QAccessible::ListItem);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->text(QAccessible::Name).contains(QStringLiteral(" KB, "))) << "its size, then its date";
+    EXPECT_EQ(trashButtons[static_cast<size_t>(barred)]->text(QAccessible::Name),
+              QStringLiteral("Review moving to Trash, ") + entry->text(QAccessible::Name));
+    EXPECT_NE(paintedItemStarting(rows, "Show in File Manager, a|b.dmg, ", QAccessible::Button), nullptr);
     invoke(trashButtons[static_cast<size_t>(barred)]);
     settle();
     ASSERT_TRUE(v.pendingRemoval());

@@ -1,0 +1,59 @@
+#pragma once
+// How a view tells a screen reader what changed on screen. A screen reader (Orca) reads what
+// takes the keyboard focus and what a notification shows as it appears; it does not read a label
+// that changes elsewhere. So a view calls one of these when what it shows changes in a way a
+// sighted user notices:
+//
+// - `say`: a result, a total or a count that changed, a new page: spoken now, wherever the
+//   focus is, as a notification of the window appearing. The notification hangs from the
+//   application, not the window, so that the screen reader does not read the window first.
+// - `sayProgress`: a step of long work, said now and then rather than at every step.
+// - `sayNewContents`: a view shows other contents in place of the old ones (a folder opened in
+//   a map): its summary is said, then the view's focused item is reported to the screen reader,
+//   since the item it had reported is gone with the old contents.
+// - `moveFocus`: the keyboard focus moves to a widget for the user (the map after a scan), told
+//   as a move of the program's, so no focus ring shows that the keyboard did not ask for.
+//
+// Texts are spoken text (PlainText::spoken): names read as they are, the app's own words
+// without isolates and "·". An announcement that repeats the last one of the window word for
+// word is still spoken: the screen reader hears each appearance. GUI thread only.
+
+#include <QString>
+
+#include <optional>
+
+class QAccessibleInterface;
+class QWidget;
+
+namespace ScreenReader {
+
+// Has `text` spoken now, wherever the focus is. Nothing while `source` is not on screen or for an
+// empty text.
+void say(QWidget* source, const QString& text);
+// A step of long work (a progress line): said like `say`, but at most once in kProgressIntervalMs
+// from the same `source`, so that a running search is heard now and then; a `say` from the
+// source also holds its progress back for that long.
+inline constexpr int kProgressIntervalMs = 10'000;
+void sayProgress(QWidget* source, const QString& text);
+// `view` (an AccessibleItemSource) shows new contents: `summary` is said, then, while the view
+// has the keyboard focus, its item `key`, `part` is reported as focused (the item reports
+// `focused` now). An empty key reports no item.
+void sayNewContents(QWidget* view, const QString& summary, const QString& key, int part = -1);
+// Gives `widget` the keyboard focus for the screen reader (its window's focus moves there; the
+// reason is the program's, not the keyboard's).
+void moveFocus(QWidget* widget);
+
+// The notification `window` showed last (its name the words); null before any.
+QAccessibleInterface* lastSaid(QWidget* window);
+
+}  // namespace ScreenReader
+
+// A state of a view whose changes are spoken: the text of each new state is said; the first
+// state is only noted, as a screen reader reads what a window shows when it opens.
+class AnnouncedState {
+public:
+    void follow(QWidget* source, const QString& state, const QString& text);
+
+private:
+    std::optional<QString> state_;
+};
