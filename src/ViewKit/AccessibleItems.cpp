@@ -324,6 +324,12 @@ private:
 };
 
 HostAccessible* hostOf(QWidget* widget) {
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (auto* host = dynamic_cast<HostAccessible*>(made)) return host;
+    if (!made || !dynamic_cast<AccessibleItemSource*>(widget)) return nullptr;
+    // Made before the factory below was installed (the view told of its name as it was made):
+    // made again, by the factory.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     return dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
 }
 
@@ -578,7 +584,7 @@ QWidget* menuOf(QAction* action) {
 
 // The accessible object of item `id` of `widget` while assistive technology listens; null else.
 QAccessibleInterface* heardItem(QWidget* widget, const ItemID& id) {
-    if (!QAccessible::isActive()) return nullptr;
+    if (!AccessibleItems::listening()) return nullptr;
     HostAccessible* host = hostOf(widget);
     return host ? host->listedItem(id) : nullptr;
 }
@@ -612,30 +618,66 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 namespace AccessibleItems {
 
+// Follows QAccessible::setActive, which the desktop's bridge calls as it starts to serve.
+class ListeningObserver final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+ListeningObserver& listeningObserver() {
+    static ListeningObserver* observer = [] {
+        auto* made = new ListeningObserver;
+        QAccessible::installActivationObserver(made);
+        return made;
+    }();
+    return *observer;
+}
+
 void install() {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
+        listeningObserver();
         return true;
     }();
     (void)installed;
 }
 
+bool listening() {
+    return QAccessible::isActive() || listeningObserver().active();
+}
+
+void tell(QAccessibleEvent* event) {
+    if (QAccessible::isActive()) {
+        QAccessible::updateAccessibility(event);
+        return;
+    }
+    if (!listeningObserver().active()) return;
+    // Qt passes nothing on without a bridge: the stand-in's handler is asked for and put back.
+    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(handler);
+    if (handler) handler(event);
+}
+
 void notifyChanged(QWidget* widget) {
     if (HostAccessible* host = hostOf(widget)) host->prune();
-    if (!QAccessible::isActive()) return;
+    if (!AccessibleItems::listening()) return;
     QAccessibleEvent event(widget, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    AccessibleItems::tell(&event);
 }
 
 void notifyFocus(QWidget* widget, const QString& key, int part) {
     QAccessibleInterface* item = heardItem(widget, {key, part});
     if (!item) return;
     QAccessibleEvent event(item, QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
+    AccessibleItems::tell(&event);
 }
 
 void notifyFocusEntered(QWidget* widget) {
-    if (!QAccessible::isActive()) return;
+    if (!AccessibleItems::listening()) return;
     // Qt reports the widget focused after its focusInEvent: the item follows on the next turn.
     QMetaObject::invokeMethod(
         widget,
@@ -657,15 +699,15 @@ void notifyCheckedChanged(QWidget* widget, const QString& key, int part) {
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(item, changed);
-    QAccessible::updateAccessibility(&event);
+    AccessibleItems::tell(&event);
 }
 
 void notifyTextChanged(QWidget* widget, const QString& old, const QString& text) {
-    if (!QAccessible::isActive() || old == text) return;
+    if (!AccessibleItems::listening() || old == text) return;
     QAccessibleEvent named(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    AccessibleItems::tell(&named);
     QAccessibleTextUpdateEvent updated(widget, 0, old, text);
-    QAccessible::updateAccessibility(&updated);
+    AccessibleItems::tell(&updated);
 }
 
 void setHidden(QWidget* widget) {
@@ -705,13 +747,13 @@ void makeChoice(QAbstractButton* button, QAccessible::Role role) {
 void setChosen(QAbstractButton* button, bool chosen) {
     if (button->property(ChoiceAccessible::kChosenProperty).toBool() == chosen) return;
     button->setProperty(ChoiceAccessible::kChosenProperty, chosen);
-    if (!QAccessible::isActive()) return;
+    if (!AccessibleItems::listening()) return;
     QAccessible::State changed;
     const bool radio = button->property(ChoiceAccessible::kRoleProperty).toInt() == QAccessible::RadioButton;
     changed.checked = radio;
     changed.selected = !radio;
     QAccessibleStateChangeEvent event(button, changed);
-    QAccessible::updateAccessibility(&event);
+    AccessibleItems::tell(&event);
 }
 
 }  // namespace AccessibleItems

@@ -115,6 +115,14 @@ namespace AccessibleItems {
 
 // Installs the accessibility factory once per process. The widgets below call it themselves.
 void install();
+// Whether assistive technology listens: the desktop's bridge serves the application (or
+// whoever stands in for it said so through QAccessible::setActive). Nothing is told otherwise.
+bool listening();
+// Tells assistive technology of `event` (QAccessible::updateAccessibility). Where no bridge
+// serves the application (a platform without one), a stand-in that said it listens and
+// installed an update handler (QAccessible::installUpdateHandler) gets the event instead, as
+// the bridge would.
+void tell(QAccessibleEvent* event);
 // `widget` must also be an AccessibleItemSource; call after its items changed.
 void notifyChanged(QWidget* widget);
 // The item `key`, `part` of `widget` took the keyboard focus (it reports `focused` now).

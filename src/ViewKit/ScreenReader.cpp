@@ -78,9 +78,9 @@ void say(QWidget* source, const QString& text) {
     source->setProperty(kProgressProperty, QDeadlineTimer::current().deadline() + kProgressIntervalMs);
     AnnouncementAccessible* announcer = announcerOf(source->window());
     announcer->setWords(words);
-    if (!QAccessible::isActive()) return;
+    if (!AccessibleItems::listening()) return;
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    AccessibleItems::tell(&shown);
 }
 
 void sayProgress(QWidget* source, const QString& text) {

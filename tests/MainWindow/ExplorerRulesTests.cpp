@@ -419,3 +419,16 @@ TEST(ExplorerRules, HostileNamesShowTheirControlsAndKeepTheWordsAroundThem) {
         EXPECT_TRUE(showsName(overlay->name, name));
     }
 }
+
+// Matches of one name are told apart by their path below the map's folder, with their size.
+TEST(ExplorerMatches, AScreenReaderNamesEachMatchByItsPathBelowTheMapsFolder) {
+    const DiskNodePtr web = node("/p/web/node_modules", 3'000'000, true);
+    const DiskNodePtr app = node("/p/app/node_modules", 2'000'000, true);
+    EXPECT_EQ(matchAccessibility(*web, "/p"), QStringLiteral(u"\u2068web/node_modules\u2069, 3 MB"));
+    EXPECT_EQ(matchAccessibility(*app, "/p/"), QStringLiteral(u"\u2068app/node_modules\u2069, 2 MB"));
+    EXPECT_EQ(matchAccessibility(*app, "/"), QStringLiteral(u"\u2068p/app/node_modules\u2069, 2 MB"));
+    // Outside the folder (or with none), the whole path.
+    EXPECT_EQ(matchAccessibility(*app, "/q"), QStringLiteral(u"\u2068/p/app/node_modules\u2069, 2 MB"));
+    EXPECT_EQ(matchAccessibility(*app, "/p/ap"), QStringLiteral(u"\u2068/p/app/node_modules\u2069, 2 MB"));
+    EXPECT_EQ(matchAccessibility(*app, ""), QStringLiteral(u"\u2068/p/app/node_modules\u2069, 2 MB"));
+}

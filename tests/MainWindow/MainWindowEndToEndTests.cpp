@@ -62,6 +62,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
@@ -490,6 +491,60 @@ TEST(MainWindowEndToEnd, TheStatusLineShowsItsWholeSummaryAfterAScanARescanAndAS
         ASSERT_TRUE(waitFor([&] { return shownWhole(QStringLiteral("mapped at last scan")); }))
             << "saved map: " << describe();
     }
+}
+
+// A screen reader hears the end of every scan and of opening a saved map, with the folder's total
+// and folders, and the keys are put on the map (after the first scan nothing held them).
+TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys) {
+    TempDir home;
+    useAsHome(home);
+    ::setenv("XDG_CONFIG_HOME", home.mkdirs("config").c_str(), 1);
+    TempDir fixture;
+    for (int file = 0; file < 3; ++file) fixture.writeFile("a/" + std::to_string(file), 4096);
+    const QString folder = QString::fromStdString(std::filesystem::path(fixture.path()).filename().string());
+
+    tavrik::test::HeardEvents heard;
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    app.show();
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    DiskMapModel& model = app.model();
+    const auto outcomes = [&] {
+        QStringList said;
+        for (const QString& text : heard.announcements())
+            if (text.contains(QStringLiteral(" mapped: "))) said << text;
+        return said;
+    };
+    const auto expected = [&] {
+        const int64_t folders = model.map().snapshot->visitedFolderCount;
+        return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(folder) +
+                                  QStringLiteral(" mapped: [0-9.]+ KB in ") + QString::number(folders) +
+                                  (folders == 1 ? QStringLiteral(" folder$") : QStringLiteral(" folders$")));
+    };
+    auto finished = [&] { return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning; };
+
+    ASSERT_TRUE(waitFor(finished));
+    ASSERT_TRUE(waitFor([&] { return outcomes().size() == 1; })) << heard.announcements().join(" | ").toStdString();
+    EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* map = view->explorerPanel()->mapKeyboardTarget();
+        return map && map->hasFocus();
+    })) << "the map takes the keys after the first scan";
+
+    fixture.writeFile("b/extra", 4096);
+    model.scan(fixture.path());
+    ASSERT_TRUE(waitFor(finished));
+    ASSERT_TRUE(waitFor([&] { return outcomes().size() == 2; })) << "rescan: " << heard.announcements().join(" | ").toStdString();
+    EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
+
+    ScanCache::finishPendingWrites();
+    model.scanRecent(fixture.path());
+    ASSERT_TRUE(waitFor([&] { return model.map().isShowingCachedScan; }));
+    ASSERT_TRUE(waitFor([&] { return outcomes().size() == 3; })) << "saved map: " << heard.announcements().join(" | ").toStdString();
+    EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
 }
 
 // Answers the free-standing panel with one folder, once the test says so.

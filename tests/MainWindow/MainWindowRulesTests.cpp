@@ -144,3 +144,28 @@ TEST(MainWindowRules, ScanRootLabelNamesTheStartupDiskTheHomeFolderOrTheLastComp
         EXPECT_EQ(scanRootLabel(c.path, home), c.label) << c.path;
     }
 }
+
+// What a screen reader hears when a scan or the opening of a saved map ends: the folder mapped
+// with its total and folders, or the sentence the window shows for a stopped or failed scan.
+TEST(MainWindowRules, MapOutcomeSaysTheTotalOrTheStoppedOrFailedSentence) {
+    struct Case {
+        MapOutcome outcome;
+        std::string said;
+    };
+    const auto mapped = [](std::string folder, std::optional<int64_t> bytes, int64_t folders) {
+        return MapOutcome{std::move(folder), bytes, folders, false, std::nullopt};
+    };
+    const auto stopped = [](std::optional<int64_t> bytes) {
+        return MapOutcome{"/home/ada/x", bytes, 2, true, std::nullopt};
+    };
+    const Case cases[] = {
+        {mapped("/home/ada/Downloads", 73'000'000, 15), "\xE2\x81\xA8" "Downloads\xE2\x81\xA9 mapped: 73 MB in 15 folders"},
+        {mapped("/home/ada/Downloads/", 1'000, 1), "\xE2\x81\xA8" "Downloads\xE2\x81\xA9 mapped: 1 KB in 1 folder"},
+        {mapped("/", 2'000'000'000, 3), "Startup Disk mapped: 2.0 GB in 3 folders"},
+        {stopped(5'000'000), "The scan stopped before every folder was measured. Scan again to map more space."},
+        {stopped(std::nullopt), "Scan stopped. Scan again to build the disk map."},
+        {MapOutcome{"/home/ada/x", std::nullopt, 0, false, "The folder could not be read."}, "The folder could not be read."},
+        {mapped("/home/ada/x", std::nullopt, 0), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mapOutcomeAnnouncement(c.outcome), c.said) << c.outcome.folder;
+}

@@ -35,3 +35,33 @@ TEST(MapTexts, HostileNamesShowTheirControlsInEveryMapText) {
         EXPECT_TRUE(showsName(TreemapRules::exploreToolTip(*child), name));
     }
 }
+
+// What a screen reader hears as a map opens a folder or goes back: the folder's name (as it is),
+// size and item count, only for a move within one map.
+TEST(MapTexts, OpenedFolderIsSaidOnlyForAMoveWithinTheMap) {
+    using tavrik::test::file;
+    using tavrik::test::folder;
+    const DiskNodePtr modules = folder("/home/ada/app/node_modules \u00B7 old\u2026", {file("/x", 40)});
+    const DiskNodePtr app = folder("/home/ada/app", {modules, file("/home/ada/app/a.js", 10)});
+    const DiskNodePtr home = folder("/home/ada", {app});
+    const DiskNodePtr other = folder("/home/adam", {file("/home/adam/b", 5)});
+    const DiskNodePtr disk = folder("/", {home});
+    const DiskNode none;
+    struct Case {
+        const char* what;
+        const DiskNode& before;
+        const DiskNode& after;
+        std::optional<QString> said;
+    };
+    const Case cases[] = {
+        {"opened", *home, *app, DisplayText::isolated(QStringLiteral("app")) + QStringLiteral(", 50 B, 2 items")},
+        {"gone back", *modules, *app, DisplayText::isolated(QStringLiteral("app")) + QStringLiteral(", 50 B, 2 items")},
+        {"a name read as it is", *app, *modules,
+         DisplayText::isolated(QStringLiteral("node_modules \u00B7 old\u2026")) + QStringLiteral(", 40 B, 1 item")},
+        {"the root", *home, *disk, QStringLiteral("Startup Disk, 50 B, 1 item")},
+        {"the same folder (a rescan)", *app, *app, std::nullopt},
+        {"a first map", none, *home, std::nullopt},
+        {"a sibling by prefix only", *home, *other, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MapTexts::openedFolderAnnouncement(c.before, c.after), c.said) << c.what;
+}

@@ -2,6 +2,7 @@
 
 #include "Map/MapFixtures.h"
 #include "Map/OrbitMap/OrbitMapView.h"
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
@@ -697,4 +698,36 @@ TEST(OrbitMapView, ALiftedSliceIsDrawnAnewWhenWhatItShowsChanges) {
         QApplication::setPalette(original);
         EXPECT_EQ(pixelsApart(after, expected, 0), 0);
     }
+}
+
+// The row a screen reader's focus was on leaves with its folder: opening a folder, and going
+// back, says the folder shown now, then reports the row the keys are on (the folder's first, or
+// the folder left when going back).
+TEST(OrbitMapView, OpeningAFolderOrGoingBackSaysTheFolderThenTheKeysRow) {
+    ViewHarness h(threeSlices());
+    PaintedRowList* list = h.view.listWidget();
+    h.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    HeardEvents heard;
+    const DiskNodePtr root = h.inputs.root;
+
+    h.set([&](OrbitMapInputs& in) {
+        in.root = root->children.front();
+        in.canGoBack = true;
+    });
+    ASSERT_GE(heard.spoken().size(), 2) << heard.spoken().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(heard.spoken().front(), QStringLiteral("a, 50 B, 1 item"));
+    EXPECT_TRUE(heard.spoken().back().contains(QStringLiteral("cache, 50 B"))) << heard.spoken().back().toStdString();
+
+    heard.clear();
+    h.set([&](OrbitMapInputs& in) {
+        in.root = root;
+        in.canGoBack = false;
+    });
+    ASSERT_GE(heard.spoken().size(), 2) << heard.spoken().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(heard.spoken().front(), QStringLiteral("r, 100 B, 3 items"));
+    EXPECT_TRUE(heard.spoken().back().contains(QStringLiteral("a, 50 B"))) << heard.spoken().back().toStdString();
+    EXPECT_EQ(list->focusedControl()->first, "/r/a");
 }

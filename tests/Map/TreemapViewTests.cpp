@@ -2,6 +2,7 @@
 
 #include "Map/MapFixtures.h"
 #include "Map/Treemap/TreemapView.h"
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/PictureDifference.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
@@ -524,4 +525,35 @@ TEST(TreemapView, AMovingFrameDrawnInBandsLooksAsOneDrawnWhole) {
         // (most at 1x, where a hairline is a whole pixel).
         EXPECT_LE(largestDifference(picture(false), picture(true)), ratio == 1 ? 20 : 8);
     }
+}
+
+// A screen reader's focus was on a tile the new map no longer has: opening a folder, and going
+// back, says the folder shown now (its name, size and item count), then reports the tile the keys
+// are on, the first one inside, or the folder left when going back.
+TEST(TreemapView, OpeningAFolderOrGoingBackSaysTheFolderThenTheKeysTile) {
+    TreemapHarness h(mixedFolder());
+    h.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    h.view.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(h.view.hasFocus());
+    HeardEvents heard;
+    const DiskNodePtr root = h.inputs.root;
+    const DiskNodePtr a = root->children.front();
+
+    h.set([&](TreemapInputs& in) { in.root = a; });
+    EXPECT_EQ(h.view.keyboardTile(), std::optional<std::string>("/r/a/x"));
+    ASSERT_EQ(heard.spoken().size(), 2) << heard.spoken().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(heard.spoken()[0], QStringLiteral("a, 600 B, 2 items"));
+    EXPECT_TRUE(heard.spoken()[1].startsWith(QStringLiteral("x, 400 B"))) << heard.spoken()[1].toStdString();
+
+    heard.clear();
+    h.set([&](TreemapInputs& in) { in.root = root; });
+    ASSERT_EQ(heard.spoken().size(), 2) << heard.spoken().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(heard.spoken()[0], QStringLiteral("r, 1 KB, 3 items"));
+    EXPECT_TRUE(heard.spoken()[1].startsWith(QStringLiteral("a, 600 B"))) << heard.spoken()[1].toStdString();
+
+    // Opening it again is said again, word for word.
+    heard.clear();
+    h.set([&](TreemapInputs& in) { in.root = a; });
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("a, 600 B, 2 items")});
 }

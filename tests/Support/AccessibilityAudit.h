@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AccessibleTree.h"
 
 namespace tavrik::test {
@@ -146,6 +147,7 @@ public:
 
     HeardEvents() {
         heard() = this;
+        AccessibleItems::install();  // the views' own announcements follow QAccessible::setActive
         activated_ = !QAccessible::isActive();
         if (activated_) QAccessible::setActive(true);
         previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {

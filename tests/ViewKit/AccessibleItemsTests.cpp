@@ -4,9 +4,12 @@
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
+#include "Support/AccessibilityAudit.h"
 
 #include <QAccessibleActionInterface>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QPushButton>
 #include <QWidget>
 
@@ -182,4 +185,52 @@ TEST(AccessibleItems, ChoicesReportWhetherTheyAreChosen) {
     QSignalSpy pressed(&tab, &QPushButton::clicked);
     tabObject->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(pressed.count(), 1);
+}
+
+// A screen reader hears each announcement as it appears, a repeat of the last one word for word
+// too; a widget entered by Tab is reported focused first (by Qt), then its focused item.
+TEST(AccessibleItems, RepeatsAreSaidAgainAndTabIntoAViewReportsItsItem) {
+    SliceView view;
+    view.setFocusPolicy(Qt::TabFocus);
+    view.items[2].focused = true;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    tavrik::test::HeardEvents heard;
+    ScreenReader::say(&view, QStringLiteral("Moved 1 of 1 folder to Trash"));
+    ScreenReader::say(&view, QStringLiteral("Moved 1 of 1 folder to Trash"));
+    EXPECT_EQ(heard.announcements(), QStringList(2, QStringLiteral("Moved 1 of 1 folder to Trash")));
+
+    heard.clear();
+    AccessibleItems::notifyFocusEntered(&view);
+    EXPECT_TRUE(heard.focused().isEmpty()) << "only after Qt reports the widget itself";
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.focused().isEmpty(); }));
+    EXPECT_EQ(heard.focused().back(), QStringLiteral("Slice 2, 3 GB"));
+}
+
+// Menu items are read as spoken text: no isolates, a "·" between figures read as a pause, a name
+// as it is; an item may be given a name of its own.
+TEST(AccessibleItems, MenuItemsAreReadAsSpokenText) {
+    AccessibleItems::install();
+    QMenu menu;
+    QAction* figures = menu.addAction(PlainText::forMenu(PlainText::fromName(QStringLiteral("a \u00B7 b&c")) +
+                                                         QStringLiteral(" \u00B7 3 MB")));
+    QAction* named = menu.addAction(PlainText::forMenu(PlainText::fromName(QStringLiteral("node_modules"))));
+    AccessibleItems::setSpokenName(named, PlainText::fromName(QStringLiteral("web/node_modules")) +
+                                              QStringLiteral(", 2 MB"));
+    QAction* mnemonic = menu.addAction(QStringLiteral("&Open"));
+    QAccessibleInterface* menuObject = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_EQ(menuObject->childCount(), 3);
+    EXPECT_EQ(menuObject->child(0)->text(QAccessible::Name), QStringLiteral("a \u00B7 b&c, 3 MB"));
+    EXPECT_EQ(menuObject->child(1)->text(QAccessible::Name), QStringLiteral("web/node_modules, 2 MB"));
+    EXPECT_EQ(menuObject->child(2)->text(QAccessible::Name), QStringLiteral("Open"));
+    EXPECT_EQ(menuObject->child(0)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(menuObject->child(0)->parent(), menuObject);
+    EXPECT_EQ(menuObject->child(0)->object(), figures);
+    QSignalSpy triggered(mnemonic, &QAction::triggered);
+    menuObject->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(triggered.count(), 1);
+    mnemonic->setEnabled(false);
+    EXPECT_TRUE(menuObject->child(2)->state().disabled);
 }
