@@ -820,7 +820,7 @@ void RecommendationPanel::refreshFooter() {
     static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), roll);
     static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), roll);
     footprintBlock_->setAccessibleName(PlainText::spoken(qs(f.totalsAccessibility)));
-    totalsSpoken_.follow(footprintBlock_, qs(f.totalsAccessibility), qs(f.totalsAccessibility));
+    totalsSpoken_.follow(this, qs(f.totalsAccessibility), qs(f.totalsAccessibility));
 
     PlainText::setButtonText(selectSafe_, qs(f.selectSafeTitle));
     selectSafe_->setEnabled(f.selectSafeEnabled);

@@ -18,6 +18,7 @@
 #include "MainWindowStateTestSupport.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/TimerWakeUps.h"
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/FocusRing.h"
@@ -675,4 +676,31 @@ TEST_F(ExplorerPanelTest, AClickOnSeeResultsInListLeavesTheListWithoutTheRing) {
     EXPECT_FALSE(p.listView()->listWidget()->showsFocusRing());
     QTest::keyClick(focus, Qt::Key_Down);
     EXPECT_TRUE(FocusRing::shows(QApplication::focusWidget()));
+}
+
+// The match count is said as keystrokes change it; matches of one name are told apart by their
+// path below the map's folder, with their size.
+TEST_F(ExplorerPanelTest, AScreenReaderHearsTheMatchCountAndEachMatchByItsPath) {
+    temp.writeFile("Projects/web/node_modules/x/index.js", 30'000);
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    QLineEdit* field = p.searchField();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    HeardEvents heard;
+    QTest::keyClicks(field, "node_m");
+    flush();
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("2 matches found")});
+    QStringList chips;
+    for (QWidget* control : static_cast<ExplorerParts::MatchesRow*>(p.matchesRow())->controls())
+        if (control->isVisible()) chips << control->accessibleName();
+    chips.sort();
+    ASSERT_EQ(chips.size(), 2) << chips.join(" | ").toStdString();
+    EXPECT_TRUE(chips[0].startsWith(QStringLiteral("app/node_modules, "))) << chips[0].toStdString();
+    EXPECT_TRUE(chips[1].startsWith(QStringLiteral("web/node_modules, "))) << chips[1].toStdString();
+    EXPECT_TRUE(chips[0].endsWith(QStringLiteral(" KB"))) << "with its size";
+
+    QTest::keyClicks(field, "zz");
+    flush();
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("0 matches found"));
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewFonts.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
@@ -267,4 +268,31 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     EXPECT_FALSE(sheets->isPresented(key));
     settle();
     EXPECT_TRUE(trash->moved().empty());
+}
+
+// The selection's totals are said as the selection changes, a return to an earlier total too.
+TEST_F(RecommendationPanelTests, AScreenReaderHearsTheSelectionTotalsChange) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
+    ASSERT_TRUE(p.isVisible());
+    model->setSelectedIDs({});
+    sync();
+    HeardEvents heard;
+    model->setSelectedIDs({safeID});
+    sync();
+    ASSERT_EQ(heard.announcements().size(), 1) << heard.announcements().join(" | ").toStdString();
+    const QString oneSafe = heard.announcements().back();
+    EXPECT_TRUE(oneSafe.contains(QStringLiteral(" safe cleanup footprint; 1 safe selections can be cleaned in Tavrik; "
+                                                "0 review selections stay manual")))
+        << oneSafe.toStdString();
+    model->setSelectedIDs({safeID, reviewID});
+    sync();
+    EXPECT_TRUE(heard.announcements().back().endsWith(QStringLiteral("1 review selections stay manual")));
+    model->setSelectedIDs({safeID});
+    sync();
+    EXPECT_EQ(heard.announcements().size(), 3);
+    EXPECT_EQ(heard.announcements().back(), oneSafe);
 }

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "Support/AccessibilityAudit.h"
+#include "ViewKit/PlainText.h"
 #include "Support/KeyboardAccess.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
@@ -856,4 +857,37 @@ TEST(OnboardingView, EveryPagePassesTheAccessibilityAudit) {
         EXPECT_THAT(tavrik::test::accessibilityProblems(nodes), ::testing::IsEmpty())
             << AccessibleTree::text(nodes).toStdString();
     }
+}
+
+// Focused by Tab, each scan choice is reported to a screen reader with its title and detail, in
+// the first-run guide and in the Welcome guide alike; Tab into the step bar reports the step
+// focused, not only the bar.
+TEST(OnboardingView, AScreenReaderHearsTheFocusedScanChoiceAndStep) {
+    for (const Presentation presentation : {Presentation::firstRun, Presentation::welcomeGuide}) {
+        SCOPED_TRACE(presentation == Presentation::firstRun ? "first run" : "welcome guide");
+        GuideFixture guide(presentation, 3);
+        guide.show();
+        if (presentation == Presentation::welcomeGuide) {
+            for (int page = 0; page < 3; ++page) guide.view->footer()->forwardButton()->click();
+            guide.settle();
+        }
+        OnboardingScanChoiceList* choices = guide.view->scanChoices();
+        ASSERT_NE(choices, nullptr);
+        ASSERT_GE(choices->choices().size(), 2u);
+        tavrik::test::HeardEvents heard;
+        choices->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.focused().contains(PlainText::spoken(choices->accessibleName(0))); }))
+            << heard.focused().join(" | ").toStdString();
+        heard.clear();
+        QTest::keyClick(choices, Qt::Key_Tab);
+        EXPECT_EQ(heard.focused(), QStringList{PlainText::spoken(choices->accessibleName(1))});
+    }
+    GuideFixture guide(Presentation::firstRun, 2);
+    guide.show();
+    OnboardingStepBar* bar = guide.view->header()->stepBar();
+    guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
+    tavrik::test::HeardEvents heard;
+    ASSERT_TRUE(tavrik::test::tabTo(bar));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.focused().isEmpty(); }));
+    EXPECT_EQ(heard.focused().back(), QStringLiteral("Step 3: See more with access.")) << "the page shown";
 }

@@ -4,6 +4,7 @@
 // searching again from the report, the scope switch, and what a running move locks. Then the
 // groups over a result of the test's own: rows, menus, the filter bar, paging and the list's place.
 
+#include "Support/AccessibilityAudit.h"
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/KeyboardAccess.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
@@ -1021,4 +1022,26 @@ TEST_F(DuplicateGroupsTest, TitledByItsToolANewFilterStartsAtTheTopAndEscapeEmpt
     QTest::keyClick(field, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(host->isShown()) << "an empty field lets Escape close the window";
+}
+
+// What a filter leaves is said as the search text or the minimum size changes it.
+TEST_F(DuplicateGroupsTest, AScreenReaderHearsWhatTheFilterLeaves) {
+    DuplicateResultsView& window = openWith(sample());
+    DuplicateFilterBar* bar = window.filterBar();
+    const QList<QAction*> sizes = bar->sizeMenu()->actions();
+    ASSERT_EQ(sizes.size(), 4);
+    HeardEvents heard;
+    QTest::keyClicks(bar->searchField(), "BATCH 3");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(heard.announcements().isEmpty());
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 of 3 groups shown"));
+    sizes[3]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("No matching groups"));
+    window.showAllSizesButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 of 3 groups shown")) << "said again";
+    bar->clearSearchButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("3 of 3 groups shown"));
 }
