@@ -7,6 +7,7 @@
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -152,3 +153,31 @@ TEST(CleanupSheets, ReturnPressesNoButtonAndTheLeadingActionIsProminent) {
 }
 
 }  // namespace
+
+// Two items whose result sentences are the same word for word are two lines to a screen reader:
+// each line is read with the item it tells of.
+TEST(CleanupResultView, EachResultLineNamesItsItem) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    CleanupReport report;
+    for (const char* title : {"npm cache", "pnpm store"}) {
+        CleanupItemResult moved;
+        moved.id = title;
+        moved.title = title;
+        moved.succeeded = true;
+        moved.movedFolders = moved.totalFolders = 1;
+        moved.detail = "Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to reclaim their space.";
+        report.results.push_back(moved);
+    }
+    PresentedSheet<CleanupResultView> viewSheet(report, fileManager, environment.view());
+    QStringList lines;
+    for (const QLabel* label : viewSheet.view().findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("Moved "))) lines << label->accessibleName();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("npm cache: Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to "
+                                        "reclaim their space."),
+                         QStringLiteral("pnpm store: Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to "
+                                        "reclaim their space."),
+                     }));
+}

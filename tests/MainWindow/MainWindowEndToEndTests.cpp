@@ -27,6 +27,7 @@
 #include "Map/Treemap/TreemapView.h"
 #include "Persistence/ScanCache.h"
 #include "Platform/GioTrash.h"
+#include "Scanning/SizeText.h"
 #include "Platform/Settings.h"
 #include "ViewKit/MotionPreferences.h"
 #include "Support/TempDir.h"
@@ -253,6 +254,49 @@ protected:
     std::unique_ptr<TavrikApp> app;
     MainWindowView* view = nullptr;
 };
+
+// What a sheet is about is said as it comes up: the inspector's item with its size and path, the
+// recommendation's name and size. The "Not mapped" explanation is a window of the application's
+// accessibility tree, named by its title and read with its explanation.
+TEST_F(KeyboardWindowTest, AScreenReaderHearsWhatASheetIsAboutAndFindsTheNotMappedExplanation) {
+    launch();
+    SheetsState& sheets = app->mainWindowState()->sheetsState();
+    const DiskNodePtr photos = [&] {
+        for (const DiskNodePtr& child : app->model().map().snapshot->root->children)
+            if (child->name == "photos") return child;
+        return DiskNodePtr();
+    }();
+    ASSERT_TRUE(photos);
+    tavrik::test::HeardEvents heard;
+    sheets.inspectNode(photos);
+    ASSERT_TRUE(waitFor([&] { return !heard.announcements().isEmpty(); }));
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("photos, ") +
+                                                QString::fromStdString(SizeText::string(photos->bytes, false)) +
+                                                QStringLiteral(", ") + QString::fromStdString(photos->path));
+    sheets.dismissNodeInspector();
+    ASSERT_TRUE(waitFor([&] { return app->mainWindow().sheets().shownKey().isEmpty(); }));
+
+    const Recommendation& next = view->sidebar()->inputs().safe.front();
+    heard.clear();
+    sheets.inspectRecommendation(next);
+    ASSERT_TRUE(waitFor([&] { return !heard.announcements().isEmpty(); }));
+    EXPECT_EQ(heard.announcements().back(), QString::fromStdString(next.title) + QStringLiteral(", ") +
+                                                QString::fromStdString(SizeText::string(next.bytes, false)));
+    sheets.dismissRecommendationInspector();
+    ASSERT_TRUE(waitFor([&] { return app->mainWindow().sheets().shownKey().isEmpty(); }));
+
+    sheets.setShowingUnmappedExplanation(true);
+    ASSERT_TRUE(waitFor([&] { return view->unmappedPopover() && view->unmappedPopover()->isVisible(); }));
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* popover = nullptr;
+    for (int i = 0; i < application->childCount(); ++i)
+        if (application->child(i)->object() == view->unmappedPopover()) popover = application->child(i);
+    ASSERT_NE(popover, nullptr) << "a window of the application";
+    EXPECT_TRUE(popover->text(QAccessible::Name).startsWith(QStringLiteral("Not mapped")))
+        << popover->text(QAccessible::Name).toStdString();
+    EXPECT_FALSE(popover->text(QAccessible::Description).isEmpty()) << "its explanation";
+    sheets.setShowingUnmappedExplanation(false);
+}
 
 // The window's main road by keys alone: after a scan, the treemap is reached with Tab and walked
 // with the arrows, Return opens a folder and Backspace goes back; the recommendations are reached

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetButtons.h"
@@ -265,4 +266,19 @@ TEST(SheetHost, ASheetLargerThanTheScreenTakesTheRoomThereIs) {
         f.host->dismiss(c.key);
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.host->shownKey().isEmpty(); }, 10'000));
     }
+}
+
+// What a sheet is about is said as it comes up, not while it waits behind another.
+TEST(SheetHost, ASheetsSubjectIsSaidAsItComesUp) {
+    Fixture f;
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    tavrik::test::HeardEvents heard;
+    f.ask("tool");
+    auto* inspector = new QWidget;
+    SheetHost::setSubject(inspector, QStringLiteral("Downloads, 3 MB, /home/pat/Downloads"));
+    f.host->present("inspector", inspector, {});
+    EXPECT_TRUE(heard.announcements().isEmpty()) << "a sheet without a subject, then one waiting";
+    f.host->dismiss("tool");
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("Downloads, 3 MB, /home/pat/Downloads")});
 }

@@ -168,6 +168,8 @@ PathListView::PathListView(Style style, ViewEnvironment environment, QWidget* pa
     : QWidget(parent), delegate_(std::make_unique<Delegate>(std::move(style))), environment_(environment) {
     list_ = new PaintedRowList(*delegate_, environment, this);
     list_->setRowHeight(delegate_->style.rowHeight);
+    // The keys stop at the rows' buttons, if they have any.
+    list_->setKeyboardNavigable(!delegate_->style.buttons.isEmpty());
     // The highlight follows the pointer over 0.12 s (at once under reduce motion).
     delegate_->highlight = new MotionValues(list_, environment);
     connect(list_, &PaintedRowList::rowHovered, this, [this](const std::string& id, bool hovering) {

@@ -3,6 +3,7 @@
 
 #include "Cleanup/CleanupScript.h"
 #include "Platform/FileManagerHandOff.h"
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "MotionExpectations.h"
 #include "ViewKit/SheetTestSupport.h"
@@ -295,3 +296,30 @@ TEST(InspectorSheets, RowHighlightAndPaneSwitchEaseUnlessMotionIsReduced) {
 }
 
 }  // namespace
+
+// Each location's Copy and Reveal are stops of the keyboard, named with their location: Tab
+// enters the list on the first row's Copy, Right goes on to its Reveal, Down to the next row's.
+TEST(RecommendationInspector, TheKeyboardReachesEachLocationsCopyAndReveal) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    PresentedSheet<RecommendationInspector> inspectorSheet(item("downloads", RecommendationKind::review, {"/d/1", "/d/2"}),
+                                                           Sizes{}, false, Guard{}, fileManager, environment.view());
+    RecommendationInspector& inspector = inspectorSheet.view();
+    PaintedRowList* list = inspector.locationList()->list();
+    QWidget* sheet = inspector.window();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_NE(list->focusPolicy() & Qt::TabFocus, 0);
+    tavrik::test::HeardEvents heard;
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.focused().isEmpty(); }));
+    EXPECT_EQ(heard.focused().back(), QStringLiteral("Copy, /d/1"));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(environment.clipboard.texts.back(), "/d/1");
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(heard.focused().back(), QStringLiteral("Reveal, /d/1"));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(fileManager.openedFolders, std::vector<std::string>{"/"}) << "gone: the nearest folder";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(heard.focused().back(), QStringLiteral("Reveal, /d/2"));
+}

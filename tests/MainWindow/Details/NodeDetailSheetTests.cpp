@@ -1,6 +1,7 @@
 #include "MainWindow/Details/NodeDetailSheet.h"
 
 #include "Platform/FileManagerHandOff.h"
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "MotionExpectations.h"
 #include "ViewKit/SheetTestSupport.h"
@@ -204,3 +205,39 @@ TEST(NodeInspector, CopyPathCopiesTheRawBytesOfANonUtf8Path) {
 }
 
 }  // namespace
+
+// The bar of the largest children is a stop of the Tab chain: the arrows (Home, End) move along
+// its segments, each reported to a screen reader, and Return or Space does what a click does.
+TEST(NodeInspector, TheKeyboardReachesEverySegmentOfTheChildrenBar) {
+    RecordingFileManager fileManager;
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, fileManager);
+    NodeInspector& inspector = inspectorSheet.view();
+    ChildrenBar* bar = inspector.childrenBar();
+    std::vector<std::string> explored;
+    QObject::connect(&inspector, &NodeInspector::exploreRequested,
+                     [&](const DiskNodePtr& n) { explored.push_back(n->id()); });
+    QWidget* sheet = inspector.window();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_EQ(bar->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    tavrik::test::HeardEvents heard;
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.focused().isEmpty(); }));
+    EXPECT_EQ(bar->keyID(), std::optional<std::string>("/r/a"));
+    EXPECT_TRUE(heard.focused().back().startsWith(QStringLiteral("a, 900 B"))) << heard.focused().back().toStdString();
+
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->keyID(), std::optional<std::string>("/r/b.bin"));
+    EXPECT_TRUE(heard.focused().back().startsWith(QStringLiteral("b.bin, 800 B")));
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_EQ(bar->keyID(), std::optional<std::string>("#other"));
+    EXPECT_TRUE(heard.focused().back().startsWith(QStringLiteral("Browse 2 other items")));
+    QTest::keyClick(bar, Qt::Key_Home);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Return);
+    EXPECT_EQ(explored, std::vector<std::string>{"/r/c"});
+    QTest::keyClick(bar, Qt::Key_Left);
+    QTest::keyClick(bar, Qt::Key_Space);
+    EXPECT_EQ(fileManager.openedFolders.size(), 1u) << "a file is shown in the file manager";
+}

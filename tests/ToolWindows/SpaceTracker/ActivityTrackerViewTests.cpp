@@ -24,6 +24,7 @@
 #include <filesystem>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Support/AccessibilityAudit.h"
 #include "Support/HostileNames.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/ReadingOrder.h"
@@ -658,6 +659,24 @@ TEST_F(ActivityTrackerViewTest, DownloadsHistoryAndTrendBarsAreAccessibleItems) 
     const int bars = expectEveryItemNamedAndEveryControlActionable(v.trendCard()->chart(), "trend bars");
     EXPECT_EQ(bars, 0) << "the bars are pictures, not controls";
     EXPECT_EQ(paintedItems(v.trendCard()->chart()).size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The confirmation of a download's move says which download it is about as it comes up.
+TEST_F(ActivityTrackerViewTest, TheMoveConfirmationSaysItsDownload) {
+    ActivityTrackerView& v = open();
+    download("report final.pdf", 8192);
+    PaintedRowList* rows = v.downloadsList()->rows();
+    QAccessibleInterface* trash = paintedItemStarting(rows, "Review moving to Trash, report final.pdf, ", QAccessible::Button);
+    ASSERT_NE(trash, nullptr);
+    tavrik::test::HeardEvents heard;
+    invoke(trash);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.announcements().isEmpty(); }));
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("report final.pdf, 8 KB"));
 }
 
 }  // namespace
