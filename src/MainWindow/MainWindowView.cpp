@@ -62,7 +62,7 @@ namespace {
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
 // How long the window stays quiet after a map is shown before its outcome is said.
-constexpr int kOutcomeSettleMs = 1000;
+constexpr int kOutcomeSettleMs = 2000;
 constexpr double kSidebarSeconds = 0.26;
 // The completion notice comes in over 0.22 s (0.16 s under reduce motion) and goes over 0.18 s.
 constexpr double kNoticeInSeconds = 0.22;
