@@ -343,6 +343,7 @@ void OnboardingStepBar::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::ActiveWindowFocusReason) {
         update();
+        AccessibleItems::notifyFocusEntered(this);
         return;
     }
     focused_ = page_;

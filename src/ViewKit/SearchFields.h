@@ -14,6 +14,7 @@ void clearOnEscape(QLineEdit* field);
 // text in the Theme's ink and the placeholder in its secondary ink, in the light or dark value as
 // the appearance changes. The rest of its palette (the selection's colours) follows the
 // application's, as a palette set once or a style sheet would not after the desktop changes.
+// A screen reader reads the field when Tab reaches it (its caret is told again after its focus).
 void drawOnParent(QLineEdit* field);
 
 }  // namespace SearchFields

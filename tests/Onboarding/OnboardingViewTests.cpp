@@ -882,9 +882,14 @@ TEST(OnboardingView, AScreenReaderHearsTheFocusedScanChoiceAndStep) {
         QTest::keyClick(choices, Qt::Key_Tab);
         EXPECT_EQ(heard.focused(), QStringList{PlainText::spoken(choices->accessibleName(1))});
     }
+    // The guide opening with the keyboard on its step bar reports the step, not only the bar.
+    tavrik::test::HeardEvents opening;
     GuideFixture guide(Presentation::firstRun, 2);
     guide.show();
     OnboardingStepBar* bar = guide.view->header()->stepBar();
+    ASSERT_TRUE(bar->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opening.focused().isEmpty(); }));
+    EXPECT_EQ(opening.focused().back(), QStringLiteral("Step 3: See more with access."));
     guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
     tavrik::test::HeardEvents heard;
     ASSERT_TRUE(tavrik::test::tabTo(bar));

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Support/AccessibilityAudit.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/SearchFields.h"
@@ -172,4 +173,28 @@ TEST(SheetParts, AScrollAreaIsAStopOnlyForTextTallerThanItself) {
         EXPECT_EQ(area->focusPolicy() != Qt::NoFocus, c.stop);
         EXPECT_EQ(area->accessibleName(), QStringLiteral("Results"));
     }
+}
+
+// A search field reached by Tab selects its text before Qt reports its focus; Orca would take
+// that caret move for the focus and never read the field. The caret is told once more after the
+// focus, which Orca then reads first.
+TEST(SearchFields, TheCaretIsToldAgainAfterTheFocusOfAFieldReachedByTab) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* field = new QLineEdit;
+    field->setText(QStringLiteral("node"));
+    SearchFields::drawOnParent(field);
+    layout->addWidget(before);
+    layout->addWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+    tavrik::test::HeardEvents heard;
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_FALSE(heard.has(QAccessible::TextCaretMoved)) << "not before the focus is reported";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has(QAccessible::TextCaretMoved); }));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("node")) << "Tab still selects the text";
 }
