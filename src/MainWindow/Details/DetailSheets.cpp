@@ -225,7 +225,8 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     // Header.
     auto* title = new TextLine(name(item_.title), {20, QFont::Bold}, Theme::ink());
     PlainText::setToolTip(title, name(item_.title));
-    auto* subtitle = new Paragraph(name(item_.subtitle), {12}, Theme::secondary());
+    // The app's own words (a count, a reason), read as words.
+    auto* subtitle = new Paragraph(text(item_.subtitle), {12}, Theme::secondary());
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
     auto* done = SheetParts::button(QStringLiteral("Done"));
     connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
@@ -575,7 +576,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->setSpacing(3);
         columnLayout->addWidget(SheetParts::row({title, nullptr, size}, 6));
-        columnLayout->addWidget(new TextLine(name(item.subtitle), {11}, Theme::secondary(), Qt::ElideRight));
+        columnLayout->addWidget(new TextLine(text(item.subtitle), {11}, Theme::secondary(), Qt::ElideRight));
         layout->addWidget(column, 1);
         return panel;
     };
