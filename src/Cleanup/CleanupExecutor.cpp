@@ -187,8 +187,16 @@ std::string actionDescription(const Recommendation& recommendation) {
 void markItemsWithoutTrash(std::vector<Recommendation>& items, const Trash& trash) {
     for (Recommendation& item : items) {
         if (actionDescription(item) != kMoveGeneratedFolders || item.paths.empty()) continue;
-        item.noTrash = std::none_of(item.paths.begin(), item.paths.end(),
-                                    [&](const std::string& path) { return trash.canTrash(path); });
+        // Refused only when every folder is; then for the first folder's reason.
+        item.noTrash = {};
+        for (const std::string& path : item.paths) {
+            const TrashRefusal refusal = trash.refusalFor(path);
+            if (!refusal) {
+                item.noTrash = {};
+                break;
+            }
+            if (!item.noTrash) item.noTrash = refusal;
+        }
     }
 }
 

@@ -35,7 +35,8 @@ CleanupReport run(const std::vector<Recommendation>& recommendations, const Prog
 std::string actionDescription(const Recommendation& recommendation);
 
 // Marks `noTrash` on each item that moves folders to the Trash when `trash` can take none of its
-// folders. Reads the disk: for the background step that builds the items.
+// folders, with the first folder's reason. Reads the disk: for the background step that builds
+// the items.
 void markItemsWithoutTrash(std::vector<Recommendation>& items, const Trash& trash);
 
 // The executable search list for package managers: fixed folders, the nvm versions (newest

@@ -87,8 +87,14 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
     passed(Step::pinned);
     if (!isDirect(path)) return refuse(Step::linkAgain, say.linkedDuring);
     passed(Step::linkAgain);
-    // A volume mounted inside (a bind mount included) would go to the Trash with the folder, and
-    // leave with the Trash when it is emptied; the item's own identity shows nothing of it.
+    // An item that is itself a mount point cannot be renamed away: the Trash's probe refuses it
+    // by the same rule and in the same words. A volume mounted inside (a bind mount included)
+    // would go to the Trash with the folder, and leave with the Trash when it is emptied; the
+    // item's own identity shows nothing of it.
+    if (MountTable::isMountPoint(folder->descriptor(), Paths::lastComponent(path))) {
+        result.mountPoint = true;
+        return refuse(Step::mount, std::string(Trash::kMountPointReason));
+    }
     if (MountTable::hasMountBelow(path)) return refuse(Step::mount, say.mounted);
     passed(Step::mount);
     if (!trash_ || !trash_->canTrash(path)) return refuse(Step::trash, std::string(Trash::kNoTrashReason));
@@ -107,7 +113,8 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
                                       const PinnedItem& pinnedFolder) {
     const auto started = std::chrono::system_clock::now();
-    JobOutcome<TrashEntry> trashed = trash.moveToTrash(path);
+    const std::string name = Paths::lastComponent(path);
+    JobOutcome<TrashEntry> trashed = trash.moveToTrash(pinnedFolder, name, path);
     if (!trashed) return {TrashMoveOutcome::failed, trashed.failureReason(), {}};
     const std::optional<std::string> now = pinned.currentPath();
     if (now && trash.holds(*now)) {
@@ -115,7 +122,7 @@ VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, con
         // emptying the Trash would then delete what that file system holds.
         const bool mounted = MountTable::hasMountBelow(*now);
         // Its folder renamed, or swapped for a link, between the last check and the move: the
-        // Trash reached it through folders that are not the path that was checked.
+        // path the Trash recorded no longer leads to the folder the item came from.
         const bool elsewhere = pinnedFolder.currentPath() != Paths::deletingLastComponent(path);
         if (!mounted && !elsewhere) return {TrashMoveOutcome::moved, {}, {}};
         TrashEntry entry{*now, trashed->item == *now ? trashed->info : std::string()};
@@ -123,14 +130,17 @@ VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, con
             if (std::optional<TrashEntry> known = trash.entryMovedFrom(path, started); known && known->item == *now)
                 entry.info = known->info;
         }
-        if (pinnedFolder.takeBack(entry, Paths::lastComponent(path)))
+        if (pinnedFolder.takeBack(entry, name))
             return {mounted ? TrashMoveOutcome::mountInside : TrashMoveOutcome::pathChanged, {}, {}};
         return {mounted ? TrashMoveOutcome::mountInsideInTrash : TrashMoveOutcome::pathChangedInTrash, {}, *now};
     }
-    // Whatever stood at the path when the Trash acted went in instead of the held item.
-    const std::optional<TrashEntry> entry = trash.entryMovedFrom(path, started);
+    // Whatever stood under the item's name in its held folder when the Trash acted went in
+    // instead of the held item: it goes back into that folder, under that name.
+    std::optional<TrashEntry> entry;
+    if (!trashed->item.empty()) entry = *trashed;
+    if (!entry) entry = trash.entryMovedFrom(path, started);
     if (!entry) return {TrashMoveOutcome::replacedInTrash, {}, {}};
-    if (putBackFromTrash(*entry, path)) return {TrashMoveOutcome::replaced, {}, {}};
+    if (pinnedFolder.takeBack(*entry, name)) return {TrashMoveOutcome::replaced, {}, {}};
     return {TrashMoveOutcome::replacedInTrash, {}, entry->item};
 }
 

@@ -14,15 +14,18 @@
 //   pinned        the item is held open (PinnedItem); what is held must be the item whose
 //                 identity was read, unchanged, and still the recorded one
 //   linkAgain     still no symbolic link on the path
-//   mount         nothing is mounted at the item or anywhere inside it
-//   trash         the Trash can take it: the probe the listing asked before offering the item
-//   moved         the Trash moved it, and what it now holds is the held item, reached through the
-//                 same folders; anything else is put back where it stood (moveToTrashVerified)
+//   mount         the item is not itself a mount point, and nothing is mounted inside it
+//   trash         the Trash can take it: with the mount point rule, the probe the listing asked
+//                 before offering the item (Trash::refusalFor)
+//   moved         the Trash moved it by a rename relative to the held folder, so nothing is
+//                 looked up by path after the checks; what it now holds must be the held item,
+//                 its folder still at the checked path; anything else is put back into the held
+//                 folder (moveToTrashVerified)
 //
 // The first step that fails refuses the item, which is then left where it is (or put back), with
 // a sentence: the mover's own for the scope and own checks, the mover's wording of "points
-// elsewhere", "changed" and "changed during the checks" for the common steps, the one sentence of
-// a disk without a Trash, or the Trash's own message. A probe given by tests is called after every
+// elsewhere", "changed" and "changed during the checks" for the common steps, the probe's own
+// sentences for a mount point and for a disk without a Trash, or the Trash's own message. A probe given by tests is called after every
 // step the item passed, with that step: tests change the item there.
 //
 // A run (`CheckedMoves`) is made for every batch a mover was asked to move and, when it goes,
@@ -66,7 +69,7 @@ struct CheckedMoveSentences {
     std::string pointsElsewhere;  // link: a symbolic link on the path
     std::string changed;          // identity: gone, another kind, or not the recorded item
     std::string changedDuring;    // pinned, and anything other than the held item going to the Trash
-    std::string mounted;          // mount: something mounted at or inside the item
+    std::string mounted;          // mount: something mounted inside the item
     std::string linkedDuring;     // linkAgain: a symbolic link on the path after the own checks
 };
 
@@ -92,6 +95,7 @@ struct CheckedMoveResult {
     CheckedMoveStep refusedAt = CheckedMoveStep::moved;  // the step that refused; `moved` once moved
     std::string refusal;                                 // its sentence; empty once moved
     bool trashRefused = false;                           // the refusal is the Trash's own message
+    bool mountPoint = false;  // refused at the mount step for being a mount point (Trash::kMountPointReason)
 
     std::optional<std::string> refusalSentence() const {
         return moved ? std::nullopt : std::optional<std::string>(refusal);
@@ -144,13 +148,15 @@ struct VerifiedTrashMove {
     std::string trashPath;  // where the Trash holds what stays there; empty when unknown
 };
 
-// Moves the item at `path` to the Trash, then confirms that what the Trash now holds is the
-// object `pinned` was opened on, taken from the folder `pinnedFolder` was opened on while that
-// folder is still at `path`'s folder. When something else went, it goes back to `path` (only while
-// nothing stands there, never through a link: putBackFromTrash). When the held item went but a
-// file system is mounted below its new place (mounted inside it after the last check; emptying
-// the Trash would delete that file system's files), or its folder is no longer where the path
-// leads (renamed, or swapped for a link, after the last check), it goes back into its own folder.
+// Moves the entry of `pinnedFolder` named as `path`'s last component to the Trash, relative to
+// that held folder, then confirms that what the Trash now holds is the object `pinned` was
+// opened on, while that folder is still at `path`'s folder. When something else went (it took the
+// item's name in the held folder after the last check), it goes back there under that name while
+// nothing else has taken it. When the held item went but a file system is mounted below its new
+// place (mounted inside it after the last check; emptying the Trash would delete that file
+// system's files), or its folder is no longer where the path leads (renamed, or swapped for a
+// link, after the last check: the Trash's record of where it came from would lead elsewhere), it
+// goes back into its own folder.
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
                                       const PinnedItem& pinnedFolder);
 

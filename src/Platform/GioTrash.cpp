@@ -3,18 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <gio/gunixmounts.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "Platform/MountTable.h"
+#include "Platform/FreedesktopTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
 #include "Platform/TrashFolders.h"
@@ -71,134 +70,51 @@ std::optional<std::string> trashFolderHolding(const std::string& path) {
 
 }  // namespace
 
-JobOutcome<TrashEntry> GioTrash::moveToTrash(const std::string& path) {
-    using Outcome = JobOutcome<TrashEntry>;
-    // Held through the move: the kernel then tells where the item went, whatever GIO named it.
-    const std::optional<PinnedItem> pinned = PinnedItem::open(path);
-    // The local VFS, not the default one: a GVfs daemon could otherwise hand the path to a
-    // backend whose trash operation behaves differently.
-    GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), path.c_str());
-    if (!file) return Outcome::failed("Could not open " + path + " for moving to the Trash.");
-    GError* error = nullptr;
-    const gboolean moved = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
-    if (!moved) {
-        std::string message = error && error->message ? error->message : "The item could not be moved to the Trash.";
-        // GIO's words for a disk without a Trash name its own notion of a system mount.
-        if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)) message = kNoTrashReason;
-        if (error) g_error_free(error);
-        return Outcome::failed(std::move(message));
-    }
-    const std::optional<std::string> now = pinned ? pinned->currentPath() : std::nullopt;
-    if (!now) return TrashEntry{};
-    const std::optional<std::string> trashFolder = trashFolderHolding(*now);
-    if (!trashFolder) return TrashEntry{*now, {}};
-    const std::string name = Paths::lastComponent(*now);
-    TrashEntry entry{*now, Paths::appending(Paths::appending(*trashFolder, "info"), name + ".trashinfo")};
-    const std::optional<std::string> info = readInfoFile(AT_FDCWD, entry.info.c_str());
-    if (info && TrashInfo::recordsOrigin(*info)) return entry;
-    if (putBackFromTrash(entry, path)) return Outcome::failed(std::string(kUnrecordedMove));
-    return Outcome::failed("The Trash could not record where this item came from (the disk may be full). "
-                           "It is in the Trash at " + entry.item + ".");
-}
-
 namespace {
 
-// Whether a move could use the trash folder `trash`: its "files" and "info" folders each exist as
-// a folder this user can write into, or can be made (the nearest folder above that exists is
-// one); and "files" lies on `device`, since the move is a rename.
-bool isUsableTrashFolder(const std::string& trash, dev_t device) {
-    for (const char* part : {"files", "info"}) {
-        std::string existing = Paths::appending(trash, part);
-        struct stat found;
-        while (::stat(existing.c_str(), &found) != 0) {
-            if (errno != ENOENT || existing == "/" || existing.empty()) return false;
-            existing = Paths::deletingLastComponent(existing);
+// GLib's judgement of the volume whose top is `top`: no trash on a system mount (a tmpfs, "/"
+// when the home folder lies elsewhere), on one mounted with "x-gvfs-notrash", or where nothing
+// is mounted at that folder.
+bool glibRefusesTrash(const std::string& top) {
+    GUnixMountEntry* mount = g_unix_mount_at(top.c_str(), nullptr);
+    if (!mount) return true;
+    bool refuses = g_unix_mount_is_system_internal(mount);
+    if (!refuses) {
+        const char* options = g_unix_mount_get_options(mount);
+        GUnixMountPoint* point = nullptr;
+        if (!options) {
+            point = g_unix_mount_point_at(g_unix_mount_get_mount_path(mount), nullptr);
+            if (point) options = g_unix_mount_point_get_options(point);
         }
-        if (!S_ISDIR(found.st_mode) || ::access(existing.c_str(), W_OK) != 0) return false;
-        if (std::string_view(part) == "files" && found.st_dev != device) return false;
+        refuses = options && std::strstr(options, "x-gvfs-notrash") != nullptr;
+        if (point) g_unix_mount_point_free(point);
     }
-    return true;
+    g_unix_mount_free(mount);
+    return refuses;
 }
 
-// The trash folder GLib would move an item of the volume whose top is `top` into, none when it
-// could neither find nor make one: "<top>/.Trash/<uid>" when ".Trash" is a sticky folder and that
-// is a folder of this user's (or missing, and ".Trash" lets this user make it), else
-// "<top>/.Trash-<uid>" when that is a folder of this user's (or missing, and the top lets this
-// user make it). Links are never taken for either.
-std::optional<std::string> volumeTrashFor(const std::string& top) {
-    const auto ownFolder = [](const struct stat& status) {
-        return S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
-    };
-    const std::string uid = std::to_string(::getuid());
-    const std::string shared = Paths::appending(top, ".Trash");
-    struct stat status;
-    if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX)) {
-        const std::string own = Paths::appending(shared, uid);
-        if (::lstat(own.c_str(), &status) == 0) {
-            if (ownFolder(status)) return own;
-        } else if (errno == ENOENT && ::access(shared.c_str(), W_OK) == 0) {
-            return own;
-        }
-    }
-    const std::string own = Paths::appending(top, ".Trash-" + uid);
-    if (::lstat(own.c_str(), &status) == 0) return ownFolder(status) ? std::optional(own) : std::nullopt;
-    if (errno == ENOENT && ::access(top.c_str(), W_OK) == 0) return own;
-    return std::nullopt;
-}
-
-// Whether something is mounted at `path` itself: such an item cannot be renamed away.
-bool isMountPoint(const std::string& path, const struct stat& item, const struct stat& folder) {
-    if (item.st_dev != folder.st_dev) return true;
-    if (!S_ISDIR(item.st_mode)) return false;
-    const std::optional<std::vector<std::string>> mounts = MountTable::mountPoints();
-    const std::string resolved = Paths::resolvingSymlinks(path);
-    return !mounts || std::find(mounts->begin(), mounts->end(), resolved) != mounts->end();
-}
-
-// GIO's "access::can-trash" of the item: whether GLib knows the volume to have a trash at all
-// (none for system mounts such as a tmpfs, nor where the mount says "x-gvfs-notrash"). None when
-// GIO cannot tell.
-std::optional<bool> gioCanTrash(const std::string& path) {
-    GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), path.c_str());
-    if (!file) return std::nullopt;
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS,
-                                        nullptr, nullptr);
-    g_object_unref(file);
-    if (!info) return std::nullopt;
-    std::optional<bool> can;
-    if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH))
-        can = g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
-    g_object_unref(info);
-    return can;
+// The trash rules with GLib's own home and data folders and its judgement of volumes.
+FreedesktopTrash::Desktop desktop() {
+    return {g_get_home_dir(), g_get_user_data_dir(), glibRefusesTrash};
 }
 
 }  // namespace
 
+JobOutcome<TrashEntry> GioTrash::moveToTrash(const PinnedItem& folder, const std::string& name,
+                                             const std::string& path) {
+    return FreedesktopTrash::move(folder.descriptor(), name, path, desktop());
+}
+
 bool GioTrash::canTrash(const std::string& path) const {
     const std::string item = Paths::standardized(path);
-    const std::string folder = Paths::deletingLastComponent(item);
-    struct stat itemStatus;
-    struct stat folderStatus;
+    const std::string name = Paths::lastComponent(item);
+    if (item.empty() || item.front() != '/' || name.empty()) return true;
+    const int folderFd = ::open(Paths::deletingLastComponent(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     // An item that cannot be examined: its move reports why.
-    if (::lstat(item.c_str(), &itemStatus) != 0 || ::stat(folder.c_str(), &folderStatus) != 0) return true;
-    if (isMountPoint(item, itemStatus, folderStatus)) return false;
-    struct statvfs volume;
-    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY)) return false;
-
-    // GIO sends anything on the home folder's file system to the home trash, making its folders
-    // as needed.
-    struct stat home;
-    if (::stat(g_get_home_dir(), &home) == 0 && home.st_dev == itemStatus.st_dev)
-        return isUsableTrashFolder(homeTrashFolder(), itemStatus.st_dev);
-
-    const std::optional<bool> known = gioCanTrash(item);
-    if (!known) return true;
-    // GIO also says no for an item whose folder this user cannot write: the disk's Trash is not
-    // what stops that move, which then says why itself.
-    if (!*known) return ::access(folder.c_str(), W_OK) != 0 && errno != EROFS;
-    const std::optional<std::string> trash = volumeTrashFor(TrashFolders::volumeTop(folder));
-    return trash && isUsableTrashFolder(*trash, itemStatus.st_dev);
+    if (folderFd < 0) return true;
+    const FreedesktopTrash::Choice choice = FreedesktopTrash::choose(folderFd, name, desktop());
+    ::close(folderFd);
+    return choice.error != 0 || !choice.refusal;
 }
 
 bool GioTrash::holds(const std::string& path) const {

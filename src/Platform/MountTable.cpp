@@ -1,6 +1,8 @@
 #include "Platform/MountTable.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +128,42 @@ bool showsFoldersSeenElsewhere(const Mount& mount, const std::vector<Mount>& all
         return &other != &mount && other.fileSystem == mount.fileSystem &&
                Paths::isSameOrInside(mount.root, other.root);
     });
+}
+
+bool isMountPoint(int folderFd, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MNT_ID;
+    struct statx item {};
+    struct statx folder {};
+    if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &item) != 0 ||
+        ::statx(folderFd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kWanted, &folder) != 0) {
+        return false;
+    }
+    if (item.stx_dev_major != folder.stx_dev_major || item.stx_dev_minor != folder.stx_dev_minor) return true;
+    // A bind mount of the same disk keeps its device: the kernel marks the root of every mount.
+    if (item.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (item.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if ((item.stx_mask & STATX_MNT_ID) && (folder.stx_mask & STATX_MNT_ID)) return item.stx_mnt_id != folder.stx_mnt_id;
+    // A kernel that tells neither: a folder is looked up in the table by its path (a file bound
+    // from the same disk cannot be told apart there).
+    if (!S_ISDIR(item.stx_mode)) return false;
+    const std::string link = "/proc/self/fd/" + std::to_string(folderFd);
+    char buffer[4096];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return true;
+    const std::string path = Paths::appending(std::string(buffer, static_cast<size_t>(length)), name);
+    const std::optional<std::vector<std::string>> points = mountPoints();
+    return !points || std::find(points->begin(), points->end(), path) != points->end();
+}
+
+bool isMountPoint(const std::string& path) {
+    const std::string standard = Paths::standardized(path);
+    const std::string name = Paths::lastComponent(standard);
+    if (standard.empty() || standard.front() != '/' || name.empty()) return false;
+    const int folderFd = ::open(Paths::deletingLastComponent(standard).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    const bool mounted = isMountPoint(folderFd, name);
+    ::close(folderFd);
+    return mounted;
 }
 
 bool hasMountBelow(const std::string& folder, const std::vector<std::string>& mountPoints) {

@@ -41,6 +41,14 @@ bool showsFoldersSeenElsewhere(const Mount& mount, const std::vector<Mount>& all
 std::string encoded(std::string_view path);
 std::string decoded(std::string_view field);
 
+// Whether the entry `name` of the folder open as `folderFd` is itself a mount point: a disk, or
+// a folder or a file of one (the same disk's too), mounted there. Such an item cannot be renamed
+// away. The one rule both the Trash's probe and the checked move's mount step apply. False when
+// the entry cannot be examined.
+bool isMountPoint(int folderFd, const std::string& name);
+// The same for the item at `path` (absolute), its folder opened by path.
+bool isMountPoint(const std::string& path);
+
 // True when a mount point lies at `folder` or anywhere inside it. Also true when the mount
 // table cannot be read: callers refuse to touch the folder then.
 bool hasMountBelow(const std::string& folder);

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Paths.h"
 
 namespace {
 
@@ -72,20 +71,4 @@ bool PinnedItem::takeBack(const TrashEntry& entry, const std::string& name) cons
     // An info file left behind would only show the Trash an entry that is gone.
     if (!entry.info.empty()) ::unlink(entry.info.c_str());
     return true;
-}
-
-bool putBackFromTrash(const TrashEntry& entry, const std::string& path) {
-    const std::string target = Paths::standardized(path);
-    const std::string name = Paths::lastComponent(target);
-    const std::string folder = Paths::deletingLastComponent(target);
-    if (name.empty() || target.front() != '/') return false;
-    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return false;
-    const bool named = descriptorPath(folderFd) == folder;
-    const bool renamed =
-        named && ::renameat2(AT_FDCWD, entry.item.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0;
-    ::close(folderFd);
-    // An info file left behind would only show the Trash an entry that is gone.
-    if (renamed && !entry.info.empty()) ::unlink(entry.info.c_str());
-    return renamed;
 }

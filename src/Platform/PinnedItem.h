@@ -7,7 +7,8 @@
 // can be asked whether the object now lies in the Trash.
 //
 // The checked move (CheckedMove) holds the item and its folder this way from its last identity
-// read to the end of the Trash call. Move-only; one thread at a time.
+// read to the end of the Trash call, and the Trash renames the item relative to the held folder.
+// Move-only; one thread at a time.
 
 #include <sys/stat.h>
 
@@ -29,6 +30,8 @@ public:
 
     // The item's status, read from the descriptor when it was opened.
     const struct stat& status() const { return status_; }
+    // The O_PATH descriptor, for calls made relative to a held folder; owned by this object.
+    int descriptor() const { return descriptor_; }
     // Where the object lies now; none once it has been deleted.
     std::optional<std::string> currentPath() const;
     // For a held folder: renames `entry`'s item into it as `name` unless something has that name
@@ -41,8 +44,3 @@ private:
     int descriptor_ = -1;
     struct stat status_ = {};
 };
-
-// Renames `entry` back to `path` when nothing stands there, into the folder `path` names and no
-// other (a folder swapped for a link meanwhile would lead elsewhere); then drops its info file.
-// False when it stays in the Trash.
-bool putBackFromTrash(const TrashEntry& entry, const std::string& path);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Trash.h"
 #include "Scanning/ScanFolderIdentity.h"
 
 enum class RecommendationKind { safe, review };
@@ -27,7 +28,7 @@ struct Recommendation {
     std::string command;
     // Identity of each covered folder when the recommendation was built; empty for review items.
     std::map<std::string, ScanFolderIdentity> folderIdentities;
-    // A cleanup that moves folders to the Trash, none of whose folders lie on a disk with a Trash
-    // this user can use: listed, never selected for cleanup.
-    bool noTrash = false;
+    // Why the Trash can take none of the folders of a cleanup that moves folders to the Trash (no
+    // disk with a Trash this user can use, or mount points): listed, never selected for cleanup.
+    TrashRefusal noTrash{};
 };

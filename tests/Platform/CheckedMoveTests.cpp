@@ -31,20 +31,24 @@ void swapForNewcomer(const std::string& path) {
     ::close(::creat((path + "/newcomer").c_str(), 0644));
 }
 
-TEST(VerifiedTrashMove, PutsBackWhatWentToTheTrashInsteadOnlyWhereItStood) {
+// Something took the item's name in its held folder right before the Trash acted: that went to
+// the Trash instead, and goes back into the folder it came from, under that name, while nothing
+// else has taken it; never through a link that now stands on the path.
+TEST(VerifiedTrashMove, PutsBackWhatWentToTheTrashInsteadIntoTheFolderItCameFrom) {
     struct Case {
         const char* name;
         std::function<void(ScriptedTrash&, const TempDir&)> arrange;
         TrashMoveOutcome outcome;
-        bool inTrash;  // what replaced the item is still in the Trash afterwards
+        bool inTrash;        // what replaced the item is still in the Trash afterwards
+        const char* backIn;  // else the folder it is back in
     };
     const Case cases[] = {
-        {"place free", {}, TrashMoveOutcome::replaced, false},
+        {"place free", {}, TrashMoveOutcome::replaced, false, "project"},
         {"place taken again",
          [](ScriptedTrash& trash, const TempDir&) {
              trash.afterMove = [](const std::string& path) { ::mkdir(path.c_str(), 0755); };
          },
-         TrashMoveOutcome::replacedInTrash, true},
+         TrashMoveOutcome::replacedInTrash, true, nullptr},
         {"parent swapped for a link",
          [](ScriptedTrash& trash, const TempDir& dir) {
              trash.afterMove = [&dir](const std::string&) {
@@ -52,9 +56,9 @@ TEST(VerifiedTrashMove, PutsBackWhatWentToTheTrashInsteadOnlyWhereItStood) {
                  ::symlink((dir / "elsewhere").c_str(), (dir / "project").c_str());
              };
          },
-         TrashMoveOutcome::replacedInTrash, true},
+         TrashMoveOutcome::replaced, false, "project-moved"},
         {"entry unknown", [](ScriptedTrash& trash, const TempDir&) { trash.knowsEntries = false; },
-         TrashMoveOutcome::replacedInTrash, true},
+         TrashMoveOutcome::replacedInTrash, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,25 +78,37 @@ TEST(VerifiedTrashMove, PutsBackWhatWentToTheTrashInsteadOnlyWhereItStood) {
         EXPECT_EQ(pathExists(trash.files() + "/.build/newcomer"), c.inTrash);
         EXPECT_EQ(pathExists(trash.info() + "/.build.trashinfo"), c.inTrash);
         EXPECT_EQ(move.trashPath, c.inTrash && trash.knowsEntries ? trash.files() + "/.build" : "");
-        EXPECT_EQ(pathExists(folder + "/newcomer"), !c.inTrash) << "back at its path";
+        if (c.backIn) {
+            EXPECT_TRUE(pathExists(dir / c.backIn + "/.build/newcomer")) << "back where it came from";
+        }
         EXPECT_FALSE(pathExists(dir / "elsewhere/.build")) << "never put back through a link";
     }
 }
 
-// The held item itself went, but its folder was renamed (or swapped for a link leading to it)
-// inside the Trash call: the Trash reached it by another road than the checked path. It goes
-// back into its own folder, wherever that is now.
+// The item's folder was renamed, or swapped for a link (to itself, or to another folder holding
+// an item of the same name), right before the Trash acted. The Trash moves the held item from the
+// held folder, never what the path now leads to; but its record of where the item came from
+// leads elsewhere, so the item goes back into its own folder, wherever that is now.
 TEST(VerifiedTrashMove, AnItemReachedThroughAChangedFolderGoesBackIntoIt) {
-    const std::pair<const char*, bool> cases[] = {{"folder renamed", false}, {"folder swapped for a link to it", true}};
-    for (const auto& [name, linked] : cases) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        const char* linkTo;  // what the folder's old path becomes a link to; none: nothing
+    };
+    const Case cases[] = {
+        {"folder renamed", nullptr},
+        {"folder swapped for a link to it", "project-moved"},
+        {"folder swapped for a link to a folder holding the same name", "elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string folder = dir.mkdirs("project/.build");
         dir.writeFile("project/.build/kept.o", 10);
+        dir.writeFile("elsewhere/.build/outside.o", 10);
         ScriptedTrash trash(dir.mkdirs("bin"));
-        trash.beforeMove = [&dir, linked = linked](const std::string&) {
+        trash.beforeMove = [&dir, linkTo = c.linkTo](const std::string&) {
             ::rename((dir / "project").c_str(), (dir / "project-moved").c_str());
-            if (linked) ::symlink((dir / "project-moved").c_str(), (dir / "project").c_str());
+            if (linkTo) ::symlink((dir / linkTo).c_str(), (dir / "project").c_str());
         };
         const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
         const std::optional<PinnedItem> pinnedFolder = PinnedItem::open(dir / "project");
@@ -100,16 +116,11 @@ TEST(VerifiedTrashMove, AnItemReachedThroughAChangedFolderGoesBackIntoIt) {
 
         const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned, *pinnedFolder);
 
-        if (linked) {
-            EXPECT_EQ(move.outcome, TrashMoveOutcome::pathChanged);
-            EXPECT_TRUE(pathExists(dir / "project-moved/.build/kept.o"));
-            EXPECT_TRUE(trash.held().empty());
-            EXPECT_FALSE(pathExists(trash.info() + "/.build.trashinfo"));
-        } else {
-            // Nothing stood at the path any more: the Trash itself found nothing to move.
-            EXPECT_EQ(move.outcome, TrashMoveOutcome::failed);
-            EXPECT_TRUE(pathExists(dir / "project-moved/.build/kept.o"));
-        }
+        EXPECT_EQ(move.outcome, TrashMoveOutcome::pathChanged);
+        EXPECT_TRUE(pathExists(dir / "project-moved/.build/kept.o"));
+        EXPECT_TRUE(pathExists(dir / "elsewhere/.build/outside.o"));
+        EXPECT_TRUE(trash.held().empty());
+        EXPECT_FALSE(pathExists(trash.info() + "/.build.trashinfo"));
     }
 }
 

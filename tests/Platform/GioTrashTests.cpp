@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
+
 #include "Platform/CheckedMove.h"
 #include "Platform/GioTrash.h"
 #include "Platform/MountTable.h"
@@ -24,6 +26,7 @@
 
 namespace {
 
+using tavrik::test::moveToTrashAt;
 using tavrik::test::TempDir;
 
 // The verified move of the item at `path`, held with its folder as the checked move holds them.
@@ -41,7 +44,7 @@ TEST(GioTrash, MovesAFolderIntoTheHomeTrashWithItsInfoFile) {
     work.writeFile("project/.next/cache/page.js", 100);
 
     GioTrash trash;
-    const JobOutcome<TrashEntry> moved = trash.moveToTrash(folder);
+    const JobOutcome<TrashEntry> moved = moveToTrashAt(trash, folder);
     ASSERT_TRUE(moved) << moved.failureReason();
     EXPECT_EQ(moved->item, base / "data/Trash/files/.next");
     EXPECT_EQ(moved->info, base / "data/Trash/info/.next.trashinfo");
@@ -131,7 +134,8 @@ TEST(GioTrash, AVolumeTrashWhoseFilesFolderIsALinkHoldsWhatWentIn) {
 TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
     tavrik::test::isolatedTrashHome();
     TempDir work;
-    const JobOutcome<TrashEntry> moved = GioTrash().moveToTrash(work / "gone");
+    GioTrash gio;
+    const JobOutcome<TrashEntry> moved = moveToTrashAt(gio, work / "gone");
     ASSERT_TRUE(moved.isFailed());
     EXPECT_NE(moved.failureReason().find("No such file or directory"), std::string::npos) << moved.failureReason();
 }
@@ -151,8 +155,9 @@ TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
     const std::string folder = std::string(pattern) + "/stays";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
 
-    EXPECT_FALSE(GioTrash().canTrash(folder));
-    const JobOutcome<TrashEntry> moved = GioTrash().moveToTrash(folder);
+    GioTrash gio;
+    EXPECT_FALSE(gio.canTrash(folder));
+    const JobOutcome<TrashEntry> moved = moveToTrashAt(gio, folder);
     EXPECT_TRUE(moved.isFailed());
     EXPECT_EQ(moved.failureReason(), Trash::kNoTrashReason);
     EXPECT_TRUE(tavrik::test::pathExists(folder));
@@ -193,7 +198,7 @@ TEST(GioTrash, AnItemOnADiskWithoutATrashIsNotMovableAndSaysSoPlainly) {
         GioTrash trash;
         if (trash.canTrash(item)) return 11;
         if (!trash.canTrash(onHomeDisk)) return 12;
-        const JobOutcome<TrashEntry> moved = trash.moveToTrash(item);
+        const JobOutcome<TrashEntry> moved = moveToTrashAt(trash, item);
         if (!moved.isFailed() || moved.failureReason() != Trash::kNoTrashReason) return 13;
         return pathExists(item) ? 0 : 14;
     });
@@ -212,7 +217,7 @@ TEST(GioTrash, AMoveWhoseInfoFileStaysEmptyIsPutBackAndReported) {
         if (!tavrik::test::fillFileSystem(base.path())) return 11;
         GioTrash trash;
         for (const std::string& path : {item, folder}) {
-            const JobOutcome<TrashEntry> moved = trash.moveToTrash(path);
+            const JobOutcome<TrashEntry> moved = moveToTrashAt(trash, path);
             if (!moved.isFailed()) return 12;
             if (moved.failureReason() != GioTrash::kUnrecordedMove) return 13;
             if (!pathExists(path)) return 14;
@@ -220,7 +225,7 @@ TEST(GioTrash, AMoveWhoseInfoFileStaysEmptyIsPutBackAndReported) {
         if (entriesIn(base / "data/Trash/files") != 0 || entriesIn(base / "data/Trash/info") != 0) return 15;
         // With room again, the same move goes through with a full info file.
         ::unlink((base / ".filler").c_str());
-        const JobOutcome<TrashEntry> moved = trash.moveToTrash(item);
+        const JobOutcome<TrashEntry> moved = moveToTrashAt(trash, item);
         if (!moved || tavrik::test::readFile(moved->info).find("\nDeletionDate=") == std::string::npos) return 16;
         return pathExists(item) ? 17 : 0;
     });
@@ -335,6 +340,26 @@ TEST(GioTrash, TheProbeAnswersWhatTheMoveWouldDo) {
              ::chmod(volume.c_str(), 0755);
              return itemOfTheUser(volume + "/user");
          }},
+        {"an item directly in a volume top that is root's, with no trash there", false,
+         [](const std::string& dir) {
+             const std::string volume = dir + "/bare-top";
+             Paths::makeDirectories(volume, 0755);
+             ::mount("tavrik-test", volume.c_str(), "ramfs", 0, nullptr);
+             ::chmod(volume.c_str(), 0755);
+             ownFolder(volume + "/item", 0755);
+             return volume + "/item";
+         }},
+        {"an item directly in a volume top whose administrator's .Trash it cannot write", false,
+         [](const std::string& dir) {
+             const std::string volume = dir + "/admin-top";
+             Paths::makeDirectories(volume, 0755);
+             ::mount("tavrik-test", volume.c_str(), "ramfs", 0, nullptr);
+             ::chmod(volume.c_str(), 01755);
+             ::mkdir((volume + "/.Trash").c_str(), 01755);
+             ::chmod((volume + "/.Trash").c_str(), 01755);
+             ownFolder(volume + "/item", 0755);
+             return volume + "/item";
+         }},
         {"a volume whose top is the user's to write", true,
          [](const std::string& dir) {
              const std::string volume = dir + "/open-volume";
@@ -357,28 +382,102 @@ TEST(GioTrash, TheProbeAnswersWhatTheMoveWouldDo) {
             [&] {
                 GioTrash trash;
                 if (trash.canTrash(item) != c.movable) return 21;
-                // The move agrees: what the probe refuses does not go, what it offers does.
-                const bool moved = static_cast<bool>(trash.moveToTrash(item));
-                return moved == c.movable ? 0 : 22;
+                // The move agrees: what the probe refuses does not go, for want of a Trash; what it
+                // offers does.
+                const JobOutcome<TrashEntry> moved = moveToTrashAt(trash, item);
+                if (static_cast<bool>(moved) != c.movable) return 22;
+                return c.movable || moved.failureReason() == Trash::kNoTrashReason ? 0 : 23;
             });
         if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
         EXPECT_EQ(status, 0);
     }
 }
 
-// An item that is itself a mount point cannot be renamed away: it is not offered, whatever the
-// folder above it allows.
+// An item that is itself a mount point cannot be renamed away: a volume, or a file or folder of
+// the same disk bound there. It is not offered, whatever the folder above it allows, and the
+// probe says why in the words the checked move refuses it with.
 TEST(GioTrash, AMountPointIsNotMovable) {
     tavrik::test::isolatedTrashHome();
     TempDir dir;
     const std::string cache = dir.mkdirs("tool/cache");
+    const std::string boundFile = dir.writeFile("tool/bound.bin", 10);
+    const std::string boundFolder = dir.mkdirs("tool/bound");
+    const std::string source = dir.writeFile("elsewhere/source.bin", 10);
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfs(cache)) return 10;
-        if (GioTrash().canTrash(cache)) return 11;
-        if (!GioTrash().canTrash(dir / "tool")) return 12;
+        if (::mount(source.c_str(), boundFile.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        if (::mount((dir / "elsewhere").c_str(), boundFolder.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        GioTrash trash;
+        for (const std::string& item : {cache, boundFile, boundFolder}) {
+            if (trash.canTrash(item)) return 11;
+            if (trash.refusalFor(item) != TrashRefusal::mountPoint()) return 12;
+            if (trash.refusalFor(item).sentence() != Trash::kMountPointReason) return 13;
+        }
+        if (!trash.canTrash(dir / "tool") || trash.refusalFor(source)) return 14;
         return 0;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The "Path=" line of an info file, with `from` replaced by `to`.
+std::string pathLine(const std::string& info, const std::string& from, const std::string& to) {
+    const size_t start = info.find("\nPath=");
+    if (start == std::string::npos) return {};
+    std::string line = info.substr(start + 1, info.find('\n', start + 1) - start - 1);
+    const size_t name = line.rfind(from);
+    if (name != std::string::npos) line.replace(name, from.size(), to);
+    return line;
+}
+
+// GIO, asked to trash an item beside one of ours, puts it in the same trash folder and records
+// where it came from in the same form: what the writer moves, GIO and the file managers list and
+// restore as their own.
+TEST(GioTrash, PutsItemsWhereGioPutsItsOwn) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string uid = std::to_string(::geteuid());
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* folder;  // where both items lie, in `dir`
+        const char* volume;  // a volume mounted for the case, in `dir`; none: the home disk
+        bool sharedTrash;    // an administrator's sticky ".Trash" at the volume's top
+        std::string trash;   // where both go
+    };
+    const Case cases[] = {
+        {"the home disk", "home-disk/sub", nullptr, false, base / "data/Trash"},
+        {"a volume", "plain/sub", "plain", false, dir / "plain/.Trash-" + uid},
+        {"a volume with a shared trash", "shared/sub", "shared", true, dir / "shared/.Trash/" + uid},
+    };
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        for (const Case& c : cases) {
+            if (c.volume) {
+                const std::string volume = dir.mkdirs(c.volume);
+                if (::mount("tavrik-test", volume.c_str(), "ramfs", 0, nullptr) != 0) return 10;
+                if (c.sharedTrash && ::mkdir((volume + "/.Trash").c_str(), 01777) != 0) return 11;
+            }
+            const std::string theirs = dir.writeFile(std::string(c.folder) + "/by gio.txt", "g");
+            const std::string ours = dir.writeFile(std::string(c.folder) + "/by us.txt", "t");
+            GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), theirs.c_str());
+            const gboolean trashed = g_file_trash(file, nullptr, nullptr);
+            g_object_unref(file);
+            if (!trashed) return 12;
+            GioTrash trash;
+            if (!moveToTrashAt(trash, ours)) return 13;
+            if (!pathExists(c.trash + "/files/by gio.txt") || !pathExists(c.trash + "/files/by us.txt")) return 14;
+            const std::string gioPath = pathLine(tavrik::test::readFile(c.trash + "/info/by gio.txt.trashinfo"),
+                                                 "by%20gio.txt", "by%20us.txt");
+            const std::string ourPath =
+                pathLine(tavrik::test::readFile(c.trash + "/info/by us.txt.trashinfo"), "", "");
+            if (gioPath.empty() || gioPath != ourPath) return 15;
+        }
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 

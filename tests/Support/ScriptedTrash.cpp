@@ -10,6 +10,7 @@
 
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
+#include "Platform/PinnedItem.h"
 #include "Support/TempDir.h"
 
 namespace tavrik::test {
@@ -49,7 +50,8 @@ std::shared_ptr<ScriptedTrash> ScriptedTrash::overGio(std::function<void(const s
     return trash;
 }
 
-JobOutcome<TrashEntry> ScriptedTrash::moveToTrash(const std::string& path) {
+JobOutcome<TrashEntry> ScriptedTrash::moveToTrash(const PinnedItem& folder, const std::string& name,
+                                                  const std::string& path) {
     {
         std::unique_lock lock(mutex_);
         asked_.push_back(path);
@@ -60,11 +62,10 @@ JobOutcome<TrashEntry> ScriptedTrash::moveToTrash(const std::string& path) {
 
     JobOutcome<TrashEntry> outcome = JobOutcome<TrashEntry>::failed("not moved");
     if (real_) {
-        outcome = real_->moveToTrash(path);
+        outcome = real_->moveToTrash(folder, name, path);
     } else if (takes && !takes(path)) {
         outcome = JobOutcome<TrashEntry>::failed(std::string(kNoTrashReason));
     } else {
-        const std::string name = Paths::lastComponent(path);
         std::string target = Paths::appending(files_, name);
         for (int suffix = 2; exists(target); ++suffix) target = Paths::appending(files_, name + "." + std::to_string(suffix));
         const std::string infoFile = Paths::appending(info_, Paths::lastComponent(target) + ".trashinfo");
@@ -73,14 +74,15 @@ JobOutcome<TrashEntry> ScriptedTrash::moveToTrash(const std::string& path) {
         const std::string text = "[Trash Info]\nPath=" + path + "\n";
         const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::close(fd);
-        if (!written || ::rename(path.c_str(), target.c_str()) != 0) {
+        if (!written ||
+            ::renameat2(folder.descriptor(), name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
             ::unlink(infoFile.c_str());
             return JobOutcome<TrashEntry>::failed("Unable to trash file " + path);
         }
         TrashEntry entry{target, infoFile};
         std::lock_guard lock(mutex_);
         entries_.push_back({path, entry});
-        outcome = entry;
+        outcome = knowsEntries ? entry : TrashEntry{};
     }
     if (!outcome) return outcome;
     {
@@ -159,6 +161,12 @@ std::function<void(const std::string& path)> ScriptedTrash::swapForLinkTo(std::s
 
 std::function<void(const std::string& path)> ScriptedTrash::mountInside(std::string inside) {
     return [inside = std::move(inside)](const std::string& path) { mountTmpfs(Paths::appending(path, inside)); };
+}
+
+JobOutcome<TrashEntry> moveToTrashAt(Trash& trash, const std::string& path) {
+    const std::optional<PinnedItem> folder = PinnedItem::open(Paths::deletingLastComponent(path));
+    if (!folder) return JobOutcome<TrashEntry>::failed("no folder at " + path);
+    return trash.moveToTrash(*folder, Paths::lastComponent(path), path);
 }
 
 }  // namespace tavrik::test

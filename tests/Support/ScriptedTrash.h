@@ -1,7 +1,8 @@
 #pragma once
-// The one Trash of the tests. It moves by renaming into a folder of its own ("<bin>/files", with an
-// info file in "<bin>/info" for every entry naming where it came from, and ".2", ".3"… after a
-// name already taken), or hands every move to a real Trash (GioTrash) given instead of a folder.
+// The one Trash of the tests. It moves by renaming the entry of the held folder into a folder of
+// its own ("<bin>/files", with an info file in "<bin>/info" for every entry naming where it came
+// from, and ".2", ".3"… after a name already taken), or hands every move to a real Trash
+// (GioTrash) given instead of a folder.
 // It records every path it was asked to move and every path it moved, and can be scripted:
 // refuse every move with a message, say which items it can take (a refused item fails the way the
 // real Trash fails on a disk without one), run an action right as a move begins or once it is
@@ -30,7 +31,8 @@ public:
     // Over the real Trash (GioTrash), with `beforeMove`.
     static std::shared_ptr<ScriptedTrash> overGio(std::function<void(const std::string& path)> beforeMove = {});
 
-    JobOutcome<TrashEntry> moveToTrash(const std::string& path) override;
+    JobOutcome<TrashEntry> moveToTrash(const PinnedItem& folder, const std::string& name,
+                                       const std::string& path) override;
     bool canTrash(const std::string& path) const override;
     bool holds(const std::string& path) const override;
     std::optional<TrashEntry> entryMovedFrom(const std::string& originalPath,
@@ -46,7 +48,7 @@ public:
     // Run with the path as a move begins, and once the item is moved (before the answer).
     std::function<void(const std::string& path)> beforeMove;
     std::function<void(const std::string& path)> afterMove;
-    // Whether entryMovedFrom finds the entries it made.
+    // Whether a move says where it put the item, and entryMovedFrom finds the entries it made.
     bool knowsEntries = true;
     // Moves wait from `hold` until `release`.
     void hold();
@@ -86,5 +88,9 @@ private:
     std::vector<std::string> moved_;
     std::vector<Entry> entries_;
 };
+
+// Moves the item at `path` into `trash` the way the checked move hands it over: its folder held
+// open, the item named in it.
+JobOutcome<TrashEntry> moveToTrashAt(Trash& trash, const std::string& path);
 
 }  // namespace tavrik::test

@@ -44,6 +44,9 @@ int runUnprivileged(const std::function<int()>& body);
 // be made (not root, or the system forbids it).
 constexpr int kNoPrivateMounts = 126;
 int runWithPrivateMounts(const std::function<int()>& body);
+// Why a test skips when runWithPrivateMounts answers kNoPrivateMounts, and how to run it.
+inline constexpr const char* kPrivateMountsNeeded =
+    "needs its own mount namespace: run as root (as CI does), or under `unshare --map-root-user --mount`";
 
 // Inside runWithPrivateMounts: mounts a tmpfs of `size` (mount's "size=" value) at `folder`.
 bool mountTmpfs(const std::string& folder, const char* size = "4m");

@@ -2,9 +2,10 @@
 // cleanup, the duplicate finder, the developer cleanup, the AI storage tool and the downloads of
 // the space tracker), each step of the checked move, and each way of changing the item right
 // after that step (a link in its place, a same-size replacement, a file system mounted over its
-// folder, a bind mount, its folder renamed and copied back, its folder turned into a link), the
-// item must be refused by the first step able to see the change, with that step's sentence, and
-// nothing on the disk may move: not the item, not what took its place, not what a link led to.
+// folder, a bind mount, its folder renamed and copied back, its folder turned into a link to
+// itself or to another folder holding an item of the same name), the item must be refused by the
+// first step able to see the change, with that step's sentence, and nothing on the disk may
+// move: not the item, not what took its place, not what a link led to.
 //
 // Mounts need a private mount namespace: each mover's table runs in a child process that has one
 // (under root, as CI runs), so what it mounts goes away with it. The child writes what went wrong,
@@ -52,10 +53,11 @@ using Kind = CheckedMove::Kind;
 
 // --- How the item is changed.
 
-enum class Swap { link, replacement, mount, bindMount, renamedFolder, linkedFolder };
+enum class Swap { link, replacement, mount, bindMount, renamedFolder, linkedFolder, linkedFolderElsewhere };
 
-const Swap kSwaps[] = {Swap::link,      Swap::replacement,   Swap::mount,
-                       Swap::bindMount, Swap::renamedFolder, Swap::linkedFolder};
+const Swap kSwaps[] = {Swap::link,          Swap::replacement,  Swap::mount,
+                       Swap::bindMount,     Swap::renamedFolder, Swap::linkedFolder,
+                       Swap::linkedFolderElsewhere};
 
 const char* nameOf(Swap swap) {
     switch (swap) {
@@ -65,6 +67,7 @@ const char* nameOf(Swap swap) {
         case Swap::bindMount: return "bind mount";
         case Swap::renamedFolder: return "folder renamed and copied back";
         case Swap::linkedFolder: return "folder turned into a link";
+        case Swap::linkedFolderElsewhere: return "folder turned into a link to a folder holding the same name";
     }
     return "";
 }
@@ -158,13 +161,14 @@ Step expectedRefusal(const Mover& mover, Step after, Swap swap) {
         switch (step) {
             case Step::link:
             case Step::linkAgain:
-                return swap == Swap::link || swap == Swap::linkedFolder;
+                return swap == Swap::link || swap == Swap::linkedFolder || swap == Swap::linkedFolderElsewhere;
             case Step::identity:
                 if (!mover.recorded) return swap == Swap::link;
                 [[fallthrough]];
             case Step::pinned:
                 return swap == Swap::link || swap == Swap::replacement || swap == Swap::mount ||
-                       swap == Swap::renamedFolder || (swap == Swap::bindMount && file);
+                       swap == Swap::renamedFolder || swap == Swap::linkedFolderElsewhere ||
+                       (swap == Swap::bindMount && file);
             case Step::ownChecks:
                 return mover.ownChecksSee(swap);
             case Step::mount:
@@ -186,7 +190,7 @@ Step expectedRefusal(const Mover& mover, Step after, Swap swap) {
 }
 
 // Changes the item at `path` (of `kind`) as `swap` says; `victims` holds a folder and a file of
-// the fixture that links and bind mounts lead to.
+// the fixture that links and bind mounts lead to, and gets the folder a linked folder leads to.
 bool change(Swap swap, const std::string& path, Kind kind, const std::string& victims, const std::string& stage) {
     const std::string folder = Paths::deletingLastComponent(path);
     const std::string victim = victims + (kind == Kind::folder ? "/folder" : "/file");
@@ -213,6 +217,13 @@ bool change(Swap swap, const std::string& path, Kind kind, const std::string& vi
         case Swap::linkedFolder:
             return ::rename(folder.c_str(), (folder + "-moved").c_str()) == 0 &&
                    ::symlink((folder + "-moved").c_str(), folder.c_str()) == 0;
+        case Swap::linkedFolderElsewhere: {
+            // A copy of the folder, the item and all beside it, elsewhere: what the path leads to now.
+            const std::string elsewhere = victims + "/elsewhere";
+            copyTree(folder, elsewhere);
+            return ::rename(folder.c_str(), (folder + "-moved").c_str()) == 0 &&
+                   ::symlink(elsewhere.c_str(), folder.c_str()) == 0;
+        }
     }
     return false;
 }
@@ -251,12 +262,14 @@ std::string runTable(const Mover& mover) {
             bool changed = false;
             std::optional<Step> lastPassed;
             std::map<std::string, std::pair<mode_t, ino_t>> before;
+            std::map<std::string, std::pair<mode_t, ino_t>> victimsBefore;
             const Outcome outcome = fixture.run(trash, [&](Step step, const std::string& path) {
                 lastPassed = step;
                 if (step != after || changed || path != fixture.item) return;
                 changed = change(swap, path, mover.kind, root / "victims", root / "stage");
                 if (!changed) faults << where.str() << "the change could not be made\n";
                 before = treeOf(root / "home");
+                victimsBefore = treeOf(root / "victims");
             });
             if (!changed) {
                 faults << where.str() << "the step was never reached\n";
@@ -277,7 +290,7 @@ std::string runTable(const Mover& mover) {
             if (!trash->held().empty()) faults << where.str() << "the Trash holds " << trash->held().front() << "\n";
             if (treeOf(root / "home") != before) faults << where.str() << "something moved\n";
             if (!tavrik::test::pathExists(root / "victims/folder/precious") ||
-                !tavrik::test::pathExists(root / "victims/file"))
+                !tavrik::test::pathExists(root / "victims/file") || treeOf(root / "victims") != victimsBefore)
                 faults << where.str() << "a victim moved\n";
         }
     }
@@ -434,7 +447,7 @@ const Mover kDuplicates{
      {Step::ownChecks, std::string(DuplicateTrashExecutor::kChangedOrUnreadable)},
      {Step::pinned, std::string(DuplicateTrashExecutor::kChangedWhileChecked)},
      {Step::linkAgain, std::string(DuplicateTrashExecutor::kChangedWhileChecked)},
-     {Step::mount, std::string(DuplicateTrashExecutor::kChangedWhileChecked)},
+     {Step::mount, std::string(Trash::kMountPointReason)},
      {Step::trash, std::string(Trash::kNoTrashReason)}},
     [](const std::string& home) {
         const std::string copy(1'200'000, 'd');
@@ -475,7 +488,7 @@ const Mover kDownloads{
      {Step::identity, DownloadInventory::MoveError::kChangedText},
      {Step::pinned, DownloadInventory::MoveError::kChangedText},
      {Step::linkAgain, DownloadInventory::MoveError::kChangedText},
-     {Step::mount, DownloadInventory::MoveError::kChangedText},
+     {Step::mount, std::string(Trash::kMountPointReason)},
      {Step::trash, std::string(Trash::kNoTrashReason)}},
     [](const std::string& home) {
         Paths::makeDirectories(home + "/Downloads", 0755);

@@ -284,7 +284,7 @@ GALLERY_WIDGET(
         AIStorageSnapshot snapshot = fullSnapshot();
         for (AIStorageGroup& group : snapshot.groups) {
             for (AIStorageLocation& location : group.locations) {
-                if (location.path == kHome + "/.claude/cache") location.noTrash = true;
+                if (location.path == kHome + "/.claude/cache") location.noTrash = TrashRefusal::noTrash();
             }
         }
         auto* fixture = new Fixture(snapshot);

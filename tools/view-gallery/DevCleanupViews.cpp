@@ -221,7 +221,7 @@ GALLERY_WIDGET("dev-cleanup-window-unreadable-row", [](const Gallery::Context& c
 GALLERY_WIDGET("dev-cleanup-window-no-trash-row", [](const Gallery::Context& c) {
     Fixture fixture;
     fixture.items = workspace();
-    fixture.items[1].noTrash = true;  // storefront/apps/admin/node_modules
+    fixture.items[1].noTrash = TrashRefusal::noTrash();  // storefront/apps/admin/node_modules
     DevCleanupModel* model = searched(fixture);
     std::set<std::string> all;
     for (const DevCleanupItem& item : fixture.items) all.insert(item.path);

@@ -325,7 +325,8 @@ void searchNoTrash(DuplicateScene& s) {
         {groupOf(48'000'000, {kHome + "/Pictures/hero.png", kHome + "/ramdisk/hero.png", kHome + "/ramdisk/hero copy.png"},
                  'c')},
         2);
-    for (DuplicateFile& file : result.groups[0].files) file.noTrash = file.path.find("/ramdisk/") != std::string::npos;
+    for (DuplicateFile& file : result.groups[0].files)
+        if (file.path.find("/ramdisk/") != std::string::npos) file.noTrash = TrashRefusal::noTrash();
     s.setSearch(found(result));
     s.runSearch();
     s.model().smartSelectDuplicates();

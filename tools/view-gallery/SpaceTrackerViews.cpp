@@ -65,7 +65,7 @@ struct Fixture {
         const auto added = [noTrash](const std::string& name, int64_t bytes, std::chrono::hours age) {
             const Timestamp at = kNow - age;
             TrackedDownload download{kDownloads + name, bytes, at, at, 1, 1};
-            download.noTrash = noTrash;
+            if (noTrash) download.noTrash = TrashRefusal::noTrash();
             return download;
         };
         store->replaceDownloads(CollectedDownloads{

@@ -41,7 +41,7 @@ std::string checkboxAccessibilityLabel(const std::string& title, RecommendationK
 }
 
 std::string rowSubtitle(const Recommendation& item) {
-    return item.noTrash ? std::string(Trash::kNoTrashReason) : item.subtitle;
+    return item.noTrash ? std::string(item.noTrash.sentence()) : item.subtitle;
 }
 
 std::string inspectAccessibilityHint(RecommendationKind kind) {

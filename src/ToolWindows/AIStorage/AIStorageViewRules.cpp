@@ -234,7 +234,7 @@ Row row(const AIStorageLocation& location, const RowFacts& facts) {
     } else if (location.noTrash) {
         r.mark = LeadingMark::lock;
         r.markSymbol = "lock.circle";
-        r.markHelp = std::string(Trash::kNoTrashReason);
+        r.markHelp = std::string(location.noTrash.sentence());
     } else if (location.isLinkedPath) {
         r.mark = LeadingMark::link;
         r.markSymbol = "link";

@@ -240,12 +240,12 @@ const char* rowHelp(bool unreadable) {
 }
 
 const char* rowHelp(const DevCleanupItem& item) {
-    if (item.noTrash) return Trash::kNoTrashReason.data();
+    if (item.noTrash) return item.noTrash.sentence().data();
     return rowHelp(item.unreadableItems > 0);
 }
 
 const char* markHelp(const DevCleanupItem& item) {
-    return item.noTrash ? Trash::kNoTrashReason.data() : kUnreadableMarkHelp;
+    return item.noTrash ? item.noTrash.sentence().data() : kUnreadableMarkHelp;
 }
 
 // --- Paging

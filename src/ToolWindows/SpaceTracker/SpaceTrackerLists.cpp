@@ -313,7 +313,7 @@ public:
         texts.item.label = name;
         texts.item.value = row.look.details;
         if (row.look.review) texts.item.hint = text(SpaceTrackerRules::kReviewBadgeName);
-        if (row.download.noTrash) texts.item.hint = text(Trash::kNoTrashReason);
+        if (row.download.noTrash) texts.item.hint = text(row.download.noTrash.sentence());
         texts.item.pressable = false;
         PaintedControl reveal;
         reveal.region = revealRegion;
@@ -329,7 +329,8 @@ public:
         trash.item.label = text(SpaceTrackerRules::kTrashHelp);
         trash.item.disabled = !isRegionEnabled(index, trashRegion);
         if (trash.item.disabled)
-            trash.item.disabledReason = text(row.download.noTrash ? Trash::kNoTrashReason : SpaceTrackerRules::kMovingReason);
+            trash.item.disabledReason =
+                text(row.download.noTrash ? row.download.noTrash.sentence() : SpaceTrackerRules::kMovingReason);
         return {texts, reveal, trash};
     }
 

@@ -60,7 +60,7 @@ bool canMoveDownload(const TrackedDownload& download, bool isMovingDownload) {
 }
 
 const char* trashHelp(const TrackedDownload& download) {
-    return download.noTrash ? Trash::kNoTrashReason.data() : kTrashHelp;
+    return download.noTrash ? download.noTrash.sentence().data() : kTrashHelp;
 }
 
 bool isSuggested(const TrackedDownload& download, Timestamp now) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Timestamp.h"
+#include "Platform/Trash.h"
 #include "Scanning/FileTreeFingerprint.h"
 
 // What a location holds. The title is shown to the user and is the saved form of a tracked
@@ -66,8 +67,9 @@ struct AIStorageLocation {
     // only within this process.
     std::optional<FileTreeFingerprint> fingerprint;
     bool hasExcludedLocations = false;  // a nested location was measured separately
-    // A cleanable location on a file system without a Trash this user can use: never approved.
-    bool noTrash = false;
+    // Why the Trash cannot take a cleanable location (a file system without a Trash this user can
+    // use, or a mount point): such a location is never approved.
+    TrashRefusal noTrash{};
 
     bool operator==(const AIStorageLocation&) const = default;
 };

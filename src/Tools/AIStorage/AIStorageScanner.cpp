@@ -183,8 +183,8 @@ private:
         result.location.cleanable = measured.fingerprint.has_value() && !measured.skippedSharedDirectory;
         result.location.fingerprint = measured.fingerprint;
         result.location.hasExcludedLocations = measured.skippedSharedDirectory;
-        result.location.noTrash =
-            result.location.cleanable && services_.trash && !services_.trash->canTrash(job.scanPath);
+        if (result.location.cleanable && services_.trash)
+            result.location.noTrash = services_.trash->refusalFor(job.scanPath);
         result.hardLinks = std::move(tally.hardLinks);
         outcome.result = std::move(result);
         outcome.unreadable = tally.unreadable;

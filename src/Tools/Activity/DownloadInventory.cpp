@@ -84,8 +84,10 @@ std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirec
         return NameCollation::comparePlain(a.path, b.path) < 0;
     });
     if (downloads.size() > kLimit) downloads.resize(kLimit);
-    if (trash && !downloads.empty() && !trash->canTrash(downloads.front().path)) {
-        for (TrackedDownload& download : downloads) download.noTrash = true;
+    // Each file on its own: one may be bound into the folder from another disk, or be a mount
+    // point of the same disk.
+    if (trash) {
+        for (TrackedDownload& download : downloads) download.noTrash = trash->refusalFor(download.path);
     }
     return downloads;
 }
@@ -131,6 +133,10 @@ std::optional<MoveError> moveToTrash(const TrackedDownload& download, const Move
             return MoveError{MoveError::kNotInDownloads, moved.refusal};
         case CheckedMoveStep::trash:
             return MoveError{0, moved.refusal};
+        case CheckedMoveStep::mount:
+            // A mount point is refused in the Trash's words, as the listing marks one.
+            if (moved.mountPoint) return MoveError{0, moved.refusal};
+            break;
         case CheckedMoveStep::moved:
             if (moved.trashRefused) return MoveError{0, moved.refusal};
             break;

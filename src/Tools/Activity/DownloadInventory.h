@@ -30,8 +30,8 @@ std::string downloadsFolder(const std::string& homeDirectory);
 // lies between 30 days before `now` and a day after it (both inclusive): later `addedAt` first,
 // equal ones by path in code-point order of their composed form, at most 80. Links, folders and
 // anything else are skipped; an entry whose status cannot be read is left out; a folder that
-// cannot be listed gives an empty list. With a `trash`, the files are marked `noTrash` when it
-// cannot take them (asked once, for the first file: they share the folder's disk).
+// cannot be listed gives an empty list. With a `trash`, each file is marked `noTrash` with why it
+// cannot take it (asked about every file).
 std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirectory, const Trash* trash = nullptr);
 // The same for the user's own home folder, asking the real Trash.
 std::vector<TrackedDownload> collect(Timestamp now);
@@ -71,8 +71,8 @@ struct MoveEnvironment {
 // parent is the Downloads folder (else code 1, as for a symbolic link on the path), and the file
 // there is a regular file with the recorded device, inode and modification second (else code 2,
 // as for anything that changed while it was checked or went to the Trash in its place, put back,
-// or said where it is in the Trash). A disk without a Trash or the Trash's own refusal gives code
-// 0 with its message. None on success.
+// or said where it is in the Trash). A mount point, a disk without a Trash or the Trash's own
+// refusal gives code 0 with its message. None on success.
 std::optional<MoveError> moveToTrash(const TrackedDownload& download, const MoveEnvironment& environment);
 
 }  // namespace DownloadInventory

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Timestamp.h"
+#include "Platform/Trash.h"
 
 struct TrackedDownload {
     std::string path;   // the Downloads folder's path, "/", the file name; also the identity
@@ -18,9 +19,10 @@ struct TrackedDownload {
     Timestamp modifiedAt{};  // whole seconds
     uint64_t device = 0;     // the full 64-bit st_dev
     uint64_t inode = 0;
-    // The Downloads folder's disk has no Trash this user can use: the file is listed, never
-    // offered for a move. Found anew by every listing; not kept in the archive.
-    bool noTrash = false;
+    // Why the Trash cannot take the file (its disk has no Trash this user can use, or the file is
+    // a mount point): it is listed, never offered for a move. Found anew for every file by every
+    // listing; not kept in the archive.
+    TrashRefusal noTrash{};
 
     const std::string& id() const { return path; }
     bool operator==(const TrackedDownload&) const = default;

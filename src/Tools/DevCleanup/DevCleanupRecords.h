@@ -17,6 +17,7 @@
 
 #include "Platform/FileIdentity.h"
 #include "Platform/Timestamp.h"
+#include "Platform/Trash.h"
 #include "Scanning/FileTreeFingerprint.h"
 
 // A kind of folder that a build tool or package manager regenerates on demand. The title is the
@@ -47,9 +48,10 @@ struct DevCleanupItem {
     // Entries left unmeasured; 0 means the folder was measured completely.
     int64_t unreadableItems = 0;
     FileTreeFingerprint contentsFingerprint;
-    // The folder's file system has no Trash this user can move it into (a tmpfs, a read-only
-    // volume): it is listed, but never offered for a move.
-    bool noTrash = false;
+    // Why the Trash cannot take the folder (its file system has no Trash this user can move it
+    // into, a tmpfs or a read-only volume; or the folder is a mount point): it is listed, but
+    // never offered for a move.
+    TrashRefusal noTrash{};
 
     const std::string& id() const { return path; }
     // Measured completely and on a disk with a Trash: the only folders a selection may hold.

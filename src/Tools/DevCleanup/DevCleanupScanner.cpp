@@ -94,7 +94,7 @@ private:
                 item.identity = candidate.identity;
                 item.unreadableItems = tally.unreadable;
                 item.contentsFingerprint = measured.fingerprint.value_or(FileTreeFingerprint{});
-                item.noTrash = services_.trash && !services_.trash->canTrash(candidate.path);
+                if (services_.trash) item.noTrash = services_.trash->refusalFor(candidate.path);
                 accepted = DevMeasuredCandidate{std::move(item), std::move(tally.hardLinks)};
             } else {
                 ++tally.unreadable;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Timestamp.h"
+#include "Platform/Trash.h"
 
 // The phases of a search, in the order they run; consumers compare phases by this order (a
 // report of an earlier phase than the one shown is stale).
@@ -42,8 +43,9 @@ struct DuplicateFile {
     int64_t changedNanoseconds = 0;
     int64_t createdSeconds = 0;  // 0 where the file system keeps no birth time
     int64_t createdNanoseconds = 0;
-    // The copy's file system has no Trash this user can move it into: it can only stay.
-    bool noTrash = false;
+    // Why the Trash cannot take the copy (its file system has no Trash this user can move it
+    // into, or the copy is a mount point): it can only stay.
+    TrashRefusal noTrash{};
 
     bool operator==(const DuplicateFile&) const = default;
 };

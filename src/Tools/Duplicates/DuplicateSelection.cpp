@@ -59,7 +59,7 @@ const std::array<std::string_view, 10>& packageExtensions() {
 std::optional<std::string_view> finderOnlyReason(const DuplicateFile& file, const std::string& scope,
                                                  const UserFolders& folders) {
     if (std::optional<std::string_view> reason = placeReason(file, scope, folders)) return reason;
-    if (file.noTrash) return kNoTrash;
+    if (file.noTrash) return file.noTrash.sentence();
     return std::nullopt;
 }
 

@@ -52,7 +52,7 @@ TEST(SidebarRules, ARowNoTrashCanTakeSaysWhyInsteadOfItsSubtitle) {
     Recommendation item;
     item.subtitle = "~/site/.next";
     EXPECT_EQ(SidebarRules::rowSubtitle(item), "~/site/.next");
-    item.noTrash = true;
+    item.noTrash = TrashRefusal::noTrash();
     EXPECT_EQ(SidebarRules::rowSubtitle(item), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
 }
 

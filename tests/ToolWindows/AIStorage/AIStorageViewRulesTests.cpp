@@ -382,7 +382,7 @@ TEST(AIStorageViewRulesRow, LeadingMarkStatusAndTrailingAction) {
     AIStorageLocation nested = location("/h/n", "n", AIStorageKind::appData, 5'000'000);
     nested.hasExcludedLocations = true;
     AIStorageLocation noTrash = cache;
-    noTrash.noTrash = true;
+    noTrash.noTrash = TrashRefusal::noTrash();
 
     struct Case {
         const char* name;

@@ -229,11 +229,11 @@ TEST(DevCleanupViewRules, CardsCountOnlyTheirSelectableFoldersAndNameTheProject)
     EXPECT_STREQ(Rules::rowHelp(true), Rules::kUnreadableRowHelp);
     // A folder whose disk has no Trash is locked with that reason, whatever else is true.
     DevCleanupItem onRam;
-    onRam.noTrash = true;
+    onRam.noTrash = TrashRefusal::noTrash();
     EXPECT_FALSE(onRam.isMovable());
     EXPECT_STREQ(Rules::rowHelp(onRam), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
     EXPECT_STREQ(Rules::markHelp(onRam), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
-    onRam.noTrash = false;
+    onRam.noTrash = {};
     onRam.unreadableItems = 2;
     EXPECT_STREQ(Rules::rowHelp(onRam), Rules::kUnreadableRowHelp);
     EXPECT_STREQ(Rules::markHelp(onRam), Rules::kUnreadableMarkHelp);

@@ -142,7 +142,7 @@ TEST(SpaceTrackerRules, RowAndConfirmationTextsNameOnlyTheFile) {
 TEST(SpaceTrackerRules, TheTrashButtonStaysOffForADiskWithoutATrash) {
     TrackedDownload movable{"/home/pat/Downloads/a.zip", 10, kNow, kNow, 1, 1};
     TrackedDownload stuck = movable;
-    stuck.noTrash = true;
+    stuck.noTrash = TrashRefusal::noTrash();
     EXPECT_TRUE(canMoveDownload(movable, false));
     EXPECT_FALSE(canMoveDownload(movable, true));
     EXPECT_FALSE(canMoveDownload(stuck, false));

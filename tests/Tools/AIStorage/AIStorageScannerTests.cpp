@@ -449,9 +449,9 @@ TEST(AIStorageScanner, ACacheThatIsAMountPointIsShownNotMovable) {
         const AIStorageLocation* mounted = locationAt(snapshot, home + "/.claude/cache");
         const AIStorageLocation* beside = locationAt(snapshot, home + "/.claude/paste-cache");
         if (!mounted || !beside) return 11;
-        if (!mounted->cleanable || !mounted->noTrash) return 12;
+        if (!mounted->cleanable || mounted->noTrash != TrashRefusal::mountPoint()) return 12;
         if (AIStorageScanner::isApprovedCleanupLocation(*mounted, approved)) return 13;
-        if (beside->noTrash != !GioTrash().canTrash(beside->path)) return 14;
+        if (beside->noTrash != GioTrash().refusalFor(beside->path)) return 14;
         return 0;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";

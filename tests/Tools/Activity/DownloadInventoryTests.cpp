@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,28 @@ TEST(DownloadInventory, GivesAnEmptyListWhenDownloadsCannotBeListed) {
     TempDir notAFolder;
     notAFolder.writeFile("Downloads", 10);
     EXPECT_TRUE(DownloadInventory::collect(inventoryNow(), notAFolder.path()).empty());
+}
+
+// Every file is asked about on its own: one may be bound into Downloads from a disk with no Trash
+// while the others are not, whichever of them is the newest.
+TEST(DownloadInventory, AsksTheTrashAboutEveryFile) {
+    TempDir home;
+    const Timestamp now = inventoryNow();
+    const char* const files[] = {"newest.zip", "middle.pdf", "oldest.iso"};
+    for (size_t i = 0; i < std::size(files); ++i)
+        setModified(home.writeFile(std::string("Downloads/") + files[i], 100), now - std::chrono::hours(1 + i));
+    TempDir bin;
+    for (const char* sealed : files) {
+        ScriptedTrash trash(bin.path());
+        const std::string refused = home / "Downloads/" + sealed;
+        trash.takes = [refused](const std::string& path) { return path != refused; };
+        const std::vector<TrackedDownload> listed = DownloadInventory::collect(now, home.path(), &trash);
+        ASSERT_EQ(names(listed), (std::vector<std::string>{"newest.zip", "middle.pdf", "oldest.iso"}));
+        for (const TrackedDownload& download : listed) {
+            EXPECT_EQ(download.noTrash, download.path == refused ? TrashRefusal::noTrash() : TrashRefusal())
+                << download.path << " with " << sealed << " refused";
+        }
+    }
 }
 
 TEST(DownloadInventory, ListingSequencesOnlyGrow) {
@@ -336,6 +359,47 @@ TEST(DownloadMoveIntoTheTrash, AFullHomeDiskLeavesTheDownloadInPlace) {
         return tavrik::test::pathExists(file) ? 0 : 14;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A file bound into Downloads, from another disk or from the same one, is a mount point: listed
+// with the mount sentence and not offered, while the files beside it are; a move of one that is
+// tried anyway is refused in the same words (as the Trash's, not as a change) and leaves it.
+TEST(DownloadMoveIntoTheTrash, AFileBoundIntoDownloadsIsAMountPointInTheListAndTheMove) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string home = base.mkdirs("homes/bound");
+    const std::string plain = base.writeFile("homes/bound/Downloads/plain.pdf", 3000);
+    const std::string fromThisDisk = base.writeFile("homes/bound/Downloads/same-disk.iso", 10);
+    const std::string fromOtherDisk = base.writeFile("homes/bound/Downloads/other-disk.iso", 10);
+    const std::string sameDiskSource = base.writeFile("homes/bound/kept/source.iso", 4000);
+    const std::string ram = base.mkdirs("homes/bound-ram");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (!tavrik::test::mountTmpfs(ram)) return 10;
+        const std::string otherDiskSource = base.writeFile("homes/bound-ram/source.iso", 5000);
+        if (::mount(sameDiskSource.c_str(), fromThisDisk.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(otherDiskSource.c_str(), fromOtherDisk.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return 10;
+        const auto trash = std::make_shared<GioTrash>();
+        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home, trash.get());
+        if (listed.size() != 3) return 11;
+        for (const TrackedDownload& download : listed) {
+            const TrashRefusal expected = download.path == plain ? TrashRefusal() : TrashRefusal::mountPoint();
+            if (download.noTrash != expected) return 12;
+        }
+        for (const TrackedDownload& download : listed) {
+            if (download.path == plain) continue;
+            const std::optional<DownloadInventory::MoveError> error =
+                DownloadInventory::moveToTrash(download, {home, trash, {}, {}});
+            if (error != DownloadInventory::MoveError{0, std::string(Trash::kMountPointReason)}) return 13;
+            if (!tavrik::test::pathExists(download.path)) return 14;
+        }
+        return tavrik::test::pathExists(sameDiskSource) && tavrik::test::pathExists(otherDiskSource) ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 

@@ -230,7 +230,8 @@ TEST(DevCleanupModelSelection, OnlyCompletelyMeasuredFoldersAreSelectedAndGroups
 TEST(DevCleanupModelSelection, AFolderNoTrashCanTakeIsNeverSelected) {
     Harness h;
     DevCleanupResult result = fourFolders();
-    for (DevCleanupItem& item : result.items) item.noTrash = item.path == "/p/a";
+    for (DevCleanupItem& item : result.items)
+        item.noTrash = item.path == "/p/a" ? TrashRefusal::noTrash() : TrashRefusal();
     auto model = h.scannedModel(result);
     model->selectPaths({"/p/a", "/p/b"});
     EXPECT_EQ(model->selection().selectedPaths, (std::set<std::string>{"/p/b"}));

@@ -294,7 +294,7 @@ TEST(DuplicateTrashExecutor, EveryCopyIsAskedOnItsOwnNotOncePerDisk) {
         if (result.groups.size() != 1 || result.groups[0].files.size() != 3) return 11;
         for (const DuplicateFile& file : result.groups[0].files) {
             const bool inSealed = Paths::isInside(file.path, sealed);
-            if (file.noTrash != inSealed) return 12;
+            if (file.noTrash != (inSealed ? TrashRefusal::noTrash() : TrashRefusal())) return 12;
         }
         Harness harness;
         const DuplicateTrashReport report = harness.run(result, {sealed + "/c.bin"});
