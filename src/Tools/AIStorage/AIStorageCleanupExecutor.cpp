@@ -88,7 +88,10 @@ private:
         CheckedMove move;
         move.path = location.path;
         move.kind = CheckedMove::Kind::folder;
-        move.sentences = {kPointsElsewhere, kChangedDuringVerification, kChangedDuringVerification,
+        // A link on the path, or a folder gone or no longer a folder, found before the re-walk is
+        // what the re-walk would have found: it is said in the re-walk's words. Only a link made
+        // while the folder was walked points elsewhere.
+        move.sentences = {kChangedOrUnreadable, kChangedOrUnreadable, kChangedDuringVerification,
                           kChangedDuringVerification, kPointsElsewhere};
         move.scope = [this, &location](const std::string& path) -> std::optional<std::string> {
             if (overlapsTrackedLocation(path, protectedPaths_)) return kOverlapsTracked;

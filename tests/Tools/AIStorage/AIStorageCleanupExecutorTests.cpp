@@ -185,14 +185,19 @@ TEST(AIStorageCleanupExecutor, CacheInACacheFolderOutsideTheHomeFolderMovesToo) 
     EXPECT_FALSE(pathExists(cache->path));
 }
 
+// A cache changed before the run: whatever the checks see first, the refusal is the re-walk's
+// sentence, since the re-walk is what sees such a change (a link made on the path, the folder
+// gone or no longer a folder).
 TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
     struct Case {
         const char* name;
         std::function<void(Fixture&)> change;
         const char* sentence;
+        const char* stays;  // what is still on the disk afterwards, relative to the home
     };
     const Case cases[] = {
-        {"file added", [](Fixture& f) { f.write(".claude/cache/sub/new", 10); }, Executor::kChangedOrUnreadable},
+        {"file added", [](Fixture& f) { f.write(".claude/cache/sub/new", 10); }, Executor::kChangedOrUnreadable,
+         ".claude/cache/c1"},
         {"file rewritten at the same size",
          [](Fixture& f) {
              const std::string path = f.at(".claude/cache/sub/c2");
@@ -200,20 +205,29 @@ TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
              f.write(".claude/cache/sub/c2", 70'000);
              ::utimensat(AT_FDCWD, path.c_str(), later, 0);
          },
-         Executor::kChangedOrUnreadable},
+         Executor::kChangedOrUnreadable, ".claude/cache/c1"},
         {"folder swapped for a copy",
          [](Fixture& f) {
              ASSERT_EQ(::rename(f.at(".claude/cache").c_str(), f.at(".claude/cache-old").c_str()), 0);
              f.write(".claude/cache/c1", 30'000);
              f.write(".claude/cache/sub/c2", 70'000);
          },
-         Executor::kChangedOrUnreadable},
+         Executor::kChangedOrUnreadable, ".claude/cache/c1"},
         {"parent made a link",
          [](Fixture& f) {
              ASSERT_EQ(::rename(f.at(".claude").c_str(), f.at(".claude-real").c_str()), 0);
              ASSERT_EQ(::symlink(f.at(".claude-real").c_str(), f.at(".claude").c_str()), 0);
          },
-         Executor::kPointsElsewhere},
+         Executor::kChangedOrUnreadable, ".claude-real/cache/c1"},
+        {"folder gone",
+         [](Fixture& f) { ASSERT_EQ(::rename(f.at(".claude/cache").c_str(), f.at("kept-cache").c_str()), 0); },
+         Executor::kChangedOrUnreadable, "kept-cache/c1"},
+        {"folder replaced by a file",
+         [](Fixture& f) {
+             ASSERT_EQ(::rename(f.at(".claude/cache").c_str(), f.at("kept-cache").c_str()), 0);
+             f.write(".claude/cache", 100);
+         },
+         Executor::kChangedOrUnreadable, ".claude/cache"},
     };
     for (const Case& c : cases) {
         Fixture fixture(testName() + std::string("-") + std::to_string(&c - cases));
@@ -226,7 +240,7 @@ TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
         ASSERT_EQ(report.moves.size(), 1u) << c.name;
         EXPECT_EQ(report.moves[0], (AIStorageCleanupMove{cache.path, "Cache", false, c.sentence, 0})) << c.name;
         EXPECT_TRUE(trash->moved().empty()) << c.name;
-        EXPECT_TRUE(pathExists(cache.path + "/c1")) << c.name;
+        EXPECT_TRUE(pathExists(fixture.at(c.stays))) << c.name;
     }
 }
 
