@@ -40,10 +40,15 @@ AppServices::AppServices(SettingsStore& settingsStore, CommandLineFolder launchF
       }),
       widgetDigest(&WidgetDigestStore::shared()),
       toolFileMoves(&ToolFileMoves::shared()) {
-    // Whatever `markStale` is when a step runs: tests replace it after construction.
-    afterMove = std::make_unique<AfterMove>([this](const std::vector<std::string>& paths) {
-        if (markStale) markStale(paths);
-    });
+    // Whatever `markStale` and `widgetDigest` are when a step runs: tests replace them after
+    // construction.
+    afterMove = std::make_unique<AfterMove>(
+        [this](const std::vector<std::string>& paths) {
+            if (markStale) markStale(paths);
+        },
+        [this] {
+            if (widgetDigest) widgetDigest->markNeedsRefresh();
+        });
 }
 
 AppServices::~AppServices() = default;
@@ -63,7 +68,6 @@ ActivityTrackerStore::Environment AppServices::activityEnvironment() const {
     environment.runInBackground = runInBackground;
     WidgetDigestStore* digest = widgetDigest;
     environment.updateMovedToTrashBytes = [digest](int64_t bytes) { digest->updateMovedToTrashBytes(bytes); };
-    environment.markDigestNeedsRefresh = [digest] { digest->markNeedsRefresh(); };
     environment.pathsChanged = afterMove->stepOf(AfterMove::Mover::downloads);
     return environment;
 }

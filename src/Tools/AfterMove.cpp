@@ -4,8 +4,11 @@
 
 #include <utility>
 
-AfterMove::AfterMove(PathsChanged markStale, QObject* parent)
-    : QObject(parent), markStale_(std::move(markStale)), link_(std::make_shared<Link>()) {
+AfterMove::AfterMove(PathsChanged markStale, std::function<void()> markWidgetMapStale, QObject* parent)
+    : QObject(parent),
+      markStale_(std::move(markStale)),
+      markWidgetMapStale_(std::move(markWidgetMapStale)),
+      link_(std::make_shared<Link>()) {
     link_->target = this;
 }
 
@@ -15,8 +18,11 @@ AfterMove::~AfterMove() {
 }
 
 PathsChanged AfterMove::stepOf(Mover mover) const {
-    return [markStale = markStale_, link = link_, mover](const std::vector<std::string>& paths) {
+    std::function<void()> markWidget = mover == Mover::downloads ? markWidgetMapStale_ : std::function<void()>();
+    return [markStale = markStale_, markWidget = std::move(markWidget), link = link_,
+            mover](const std::vector<std::string>& paths) {
         if (markStale) markStale(paths);
+        if (markWidget) markWidget();
         std::lock_guard lock(link->mutex);
         AfterMove* target = link->target;
         if (!target) return;

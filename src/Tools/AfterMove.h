@@ -4,7 +4,9 @@
 // asked to move, moved or not (CheckedMoves). The step
 //
 //   - at once, on the mover's own thread: marks the scan session and every saved map holding a
-//     path stale (`markStale`, handed in: the session cache and the saved-map store);
+//     path stale (`markStale`, handed in: the session cache and the saved-map store); after a
+//     download move also the widget's map, whatever map it shows (`markWidgetMapStale`, handed
+//     in: the widget digest), since Downloads lies in the maps of the home and of the whole disk;
 //   - then on the main thread: tells every follower except the mover's own what moved. The map on
 //     screen marks itself stale where it holds a path, every other tool drops what it showed, and
 //     capacity is read again; whether or not the main window is shown.
@@ -12,6 +14,10 @@
 // A follower says which mover it belongs to, and is never told that mover's own moves: the map's
 // cleanup scans again after it, a tool keeps its own results. Files the application writes
 // rather than moves (a saved report) take `markStale` alone: no tool's results are wrong then.
+//
+// Who calls a step: every run of checked moves, as it ends (CheckedMoves), and the map's cleanup
+// after a package manager's own cache cleanup, run or failed, with the recommendation's folders
+// (CleanupExecutor), since such a command changes files without the checked move.
 //
 // Made once per process, on the main thread (AppServices); followers come and go with the objects
 // they name as their context. `stepOf` and `markStale` may be called on any thread.
@@ -38,7 +44,8 @@ public:
         none,        // a follower of no mover: told every move
     };
 
-    explicit AfterMove(PathsChanged markStale, QObject* parent = nullptr);
+    explicit AfterMove(PathsChanged markStale, std::function<void()> markWidgetMapStale = {},
+                       QObject* parent = nullptr);
     ~AfterMove() override;
 
     // The step `mover`'s runs are handed. Any thread.
@@ -63,5 +70,6 @@ private:
     };
 
     PathsChanged markStale_;
+    std::function<void()> markWidgetMapStale_;
     std::shared_ptr<Link> link_;
 };

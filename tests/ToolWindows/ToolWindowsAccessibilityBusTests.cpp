@@ -296,7 +296,6 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
     storeEnvironment.trash = trash;
     storeEnvironment.runInBackground = jobs.runner();
     storeEnvironment.updateMovedToTrashBytes = [](int64_t) {};
-    storeEnvironment.markDigestNeedsRefresh = [] {};
     storeEnvironment.pathsChanged = [](const std::vector<std::string>&) {};
     ActivityTrackerStore tracker(storeEnvironment);
     const ToolWindowContext context{*model, model->duplicateFinder(), aiStorage, *devCleanup, tracker, *chooser, settings, environment.view()};

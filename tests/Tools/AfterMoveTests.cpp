@@ -53,6 +53,32 @@ TEST(AfterMove, MarksStaleOnTheMoversThreadThenTellsEveryFollowerButTheMoversOwn
     EXPECT_EQ(told, (std::vector<std::string>{"duplicates /p/.next", "capacity /p/.next"}));
 }
 
+// A download move also flags the widget's map, on the mover's thread, whatever the map holds;
+// every other mover's step leaves the widget to the map's own rule.
+TEST(AfterMove, OnlyADownloadMoveFlagsTheWidgetsMapItself) {
+    std::mutex mutex;
+    std::vector<std::thread::id> flagged;
+    AfterMove afterMove({}, [&] {
+        std::lock_guard lock(mutex);
+        flagged.push_back(std::this_thread::get_id());
+    });
+    const std::pair<Mover, bool> movers[] = {{Mover::mapCleanup, false}, {Mover::duplicates, false},
+                                             {Mover::aiStorage, false},  {Mover::devCleanup, false},
+                                             {Mover::downloads, true}};
+    for (const auto& [mover, flags] : movers) {
+        flagged.clear();
+        std::thread::id thread;
+        std::thread run([&, mover = mover] {
+            thread = std::this_thread::get_id();
+            afterMove.stepOf(mover)({"/home/Downloads/a.iso"});
+        });
+        run.join();
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(flagged, flags ? std::vector<std::thread::id>{thread} : std::vector<std::thread::id>{})
+            << static_cast<int>(mover);
+    }
+}
+
 TEST(AfterMove, StepsOutlivingItOnlyMarkStaleAndFollowersGoWithTheirContext) {
     int marked = 0;
     auto afterMove = std::make_unique<AfterMove>([&](const Paths&) { ++marked; });

@@ -40,7 +40,6 @@ struct Fixture {
         e.homeDirectory = "/home/pat";
         e.runInBackground = [](std::function<void()> job) { job(); };
         e.updateMovedToTrashBytes = [](int64_t) {};
-        e.markDigestNeedsRefresh = [] {};
         e.pathsChanged = [](const std::vector<std::string>&) {};
         store = std::make_unique<ActivityTrackerStore>(std::move(e));
     }

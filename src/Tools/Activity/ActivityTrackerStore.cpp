@@ -172,7 +172,6 @@ void ActivityTrackerStore::finishMove(const TrackedDownload& download,
     std::erase_if(state.downloads, [&](const TrackedDownload& entry) { return entry.path == download.path; });
     // The removal is saved by the write this makes.
     recordTrash(Paths::lastComponent(download.path), download.bytes, 1);
-    if (environment_.markDigestNeedsRefresh) environment_.markDigestNeedsRefresh();
 }
 
 void ActivityTrackerStore::persist() {

@@ -12,7 +12,7 @@
 // applies its result on the main thread, as a step.
 //
 // Everything outside (the clock, the user defaults, the Trash, the home folder, the archive
-// location, the widget digest, the saved-scan stale mark and the step after a move) comes in
+// location, the widget digest's total and the step after a move) comes in
 // through Environment: the application's services make the one store of the process
 // (AppServices::activity), and tests run against temporary folders and a fixed clock.
 // Main thread only, apart from `finishPendingWrites()`.
@@ -75,10 +75,10 @@ public:
         std::shared_ptr<Trash> trash;
         // Runs a job off the main thread and returns at once.
         std::function<void(std::function<void()>)> runInBackground;
-        // The widget digest: the new moved-to-Trash total, and the flag that the map needs a scan.
+        // The widget digest's new moved-to-Trash total.
         std::function<void(int64_t bytes)> updateMovedToTrashBytes;
-        std::function<void()> markDigestNeedsRefresh;
-        // Told the path of every download it was asked to move, moved or not; any thread.
+        // What follows a move (AfterMove's step of the downloads, which also flags the widget's
+        // map): told the path of every download it was asked to move, moved or not; any thread.
         PathsChanged pathsChanged;
         // Called between the steps of the checked move; empty outside tests.
         CheckedMoveProbe probe;

@@ -85,7 +85,6 @@ protected:
         e.trash = trash;
         e.runInBackground = jobs.runner();
         e.updateMovedToTrashBytes = [](int64_t) {};
-        e.markDigestNeedsRefresh = [] {};
         e.pathsChanged = [](const std::vector<std::string>&) {};
         return e;
     }

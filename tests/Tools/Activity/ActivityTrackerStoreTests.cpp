@@ -25,6 +25,7 @@
 #include "Support/TempDir.h"
 #include "Tools/Activity/ActivityArchiveFile.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
+#include "Tools/AfterMove.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ protected:
         e.trash = trash;
         e.runInBackground = [this](std::function<void()> job) { threads.emplace_back(std::move(job)); };
         e.updateMovedToTrashBytes = [this](int64_t bytes) { digestTotals.push_back(bytes); };
-        e.markDigestNeedsRefresh = [this] { ++digestRefreshFlags; };
-        e.pathsChanged = [this](const std::vector<std::string>& paths) {
-            std::lock_guard lock(mutex);
-            invalidated.push_back(paths);
-        };
+        e.pathsChanged = afterMove.stepOf(AfterMove::Mover::downloads);
         return e;
     }
 
@@ -111,9 +108,15 @@ protected:
     std::shared_ptr<tavrik::test::ScriptedTrash> trash = std::make_shared<tavrik::test::ScriptedTrash>(temp.mkdirs("bin"));
     std::vector<std::thread> threads;
     std::vector<int64_t> digestTotals;
-    int digestRefreshFlags = 0;
+    std::atomic<int> digestRefreshFlags = 0;
     std::mutex mutex;
     std::vector<std::vector<std::string>> invalidated;
+    // What follows a move, as the application makes it; the store is handed the downloads' step.
+    AfterMove afterMove{[this](const std::vector<std::string>& paths) {
+                            std::lock_guard lock(mutex);
+                            invalidated.push_back(paths);
+                        },
+                        [this] { ++digestRefreshFlags; }};
     std::unique_ptr<ActivityTrackerStore> store;
 };
 
@@ -410,8 +413,9 @@ TEST_F(ActivityTrackerStoreTest, KeepsEverythingAndTellsWhyWhenADownloadMoveFail
     ActivityTrackerState expected = before;
     expected.moveError = "This download changed. Refresh the list before moving it.";
     EXPECT_EQ(tracker.state(), expected);
-    EXPECT_EQ(digestRefreshFlags, 0);
-    // What follows a move is told the path all the same: something happened at it.
+    // What follows a move is told the path all the same, and flags the widget's map: something
+    // happened at it.
+    EXPECT_EQ(digestRefreshFlags, 1);
     std::lock_guard lock(mutex);
     EXPECT_EQ(invalidated, std::vector<std::vector<std::string>>{{download.path}});
 
