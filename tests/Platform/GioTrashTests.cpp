@@ -127,7 +127,7 @@ TEST(GioTrash, AVolumeTrashWhoseFilesFolderIsALinkHoldsWhatWentIn) {
         if (GioTrash().holds(volume + "/project/.build")) return 15;
         return 0;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 
@@ -202,7 +202,7 @@ TEST(GioTrash, AnItemOnADiskWithoutATrashIsNotMovableAndSaysSoPlainly) {
         if (!moved.isFailed() || moved.failureReason() != Trash::kNoTrashReason) return 13;
         return pathExists(item) ? 0 : 14;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 
@@ -229,7 +229,7 @@ TEST(GioTrash, AMoveWhoseInfoFileStaysEmptyIsPutBackAndReported) {
         if (!moved || tavrik::test::readFile(moved->info).find("\nDeletionDate=") == std::string::npos) return 16;
         return pathExists(item) ? 17 : 0;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 
@@ -251,7 +251,7 @@ TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
             return 14;
         return MountTable::hasMountBelow(folder) ? 0 : 15;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 
@@ -388,7 +388,7 @@ TEST(GioTrash, TheProbeAnswersWhatTheMoveWouldDo) {
                 if (static_cast<bool>(moved) != c.movable) return 22;
                 return c.movable || moved.failureReason() == Trash::kNoTrashReason ? 0 : 23;
             });
-        if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+        if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
         EXPECT_EQ(status, 0);
     }
 }

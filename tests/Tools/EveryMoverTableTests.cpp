@@ -8,8 +8,9 @@
 // move: not the item, not what took its place, not what a link led to.
 //
 // Mounts need a private mount namespace: each mover's table runs in a child process that has one
-// (under root, as CI runs), so what it mounts goes away with it. The child writes what went wrong,
-// one line per case, and the test shows it.
+// (under root, as CI runs, or in a user namespace of its own), so what it mounts goes away with
+// it. The child writes what went wrong, one line per case, and the test shows it. Where no such
+// namespace can be made, the table is skipped with the reason, and ctest counts it as skipped.
 
 #include <gtest/gtest.h>
 
@@ -305,7 +306,7 @@ void expectEveryCaseRefused(const Mover& mover) {
         std::ofstream(faultsFile) << runTable(mover);
         return 0;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     ASSERT_EQ(status, 0);
     EXPECT_EQ(tavrik::test::readFile(faultsFile), "") << mover.name;
 }

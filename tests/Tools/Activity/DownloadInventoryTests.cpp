@@ -334,7 +334,7 @@ TEST(DownloadMoveIntoTheTrash, ADiskWithoutATrashMarksTheDownloadsAndMovesNothin
         if (!error || error->message != Trash::kNoTrashReason) return 12;
         return tavrik::test::pathExists(file) ? 0 : 13;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 
@@ -358,7 +358,7 @@ TEST(DownloadMoveIntoTheTrash, AFullHomeDiskLeavesTheDownloadInPlace) {
         if (invalidated != std::vector<std::vector<std::string>>{{file}}) return 15;
         return tavrik::test::pathExists(file) ? 0 : 14;
     });
-    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
 }
 
