@@ -32,7 +32,7 @@ std::vector<std::string> volumeTrashFolders(const std::string& top) {
     std::vector<std::string> folders;
     const int topFd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (topFd < 0) return folders;
-    const std::string uid = std::to_string(::getuid());
+    const std::string uid = std::to_string(::geteuid());
     if (TrashFolders::isTrashFolder(topFd, top, ".Trash", std::string()))
         folders.push_back(Paths::appending(Paths::appending(top, ".Trash"), uid));
     if (TrashFolders::isTrashFolder(topFd, top, ".Trash-" + uid, std::string()))
@@ -56,8 +56,8 @@ std::optional<std::string> readInfoFile(int folderFd, const char* name) {
 }
 
 // The trash folder whose "files" folder holds `path` (standardized) directly. A "files" folder
-// may be a symbolic link to a folder of the same volume, and GLib renames into whatever it leads
-// to: both sides are compared with their links resolved.
+// may be a symbolic link to a folder of the same volume, and a move renames into whatever it
+// leads to (as GIO's does): both sides are compared with their links resolved.
 std::optional<std::string> trashFolderHolding(const std::string& path) {
     const std::string folder = Paths::resolvingSymlinks(Paths::deletingLastComponent(path));
     const std::string home = homeTrashFolder();
@@ -67,10 +67,6 @@ std::optional<std::string> trashFolderHolding(const std::string& path) {
     }
     return std::nullopt;
 }
-
-}  // namespace
-
-namespace {
 
 // GLib's judgement of the volume whose top is `top`: no trash on a system mount (a tmpfs, "/"
 // when the home folder lies elsewhere), on one mounted with "x-gvfs-notrash", or where nothing

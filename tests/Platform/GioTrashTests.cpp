@@ -78,8 +78,8 @@ TEST(GioTrash, HoldsWhatLiesDirectlyInATrashFilesFolder) {
     }
 }
 
-// GLib renames into whatever a "files" link leads to (a folder of the same volume): what went in
-// is held there, and a verified move of it counts as moved.
+// The Trash renames into whatever a "files" link leads to (a folder of the same volume), as GIO
+// does: what went in is held there, and a verified move of it counts as moved.
 TEST(GioTrash, AFilesFolderThatIsALinkHoldsWhatWentIn) {
     const TempDir& base = tavrik::test::isolatedTrashHome();
     base.mkdirs("data/Trash/info");
@@ -142,8 +142,8 @@ TEST(GioTrash, MissingItemFailsWithTheLibraryMessage) {
 
 TEST(GioTrash, FolderNoTrashCanTakeStaysWhereItIs) {
     const TempDir& base = tavrik::test::isolatedTrashHome();
-    // /dev/shm is a separate system mount: GIO offers no trash there, and must not copy the
-    // folder into the home trash and delete it instead.
+    // /dev/shm is a separate system mount: GIO offers no trash there, and the folder must not be
+    // copied into the home trash and deleted instead.
     struct stat shm;
     struct stat here;
     if (::stat("/dev/shm", &shm) != 0 || ::stat(base.path().c_str(), &here) != 0 ||
@@ -206,9 +206,10 @@ TEST(GioTrash, AnItemOnADiskWithoutATrashIsNotMovableAndSaysSoPlainly) {
     EXPECT_EQ(status, 0);
 }
 
-// On a full home file system GIO moves the item yet leaves its info file empty, and reports
-// success; the Trash could never restore it. The move is undone and reported as a failure.
-TEST(GioTrash, AMoveWhoseInfoFileStaysEmptyIsPutBackAndReported) {
+// On a full home file system the info file cannot be written; an item moved without one could
+// never be restored from the Trash. The item stays where it is, no half-written entry is left,
+// and the move is reported as a failure.
+TEST(GioTrash, AMoveWhoseInfoFileCannotBeWrittenLeavesTheItemAndSaysWhy) {
     const TempDir& base = tavrik::test::isolatedTrashHome();
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfsHome()) return 10;

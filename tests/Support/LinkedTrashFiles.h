@@ -1,7 +1,8 @@
 #pragma once
 // Makes a trash's "files" folder a symbolic link to another folder of the same volume for as
-// long as the object lives, then puts the folder that stood there (if any) back. GLib renames
-// into whatever the link leads to, so the items then lie outside any folder named "files".
+// long as the object lives, then puts the folder that stood there (if any) back. The Trash renames
+// into whatever the link leads to, as GIO does, so the items then lie outside any folder named
+// "files".
 
 #include <stdio.h>
 #include <unistd.h>

@@ -2,10 +2,11 @@
 // cleanup, the duplicate finder, the developer cleanup, the AI storage tool and the downloads of
 // the space tracker), each step of the checked move, and each way of changing the item right
 // after that step (a link in its place, a same-size replacement, a file system mounted over its
-// folder, a bind mount, its folder renamed and copied back, its folder turned into a link to
-// itself or to another folder holding an item of the same name), the item must be refused by the
-// first step able to see the change, with that step's sentence, and nothing on the disk may
-// move: not the item, not what took its place, not what a link led to.
+// folder, a bind mount, a volume mounted at the item itself, its folder renamed and copied back,
+// its folder turned into a link to itself or to another folder holding an item of the same
+// name), the item must be refused by the first step able to see the change, with that step's
+// sentence (a mount point's in every mover's the probe's own), and nothing on the disk may move:
+// not the item, not what took its place, not what a link led to.
 //
 // Mounts need a private mount namespace: each mover's table runs in a child process that has one
 // (under root, as CI runs, or in a user namespace of its own), so what it mounts goes away with
@@ -54,11 +55,19 @@ using Kind = CheckedMove::Kind;
 
 // --- How the item is changed.
 
-enum class Swap { link, replacement, mount, bindMount, renamedFolder, linkedFolder, linkedFolderElsewhere };
+enum class Swap {
+    link,
+    replacement,
+    mount,
+    bindMount,
+    mountAtItem,
+    renamedFolder,
+    linkedFolder,
+    linkedFolderElsewhere
+};
 
-const Swap kSwaps[] = {Swap::link,          Swap::replacement,  Swap::mount,
-                       Swap::bindMount,     Swap::renamedFolder, Swap::linkedFolder,
-                       Swap::linkedFolderElsewhere};
+const Swap kSwaps[] = {Swap::link,          Swap::replacement,   Swap::mount,        Swap::bindMount,
+                       Swap::mountAtItem,   Swap::renamedFolder, Swap::linkedFolder, Swap::linkedFolderElsewhere};
 
 const char* nameOf(Swap swap) {
     switch (swap) {
@@ -66,6 +75,7 @@ const char* nameOf(Swap swap) {
         case Swap::replacement: return "same-size replacement";
         case Swap::mount: return "file system mounted over its folder";
         case Swap::bindMount: return "bind mount";
+        case Swap::mountAtItem: return "volume mounted at the item";
         case Swap::renamedFolder: return "folder renamed and copied back";
         case Swap::linkedFolder: return "folder turned into a link";
         case Swap::linkedFolderElsewhere: return "folder turned into a link to a folder holding the same name";
@@ -168,14 +178,14 @@ Step expectedRefusal(const Mover& mover, Step after, Swap swap) {
                 [[fallthrough]];
             case Step::pinned:
                 return swap == Swap::link || swap == Swap::replacement || swap == Swap::mount ||
-                       swap == Swap::renamedFolder || swap == Swap::linkedFolderElsewhere ||
-                       (swap == Swap::bindMount && file);
+                       swap == Swap::mountAtItem || swap == Swap::renamedFolder ||
+                       swap == Swap::linkedFolderElsewhere || (swap == Swap::bindMount && file);
             case Step::ownChecks:
                 return mover.ownChecksSee(swap);
             case Step::mount:
-                return swap == Swap::bindMount;
+                return swap == Swap::bindMount || swap == Swap::mountAtItem;
             case Step::trash:
-                return swap == Swap::mount;
+                return swap == Swap::mount || swap == Swap::mountAtItem;
             case Step::moved:
                 return true;
             case Step::standardized:
@@ -211,6 +221,17 @@ bool change(Swap swap, const std::string& path, Kind kind, const std::string& vi
             const std::string target = kind == Kind::folder ? path + "/sub" : path;
             return ::mount(victim.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
         }
+        case Swap::mountAtItem:
+            // A small volume holding a copy of the item: mounted at a folder, bound at a file.
+            if (kind == Kind::folder) {
+                copyTree(path, stage);
+                if (!tavrik::test::mountTmpfs(path, "16m")) return false;
+                copyTree(stage, path);
+                return true;
+            }
+            if (::mkdir(stage.c_str(), 0755) != 0 || !tavrik::test::mountTmpfs(stage, "16m")) return false;
+            copyTree(path, stage + "/copy");
+            return ::mount((stage + "/copy").c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
         case Swap::renamedFolder:
             if (::rename(folder.c_str(), (folder + "-moved").c_str()) != 0) return false;
             copyTree(folder + "-moved", folder);
@@ -285,8 +306,15 @@ std::string runTable(const Mover& mover) {
                 faults << where.str() << "refused at " << nameOf(refusedAt) << ", not at " << nameOf(expected) << " ("
                        << outcome.sentence << ")\n";
             }
+            // A mount point at the item is refused in the probe's words by every mover.
+            const bool mountPoint = refusedAt == Step::mount &&
+                                    (swap == Swap::mountAtItem || (swap == Swap::bindMount && mover.kind == Kind::regularFile));
             const auto sentence = mover.sentences.find(refusedAt);
-            if (!outcome.moved && sentence != mover.sentences.end() && outcome.sentence != sentence->second)
+            const std::optional<std::string> expectedSentence =
+                mountPoint ? std::optional<std::string>(Trash::kMountPointReason)
+                : sentence != mover.sentences.end() ? std::optional<std::string>(sentence->second)
+                                                    : std::nullopt;
+            if (!outcome.moved && expectedSentence && outcome.sentence != *expectedSentence)
                 faults << where.str() << "said \"" << outcome.sentence << "\"\n";
             if (!trash->held().empty()) faults << where.str() << "the Trash holds " << trash->held().front() << "\n";
             if (treeOf(root / "home") != before) faults << where.str() << "something moved\n";
@@ -448,7 +476,7 @@ const Mover kDuplicates{
      {Step::ownChecks, std::string(DuplicateTrashExecutor::kChangedOrUnreadable)},
      {Step::pinned, std::string(DuplicateTrashExecutor::kChangedWhileChecked)},
      {Step::linkAgain, std::string(DuplicateTrashExecutor::kChangedWhileChecked)},
-     {Step::mount, std::string(Trash::kMountPointReason)},
+     {Step::mount, std::string(DuplicateTrashExecutor::kChangedWhileChecked)},
      {Step::trash, std::string(Trash::kNoTrashReason)}},
     [](const std::string& home) {
         const std::string copy(1'200'000, 'd');
@@ -489,7 +517,7 @@ const Mover kDownloads{
      {Step::identity, DownloadInventory::MoveError::kChangedText},
      {Step::pinned, DownloadInventory::MoveError::kChangedText},
      {Step::linkAgain, DownloadInventory::MoveError::kChangedText},
-     {Step::mount, std::string(Trash::kMountPointReason)},
+     {Step::mount, DownloadInventory::MoveError::kChangedText},
      {Step::trash, std::string(Trash::kNoTrashReason)}},
     [](const std::string& home) {
         Paths::makeDirectories(home + "/Downloads", 0755);

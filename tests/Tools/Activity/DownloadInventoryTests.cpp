@@ -338,8 +338,8 @@ TEST(DownloadMoveIntoTheTrash, ADiskWithoutATrashMarksTheDownloadsAndMovesNothin
     EXPECT_EQ(status, 0);
 }
 
-// On a full home disk the Trash leaves the info file empty: the download goes back to Downloads
-// and the move is reported as failed; what follows a move is still told its path.
+// On a full home disk the Trash cannot write the info file: the download stays in Downloads and
+// the move is reported as failed; what follows a move is still told its path.
 TEST(DownloadMoveIntoTheTrash, AFullHomeDiskLeavesTheDownloadInPlace) {
     const TempDir& base = tavrik::test::isolatedTrashHome();
     const int status = tavrik::test::runWithPrivateMounts([&] {
