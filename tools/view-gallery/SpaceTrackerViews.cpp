@@ -59,12 +59,12 @@ struct Fixture {
         }
     }
 
-    // `noTrash`: the Downloads folder lies on a disk without a Trash.
-    void downloads(bool noTrash = false) {
-        const auto added = [noTrash](const std::string& name, int64_t bytes, std::chrono::hours age) {
+    // `refusal`: what the Trash's probe said of the file of that name (none: nothing).
+    void downloads(std::function<TrashRefusal(const std::string& name)> refusal = {}) {
+        const auto added = [&refusal](const std::string& name, int64_t bytes, std::chrono::hours age) {
             const Timestamp at = kNow - age;
             TrackedDownload download{kDownloads + name, bytes, at, at, 1, 1};
-            if (noTrash) download.noTrash = TrashRefusal::noTrash();
+            if (refusal) download.noTrash = refusal(name);
             return download;
         };
         store->replaceDownloads(CollectedDownloads{
@@ -156,7 +156,22 @@ GALLERY_WIDGET(
         auto fixture = std::make_unique<Fixture>();
         fixture->store->setDailyEnabled(true);
         fixture->snapshots(20);
-        fixture->downloads(true);
+        fixture->downloads([](const std::string&) { return TrashRefusal::noTrash(); });
+        return new Picture(std::move(fixture), c, nullptr);
+    },
+    plain());
+
+// One download bound into the folder from another disk: only its trash button is off, its help
+// saying that something is mounted there; the others are offered.
+GALLERY_WIDGET(
+    "space-tracker-bound-download",
+    [](const Gallery::Context& c) {
+        auto fixture = std::make_unique<Fixture>();
+        fixture->store->setDailyEnabled(true);
+        fixture->snapshots(20);
+        fixture->downloads([](const std::string& name) {
+            return name.ends_with(".iso") ? TrashRefusal::mountPoint() : TrashRefusal();
+        });
         return new Picture(std::move(fixture), c, nullptr);
     },
     plain());

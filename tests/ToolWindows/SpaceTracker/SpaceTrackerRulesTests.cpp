@@ -138,16 +138,21 @@ TEST(SpaceTrackerRules, RowAndConfirmationTextsNameOnlyTheFile) {
     EXPECT_EQ(moveErrorMessage(std::nullopt), QStringLiteral("Try refreshing Downloads."));
 }
 
-// A download whose disk has no Trash keeps its trash button off, saying why.
+// A download the Trash cannot take (its disk has no Trash, or it is a mount point) keeps its trash
+// button off, saying why in the probe's words.
 TEST(SpaceTrackerRules, TheTrashButtonStaysOffForADiskWithoutATrash) {
     TrackedDownload movable{"/home/pat/Downloads/a.zip", 10, kNow, kNow, 1, 1};
     TrackedDownload stuck = movable;
     stuck.noTrash = TrashRefusal::noTrash();
+    TrackedDownload bound = movable;
+    bound.noTrash = TrashRefusal::mountPoint();
     EXPECT_TRUE(canMoveDownload(movable, false));
     EXPECT_FALSE(canMoveDownload(movable, true));
     EXPECT_FALSE(canMoveDownload(stuck, false));
+    EXPECT_FALSE(canMoveDownload(bound, false));
     EXPECT_STREQ(trashHelp(movable), "Review moving to Trash");
     EXPECT_STREQ(trashHelp(stuck), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
+    EXPECT_STREQ(trashHelp(bound), "Something is mounted here, so Tavrik can\u2019t move it to the Trash.");
 }
 
 TEST(SpaceTrackerRules, TotalsWording) {
