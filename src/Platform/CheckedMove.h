@@ -25,8 +25,9 @@
 // The first step that fails refuses the item, which is then left where it is (or put back), with
 // a sentence: the mover's own for the scope and own checks, the mover's wording of "points
 // elsewhere", "changed" and "changed during the checks" for the common steps, the probe's own
-// sentences for a mount point and for a disk without a Trash, or the Trash's own message. A probe given by tests is called after every
-// step the item passed, with that step: tests change the item there.
+// sentences for a mount point and for a disk without a Trash, or the Trash's own message. A probe
+// given by tests is called after every step the item passed, with that step: tests change the
+// item there.
 //
 // A run (`CheckedMoves`) is made for every batch a mover was asked to move and, when it goes,
 // tells `PathsChanged` once every path it was asked to move, moved or not: the one step that
@@ -95,7 +96,7 @@ struct CheckedMoveResult {
     CheckedMoveStep refusedAt = CheckedMoveStep::moved;  // the step that refused; `moved` once moved
     std::string refusal;                                 // its sentence; empty once moved
     bool trashRefused = false;                           // the refusal is the Trash's own message
-    bool mountPoint = false;  // refused at the mount step for being a mount point (Trash::kMountPointReason)
+    bool mountPoint = false;                             // refused for being a mount point itself
 
     std::optional<std::string> refusalSentence() const {
         return moved ? std::nullopt : std::optional<std::string>(refusal);

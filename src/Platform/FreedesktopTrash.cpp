@@ -41,7 +41,8 @@ bool isOwnFolder(const struct statx& status) {
 // another mount, and a rename across it fails).
 bool renameReaches(const struct statx& from, const struct statx& to) {
     if (from.stx_dev_major != to.stx_dev_major || from.stx_dev_minor != to.stx_dev_minor) return false;
-    if ((from.stx_mask & STATX_MNT_ID) && (to.stx_mask & STATX_MNT_ID)) return from.stx_mnt_id == to.stx_mnt_id;
+    if ((from.stx_mask & STATX_MNT_ID) && (to.stx_mask & STATX_MNT_ID))
+        return from.stx_mnt_id == to.stx_mnt_id;
     return true;
 }
 
@@ -52,7 +53,8 @@ bool canWriteInto(int dirFd, const char* name) {
 }
 
 OwnedDescriptor openFolder(int dirFd, const char* name, bool follow) {
-    return OwnedDescriptor(::openat(dirFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
+    return OwnedDescriptor(
+        ::openat(dirFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
 }
 
 // The path the kernel keeps for an open folder.
@@ -99,7 +101,8 @@ bool prepareParts(Picked& picked, const struct statx& from, bool make) {
             if (errno != ENOENT) return false;
             if (!make) {
                 struct statx trash {};
-                if (!canWriteInto(picked.folder.get(), ".") || !statAt(picked.folder.get(), "", false, trash)) return false;
+                if (!canWriteInto(picked.folder.get(), ".") || !statAt(picked.folder.get(), "", false, trash))
+                    return false;
                 if (files && !renameReaches(from, trash)) return false;
                 continue;
             }
@@ -148,7 +151,8 @@ OwnedDescriptor topOf(int folderFd, const struct statx& folder, struct statx& to
         OwnedDescriptor parent = openFolder(current.get(), "..", true);
         struct statx above {};
         if (!parent.isOpen() || !statAt(parent.get(), "", false, above)) return OwnedDescriptor();
-        const bool sameDisk = above.stx_dev_major == top.stx_dev_major && above.stx_dev_minor == top.stx_dev_minor;
+        const bool sameDisk =
+            above.stx_dev_major == top.stx_dev_major && above.stx_dev_minor == top.stx_dev_minor;
         if (!sameDisk || above.stx_ino == top.stx_ino) break;
         current = std::move(parent);
         top = above;
@@ -242,8 +246,9 @@ std::string percentEncoded(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                          byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                          byte == '~' || byte == '/';
         if (kept) {
             out.push_back(c);
         } else {
@@ -284,12 +289,14 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop) {
     return choice;
 }
 
-JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path, const Desktop& desktop) {
+JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,
+                            const Desktop& desktop) {
     using Outcome = JobOutcome<TrashEntry>;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Outcome::failed("Error trashing file " + path + ": " + systemReason(EINVAL));
     const Picked picked = pick(folderFd, name, desktop, true);
-    if (picked.error != 0) return Outcome::failed("Error trashing file " + path + ": " + systemReason(picked.error));
+    if (picked.error != 0)
+        return Outcome::failed("Error trashing file " + path + ": " + systemReason(picked.error));
     if (picked.refusal) return Outcome::failed(std::string(picked.refusal.sentence()));
 
     const std::string text = infoText(path, picked.top, std::time(nullptr));
@@ -298,27 +305,30 @@ JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::st
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         const std::string trashName = nameInTrash(name, attempt);
         const std::string infoName = trashName + ".trashinfo";
-        const int fd = ::openat(picked.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                0600);
+        const int fd = ::openat(picked.info.get(), infoName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return Outcome::failed("Unable to create trashing info file for " + path + ": " + systemReason(errno));
+            return Outcome::failed("Unable to create trashing info file for " + path + ": " +
+                                   systemReason(errno));
         }
         const bool written = writeAll(fd, text);
         if (::close(fd) != 0 || !written) {
             ::unlinkat(picked.info.get(), infoName.c_str(), 0);
             return Outcome::failed(std::string(kUnrecordedMove));
         }
-        if (::renameat2(folderFd, name.c_str(), picked.files.get(), trashName.c_str(), RENAME_NOREPLACE) == 0) {
-            const std::string trashFolder = picked.path;
-            return TrashEntry{Paths::appending(Paths::appending(trashFolder, "files"), trashName),
-                              Paths::appending(Paths::appending(trashFolder, "info"), infoName)};
+        const int renamed =
+            ::renameat2(folderFd, name.c_str(), picked.files.get(), trashName.c_str(), RENAME_NOREPLACE);
+        if (renamed == 0) {
+            return TrashEntry{Paths::appending(Paths::appending(picked.path, "files"), trashName),
+                              Paths::appending(Paths::appending(picked.path, "info"), infoName)};
         }
         const int error = errno;
         ::unlinkat(picked.info.get(), infoName.c_str(), 0);
         // An entry of "files" left without its info file keeps its name.
         if (error == EEXIST) continue;
-        if (error == EXDEV) return Outcome::failed("Unable to trash file " + path + " across filesystem boundaries");
+        if (error == EXDEV)
+            return Outcome::failed("Unable to trash file " + path + " across filesystem boundaries");
         return Outcome::failed("Unable to trash file " + path + ": " + systemReason(error));
     }
     return Outcome::failed("Unable to trash file " + path + ": every name in the Trash is taken");
@@ -332,10 +342,11 @@ std::string infoText(const std::string& originalPath, const std::string& top, st
         if (originalPath.size() > prefix.size() && originalPath.compare(0, prefix.size(), prefix) == 0)
             recorded = originalPath.substr(prefix.size());
     }
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&deleted, &local);
     char date[32];
-    if (std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local) == 0) std::strcpy(date, "9999-12-31T23:59:59");
+    if (std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local) == 0)
+        std::strcpy(date, "9999-12-31T23:59:59");
     return "[Trash Info]\nPath=" + percentEncoded(recorded) + "\nDeletionDate=" + date + "\n";
 }
 

@@ -39,7 +39,8 @@ namespace FreedesktopTrash {
 
 // Why a move whose info file could not be written did not happen.
 inline constexpr std::string_view kUnrecordedMove =
-    "The Trash could not record where this item came from (the disk may be full), so Tavrik left it where it was.";
+    "The Trash could not record where this item came from (the disk may be full), so Tavrik left it where it "
+    "was.";
 
 // What the rules read of the desktop. GioTrash hands in GLib's own (its home and data folders,
 // read once per process, and its judgement of a volume); tests hand in their own.
@@ -66,7 +67,8 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop);
 // its folders as needed; `path` is recorded as where the item came from and named in messages.
 // A refusal of the rules fails with the probe's sentence; anything else with a sentence naming
 // `path` and the system's reason.
-JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path, const Desktop& desktop);
+JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,
+                            const Desktop& desktop);
 
 // The info file of an item taken from `originalPath` (absolute) at `deleted`, into the home trash
 // (`top` empty) or the trash of the volume whose top is `top`.

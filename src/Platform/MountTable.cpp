@@ -141,8 +141,10 @@ bool isMountPoint(int folderFd, const std::string& name) {
     }
     if (item.stx_dev_major != folder.stx_dev_major || item.stx_dev_minor != folder.stx_dev_minor) return true;
     // A bind mount of the same disk keeps its device: the kernel marks the root of every mount.
-    if (item.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (item.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    if ((item.stx_mask & STATX_MNT_ID) && (folder.stx_mask & STATX_MNT_ID)) return item.stx_mnt_id != folder.stx_mnt_id;
+    if (item.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (item.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if ((item.stx_mask & STATX_MNT_ID) && (folder.stx_mask & STATX_MNT_ID))
+        return item.stx_mnt_id != folder.stx_mnt_id;
     // A kernel that tells neither: a folder is looked up in the table by its path (a file bound
     // from the same disk cannot be told apart there).
     if (!S_ISDIR(item.stx_mode)) return false;
@@ -159,7 +161,8 @@ bool isMountPoint(const std::string& path) {
     const std::string standard = Paths::standardized(path);
     const std::string name = Paths::lastComponent(standard);
     if (standard.empty() || standard.front() != '/' || name.empty()) return false;
-    const int folderFd = ::open(Paths::deletingLastComponent(standard).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd =
+        ::open(Paths::deletingLastComponent(standard).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return false;
     const bool mounted = isMountPoint(folderFd, name);
     ::close(folderFd);

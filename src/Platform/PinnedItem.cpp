@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace {
 
 // The path the kernel keeps for an open descriptor; none when it names no path.

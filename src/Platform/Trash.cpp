@@ -4,9 +4,12 @@
 
 std::string_view TrashRefusal::sentence() const {
     switch (reason_) {
-        case Reason::none: break;
-        case Reason::noTrash: return Trash::kNoTrashReason;
-        case Reason::mountPoint: return Trash::kMountPointReason;
+        case Reason::none:
+            break;
+        case Reason::noTrash:
+            return Trash::kNoTrashReason;
+        case Reason::mountPoint:
+            return Trash::kMountPointReason;
     }
     return {};
 }

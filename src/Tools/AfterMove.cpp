@@ -18,7 +18,8 @@ AfterMove::~AfterMove() {
 }
 
 PathsChanged AfterMove::stepOf(Mover mover) const {
-    std::function<void()> markWidget = mover == Mover::downloads ? markWidgetMapStale_ : std::function<void()>();
+    std::function<void()> markWidget =
+        mover == Mover::downloads ? markWidgetMapStale_ : std::function<void()>();
     return [markStale = markStale_, markWidget = std::move(markWidget), link = link_,
             mover](const std::vector<std::string>& paths) {
         if (markStale) markStale(paths);

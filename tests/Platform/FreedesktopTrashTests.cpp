@@ -76,12 +76,16 @@ TEST(FreedesktopTrash, NamesTakenAlreadyGetANumberBeforeTheFirstDot) {
         int attempt;
         const char* taken;
     } rows[] = {
-        {"report.pdf", 1, "report.pdf"},   {"report.pdf", 2, "report.2.pdf"},
-        {"archive.tar.gz", 3, "archive.3.tar.gz"}, {"Makefile", 2, "Makefile.2"},
-        {".next", 2, ".next.2"},           {".config.json", 4, ".config.4.json"},
+        {"report.pdf", 1, "report.pdf"},
+        {"report.pdf", 2, "report.2.pdf"},
+        {"archive.tar.gz", 3, "archive.3.tar.gz"},
+        {"Makefile", 2, "Makefile.2"},
+        {".next", 2, ".next.2"},
+        {".config.json", 4, ".config.4.json"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FreedesktopTrash::nameInTrash(row.name, row.attempt), row.taken) << row.name << " " << row.attempt;
+        EXPECT_EQ(FreedesktopTrash::nameInTrash(row.name, row.attempt), row.taken)
+            << row.name << " " << row.attempt;
 }
 
 // An item of the home folder's disk goes to the home trash, which is made when missing (this
@@ -125,7 +129,8 @@ TEST(FreedesktopTrash, RefusesAMissingItemAndAMountPointInThePlainWords) {
     const FreedesktopTrash::Desktop desktop{dir.mkdirs("home"), dir / "home/.local/share", {}};
     const JobOutcome<TrashEntry> missing = moved(dir / "home/gone", desktop);
     ASSERT_TRUE(missing.isFailed());
-    EXPECT_NE(missing.failureReason().find("No such file or directory"), std::string::npos) << missing.failureReason();
+    EXPECT_NE(missing.failureReason().find("No such file or directory"), std::string::npos)
+        << missing.failureReason();
     EXPECT_EQ(chosen(dir / "home/gone", desktop).error, ENOENT);
 
     const std::string mounted = dir.mkdirs("home/mounted");
@@ -152,8 +157,8 @@ TEST(FreedesktopTrash, AVolumeItemGoesToTheTrashFolderItsTopAllows) {
     };
     const Case cases[] = {
         {"nothing there yet", {}, ".Trash-U"},
-        {"an administrator's sticky .Trash", [](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); },
-         ".Trash/U"},
+        {"an administrator's sticky .Trash",
+         [](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); }, ".Trash/U"},
         {"a .Trash that is not sticky",
          [](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 0777); }, ".Trash-U"},
         {"a .Trash that is a link to a sticky folder",
@@ -190,9 +195,11 @@ TEST(FreedesktopTrash, AVolumeItemGoesToTheTrashFolderItsTopAllows) {
             if (::mount("tavrik-test", top.c_str(), "ramfs", 0, nullptr) != 0) return 10;
             ::chmod(top.c_str(), 0755);
             if (c.arrange) c.arrange(top);
-            const std::string item = dir.writeFile(std::string("volumes/") + std::to_string(&c - cases) + "/a b/x.txt", "x");
+            const std::string item =
+                dir.writeFile(std::string("volumes/") + std::to_string(&c - cases) + "/a b/x.txt", "x");
             FreedesktopTrash::Desktop desktop{"/proc", "/proc/nowhere", {}};
-            if (c.refusedByDesktop) desktop.refusesTrash = [&top](const std::string& at) { return at == top; };
+            if (c.refusedByDesktop)
+                desktop.refusesTrash = [&top](const std::string& at) { return at == top; };
             std::string expected;
             if (c.trash) {
                 expected = top + "/" + c.trash;
@@ -202,7 +209,10 @@ TEST(FreedesktopTrash, AVolumeItemGoesToTheTrashFolderItsTopAllows) {
             if (choice.trashFolder != expected) return 11;
             if (choice.refusal != (c.trash ? TrashRefusal() : TrashRefusal::noTrash())) return 12;
             const JobOutcome<TrashEntry> entry = moved(item, desktop);
-            if (!c.trash) return entry.isFailed() && entry.failureReason() == Trash::kNoTrashReason && pathExists(item) ? 0 : 13;
+            if (!c.trash) {
+                const bool stayed = entry.isFailed() && entry.failureReason() == Trash::kNoTrashReason;
+                return stayed && pathExists(item) ? 0 : 13;
+            }
             if (!entry || entry->item != expected + "/files/x.txt" || pathExists(item)) return 14;
             // Written from the volume's top, so the volume can be mounted anywhere.
             if (readFile(entry->info).find("\nPath=a%20b/x.txt\n") == std::string::npos) return 15;

@@ -407,7 +407,8 @@ TEST(GioTrash, AMountPointIsNotMovable) {
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfs(cache)) return 10;
         if (::mount(source.c_str(), boundFile.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
-        if (::mount((dir / "elsewhere").c_str(), boundFolder.c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        if (::mount((dir / "elsewhere").c_str(), boundFolder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return 10;
         GioTrash trash;
         for (const std::string& item : {cache, boundFile, boundFolder}) {
             if (trash.canTrash(item)) return 11;
@@ -469,9 +470,11 @@ TEST(GioTrash, PutsItemsWhereGioPutsItsOwn) {
             if (!trashed) return 12;
             GioTrash trash;
             if (!moveToTrashAt(trash, ours)) return 13;
-            if (!pathExists(c.trash + "/files/by gio.txt") || !pathExists(c.trash + "/files/by us.txt")) return 14;
-            const std::string gioPath = pathLine(tavrik::test::readFile(c.trash + "/info/by gio.txt.trashinfo"),
-                                                 "by%20gio.txt", "by%20us.txt");
+            if (!pathExists(c.trash + "/files/by gio.txt") || !pathExists(c.trash + "/files/by us.txt"))
+                return 14;
+            const std::string gioPath =
+                pathLine(tavrik::test::readFile(c.trash + "/info/by gio.txt.trashinfo"), "by%20gio.txt",
+                         "by%20us.txt");
             const std::string ourPath =
                 pathLine(tavrik::test::readFile(c.trash + "/info/by us.txt.trashinfo"), "", "");
             if (gioPath.empty() || gioPath != ourPath) return 15;

@@ -62,8 +62,10 @@ TEST(AfterMove, OnlyADownloadMoveFlagsTheWidgetsMapItself) {
         std::lock_guard lock(mutex);
         flagged.push_back(std::this_thread::get_id());
     });
-    const std::pair<Mover, bool> movers[] = {{Mover::mapCleanup, false}, {Mover::duplicates, false},
-                                             {Mover::aiStorage, false},  {Mover::devCleanup, false},
+    const std::pair<Mover, bool> movers[] = {{Mover::mapCleanup, false},
+                                             {Mover::duplicates, false},
+                                             {Mover::aiStorage, false},
+                                             {Mover::devCleanup, false},
                                              {Mover::downloads, true}};
     for (const auto& [mover, flags] : movers) {
         flagged.clear();

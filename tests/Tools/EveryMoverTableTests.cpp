@@ -66,8 +66,9 @@ enum class Swap {
     linkedFolderElsewhere
 };
 
-const Swap kSwaps[] = {Swap::link,          Swap::replacement,   Swap::mount,        Swap::bindMount,
-                       Swap::mountAtItem,   Swap::renamedFolder, Swap::linkedFolder, Swap::linkedFolderElsewhere};
+const Swap kSwaps[] = {Swap::link,         Swap::replacement,          Swap::mount,
+                       Swap::bindMount,    Swap::mountAtItem,          Swap::renamedFolder,
+                       Swap::linkedFolder, Swap::linkedFolderElsewhere};
 
 const char* nameOf(Swap swap) {
     switch (swap) {
@@ -75,10 +76,12 @@ const char* nameOf(Swap swap) {
         case Swap::replacement: return "same-size replacement";
         case Swap::mount: return "file system mounted over its folder";
         case Swap::bindMount: return "bind mount";
-        case Swap::mountAtItem: return "volume mounted at the item";
+        case Swap::mountAtItem:
+            return "volume mounted at the item";
         case Swap::renamedFolder: return "folder renamed and copied back";
         case Swap::linkedFolder: return "folder turned into a link";
-        case Swap::linkedFolderElsewhere: return "folder turned into a link to a folder holding the same name";
+        case Swap::linkedFolderElsewhere:
+            return "folder turned into a link to a folder holding the same name";
     }
     return "";
 }
@@ -172,7 +175,8 @@ Step expectedRefusal(const Mover& mover, Step after, Swap swap) {
         switch (step) {
             case Step::link:
             case Step::linkAgain:
-                return swap == Swap::link || swap == Swap::linkedFolder || swap == Swap::linkedFolderElsewhere;
+                return swap == Swap::link || swap == Swap::linkedFolder ||
+                       swap == Swap::linkedFolderElsewhere;
             case Step::identity:
                 if (!mover.recorded) return swap == Swap::link;
                 [[fallthrough]];
@@ -307,11 +311,12 @@ std::string runTable(const Mover& mover) {
                        << outcome.sentence << ")\n";
             }
             // A mount point at the item is refused in the probe's words by every mover.
-            const bool mountPoint = refusedAt == Step::mount &&
-                                    (swap == Swap::mountAtItem || (swap == Swap::bindMount && mover.kind == Kind::regularFile));
+            const bool mountPoint =
+                refusedAt == Step::mount &&
+                (swap == Swap::mountAtItem || (swap == Swap::bindMount && mover.kind == Kind::regularFile));
             const auto sentence = mover.sentences.find(refusedAt);
             const std::optional<std::string> expectedSentence =
-                mountPoint ? std::optional<std::string>(Trash::kMountPointReason)
+                mountPoint                          ? std::optional<std::string>(Trash::kMountPointReason)
                 : sentence != mover.sentences.end() ? std::optional<std::string>(sentence->second)
                                                     : std::nullopt;
             if (!outcome.moved && expectedSentence && outcome.sentence != *expectedSentence)

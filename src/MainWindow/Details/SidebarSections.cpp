@@ -511,7 +511,8 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
     // The app's own words (a count, a reason), read as words.
     row.subtitle->setText(text(SidebarRules::rowSubtitle(recommendation)));
     row.checkBox->setEnabled(!recommendation.noTrash);
-    PlainText::setToolTip(row.checkBox, recommendation.noTrash ? text(recommendation.noTrash.sentence()) : QString());
+    PlainText::setToolTip(row.checkBox,
+                          recommendation.noTrash ? text(recommendation.noTrash.sentence()) : QString());
     const QString size = text(SizeText::string(recommendation.bytes));
     row.size->setText(size);
     PlainText::setToolTip(row.widget, QStringLiteral("Inspect ") + name(recommendation.title));

@@ -329,8 +329,8 @@ public:
         trash.item.label = text(SpaceTrackerRules::kTrashHelp);
         trash.item.disabled = !isRegionEnabled(index, trashRegion);
         if (trash.item.disabled)
-            trash.item.disabledReason =
-                text(row.download.noTrash ? row.download.noTrash.sentence() : SpaceTrackerRules::kMovingReason);
+            trash.item.disabledReason = text(row.download.noTrash ? row.download.noTrash.sentence()
+                                                                  : SpaceTrackerRules::kMovingReason);
         return {texts, reveal, trash};
     }
 

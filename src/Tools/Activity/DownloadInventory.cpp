@@ -87,7 +87,8 @@ std::vector<TrackedDownload> collect(Timestamp now, const std::string& homeDirec
     // Each file on its own: one may be bound into the folder from another disk, or be a mount
     // point of the same disk.
     if (trash) {
-        for (TrackedDownload& download : downloads) download.noTrash = trash->refusalFor(download.path);
+        for (TrackedDownload& download : downloads)
+            download.noTrash = trash->refusalFor(download.path);
     }
     return downloads;
 }

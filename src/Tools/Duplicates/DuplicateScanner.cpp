@@ -87,7 +87,8 @@ std::vector<DuplicateGroup> verifiedGroups(std::map<DigestKey, std::vector<Dupli
 // read-only, or bound read-only, while another folder of it is not.
 void markCopiesWithoutTrash(std::vector<DuplicateGroup>& groups, const Trash& trash) {
     for (DuplicateGroup& group : groups) {
-        for (DuplicateFile& file : group.files) file.noTrash = trash.refusalFor(file.path);
+        for (DuplicateFile& file : group.files)
+            file.noTrash = trash.refusalFor(file.path);
     }
 }
 

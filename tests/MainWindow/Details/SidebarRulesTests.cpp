@@ -55,7 +55,8 @@ TEST(SidebarRules, ARowNoTrashCanTakeSaysWhyInsteadOfItsSubtitle) {
     item.noTrash = TrashRefusal::noTrash();
     EXPECT_EQ(SidebarRules::rowSubtitle(item), "This disk has no Trash, so Tavrik can\u2019t move items from it.");
     item.noTrash = TrashRefusal::mountPoint();
-    EXPECT_EQ(SidebarRules::rowSubtitle(item), "Something is mounted here, so Tavrik can\u2019t move it to the Trash.");
+    EXPECT_EQ(SidebarRules::rowSubtitle(item),
+              "Something is mounted here, so Tavrik can\u2019t move it to the Trash.");
 }
 
 TEST(SidebarRules, FileKindSymbolUsesTheLowerCasedLastExtension) {

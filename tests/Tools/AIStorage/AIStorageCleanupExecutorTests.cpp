@@ -196,8 +196,8 @@ TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
         const char* stays;  // what is still on the disk afterwards, relative to the home
     };
     const Case cases[] = {
-        {"file added", [](Fixture& f) { f.write(".claude/cache/sub/new", 10); }, Executor::kChangedOrUnreadable,
-         ".claude/cache/c1"},
+        {"file added", [](Fixture& f) { f.write(".claude/cache/sub/new", 10); },
+         Executor::kChangedOrUnreadable, ".claude/cache/c1"},
         {"file rewritten at the same size",
          [](Fixture& f) {
              const std::string path = f.at(".claude/cache/sub/c2");
@@ -220,7 +220,9 @@ TEST(AIStorageCleanupExecutor, CacheThatChangedSinceTheScanStaysWhereItIs) {
          },
          Executor::kChangedOrUnreadable, ".claude-real/cache/c1"},
         {"folder gone",
-         [](Fixture& f) { ASSERT_EQ(::rename(f.at(".claude/cache").c_str(), f.at("kept-cache").c_str()), 0); },
+         [](Fixture& f) {
+             ASSERT_EQ(::rename(f.at(".claude/cache").c_str(), f.at("kept-cache").c_str()), 0);
+         },
          Executor::kChangedOrUnreadable, "kept-cache/c1"},
         {"folder replaced by a file",
          [](Fixture& f) {

@@ -132,7 +132,8 @@ TEST(DownloadInventory, AsksTheTrashAboutEveryFile) {
     const Timestamp now = inventoryNow();
     const char* const files[] = {"newest.zip", "middle.pdf", "oldest.iso"};
     for (size_t i = 0; i < std::size(files); ++i)
-        setModified(home.writeFile(std::string("Downloads/") + files[i], 100), now - std::chrono::hours(1 + i));
+        setModified(home.writeFile(std::string("Downloads/") + files[i], 100),
+                    now - std::chrono::hours(1 + i));
     TempDir bin;
     for (const char* sealed : files) {
         ScriptedTrash trash(bin.path());
@@ -384,10 +385,12 @@ TEST(DownloadMoveIntoTheTrash, AFileBoundIntoDownloadsIsAMountPointInTheListAndT
             ::mount(otherDiskSource.c_str(), fromOtherDisk.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return 10;
         const auto trash = std::make_shared<GioTrash>();
-        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home, trash.get());
+        const std::vector<TrackedDownload> listed =
+            DownloadInventory::collect(nowTimestamp() + 1h, home, trash.get());
         if (listed.size() != 3) return 11;
         for (const TrackedDownload& download : listed) {
-            const TrashRefusal expected = download.path == plain ? TrashRefusal() : TrashRefusal::mountPoint();
+            const TrashRefusal expected =
+                download.path == plain ? TrashRefusal() : TrashRefusal::mountPoint();
             if (download.noTrash != expected) return 12;
         }
         for (const TrackedDownload& download : listed) {

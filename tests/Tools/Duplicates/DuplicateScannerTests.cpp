@@ -269,7 +269,8 @@ TEST(DuplicateScanner, AsksTheTrashAboutEveryCopy) {
         ASSERT_EQ(result.groups.size(), 1u);
         ASSERT_EQ(result.groups[0].files.size(), 3u);
         for (const DuplicateFile& file : result.groups[0].files)
-            EXPECT_EQ(file.noTrash, Paths::isInside(file.path, refused) ? TrashRefusal::noTrash() : TrashRefusal())
+            EXPECT_EQ(file.noTrash,
+                      Paths::isInside(file.path, refused) ? TrashRefusal::noTrash() : TrashRefusal())
                 << file.path << " with " << sealed << " sealed";
     }
 }
