@@ -21,9 +21,11 @@
 
 namespace {
 
-// The home trash where GLib puts it (it reads the data folder once per process).
+// The home trash, in the data folder as it is now: GLib reads its folders once per process, and
+// whoever changes $HOME or $XDG_DATA_HOME after that (a test, a session tool) expects the trash
+// to follow.
 std::string homeTrashFolder() {
-    return Paths::appending(g_get_user_data_dir(), "Trash");
+    return Paths::appending(Paths::applicationSupportDirectory(), "Trash");
 }
 
 // This user's trash folders of the volume whose top is `top`: "<uid>" inside ".Trash", and
@@ -89,9 +91,9 @@ bool glibRefusesTrash(const std::string& top) {
     return refuses;
 }
 
-// The trash rules with GLib's own home and data folders and its judgement of volumes.
+// The trash rules with the home and data folders as they are now, and GLib's judgement of volumes.
 FreedesktopTrash::Desktop desktop() {
-    return {g_get_home_dir(), g_get_user_data_dir(), glibRefusesTrash};
+    return {Paths::homeDirectory(), Paths::applicationSupportDirectory(), glibRefusesTrash};
 }
 
 }  // namespace
