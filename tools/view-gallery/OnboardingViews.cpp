@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QTimer>
 
 #include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
@@ -15,8 +14,11 @@
 
 namespace {
 
-OnboardingView* guide(const Gallery::Context& context, OnboardingPage page,
-                      OnboardingModel::Presentation presentation = OnboardingModel::Presentation::firstRun) {
+// On the system clock unless `environment` is given, so that the access check's answer, which
+// comes after the gallery's timeline has moved, is drawn before the picture is taken.
+OnboardingView* guide(OnboardingPage page,
+                      OnboardingModel::Presentation presentation = OnboardingModel::Presentation::firstRun,
+                      const ViewEnvironment& environment = {}) {
     static MemorySettingsStore settings;
     static MediaLibraryAccess media;
     settings.setValue(QString::fromLatin1(OnboardingModel::kStepKey), OnboardingRules::rawValue(page));
@@ -28,11 +30,9 @@ OnboardingView* guide(const Gallery::Context& context, OnboardingPage page,
     services.startScan = [](const std::string&, const OnboardingServices::ScanAnswer& answer) {
         answer(std::nullopt);
     };
-    // The system clock, so that the access check's answer is drawn before the picture is taken.
-    (void)context;
     auto model = std::make_unique<OnboardingModel>(presentation, std::move(services));
     model->showPage(page);  // the welcome guide opens on the welcome page
-    auto* view = new OnboardingView(std::move(model));
+    auto* view = new OnboardingView(std::move(model), environment);
     view->setFixedSize(1100, 720);
     return view;
 }
@@ -41,30 +41,36 @@ const Gallery::Options kSettled{1.0, 0};
 
 }  // namespace
 
-GALLERY_WIDGET("onboarding-welcome", [](const Gallery::Context& c) { return guide(c, OnboardingPage::welcome); },
+GALLERY_WIDGET("onboarding-welcome", [](const Gallery::Context&) { return guide(OnboardingPage::welcome); },
                kSettled);
-GALLERY_WIDGET("onboarding-discover", [](const Gallery::Context& c) { return guide(c, OnboardingPage::discover); },
+GALLERY_WIDGET("onboarding-discover", [](const Gallery::Context&) { return guide(OnboardingPage::discover); },
                kSettled);
-GALLERY_WIDGET("onboarding-access", [](const Gallery::Context& c) { return guide(c, OnboardingPage::access); },
+GALLERY_WIDGET("onboarding-access", [](const Gallery::Context&) { return guide(OnboardingPage::access); },
                kSettled);
-GALLERY_WIDGET("onboarding-review", [](const Gallery::Context& c) { return guide(c, OnboardingPage::review); },
+GALLERY_WIDGET("onboarding-review", [](const Gallery::Context&) { return guide(OnboardingPage::review); },
                kSettled);
-GALLERY_WIDGET("onboarding-welcome-guide", [](const Gallery::Context& c) {
-    return guide(c, OnboardingPage::discover, OnboardingModel::Presentation::welcomeGuide);
+GALLERY_WIDGET("onboarding-welcome-guide", [](const Gallery::Context&) {
+    return guide(OnboardingPage::discover, OnboardingModel::Presentation::welcomeGuide);
 }, kSettled);
+// The overlay fades in on the gallery's timeline, so the picture shows it whole, however long
+// the folder took to arrive.
 GALLERY_WIDGET("onboarding-drop-overlay", [](const Gallery::Context& c) {
-    OnboardingView* view = guide(c, OnboardingPage::welcome);
+    return guide(OnboardingPage::welcome, OnboardingModel::Presentation::firstRun, Gallery::environment(c));
+}, [] {
+    Gallery::Options options = kSettled;
     // A folder dragged over the guide once it is on screen, as the desktop delivers it.
-    QTimer::singleShot(0, view, [view] {
+    options.shown = [] {
+        OnboardingView* view = Gallery::findShown<OnboardingView>();
+        if (!view) return;
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QStringLiteral("/usr/share"))});
         QDragEnterEvent enter(view->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &enter);
-    });
-    return view;
-}, kSettled);
-GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context& c) {
-    OnboardingView* view = guide(c, OnboardingPage::review);
+    };
+    return options;
+}());
+GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context&) {
+    OnboardingView* view = guide(OnboardingPage::review);
     view->model().receiveDrop({QUrl::fromLocalFile(QStringLiteral("/usr/share"))});
     // The drop's answer and the refresh it causes, before the picture is laid out.
     QCoreApplication::processEvents();
@@ -74,11 +80,11 @@ GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context& c) {
 
 // The step bar with the keyboard on the second step, and "Continue", a prominent button, with
 // the focus ring.
-GALLERY_WIDGET("onboarding-keyboard-focus-step-bar", [](const Gallery::Context& c) { return guide(c, OnboardingPage::access); },
+GALLERY_WIDGET("onboarding-keyboard-focus-step-bar", [](const Gallery::Context&) { return guide(OnboardingPage::access); },
                Gallery::keyboard(kSettled, [] { return static_cast<QWidget*>(Gallery::findShown<OnboardingStepBar>()); },
                                  {Qt::Key_Left}));
 
-GALLERY_WIDGET("onboarding-keyboard-focus-continue", [](const Gallery::Context& c) { return guide(c, OnboardingPage::welcome); },
+GALLERY_WIDGET("onboarding-keyboard-focus-continue", [](const Gallery::Context&) { return guide(OnboardingPage::welcome); },
                Gallery::keyboard(kSettled, [] {
                    OnboardingView* view = Gallery::findShown<OnboardingView>();
                    return view ? static_cast<QWidget*>(view->footer()->forwardButton()) : nullptr;
