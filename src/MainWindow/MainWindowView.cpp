@@ -96,6 +96,9 @@ bool sameFigures(const CapacityFigures& a, const CapacityFigures& b) {
            a.selectedSafeBytes == b.selectedSafeBytes && a.scanState == b.scanState;
 }
 
+// How much of the review colour tints a banner.
+constexpr double kBannerTint = 0.08;
+
 // A rounded strip tinted with the review colour, holding one line and its buttons; the scan-gap
 // banner is also outlined.
 class Banner : public QWidget {
@@ -109,13 +112,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Painting::roundedRect(QRectF(rect()), 7);
-        painter.fillPath(shape, Painting::withOpacity(Theme::review(), 0.08));
+        painter.fillPath(shape, Painting::withOpacity(Theme::review(), kBannerTint));
         if (outlined_) Painting::strokeInside(painter, shape, 1, Painting::withOpacity(Theme::review(), 0.16));
     }
 
 private:
     bool outlined_;
 };
+
+// `text` as small text on a banner: on its tint laid over the window's background, plain and where
+// the accent's wash is at its strongest.
+ThemeColor onBanner(const ThemeColor& text) {
+    const ThemeColor tint = Theme::review().withOpacity(kBannerTint);
+    return text.asSmallTextOn(
+        {tint.over(Theme::background()), tint.over(Theme::accent().withOpacity(0.1).over(Theme::background()))});
+}
 
 // A plain, semibold banner button in the banner's secondary colour.
 QPushButton* bannerButton(const QString& text, QWidget* parent) {
@@ -124,14 +135,14 @@ QPushButton* bannerButton(const QString& text, QWidget* parent) {
     button->setFlat(true);
     button->setFont(ViewFonts::font(11, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
-    ThemeBinding::setColor(button, {QPalette::ButtonText}, Theme::secondary());
+    ThemeBinding::setColor(button, {QPalette::ButtonText}, onBanner(Theme::secondary()));
     return button;
 }
 
 // The banner's line: cut in the middle when the window is narrower than the text, so a long
 // message (a path) never widens the window.
 TextLine* bannerLine(QFont::Weight weight, QWidget* parent) {
-    auto* line = new TextLine({}, FontStyle{11, weight}, Theme::secondary(), Qt::ElideMiddle, parent);
+    auto* line = new TextLine({}, FontStyle{11, weight}, onBanner(Theme::secondary()), Qt::ElideMiddle, parent);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return line;
 }
@@ -217,6 +228,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     column->addWidget(capacity_);
 
     gapBanner_ = new Banner(kGapBannerHeight, true, this);
+    gapBanner_->setObjectName(QStringLiteral("scanGapBanner"));
     auto* gapRow = new QHBoxLayout(gapBanner_);
     gapRow->setContentsMargins(12, 0, 12, 0);
     gapRow->setSpacing(7);
@@ -235,6 +247,7 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     column->addWidget(gapBanner_);
 
     noticeBanner_ = new Banner(kNoticeBannerHeight, false, this);
+    noticeBanner_->setObjectName(QStringLiteral("noticeBanner"));
     auto* noticeRow = new QHBoxLayout(noticeBanner_);
     noticeRow->setContentsMargins(12, 0, 12, 0);
     noticeRow->setSpacing(7);

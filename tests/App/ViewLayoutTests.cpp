@@ -8,9 +8,13 @@
 //   text drawn into a rectangle too narrow for it is clipped), which a text shortened with "…"
 //   never is; a wrapping label needs more lines than its height holds;
 // - a focus ring is drawn on a widget that does not hold the focus, or in a scene the keyboard
-//   never reached.
+//   never reached;
+// - where asked: a small text (below 18 px, or 14 px bold) of an enabled widget reads below 4.5:1
+//   on what it lies on. Held for the widgets listed in HeldTextsRead; the whole gallery's run is
+//   a disabled test until every view reads so.
 // What each text was given and needed is read from the painting itself: every window is painted
-// once more into a device of the test's own whose engine records each text it is asked to draw.
+// once more into a device of the test's own whose engine records each text it is asked to draw
+// (and, for the contrast, paints the window into a picture with the texts and one without).
 //
 // The views are split into shards, each a test of its own, so that they run side by side.
 
@@ -22,6 +26,8 @@
 #include "ViewKit/ApplicationLook.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
+#include "ViewKit/Painting.h"
+#include "ViewKit/Theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -41,6 +47,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -116,9 +123,23 @@ struct PaintedText {
     QString text;
     QRectF drawn;
     std::optional<QRectF> clip;
+    // The pen's colour, at its own opacity times the painter's.
+    QColor colour;
+    // The font's size in logical pixels (a layout point) and its weight.
+    double size = 0;
+    int weight = QFont::Normal;
+    // Where it lies in the device's pixels.
+    QRectF pixels;
 };
 
-// Paints nothing; records the texts and the focus rings of what is painted through it.
+double sizeOf(const QFont& font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    return font.pointSizeF() * 96.0 / 72.0;
+}
+
+// Records the texts painted through it and, when asked for `pictures`, paints everything into
+// two pictures of its own device pixels: one as it is drawn and one without the texts, where each
+// text's ground shows whole.
 class RecordingEngine final : public QPaintEngine {
 public:
     RecordingEngine() : QPaintEngine(AllFeatures) {}
@@ -128,15 +149,119 @@ public:
     QRectF area;
     double ratio = 1;
     std::vector<PaintedText> texts;
+    bool pictures = false;
+    QImage withTexts;
+    QImage withoutTexts;
 
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    bool begin(QPaintDevice* device) override {
+        if (!pictures) return true;
+        for (QImage* picture : {&withTexts, &withoutTexts}) {
+            *picture = QImage(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
+            // A window that leaves parts of itself clear shows the desktop's background there.
+            picture->fill(QColor(Theme::background()));
+        }
+        for (int i = 0; i < 2; ++i) painters_[i].begin(i == 0 ? &withTexts : &withoutTexts);
+        transform_ = QTransform();
+        clip_.reset();
+        clipEnabled_ = false;
+        clipChanged_ = true;
+        return true;
+    }
+    bool end() override {
+        for (QPainter& painter : painters_)
+            if (painter.isActive()) painter.end();
+        return true;
+    }
+    void updateState(const QPaintEngineState& state) override {
+        if (!pictures) return;
+        const DirtyFlags dirty = state.state();
+        // The transform first: a clip is given in the coordinates it sets. Clips are kept in the
+        // device's pixels, to be joined with the clip of the widget painted (the system clip).
+        if (dirty & DirtyTransform) transform_ = state.transform();
+        const auto clipTo = [this](const QPainterPath& path, Qt::ClipOperation operation) {
+            if (operation == Qt::NoClip)
+                clip_.reset();
+            else if (operation == Qt::IntersectClip && clip_)
+                clip_ = clip_->intersected(transform_.map(path));
+            else
+                clip_ = transform_.map(path);
+            clipChanged_ = true;
+        };
+        if (dirty & DirtyClipRegion) {
+            QPainterPath path;
+            path.addRegion(state.clipRegion());
+            clipTo(path, state.clipOperation());
+        }
+        if (dirty & DirtyClipPath) clipTo(state.clipPath(), state.clipOperation());
+        if (dirty & DirtyClipEnabled) {
+            clipEnabled_ = state.isClipEnabled();
+            clipChanged_ = true;
+        }
+        for (QPainter& painter : painters_) {
+            if (dirty & DirtyTransform) painter.setTransform(transform_);
+            if (dirty & DirtyPen) painter.setPen(state.pen());
+            if (dirty & DirtyBrush) painter.setBrush(state.brush());
+            if (dirty & DirtyBrushOrigin) painter.setBrushOrigin(state.brushOrigin());
+            if (dirty & DirtyBackground) painter.setBackground(state.backgroundBrush());
+            if (dirty & DirtyBackgroundMode) painter.setBackgroundMode(state.backgroundMode());
+            if (dirty & DirtyFont) painter.setFont(state.font());
+            if (dirty & DirtyHints) {
+                painter.setRenderHints(painter.renderHints(), false);
+                painter.setRenderHints(state.renderHints());
+            }
+            if (dirty & DirtyCompositionMode) painter.setCompositionMode(state.compositionMode());
+            if (dirty & DirtyOpacity) painter.setOpacity(state.opacity());
+        }
+    }
+    void drawRects(const QRectF* rects, int count) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawRects(rects, count);
+    }
+    void drawLines(const QLineF* lines, int count) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawLines(lines, count);
+    }
+    void drawEllipse(const QRectF& rect) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawEllipse(rect);
+    }
+    void drawPoints(const QPointF* points, int count) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawPoints(points, count);
+    }
+    void drawPath(const QPainterPath& path) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawPath(path);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) {
+            switch (mode) {
+                case PolylineMode: painter.drawPolyline(points, count); break;
+                case ConvexMode: painter.drawConvexPolygon(points, count); break;
+                case OddEvenMode: painter.drawPolygon(points, count, Qt::OddEvenFill); break;
+                case WindingMode: painter.drawPolygon(points, count, Qt::WindingFill); break;
+            }
+        }
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override {
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i) polygon << QPointF(points[i]);
+        drawPolygon(polygon.constData(), count, mode);
+    }
+    void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawPixmap(rect, pixmap, source);
+    }
+    void drawTiledPixmap(const QRectF& rect, const QPixmap& pixmap, const QPointF& offset) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawTiledPixmap(rect, pixmap, offset);
+    }
+    void drawImage(const QRectF& rect, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags flags) override {
+        if (!drawing()) return;
+        for (QPainter& painter : painters_) painter.drawImage(rect, image, source, flags);
+    }
     Type type() const override { return User; }
 
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
@@ -147,8 +272,44 @@ public:
             toLogical.mapRect(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
         std::optional<QRectF> clip;
         if (painter->hasClipping()) clip = toLogical.mapRect(painter->clipBoundingRect());
-        texts.push_back({painting, item.text(), drawn, clip});
+        QColor colour = painter->pen().color();
+        colour.setAlphaF(colour.alphaF() * painter->opacity());
+        // Where it lies in the device's pixels.
+        const QRectF pixels = painter->deviceTransform().mapRect(
+            QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+        texts.push_back({painting, item.text(), drawn, clip, colour, sizeOf(item.font()), item.font().weight(), pixels});
+        if (drawing()) painters_[0].drawTextItem(at, item);
     }
+
+private:
+    // Whether the pictures are painted; gives their painters the clip of the widget painted joined
+    // with the painter's own.
+    bool drawing() {
+        if (!pictures) return false;
+        clip();
+        return true;
+    }
+    void clip() {
+        const QRegion system = systemClip();
+        if (!clipChanged_ && system == system_) return;
+        clipChanged_ = false;
+        system_ = system;
+        const bool own = clipEnabled_ && clip_;
+        for (QPainter& painter : painters_) {
+            painter.setTransform(QTransform());
+            if (system.isEmpty() && !own) painter.setClipping(false);
+            if (!system.isEmpty()) painter.setClipRegion(system);
+            if (own) painter.setClipPath(*clip_, system.isEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
+            painter.setTransform(transform_);
+        }
+    }
+
+    QPainter painters_[2];
+    QTransform transform_;
+    std::optional<QPainterPath> clip_;
+    bool clipEnabled_ = false;
+    bool clipChanged_ = false;
+    QRegion system_;
 };
 
 class RecordingDevice final : public QPaintDevice {
@@ -303,6 +464,72 @@ void checkTexts(const std::vector<PaintedText>& texts, const QRectF& area, Findi
     }
 }
 
+std::string ratioText(double ratio) {
+    std::ostringstream out;
+    out.precision(2);
+    out << std::fixed << ratio << ":1";
+    return out.str();
+}
+
+int channelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Small text reads at 4.5:1 on what it lies on: the picture without the texts, under the text's
+// box. Three quarters of that ground must read at 4.5:1, so that a text on a gradient is held
+// to it all along and a hairline crossing the box does not count. Left out: texts of disabled
+// widgets (inactive, as a disabled button's title), and texts that do not show, where the
+// picture with the texts is hardly different from the one without (scrolled out, clipped, under
+// another widget).
+void checkContrast(const RecordingEngine& engine, Findings& findings) {
+    const QImage with = engine.withTexts.convertToFormat(QImage::Format_RGB32);
+    const QImage without = engine.withoutTexts.convertToFormat(QImage::Format_RGB32);
+    for (const PaintedText& painted : engine.texts) {
+        if (painted.text.trimmed().isEmpty() || painted.colour.alpha() == 0) continue;
+        if (!Theme::isSmallText(painted.size, painted.weight)) continue;
+        const QWidget* widget = painted.widget;
+        if (widget && !widget->isEnabled()) continue;
+        // What shows of it.
+        QRectF shown = painted.drawn & (widget ? QRectF(widget->visibleRegion().boundingRect()) : engine.area);
+        if (painted.clip) shown &= *painted.clip;
+        if (shown.width() * shown.height() < 0.5 * painted.drawn.width() * painted.drawn.height()) continue;
+        const QRect box = painted.pixels.toAlignedRect().intersected(without.rect());
+        if (box.isEmpty()) continue;
+        // A ground is mostly a few colours: each one's contrast is worked out once.
+        std::map<QRgb, double> contrasts;
+        std::vector<std::pair<double, QRgb>> grounds;
+        int drawn = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const auto* groundLine = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+            const auto* textLine = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+            for (int x = box.left(); x <= box.right(); ++x) {
+                auto [known, added] = contrasts.try_emplace(groundLine[x], 0.0);
+                if (added) {
+                    const QColor ground(groundLine[x]);
+                    known->second = Theme::contrastRatio(Painting::laidOver(painted.colour, ground), ground);
+                }
+                grounds.emplace_back(known->second, groundLine[x]);
+                drawn = std::max(drawn, channelDistance(groundLine[x], textLine[x]));
+            }
+        }
+        const auto quarter = grounds.begin() + static_cast<std::ptrdiff_t>(grounds.size() / 4);
+        std::nth_element(grounds.begin(), quarter, grounds.end());
+        const auto [contrast, groundPixel] = *quarter;
+        const QColor ground(groundPixel);
+        const QColor seen = Painting::laidOver(painted.colour, ground);
+        // A glyph's stem covers a pixel most of the way: a text that shows changes some pixel by
+        // a good part of the way from its ground to its colour.
+        if (3 * drawn < channelDistance(seen.rgb(), ground.rgb())) continue;
+        if (contrast >= kSmallTextContrast - 0.02) continue;
+        const std::string where = widget ? pathOf(widget) : std::string("the painting");
+        std::ostringstream size;
+        size << std::lround(painted.size) << " px" << (painted.weight >= QFont::Bold ? " bold" : "");
+        findings.push_back(where + ": " + quoted(painted.text) + " (" + size.str() + ", " +
+                           seen.name().toStdString() + " on " + ground.name().toStdString() + ") reads at " +
+                           ratioText(contrast) + ", below " + ratioText(kSmallTextContrast));
+    }
+}
+
 void checkRings(const std::vector<QPointer<QWidget>>& rings, bool keyboardUsed, Findings& findings) {
     const QWidget* focus = QApplication::focusWidget();
     for (const QPointer<QWidget>& ringed : rings) {
@@ -316,9 +543,11 @@ void checkRings(const std::vector<QPointer<QWidget>>& rings, bool keyboardUsed, 
     }
 }
 
-// Paints `window` once more through the recording engine and checks what it drew.
-void checkPainting(QWidget* window, bool keyboardUsed, Findings& findings) {
+// Paints `window` once more through the recording engine and checks what it drew and, when asked,
+// the texts' contrast in its picture.
+void checkPainting(QWidget* window, bool keyboardUsed, bool contrast, Findings& findings) {
     RecordingDevice device(window->size(), window->devicePixelRatioF());
+    device.engine().pictures = contrast;
     PaintWatch watch(device.engine());
     {
         QPainter painter(&device);
@@ -326,12 +555,13 @@ void checkPainting(QWidget* window, bool keyboardUsed, Findings& findings) {
     }
     checkTexts(device.engine().texts, {}, findings);
     checkRings(watch.rings, keyboardUsed, findings);
+    if (contrast) checkContrast(device.engine(), findings);
 }
 
-Findings checkWindow(QWidget* window, bool keyboardUsed) {
+Findings checkWindow(QWidget* window, bool keyboardUsed, bool contrast = false) {
     Findings findings;
     checkGeometry(window, findings);
-    checkPainting(window, keyboardUsed, findings);
+    checkPainting(window, keyboardUsed, contrast, findings);
     return findings;
 }
 
@@ -351,70 +581,148 @@ void report(const Gallery::Entry& entry, Appearance appearance, Findings finding
     ADD_FAILURE() << text;
 }
 
-void checkWidgetScene(const Gallery::Entry& entry, Appearance appearance) {
+Findings widgetSceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast) {
     ManualTimeline timeline;
     const Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(), 1, &timeline};
     KeyboardWatch keyboard;
     Gallery::Staged staged(entry, context);
     settle();
     staged.activate();
-    ASSERT_TRUE(staged.pictured()) << entry.name.toStdString() << ": nothing to picture";
     Findings findings;
+    if (!staged.pictured()) {
+        ADD_FAILURE() << entry.name.toStdString() << ": nothing to picture";
+        return findings;
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) continue;
-        const Findings found = checkWindow(window, keyboard.used);
+        const Findings found = checkWindow(window, keyboard.used, contrast);
         findings.insert(findings.end(), found.begin(), found.end());
     }
-    report(entry, appearance, findings);
+    return findings;
 }
 
-void checkPaintingScene(const Gallery::Entry& entry, Appearance appearance) {
+Findings paintingSceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast) {
     ManualTimeline timeline;
     const Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(), qApp->devicePixelRatio(),
                                    &timeline};
     RecordingDevice device(entry.size, context.scale);
+    device.engine().pictures = contrast;
     timeline.advance(entry.options.at);
     {
         QPainter painter(&device);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         entry.paint(painter, context);
     }
     Findings findings;
     checkTexts(device.engine().texts, device.engine().area, findings);
-    report(entry, appearance, findings);
+    if (contrast) checkContrast(device.engine(), findings);
+    return findings;
 }
 
-class ViewLayout : public ::testing::TestWithParam<int> {};
+// What is found in a scene staged in `appearance`; the texts' contrast is checked when asked.
+Findings sceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast) {
+    SCOPED_TRACE(entry.name.toStdString());
+    return entry.widget ? widgetSceneFindings(entry, appearance, contrast)
+                        : paintingSceneFindings(entry, appearance, contrast);
+}
 
-}  // namespace
-
-TEST_P(ViewLayout, EveryViewShowsAllItHolds) {
+// The desktop the scenes are staged on: the test's own folders and a portal on a bus of its own
+// that tells the colour scheme, and no pointer over any scene, so that nothing is hovered.
+void startDesktop(PrivateBus& bus) {
     isolate();
-    PrivateBus bus;
     ASSERT_TRUE(bus.isRunning()) << "dbus-daemon is missing (scripts/install-deps.sh installs it)";
     ASSERT_TRUE(bus.startPortal(2));
     ApplicationLook::start({.bus = bus.client()});
-    // No pointer over any scene: nothing is hovered.
     QApplication::setCursorFlashTime(0);
     QCursor::setPos(-10'000, -10'000);
+}
 
+// Every scene of the shard `shard`, in the light and the dark appearance.
+void checkShard(int shard, bool contrast) {
+    PrivateBus bus;
+    startDesktop(bus);
+    if (::testing::Test::HasFatalFailure()) return;
     const std::vector<Gallery::Entry> all = Gallery::entries();
     ASSERT_GT(all.size(), 100u);
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         ASSERT_TRUE(switchTo(bus, appearance));
-        for (size_t index = static_cast<size_t>(GetParam()); index < all.size(); index += kShards) {
-            const Gallery::Entry& entry = all[index];
-            SCOPED_TRACE(entry.name.toStdString());
-            if (entry.widget)
-                checkWidgetScene(entry, appearance);
-            else
-                checkPaintingScene(entry, appearance);
+        for (size_t index = static_cast<size_t>(shard); index < all.size(); index += kShards)
+            report(all[index], appearance, sceneFindings(all[index], appearance, contrast));
+    }
+}
+
+class ViewLayout : public ::testing::TestWithParam<int> {};
+class ViewContrast : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(ViewLayout, EveryViewShowsAllItHolds) {
+    checkShard(GetParam(), false);
+}
+
+// Every small text of every scene reads at 4.5:1 on what it lies on. Not yet so across the
+// views: run it with --gtest_also_run_disabled_tests to list the texts that read below.
+TEST_P(ViewContrast, DISABLED_EverySmallTextReads) {
+    checkShard(GetParam(), true);
+}
+
+// The small texts of these widgets (a part of their path, in these scenes) read at 4.5:1 on what
+// they lie on, in either appearance.
+TEST(ViewLayoutContrast, HeldTextsRead) {
+    struct Held {
+        const char* scene;
+        const char* widget;
+    };
+    const std::vector<Held> held = {
+        {"metric-cards", "MetricCard"},
+        {"main-window-banners", "MetricCard"},
+        {"main-window-banners", "#scanGapBanner"},
+        {"main-window-banners", "#noticeBanner"},
+        {"ai-storage-window", "AIStorageSummaryCard"},
+        {"ai-storage-window-after-move", "#refreshBanner"},
+        {"ai-storage-add-refused", "AIStorageAddLocationView"},
+        {"ai-storage-edit-refused", "AIStorageEditLocationView"},
+        {"menu-bar-panel-findings-changed", "MenuBarStateCard"},
+        {"space-tracker-confirmation", "MoveDownloadConfirmation"},
+    };
+    PrivateBus bus;
+    startDesktop(bus);
+    if (HasFatalFailure()) return;
+    const std::vector<Gallery::Entry> all = Gallery::entries();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        ASSERT_TRUE(switchTo(bus, appearance));
+        std::map<std::string, Findings> staged;
+        for (const Held& h : held) {
+            const auto entry = std::find_if(all.begin(), all.end(), [&h](const Gallery::Entry& e) { return e.name == h.scene; });
+            ASSERT_NE(entry, all.end()) << h.scene;
+            if (!staged.count(h.scene)) staged[h.scene] = sceneFindings(*entry, appearance, true);
+            Findings found;
+            for (const std::string& finding : staged[h.scene])
+                if (finding.find(h.widget) != std::string::npos && finding.find(" reads at ") != std::string::npos)
+                    found.push_back(finding);
+            report(*entry, appearance, found);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ViewLayout, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, ViewContrast, ::testing::Range(0, kShards));
 
 namespace {
+
+// A label of `pixels` in a grey that reads at 2.85:1 on the white window.
+QLabel* greyLabel(QWidget& window, int pixels) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, QColor(0x99, 0x99, 0x99));
+    window.setPalette(palette);
+    auto* label = new QLabel(QStringLiteral("Grey"), &window);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    label->setFont(font);
+    label->setGeometry(0, 0, 100, 40);
+    return label;
+}
 
 // A widget that draws the focus ring whether or not it has the focus.
 class AlwaysRinged final : public QWidget {
@@ -428,7 +736,7 @@ protected:
 }  // namespace
 
 // The check on small windows of one fault each finds it and names it, and passes a window whose
-// text is shortened with "…" to the room it has.
+// text is shortened with "…" to the room it has, and a grey text that is large or disabled.
 TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
     const QString longText = QStringLiteral("A text far wider than the room it gets");
     struct Case {
@@ -462,6 +770,10 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
          "wraps to"},
         {"a ring the keyboard did not put there",
          [](QWidget& window) { (new AlwaysRinged)->setParent(&window); }, "the keyboard never reached"},
+        {"a small grey text on white", [](QWidget& window) { greyLabel(window, 13); }, "reads at 2.85:1"},
+        {"a large grey text on white", [](QWidget& window) { greyLabel(window, 24); }, nullptr},
+        {"a small grey text on white, disabled", [](QWidget& window) { greyLabel(window, 13)->setEnabled(false); },
+         nullptr},
         {"a text shortened to its label",
          [&longText](QWidget& window) {
              auto* label = new QLabel(&window);
@@ -477,7 +789,7 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
         c.build(window);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const Findings findings = checkWindow(&window, false);
+        const Findings findings = checkWindow(&window, false, true);
         if (!c.found) {
             EXPECT_TRUE(findings.empty()) << findings.front();
             continue;

@@ -21,6 +21,21 @@
 
 #include <cmath>
 
+namespace {
+
+// How much of the tint the card's fill ends in, and how much more of it the orbit's disc lays on.
+constexpr double kFillTint = 0.1;
+constexpr double kDiscTint = 0.08;
+
+// `text` as small text anywhere on a card of `tint`: on its surface, where the fill's gradient ends
+// in the tint over the window's background, and on the orbit's disc there.
+ThemeColor onCard(const ThemeColor& text, const ThemeColor& tint) {
+    const ThemeColor end = tint.withOpacity(kFillTint).over(Theme::background());
+    return text.asSmallTextOn({Theme::surface(), end, tint.withOpacity(kDiscTint).over(end)});
+}
+
+}  // namespace
+
 MetricCard::MetricCard(ViewEnvironment environment, QWidget* parent)
     : QAbstractButton(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isTicking(); })) {
     setAttribute(Qt::WA_Hover);
@@ -160,13 +175,13 @@ void MetricCard::paintEvent(QPaintEvent*) {
     const auto paintUnder = [&](QPainter& p) {
         QLinearGradient gradient(card.topLeft(), card.bottomRight());
         gradient.setColorAt(0, Theme::surface());
-        gradient.setColorAt(1, Painting::withOpacity(tint, 0.1));
+        gradient.setColorAt(1, Painting::withOpacity(tint, kFillTint));
         p.fillPath(shape, gradient);
         if (!orbit) return;
         p.save();
         p.setClipPath(shape);
         p.setPen(Qt::NoPen);
-        p.setBrush(Painting::withOpacity(tint, 0.08));
+        p.setBrush(Painting::withOpacity(tint, kDiscTint));
         p.drawEllipse(c, 47, 47);
         // Outlines go through the pen form: the band form builds and intersects outlines on every
         // frame of the card's animations.
@@ -260,14 +275,14 @@ void MetricCard::paintEvent(QPaintEvent*) {
         const double width = StatusViewPainting::textWidth(percent_.text(), percentFont);
         painter.save();
         painter.setFont(percentFont);
-        painter.setPen(tint);
+        painter.setPen(onCard(content_.tint, content_.tint).resolved());
         percent_.paint(painter, QRectF(trailing - width - 1, top, width + 1, 24), Qt::AlignRight | Qt::AlignVCenter, t);
         painter.restore();
         percentRect_ = painter.transform().mapRect(QRectF(trailing - width - 1, top, width + 1, 24));
         trailing -= width + 8;
     }
     StatusViewPainting::drawLine(painter, QRectF(badge.right() + 8, top, std::max(0.0, trailing - badge.right() - 8), 24),
-                                 content_.title, titleFont, Theme::secondary());
+                                 content_.title, titleFont, onCard(Theme::secondary(), content_.tint));
 
     // Value row, on a shared baseline.
     const double rowTop = top + 24 + 7;
@@ -288,6 +303,6 @@ void MetricCard::paintEvent(QPaintEvent*) {
     StatusViewPainting::drawFitted(painter,
                                    QRectF(detailLeft, baseline - detailMetrics.ascent(), std::max(0.0, right - detailLeft),
                                           detailMetrics.height()),
-                                   content_.detail, detailFont, Theme::secondary(), 0.7);
+                                   content_.detail, detailFont, onCard(Theme::secondary(), content_.tint), 0.7);
     if (FocusRing::shows(this)) FocusRing::paint(painter, card, 14);
 }

@@ -51,7 +51,8 @@ QWidget* symbolLine(const char* symbol, const char* line, double points, int wei
     layout->setSpacing(spacing);
     layout->addWidget(new SymbolIcon(QString::fromLatin1(symbol), points, colour, weight, points * 1.35), 0,
                       Qt::AlignTop);
-    layout->addWidget(new Paragraph(text(line), {points, weight}, colour), 1);
+    // The window's ground: the line reads at the small-text contrast in the symbol's own hue.
+    layout->addWidget(new Paragraph(text(line), {points, weight}, colour.asSmallTextOn({Theme::background()})), 1);
     return host;
 }
 
@@ -130,6 +131,7 @@ void AIStorageView::build() {
 
     // The banner while sizes are stale after a move.
     banner_ = new QWidget;
+    banner_->setObjectName(QStringLiteral("refreshBanner"));
     auto* bannerLayout = new QVBoxLayout(banner_);
     bannerLayout->setContentsMargins(0, 0, 0, 10);
     bannerLayout->addWidget(

@@ -19,12 +19,13 @@ namespace Rules = AIStorageViewRules;
 
 namespace {
 
-// A warning symbol and a line in the review tone.
+// A warning symbol and a line in the review tone, the line as dark (light) as it takes to read on
+// the card.
 QWidget* warningLabel(TextLine*& line) {
     auto* host = new QWidget;
     QHBoxLayout* layout = TightLayouts::row(host, 4);
     layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle"), 10, Theme::review(), QFont::Normal, 13));
-    line = new TextLine(QString(), {10}, Theme::review());
+    line = new TextLine(QString(), {10}, Theme::review().asSmallTextOn({Theme::surface()}));
     line->setKeepsWidth(true);
     layout->addWidget(line);
     return host;
