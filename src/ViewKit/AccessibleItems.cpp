@@ -170,7 +170,8 @@ public:
         state.checked = item.checkable && item.checked;
         state.focusable = item.focusable;
         state.focused = item.focused;
-        state.disabled = item.disabled;
+        // A disabled widget's items are unavailable with it (a window held behind a sheet).
+        state.disabled = item.disabled || !host_->isEnabled();
         state.hasPopup = item.hasMenu || item.role == QAccessible::ButtonMenu;
         state.invisible = !host_->isVisible() || item.rect.isEmpty();
         // Listed but scrolled out of the widget's view.
@@ -185,7 +186,8 @@ public:
 
     QStringList actionNames() const override {
         const auto found = current();
-        if (!found) return {};
+        // Nothing acts on the items of a disabled widget, as on a disabled button.
+        if (!found || !host_->isEnabled()) return {};
         const AccessibleItem& item = found->item;
         QStringList names;
         if (item.pressable) names << (item.checkable ? toggleAction() : pressAction());

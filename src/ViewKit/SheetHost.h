@@ -48,6 +48,9 @@ public:
     explicit SheetHost(QWidget* window);
     ~SheetHost() override;
 
+    // The window the sheets are presented over.
+    QWidget* window() const { return window_; }
+
     // Asks for the sheet `key` holding `content` (taken over). It comes up now when no sheet is up
     // and none waits, else after those before it. Does nothing (and deletes `content`) when `key`
     // is up or waiting already. `mayUserClose`, when given, is asked before Escape or the close

@@ -1,0 +1,156 @@
+// A window held behind a sheet: while the sheet is up nothing in the window acts, whatever
+// reaches it (a program's click, assistive technology on a button or on a painted item), while
+// the sheet itself stays live; however the sheet goes, the window works again as it was, with
+// the focus where it was.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+
+#include "ViewKit/AccessibleItems.h"
+#include "ViewKit/SheetHost.h"
+#include "ViewKit/WindowHold.h"
+
+namespace {
+
+const QString kKey = QStringLiteral("confirmation");
+
+// A list that paints one item and counts its presses.
+class PaintedItem final : public QWidget, public AccessibleItemSource {
+public:
+    PaintedItem() {
+        AccessibleItems::install();
+        setFixedSize(200, 40);
+    }
+    std::vector<AccessibleItem> accessibleItems() const override {
+        AccessibleItem item;
+        item.key = QStringLiteral("row");
+        item.role = QAccessible::Button;
+        item.rect = QRectF(0, 0, 200, 40);
+        item.label = QStringLiteral("Row");
+        return {item};
+    }
+    void activateAccessibleItem(const QString&) override { ++presses; }
+
+    int presses = 0;
+};
+
+// A window with a button of its own, one inside a part of it, a painted item and a button it
+// disabled itself; and a sheet with a button of its own, held over it.
+struct Fixture {
+    Fixture() {
+        auto* layout = new QVBoxLayout(&window);
+        own = new QPushButton(QStringLiteral("Select all"));
+        layout->addWidget(own);
+        auto* part = new QWidget;
+        nested = new QPushButton(QStringLiteral("Scan again"), part);
+        layout->addWidget(part);
+        painted = new PaintedItem;
+        layout->addWidget(painted);
+        refused = new QPushButton(QStringLiteral("Move"));
+        refused->setEnabled(false);
+        layout->addWidget(refused);
+        // Pressed, not clicked: assistive technology's press lets go of the button a moment later.
+        for (QPushButton* button : {own, nested, refused})
+            QObject::connect(button, &QPushButton::pressed, [this] { ++presses; });
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        host = new SheetHost(&window);
+    }
+
+    QPointer<QWidget> present() {
+        auto* content = new QWidget;
+        content->resize(200, 100);
+        sheetButton = new QPushButton(QStringLiteral("Cancel"), content);
+        QObject::connect(sheetButton, &QPushButton::clicked, [this] { ++sheetPresses; });
+        WindowHold::whileShown(content, &window);
+        host->present(kKey, content, nullptr);
+        return content;
+    }
+
+    // Clicks and presses through assistive technology every control of the window; how many acted.
+    int actOnTheWindow() {
+        const int before = presses + painted->presses;
+        for (QPushButton* button : {own, nested, refused}) {
+            button->click();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        if (QAccessibleActionInterface* actions = paintedRow()->actionInterface())
+            actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !own->isDown() && !nested->isDown(); }));
+        return presses + painted->presses - before;
+    }
+
+    QAccessibleInterface* paintedRow() const {
+        return QAccessible::queryAccessibleInterface(painted)->child(0);
+    }
+
+    QWidget window;
+    QPushButton* own = nullptr;
+    QPushButton* nested = nullptr;
+    QPushButton* refused = nullptr;
+    PaintedItem* painted = nullptr;
+    QPushButton* sheetButton = nullptr;
+    SheetHost* host = nullptr;
+    int presses = 0;
+    int sheetPresses = 0;
+};
+
+}  // namespace
+
+TEST(WindowHold, NothingBehindTheSheetActsUntilItGoesHoweverItGoes) {
+    const struct Way {
+        const char* name;
+        std::function<void(Fixture&, QWidget* content)> go;
+    } ways[] = {
+        {"its presenter takes it down", [](Fixture& f, QWidget*) { f.host->dismiss(kKey); }},
+        {"Escape", [](Fixture& f, QWidget*) { QTest::keyClick(f.host->sheet(kKey), Qt::Key_Escape); }},
+        {"deleted with what showed it", [](Fixture&, QWidget* content) { delete content->window(); }},
+    };
+    for (const Way& way : ways) {
+        Fixture f;
+        f.own->setFocus(Qt::TabFocusReason);
+        const QPointer<QWidget> content = f.present();
+        ASSERT_TRUE(f.host->isShown(kKey)) << way.name;
+
+        EXPECT_EQ(f.actOnTheWindow(), 0) << way.name;
+        EXPECT_TRUE(f.paintedRow()->state().disabled) << way.name;
+        EXPECT_TRUE(f.paintedRow()->actionInterface()->actionNames().isEmpty()) << way.name;
+        // The sheet is not the window's: it stays live.
+        f.sheetButton->click();
+        EXPECT_EQ(f.sheetPresses, 1) << way.name;
+
+        way.go(f, content);
+        EXPECT_FALSE(f.host->isShown(kKey)) << way.name;
+        // Every control acts again but the one the window disabled itself, twice each.
+        EXPECT_EQ(f.actOnTheWindow(), 5) << way.name;
+        EXPECT_FALSE(f.refused->isEnabled()) << way.name;
+        EXPECT_FALSE(f.paintedRow()->state().disabled) << way.name;
+        EXPECT_EQ(f.window.focusWidget(), f.own) << way.name << ": the keyboard takes up where it left off";
+    }
+}
+
+// Hidden with its window and shown again (the main window hidden to the tray and back), the
+// sheet holds the window again, and lets it go as it goes.
+TEST(WindowHold, ASheetShownAgainHoldsItsWindowAgain) {
+    Fixture f;
+    f.present();
+    ASSERT_TRUE(f.host->isShown(kKey));
+    QDialog* sheet = f.host->sheet(kKey);
+    sheet->hide();
+    EXPECT_EQ(f.actOnTheWindow(), 5);
+    sheet->show();
+    EXPECT_EQ(f.actOnTheWindow(), 0);
+    f.host->dismiss(kKey);
+    EXPECT_EQ(f.actOnTheWindow(), 5);
+}
