@@ -1,9 +1,12 @@
 #pragma once
 // An open confirmation of a move to the Trash, as a tool's model keeps it in its published state:
 // the items the confirmation lists, bound when it opened, and the result they were listed from.
-// Confirming moves exactly these items, whatever happened to the selection meanwhile; while one
-// is open the model takes no other action, and it goes with the result it was listed from.
-// `Item` has a `path` (what the item is known by). A plain value; the model's thread only.
+// Confirming moves exactly these items, whatever the selection became meanwhile (the selection
+// stays free: this value, not a lock on it, is what holds the move to what was listed). While one
+// is open the model starts nothing else and keeps that result; it goes with the result when
+// something from outside takes it (files changed elsewhere, a new map). The window behind its
+// sheet takes no action meanwhile (MoveSheetPresenting). `Item` has a `path` (what the item is
+// known by). A plain value; the model's thread only.
 
 #include <algorithm>
 #include <memory>

@@ -1,17 +1,33 @@
 #pragma once
-// How a tool window puts up the two sheets around a move to the Trash over its sheet host. The
-// sheets only ask, through signals; what is asked for runs here:
+// How a tool window puts up the two sheets around a move to the Trash over its sheet host: the
+// one presenter of every tool that moves files. The sheets only ask, through signals; what is
+// asked for runs here.
 //
-// - the confirmation, of exactly the items its model bound (presentBoundConfirmation): its
-//   dismissal (Cancel, Escape, the window's close button) takes it down and runs `cancel`, as its
-//   going in any other way does (the window closing under it); its `moveRequested` takes it down
-//   first and then runs `move`, so the move runs under the window, not under the sheet;
-//   `closeWhenLetGo` takes it down when the model lets it go by itself;
-// - the report: however it closes (its buttons, Escape, the window's close button) `forget` runs,
-//   so the model lets the report go; its rescan signal, sent after it asked to be closed, runs
-//   `rescan`.
+// The confirmation lists exactly what will move, and only that moves: the items its model bound
+// as it opened (presentBoundConfirmation), or what the window bound itself and hands to `move`
+// (presentConfirmation). While it is up it holds the window behind it (WindowHold): nothing there
+// acts, whatever reaches it (assistive technology too), until the sheet goes, however it goes.
+// Its dismissal (Cancel, Escape, the window's close button) takes it down and runs `cancel`, as
+// its going in any other way does (the window closing under it); its `moveRequested` takes it
+// down first and then runs `move`, so the move runs under the window, not under the sheet. A
+// bound confirmation also goes when its model lets it go by itself (files changed elsewhere or a
+// new map took the result it was listed from): the sheet comes down and the window behind works
+// again.
 //
-// `model` is the context of what runs: nothing runs once it is gone. GUI thread only.
+// The report: however it closes (its buttons, Escape, the window's close button) `forget` runs,
+// so the model lets the report go; its rescan signal, sent after it asked to be closed, runs
+// `rescan`.
+//
+// A model whose confirmation is presented here offers its steps under these names:
+//
+//     void askToMoveSelected();  // binds what is selected now (MoveConfirmation); may refuse
+//     const std::optional<MoveConfirmation<Result, Item>>& confirmation() const;
+//     void confirmMove();        // moves exactly what the confirmation bound
+//     void cancelMove();         // lets the confirmation go
+//     void stateChanged();       // signal: once per step that changed anything
+//
+// `context` (the model, or the window) is the context of what runs: nothing runs once it is
+// gone. GUI thread only.
 
 #include <QDialog>
 #include <QObject>
@@ -23,37 +39,45 @@
 
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/WindowHold.h"
 
 namespace MoveSheetPresenting {
 
+// Puts up `view`, a confirmation whose move runs `move` and whose going any other way runs
+// `cancel`, holding the window behind it while it is up. Nothing (and `view` is deleted) while a
+// sheet under `key` is up or waiting already.
 template <typename Confirmation>
-void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* view, QObject* model,
+void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* view, QObject* context,
                          std::function<void()> move, std::function<void()> cancel) {
-    QObject::connect(view, &SheetFrame::dismissRequested, model, [&sheets, key, cancel] {
+    if (sheets.isPresented(key)) {
+        delete view;
+        return;
+    }
+    QObject::connect(view, &SheetFrame::dismissRequested, context, [&sheets, key, cancel] {
         sheets.dismiss(key);
         cancel();
     });
-    QObject::connect(view, &Confirmation::moveRequested, model, [&sheets, key, move = std::move(move)] {
+    QObject::connect(view, &Confirmation::moveRequested, context, [&sheets, key, move = std::move(move)] {
         sheets.dismiss(key);
         move();
     });
     // After a move this cancels nothing: the move took the confirmation.
-    QObject::connect(view, &QObject::destroyed, model, cancel);
+    QObject::connect(view, &QObject::destroyed, context, cancel);
+    WindowHold::whileShown(view, sheets.window());
     sheets.present(
         key, view,
-        [model = QPointer<QObject>(model), cancel] {
-            if (model) cancel();
+        [context = QPointer<QObject>(context), cancel] {
+            if (context) cancel();
         },
         Confirmation::kSize);
 }
 
-// Takes a presented confirmation down once the model let it go without a move (files changed
-// under it and its result went), from the event loop after the model's step.
-template <typename Model, typename ChangedSignal>
-void closeWhenLetGo(SheetHost& sheets, const QString& key, QWidget* view, Model* model, ChangedSignal changed,
-                    std::function<bool()> open) {
+// Takes a presented confirmation down once `open` says its model let it go without a move,
+// from the event loop after the model's step.
+template <typename Model>
+void closeWhenLetGo(SheetHost& sheets, const QString& key, QWidget* view, Model* model, std::function<bool()> open) {
     QObject::connect(
-        model, changed, view,
+        model, &Model::stateChanged, view,
         [&sheets, key, view, open = std::move(open)] {
             if (open()) return;
             // Only this confirmation: a later one under the same key stays.
@@ -64,19 +88,18 @@ void closeWhenLetGo(SheetHost& sheets, const QString& key, QWidget* view, Model*
 }
 
 // Opens the model's confirmation of what is selected now (`askToMoveSelected`, which binds it in
-// the model's `move().confirmation`) and puts up a `View` listing exactly those items: its move
-// runs `confirmMove`, which moves them and nothing else; its dismissal runs `cancelMove`; it goes
-// when the model lets the confirmation go by itself. Nothing can be bound while nothing is
-// selected: the sheet then lists nothing to move. Nothing while the sheet is up already.
+// the model's `confirmation()`) and puts up a `View` listing exactly those items: its move runs
+// `confirmMove`, which moves them and nothing else, whatever the selection became meanwhile; its
+// dismissal runs `cancelMove`; it goes when the model lets the confirmation go by itself. Nothing
+// can be bound while nothing is selected: the sheet then lists nothing to move. Nothing while the
+// sheet is up already.
 template <typename View, typename Model, typename Environment>
 void presentBoundConfirmation(SheetHost& sheets, const QString& key, Model& model, const Environment& environment) {
     if (sheets.isPresented(key)) return;
     model.askToMoveSelected();
-    const auto& confirmation = model.move().confirmation;
+    const auto& confirmation = model.confirmation();
     auto* view = new View(confirmation ? confirmation->items : decltype(confirmation->items){}, environment);
-    if (confirmation)
-        closeWhenLetGo(sheets, key, view, &model, &Model::moveChanged,
-                       [&model] { return model.move().confirmation.has_value(); });
+    if (confirmation) closeWhenLetGo(sheets, key, view, &model, [&model] { return model.confirmation().has_value(); });
     presentConfirmation(
         sheets, key, view, &model, [&model] { model.confirmMove(); }, [&model] { model.cancelMove(); });
 }

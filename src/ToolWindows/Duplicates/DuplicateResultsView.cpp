@@ -14,6 +14,7 @@
 #include "ToolWindows/Duplicates/DuplicateGroupRules.h"
 #include "ToolWindows/Duplicates/DuplicateTrashSheets.h"
 #include "ToolWindows/Duplicates/DuplicateWindowParts.h"
+#include "ToolWindows/MoveSheetPresenting.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/MoveSheets.h"
 #include "ViewKit/PlainText.h"
@@ -249,7 +250,8 @@ QWidget* DuplicateResultsView::makeSelectionBar() {
     ProminentButton::setSymbol(moveSelected_, QStringLiteral("trash"));
     connect(moveSelected_, &QPushButton::clicked, this, [this] {
         // The confirmation binds the copies selected now: they, and only they, are moved.
-        finder_.askToMoveSelectedDuplicates();
+        MoveSheetPresenting::presentBoundConfirmation<DuplicateTrashConfirmationView>(
+            sheets(), text(DuplicateTrashConfirmationView::kSheetKey), finder_, environment_);
         refresh_.runNow();
     });
     layout->addWidget(moveSelected_, 0, Qt::AlignVCenter);
@@ -510,10 +512,6 @@ void DuplicateResultsView::smartSelect() {
 
 // --- Sheets
 
-void DuplicateResultsView::closeConfirmation() {
-    sheets().dismiss(text(DuplicateTrashConfirmationView::kSheetKey));
-}
-
 void DuplicateResultsView::closeReport() {
     sheets().dismiss(text(DuplicateTrashReportView::kSheetKey));
     finder_.dismissDuplicateTrashReport();
@@ -521,35 +519,6 @@ void DuplicateResultsView::closeReport() {
 
 void DuplicateResultsView::syncSheets() {
     SheetHost& host = sheets();
-    const QString confirmationKey = text(DuplicateTrashConfirmationView::kSheetKey);
-    const std::optional<DuplicatesModelState::Confirmation>& confirmation = finder_.state().confirmation;
-    if (confirmation && !host.isPresented(confirmationKey)) {
-        auto* view = new DuplicateTrashConfirmationView(confirmation->items, environment_);
-        // However the sheet goes (the window closing under it too), the model lets the copies
-        // go; after a move there is nothing left to let go.
-        connect(view, &QObject::destroyed, &finder_, &DuplicatesModel::cancelDuplicateMove);
-        connect(view, &SheetFrame::dismissRequested, this, [this] {
-            closeConfirmation();
-            finder_.cancelDuplicateMove();
-            refresh_.request();
-        });
-        connect(view, &DuplicateTrashConfirmationView::moveRequested, this, [this] {
-            // The sheet goes first; the move then runs under the window.
-            closeConfirmation();
-            finder_.confirmDuplicateMove();
-            refresh_.request();
-        });
-        host.present(
-            confirmationKey, view,
-            [this] {
-                finder_.cancelDuplicateMove();
-                refresh_.request();
-            },
-            DuplicateTrashConfirmationView::kSize);
-    } else if (!confirmation && host.isPresented(confirmationKey)) {
-        host.dismiss(confirmationKey);
-    }
-
     const QString reportKey = text(DuplicateTrashReportView::kSheetKey);
     const std::optional<DuplicateTrashReport>& report = finder_.state().duplicateTrashReport;
     if (host.isPresented(reportKey) && (!report || report->id != shownReport_)) host.dismiss(reportKey);

@@ -12,7 +12,8 @@
 // changed; what it shows is decided by DuplicateWindowRules. It keeps only view state
 // (DuplicateViewState and the group filter's cache); every search, scope choice, selection and move
 // is a model operation. Its two sheets (the confirmation of a move and the move's report) stack on
-// it through its own sheet host. While copies are being moved the window cannot be closed.
+// it through its own sheet host; the confirmation is put up as every tool's is
+// (MoveSheetPresenting). While copies are being moved the window cannot be closed.
 // GUI thread only.
 
 #include <QPointer>
@@ -106,7 +107,6 @@ private:
     void setSearchText(const QString& text);
     void setMinimum(int64_t minimumExtraBytes);
     void smartSelect();
-    void closeConfirmation();
     void closeReport();
 
     DiskMapModel& model_;        // the map: its folder and whether it scans

@@ -2,6 +2,7 @@
 
 #include "DiskMap/DiskMapModel.h"
 #include "Scanning/FinderActions.h"
+#include "ToolWindows/MoveSheetPresenting.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerCards.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerLists.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerRules.h"
@@ -235,22 +236,17 @@ void ActivityTrackerView::syncSheets() {
 }
 
 void ActivityTrackerView::presentConfirmation(const TrackedDownload& download) {
-    auto* sheet = new MoveDownloadConfirmation(download, environment_);
-    connect(sheet, &MoveDownloadConfirmation::cancelled, this, &ActivityTrackerView::closeConfirmation);
     // The move is of the download the sheet was made for, whatever happens to the list meanwhile.
-    connect(sheet, &MoveDownloadConfirmation::confirmed, this, [this, download] {
-        closeConfirmation();
-        tracker_.moveDownloadToTrash(download);
-    });
+    auto* sheet = new MoveDownloadConfirmation(download, environment_);
     SheetHost::setSubject(sheet, PlainText::fromBytes(Paths::lastComponent(download.path)) + QStringLiteral(", ") +
                                      QString::fromStdString(SizeText::string(download.bytes, false)));
-    sheets().present(QString::fromLatin1(kConfirmationKey), sheet, [this] { pendingRemoval_.reset(); },
-                     MoveDownloadConfirmation::kSize);
-}
-
-void ActivityTrackerView::closeConfirmation() {
-    pendingRemoval_.reset();
-    sheets().dismiss(QString::fromLatin1(kConfirmationKey));
+    MoveSheetPresenting::presentConfirmation(
+        sheets(), QString::fromLatin1(kConfirmationKey), sheet, this,
+        [this, download] {
+            pendingRemoval_.reset();
+            tracker_.moveDownloadToTrash(download);
+        },
+        [this] { pendingRemoval_.reset(); });
 }
 
 void ActivityTrackerView::presentMoveError() {

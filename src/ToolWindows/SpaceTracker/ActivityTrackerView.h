@@ -13,7 +13,8 @@
 // daily tracking on while the window is on screen asks for a check that runs only when one is due.
 //
 // View state only: the tab shown and the download awaiting confirmation. The confirmation is up
-// exactly while a download is pending, and whichever way it closes the pending download goes; the
+// exactly while a download is pending, and whichever way it closes the pending download goes;
+// it is put up as every tool's (MoveSheetPresenting), so the window takes no action under it; the
 // alert "Couldn’t move download" is up while the tracker holds a move error (one pending when the
 // window opens shows at once) and clears it when it closes. A running move or check goes on when
 // the window closes. "Show in File Manager" selects the file in the file manager, or opens its
@@ -90,7 +91,6 @@ private:
     // Brings the confirmation and the alert in line with the pending download and the move error.
     void syncSheets();
     void presentConfirmation(const TrackedDownload& download);
-    void closeConfirmation();
     void presentMoveError();
     void closeMoveError();
     void tintTabs();

@@ -70,8 +70,8 @@ MoveDownloadConfirmation::MoveDownloadConfirmation(const TrackedDownload& downlo
     // Return moves nothing here; the keyboard starts on Cancel, its ring showing.
     SheetButtons::setFirstFocus(cancel_);
 
-    connect(cancel_, &QPushButton::clicked, this, &MoveDownloadConfirmation::cancelled);
-    connect(move_, &QPushButton::clicked, this, &MoveDownloadConfirmation::confirmed);
+    connect(cancel_, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
+    connect(move_, &QPushButton::clicked, this, &MoveDownloadConfirmation::moveRequested);
 }
 
 MoveErrorAlert::MoveErrorAlert(const std::optional<std::string>& moveError, ViewEnvironment environment,

@@ -11,7 +11,8 @@
 //   selected and wraps anywhere a long path needs it; the alert keeps its width and grows in
 //   height to show the whole message, up to the screen's free height, past which it scrolls.
 //
-// Both only report the user's answer; the window acts on it. GUI thread only.
+// Both only report the user's answer; the window acts on it (the confirmation through the tools'
+// one presenter, MoveSheetPresenting). GUI thread only.
 
 #include "Tools/Activity/TrackedDownload.h"
 #include "ViewKit/MoveSheets.h"
@@ -39,8 +40,8 @@ public:
     WrappedLines* nameLine() const { return name_; }
 
 signals:
-    void confirmed();
-    void cancelled();
+    // The move button; Cancel asks to be dismissed (dismissRequested).
+    void moveRequested();
 
 private:
     WrappedLines* name_;

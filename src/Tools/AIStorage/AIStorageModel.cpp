@@ -204,7 +204,7 @@ int64_t AIStorageModel::selectedCleanupBytes() const {
 }
 
 bool AIStorageModel::selectionLocked() const {
-    return scan_->isScanning || move_->isMoving || move_->needsRefreshAfterMove || move_->confirmation;
+    return scan_->isScanning || move_->isMoving || move_->needsRefreshAfterMove;
 }
 
 void AIStorageModel::selectCleanableLocations(const std::optional<std::set<std::string>>& paths) {
@@ -237,7 +237,6 @@ void AIStorageModel::toggleCleanup(const std::string& path) {
 }
 
 void AIStorageModel::setSelectedCleanupPaths(std::set<std::string> paths) {
-    if (move_->confirmation) return;
     const Step step = transaction_.open();
     selection_.edit().selectedCleanupPaths = std::move(paths);
 }
@@ -250,7 +249,7 @@ void AIStorageModel::setMoving(bool moving) {
 }
 
 void AIStorageModel::askToMoveSelected() {
-    if (selectionLocked() || !scan_->snapshot) return;
+    if (selectionLocked() || move_->confirmation || !scan_->snapshot) return;
     const Step step = transaction_.open();
     move_.edit().confirmation = AIStorageModelState::Confirmation::of(scan_->snapshot, selectedCleanupLocations());
 }

@@ -13,13 +13,14 @@
 //
 //   operation                                   refused while
 //   scan(), invalidateAfterExternalChanges()    moving
-//   stop()                                      never
-//   selectCleanableLocations(), toggleCleanup() scanning, moving, confirming, or a move left
-//                                               sizes stale
-//   askToMoveSelected(), moveSelectedToTrash()  the same, or without a snapshot
+//   stop(), setSelectedCleanupPaths()           never
+//   selectCleanableLocations(), toggleCleanup() scanning, moving, or a move left sizes stale
+//   askToMoveSelected(), moveSelectedToTrash()  the same, confirming, or without a snapshot
 //   confirmMove()                               scanning, moving, or no confirmation open
-//   scan(), setSelectedCleanupPaths(), tracked-
-//   folder changes                              moving, confirming
+//   scan(), tracked-folder changes              moving, confirming
+//
+// An open confirmation keeps the snapshot it listed from (nothing rescans or changes the tracked
+// folders meanwhile) and moves exactly what it listed; the selection stays free.
 //
 // Threads: the model and its state live on the main thread. A scan and a move run as
 // BackgroundJobs off the main thread and hand their progress and results back as queued steps:
@@ -169,11 +170,15 @@ public:
     void toggleCleanup(const std::string& path);
     // The cleanup bar empties the selection directly.
     void setSelectedCleanupPaths(std::set<std::string> paths);
-    // A move goes in two steps. `askToMoveSelected` opens its confirmation, which binds the
-    // selected locations as they are now; `confirmMove` moves exactly those through the verifying
-    // executor, whatever happened to the selection since. While a confirmation is open the model
-    // takes no other action until it is confirmed or `cancelMove` closes it.
+    // A move goes in two steps, as in every tool that moves files (MoveSheetPresenting).
+    // `askToMoveSelected` opens its confirmation, which binds the selected locations as they are
+    // now; `confirmMove` moves exactly those through the verifying executor, whatever the
+    // selection became since. While a confirmation is open the model starts nothing else until it
+    // is confirmed or `cancelMove` closes it; it goes with the snapshot when files change
+    // elsewhere.
     void askToMoveSelected();
+    // The open confirmation, if any.
+    const std::optional<AIStorageModelState::Confirmation>& confirmation() const { return move_->confirmation; }
     void confirmMove();
     void cancelMove();
     // Both steps at once.

@@ -142,7 +142,7 @@ void DevCleanupModel::invalidateAfterExternalChanges() {
 // --- Selection
 
 bool DevCleanupModel::selectionLocked() const {
-    return scan_->isScanning || move_->isMoving || move_->needsRescanAfterMove || move_->confirmation;
+    return scan_->isScanning || move_->isMoving || move_->needsRescanAfterMove;
 }
 
 bool DevCleanupModel::isSelectable(const std::string& path) const {
@@ -215,7 +215,6 @@ void DevCleanupModel::toggle(const std::string& path) {
 }
 
 void DevCleanupModel::clearSelection() {
-    if (move_->confirmation) return;
     const Step step = transaction_.open();
     selection_.edit().selectedPaths.clear();
 }
@@ -228,7 +227,7 @@ void DevCleanupModel::setMoving(bool moving) {
 }
 
 void DevCleanupModel::askToMoveSelected() {
-    if (selectionLocked() || !scan_->result) return;
+    if (selectionLocked() || move_->confirmation || !scan_->result) return;
     const Step step = transaction_.open();
     move_.edit().confirmation = DevCleanupModelState::Confirmation::of(scan_->result, selectedItems());
 }

@@ -17,7 +17,12 @@
 //   selectPaths(), togglePaths(), toggle()          searching, moving, or a move left the
 //                                                   result stale (until the next search or an
 //                                                   invalidation)
-//   moveSelectedToTrash()                           the same, or without a result or selection
+//   askToMoveSelected(), moveSelectedToTrash()      the same, confirming, or without a result or
+//                                                   selection
+//   scan(), setScope()                              also confirming
+//
+// An open confirmation keeps the result it listed from (nothing searches meanwhile) and moves
+// exactly what it listed; the selection stays free.
 //
 // Only folders measured completely (no unreadable entries) can be selected.
 //
@@ -159,13 +164,17 @@ public:
     void clearSelection();
 
     // --- The move
-    // A move goes in two steps. `askToMoveSelected` opens its confirmation, which binds the
-    // selected folders as they are now; `confirmMove` moves exactly those through the verifying
-    // executor, whatever happened to the selection since. While a confirmation is open the model
-    // takes no other action (selecting, searching, choosing a scope are refused) until it is
-    // confirmed or `cancelMove` closes it. Asking does nothing while selecting is refused or
-    // nothing is selected; confirming does nothing while a search or a move runs.
+    // A move goes in two steps, as in every tool that moves files (MoveSheetPresenting).
+    // `askToMoveSelected` opens its confirmation, which binds the selected folders as they are
+    // now; `confirmMove` moves exactly those through the verifying executor, whatever the
+    // selection became since. While a confirmation is open the model starts nothing else
+    // (searching and choosing a scope are refused) until it is confirmed or `cancelMove` closes
+    // it; it goes with the result when files change elsewhere. Asking does nothing while
+    // selecting is refused, a confirmation is open or nothing is selected; confirming does
+    // nothing while a search or a move runs.
     void askToMoveSelected();
+    // The open confirmation, if any.
+    const std::optional<DevCleanupModelState::Confirmation>& confirmation() const { return move_->confirmation; }
     void confirmMove();
     void cancelMove();
     // Both steps at once.

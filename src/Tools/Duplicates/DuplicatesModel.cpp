@@ -192,7 +192,7 @@ std::set<std::string> DuplicatesModel::reselecting(const DuplicateGroup& group,
 
 void DuplicatesModel::smartSelectDuplicates() {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming() || !search_->duplicateResult) return;
+    if (search_->isMovingDuplicates || !search_->duplicateResult) return;
     const DuplicateScanResult& result = *search_->duplicateResult;
     const UserFolders folders = foldersOf(services_.homeDirectory);
     std::set<std::string> selection;
@@ -203,7 +203,7 @@ void DuplicatesModel::smartSelectDuplicates() {
 
 void DuplicatesModel::smartSelectDuplicates(const std::vector<DuplicateGroup>& groups) {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming() || !search_->duplicateResult) return;
+    if (search_->isMovingDuplicates || !search_->duplicateResult) return;
     const DuplicateScanResult& result = *search_->duplicateResult;
     // A listed id that appears twice counts with its first copies.
     std::map<std::string, const std::vector<DuplicateFile>*> listed;
@@ -221,7 +221,7 @@ void DuplicatesModel::smartSelectDuplicates(const std::vector<DuplicateGroup>& g
 
 void DuplicatesModel::smartSelectDuplicates(const DuplicateGroup& group) {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming() || !search_->duplicateResult) return;
+    if (search_->isMovingDuplicates || !search_->duplicateResult) return;
     const DuplicateGroup* current = currentDuplicateGroup(group);
     if (!current) return;
     const std::string& scope = search_->duplicateResult->scope;
@@ -231,7 +231,7 @@ void DuplicatesModel::smartSelectDuplicates(const DuplicateGroup& group) {
 
 void DuplicatesModel::clearDuplicateSelection(const DuplicateGroup& group) {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming()) return;
+    if (search_->isMovingDuplicates) return;
     const DuplicateGroup* current = currentDuplicateGroup(group);
     if (!current) return;
     selection_.edit().selectedDuplicatePaths = reselecting(*current, {});
@@ -239,13 +239,13 @@ void DuplicatesModel::clearDuplicateSelection(const DuplicateGroup& group) {
 
 void DuplicatesModel::clearDuplicateSelection() {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming()) return;
+    if (search_->isMovingDuplicates) return;
     selection_.edit().selectedDuplicatePaths.clear();
 }
 
 void DuplicatesModel::toggleDuplicate(const DuplicateFile& file, const DuplicateGroup& group) {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming() || !search_->duplicateResult) return;
+    if (search_->isMovingDuplicates || !search_->duplicateResult) return;
     const DuplicateGroup* current = currentDuplicateGroup(group);
     if (!current || std::find(current->files.begin(), current->files.end(), file) == current->files.end()) return;
     if (DuplicateSelection::finderOnlyReason(file, search_->duplicateResult->scope,
@@ -264,7 +264,7 @@ void DuplicatesModel::toggleDuplicate(const DuplicateFile& file, const Duplicate
 
 void DuplicatesModel::keepDuplicate(const DuplicateFile& file, const DuplicateGroup& group) {
     const Step step = transaction_.open();
-    if (search_->isMovingDuplicates || isConfirming() || !search_->duplicateResult) return;
+    if (search_->isMovingDuplicates || !search_->duplicateResult) return;
     const DuplicateGroup* current = currentDuplicateGroup(group);
     if (!current || std::find(current->files.begin(), current->files.end(), file) == current->files.end()) return;
     const std::string& scope = search_->duplicateResult->scope;
@@ -285,7 +285,7 @@ int64_t DuplicatesModel::selectedDuplicateBytes() const {
 
 // --- The move
 
-void DuplicatesModel::askToMoveSelectedDuplicates() {
+void DuplicatesModel::askToMoveSelected() {
     const Step step = transaction_.open();
     const std::shared_ptr<const DuplicateScanResult> result = search_->duplicateResult;
     if (!result || selection_->selectedDuplicatePaths.empty() || isConfirming()) return;
@@ -305,18 +305,18 @@ void DuplicatesModel::askToMoveSelectedDuplicates() {
     search_.edit().confirmation = DuplicatesModelState::Confirmation::of(result, std::move(copies));
 }
 
-void DuplicatesModel::cancelDuplicateMove() {
+void DuplicatesModel::cancelMove() {
     const Step step = transaction_.open();
     search_.edit().confirmation = std::nullopt;
 }
 
 void DuplicatesModel::moveSelectedDuplicatesToTrash() {
     const Step step = transaction_.open();
-    askToMoveSelectedDuplicates();
-    confirmDuplicateMove();
+    askToMoveSelected();
+    confirmMove();
 }
 
-void DuplicatesModel::confirmDuplicateMove() {
+void DuplicatesModel::confirmMove() {
     const Step step = transaction_.open();
     const std::optional<DuplicatesModelState::Confirmation> confirmation =
         DuplicatesModelState::Confirmation::take(search_.edit().confirmation);

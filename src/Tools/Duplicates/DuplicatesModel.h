@@ -137,7 +137,8 @@ public:
     // A new map comes: stops the search and forgets its result, selection and scope.
     void clearDuplicateSearch();
 
-    // The selection of copies. Each is one step and does nothing while copies are moved; the
+    // The selection of copies. Each is one step and does nothing while copies are moved (an open
+    // confirmation keeps the copies it listed, whatever the selection does); the
     // operations that take a group act on the result's current group of the same id and the
     // same copies, so a window showing an outdated group changes nothing through it.
     // Smart selection of every group replaces the whole selection.
@@ -156,19 +157,23 @@ public:
     // The bytes of the selected copies of the result (0 without one).
     int64_t selectedDuplicateBytes() const;
 
-    // A move goes in two steps. `askToMoveSelectedDuplicates` opens its confirmation, which binds
-    // the selected copies of the result as they are now: `confirmDuplicateMove` moves exactly
-    // those, whatever happened to the selection since. While a confirmation is open the model
-    // takes no other action (every selection, search and scope choice is refused) until it is
-    // confirmed or `cancelDuplicateMove` closes it. Asking does nothing without a result or a
-    // selection, or while a move, a scan, a cleanup or a search runs.
-    void askToMoveSelectedDuplicates();
+    // A move goes in two steps, as in every tool that moves files (MoveSheetPresenting).
+    // `askToMoveSelected` opens its confirmation, which binds the selected copies of the result
+    // as they are now: `confirmMove` moves exactly those, whatever the selection became since.
+    // While a confirmation is open the model starts nothing else and keeps the result it listed
+    // from (a search and a scope choice are refused) until it is confirmed or `cancelMove` closes
+    // it; the selection stays free. It goes with its result when files change elsewhere or a new
+    // map comes. Asking does nothing without a result or a selection, while a confirmation is
+    // open, or while a move, a scan, a cleanup or a search runs.
+    void askToMoveSelected();
+    // The open confirmation, if any.
+    const std::optional<DuplicatesModelState::Confirmation>& confirmation() const { return search_->confirmation; }
     // Moves the confirmed copies to the Trash in the background, then publishes the result
     // without the moved copies (groups with a copy that was not moved leave it whole), the report
     // and, when some copy was not moved, kDuplicateMoveFailed. Nothing without an open
     // confirmation, or while a move, a scan, a cleanup or a search runs (the confirmation closes).
-    void confirmDuplicateMove();
-    void cancelDuplicateMove();
+    void confirmMove();
+    void cancelMove();
     // Both steps at once: moves the selected copies.
     void moveSelectedDuplicatesToTrash();
     // The duplicate window closed the report of the last move.
@@ -185,7 +190,7 @@ private:
     using Job = BackgroundJob<DuplicatesModel>;
     using Step = ModelTransaction::Scope;
 
-    // A confirmation is open: the model takes no action but its confirmation's.
+    // A confirmation is open: the model starts nothing but its move.
     bool isConfirming() const { return search_->confirmation.has_value(); }
     void setFinding(bool value);
     void setMoving(bool value);

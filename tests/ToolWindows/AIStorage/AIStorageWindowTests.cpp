@@ -376,12 +376,15 @@ TEST(AIStorageWindow, TheConfirmationClosesBeforeTheMoveAndTheReportClosesBefore
     EXPECT_EQ(h.jobs.size(), 1u);
 }
 
-// What the confirmation lists is what moves; while it is open the window behind it takes no action
-// (assistive technology still reaches a window a sheet holds): the selection stays as listed.
+// What the confirmation lists is what moves. While it is open the window behind it takes no action,
+// whatever reaches it (assistive technology acts on a window a sheet holds): no location toggles,
+// no button acts. The selection itself stays free: changed through the model meanwhile, it does
+// not change what moves.
 TEST(AIStorageWindow, TheConfirmationMovesExactlyWhatItListsAndTheWindowBehindTakesNoAction) {
     Harness h;
     h.scannedModel();
     AIStorageView& view = h.open();
+    view.window()->resize(AIStorageView::kIdealSize.width(), 1200);
     h.model->toggleCleanup(kHome + "/.claude/cache");
     h.settle();
     view.cleanupBar()->moveButton()->click();
@@ -389,18 +392,51 @@ TEST(AIStorageWindow, TheConfirmationMovesExactlyWhatItListsAndTheWindowBehindTa
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->moveButton()->text(), "Move 1 to Trash");
 
-    view.cleanupBar()->selectButton()->click();
-    h.model->selectCleanableLocations();
-    h.model->toggleCleanup(kHome + "/.claude/cache");
-    h.model->setSelectedCleanupPaths({kHome + "/.claude/paste-cache"});
+    // Behind the sheet: every button of the window, and a location's toggle through assistive
+    // technology.
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             view.cleanupBar()->selectButton(), view.cleanupBar()->clearButton(), view.cleanupBar()->moveButton(),
+             view.summaryCard()->scanButton(), view.addFolderButton()})
+        button->click();
+    QAccessibleInterface* toggle =
+        paintedItemStarting(view.groupList()->list(), "Claude Code paste-cache, ", QAccessible::CheckBox);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->state().disabled);
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     h.settle();
     EXPECT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{kHome + "/.claude/cache"});
+    EXPECT_TRUE(h.jobs.empty()) << "a scan started behind the sheet";
+    EXPECT_EQ(h.windowSheets().shownKey(), QString::fromLatin1(AIStorageCleanupSheets::kConfirmationKey));
+    EXPECT_TRUE(h.windowSheets().waitingKeys().isEmpty()) << "a sheet was asked for behind the sheet";
+
+    // Through the model, as nothing but the window does today: the selection changes.
+    h.model->selectCleanableLocations();
+    h.model->toggleCleanup(kHome + "/.claude/cache");
+    ASSERT_EQ(h.model->selection().selectedCleanupPaths, std::set<std::string>{kHome + "/.claude/paste-cache"});
 
     confirmation->moveButton()->click();
     h.jobs.runNext();
     h.settle();
     ASSERT_EQ(h.movedLocations.size(), 1u);
     EXPECT_EQ(h.movedLocations[0].path, kHome + "/.claude/cache");
+}
+
+// Files changed elsewhere (another tool moved some) take the snapshot the confirmation listed
+// from: the sheet comes down, nothing moves, and the window behind works again.
+TEST(AIStorageWindow, FilesChangedElsewhereTakeTheConfirmationDownAndTheWindowWorksAgain) {
+    Harness h;
+    h.scannedModel();
+    AIStorageView& view = h.open();
+    h.model->selectCleanableLocations();
+    h.settle();
+    view.cleanupBar()->moveButton()->click();
+    ASSERT_TRUE(h.windowSheets().isShown(QString::fromLatin1(AIStorageCleanupSheets::kConfirmationKey)));
+
+    h.model->invalidateAfterExternalChanges();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.presented(AIStorageCleanupSheets::kConfirmationKey); }));
+    view.addFolderButton()->click();
+    EXPECT_TRUE(h.windowSheets().isShown(QString::fromLatin1(AIStorageView::kAddKey))) << "the window took no action";
+    EXPECT_TRUE(h.movedLocations.empty());
 }
 
 TEST(AIStorageWindow, ClosingTheReportAnyWayForgetsItWithoutAScan) {

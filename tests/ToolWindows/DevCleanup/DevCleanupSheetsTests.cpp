@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
@@ -99,21 +102,32 @@ TEST(DevCleanupConfirmationSheet, ListsTheSelectionAndMovesOnlyFromItsButtonAfte
     EXPECT_EQ(s.harness.movedItems.size(), 3u);
 }
 
-// What the confirmation lists is what moves; while it is open the window behind it takes no action
-// (assistive technology still reaches a window a sheet holds): the selection stays as listed.
+// What the confirmation lists is what moves. While it is open the window behind it takes no action,
+// whatever reaches it (assistive technology acts on a window a sheet holds): its "Select all"
+// selects nothing. The selection itself stays free: changed through the model meanwhile, it does
+// not change what moves.
 TEST(DevCleanupConfirmationSheet, MovesExactlyWhatItListsAndTheWindowBehindTakesNoAction) {
     Sheets s;
     auto model = s.harness.scannedModel(workspace());
+    auto* selectAll = new QPushButton(QStringLiteral("Select all"), &s.window);
+    QObject::connect(selectAll, &QPushButton::clicked, [&model] { model->selectPaths({"/w/app/node_modules", kHostile}); });
     model->selectPaths({"/w/site/.next"});
     DevCleanupSheets::presentConfirmation(*s.host, *model, s.environment.view());
     auto* view = s.dialog(DevCleanupSheets::kConfirmationKey)->findChild<DevCleanupConfirmationView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->moveButton()->text(), QStringLiteral("Move 1 folders to Trash"));
 
+    selectAll->click();
+    QAccessible::queryAccessibleInterface(selectAll)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !selectAll->isDown(); }));
+    EXPECT_EQ(model->selection().selectedPaths, std::set<std::string>{"/w/site/.next"});
+
+    // Through the model, as nothing but the window does today: the selection changes.
+    model->clearSelection();
     model->selectPaths({"/w/app/node_modules", kHostile});
     model->toggle(kLong);
-    model->clearSelection();
-    EXPECT_EQ(model->selection().selectedPaths, std::set<std::string>{"/w/site/.next"});
+    ASSERT_EQ(model->selection().selectedPaths, (std::set<std::string>{"/w/app/node_modules", kHostile, kLong}));
 
     view->moveButton()->click();
     s.harness.runNext();

@@ -309,6 +309,35 @@ TEST(DevCleanupView, AFolderMeasuredOnlyInPartCannotBeSelectedButCanBeShown) {
     EXPECT_EQ(w.view->progressText(), QStringLiteral("3 unreadable"));
 }
 
+// While the confirmation is open the window behind it takes no action, whatever reaches it: a
+// click on a folder, its buttons. Files changed elsewhere (another tool moved some) take the result
+// it listed from: the sheet comes down, nothing moves, and the window works again.
+TEST(DevCleanupView, FilesChangedElsewhereTakeTheConfirmationDownAndTheWindowWorksAgain) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.scannedModel(resultOf({item("/w/a/node_modules", 3'000), item("/w/b/target", 2'000, DevCleanupKind::rust)})));
+    w.model->selectPaths({"/w/a/node_modules"});
+    w.settle();
+    w.view->moveButton()->click();
+    ASSERT_NE(w.sheet(DevCleanupSheets::kConfirmationKey), nullptr);
+
+    w.click(List::rowID("/w/b/target"), List::kToggleRegion);
+    for (QPushButton* button : {w.view->selectVisibleButton(), w.view->clearSelectionButton(), w.view->scanAgainButton(),
+                                w.view->chooseFolderButton(), w.view->moveButton()})
+        button->click();
+    w.settle();
+    EXPECT_EQ(w.model->selection().selectedPaths, std::set<std::string>{"/w/a/node_modules"});
+    EXPECT_TRUE(harness.jobs.empty()) << "a search started behind the sheet";
+    EXPECT_TRUE(w.chooser.prompts.empty()) << "a folder panel opened behind the sheet";
+
+    w.model->invalidateAfterExternalChanges();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.sheet(DevCleanupSheets::kConfirmationKey) == nullptr; }));
+    EXPECT_FALSE(w.model->confirmation().has_value());
+    w.settle();
+    w.view->chooseFolderButton()->click();
+    EXPECT_EQ(w.chooser.prompts.size(), 1u) << "the window took no action";
+    EXPECT_TRUE(harness.movedItems.empty());
+}
+
 TEST(DevCleanupView, AMoveLocksTheWindowThenTheReportAndTheBannerSayWhatStayed) {
     devcleanup::test::ModelHarness harness;
     harness.failing = {"/w/b/target"};

@@ -6,9 +6,11 @@
 
 #include "Support/AccessibilityAudit.h"
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "Platform/Paths.h"
 #include "Support/KeyboardAccess.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -256,7 +258,9 @@ TEST_F(DuplicateWindowTest, CancelAndEscapeNeverMove) {
 }
 
 // What a confirmation lists is what moves. While it is open the window behind it takes no action,
-// whatever reaches it (assistive technology acts on a window a sheet holds): its selection stays.
+// whatever reaches it (assistive technology acts on a window a sheet holds): no menu opens, no copy
+// toggles, no button acts. The selection itself stays free: changed through the model meanwhile,
+// it does not change what moves.
 TEST_F(DuplicateWindowTest, AConfirmationMovesExactlyWhatItListsAndTheWindowBehindTakesNoAction) {
     writeFixture();
     DuplicateResultsView& window = openWindow();
@@ -272,20 +276,60 @@ TEST_F(DuplicateWindowTest, AConfirmationMovesExactlyWhatItListsAndTheWindowBehi
     auto* review = windowSheet(window, kConfirmation)->findChild<DuplicateTrashConfirmationView*>();
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->moveButton()->text(), "Move 1 file to Trash");
-    // Behind the sheet: the group menu's smart selection and a copy's toggle.
-    window.groupList()->openGroupMenu(0, QPoint());
-    ASSERT_NE(window.groupList()->openMenu(), nullptr);
-    for (QAction* action : window.groupList()->openMenu()->actions()) {
-        if (action->isEnabled()) action->trigger();
-    }
+    // Behind the sheet: a right-click on a copy, the toggle of another and its group's menu through
+    // assistive technology, and every button of the window.
+    DuplicateGroupList* list = window.groupList();
+    const QPoint at = list->canvas()->mapFrom(list, list->partRect(0, DuplicateGroupList::Part::toggle, 0).center().toPoint());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->canvas()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->canvas(), &menuEvent);
+    const QString other = QString::fromStdString(Paths::lastComponent(group.files.back().path)) + QStringLiteral(", ");
+    QAccessibleInterface* toggle = paintedItemStarting(list->canvas(), other, QAccessible::CheckBox);
+    QAccessibleInterface* groupMenu = paintedItemStarting(list->canvas(), "Select or clear copies", QAccessible::ButtonMenu);
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(groupMenu, nullptr);
+    EXPECT_TRUE(toggle->state().disabled);
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    groupMenu->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             window.findButton(), window.doneButton(), window.scopeButton(true), window.moveSelectedButton()})
+        button->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->openMenu(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(finder.selection().selectedDuplicatePaths, listed);
+    EXPECT_FALSE(finder.state().isFindingDuplicates);
+    EXPECT_TRUE(host->isShown()) << "Done closed the window behind the sheet";
+    EXPECT_EQ(window.sheets().shownKey(), kConfirmation);
+
+    // Through the model, as nothing but the window does today: the selection changes.
     finder.smartSelectDuplicates();
     finder.toggleDuplicate(group.files.back(), group);
     QCoreApplication::processEvents();
-    EXPECT_EQ(finder.selection().selectedDuplicatePaths, listed);
+    ASSERT_NE(finder.selection().selectedDuplicatePaths, listed);
 
     review->moveButton()->click();
     ASSERT_TRUE(eventually([&] { return finder.state().duplicateTrashReport.has_value(); }));
     EXPECT_EQ(trash->moved(), std::vector<std::string>(listed.begin(), listed.end()));
+}
+
+// A scan of another folder (from the tray, or a second launch with a folder) takes the result the
+// confirmation listed from: the sheet comes down, nothing moves, and the window behind works again.
+TEST_F(DuplicateWindowTest, ANewMapTakesTheConfirmationDownAndTheWindowWorksAgain) {
+    writeFixture();
+    DuplicateResultsView& window = openWindow();
+    search(window);
+    DuplicatesModel& finder = model->duplicateFinder();
+    finder.smartSelectDuplicates();
+    QCoreApplication::processEvents();
+    window.moveSelectedButton()->click();
+    ASSERT_TRUE(window.sheets().isShown(kConfirmation));
+
+    requestScan(*model, temp.mkdirs("elsewhere"));
+    ASSERT_TRUE(eventually([&] { return !finder.confirmation().has_value(); }));
+    EXPECT_TRUE(eventually([&] { return !window.sheets().isPresented(kConfirmation); }));
+    window.doneButton()->click();
+    EXPECT_FALSE(host->isShown()) << "Done did not close the window";
+    EXPECT_TRUE(trash->moved().empty());
 }
 
 TEST_F(DuplicateWindowTest, ScopeSwitchClearsTheResultAndStartsNothing) {

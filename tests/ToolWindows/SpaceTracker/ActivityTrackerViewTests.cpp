@@ -326,6 +326,33 @@ TEST_F(ActivityTrackerViewTest, ConfirmationNamesTheFileLiterallyAndOnlyItsButto
     EXPECT_EQ(v.totalsCard()->itemsText(), QStringLiteral("1 items moved to Trash"));
 }
 
+// What the confirmation names is what moves, whatever the list became meanwhile: a download that
+// came in behind the sheet takes the top row, and a press on its trash button there does nothing,
+// as nothing behind the sheet acts.
+TEST_F(ActivityTrackerViewTest, TheConfirmedDownloadMovesWhateverTheListBecameBehindTheSheet) {
+    ActivityTrackerView& v = open();
+    download("zeta.zip");
+    ASSERT_EQ(rowOf("zeta.zip"), 0);
+    clickRowButton(0, DownloadsListView::trashRegion);
+    auto* confirmation = sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
+    ASSERT_NE(confirmation, nullptr);
+
+    // Listed by the same second, a name that sorts first takes the top row.
+    download("alpha.zip");
+    ASSERT_EQ(rowOf("alpha.zip"), 0);
+    clickRowButton(0, DownloadsListView::trashRegion);
+    ASSERT_TRUE(v.pendingRemoval());
+    EXPECT_EQ(v.pendingRemoval()->path, downloads + "/zeta.zip");
+
+    confirmation->moveButton()->click();
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return !store->state().isMovingDownload;
+    }));
+    EXPECT_EQ(trash->moved(), std::vector<std::string>{downloads + "/zeta.zip"});
+    EXPECT_TRUE(pathExists(downloads + "/alpha.zip"));
+}
+
 // A download whose name holds direction or control characters, or bytes that are not UTF-8,
 // shows them drawn rather than applied: in the list, in the confirmation of its move (the name,
 // the "Move … to Trash" button and its tool tip) and in the history once it moved, with the words

@@ -380,9 +380,10 @@ TEST_F(DuplicatesModelTest, AMoveCompletesEvenAfterTheResultWasDroppedMeanwhile)
     EXPECT_FALSE(m.state().isMovingDuplicates);
 }
 
-// An open confirmation binds the copies it lists: the model takes no other action until it is
-// confirmed or cancelled, the confirmed move takes exactly those copies, and files changed by
-// another tool close it with the result it listed from.
+// An open confirmation binds the copies it lists: the model starts nothing else and keeps the
+// result it listed from until it is confirmed or cancelled, the confirmed move takes exactly those
+// copies whatever the selection became meanwhile, and files changed by another tool close it with
+// the result it listed from.
 TEST_F(DuplicatesModelTest, AConfirmationBindsTheCopiesItListsAndHoldsTheModel) {
     const DuplicateGroup a = groupOf({copyAt("a1"), copyAt("a2"), copyAt("a3")}, 'a');
     DuplicatesModel& m = makeFinder();
@@ -397,19 +398,22 @@ TEST_F(DuplicatesModelTest, AConfirmationBindsTheCopiesItListsAndHoldsTheModel) 
         for (const std::string& path : paths) report.outcomes.push_back({path, true, "Moved to Trash"});
         return report;
     };
-    m.askToMoveSelectedDuplicates();
+    m.askToMoveSelected();
     ASSERT_TRUE(m.state().confirmation);
     EXPECT_EQ(m.state().confirmation->items, std::vector<DuplicateFile>{a.files[1]});
-    // Behind the confirmation nothing changes the selection, the scope or the result.
-    m.toggleDuplicate(a.files[2], a);
-    m.smartSelectDuplicates();
-    m.clearDuplicateSelection();
+    // Behind the confirmation nothing changes the scope or the result; the selection is free,
+    // and changing it changes nothing of what moves.
     m.findDuplicates();
     m.chooseDuplicateScope(home + "/elsewhere");
-    EXPECT_EQ(selected(), Paths{a.files[1].path});
     EXPECT_FALSE(m.state().isFindingDuplicates);
     EXPECT_EQ(m.state().duplicateScopeOverride, std::nullopt);
-    m.confirmDuplicateMove();
+    m.smartSelectDuplicates();
+    m.clearDuplicateSelection();
+    m.toggleDuplicate(a.files[2], a);
+    EXPECT_EQ(selected(), Paths{a.files[2].path});
+    m.askToMoveSelected();
+    EXPECT_EQ(m.confirmation()->items, std::vector<DuplicateFile>{a.files[1]}) << "asking again rebinds nothing";
+    m.confirmMove();
     settle();
     EXPECT_EQ(handedOver, std::vector<std::set<std::string>>{Paths{a.files[1].path}});
     EXPECT_FALSE(m.state().confirmation);
@@ -420,16 +424,16 @@ TEST_F(DuplicatesModelTest, AConfirmationBindsTheCopiesItListsAndHoldsTheModel) 
     const DuplicateGroup left = m.state().duplicateResult->groups[0];
     ASSERT_EQ(left.files, (std::vector<DuplicateFile>{a.files[0], a.files[2]}));
     m.toggleDuplicate(a.files[2], left);
-    m.askToMoveSelectedDuplicates();
+    m.askToMoveSelected();
     ASSERT_TRUE(m.state().confirmation);
-    m.cancelDuplicateMove();
+    m.cancelMove();
     EXPECT_FALSE(m.state().confirmation);
     EXPECT_EQ(selected(), Paths{a.files[2].path});
-    m.askToMoveSelectedDuplicates();
+    m.askToMoveSelected();
     ASSERT_TRUE(m.state().confirmation);
     m.invalidateDuplicateResultsAfterExternalChanges();
     EXPECT_FALSE(m.state().confirmation);
-    m.confirmDuplicateMove();
+    m.confirmMove();
     settle();
     EXPECT_EQ(handedOver.size(), 1u);
 }
