@@ -16,7 +16,9 @@
 // - Title: the window carries its tool's name (`title`); its sheet and its own sheets show it.
 // - Its own sheets (confirmation, report) go through `sheets()`: they stack on the tool sheet
 //   and come up one at a time. Build them with MoveSheetFrame and PathCardList
-//   (ViewKit/MoveSheets.h), with the intended default button set explicitly.
+//   (ViewKit/MoveSheets.h), with the intended default button set explicitly, and put a move's
+//   confirmation and report up through MoveSheetPresenting, which holds the window while the
+//   confirmation is up.
 // - It never closes the main window's other sheets and never calls the main window: it acts on
 //   its models only. The main window coordinates the tools from the models' published state.
 // GUI thread only.

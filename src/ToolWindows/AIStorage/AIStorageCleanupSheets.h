@@ -62,7 +62,8 @@ inline constexpr const char* kReportKey = "aiStorageReport";
 // Puts up the confirmation of the model's selected locations as they are now, which binds them in
 // the model (AIStorageModel::askToMoveSelected). Its move button closes the sheet and then asks
 // the model to move exactly those (the model may refuse; nothing is said then); however else it
-// closes, the model lets them go. Nothing while the sheet is up already.
+// closes, the model lets them go. The window behind takes no action while it is up. Nothing while
+// the sheet is up already.
 void presentConfirmation(SheetHost& sheets, AIStorageModel& model, const ViewEnvironment& environment = {});
 
 // Puts up the model's report (nothing without one, or while it is up). However the sheet

@@ -61,7 +61,8 @@ inline constexpr const char* kReportKey = "devCleanupReport";
 // Puts up the confirmation of the model's selected folders, which binds them in the model
 // (DevCleanupModel::askToMoveSelected). Its move button closes the sheet and then asks the model
 // to move exactly those (the model may refuse; nothing is said then); however else it closes, the
-// model lets them go. Nothing while the sheet is up already.
+// model lets them go. The window behind takes no action while it is up. Nothing while the sheet is
+// up already.
 void presentConfirmation(SheetHost& sheets, DevCleanupModel& model, const ViewEnvironment& environment = {});
 
 // Puts up the model's report (nothing without one). However the sheet closes, the model forgets
