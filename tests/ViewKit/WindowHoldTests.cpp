@@ -154,3 +154,21 @@ TEST(WindowHold, ASheetShownAgainHoldsItsWindowAgain) {
     f.host->dismiss(kKey);
     EXPECT_EQ(f.actOnTheWindow(), 5);
 }
+
+// A window deleted while its sheet is up (a tool window closing under its confirmation) takes the
+// sheet and the hold with it, whichever of its parts goes first.
+TEST(WindowHold, AWindowDeletedUnderItsSheetTakesTheHoldWithIt) {
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    for (int i = 0; i < 3; ++i) layout->addWidget(new QPushButton(QStringLiteral("Part %1").arg(i)));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* host = new SheetHost(window.get());
+    auto* content = new QWidget;
+    const QPointer<QWidget> sheet(content);
+    WindowHold::whileShown(content, window.get());
+    host->present(kKey, content, nullptr);
+    ASSERT_TRUE(host->isShown(kKey));
+    window.reset();
+    EXPECT_FALSE(sheet);
+}
