@@ -6,6 +6,7 @@
 #include "ViewKit/SheetHost.h"
 #include "Cleanup/CleanupSheets.h"
 #include "MainWindow/MainWindowRules.h"
+#include "ToolWindows/MoveSheetPresenting.h"
 
 using RecommendationPanelRules::Section;
 
@@ -145,12 +146,10 @@ void RecommendationPanelBinding::followSheets() {
             state_.sidebarState().cleanupConfirmationArguments();
         auto* content = new CleanupConfirmationView(arguments.items, arguments.measuredBytes,
                                                     static_cast<int>(arguments.reviewCount), environment_);
-        connect(content, &CleanupConfirmationView::cleanRequested, this,
-                [this, items = arguments.items] { state_.sheetsState().confirmCleanup(items); });
-        connect(content, &SheetFrame::dismissRequested, this,
-                [this] { state_.sheetsState().setShowingCleanupConfirmation(false); });
-        sheets_->present(confirmation, content,
-                         [this] { state_.sheetsState().setShowingCleanupConfirmation(false); });
+        MoveSheetPresenting::presentConfirmation(
+            *sheets_, confirmation, content, &CleanupConfirmationView::cleanRequested, this,
+            [this, items = arguments.items] { state_.sheetsState().confirmCleanup(items); },
+            [this] { state_.sheetsState().setShowingCleanupConfirmation(false); });
     } else if (!confirming && sheets_->isPresented(confirmation)) {
         sheets_->dismiss(confirmation);
     }

@@ -5,7 +5,8 @@
 // selection), shown while the sidebar is visible, and its actions become state operations. It carries out the jump handshake (a
 // pending request is made when the panel is put on screen or when the request changes, with the
 // scroll deferred until the panel is laid out) and presents the sheets the sidebar starts: the
-// cleanup confirmation (which hands the items it showed to the cleanup), the cleanup result
+// cleanup confirmation (which hands the items it showed to the cleanup and, put up as every move's
+// confirmation is, MoveSheetPresenting, holds the window behind it), the cleanup result
 // (whose footer follows the rescan while it is open). The tool sheet the sidebar's tiles open is
 // the ToolSheetBinding's. GUI thread only.
 

@@ -1,18 +1,19 @@
 #pragma once
-// How a tool window puts up the two sheets around a move to the Trash over its sheet host: the
-// one presenter of every tool that moves files. The sheets only ask, through signals; what is
-// asked for runs here.
+// How a window puts up the two sheets around a move to the Trash over its sheet host: the one
+// presenter of every confirmation that moves files (the tools' and the map's own cleanup). The
+// sheets only ask, through signals; what is asked for runs here.
 //
 // The confirmation lists exactly what will move, and only that moves: the items its model bound
 // as it opened (presentBoundConfirmation), or what the window bound itself and hands to `move`
 // (presentConfirmation). While it is up it holds the window behind it (WindowHold): nothing there
 // acts, whatever reaches it (assistive technology too), until the sheet goes, however it goes.
 // Its dismissal (Cancel, Escape, the window's close button) takes it down and runs `cancel`, as
-// its going in any other way does (the window closing under it); its `moveRequested` takes it
-// down first and then runs `move`, so the move runs under the window, not under the sheet. A
-// bound confirmation also goes when its model lets it go by itself (files changed elsewhere or a
-// new map took the result it was listed from): the sheet comes down and the window behind works
-// again.
+// its going in any other way does (the window closing under it), once; its confirming signal
+// (`moveRequested` unless named) takes it down first and then runs `move`, so the move runs under
+// the window, not under the sheet, and nothing is cancelled after it. A bound confirmation also
+// goes when its model lets it go by itself (files changed elsewhere or a new map took the result
+// it was listed from): the sheet comes down and the window behind works again. A sheet going lets
+// go only of the confirmation it listed, never of one opened after it.
 //
 // The report: however it closes (its buttons, Escape, the window's close button) `forget` runs,
 // so the model lets the report go; its rescan signal, sent after it asked to be closed, runs
@@ -32,10 +33,14 @@
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
@@ -43,33 +48,49 @@
 
 namespace MoveSheetPresenting {
 
-// Puts up `view`, a confirmation whose move runs `move` and whose going any other way runs
-// `cancel`, holding the window behind it while it is up. Nothing (and `view` is deleted) while a
-// sheet under `key` is up or waiting already.
-template <typename Confirmation>
-void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* view, QObject* context,
-                         std::function<void()> move, std::function<void()> cancel) {
+// Puts up `view`, a confirmation whose `confirmed` signal runs `move` and whose going any other
+// way runs `cancel`, holding the window behind it while it is up. Nothing (and `view` is deleted)
+// while a sheet under `key` is up or waiting already. `fixedSize` as SheetHost::present.
+template <typename Confirmation, typename ConfirmedSignal>
+void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* view, ConfirmedSignal confirmed,
+                         QObject* context, std::function<void()> move, std::function<void()> cancel,
+                         std::optional<QSize> fixedSize = std::nullopt) {
     if (sheets.isPresented(key)) {
         delete view;
         return;
     }
-    QObject::connect(view, &SheetFrame::dismissRequested, context, [&sheets, key, cancel] {
-        sheets.dismiss(key);
+    // The sheet settles once: moved, or let go. What comes after (the view deleted later, from
+    // the event loop) runs nothing.
+    auto settled = std::make_shared<bool>(false);
+    auto letGo = [settled, cancel = std::move(cancel)] {
+        if (std::exchange(*settled, true)) return;
         cancel();
+    };
+    QObject::connect(view, &SheetFrame::dismissRequested, context, [&sheets, key, letGo] {
+        sheets.dismiss(key);
+        letGo();
     });
-    QObject::connect(view, &Confirmation::moveRequested, context, [&sheets, key, move = std::move(move)] {
+    QObject::connect(view, confirmed, context, [&sheets, key, settled, move = std::move(move)] {
+        if (std::exchange(*settled, true)) return;
         sheets.dismiss(key);
         move();
     });
-    // After a move this cancels nothing: the move took the confirmation.
-    QObject::connect(view, &QObject::destroyed, context, cancel);
+    QObject::connect(view, &QObject::destroyed, context, letGo);
     WindowHold::whileShown(view, sheets.window());
     sheets.present(
         key, view,
-        [context = QPointer<QObject>(context), cancel] {
-            if (context) cancel();
+        [context = QPointer<QObject>(context), letGo] {
+            if (context) letGo();
         },
-        Confirmation::kSize);
+        fixedSize);
+}
+
+// The same for a view that confirms through `moveRequested` and fixes its size as `kSize`.
+template <typename Confirmation>
+void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* view, QObject* context,
+                         std::function<void()> move, std::function<void()> cancel) {
+    presentConfirmation(sheets, key, view, &Confirmation::moveRequested, context, std::move(move), std::move(cancel),
+                        Confirmation::kSize);
 }
 
 // Takes a presented confirmation down once `open` says its model let it go without a move,
@@ -99,9 +120,18 @@ void presentBoundConfirmation(SheetHost& sheets, const QString& key, Model& mode
     model.askToMoveSelected();
     const auto& confirmation = model.confirmation();
     auto* view = new View(confirmation ? confirmation->items : decltype(confirmation->items){}, environment);
-    if (confirmation) closeWhenLetGo(sheets, key, view, &model, [&model] { return model.confirmation().has_value(); });
+    if (!confirmation) {
+        presentConfirmation(sheets, key, view, &model, [] {}, [] {});
+        return;
+    }
+    // This sheet's confirmation; the model may hold a later one once this sheet is on its way out.
+    auto listed = *confirmation;
+    closeWhenLetGo(sheets, key, view, &model, [&model, listed] { return model.confirmation() == listed; });
     presentConfirmation(
-        sheets, key, view, &model, [&model] { model.confirmMove(); }, [&model] { model.cancelMove(); });
+        sheets, key, view, &model, [&model] { model.confirmMove(); },
+        [&model, listed = std::move(listed)] {
+            if (model.confirmation() == listed) model.cancelMove();
+        });
 }
 
 template <typename Report, typename RescanSignal>

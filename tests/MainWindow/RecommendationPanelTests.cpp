@@ -270,6 +270,37 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
     EXPECT_TRUE(trash->moved().empty());
 }
 
+// What the cleanup confirmation lists is what is cleaned. While it is up the sidebar behind it takes
+// no action (a press of its buttons changes nothing and asks for nothing); the selection itself,
+// changed through the model meanwhile, does not change what goes. Once the sheet is down the
+// sidebar works again.
+TEST_F(RecommendationPanelTests, TheConfirmationCleansWhatItListedAndTheSidebarBehindItTakesNoAction) {
+    const std::string root = mapProjects();
+    MainWindowState& w = makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    const std::string safeID = w.sidebarState().safe().front().id;
+    const std::string reviewID = w.sidebarState().review().front().id;
+    model->setSelectedIDs({safeID});
+    sync();
+    p.cleanButton()->click();
+    const QString key = QString::fromUtf8(RecommendationPanelBinding::kConfirmationSheet);
+    ASSERT_TRUE(sheets->isShown(key));
+
+    for (QPushButton* button : {p.clearAllButton(), p.copyButton(), p.cleanButton()})
+        button->click();
+    settle();
+    EXPECT_EQ(model->selection().selectedIDs, std::set<std::string>{safeID});
+    EXPECT_TRUE(sheets->waitingKeys().isEmpty()) << "a sheet was asked for behind the sheet";
+
+    model->setSelectedIDs({reviewID});
+    sync();
+    buttonTitled(sheets->sheet(key), QStringLiteral("Clean selected items"))->click();
+    ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
+    EXPECT_EQ(trash->moved(), std::vector<std::string>{root + "/app/.next"});
+    EXPECT_TRUE(p.isEnabled());
+    ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning && !model->cleanup().isCleaning; }));
+}
+
 // The selection's totals are said as the selection changes, a return to an earlier total too.
 TEST_F(RecommendationPanelTests, AScreenReaderHearsTheSelectionTotalsChange) {
     mapProjects();

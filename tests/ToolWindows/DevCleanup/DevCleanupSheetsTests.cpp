@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -147,6 +152,38 @@ TEST(DevCleanupConfirmationSheet, AnEmptySelectionCannotBeMovedAndCancelOnlyClos
     view->cancelButton()->click();
     EXPECT_FALSE(s.presented(DevCleanupSheets::kConfirmationKey));
     EXPECT_TRUE(s.harness.jobs.empty());
+}
+
+// A sheet that went (Cancel, Escape) is deleted later, from the event loop: by then a new
+// confirmation may be open, and the old sheet's going lets go of nothing but its own.
+TEST(DevCleanupConfirmationSheet, ASheetOnItsWayOutLeavesTheNextConfirmationOpen) {
+    const std::vector<std::pair<const char*, std::function<void(QDialog*, DevCleanupConfirmationView*)>>> ways = {
+        {"Cancel", [](QDialog*, DevCleanupConfirmationView* view) { view->cancelButton()->click(); }},
+        {"Escape", [](QDialog* dialog, DevCleanupConfirmationView*) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        Sheets s;
+        auto model = s.harness.scannedModel(workspace());
+        model->selectPaths({"/w/site/.next"});
+        DevCleanupSheets::presentConfirmation(*s.host, *model, s.environment.view());
+        QDialog* dialog = s.dialog(DevCleanupSheets::kConfirmationKey);
+        ASSERT_NE(dialog, nullptr);
+        QPointer<DevCleanupConfirmationView> first = dialog->findChild<DevCleanupConfirmationView*>();
+        close(dialog, first);
+        ASSERT_FALSE(s.presented(DevCleanupSheets::kConfirmationKey));
+        ASSERT_FALSE(model->confirmation().has_value());
+
+        model->clearSelection();
+        model->selectPaths({kHostile});
+        DevCleanupSheets::presentConfirmation(*s.host, *model, s.environment.view());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(model->confirmation().has_value());
+        EXPECT_EQ(model->confirmation()->items.size(), 1u);
+        EXPECT_EQ(model->confirmation()->items.front().path, kHostile);
+        EXPECT_TRUE(s.presented(DevCleanupSheets::kConfirmationKey));
+    }
 }
 
 // Three requested, "/w/app/node_modules" refused.
