@@ -145,7 +145,8 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
             disclosure->setAutoRaise(true);
             disclosure->setFont(ViewFonts::font(11, QFont::Medium));
             PlainText::setButtonText(disclosure, text(CleanupSheetTexts::failedFoldersLabel(result.failedFolders.size())));
-            ThemeBinding::setColor(disclosure, {QPalette::ButtonText}, Theme::review());
+            ThemeBinding::setColor(disclosure, {QPalette::ButtonText},
+                                   Theme::review().asSmallTextOn({Theme::background(), Theme::surface(), Theme::border()}));
             column->addSpacing(4);
             column->addWidget(disclosure, 0, Qt::AlignLeft);
             auto* failures = new QWidget;

@@ -130,7 +130,7 @@ void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::
         painter.setBrush(colour(Theme::reclaim(), 0.12));
         painter.drawPath(Painting::capsule(circle));
         painter.setFont(badgeFont);
-        painter.setPen(QColor(Theme::reclaim()));
+        painter.setPen(QColor(Theme::reclaimText()));
         painter.drawText(circle, Qt::AlignCenter, badge);
         painter.restore();
     }

@@ -206,7 +206,7 @@ protected:
         const QColor colour = colour_;
         painter.fillPath(Painting::capsule(QRectF(rect())), Painting::withOpacity(colour, 0.1));
         SymbolCatalog::paint(painter, QRectF(7, 5.5, 12, 12), symbol_, colour, QFont::Medium);
-        painter.setPen(colour);
+        painter.setPen(colour_.asSmallTextOnTint(colour_.withOpacity(0.1)).resolved());
         painter.setFont(font());
         // A rolling number stays inside the capsule; a longer outgoing text may run under its end.
         painter.setClipRect(QRectF(rect()).adjusted(0, 2, 0, -2));

@@ -93,7 +93,7 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     reviewLayout->addWidget(editorFrame);
     layout->addWidget(review);
 
-    message_ = new Paragraph(QString(), {12}, Theme::review());
+    message_ = new Paragraph(QString(), {12}, Theme::reviewText());
     message_->setObjectName(QStringLiteral("sendError"));
     message_->hide();
     layout->addWidget(message_);

@@ -42,7 +42,8 @@ void setSymbol(QPushButton* button, const QString& name, int fontWeight) {
 }
 
 QColor fill(const ThemeColor& tint, bool hovered, bool pressed) {
-    const QColor base = tint.resolved();
+    // A tint too pale for the title is deepened in its own hue just as far as the title reads.
+    const QColor base = Theme::readable(tint.resolved(), contentColour());
     const QColor ink = Theme::ink();
     if (pressed) return Painting::blended(base, ink, 0.16);
     if (hovered) return Painting::blended(base, ink, 0.08);

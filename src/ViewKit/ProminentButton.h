@@ -36,7 +36,8 @@ QColor contentColour();
 // Gives `button` the symbol `name` in the content colour (dimmed while disabled), so that it
 // reads like the title beside it.
 void setSymbol(QPushButton* button, const QString& name, int fontWeight = QFont::Normal);
-// The fill for a state: darker while pressed, a little darker under the pointer.
+// The fill for a state: the tint, deepened in its own hue where the content colour would read
+// below 4.5:1 on it; darker while pressed, a little darker under the pointer.
 QColor fill(const ThemeColor& tint, bool hovered, bool pressed);
 // A rounded fill of `rect` in `tint` for the given state.
 void paintFill(QPainter& painter, const QRectF& rect, double radius, const ThemeColor& tint, bool hovered,

@@ -358,7 +358,7 @@ void Pill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::capsule(rect()), Painting::withOpacity(fill_.resolved(), fillOpacity_));
-    painter.setPen(ink_.resolved());
+    painter.setPen(ink_.asSmallTextOnTint(fill_.withOpacity(fillOpacity_)).resolved());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }

@@ -69,6 +69,44 @@ ThemeColor ThemeColor::asSmallTextOn(std::initializer_list<ThemeColor> backdrops
     return ThemeColor({appearance(Appearance::light), appearance(Appearance::dark)});
 }
 
+namespace {
+
+ThemeColor asToneText(const ThemeColor& tone) {
+    const ThemeColor tint = tone.withOpacity(Theme::kToneTextTint);
+    return tone.asSmallTextOn({Theme::background(), Theme::surface(), tint.over(Theme::background()),
+                               tint.over(Theme::surface())});
+}
+
+}  // namespace
+
+ThemeColor Theme::freeText() {
+    static const ThemeColor text = asToneText(free());
+    return text;
+}
+
+ThemeColor Theme::reclaimText() {
+    static const ThemeColor text = asToneText(reclaim());
+    return text;
+}
+
+ThemeColor Theme::reviewText() {
+    static const ThemeColor text = asToneText(review());
+    return text;
+}
+
+ThemeColor Theme::secondaryText() {
+    static const ThemeColor text = [] {
+        const auto tinted = [](const ThemeColor& tone) { return tone.withOpacity(kToneTextTint).over(background()); };
+        return secondary().asSmallTextOn({background(), surface(), accentSoft(), tinted(accent()), tinted(free()),
+                                          tinted(reclaim()), tinted(review())});
+    }();
+    return text;
+}
+
+ThemeColor ThemeColor::asSmallTextOnTint(const ThemeColor& tint) const {
+    return asSmallTextOn({tint.over(Theme::background()), tint.over(Theme::surface())});
+}
+
 bool Theme::isSmallText(double points, int weight) {
     return points < (weight >= QFont::Bold ? 14 : 18);
 }

@@ -44,6 +44,9 @@ public:
     // one of them, made darker (on a light backdrop) or lighter (on a dark one) in its own hue,
     // just as far as that takes. A colour that reads already is only made opaque.
     ThemeColor asSmallTextOn(std::initializer_list<ThemeColor> backdrops) const;
+    // This colour as small text on `tint` (at its own opacity) laid over the background and over
+    // the surface: the ground of a tinted capsule, row or card.
+    ThemeColor asSmallTextOnTint(const ThemeColor& tint) const;
 
 private:
     AdaptiveColor value_;
@@ -70,6 +73,18 @@ public:
     static constexpr ThemeColor free() { return ThemeColor(ThemePalette::free); }
     static constexpr ThemeColor reclaim() { return ThemeColor(ThemePalette::reclaim); }
     static constexpr ThemeColor review() { return ThemeColor(ThemePalette::review); }
+    // The free, reclaim and review tones as small text: in their own hues, deepened (light) or
+    // brightened (dark) just as far as they read at 4.5:1 on the background, the surface and their
+    // own light tints over those (up to kToneTextTint). Fills, strokes, symbols and large text
+    // keep the tones themselves.
+    static ThemeColor freeText();
+    static ThemeColor reclaimText();
+    static ThemeColor reviewText();
+    // The strongest tint of a tone that its text still reads on.
+    static constexpr double kToneTextTint = 0.16;
+    // Secondary small text that reads at 4.5:1 on the background, the surface, the soft accent and
+    // the tones' light tints as well as on plain grounds.
+    static ThemeColor secondaryText();
     static ThemeColor categoryFill(DiskCategory category) {
         return ThemeColor(categoryColors(category).fill);
     }

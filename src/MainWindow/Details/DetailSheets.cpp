@@ -510,7 +510,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
         content()->addWidget(SheetParts::row(
             {new SymbolIcon(QStringLiteral("arrow.clockwise.circle"), 11, Theme::review(), QFont::Medium),
              new TextLine(QStringLiteral("This map changed. Scan again before copying cleanup commands."),
-                          {11, QFont::Medium}, Theme::review(), Qt::ElideRight),
+                          {11, QFont::Medium}, Theme::reviewText(), Qt::ElideRight),
              nullptr},
             6));
     }
@@ -642,7 +642,7 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
             QTextCharFormat format;
             switch (lines[i].tone) {
                 case LineTone::review:
-                    format.setForeground(Theme::review().resolved());
+                    format.setForeground(Theme::reviewText().resolved());
                     break;
                 case LineTone::secondary:
                     format.setForeground(Theme::secondary().resolved());

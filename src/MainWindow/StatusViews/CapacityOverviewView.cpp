@@ -570,7 +570,8 @@ void CapacityFootprintBadge::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(painter, QRectF(left, y + (titleHeight - kBadgeSymbol) / 2, kBadgeSymbol, kBadgeSymbol),
                          QStringLiteral("sparkles"), reclaim, QFont::DemiBold);
     StatusViewPainting::drawLine(painter, QRectF(left + kBadgeSymbol + 4, y, textWidth - kBadgeSymbol - 4, titleHeight),
-                                 badgeTitle(), badgeTitleFont(), reclaim);
+                                 badgeTitle(), badgeTitleFont(),
+                                 Theme::reclaim().asSmallTextOnTint(Theme::reclaim().withOpacity(0.1)));
     y += titleHeight + 3;
     painter.save();
     painter.setFont(badgeAmountFont());
@@ -579,5 +580,5 @@ void CapacityFootprintBadge::paintEvent(QPaintEvent*) {
     painter.restore();
     y += amountHeight + 3;
     StatusViewPainting::drawLine(painter, QRectF(left, y, textWidth, noteHeight), badgeNote(), badgeNoteFont(),
-                                 Theme::secondary());
+                                 Theme::secondary().asSmallTextOnTint(Theme::reclaim().withOpacity(0.1)));
 }

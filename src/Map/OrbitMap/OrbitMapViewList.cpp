@@ -364,7 +364,7 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
         SymbolCatalog::paint(painter, QRectF(inner.left(), inner.top(), kCalloutIcon, kCalloutIcon),
                              QStringLiteral("sparkles"), reclaim, QFont::Medium);
         painter.setFont(calloutFont_);
-        painter.setPen(reclaim);
+        painter.setPen(Theme::reclaimText().resolved());
         painter.drawText(inner.adjusted(kCalloutIcon + 6, 0, 0, 0),
                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Choose a safe recommendation to focus the orbit"));

@@ -52,6 +52,13 @@ QColor colour(Rules::Tone tone) {
     return Theme::ink().resolved();
 }
 
+// A status line's colour: the tones as small text.
+QColor statusColour(Rules::Tone tone) {
+    if (tone == Rules::Tone::review) return Theme::reviewText().resolved();
+    if (tone == Rules::Tone::reclaim) return Theme::reclaimText().resolved();
+    return colour(tone);
+}
+
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
@@ -259,7 +266,7 @@ public:
         painter.setPen(Theme::accent().resolved());
         painter.drawText(g.badge, Qt::AlignCenter, text(std::string(title(cardRow.location.kind))));
         if (row.added) {
-            painter.setPen(Theme::reclaim().resolved());
+            painter.setPen(Theme::reclaimText().resolved());
             painter.drawText(g.added.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              QString::fromUtf8(Rules::kAdded));
         }
@@ -273,7 +280,7 @@ public:
         painter.drawText(g.path, Qt::AlignVCenter | Qt::AlignLeft, g.shownPath);
 
         painter.setFont(f.status);
-        painter.setPen(colour(row.statusTone));
+        painter.setPen(statusColour(row.statusTone));
         painter.drawText(g.status.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignRight, text(row.status));
 
         painter.save();

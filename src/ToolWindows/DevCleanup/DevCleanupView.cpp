@@ -274,7 +274,7 @@ QWidget* DevCleanupView::makeSummary() {
     unreadable_ = new QWidget;
     QHBoxLayout* label = TightLayouts::row(unreadable_, 4);
     label->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle"), 10, Theme::review(), QFont::Normal, 13));
-    unreadableText_ = new TextLine({}, {10}, Theme::review());
+    unreadableText_ = new TextLine({}, {10}, Theme::reviewText());
     unreadableText_->setKeepsWidth(true);
     label->addWidget(unreadableText_);
     idleRow->addWidget(unreadable_);
@@ -291,7 +291,7 @@ QWidget* DevCleanupView::makeBanner() {
     QHBoxLayout* layout = TightLayouts::row(banner_, 5);
     layout->setContentsMargins(0, 0, 0, 10);
     layout->addWidget(new SymbolIcon(QStringLiteral("arrow.clockwise.circle"), 11, Theme::review(), QFont::Medium, 15));
-    bannerText_ = new TextLine({}, {11, QFont::Medium}, Theme::review(), Qt::ElideRight);
+    bannerText_ = new TextLine({}, {11, QFont::Medium}, Theme::reviewText(), Qt::ElideRight);
     layout->addWidget(bannerText_, 1);
     return banner_;
 }

@@ -59,7 +59,7 @@ QColor colourOf(Rules::Tone tone) {
         case Rules::Tone::accent:
             return Theme::accent().resolved();
         case Rules::Tone::reclaim:
-            return Theme::reclaim().resolved();
+            return Theme::reclaimText().resolved();
         case Rules::Tone::ink:
             break;
     }
@@ -319,7 +319,7 @@ void DuplicateGroupList::Delegate::paintHeader(QPainter& painter, int index, con
     if (selected > 0) {
         const QString text = Rules::selectedText(selected);
         const double width = advance(f.counts, text);
-        painter.setPen(Theme::reclaim().resolved());
+        painter.setPen(Theme::reclaimText().resolved());
         painter.drawText(QPointF(right - width, baseline(f.counts, header.top(), header.height())), text);
         right -= width + kHeaderSpacing;
     }

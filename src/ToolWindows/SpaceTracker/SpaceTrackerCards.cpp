@@ -87,7 +87,7 @@ TotalsCard::TotalsCard(QWidget* parent) : TrackerCard(7, parent) {
     content()->addWidget(new TextLine(text(SpaceTrackerRules::kTotalsTitle), {11, QFont::DemiBold}, Theme::secondary()));
     figure_ = new TextLine(QString(), {36, QFont::Bold, FontDesign::rounded}, Theme::ink(), Qt::ElideRight);
     figure_->setAnnounced(TextLine::Announced::everyChange);
-    items_ = new TextLine(QString(), {12, QFont::Medium}, Theme::reclaim(), Qt::ElideRight);
+    items_ = new TextLine(QString(), {12, QFont::Medium}, Theme::reclaimText(), Qt::ElideRight);
     note_ = new Paragraph(QString(), {11}, Theme::secondary());
     note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     content()->addWidget(figure_);
@@ -228,7 +228,7 @@ FreeSpaceTrendCard::FreeSpaceTrendCard(QWidget* parent) : TrackerCard(8, parent)
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(8);
     chart_ = new FreeSpaceTrendChart;
-    change_ = new TextLine(QString(), {11, QFont::Medium}, Theme::reclaim(), Qt::ElideRight);
+    change_ = new TextLine(QString(), {11, QFont::Medium}, Theme::reclaimText(), Qt::ElideRight);
     bars->addWidget(chart_);
     bars->addWidget(change_);
 
@@ -253,7 +253,7 @@ void FreeSpaceTrendCard::setInputs(std::vector<SpaceTrackerRules::TrendBar> bars
     change_->setVisible(shownChange_.has_value());
     if (shownChange_) {
         change_->setText(shownChange_->text);
-        change_->setColour(shownChange_->shrank ? Theme::review() : Theme::reclaim());
+        change_->setColour(shownChange_->shrank ? Theme::reviewText() : Theme::reclaimText());
     }
     body_->setCurrentWidget(drawn ? barsPage_ : firstChecks_);
 }

@@ -271,7 +271,7 @@ public:
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         if (row.look.review) {
             painter.setFont(badgeFont());
-            painter.setPen(Theme::review().resolved());
+            painter.setPen(Theme::reviewText().resolved());
             painter.drawText(QRectF(lines.first.left() + drawnName + 5, lines.first.top(), badgeWidth,
                                     lines.first.height()),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, badge);
