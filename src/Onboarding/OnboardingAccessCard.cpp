@@ -21,7 +21,7 @@ QString text(const std::string& utf8) {
 }
 
 ThemeColor toneColour(OnboardingAccessRules::Tone tone) {
-    return tone == OnboardingAccessRules::Tone::reclaim ? Theme::reclaim() : Theme::secondary();
+    return tone == OnboardingAccessRules::Tone::reclaim ? Theme::reclaimText() : Theme::secondaryText();
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ OnboardingAccessCard::LibraryRowParts OnboardingAccessCard::addLibraryRow(const 
     texts->addWidget(new OnboardingText(text(row.title), OnboardingFonts::font(14, QFont::DemiBold, false), Theme::ink(),
                                         false, host));
     LibraryRowParts parts;
-    parts.status = new OnboardingText({}, OnboardingFonts::font(11, QFont::Normal, false), Theme::secondary(), true, host);
+    parts.status = new OnboardingText({}, OnboardingFonts::font(11, QFont::Normal, false), Theme::secondaryText(), true, host);
     texts->addWidget(parts.status);
     line->addLayout(texts, 1);
     line->addSpacing(4);

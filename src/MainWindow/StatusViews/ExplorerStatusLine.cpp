@@ -389,8 +389,11 @@ void ExplorerStatusLine::paintEvent(QPaintEvent*) {
         StatusViewPainting::drawLine(painter, firstBox, shown.first, firstFont(), Theme::ink(),
                                      Qt::AlignRight | Qt::AlignVCenter);
     }
-    StatusViewPainting::drawLine(painter, secondBox, shown.second, secondFont(),
-                                 readout_ == StatusReadout::elsewhere ? QColor(Theme::reclaim()) : QColor(Theme::secondary()),
+    // The second line is small text on the pill's fill, over the surface or the window's background.
+    QColor second = readout_ == StatusReadout::elsewhere ? QColor(Theme::reclaim()) : QColor(Theme::secondary());
+    for (const ThemeColor& under : {Theme::surface(), Theme::background()})
+        second = Theme::readable(second, fill.isValid() ? Painting::laidOver(fill, under) : under.resolved());
+    StatusViewPainting::drawLine(painter, secondBox, shown.second, secondFont(), second,
                                  Qt::AlignRight | Qt::AlignVCenter);
     if (!clear.isEmpty())
         SymbolCatalog::paint(painter, clear, QStringLiteral("xmark.circle.fill"), Theme::secondary());

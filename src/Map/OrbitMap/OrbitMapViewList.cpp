@@ -142,12 +142,19 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     if (marking < 1) paintTint(motion->second.fromBackground, motion->second.fromBorder, 1 - marking);
     paintTint(row.background, row.border, marking);
 
-    // The name and size, dimmed or not, read as small text on what the row lies on.
-    QColor backdrop = OrbitMapView::cardFill().over(Theme::surface()).resolved();
-    if (row.background.color != MapColor::clear)
-        backdrop = Painting::laidOver(
-            Painting::withOpacity(MapPaintColors::resolve(row.background, node.category, spotlight), marking), backdrop);
-    const QColor foreground = Theme::readable(Painting::withOpacity(ink(), row.foregroundOpacity), backdrop);
+    // The name and size, dimmed or not, read as small text on what the row lies on: the card over
+    // the surface or over the window's background.
+    const auto backdropOver = [&](const ThemeColor& under) {
+        QColor backdrop = OrbitMapView::cardFill().over(under).resolved();
+        if (row.background.color != MapColor::clear)
+            backdrop = Painting::laidOver(
+                Painting::withOpacity(MapPaintColors::resolve(row.background, node.category, spotlight), marking),
+                backdrop);
+        return backdrop;
+    };
+    const QColor foreground =
+        Theme::readable(Theme::readable(Painting::withOpacity(ink(), row.foregroundOpacity), backdropOver(Theme::surface())),
+                        backdropOver(Theme::background()));
     double left = rect.left() + kPadding;
     double right = rect.right() - kPadding;
     if (row.explorable) {

@@ -134,7 +134,9 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const Orbi
     y += sizeMetrics.height() + c.spacing;
     if (!c.caption.isEmpty()) {
         painter.setFont(captionFont());
-        painter.setPen(MapPaintColors::resolve({c.captionColor, 1}, DiskCategory::files, {}));
+        // Small text on the disc's soft accent.
+        painter.setPen(Theme::readable(MapPaintColors::resolve({c.captionColor, 1}, DiskCategory::files, {}),
+                                       Theme::accentSoft().resolved()));
         painter.drawText(QRectF(centre.x() - wide / 2, y, wide, captionMetrics.height()), Qt::AlignCenter,
                          captionMetrics.elidedText(c.caption, Qt::ElideRight, fit.widths.at(2)));
     }

@@ -349,6 +349,22 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
     if (rowState.toggleEnabled && (toggleHovered || togglePressed))
         painter.fillPath(background, Painting::withOpacity(Theme::accentSoft().resolved(), togglePressed ? 0.5 : 0.3));
 
+    // Small texts read on what the row lies on: the card, the selection's tint and the pointer's,
+    // over the surface or the window's background.
+    const auto readableOnRow = [&](const QColor& text) {
+        QColor shown = text;
+        for (const ThemeColor& under : {Theme::surface(), Theme::background()}) {
+            QColor ground = Painting::laidOver(Painting::withOpacity(Theme::accentSoft().resolved(), 0.28), under);
+            if (rowState.selected)
+                ground = Painting::laidOver(Painting::withOpacity(Theme::reclaim().resolved(), 0.09), ground);
+            if (rowState.toggleEnabled && (toggleHovered || togglePressed))
+                ground = Painting::laidOver(
+                    Painting::withOpacity(Theme::accentSoft().resolved(), togglePressed ? 0.5 : 0.3), ground);
+            shown = Theme::readable(shown, ground);
+        }
+        return shown;
+    };
+
     painter.save();
     // A toggle that cannot be pressed looks it.
     if (!rowState.toggleEnabled) painter.setOpacity(0.55);
@@ -359,7 +375,7 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
         const double width = advance(f.small, rowState.badge);
         const double left = toggle.right() - kRowPadding - width;
         painter.setFont(f.small);
-        painter.setPen(colourOf(rowState.badgeTone));
+        painter.setPen(readableOnRow(colourOf(rowState.badgeTone)));
         painter.drawText(QPointF(left, baseline(f.small, r.top(), r.height())), rowState.badge);
         textRight = left - kBadgeGap;
     }
@@ -372,7 +388,7 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
                                       Theme::ink().resolved(), Theme::accent().resolved());
     MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(file.path, list_.query_), f.path,
                                       QPointF(left, baseline(f.path, top + kNameHeight + kLineGap, kPathHeight)),
-                                      width, Theme::secondary().resolved(), Theme::accent().resolved());
+                                      width, readableOnRow(Theme::secondary().resolved()), Theme::accent().resolved());
     painter.restore();
 
     const QRectF reveal = g.reveal(row);
