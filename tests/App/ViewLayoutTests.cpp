@@ -684,6 +684,16 @@ TEST(ViewLayoutContrast, HeldTextsRead) {
         {"ai-storage-edit-refused", "AIStorageEditLocationView"},
         {"menu-bar-panel-findings-changed", "MenuBarStateCard"},
         {"space-tracker-confirmation", "MoveDownloadConfirmation"},
+        {"ai-storage-window-search", "AIStorageCleanupBar"},
+        {"ai-storage-confirmation-one", "QPushButton"},
+        {"sidebar-saved-map", "RecommendationPanel"},
+        {"sidebar-sections", "HoverRow#header > Pill"},
+        {"main-window-wide", "CapacityFootprintBadge"},
+        {"main-window-wide", "#colouringSwitch"},
+        {"space-tracker-no-trash", "TotalsCard"},
+        {"explorer-status-line", "ExplorerStatusLine"},
+        {"crash-report-sheet-send-error", "#sendError"},
+        {"dev-cleanup-window-after-partial-move", "DevCleanupView > QWidget > TextLine"},
     };
     PrivateBus bus;
     startDesktop(bus);
