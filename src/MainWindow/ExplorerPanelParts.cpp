@@ -33,6 +33,7 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/PointerHover.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -785,6 +786,10 @@ CategoryLegend::CategoryLegend(ViewEnvironment environment, QWidget* parent)
     driver_ = new AnimationDriver(this, [this] { return isCounting() || isEasing(); });
     setObjectName(QStringLiteral("legend"));
     setMouseTracking(true);
+    // Past a menu or a sheet no Leave comes: the preview follows where the pointer is then.
+    new PointerHover(this, [this](const std::optional<QPointF>& at) {
+        hoverRow(at ? rowAt(at->toPoint()) : std::nullopt);
+    });
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -853,6 +858,7 @@ void CategoryLegend::setRows(std::vector<ExplorerRules::LegendRow> rows) {
     // The keys stay on rows that can be chosen: a row that no longer can hands them on.
     if (keyRow_ && (*keyRow_ >= rows_.size() || !rows_[*keyRow_].enabled)) keyRow_ = firstEnabledRow();
     setFocusPolicy(firstEnabledRow() ? Qt::TabFocus : Qt::NoFocus);
+    if (pointerRow_ && *pointerRow_ >= rows_.size()) pointerRow_.reset();
     driver_->refresh();
     updateGeometry();
     update();

@@ -5,6 +5,7 @@
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PointerHover.h"
 #include "ViewKit/ViewTimeline.h"
 
 #include <QContextMenuEvent>
@@ -76,6 +77,14 @@ PaintedRowList::PaintedRowList(PaintedRowDelegate& delegate, ViewEnvironment env
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
     driver_ = new AnimationDriver(this, [this] { return isAnimating(); });
+    // Past a menu or a sheet no Leave comes: the hover follows where the pointer is then.
+    pointerHover_ = new PointerHover(this, [this](const std::optional<QPointF>& at) {
+        if (at) {
+            pointerAt(*at);
+        } else {
+            pointerGone();
+        }
+    });
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setSingleStep(20);
     scrollBar_->setFocusPolicy(Qt::NoFocus);
@@ -485,6 +494,12 @@ void PaintedRowList::resizeEvent(QResizeEvent* event) {
     if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
     syncScrollBar();
     afterChange();
+}
+
+void PaintedRowList::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The list moved under a pointer that stayed: the rows under it are others now.
+    if (pointer_) pointerHover_->recheckSoon();
 }
 
 void PaintedRowList::mouseMoveEvent(QMouseEvent* event) {

@@ -15,7 +15,8 @@
 // - The pointer: `rowHovered(id, true/false)` as the row under the pointer changes (the old
 //   row's leave first), `rowClicked(id, region)` when a press and its release fall on the same
 //   row and region, `rowContextMenuRequested(id, globalPos)` for the context menu. A region
-//   the delegate reports disabled takes no click. Scrolling under a still pointer moves the hover.
+//   the delegate reports disabled takes no click. Scrolling under a still pointer moves the hover;
+//   after a menu or a sheet closed, the hover is where the pointer is then (PointerHover).
 // - The keyboard, for a list whose delegate names the controls of its rows (`controls`): the list
 //   is one stop of the Tab chain holding a focused control. Up and Down (Page Up, Page Down,
 //   Home, End) move between lines of controls, across rows, and scroll the line into view; Left
@@ -53,6 +54,7 @@
 #include <vector>
 
 class AnimationDriver;
+class PointerHover;
 class QScrollBar;
 
 // What the delegate is told about a row it paints.
@@ -235,6 +237,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -317,6 +320,7 @@ private:
     PaintedRowDelegate& delegate_;
     ViewTimeline& timeline_;
     AnimationDriver* driver_ = nullptr;
+    PointerHover* pointerHover_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
     bool syncingScrollBar_ = false;
 

@@ -10,6 +10,7 @@
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ScreenReader.h"
+#include "ViewKit/PointerHover.h"
 #include "ViewKit/SymbolCatalog.h"
 
 #include <QEnterEvent>
@@ -244,6 +245,23 @@ HoverRow::HoverRow(QWidget* parent) : QAbstractButton(parent) {
     // A row takes the width its list gives it and its texts shorten; a button's own policy would
     // keep it at the whole width of its texts.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    pointerHover_ = new PointerHover(
+        this, [this](const std::optional<QPointF>& at) { setHovered(at && rect().contains(at->toPoint())); });
+}
+
+void HoverRow::recheckHover() {
+    pointerHover_->recheckSoon();
+}
+
+void HoverRow::setHovered(bool hovered) {
+    // The desktop's Enter or Leave may come after the pointer's place was read again: told once.
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    if (hovered) {
+        emit entered();
+    } else {
+        emit left();
+    }
 }
 
 void HoverRow::setEnvironment(const ViewEnvironment& environment) {
@@ -269,14 +287,12 @@ double HoverRow::tintOpacity() const { return timeline_ ? opacity_.valueAt(timel
 
 void HoverRow::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
-    hovered_ = true;
-    emit entered();
+    setHovered(true);
 }
 
 void HoverRow::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
-    hovered_ = false;
-    emit left();
+    setHovered(false);
 }
 
 void HoverRow::paintEvent(QPaintEvent*) {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 class AnimationDriver;
+class PointerHover;
 class QBoxLayout;
 class ViewTimeline;
 
@@ -146,11 +147,16 @@ private:
 // paints a rounded background whose colour and opacity its owner sets. It is a button: a stop of
 // the Tab chain that Space or Return clicks, with the focus ring while the focus came from the
 // keyboard, and a push button named by its accessible name to assistive technology. Unlike a
-// push button it takes the width its layout gives it, down to its content's minimum.
+// push button it takes the width its layout gives it, down to its content's minimum. Its hover is
+// where the pointer is: read again after a menu or a sheet closed, and when its owner asks
+// (`recheckHover`, after the rows moved or show other records).
 class HoverRow : public QAbstractButton {
     Q_OBJECT
 public:
     explicit HoverRow(QWidget* parent = nullptr);
+    // Reads the pointer's place again once the layouts waiting have run; `entered` or `left`
+    // follows when the row is found to have gained or lost the pointer.
+    void recheckHover();
     // Lets tint changes animate, with the environment's clock and reduce-motion setting.
     void setEnvironment(const ViewEnvironment& environment);
     // A new tint moves there with `animation` (at once without an environment or under reduce motion).
@@ -168,6 +174,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void setHovered(bool hovered);
 
     ThemeColor background_ = Theme::accentSoft();
     AnimatedValue opacity_;
@@ -177,6 +184,7 @@ protected:
     double radius_ = 7;
     bool separator_ = true;
     bool hovered_ = false;
+    PointerHover* pointerHover_ = nullptr;
 };
 
 // The frame of a sheet: a fixed size on Theme.surface (or another fill). Content goes into

@@ -17,6 +17,7 @@
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindowStateTestSupport.h"
 #include "Support/KeyboardAccess.h"
+#include "Support/TestPointer.h"
 #include "Support/TimerWakeUps.h"
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/AnimationTicker.h"
@@ -420,6 +421,25 @@ TEST_F(ExplorerPanelTest, TheLegendsKeysPassOverRowsThatCannotBeChosen) {
     press(Qt::Key_2);  // Cleanup colouring: no row can be chosen
     EXPECT_FALSE(legend->keyboardRow());
     EXPECT_EQ(legend->focusPolicy(), Qt::NoFocus);
+}
+
+// A legend row's preview is where the pointer is: past a menu no Leave comes, and once it has
+// closed with the pointer off the legend, the preview has gone.
+TEST_F(ExplorerPanelTest, TheLegendsPreviewEndsWhenAMenuClosesWithThePointerElsewhere) {
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    auto* legend = dynamic_cast<ExplorerParts::CategoryLegend*>(p.findChild<QWidget*>(QStringLiteral("legend")));
+    ASSERT_TRUE(legend);
+    QTest::mouseMove(legend, legend->rowRect(1).center().toPoint());
+    ASSERT_TRUE(window->pointer().hoveredCategory);
+
+    tavrik::test::PointerUnheard unheard(&p);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy path"));
+    menu.popup(legend->mapToGlobal(legend->rowRect(1).center().toPoint()));
+    tavrik::test::TestPointer::place(tavrik::test::TestPointer::kNowhere);
+    menu.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->pointer().hoveredCategory; }));
 }
 
 TEST_F(ExplorerPanelTest, HeaderSearchAndLegendMoveMidwayThenRestWithTheTickerIdleAndJumpUnderReduceMotion) {

@@ -10,6 +10,7 @@
 #include "App/AppServices.h"
 #include "App/TavrikApp.h"
 #include "MainWindow/Details/DetailSheets.h"
+#include "MainWindow/Details/NodeDetailSheet.h"
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindow/MainWindowRules.h"
@@ -43,6 +44,7 @@
 #include "ViewKit/FocusRing.h"
 #include "MainWindow/Details/SidebarSections.h"
 #include "Support/KeyboardAccess.h"
+#include "Support/TestPointer.h"
 #include "Support/AccessibilityAudit.h"
 #include "Support/OffscreenScreens.h"
 #include "ViewKit/AccessibleTree.h"
@@ -58,10 +60,12 @@
 #include <QScopeGuard>
 #include <QLabel>
 #include <QLocale>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -385,6 +389,147 @@ TEST_F(KeyboardWindowTest, TheMainRoadByKeysAlone) {
     tavrik::test::press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !sheets.isPresented(QStringLiteral("cleanupConfirmation")); }));
     EXPECT_FALSE(model.cleanup().isCleaning);
+}
+
+// The hover is where the pointer is, in every map: an item hovered, its menu's "Inspect" chosen,
+// and the inspector closed again with the pointer elsewhere leaves no hover (no readout, no
+// lifted slice, tinted tile or row), though the map hears nothing of the pointer past the menu
+// and the sheet; closed with the pointer over another item, that one is hovered. While the
+// inspector holds the window, nothing is hovered.
+TEST_F(KeyboardWindowTest, TheHoverFollowsThePointerPastTheNodeMenuAndTheInspector) {
+    using tavrik::test::PointerUnheard;
+    using tavrik::test::TestPointer;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    MainWindowView* view = this->view;
+    MainWindowState& state = *app->mainWindowState();
+    SheetHost& sheets = app->mainWindow().sheets();
+    const DiskNodePtr root = app->model().map().snapshot->root;
+    const auto idOf = [&](const char* name) {
+        for (const DiskNodePtr& child : root->children)
+            if (child->name == name) return child->id();
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    const std::string photos = idOf("photos");
+    const std::string web = idOf("web");
+    OrbitMapView* orbit = view->orbitMap();
+    TreemapView* treemap = view->treemap();
+    ExplorerListView* list = view->explorerList();
+
+    // Each map: its mode, the widget the pointer is over, the point of an item in it, the item
+    // the map shows hovered, and whether the status line reads the hover out (not in the list).
+    struct Map {
+        const char* name;
+        int mode;
+        std::function<QWidget*()> widget;
+        std::function<std::optional<QPoint>(const std::string& id)> point;
+        std::function<std::optional<std::string>()> hovered;
+        bool readsOut;
+    };
+    const auto rowPoint = [](PaintedRowList* rows, const std::string& id) -> std::optional<QPoint> {
+        const int index = rows->indexOf(id);
+        if (index < 0) return std::nullopt;
+        return rows->rowRect(index).center().toPoint();
+    };
+    const Map maps[] = {
+        {"the orbit's ring", 2, [&] { return orbit->ringWidget(); },
+         [&](const std::string& id) -> std::optional<QPoint> {
+             const QRectF square = orbit->ringSquare();
+             for (double y = 4; y < square.height(); y += 4)
+                 for (double x = 4; x < square.width(); x += 4)
+                     if (orbit->ringTarget({x, y}) == id)
+                         return orbit->ringWidget()->mapFrom(orbit, (square.topLeft() + QPointF(x, y)).toPoint());
+             return std::nullopt;
+         },
+         [&] { return orbit->hover().hoveredID(); }, true},
+        {"the orbit's list", 2, [&] { return static_cast<QWidget*>(orbit->listWidget()); },
+         [&](const std::string& id) { return rowPoint(orbit->listWidget(), id); },
+         [&] { return orbit->hover().hoveredID(); }, true},
+        {"the treemap", 0, [&] { return static_cast<QWidget*>(treemap); },
+         [&](const std::string& id) -> std::optional<QPoint> {
+             if (!treemap->tile(id)) return std::nullopt;
+             // On the folder's own title, above its children.
+             const QRectF tile = treemap->drawnRect(id);
+             return (tile.topLeft() + QPointF(std::min(24.0, tile.width() / 3), 9)).toPoint();
+         },
+         [&]() -> std::optional<std::string> {
+             for (const std::string& id : {photos, web}) {
+                 const TreemapView::TileState* tile = treemap->tileState(id);
+                 if (tile && tile->hovering) return id;
+             }
+             return std::nullopt;
+         },
+         true},
+        {"the list", 1, [&] { return static_cast<QWidget*>(list->listWidget()); },
+         [&](const std::string& id) { return rowPoint(list->listWidget(), id); },
+         [&] { return list->hoveredID(); }, false},
+    };
+
+    for (const Map& map : maps) {
+        SCOPED_TRACE(map.name);
+        // `id` (or nothing) is hovered: in the map, the window's hover and the status line.
+        const auto hovers = [&](const std::optional<std::string>& id) {
+            const DiskNodePtr& node = state.mapHover().node();
+            const std::optional<std::string> reported = node ? std::optional(node->id()) : std::nullopt;
+            const bool readout = view->explorerPanel()->statusLine()->readout() == StatusReadout::hover;
+            return map.hovered() == id && reported == (map.readsOut ? id : std::nullopt) &&
+                   readout == (map.readsOut && id.has_value());
+        };
+        QTest::mouseClick(view->modeButton(map.mode), Qt::LeftButton);
+        QWidget* widget = map.widget();
+        ASSERT_TRUE(waitFor([&] { return widget->isVisible() && map.point(photos) && map.point(web); }));
+        ASSERT_TRUE(waitFor([&] { return orbit->revealProgress() >= 1 || map.mode != 2; }));
+        // Where the item is now (the window may still be settling into its size).
+        const auto over = [&](const std::string& id) { return widget->mapToGlobal(map.point(id).value_or(QPoint())); };
+
+        // Hovered, its menu's "Inspect", the inspector up: the window holds no hover meanwhile.
+        // From the menu on, the window hears nothing of the pointer until the inspector is gone.
+        std::optional<PointerUnheard> unheard;
+        const auto inspectPhotos = [&]() -> QDialog* {
+            const QPoint overPhotos = over(photos);
+            // From the top bar, where the desktop's pointer may not be since the last sheet.
+            QTest::mouseMove(view->topBar());
+            QTest::mouseMove(widget, widget->mapFromGlobal(overPhotos));
+            EXPECT_TRUE(waitFor([&] { return hovers(photos); }));
+            unheard.emplace(&app->mainWindow());
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, widget->mapFromGlobal(overPhotos), overPhotos);
+            QApplication::sendEvent(widget, &menuEvent);
+            QMenu* menu = nullptr;
+            EXPECT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+            if (!menu) return nullptr;
+            EXPECT_TRUE(menu->actions().front()->text().startsWith(QStringLiteral("Inspect")));
+            menu->setActiveAction(menu->actions().front());
+            QTest::keyClick(menu, Qt::Key_Return);
+            QDialog* sheet = nullptr;
+            EXPECT_TRUE(waitFor([&] { return (sheet = sheets.sheet(QStringLiteral("nodeInspector"))); }));
+            EXPECT_TRUE(waitFor([&] { return hovers(std::nullopt); }));
+            return sheet;
+        };
+
+        // Done, with the pointer over the top bar: nothing is hovered.
+        QDialog* sheet = inspectPhotos();
+        ASSERT_NE(sheet, nullptr);
+        TestPointer::place(view->topBar()->mapToGlobal(view->topBar()->rect().center()));
+        auto* inspector = sheet->findChild<NodeInspector*>();
+        ASSERT_NE(inspector, nullptr);
+        inspector->doneButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !sheets.isPresented(QStringLiteral("nodeInspector")); }));
+        QCoreApplication::processEvents();
+        unheard.reset();
+        EXPECT_TRUE(hovers(std::nullopt));
+
+        // Escape, with the pointer over the web folder: that one is hovered.
+        sheet = inspectPhotos();
+        ASSERT_NE(sheet, nullptr);
+        TestPointer::place(over(web));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return hovers(web); }));
+        unheard.reset();
+
+        // Away for the next map.
+        QTest::mouseMove(view->topBar());
+        ASSERT_TRUE(waitFor([&] { return hovers(std::nullopt); }));
+    }
 }
 
 // Tab reaches every control of the window, in the order they are seen: the top bar, the metric

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QCursor>
 
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/SheetHost.h"
@@ -21,6 +22,8 @@
 #include "MainWindow/SidebarWidgetTestSupport.h"
 #include "MainWindow/RecommendationPanel.h"
 #include "MainWindow/RecommendationPanelBinding.h"
+#include "MainWindow/Details/SidebarSections.h"
+#include "ViewKit/ViewTestEnvironment.h"
 
 using namespace tavrik::test;
 
@@ -326,4 +329,61 @@ TEST_F(RecommendationPanelTests, AScreenReaderHearsTheSelectionTotalsChange) {
     sync();
     EXPECT_EQ(heard.announcements().size(), 3);
     EXPECT_EQ(heard.announcements().back(), oneSafe);
+}
+
+// During a rescan the pointer rests on a row of "Largest files so far" below the last map's
+// recommendations; the scan ends, those recommendations go, and the row moves up from under the
+// still pointer (nothing new shows under it, so the desktop tells nothing). The file's preview
+// ends then, not at the pointer's next move.
+TEST(RecommendationPanelHover, ALargestFileRowMovedFromUnderThePointerEndsItsPreview) {
+    ViewTestEnvironment environment(true);  // groups open at once
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new RecommendationPanel({}, environment.view());
+    layout->addWidget(panel);
+    std::vector<Recommendation> lastMap;
+    for (const char* id : {"npm", "pip", "cargo"}) {
+        Recommendation item;
+        item.id = id;
+        item.title = id;
+        item.bytes = 100'000'000;
+        item.kind = RecommendationKind::safe;
+        lastMap.push_back(item);
+    }
+    const std::vector<LargeFile> files{{"/data/disk.img", 900'000'000}, {"/data/video.mkv", 400'000'000},
+                                       {"/data/backup.tar", 300'000'000}, {"/data/music.flac", 200'000'000}};
+    RecommendationPanelInputs scanning;
+    scanning.preview = RecommendationPanelRules::previewButton(0, 0, false, false, false);
+    scanning.card.isScanning = true;
+    scanning.safe = lastMap;
+    scanning.largestFiles = files;
+    scanning.largestFilesPartial = true;
+    panel->setInputs(scanning);
+    window.resize(420, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<std::string> previews;
+    QObject::connect(panel, &RecommendationPanel::largeFileHovered, [&](const LargeFile& file, bool on) {
+        previews.push_back(file.path + (on ? " on" : " off"));
+    });
+
+    auto* section = panel->findChild<LargeFileSection*>();
+    ASSERT_NE(section, nullptr);
+    HoverRow* row = section->row("/data/music.flac");
+    ASSERT_NE(row, nullptr);
+    // Once the group has laid its rows out, one under the other.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->y() >= 3 * row->height(); }));
+    QTest::mouseMove(row, row->rect().center());
+    ASSERT_EQ(previews, std::vector<std::string>{"/data/music.flac on"});
+    const int rowTop = row->mapTo(&window, QPoint()).y();
+
+    RecommendationPanelInputs finished = scanning;
+    finished.card = {};
+    finished.card.hasSnapshot = true;
+    finished.safe.clear();
+    finished.largestFilesPartial = false;
+    panel->setInputs(finished);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previews.back() != "/data/music.flac on"; })) << previews.back();
+    EXPECT_NE(std::find(previews.begin(), previews.end(), "/data/music.flac off"), previews.end());
+    EXPECT_LT(row->mapTo(&window, QPoint()).y() + row->height(), rowTop) << "the row moved away";
 }

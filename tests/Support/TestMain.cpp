@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include "Support/TestPointer.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 using TestApplication = QApplication;
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     // and the focus ring shows where the keyboard put the focus.
     ButtonKeys::install();
     FocusRing::install();
+    // The pointer is where the test's mouse events put it (the desktop's cursor does not follow them).
+    tavrik::test::TestPointer::install();
 #endif
     return RUN_ALL_TESTS();
 }

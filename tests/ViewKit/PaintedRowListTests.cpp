@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Support/TestPointer.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewTestEnvironment.h"
 
@@ -184,6 +185,29 @@ TEST(PaintedRowList, HoverReportsLeaveFirstAndFollowsScrolling) {
     h.list.pointerGone();
     EXPECT_EQ(h.hovers.back(), (std::pair<std::string, bool>{"row2", false}));
     EXPECT_FALSE(h.list.hoveredRow());
+}
+
+// Past a menu no Leave comes: once it has closed, the list hovers the row the pointer is over
+// then, and none when the pointer is off the list.
+TEST(PaintedRowList, AfterAMenuTheHoverIsWhereThePointerIsThen) {
+    using tavrik::test::TestPointer;
+    ListHarness h(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.list));
+    using Reports = std::vector<std::pair<std::string, bool>>;
+    const auto rowCentre = [&](int index) { return h.list.mapToGlobal(h.list.rowRect(index).center().toPoint()); };
+    QTest::mouseMove(&h.list, h.list.mapFromGlobal(rowCentre(0)));
+    ASSERT_EQ(h.hovers, (Reports{{"row0", true}}));
+
+    for (const auto& [place, after] : {std::pair{rowCentre(3), Reports{{"row0", false}, {"row3", true}}},
+                                       std::pair{TestPointer::kNowhere, Reports{{"row3", false}}}}) {
+        h.hovers.clear();
+        QMenu menu;
+        menu.addAction(QStringLiteral("Inspect"));
+        menu.popup(QPoint(1500, 900));
+        TestPointer::place(place);
+        menu.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return h.hovers == after; })) << h.hovers.size();
+    }
 }
 
 TEST(PaintedRowList, ClicksLandOnTheRegionPressedAndReleasedWhenEnabled) {

@@ -14,6 +14,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/PointerHover.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/WindowTitles.h"
 
@@ -95,6 +96,9 @@ ChildrenBar::ChildrenBar(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Inside this folder"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(std::ceil(kBarHeight * kLift)));
+    new PointerHover(this, [this](const std::optional<QPointF>& at) {
+        pointerOver(at ? idAt(*at) : std::nullopt);
+    });
 }
 
 QSize ChildrenBar::sizeHint() const { return {408, height()}; }
@@ -219,8 +223,7 @@ void ChildrenBar::segmentLeft(const std::string& id) {
     emit hoveredChanged();
 }
 
-void ChildrenBar::mouseMoveEvent(QMouseEvent* event) {
-    const std::optional<std::string> now = idAt(event->position());
+void ChildrenBar::pointerOver(const std::optional<std::string>& now) {
     if (now == underPointer_)
         return;
     const std::optional<std::string> before = underPointer_;
@@ -231,12 +234,12 @@ void ChildrenBar::mouseMoveEvent(QMouseEvent* event) {
         segmentLeft(*before);
 }
 
+void ChildrenBar::mouseMoveEvent(QMouseEvent* event) {
+    pointerOver(idAt(event->position()));
+}
+
 void ChildrenBar::leaveEvent(QEvent*) {
-    if (underPointer_) {
-        const std::string before = *underPointer_;
-        underPointer_.reset();
-        segmentLeft(before);
-    }
+    pointerOver(std::nullopt);
 }
 
 void ChildrenBar::mouseReleaseEvent(QMouseEvent* event) {

@@ -17,10 +17,10 @@ class CopyFeedbackButton;
 class FileManagerHandOff;
 class QMenu;
 
-// The proportional bar of a folder's largest children. Tracks the segment under the pointer,
-// explores or reveals the clicked child, and offers the rest through the Other segment's menu.
-// The keyboard reaches it by Tab: the arrows (Home, End) move along the segments, Space or
-// Return does what a click does.
+// The proportional bar of a folder's largest children. Tracks the segment under the pointer (read
+// again after its menu closed), explores or reveals the clicked child, and offers the rest
+// through the Other segment's menu. The keyboard reaches it by Tab: the arrows (Home, End) move
+// along the segments, Space or Return does what a click does.
 class ChildrenBar : public QWidget, public AccessibleItemSource {
     Q_OBJECT
 public:
@@ -80,6 +80,8 @@ public:
 
 private:
     std::optional<std::string> idAt(const QPointF& point) const;
+    // The pointer is over the segment `now` (none: over no segment).
+    void pointerOver(const std::optional<std::string>& now);
     void childChosen(const DiskNodePtr& child);
     void updateLifts();
 

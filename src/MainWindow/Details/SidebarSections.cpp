@@ -84,6 +84,30 @@ void followHover(SidebarRules::RowHover& hover, const std::vector<Record>& recor
         tell(*record, entered);
 }
 
+// After rows were rebuilt: a row under the pointer that now shows another record hovers that
+// record, the owner told as if the pointer had moved; and each row reads the pointer's place
+// again once the layout has put it where it now stands (a row that moved away from a still
+// pointer reports that it was left).
+template <typename Row, typename Record, typename Restate, typename Tell>
+void settleHover(SidebarRules::RowHover& hover, const std::vector<Row>& rows, const std::vector<Record>& records,
+                 const Restate& restate, const Tell& tell) {
+    std::optional<std::string> under;
+    for (const Row& row : rows) {
+        if (row.widget->isHovered())
+            under = row.id;
+        row.widget->recheckHover();
+    }
+    if (!under || under == hover.hovered())
+        return;
+    const std::optional<std::string> before = hover.hovered();
+    hover.enter(*under);
+    restate();
+    if (const Record* left = before ? findRecord(records, *before) : nullptr)
+        tell(*left, false);
+    if (const Record* entered = findRecord(records, *under))
+        tell(*entered, true);
+}
+
 // The record whose hover ends because the header collapses the group.
 template <typename Record>
 std::optional<Record> hoverEndedByCollapse(SidebarRules::RowHover& hover, const std::vector<Record>& records,
@@ -439,6 +463,8 @@ void RecommendationSection::setInputs(const QString& title, int64_t bytes, Recom
     refreshStates();
     if (ended)
         emit hoverChanged(*ended, false);
+    settleHover(hover_, rows_, items_, [this] { refreshStates(); },
+                [this](const Recommendation& item, bool in) { emit hoverChanged(item, in); });
 }
 
 void RecommendationSection::setInputs(RecommendationKind kind, int64_t bytes, const DiskMapState::Map& map,
@@ -684,6 +710,8 @@ void LargeFileSection::setInputs(const std::vector<LargeFile>& files, bool isPar
     refreshStates();
     if (ended)
         emit hoverChanged(*ended, false);
+    settleHover(hover_, rows_, files_, [this] { refreshStates(); },
+                [this](const LargeFile& file, bool in) { emit hoverChanged(file, in); });
 }
 
 void LargeFileSection::setInputs(const DiskMapState::Map& map, const DiskMapState::ScanActivity& activity,

@@ -5,6 +5,7 @@
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/KeyboardRules.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PointerHover.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -22,6 +23,16 @@ using namespace OrbitMapViewParts;
 OrbitMapView::Ring::Ring(OrbitMapView& view) : QWidget(&view), view_(view) {
     AccessibleItems::install();
     setMouseTracking(true);
+    // Past a menu or a sheet no Leave comes: the hover follows where the pointer is then. A
+    // slice the keys lifted stays lifted.
+    new PointerHover(this, [this](const std::optional<QPointF>& at) {
+        if (view_.keyHover_) return;
+        if (at) {
+            view_.ringPointerAt(toSquare(*at));
+        } else {
+            view_.ringPointerGone();
+        }
+    });
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
 }

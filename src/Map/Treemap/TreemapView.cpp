@@ -10,6 +10,7 @@
 #include "ViewKit/NodeContextMenu.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/PointerHover.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/ViewTimeline.h"
 
@@ -72,6 +73,17 @@ TreemapView::TreemapView(ViewEnvironment environment, QWidget* parent)
     connect(&environment.motionPreferences(), &MotionPreferences::reduceMotionChanged, this,
             [this](bool reduce) { setReduceMotion(reduce); });
     setMouseTracking(true);
+    // Past a menu or a sheet no Leave comes: the hover follows where the pointer is then. A
+    // hover the keys gave a tile stays with the keys.
+    new PointerHover(this, [this](const std::optional<QPointF>& at) {
+        if (keyHover_) {
+            pointer_ = at;
+        } else if (at) {
+            pointerAt(*at);
+        } else {
+            pointerGone();
+        }
+    });
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Treemap"));
     AccessibleItems::install();

@@ -4,11 +4,14 @@
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "MotionExpectations.h"
+#include "Support/TestPointer.h"
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +116,42 @@ TEST(NodeInspector, TheOtherMenuGoesWithAnInspectorTakenDownWhileItIsOpen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return takenDown; }));
     EXPECT_TRUE(bar.isNull());
     EXPECT_TRUE(menu.isNull());
+}
+
+// The Other segment's menu takes the pointer: once it has closed, the segment the pointer is over
+// then is the lifted one in the readout, and none when the pointer is off the bar.
+TEST(NodeInspector, AfterTheOtherMenuTheHoveredSegmentIsWhereThePointerIsThen) {
+    using tavrik::test::TestPointer;
+    RecordingFileManager fileManager;
+    PresentedSheet<NodeInspector> inspectorSheet(folder(), 10'000, false, fileManager);
+    NodeInspector& inspector = inspectorSheet.view();
+    ChildrenBar* bar = inspector.childrenBar();
+    const std::vector<ChildrenBar::Segment> segments = bar->segments();
+    const auto centre = [&](const ChildrenBar::Segment& segment) {
+        return bar->mapToGlobal(QPointF(segment.rect.center().x(), bar->height() - 4).toPoint());
+    };
+    const QPoint overOther = centre(segments.back());
+    QMouseEvent move(QEvent::MouseMove, bar->mapFromGlobal(overOther), overOther, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    ASSERT_EQ(bar->hoveredID(), "#other");
+
+    struct Case {
+        QPoint pointer;
+        std::optional<std::string> hovered;
+        QString readout;  // part of it
+    };
+    for (const Case& c : {Case{centre(segments.front()), "/r/a", QStringLiteral("900 B")},
+                          Case{TestPointer::kNowhere, std::nullopt, QStringLiteral("Hover for details")}}) {
+        tavrik::test::PointerUnheard unheard(inspectorSheet.dialog());
+        bar->activate(std::string(NodeInspectorRules::kOtherSegmentID));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        TestPointer::place(c.pointer);
+        menu->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->hoveredID() == c.hovered; }));
+        EXPECT_TRUE(inspector.readoutText().contains(c.readout)) << inspector.readoutText().toStdString();
+    }
 }
 
 TEST(NodeInspector, ScanningBlocksExploringButNotRevealing) {
