@@ -205,15 +205,32 @@ bool OnboardingScanChoiceList::focusNextPrevChild(bool next) {
 
 void OnboardingScanChoiceList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
     keyboardFocus_ = FocusRing::shows(this);
-    const int last = static_cast<int>(choices_.size()) - 1;
-    setFocusedIndex(event->reason() == Qt::BacktabFocusReason ? last : 0);
+    // The window coming back keeps the card as it was.
+    if (reason == Qt::ActiveWindowFocusReason && focused_) {
+        retarget(false);
+        AccessibleItems::notifyChanged(this);
+        return;
+    }
+    // Tab enters on the first card, Backtab on the last; given the focus otherwise (the page
+    // opening), the list is on its primary choice.
+    int index = 0;
+    if (reason == Qt::BacktabFocusReason) {
+        index = static_cast<int>(choices_.size()) - 1;
+    } else if (reason != Qt::TabFocusReason) {
+        const auto primary = std::find_if(choices_.begin(), choices_.end(),
+                                          [](const ScanChoice& choice) { return choice.isPrimary; });
+        if (primary != choices_.end()) index = static_cast<int>(primary - choices_.begin());
+    }
+    setFocusedIndex(index);
     AccessibleItems::notifyFocusEntered(this);
 }
 
 void OnboardingScanChoiceList::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    keyboardFocus_ = false;
+    // Another window in front takes nothing: the ring is back with the window.
+    if (event->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = false;
     retarget(false);
     AccessibleItems::notifyChanged(this);
 }

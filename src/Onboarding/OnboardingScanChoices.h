@@ -6,7 +6,8 @@
 // reduce motion); a card with keyboard focus gets a 2-point outline at once. A click, or Space on
 // the focused card, activates it; Tab and the arrow keys move the focus from card to card. Return
 // activates the focused card too; without a focused card it is the guide's (it starts the primary
-// choice). GUI thread only.
+// choice). Given the focus other than by the keyboard (the review page opening), the list holds
+// its primary choice without the outline. GUI thread only.
 
 #include <QWidget>
 

@@ -25,6 +25,7 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/AlertBoxes.h"
+#include "ViewKit/ButtonKeys.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoArtwork.h"
@@ -299,6 +300,8 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, ViewEnvir
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) model_->applicationBecameActive();
     });
+    // A button the pointer gave the focus shows no ring, and then Return is the page's.
+    ButtonKeys::returnFollowsTheRing(this);
 
     refresh_.runNow();
 }
@@ -342,9 +345,16 @@ void OnboardingView::refresh() {
     if (pageChanges) transition_->finish();
     if (pageChanges && shownPage_.has_value() && page_ && column_->isVisible() && transition_->animates())
         leaving = columnParts();
+    // A control with the focus that the new page takes away (the page itself, the forward button
+    // on the review page, Back on the welcome page) hands it to the new page's own action, not to
+    // whatever follows it in the Tab chain (the step bar, as if Tab had been pressed).
+    QWidget* focused = window()->focusWidget();
+    const bool focusGoes = pageChanges && focused && isAncestorOf(focused) && leavesWithPage(focused, flow.page);
+    if (focusGoes) focused->clearFocus();
     header_->setInputs(flow.page, flow.furthestPage, model_->isWelcomeGuide());
     footer_->setInputs(OnboardingRules::footer(flow.page, access.fullDiskAccess, access.isCheckingFullDiskAccess));
     if (pageChanges) showPage(flow.page, std::move(leaving));
+    if (focusGoes) focusPageAction();
     if (accessCard_) accessCard_->setInputs(access);
     if (scanChoices_) scanChoices_->setChoices(OnboardingScanChoiceRules::choices(flow.pendingDropPath));
     syncAlert();
@@ -506,6 +516,24 @@ void OnboardingView::syncAlert() {
 
 // --- Keys
 
+bool OnboardingView::leavesWithPage(const QWidget* focused, OnboardingPage next) const {
+    if (page_ && page_->isAncestorOf(focused)) return true;
+    const OnboardingRules::Footer footer = OnboardingRules::footer(next, {}, false);
+    return (focused == footer_->forwardButton() && !footer.forwardTitle) ||
+           (focused == footer_->backButton() && !footer.showsBack);
+}
+
+QWidget* OnboardingView::pageAction() const {
+    if (scanChoices_) return scanChoices_;
+    QPushButton* forward = footer_->forwardButton();
+    return forward->isVisibleTo(this) ? forward : nullptr;
+}
+
+void OnboardingView::focusPageAction() {
+    // As the page's own (not a Tab): no ring shows until the keyboard moves.
+    if (QWidget* action = pageAction()) action->setFocus(Qt::OtherFocusReason);
+}
+
 void OnboardingView::pressDefault() {
     switch (model_->flow().page) {
         case OnboardingPage::welcome:
@@ -587,7 +615,12 @@ void OnboardingView::resizeEvent(QResizeEvent* event) {
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     placeCard();
-    if (!event->spontaneous()) model_->appeared();
+    if (event->spontaneous()) return;
+    // The guide opens with the keyboard on its page's action, rather than on the first control of
+    // the Tab chain (the step bar) as the window would put it.
+    QWidget* focused = window()->focusWidget();
+    if (!focused || focused == window() || !isAncestorOf(focused)) focusPageAction();
+    model_->appeared();
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

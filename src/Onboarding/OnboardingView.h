@@ -4,10 +4,13 @@
 // and the footer. It owns the guide's state (OnboardingModel) for as long as it is on screen
 // and draws itself from it, refreshing once per turn of the event loop after the state changed.
 //
-// What the user does goes to the model: the footer's buttons and the step bar change the page,
+// Each page opens with the keyboard on its own action (the forward button, on the review page the
+// primary scan choice), without the ring: when the guide appears, and when a page change takes
+// away the control that had the focus. What the user does goes to the model: the footer's buttons and the step bar change the page,
 // Return presses the page's default action (the forward button, on the review page the primary
-// scan choice) unless a control that takes Return holds the focus (a button, a step, a choice),
-// a folder dropped anywhere on the guide becomes the pending drop, and the
+// scan choice) unless a control that takes Return holds the focus with its ring showing (a
+// button, a step, a choice: a control clicked shows no ring and leaves Return to the page), a
+// folder dropped anywhere on the guide becomes the pending drop, and the
 // application becoming active re-checks access on the access page. A refused drop or start shows
 // the alert "Couldn’t start the scan", whose dismissal clears the message. In the welcome guide
 // the close button and Escape ask to close it (`closeRequested`).
@@ -107,6 +110,12 @@ private:
     QWidget* buildPage(OnboardingPage page);
     void syncAlert();
     void pressDefault();
+    // Whether the focused `focused` goes with the page shown now as `next` comes.
+    bool leavesWithPage(const QWidget* focused, OnboardingPage next) const;
+    // The page's own action: the forward button, on the review page the scan choices (on the
+    // primary one); null while neither is shown.
+    QWidget* pageAction() const;
+    void focusPageAction();
     void connectAccessCard(OnboardingAccessCard* card);
     QRectF cardRect() const;
     void placeCard();

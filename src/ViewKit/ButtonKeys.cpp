@@ -1,5 +1,6 @@
 #include "ViewKit/ButtonKeys.h"
 
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/KeyboardRules.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,16 @@
 #include <QPointer>
 
 namespace {
+
+constexpr const char* kFollowsTheRing = "tavrikReturnFollowsTheRing";
+
+// Whether `button` stands in an area where Return follows the ring.
+bool followsTheRing(const QWidget* button) {
+    for (const QWidget* at = button; at; at = at->parentWidget()) {
+        if (at->property(kFollowsTheRing).toBool()) return true;
+    }
+    return false;
+}
 
 class ReturnLikeSpace final : public QObject {
 public:
@@ -21,6 +32,7 @@ protected:
         // Only the button the key was meant for: a key a focused field passed on to its parent
         // is not the button's.
         if (!button || !button->isEnabled() || !button->hasFocus()) return false;
+        if (followsTheRing(button) && !FocusRing::shows(button)) return false;
         if (ButtonKeys::claimReturn(event)) return true;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (type == QEvent::ShortcutOverride || !KeyboardRules::isReturn(key->key(), key->modifiers())) return false;
@@ -40,6 +52,10 @@ bool claimReturn(QEvent* event) {
     if (!KeyboardRules::isReturn(key->key(), key->modifiers())) return false;
     event->accept();
     return true;
+}
+
+void returnFollowsTheRing(QWidget* area) {
+    area->setProperty(kFollowsTheRing, true);
 }
 
 void install() {

@@ -10,10 +10,15 @@
 // claims the key the same way from its `event` (`claimReturn`), so no shortcut of its window takes
 // it first.
 //
+// Inside an area that asks for it (`returnFollowsTheRing`), Return goes by what the user sees: a
+// focused button takes it only while it shows the focus ring (FocusRing), and a button the pointer
+// gave the focus, showing none, leaves Return to what the area does with it.
+//
 // `install` puts the rule in place for the whole application, once; the look's start-up does it
 // (ApplicationLook), and tests that drive windows by keys call it themselves. GUI thread only.
 
 class QEvent;
+class QWidget;
 
 namespace ButtonKeys {
 
@@ -21,5 +26,8 @@ void install();
 // True, with the event accepted, when `event` asks whether plain Return or Enter is a shortcut
 // (QEvent::ShortcutOverride): the widget that got it takes the key as a key press instead.
 bool claimReturn(QEvent* event);
+// Within `area` (and for as long as it lives), a focused button takes Return only while it shows
+// the focus ring.
+void returnFollowsTheRing(QWidget* area);
 
 }  // namespace ButtonKeys

@@ -36,6 +36,7 @@
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AlertBoxes.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/MotionPreferences.h"
@@ -82,8 +83,11 @@ struct GuideFixture {
         timeline.advance(1);
         QCoreApplication::processEvents();
     }
+    // Return as the user presses it: to the widget holding the focus (or the one given).
     void pressReturn(QWidget* target = nullptr) {
-        QTest::keyClick(target ? target : view.get(), Qt::Key_Return);
+        if (!target) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing holds the focus";
+        QTest::keyClick(target, Qt::Key_Return);
         settle();
     }
     QString counter() const { return view->header()->counter()->text(); }
@@ -149,16 +153,29 @@ TEST(OnboardingView, ReturnWalksThePagesAndTheFooterFollows) {
                   QString::fromStdString(OnboardingRules::title(guide.model().flow().page)));
         guide.pressReturn();
     }
-    // Return on the review page is not the footer's: it starts the primary choice.
+    // The review page opens with the keyboard on the primary choice, no ring showing (the
+    // forward button it had went with the page); Return there starts that choice.
     EXPECT_EQ(guide.counter(), "04 / 04");
+    EXPECT_EQ(QApplication::focusWidget(), guide.view->scanChoices());
+    EXPECT_FALSE(guide.view->header()->stepBar()->showsFocusRing());
     EXPECT_EQ(guide.harness.startedFolders, std::vector<std::string>{"/"});
 
-    // Return on a focused button presses that button: on Back it goes back, not forward.
-    footer->backButton()->click();
+    // Back clicked with the pointer shows no ring: Return is the page's again (forward), not
+    // Back's a second time.
+    QTest::mouseClick(footer->backButton(), Qt::LeftButton);
     guide.settle();
     EXPECT_EQ(guide.counter(), "03 / 04");
-    footer->backButton()->setFocus(Qt::TabFocusReason);
-    guide.pressReturn(footer->backButton());
+    EXPECT_FALSE(FocusRing::shows(QApplication::focusWidget()));
+    guide.pressReturn();
+    EXPECT_EQ(guide.counter(), "04 / 04");
+
+    // Return on a button the keyboard went to presses that button: on Back it goes back.
+    footer->backButton()->click();
+    guide.settle();
+    tavrik::test::press(Qt::Key_Tab);
+    ASSERT_TRUE(tavrik::test::tabTo(footer->backButton()));
+    ASSERT_TRUE(FocusRing::shows(footer->backButton()));
+    guide.pressReturn();
     EXPECT_EQ(guide.counter(), "02 / 04");
 }
 
@@ -546,7 +563,12 @@ TEST(OnboardingView, ScanChoicesAnswerPointerKeyboardAndReturn) {
     EXPECT_DOUBLE_EQ(choices->cardScale(1), 1.0);
     EXPECT_DOUBLE_EQ(choices->cardOutline(1).opacity, 0.12);
 
-    // Keyboard focus draws its outline at once; Tab moves it, Space presses the focused card.
+    // The page opened with the list on the primary choice, without its outline; the keyboard
+    // arriving draws it at once, Tab moves it, Space presses the focused card.
+    EXPECT_TRUE(choices->hasFocus());
+    EXPECT_EQ(choices->focusedIndex(), std::nullopt);
+    EXPECT_EQ(choices->cardOutline(0), (OnboardingScanChoiceRules::Outline{0.52, 1}));
+    choices->clearFocus();
     choices->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(choices->focusedIndex(), std::optional<int>(0));
     EXPECT_EQ(choices->cardOutline(0), (OnboardingScanChoiceRules::Outline{0.95, 2}));
@@ -555,10 +577,11 @@ TEST(OnboardingView, ScanChoicesAnswerPointerKeyboardAndReturn) {
     QTest::keyClick(choices, Qt::Key_Space);
     EXPECT_EQ(guide.harness.startedFolders, std::vector<std::string>{"/"});
 
-    // Return presses the focused card, as Space does; elsewhere in the guide it is the primary
-    // choice's.
-    guide.pressReturn(choices);
+    // Return presses the focused card, as Space does; with the focus elsewhere and no ring
+    // showing it is the primary choice's.
+    guide.pressReturn();
     EXPECT_EQ(guide.harness.startedFolders, (std::vector<std::string>{"/", "/"}));
+    guide.view->header()->stepBar()->setFocus(Qt::MouseFocusReason);
     guide.pressReturn();
     EXPECT_EQ(guide.harness.startedFolders.back(), folder);
 }
@@ -874,6 +897,8 @@ TEST(OnboardingView, AScreenReaderHearsTheFocusedScanChoiceAndStep) {
         OnboardingScanChoiceList* choices = guide.view->scanChoices();
         ASSERT_NE(choices, nullptr);
         ASSERT_GE(choices->choices().size(), 2u);
+        // The page opens with the keyboard on its primary choice: Tab comes in again from the bar.
+        guide.view->header()->stepBar()->setFocus(Qt::TabFocusReason);
         tavrik::test::HeardEvents heard;
         choices->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return heard.focused().contains(PlainText::spoken(choices->accessibleName(0))); }))
@@ -882,15 +907,12 @@ TEST(OnboardingView, AScreenReaderHearsTheFocusedScanChoiceAndStep) {
         QTest::keyClick(choices, Qt::Key_Tab);
         EXPECT_EQ(heard.focused(), QStringList{PlainText::spoken(choices->accessibleName(1))});
     }
-    // The guide opening with the keyboard on its step bar reports the step, not only the bar.
-    tavrik::test::HeardEvents opening;
+    // The guide opens with the keyboard on its page's action (a push button, which Qt reports
+    // itself); Tab reaching the step bar reports the step, not only the bar.
     GuideFixture guide(Presentation::firstRun, 2);
     guide.show();
     OnboardingStepBar* bar = guide.view->header()->stepBar();
-    ASSERT_TRUE(bar->hasFocus());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opening.focused().isEmpty(); }));
-    EXPECT_EQ(opening.focused().back(), QStringLiteral("Step 3: See more with access."));
-    guide.view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(guide.view->footer()->forwardButton()->hasFocus());
     tavrik::test::HeardEvents heard;
     ASSERT_TRUE(tavrik::test::tabTo(bar));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.focused().isEmpty(); }));
