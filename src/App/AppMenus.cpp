@@ -23,7 +23,12 @@ AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) 
             auto* action = new QAction(menu);
             const QString shortcut = MenuCommands::shortcut(command);
             if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-            if (command == MenuCommand::quit) action->setMenuRole(QAction::QuitRole);
+            if (command == MenuCommand::quit) {
+                action->setMenuRole(QAction::QuitRole);
+                // Ctrl+Q quits from any of the application's windows, also from a sheet that
+                // leaves the menus live (the crash report), not from the main window alone.
+                action->setShortcutContext(Qt::ApplicationShortcut);
+            }
             connect(action, &QAction::triggered, this, [handler, command] { handler(command); });
             menu->addAction(action);
             actions_.insert(command, action);

@@ -377,8 +377,12 @@ void TavrikApp::syncSheets() {
         sheets.dismiss(kCrashReportSheet);
         presentedCrashReportID_ = reportID;
         if (report) {
-            sheets.present(kCrashReportSheet, new CrashReportView(*crashReports_, *report),
-                           [this] { crashReports_->setPendingReport(std::nullopt); });
+            // It comes up as the application starts: the window's menus stay live over it, so
+            // File › Quit (and Ctrl+Q) end the application without an answer to it.
+            sheets.present(
+                kCrashReportSheet, new CrashReportView(*crashReports_, *report),
+                [this] { crashReports_->setPendingReport(std::nullopt); }, std::nullopt, {},
+                SheetHost::Holds::content);
         }
     }
     // A report being sent stays on screen until the answer comes.

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void focusOpeningButton(QDialog* sheet) {
 
 // Holds a window's input while a sheet that leaves its menu bar live is up: what the pointer,
 // the keyboard, a drop or a shortcut would do to the window, except to its menu bar, does not
-// arrive, and the window cannot be closed. The menus the bar opens are windows of their own and
+// arrive, and the window cannot be closed but by the application quitting. The menus the bar opens are windows of their own and
 // stay live. Lives as long as the sheet's dialog.
 class ContentHold final : public QObject {
 public:
@@ -68,6 +69,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The application quitting closes every window, this one too: a hold that refused it
+        // would call the quit off.
+        if (event->type() == QEvent::Quit && watched == qApp) {
+            quitting_ = true;
+            QTimer::singleShot(0, this, [this] { quitting_ = false; });
+            return false;
+        }
         if (!window_ || !isInput(event->type()) || !holds(watched, event->type())) return false;
         // Refused, not merely unseen: a close or a drop that nobody accepts does not happen.
         event->ignore();
@@ -105,7 +113,7 @@ private:
     }
 
     bool holds(QObject* watched, QEvent::Type type) const {
-        if (type == QEvent::Close) return watched == window_;
+        if (type == QEvent::Close) return watched == window_ && !quitting_;
         if (type == QEvent::Shortcut) {
             // A shortcut of the window's content (an action or shortcut of one of its widgets),
             // not of a menu.
@@ -129,6 +137,7 @@ private:
     }
 
     QPointer<QWidget> window_;
+    bool quitting_ = false;
 };
 
 }  // namespace

@@ -10,7 +10,8 @@
 // A sheet holds its whole window while it is up (the window takes no input), unless it is
 // presented as holding only the window's content: then the window's menu bar stays live, so its
 // commands can act on the sheet's own subject (Help › Check for Updates… over Update Settings),
-// while the rest of the window takes no input, cannot be closed and accepts no drop.
+// while the rest of the window takes no input, cannot be closed (but by the application quitting:
+// File › Quit works over such a sheet) and accepts no drop.
 //
 // A sheet belongs to its window on screen: asked for while the window is on its way there (shown
 // but not yet exposed, as at launch), it waits until the window is exposed, so that the window

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
 #include <QScreen>
@@ -498,6 +499,46 @@ TEST_F(TavrikAppTest, CrashReportSearchRunsOncePerProcessAndItsSheetFollowsTheRe
     app->crashReports().dismiss();
     EXPECT_FALSE(sheets.isPresented("crashReport"));
     EXPECT_TRUE(files.openedFolders.empty());
+}
+
+// The crash report comes up as the application starts, and leaves the window's menus live over
+// it: the File menu opens from its title, and Ctrl+Q typed in the sheet (its editor holding the
+// keyboard) quits, the window and the sheet closing as the application ends.
+TEST_F(TavrikAppTest, TheMenusAndCtrlQAnswerWhileTheCrashReportIsUp) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    writeCrashReport("Tavrik-1.crash");
+    auto app = launch();
+    app->show();
+    ShellWindow& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SheetHost& sheets = window.sheets();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown("crashReport"); }, 10'000));
+    QPointer<QDialog> sheet = sheets.sheet("crashReport");
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+    // A click on "File", as the window gets it.
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->actions().front()->menu();
+    const QPoint title = bar->mapTo(&window, bar->actionGeometry(bar->actions().front()).center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    file->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+
+    // Last: the test's own application runs, and Ctrl+Q ends its run (a quit closes every window
+    // first, and is called off by one that refuses).
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto* view = sheet->findChild<CrashReportView*>();
+    ASSERT_NE(view, nullptr);
+    view->editor()->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier); });
+    // A quit called off leaves the run going: it is ended as failed.
+    QTimer::singleShot(10'000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
 // Once the report is on its way, the sheet stays until the answer: neither its window's close
