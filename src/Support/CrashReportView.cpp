@@ -90,6 +90,8 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     ThemeBinding::setColor(editor_, {QPalette::Base}, Theme::background().withOpacity(0));
     ThemeBinding::setColor(editor_, {QPalette::Text}, Theme::ink());
     editorLayout->addWidget(editor_);
+    // The frame is the editor's box: the keyboard's ring goes round it.
+    editorFrame->setRingFor(editor_);
     reviewLayout->addWidget(editorFrame);
     layout->addWidget(review);
 

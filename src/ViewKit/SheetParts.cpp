@@ -13,6 +13,7 @@
 #include "ViewKit/PointerHover.h"
 #include "ViewKit/SymbolCatalog.h"
 
+#include <QAbstractScrollArea>
 #include <QEnterEvent>
 
 #include <QHBoxLayout>
@@ -331,6 +332,38 @@ void Panel::setBorder(const ThemeColor& colour, double opacity) {
     update();
 }
 
+void Panel::setRingFor(QWidget* field) {
+    // The field, and the viewport a text editor takes the pointer's presses in.
+    const auto watched = [](QWidget* widget) {
+        QList<QWidget*> widgets{widget};
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widgets << area->viewport();
+        return widgets;
+    };
+    if (ringFor_)
+        for (QWidget* widget : watched(ringFor_)) widget->removeEventFilter(this);
+    ringFor_ = field;
+    if (field)
+        for (QWidget* widget : watched(field)) widget->installEventFilter(this);
+    update();
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event) {
+    // The ring comes and goes with the field's focus, and with a key or a press of the pointer
+    // in its window (FocusRing has decided by the time the field hears of either).
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            update();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Panel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -338,6 +371,7 @@ void Panel::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, Painting::withOpacity(fill_.resolved(), fillOpacity_));
     if (borderOpacity_ > 0)
         Painting::strokeInside(painter, shape, 1, Painting::withOpacity(border_.resolved(), borderOpacity_));
+    if (FocusRing::shows(ringFor_)) FocusRing::paint(painter, QRectF(rect()), radius_);
 }
 
 Pill::Pill(const QString& text, const FontStyle& style, const ThemeColor& ink, const ThemeColor& fill,

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
@@ -214,9 +215,13 @@ class Panel : public QWidget {
 public:
     Panel(const ThemeColor& fill, double fillOpacity, double radius, QWidget* parent = nullptr);
     void setBorder(const ThemeColor& colour, double opacity);
+    // The panel is the box of `field` (a text editor inside it): it draws the focus ring just
+    // inside its edge whenever the field shows it (FocusRing::shows), and none while it does not.
+    void setRingFor(QWidget* field);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ThemeColor fill_;
@@ -224,6 +229,7 @@ private:
     double radius_;
     ThemeColor border_ = Theme::border();
     double borderOpacity_ = 0;
+    QPointer<QWidget> ringFor_;
 };
 
 // The one-time entrance of a painted part when its sheet is first shown: a progress from 0 to 1

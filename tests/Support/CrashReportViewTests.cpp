@@ -7,16 +7,19 @@
 #include "Support/HttpsClient.h"
 #include "Support/TempDir.h"
 #include "Support/TestHttpsServer.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -162,6 +165,45 @@ TEST(CrashReportView, ReturnNeitherSendsNorPutsTheReportAsideUnlessItsButtonHold
         EXPECT_FALSE(sheet.manager->pendingReport()) << withService;
         EXPECT_FALSE(sheet.manager->isSending()) << withService;
     }
+}
+
+// The editor is reached by the keyboard like every control, and its box shows the focus ring
+// then (the ring of the whole application, just inside the box's edge), as the window shows it on
+// screen: a press of the pointer in the editor takes it away, a key typed brings it back, Tab out
+// of the editor takes it with the focus.
+TEST(CrashReportView, TheEditorsBoxShowsTheFocusRingWhileTheKeyboardIsInIt) {
+    Sheet sheet(std::nullopt);
+    QDialog* dialog = sheet.host->sheet(QStringLiteral("crashReport"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QPlainTextEdit* editor = sheet.view->editor();
+    QWidget* box = editor->parentWidget();
+    // Halfway down the box's leading edge, where the ring lies and the editor does not: whether
+    // the window on screen shows the ring there.
+    const auto ringOnScreen = [&](bool shown) {
+        return QTest::qWaitFor([&] {
+            const QPoint at = box->mapTo(dialog, QPoint(1, box->height() / 2));
+            const QImage screen = dialog->screen()->grabWindow(dialog->winId()).toImage();
+            if (screen.isNull()) return false;  // not on screen yet
+            const QPoint pixel = (QPointF(at) * screen.devicePixelRatio()).toPoint();
+            return (screen.pixel(pixel) == FocusRing::colour().rgb()) == shown;
+        });
+    };
+    EXPECT_TRUE(ringOnScreen(false));
+
+    for (int presses = 0; presses < 6 && !editor->hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_TRUE(ringOnScreen(true)) << "the keyboard in the editor";
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_TRUE(ringOnScreen(false)) << "a click in the editor";
+    QTest::keyClick(editor, Qt::Key_End);
+    EXPECT_TRUE(ringOnScreen(true)) << "a key in the editor";
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_FALSE(editor->hasFocus()) << "Tab leaves the editor";
+    EXPECT_TRUE(ringOnScreen(false)) << "Tab out of the editor";
 }
 
 // While the report is on its way the sheet waits: both buttons off, the editor still open, and
