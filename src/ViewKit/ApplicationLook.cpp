@@ -4,6 +4,7 @@
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/MenuKeys.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -166,6 +167,7 @@ void start(const Options& options) {
     ControlStyle::install();
     ButtonKeys::install();
     FocusRing::install();
+    MenuKeys::install();
     applyFonts();
     static QPointer<LookKeeper> keeper;
     if (!keeper) keeper = new LookKeeper(options, qApp);

@@ -41,6 +41,8 @@
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/AnimationTicker.h"
+#include "ViewKit/ControlStyle.h"
+#include "ViewKit/MenuKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "MainWindow/Details/SidebarSections.h"
 #include "Support/KeyboardAccess.h"
@@ -66,6 +68,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -529,6 +532,82 @@ TEST_F(KeyboardWindowTest, TheHoverFollowsThePointerPastTheNodeMenuAndTheInspect
         // Away for the next map.
         QTest::mouseMove(view->topBar());
         ASSERT_TRUE(waitFor([&] { return hovers(std::nullopt); }));
+    }
+}
+
+// Alt+Left goes back and leaves the keyboard where it was, whichever key the user lets go first,
+// and also when Alt's release is delivered before the Left it was held for (an input method that
+// takes its time over the Left): the chord is never the menu bar's, though a lone Alt puts the
+// keyboard there, and a Left without Alt moves in the bar. Pressed again and again, as a user does.
+TEST_F(KeyboardWindowTest, AltLeftGoesBackAndNeverLeavesTheKeyboardInTheMenuBar) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    MenuKeys::install();
+    MainWindowView* view = this->view;
+    ExplorerState& explorer = app->mainWindowState()->explorerState();
+    QMenuBar* bar = app->mainWindow().menuBar();
+    ControlStyle style;  // the application's, as the look starts it: a lone Alt reaches the bar
+    bar->setStyle(&style);
+    const auto restore = qScopeGuard([&] { bar->setStyle(nullptr); });
+    DiskNodePtr photos;
+    for (const DiskNodePtr& child : app->model().map().snapshot->root->children)
+        if (child->name == "photos") photos = child;
+    ASSERT_TRUE(photos);
+    view->searchField()->setFocus(Qt::TabFocusReason);
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_EQ(field, view->searchField());
+    // Each key to the widget holding the focus at the moment it is delivered.
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto letGo = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+    };
+
+    // A lone Alt: the keyboard on the bar; Left there moves between its titles; Escape goes back.
+    press(Qt::Key_Alt, Qt::AltModifier);
+    letGo(Qt::Key_Alt, Qt::NoModifier);
+    ASSERT_TRUE(bar->hasFocus());
+    ASSERT_EQ(bar->activeAction(), bar->actions().front());
+    press(Qt::Key_Left, Qt::NoModifier);
+    letGo(Qt::Key_Left, Qt::NoModifier);
+    EXPECT_TRUE(bar->hasFocus());
+    EXPECT_EQ(bar->activeAction(), bar->actions().back());
+    press(Qt::Key_Escape, Qt::NoModifier);
+    letGo(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    enum class Order { leftLetGoFirst, altLetGoFirst, altDeliveredBeforeLeft };
+    for (int round = 0; round < 4; ++round) {
+        for (const Order order : {Order::leftLetGoFirst, Order::altLetGoFirst, Order::altDeliveredBeforeLeft}) {
+            SCOPED_TRACE("order " + std::to_string(int(order)) + ", round " + std::to_string(round));
+            explorer.explore(photos);
+            ASSERT_TRUE(waitFor([&] { return view->backButton()->isEnabled(); }));
+            press(Qt::Key_Alt, Qt::AltModifier);
+            switch (order) {
+                case Order::leftLetGoFirst:
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    break;
+                case Order::altLetGoFirst:
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    letGo(Qt::Key_Left, Qt::NoModifier);
+                    break;
+                case Order::altDeliveredBeforeLeft:
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Left, Qt::NoModifier);
+                    break;
+            }
+            EXPECT_TRUE(waitFor([&] { return !view->backButton()->isEnabled(); })) << "back in the scanned folder";
+            EXPECT_EQ(bar->activeAction(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            if (QApplication::focusWidget() != field) {
+                press(Qt::Key_Escape, Qt::NoModifier);
+                field->setFocus(Qt::TabFocusReason);
+            }
+        }
     }
 }
 

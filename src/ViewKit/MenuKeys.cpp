@@ -1,0 +1,62 @@
+#include "ViewKit/MenuKeys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace {
+
+bool isModifier(int key) {
+    switch (key) {
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class MenuKeyRules final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) leaveTheBarToChords(watched, static_cast<QKeyEvent*>(event));
+        return false;
+    }
+
+private:
+    // Every key is first offered to the focused widget as a shortcut override: the bar holding the
+    // keyboard (a lone Alt put it there, no menu open) hears of a chord's key there.
+    static void leaveTheBarToChords(QObject* watched, const QKeyEvent* key) {
+        auto* bar = qobject_cast<QMenuBar*>(watched);
+        if (!bar || !bar->hasFocus() || QApplication::activePopupWidget()) return;
+        if (!(key->modifiers() & Qt::AltModifier) || isModifier(key->key())) return;
+        // Escape ends the bar's keyboard mode, which gives the focus back where it was; the
+        // override, not taken, lets the window's shortcuts have the chord.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &escape);
+    }
+};
+
+}  // namespace
+
+namespace MenuKeys {
+
+void install() {
+    static QPointer<MenuKeyRules> installed;
+    if (installed || !qApp) return;
+    installed = new MenuKeyRules(qApp);
+    qApp->installEventFilter(installed);
+}
+
+}  // namespace MenuKeys

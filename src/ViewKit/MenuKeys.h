@@ -1,0 +1,16 @@
+#pragma once
+// The keyboard around the menu bar. A lone Alt puts the keyboard on the menu bar as it is let go
+// (ControlStyle asks for that). A key pressed while Alt was held makes an Alt chord (Alt+Left goes
+// back), which is never the menu bar's: not even when its press is delivered after Alt's release,
+// as an input method that takes its time over the other key delivers it. Then the bar gives the
+// keyboard back to the widget it took it from, and the chord goes on to the window's shortcuts as
+// if the bar had never taken it. A key without Alt moves in the bar as before.
+//
+// `install` puts the rule in place for the whole application, once; the look's start-up does it
+// (ApplicationLook), and tests that drive the menu bar by keys call it themselves. GUI thread only.
+
+namespace MenuKeys {
+
+void install();
+
+}  // namespace MenuKeys
