@@ -17,6 +17,7 @@
 
 #include "DiskMap/DiskMapModel.h"
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/ExplorerInputs.h"
 #include "MainWindow/ExplorerMapInputs.h"
@@ -469,7 +470,7 @@ void ExplorerPanel::updateHeader() {
         const int index = static_cast<int>(i < 2 ? i : i - 2);
         frame->setSegment(index, segment.width, segment.badge);
         if (segment.orbitGlyph) frame->setGlyphTurn(segment.selected ? 165.0 : 0.0);
-        button->setAccessibleName(PlainText::spoken(segment.accessibilityLabel));
+        AccessibleNames::setName(button, PlainText::spoken(segment.accessibilityLabel));
         button->setCheckable(true);
         button->setChecked(segment.selected);
         button->setToolTip(segment.help.value_or(QString()));
@@ -487,8 +488,8 @@ void ExplorerPanel::updateHeader() {
     static_cast<ExplorerParts::SwitchFrame*>(layoutButtons_[0]->parentWidget())->select(selectedIndex(layouts));
     const ExplorerRules::SidebarToggle toggle = ExplorerRules::sidebarToggle(layout.recommendationsVisible);
     sidebarToggle_->setToolTip(toggle.help);
-    sidebarToggle_->setAccessibleName(PlainText::spoken(toggle.accessibilityLabel));
-    sidebarToggle_->setAccessibleDescription(PlainText::spoken(toggle.accessibilityValue));
+    AccessibleNames::setName(sidebarToggle_, PlainText::spoken(toggle.accessibilityLabel));
+    AccessibleNames::setDescription(sidebarToggle_, PlainText::spoken(toggle.accessibilityValue));
     const QFont textFont = ViewFonts::font(10, QFont::DemiBold);
     const double textWidth = toggle.showsMapFocusText
                                  ? QFontMetricsF(textFont).horizontalAdvance(QStringLiteral("Map focus")) + 5

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/SearchFields.h"
 #include "ViewKit/Theme.h"
 #include "Map/OrbitMap/OrbitMapView.h"
@@ -207,7 +208,8 @@ void MatchesRow::setMatches(const std::vector<DiskNodePtr>& results, const QStri
                 this);
             chip->setFixedSize(static_cast<int>(chipWidth(*node)), kChipHeight);
             PlainText::setToolTip(chip, ExplorerRules::matchChipHelp(*node));
-            chip->setAccessibleName(PlainText::spoken(ExplorerRules::matchAccessibility(*node, folder_)));
+            AccessibleNames::setName(chip,
+                                     PlainText::spoken(ExplorerRules::matchAccessibility(*node, folder_)));
             connect(chip, &QAbstractButton::clicked, this, [this, node] {
                 if (onOpen) onOpen(node);
             });
@@ -268,7 +270,7 @@ void MatchesRow::arrange() {
         }
     } else if (line_.kind == ExplorerRules::MatchLineKind::compactMenu) {
         compact_->setText(ExplorerRules::compactMenuLabel(n));
-        compact_->setAccessibleName(PlainText::spoken(ExplorerRules::compactMenuAccessibility(n)));
+        AccessibleNames::setName(compact_, PlainText::spoken(ExplorerRules::compactMenuAccessibility(n)));
         fillMenu(compact_->menu(), line_.menuFirst, line_.menuEnd, line_.refineCount, true);
         compact_->adjustSize();
         compact_->setFixedHeight(kChipHeight);

@@ -1,6 +1,7 @@
 #include "MainWindow/MainWindowView.h"
 
 #include "DiskMap/DiskMapModel.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/SheetHost.h"
 #include "MainWindow/ToolSheetBinding.h"
 #include "ToolWindows/ToolWindowHost.h"
@@ -535,7 +536,7 @@ void MainWindowView::refreshMetrics() {
             unmappedText_->setText(QString::fromStdString(MetricsRowRules::unmappedExplanation(in)));
             unmappedScanAgain_->setVisible(in.wasScanStopped);
             unmappedPopover_->setWindowTitle(unmappedTitle_->text());
-            unmappedPopover_->setAccessibleDescription(unmappedText_->text());
+            AccessibleNames::setDescription(unmappedPopover_, unmappedText_->text());
             unmappedPopover_->adjustSize();
         }
     } else if (unmappedPopover_) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/FocusChain.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/ProminentButton.h"
@@ -819,7 +820,7 @@ void RecommendationPanel::refreshFooter() {
     static_cast<RollingLabel*>(footprint_)->setText(qs(f.footprint), roll);
     static_cast<Chip*>(safeChip_)->setText(qs(f.safeChip), roll);
     static_cast<Chip*>(reviewChip_)->setText(qs(f.reviewChip), roll);
-    footprintBlock_->setAccessibleName(PlainText::spoken(qs(f.totalsAccessibility)));
+    AccessibleNames::setName(footprintBlock_, PlainText::spoken(qs(f.totalsAccessibility)));
     totalsSpoken_.follow(this, qs(f.totalsAccessibility), qs(f.totalsAccessibility));
 
     PlainText::setButtonText(selectSafe_, qs(f.selectSafeTitle));
@@ -834,7 +835,7 @@ void RecommendationPanel::refreshFooter() {
 
     static_cast<CleanButton*>(clean_)->setContent(qs(f.cleanSymbol), f.cleanShowsProgress, qs(f.cleanTitle));
     PlainText::setToolTip(clean_, qs(f.cleanTooltip));
-    clean_->setAccessibleName(PlainText::spoken(qs(f.cleanAccessibility)));
+    AccessibleNames::setName(clean_, PlainText::spoken(qs(f.cleanAccessibility)));
     clean_->setEnabled(f.cleanEnabled);
 
     if (!animated) {

@@ -3,6 +3,7 @@
 #include "Platform/Clipboard.h"
 #include "DiskMap/DiskMapModel.h"
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "MainWindow/MainWindowState.h"
@@ -302,9 +303,11 @@ void TopBar::refresh() {
     PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) +
                                          PlainText::fromBytes(map.selectedURL) +
                                          PlatformWords::text(PlatformWords::kInFileManager));
-    location_->setAccessibleName(PlainText::spoken(
-        PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
-                            PlainText::visibleBytes(map.selectedURL) + PlatformWords::text(PlatformWords::kInFileManager))));
+    AccessibleNames::setName(
+        location_,
+        PlainText::spoken(PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
+                                              PlainText::visibleBytes(map.selectedURL) +
+                                              PlatformWords::text(PlatformWords::kInFileManager))));
 
     TopBarRules::Status status;
     status.isScanning = activity.isScanning;
@@ -346,7 +349,7 @@ void TopBar::refresh() {
     scan_->setText(QString::fromStdString(scan.title));
     scan_->setIcon(symbol(QString::fromStdString(scan.symbol)));
     scan_->setToolTip(QString::fromStdString(scan.help));
-    scan_->setAccessibleName(PlainText::spoken(QString::fromStdString(scan.accessibleName)));
+    AccessibleNames::setName(scan_, PlainText::spoken(QString::fromStdString(scan.accessibleName)));
     scan_->setEnabled(!busy);
 
     rail_->setVisible(measuring);

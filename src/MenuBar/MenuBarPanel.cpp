@@ -4,6 +4,7 @@
 #include "MenuBar/MenuBarPanelCards.h"
 #include "Platform/LocaleFormat.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoMascot.h"
@@ -88,7 +89,7 @@ public:
     void set(const QString& text, PanelTint tint) {
         text_ = text;
         tint_ = tint;
-        setAccessibleName(PlainText::spoken(text));
+        AccessibleNames::setName(this, PlainText::spoken(text));
         updateGeometry();
         update();
     }
@@ -254,7 +255,7 @@ void MenuBarPanel::refresh() {
     location_->setVisible(head.showsLocation);
     location_->setText(head.scopeName);
     PlainText::setToolTip(location_, head.locationHelp);
-    location_->setAccessibleName(PlainText::spoken(head.locationAccessibleName));
+    AccessibleNames::setName(location_, PlainText::spoken(head.locationAccessibleName));
     location_->updateGeometry();
     pill_->set(head.status, head.statusTint);
     pill_->setVisible(head.showsLocation);
@@ -280,7 +281,7 @@ void MenuBarPanel::refresh() {
     scan_->setIcon(SymbolCatalog::qicon(scan.symbol, Theme::ink(), Theme::secondary().withOpacity(0.5),
                                         QFont::DemiBold));
     PlainText::setToolTip(scan_, scan.help);
-    scan_->setAccessibleName(PlainText::spoken(scan.help));
+    AccessibleNames::setName(scan_, PlainText::spoken(scan.help));
 
     const MenuBarPanelRules::LocationsMenu locations = Rules::locationsMenu(inputs_);
     locations_->setVisible(locations.present);

@@ -1,6 +1,7 @@
 #include "MenuBar/MenuBarPanelCards.h"
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
@@ -225,9 +226,10 @@ void MenuBarCapacityCard::setCard(const MenuBarPanelRules::CapacityCard& card) {
     free_.setText(card.freeValue, still ? Animation::none() : Animation::easeOut(kCountSeconds),
                   environment_.viewTimeline().now());
     driver_->refresh();
-    setAccessibleName(PlainText::spoken(card.label + QStringLiteral(" ") + card.freeValue +
-                                        (card.total ? QStringLiteral(" ") + *card.total : QString()) +
-                                        QStringLiteral(", ") + card.caption));
+    AccessibleNames::setName(this,
+                             PlainText::spoken(card.label + QStringLiteral(" ") + card.freeValue +
+                                               (card.total ? QStringLiteral(" ") + *card.total : QString()) +
+                                               QStringLiteral(", ") + card.caption));
     updateGeometry();
     update();
 }
@@ -324,7 +326,7 @@ void MenuBarStateCard::present(StateCard kind, const Style& style, std::vector<R
             row.trailingColour = row.trailingColour.asSmallTextOn({top, bottom});
     }
     spinner_->setVisible(kind == StateCard::restoring);
-    setAccessibleName(PlainText::spoken(texts().join(QStringLiteral(", "))));
+    AccessibleNames::setName(this, PlainText::spoken(texts().join(QStringLiteral(", "))));
     placeSpinner();
     updateGeometry();
     update();

@@ -6,6 +6,7 @@
 
 #include "Onboarding/OnboardingParts.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/FlowLayout.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -116,7 +117,7 @@ void OnboardingAccessCard::applyLibraryRow(const LibraryRowParts& parts, const L
     parts.status->setText(text(row.statusLine));
     const bool granted = row.control == LibraryRow::Control::granted;
     parts.granted->setVisible(granted);
-    parts.granted->setAccessibleName(granted ? text(row.controlText) : QString());
+    AccessibleNames::setName(parts.granted, granted ? text(row.controlText) : QString());
     parts.button->setVisible(!granted);
     if (!granted) PlainText::setButtonText(parts.button, text(row.controlText));
 }

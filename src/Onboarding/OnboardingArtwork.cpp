@@ -10,6 +10,7 @@
 
 #include "Onboarding/OnboardingParts.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/MotionCurves.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoArtwork.h"
@@ -170,7 +171,7 @@ void OnboardingArtworkPanel::setPage(OnboardingPage page, bool animated) {
     current_.reset();
     const OnboardingPage leaving = page_;
     page_ = page;
-    setAccessibleName(QString::fromUtf8(OnboardingRules::artwork(page).accessibleDescription));
+    AccessibleNames::setName(this, QString::fromUtf8(OnboardingRules::artwork(page).accessibleDescription));
     const Animation fade =
         animated ? Animation::easeOut(kFadeSeconds).unlessReduced(motion_->reduceMotion()) : Animation::none();
     motion_->set("fade", 0, Animation::none());

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
@@ -458,7 +459,7 @@ OnboardingHeader::OnboardingHeader(bool showsCloseButton, QWidget* parent) : QWi
 void OnboardingHeader::setInputs(OnboardingPage page, OnboardingPage furthest, bool isWelcomeGuide) {
     counter_->setText(text(OnboardingRules::stepCounter(page)));
     // Read as "Step 1 of 4", not as the digits.
-    counter_->setAccessibleName(text(OnboardingRules::stepCounterAccessibleName(page)));
+    AccessibleNames::setName(counter_, text(OnboardingRules::stepCounterAccessibleName(page)));
     stepBar_->setInputs(page, furthest, isWelcomeGuide);
 }
 

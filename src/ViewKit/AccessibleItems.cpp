@@ -10,11 +10,13 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QCoreApplication>
+#include <QHashFunctions>
 #include <QStringList>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <utility>
@@ -285,6 +287,45 @@ public:
         return QAccessibleWidget::focusChild();
     }
 
+    // Whether what assistive technology reads of the items (which there are, in which order,
+    // their names, descriptions, roles and states) changed since this was last asked; true the
+    // first time. Where the keyboard focus is among them is not counted: a focus move is told
+    // as such.
+    bool itemsChanged() {
+        std::size_t digest = 0;
+        const auto mix = [&digest](std::size_t value) {
+            digest ^= value + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+        };
+        const auto add = [&mix](const AccessibleItem& item) {
+            mix(qHash(item.key));
+            mix(static_cast<std::size_t>(item.part + 1));
+            mix(static_cast<std::size_t>(item.role));
+            mix(qHash(nameOf(item)));
+            mix(qHash(descriptionOf(item)));
+            const bool flags[] = {item.selected,  item.disabled, item.checkable, item.checked,
+                                  item.pressable, item.hasMenu,  item.focusable, item.rect.isEmpty()};
+            for (const bool flag : flags)
+                mix(flag ? 2 : 1);
+        };
+        if (const AccessibleRowSource* list = rows()) {
+            const int count = list->accessibleRowCount();
+            mix(static_cast<std::size_t>(count));
+            for (int row = 0; row < count; ++row) {
+                add(list->accessibleRow(row));
+                for (const AccessibleItem& part : list->accessibleRowParts(row))
+                    add(part);
+            }
+        } else {
+            const std::vector<AccessibleItem> shown = items();
+            mix(shown.size());
+            for (const AccessibleItem& item : shown)
+                add(item);
+        }
+        if (told_ == digest) return false;
+        told_ = digest;
+        return true;
+    }
+
     // Forgets the accessible objects of items that are gone.
     void prune() {
         for (auto it = children_.begin(); it != children_.end();) {
@@ -323,6 +364,8 @@ private:
     }
 
     mutable std::map<ItemID, QAccessible::Id> children_;
+    // The items as assistive technology was last told of them (itemsChanged).
+    std::optional<std::size_t> told_;
 };
 
 HostAccessible* hostOf(QWidget* widget) {
@@ -665,8 +708,9 @@ void tell(QAccessibleEvent* event) {
 }
 
 void notifyChanged(QWidget* widget) {
-    if (HostAccessible* host = hostOf(widget)) host->prune();
-    if (!AccessibleItems::listening()) return;
+    HostAccessible* host = hostOf(widget);
+    if (host) host->prune();
+    if (!AccessibleItems::listening() || (host && !host->itemsChanged())) return;
     QAccessibleEvent event(widget, QAccessible::ObjectReorder);
     AccessibleItems::tell(&event);
 }

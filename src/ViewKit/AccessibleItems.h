@@ -123,7 +123,9 @@ bool listening();
 // installed an update handler (QAccessible::installUpdateHandler) gets the event instead, as
 // the bridge would.
 void tell(QAccessibleEvent* event);
-// `widget` must also be an AccessibleItemSource; call after its items changed.
+// `widget` must also be an AccessibleItemSource; call after its items may have changed (on each
+// refresh). Assistive technology is told only when what it reads of them changed: which items
+// there are, their order, names, descriptions, roles or states.
 void notifyChanged(QWidget* widget);
 // The item `key`, `part` of `widget` took the keyboard focus (it reports `focused` now).
 void notifyFocus(QWidget* widget, const QString& key, int part);

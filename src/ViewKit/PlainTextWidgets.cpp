@@ -1,5 +1,6 @@
 #include "ViewKit/PlainTextWidgets.h"
 
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/ViewFonts.h"
 
@@ -27,9 +28,9 @@ void follow(QWidget* widget, bool name, const QString& words) {
     const QString own = name ? widget->accessibleName() : widget->accessibleDescription();
     if (!own.isEmpty() && own != widget->property(property).toString()) return;
     if (name) {
-        widget->setAccessibleName(words);
+        AccessibleNames::setName(widget, words);
     } else {
-        widget->setAccessibleDescription(words);
+        AccessibleNames::setDescription(widget, words);
     }
     widget->setProperty(property, words);
 }

@@ -1,4 +1,5 @@
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/ScanProgressViews.h"
 
 #include "ViewKit/Theme.h"
@@ -167,7 +168,8 @@ void ScanActivityPill::setProgress(const std::optional<std::string>& folder, int
     folders_ = folders;
     files_ = files;
     PlainText::setToolTip(this, ScanProgressTexts::pillHelp(folder));
-    setAccessibleName(PlainText::spoken(ScanProgressTexts::pillAccessibility(folder, folders, files)));
+    AccessibleNames::setName(this,
+                             PlainText::spoken(ScanProgressTexts::pillAccessibility(folder, folders, files)));
     update();
 }
 
@@ -292,7 +294,7 @@ void ScanElapsedLabel::tick() {
     // Digits are monospaced: only a new minute digit changes the width.
     const bool wider = text.size() != text_.size();
     text_ = text;
-    setAccessibleName(PlainText::spoken(text_));
+    AccessibleNames::setName(this, PlainText::spoken(text_));
     if (wider) updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include "ViewKit/SheetParts.h"
 
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/FocusChain.h"
 #include "ViewKit/FocusRing.h"
@@ -206,7 +207,7 @@ Paragraph::Paragraph(const QString& text, const FontStyle& style, const ThemeCol
 
 void Paragraph::setParagraphText(const QString& text) {
     setText(PlainText::withVisibleControls(text));
-    setAccessibleName(PlainText::spoken(this->text()));
+    AccessibleNames::setName(this, PlainText::spoken(this->text()));
 }
 
 

@@ -815,6 +815,58 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys)
     EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
 }
 
+// A refresh of the window that changes nothing on screen tells assistive technology nothing: a
+// screen reader that falls behind in a flood of changes that are none drops what it must say.
+// What does change is still told.
+TEST_F(KeyboardWindowTest, ARefreshThatChangesNothingTellsAssistiveTechnologyNothing) {
+    tavrik::test::HeardEvents heard;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    DiskMapModel& model = app->model();
+    MainWindowState& state = *app->mainWindowState();
+    ASSERT_TRUE(waitFor([&] { return heard.announcements().join(' ').contains(QStringLiteral(" mapped: ")); }));
+    ASSERT_TRUE(windowCaughtUp(*app));
+    // Everything posted runs (the window's, the explorer's and the sidebar's refreshes, and what
+    // they post in turn); no timer does, so nothing else moves meanwhile.
+    const auto refreshEverything = [&] {
+        for (auto changed : {&DiskMapModel::mapChanged, &DiskMapModel::scanActivityChanged,
+                             &DiskMapModel::explorationChanged, &DiskMapModel::cleanupChanged,
+                             &DiskMapModel::noticesChanged, &DiskMapModel::selectionChanged,
+                             &DiskMapModel::environmentChanged, &DiskMapModel::stateChanged})
+            emit (model.*changed)();
+        for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::explorerChanged,
+                             &MainWindowState::sheetsChanged, &MainWindowState::feedbackChanged,
+                             &MainWindowState::stateChanged})
+            emit (state.*changed)();
+        const int before = view->refreshCount();
+        for (int turn = 0; turn < 10; ++turn) QCoreApplication::sendPostedEvents();
+        return view->refreshCount() > before && !view->isRefreshPending();
+    };
+    const auto described = [&] {
+        QStringList lines;
+        for (const auto& event : heard.events)
+            lines << QString::number(event.type, 16) + QStringLiteral(" role ") + QString::number(event.role, 16) +
+                         QStringLiteral(" ") + event.name;
+        return lines.join('\n').toStdString();
+    };
+    ASSERT_TRUE(refreshEverything());
+    heard.clear();
+    ASSERT_TRUE(refreshEverything());
+    EXPECT_TRUE(heard.events.empty()) << described();
+
+    // Hiding the recommendations renames the button that shows them again.
+    state.layoutState().setRecommendationsVisible(false);
+    ASSERT_TRUE(refreshEverything());
+    const auto told = [&](QAccessible::Event type, const QString& name) {
+        return std::count_if(heard.events.begin(), heard.events.end(),
+                             [&](const auto& event) { return event.type == type && event.name == name; });
+    };
+    EXPECT_EQ(told(QAccessible::NameChanged, QStringLiteral("Show recommendations")), 1) << described();
+    EXPECT_EQ(told(QAccessible::DescriptionChanged, QStringLiteral("Show recommendations")), 1) << described();
+    heard.clear();
+    ASSERT_TRUE(refreshEverything());
+    EXPECT_TRUE(heard.events.empty()) << described();
+}
+
 // Answers the free-standing panel with one folder, once the test says so.
 class AnsweringChooser final : public FolderChooser {
 public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
@@ -12,6 +13,9 @@
 #include <QTest>
 #include <QPushButton>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -207,6 +211,53 @@ TEST(AccessibleItems, RepeatsAreSaidAgainAndTabIntoAViewReportsItsItem) {
     view.setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.focused().isEmpty(); }));
     EXPECT_EQ(heard.focused().back(), QStringLiteral("Slice 2, 3 GB"));
+}
+
+// A view sets its name, its description and its items again on every refresh; assistive
+// technology is told of each only when what it reads changed.
+TEST(AccessibleItems, ARefreshTellsOnlyWhatChanged) {
+    SliceView view;
+    tavrik::test::HeardEvents heard;
+    struct Step {
+        const char* what;
+        std::function<void()> refresh;
+        QAccessible::Event told;  // 0: nothing
+    };
+    const auto name = [&](const char* text) { return [&view, text] { AccessibleNames::setName(&view, text); }; };
+    const auto description = [&](const char* text) {
+        return [&view, text] { AccessibleNames::setDescription(&view, text); };
+    };
+    const auto items = [&](std::function<void()> change) {
+        return [&view, change] {
+            change();
+            AccessibleItems::notifyChanged(&view);
+        };
+    };
+    constexpr auto nothing = QAccessible::Event(0);
+    const std::vector<Step> steps = {
+        {"a first name", name("Slices, 3 items"), QAccessible::NameChanged},
+        {"the same name", name("Slices, 3 items"), nothing},
+        {"another name", name("Slices, 2 items"), QAccessible::NameChanged},
+        {"a first description", description("Arrow keys move"), QAccessible::DescriptionChanged},
+        {"the same description", description("Arrow keys move"), nothing},
+        {"the items first told", items([] {}), QAccessible::ObjectReorder},
+        {"the same items", items([] {}), nothing},
+        {"the focus moved among them", items([&view] { view.items[1].focused = true; }),
+         nothing},
+        {"an item's size", items([&view] { view.items[0].value = QStringLiteral("4 GB"); }), QAccessible::ObjectReorder},
+        {"an item's state", items([&view] { view.items[0].selected = true; }), QAccessible::ObjectReorder},
+        {"an item gone", items([&view] { view.items.pop_back(); }), QAccessible::ObjectReorder},
+        {"the same items again", items([] {}), nothing},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        heard.clear();
+        step.refresh();
+        std::vector<QAccessible::Event> told;
+        for (const auto& event : heard.events) told.push_back(event.type);
+        EXPECT_EQ(told, step.told == nothing ? std::vector<QAccessible::Event>{}
+                                             : std::vector<QAccessible::Event>{step.told});
+    }
 }
 
 // Menu items are read as spoken text: no isolates, a "·" between figures read as a pause, a name

@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard.h"
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
@@ -531,8 +532,9 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
         row.wasSelected = isSelected;
     }
     row.widget->setObjectName(QString::fromStdString(row.id));
-    row.checkBox->setAccessibleName(PlainText::spoken(
-        PlainText::forLabel(text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_)))));
+    AccessibleNames::setName(
+        row.checkBox, PlainText::spoken(PlainText::forLabel(
+                          text(SidebarRules::checkboxAccessibilityLabel(recommendation.title, kind_)))));
     row.title->setText(name(recommendation.title));
     // The app's own words (a count, a reason), read as words.
     row.subtitle->setText(text(SidebarRules::rowSubtitle(recommendation)));
@@ -542,9 +544,11 @@ void RecommendationSection::showItem(Row& row, const Recommendation& recommendat
     const QString size = text(SizeText::string(recommendation.bytes));
     row.size->setText(size);
     PlainText::setToolTip(row.widget, QStringLiteral("Inspect ") + name(recommendation.title));
-    row.widget->setAccessibleName(PlainText::spoken(
-        PlainText::forLabel(QStringLiteral("Inspect ") + name(recommendation.title) + QStringLiteral(", ") + size)));
-    row.widget->setAccessibleDescription(PlainText::spoken(text(SidebarRules::inspectAccessibilityHint(kind_))));
+    AccessibleNames::setName(row.widget, PlainText::spoken(PlainText::forLabel(QStringLiteral("Inspect ") +
+                                                                               name(recommendation.title) +
+                                                                               QStringLiteral(", ") + size)));
+    AccessibleNames::setDescription(row.widget,
+                                    PlainText::spoken(text(SidebarRules::inspectAccessibilityHint(kind_))));
     static_cast<SelectionBar*>(row.selectionBar)->setColour(groupColour());
     row.selectionBar->setVisible(isSelected);
 }
@@ -560,10 +564,11 @@ void RecommendationSection::refreshStates() {
     count_->setText(text(SidebarRules::selectionCountText(selected, count)));
     size_->setText(text(SizeText::string(bytes_)));
     disclosure_->setExpanded(isExpanded_);
-    header_->setAccessibleName(PlainText::spoken(PlainText::forLabel(
-        text(SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count)))));
-    header_->setAccessibleDescription(isExpanded_ ? QStringLiteral("Collapse this group")
-                                                  : QStringLiteral("Expand this group"));
+    AccessibleNames::setName(
+        header_, PlainText::spoken(PlainText::forLabel(text(
+                     SidebarRules::groupAccessibilityLabel(title_.toStdString(), bytes_, selected, count)))));
+    AccessibleNames::setDescription(
+        header_, isExpanded_ ? QStringLiteral("Collapse this group") : QStringLiteral("Expand this group"));
     for (Row& row : rows_) {
         const bool isSelected = selectedIDs_.count(row.id) > 0;
         const bool isHovered = hover_.hovered() == row.id;
@@ -792,8 +797,8 @@ void LargeFileSection::refreshStates() {
     title_->setText(text(SidebarRules::largeFilesTitle(isPartial_)));
     count_->setText(QString::number(files_.size()));
     disclosure_->setExpanded(isExpanded_);
-    header_->setAccessibleName(PlainText::spoken(
-        text(SidebarRules::largeFilesAccessibilityLabel(static_cast<int>(files_.size()), isExpanded_))));
+    AccessibleNames::setName(header_, PlainText::spoken(text(SidebarRules::largeFilesAccessibilityLabel(
+                                          static_cast<int>(files_.size()), isExpanded_))));
     std::vector<int64_t> sizes;
     for (const LargeFile& candidate : files_)
         sizes.push_back(candidate.bytes);
@@ -810,9 +815,11 @@ void LargeFileSection::refreshStates() {
         // A file that grew or shrank keeps its row; its size and bar follow.
         const QString size = text(SizeText::string(rowFile ? rowFile->bytes : 0));
         row.size->setText(size);
-        row.widget->setAccessibleName(PlainText::spoken(PlainText::forLabel(PlatformWords::text(PlatformWords::kShowNamedLead) +
-                                                          name(Paths::lastComponent(row.id)) + QStringLiteral(", ") +
-                                                          size + PlatformWords::text(PlatformWords::kShowNamedSizedTail))));
+        AccessibleNames::setName(
+            row.widget,
+            PlainText::spoken(PlainText::forLabel(
+                PlatformWords::text(PlatformWords::kShowNamedLead) + name(Paths::lastComponent(row.id)) +
+                QStringLiteral(", ") + size + PlatformWords::text(PlatformWords::kShowNamedSizedTail))));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Scanning/PlatformWords.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Theme.h"
 #include "Scanning/SizeText.h"
@@ -265,8 +266,8 @@ void CapacityLegendButton::setRow(const CapacityLegendRow& row, bool active, boo
     hasRow_ = true;
     driver_->refresh();
     setEnabled(row.available);
-    setAccessibleName(PlainText::spoken(row.title));
-    setAccessibleDescription(PlainText::spoken(capacityLegendHint(row.available, pinned)));
+    AccessibleNames::setName(this, PlainText::spoken(row.title));
+    AccessibleNames::setDescription(this, PlainText::spoken(capacityLegendHint(row.available, pinned)));
     setCheckable(true);
     setChecked(pinned);
     if (resize) updateGeometry();
@@ -422,7 +423,7 @@ void CapacityOverviewView::refresh() {
     }
     note_->setVisible(cannotReconcile);
     badge_->setBytes(figures_.selectedSafeBytes);
-    setAccessibleDescription(PlainText::spoken(figures_.accessibilitySummary()));
+    AccessibleNames::setDescription(this, PlainText::spoken(figures_.accessibilitySummary()));
     update();
 }
 
@@ -501,7 +502,8 @@ void CapacityFootprintBadge::setBytes(int64_t bytes) {
                 hide();
             });
         }
-        setAccessibleName(PlainText::spoken(present ? badgeTitle() + QStringLiteral(", ") + amount : QString()));
+        AccessibleNames::setName(
+            this, PlainText::spoken(present ? badgeTitle() + QStringLiteral(", ") + amount : QString()));
     }
     started_ = true;
     followFrame();

@@ -1,6 +1,7 @@
 #include "MainWindow/StatusViews/ExplorerStatusLine.h"
 
 #include "MainWindow/MapHoverState.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "ViewKit/AnimationDriver.h"
@@ -137,7 +138,8 @@ void ExplorerStatusLine::update_() {
         cleanupCount_.setText(shown.first, stayedOnCleanup ? Animation::easeOut(0.2).unlessReduced(reduce) : Animation::none(),
                               now);
     PlainText::setToolTip(this, shown.help);
-    setAccessibleName(PlainText::spoken(shown.accessibility.isEmpty() ? shown.first : shown.accessibility));
+    AccessibleNames::setName(
+        this, PlainText::spoken(shown.accessibility.isEmpty() ? shown.first : shown.accessibility));
     // A stop of the Tab chain while it offers something to press.
     setFocusPolicy(keyTarget().isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     followPointer(mapFromGlobal(QCursor::pos()));

@@ -1,6 +1,7 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
@@ -71,7 +72,7 @@ ScanCompletionNotice::~ScanCompletionNotice() = default;
 
 void ScanCompletionNotice::setCounts(int64_t folderCount, int64_t fileCount, int64_t unreadableCount, bool needsRefresh) {
     texts_ = completionNoticeTexts(folderCount, fileCount, unreadableCount, needsRefresh);
-    setAccessibleName(PlainText::spoken(texts_.title + QStringLiteral(", ") + texts_.detail));
+    AccessibleNames::setName(this, PlainText::spoken(texts_.title + QStringLiteral(", ") + texts_.detail));
     updateGeometry();
     update();
 }

@@ -1,6 +1,7 @@
 #include "MainWindow/StatusViews/MetricCard.h"
 
 #include "MainWindow/StatusViews/MetricCardRules.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/StatusViewPainting.h"
 #include "ViewKit/AccessibleItems.h"
@@ -79,8 +80,10 @@ void MetricCard::setContent(const MetricCardContent& content) {
     // The others are read as text: a press of theirs would do nothing.
     AccessibleItems::makeStaticText(this, !content.isInteractive);
     const QString percent = percentHelp();
-    setAccessibleName(PlainText::spoken(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") + content.detail +
-                      (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent)));
+    AccessibleNames::setName(
+        this,
+        PlainText::spoken(content.title + QStringLiteral(", ") + content.value + QStringLiteral(", ") +
+                          content.detail + (percent.isEmpty() ? QString() : QStringLiteral(", ") + percent)));
     animationsChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "Map/OrbitMap/OrbitMapViewParts.h"
 
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/Theme.h"
 #include "Map/MapPaintColors.h"
 #include "Map/MapTexts.h"
@@ -138,9 +139,9 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
             if (const DiskNodePtr node = keyboardNode()) AccessibleItems::notifyFocus(ring_, QString::fromStdString(node->id()), -1);
     }
 
-    ring_->setAccessibleName(QStringLiteral("Orbit map, ") + QString::number(items_.size()) +
-                             QStringLiteral(" items"));
-    ring_->setAccessibleDescription(QStringLiteral("Use arrow keys to inspect adjacent slices"));
+    AccessibleNames::setName(
+        ring_, QStringLiteral("Orbit map, ") + QString::number(items_.size()) + QStringLiteral(" items"));
+    AccessibleNames::setDescription(ring_, QStringLiteral("Use arrow keys to inspect adjacent slices"));
     hoverChanged();
     // New inputs may change any part of the ring, not only what a hover moves.
     ring_->update();

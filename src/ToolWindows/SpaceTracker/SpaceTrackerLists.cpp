@@ -4,6 +4,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Trash.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PaintedRowList.h"
@@ -347,7 +348,8 @@ public:
     }
     void setCount(size_t count) {
         count_ = SpaceTrackerRules::hintCountText(count);
-        setAccessibleName(PlainText::spoken(count_ + QLatin1Char(' ') + text(SpaceTrackerRules::kHintExplanation)));
+        AccessibleNames::setName(
+            this, PlainText::spoken(count_ + QLatin1Char(' ') + text(SpaceTrackerRules::kHintExplanation)));
         updateGeometry();
         update();
     }

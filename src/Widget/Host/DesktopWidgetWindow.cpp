@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/AccessibleNames.h"
 #include "ViewKit/PlainText.h"
 #include "Widget/Host/WidgetContainer.h"
 
@@ -83,7 +84,8 @@ void DesktopWidgetWindow::redraw() {
     const WidgetPicture picture = plugin_.render(*entry_, family_, ratio, now);
     picture_ = WidgetContainer::framed(picture.image, darkDesktop_ ? WidgetContainer::Appearance::dark
                                                                    : WidgetContainer::desktopAppearance());
-    setAccessibleDescription(PlainText::spoken(picture.accessibleTexts.join(QStringLiteral(", "))));
+    AccessibleNames::setDescription(this,
+                                    PlainText::spoken(picture.accessibleTexts.join(QStringLiteral(", "))));
     if (picture.redrawAt) {
         const qint64 wait = std::clamp<qint64>(now.msecsTo(*picture.redrawAt), 0, 24LL * 3600 * 1000);
         redrawTimer_.start(static_cast<int>(wait));
