@@ -44,7 +44,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -62,8 +61,6 @@ namespace {
 
 constexpr const char* kNodeInspectorSheet = "nodeInspector";
 constexpr const char* kScanIssuesSheet = "scanIssues";
-// How long the window stays quiet after a map is shown before its outcome is said.
-constexpr int kOutcomeSettleMs = 2000;
 constexpr double kSidebarSeconds = 0.26;
 // The completion notice comes in over 0.22 s (0.16 s under reduce motion) and goes over 0.18 s.
 constexpr double kNoticeInSeconds = 0.22;
@@ -329,6 +326,8 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
         const bool scanning = model_.scanActivity().isScanning;
         if (scanning && !wasScanning_) prepareTreemapFonts();
         wasScanning_ = scanning;
+        // A quick scan may start and end before the window's next refresh: its end is still said.
+        if (scanning || model_.scanActivity().isRestoringScan) wasMapping_ = true;
         // Hidden, nothing is painted, so nothing waits.
         mapFrameWait_->mapShown(model_.map().snapshot.get(), model_.scanActivity().scanPreview.root.get(),
                                 isVisible() ? window() : nullptr);
@@ -337,10 +336,6 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     for (auto changed : {&MainWindowState::layoutChanged, &MainWindowState::sheetsChanged,
                          &MainWindowState::feedbackChanged})
         connect(&state_, changed, this, request);
-    outcomeDelay_ = new QTimer(this);
-    outcomeDelay_->setSingleShot(true);
-    outcomeDelay_->setInterval(kOutcomeSettleMs);
-    connect(outcomeDelay_, &QTimer::timeout, this, &MainWindowView::finishMapOutcome);
     sidebarReveal_.jumpTo(state_.layout().recommendationsVisible ? 1 : 0);
     refresh();
 }
@@ -399,9 +394,10 @@ void MainWindowView::refreshCompletionNotice() {
 
 // A scan, a rescan or the opening of a saved map that ends is said with its outcome, as the
 // window shows it, and the map then takes the keyboard (after a first scan nothing else holds
-// it), unless the user is typing in a field or a sheet is up. Both wait until the window has
-// settled on the new map: a screen reader drops what appears in the flood of changes a new map
-// brings.
+// it), unless the user is typing in a field or a sheet is up. Both wait until the window shows
+// the finished map: its frame drawn, and the window's, the sidebar's and the explorer's
+// refreshes for it done. The outcome is said on the turn after the focus moved, last of all: a
+// screen reader drops what comes amid the changes a new map brings.
 void MainWindowView::sayMapOutcome() {
     const auto& activity = model_.scanActivity();
     const bool mapping = activity.isScanning || activity.isRestoringScan;
@@ -417,28 +413,39 @@ void MainWindowView::sayMapOutcome() {
         if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();
         unsaidOutcome_ = QString::fromStdString(MainWindowRules::mapOutcomeAnnouncement(outcome));
         focusesMap_ = true;
-        outcomeDelay_->start();
     }
     if (mapping) {
         focusesMap_ = false;
         unsaidOutcome_.clear();
-        outcomeDelay_->stop();
     }
     wasMapping_ = mapping;
+    if (focusesMap_ || !unsaidOutcome_.isEmpty()) finishMapOutcomeLater();
+}
+
+void MainWindowView::finishMapOutcomeLater() {
+    if (std::exchange(outcomeQueued_, true)) return;
+    QMetaObject::invokeMethod(this, [this] { finishMapOutcome(); }, Qt::QueuedConnection);
 }
 
 void MainWindowView::finishMapOutcome() {
-    if (!isVisible()) return;  // the window's showing starts the wait again
-    if (isWaitingForMapFrame() || isRefreshPending()) {
-        outcomeDelay_->start();
+    outcomeQueued_ = false;
+    // Hidden, the window's showing asks again; waiting for the map's frame, the refresh held
+    // for it does.
+    if (!isVisible() || isWaitingForMapFrame()) return;
+    // A refresh asked for runs before the turn after this one.
+    if (isRefreshPending()) {
+        finishMapOutcomeLater();
         return;
     }
-    // The focus moves first: the outcome, said last, is not lost among the focus's changes.
-    QWidget* map = explorer_->mapKeyboardTarget();
-    const QWidget* focused = window()->focusWidget();
-    const bool typing = focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled);
-    if (std::exchange(focusesMap_, false) && map && map->isVisible() && !typing && sheets_.shownKey().isEmpty())
-        ScreenReader::moveFocus(map);
+    if (std::exchange(focusesMap_, false)) {
+        QWidget* map = explorer_->mapKeyboardTarget();
+        const QWidget* focused = window()->focusWidget();
+        const bool typing = focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled);
+        if (map && map->isVisible() && !typing && sheets_.shownKey().isEmpty()) ScreenReader::moveFocus(map);
+        // What the focus's move brings (the map's own report of its item) goes first.
+        if (!unsaidOutcome_.isEmpty()) finishMapOutcomeLater();
+        return;
+    }
     if (!unsaidOutcome_.isEmpty()) ScreenReader::say(this, std::exchange(unsaidOutcome_, QString()));
 }
 
@@ -982,7 +989,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
     state_.appear();
     prepareTreemapFonts();
     // An outcome that came while the window was hidden is said once it shows.
-    if (!unsaidOutcome_.isEmpty() || focusesMap_) outcomeDelay_->start();
+    if (!unsaidOutcome_.isEmpty() || focusesMap_) finishMapOutcomeLater();
 }
 
 void MainWindowView::hideEvent(QHideEvent* event) {

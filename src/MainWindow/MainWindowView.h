@@ -48,7 +48,6 @@ class QPushButton;
 class QScrollArea;
 struct DiskNode;
 struct ScanSnapshot;
-class QTimer;
 class QToolButton;
 class SheetHost;
 class TextLine;
@@ -122,6 +121,7 @@ private:
     void refreshCompletionNotice();
     void sayMapOutcome();
     void finishMapOutcome();
+    void finishMapOutcomeLater();
     void prepareTreemapFonts();
     bool treemapMoving() const;
     void applyExplorerRowHeight();
@@ -156,9 +156,10 @@ private:
     // launch) says its outcome as it first shows.
     bool wasMapping_ = true;
     bool focusesMap_ = false;
-    // The outcome not said yet, until the window has settled on the new map.
+    // The outcome not said yet, until the window shows the finished map.
     QString unsaidOutcome_;
-    QTimer* outcomeDelay_;
+    // finishMapOutcome is asked for on the next turn.
+    bool outcomeQueued_ = false;
 
     TopBar* topBar_;
     QScrollArea* page_;

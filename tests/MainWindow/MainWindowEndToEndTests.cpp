@@ -792,10 +792,27 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys)
                                   QStringLiteral(" mapped: [0-9.]+ KB in ") + QString::number(folders) +
                                   (folders == 1 ? QStringLiteral(" folder$") : QStringLiteral(" folders$")));
     };
-    auto finished = [&] { return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning; };
+    // Another map than `before` (kept, so that no new map takes its address) is shown, and
+    // nothing maps any more.
+    const auto finishedAfter = [&](DiskMapState::SnapshotPtr kept) {
+        return [&model, kept] {
+            const ScanSnapshot* before = kept.get();
+            const auto& activity = model.scanActivity();
+            return !model.isStartingScan() && model.map().snapshot && model.map().snapshot.get() != before &&
+                   !activity.isScanning && !activity.isRestoringScan;
+        };
+    };
+    // Said once the window shows the finished map, on the turns right after (no timer runs for
+    // it), and last, after the focus's move: a screen reader drops what comes amid the changes.
+    const auto saidOnceCaughtUp = [&](qsizetype count) {
+        if (!windowCaughtUp(app)) return false;
+        for (int turn = 0; turn < 10 && outcomes().size() < count; ++turn) QCoreApplication::sendPostedEvents();
+        return outcomes().size() == count && heard.spoken().back() == outcomes().back();
+    };
+    const auto described = [&] { return heard.spoken().join(" | ").toStdString(); };
 
-    ASSERT_TRUE(waitFor(finished));
-    ASSERT_TRUE(waitFor([&] { return outcomes().size() == 1; })) << heard.announcements().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor(finishedAfter(nullptr)));
+    ASSERT_TRUE(saidOnceCaughtUp(1)) << described();
     EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
     ASSERT_TRUE(waitFor([&] {
         QWidget* map = view->explorerPanel()->mapKeyboardTarget();
@@ -803,15 +820,18 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys)
     })) << "the map takes the keys after the first scan";
 
     fixture.writeFile("b/extra", 4096);
+    const auto first = model.map().snapshot;
     model.scan(fixture.path());
-    ASSERT_TRUE(waitFor(finished));
-    ASSERT_TRUE(waitFor([&] { return outcomes().size() == 2; })) << "rescan: " << heard.announcements().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor(finishedAfter(first)));
+    ASSERT_TRUE(saidOnceCaughtUp(2)) << "rescan: " << described();
     EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
 
     ScanCache::finishPendingWrites();
     model.scanRecent(fixture.path());
-    ASSERT_TRUE(waitFor([&] { return model.map().isShowingCachedScan; }));
-    ASSERT_TRUE(waitFor([&] { return outcomes().size() == 3; })) << "saved map: " << heard.announcements().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&, finished = finishedAfter(model.map().snapshot)] {
+        return finished() && model.map().isShowingCachedScan;
+    }));
+    ASSERT_TRUE(saidOnceCaughtUp(3)) << "saved map: " << described();
     EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
 }
 
