@@ -14,6 +14,7 @@
 #include "Platform/MountTable.h"
 #include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
+#include "Platform/TrashInfo.h"
 
 namespace FreedesktopTrash {
 namespace {
@@ -238,28 +239,6 @@ Picked pick(int folderFd, const std::string& name, const Desktop& desktop, bool 
     return volumeTrash(folderFd, folder, desktop, make);
 }
 
-// `text` percent-encoded as a file URI's path: every byte but letters, digits, "-", ".", "_",
-// "~" and "/" becomes "%XX".
-std::string percentEncoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                          byte == '~' || byte == '/';
-        if (kept) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 15]);
-        }
-    }
-    return out;
-}
-
 std::string systemReason(int error) {
     return std::strerror(error);
 }
@@ -347,7 +326,7 @@ std::string infoText(const std::string& originalPath, const std::string& top, st
     char date[32];
     if (std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local) == 0)
         std::strcpy(date, "9999-12-31T23:59:59");
-    return "[Trash Info]\nPath=" + percentEncoded(recorded) + "\nDeletionDate=" + date + "\n";
+    return "[Trash Info]\nPath=" + TrashInfo::encodedPath(recorded) + "\nDeletionDate=" + date + "\n";
 }
 
 std::string nameInTrash(const std::string& name, int attempt) {

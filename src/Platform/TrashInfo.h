@@ -21,4 +21,8 @@ std::optional<std::string> originalPath(std::string_view info, const std::string
 // to list and restore it: the "[Trash Info]" group first, with a Path and a DeletionDate.
 bool recordsOrigin(std::string_view info);
 
+// A path as a Path line holds it, percent-encoded as a file URI's path: every byte but letters,
+// digits, "-", ".", "_", "~" and "/" becomes "%XX".
+std::string encodedPath(std::string_view path);
+
 }  // namespace TrashInfo

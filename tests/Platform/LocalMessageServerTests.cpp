@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 using tavrik::test::SocketFlood;
@@ -25,9 +26,11 @@ namespace {
 
 constexpr std::size_t kLimit = 8;
 
-// Messages are lines; the reply is "ok".
-LocalMessageServer::Options lines() {
+// Messages are lines; the reply is "ok". A peer is cut `deadline` after it connected (the
+// server's own default when none is given).
+LocalMessageServer::Options lines(std::optional<std::chrono::milliseconds> deadline = std::nullopt) {
     LocalMessageServer::Options options;
+    if (deadline) options.deadline = *deadline;
     options.frame = [](const QByteArray& received, qsizetype* length) {
         const qsizetype end = received.indexOf('\n');
         if (end < 0) return LocalMessageServer::Frame::incomplete;
@@ -110,9 +113,7 @@ TEST(LocalMessageServer, IdlePeersNeverKeepOthersOut) {
     TempDir temp;
     const std::string path = temp / "server.sock";
     // Far beyond the test's length: the idle peers are never let go on their own.
-    LocalMessageServer::Options options = lines();
-    options.deadline = std::chrono::minutes(10);
-    LocalMessageServer server(std::move(options));
+    LocalMessageServer server(lines(std::chrono::minutes(10)));
     ASSERT_TRUE(server.listen(path));
     QSignalSpy messages(&server, &LocalMessageServer::messageReceived);
     std::vector<int> idle;
@@ -191,9 +192,7 @@ std::string heard(int descriptor) {
 TEST(LocalMessageServer, APeerThatConnectedBeforeABurstIsServed) {
     TempDir temp;
     const std::string path = temp / "server.sock";
-    LocalMessageServer::Options options = lines();
-    options.deadline = std::chrono::minutes(10);
-    LocalMessageServer server(std::move(options));
+    LocalMessageServer server(lines(std::chrono::minutes(10)));
     ASSERT_TRUE(server.listen(path));
     QSignalSpy messages(&server, &LocalMessageServer::messageReceived);
     const int early = connectTo(path);
@@ -217,9 +216,7 @@ TEST(LocalMessageServer, APeerThatConnectedBeforeABurstIsServed) {
 TEST(LocalMessageServer, PeersBeyondTheLimitGoOldestFirstAndEveryMessageThatCameIsAnswered) {
     TempDir temp;
     const std::string path = temp / "server.sock";
-    LocalMessageServer::Options options = lines();
-    options.deadline = std::chrono::minutes(10);
-    LocalMessageServer server(std::move(options));
+    LocalMessageServer server(lines(std::chrono::minutes(10)));
     ASSERT_TRUE(server.listen(path));
     QSignalSpy messages(&server, &LocalMessageServer::messageReceived);
 
@@ -277,9 +274,7 @@ TEST(LocalMessageServer, PeersBeyondTheLimitGoOldestFirstAndEveryMessageThatCame
 TEST(LocalMessageServer, ShuttingDownHangsUpOnOpenPeers) {
     TempDir temp;
     const std::string path = temp / "server.sock";
-    LocalMessageServer::Options options = lines();
-    options.deadline = std::chrono::minutes(10);
-    LocalMessageServer server(std::move(options));
+    LocalMessageServer server(lines(std::chrono::minutes(10)));
     ASSERT_TRUE(server.listen(path));
     const int waiting = connectTo(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 1; }));
@@ -295,9 +290,7 @@ TEST(LocalMessageServer, ShuttingDownHangsUpOnOpenPeers) {
 TEST(LocalMessageServer, ASilentPeerIsLetGoAtItsDeadline) {
     TempDir temp;
     const std::string path = temp / "server.sock";
-    LocalMessageServer::Options options = lines();
-    options.deadline = std::chrono::milliseconds(50);
-    LocalMessageServer server(std::move(options));
+    LocalMessageServer server(lines(std::chrono::milliseconds(50)));
     ASSERT_TRUE(server.listen(path));
     const int silent = connectTo(path);
     ASSERT_GE(silent, 0);

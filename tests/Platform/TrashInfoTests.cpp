@@ -49,3 +49,16 @@ TEST(TrashInfo, RecordsOriginOnlyWithGroupPathAndDate) {
     };
     for (const auto& row : rows) EXPECT_EQ(TrashInfo::recordsOrigin(row.info), row.records) << row.info;
 }
+
+// A Path line written for any name reads back as that name: line breaks, "%", spaces and bytes
+// that are not UTF-8 are escaped, so a name cannot add a line or change the key.
+TEST(TrashInfo, AnEncodedPathReadsBackAsWritten) {
+    const std::string names[] = {"/home/ann/a b%20c", "/home/ann/x\nDeletionDate=1999-01-01T00:00:00",
+                                 std::string("/home/ann/\xff\xfe-\x01~_."), "/home/ann/caf\xC3\xA9"};
+    for (const std::string& name : names) {
+        const std::string encoded = TrashInfo::encodedPath(name);
+        EXPECT_EQ(encoded.find_first_of("\n\r "), std::string::npos) << encoded;
+        EXPECT_EQ(TrashInfo::originalPath("[Trash Info]\nPath=" + encoded + "\n", "/"), name) << encoded;
+    }
+    EXPECT_EQ(TrashInfo::encodedPath("/a b/c%"), "/a%20b/c%25");
+}

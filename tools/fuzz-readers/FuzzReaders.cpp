@@ -699,22 +699,6 @@ Target serviceAnswerTarget() {
 
 // --- Trash info files, MIME associations and the widget host's requests --------------------------
 
-std::string percentEncoded(std::string_view path) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || (c != '\0' && std::strchr("/-._~", c))) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 15]);
-        }
-    }
-    return out;
-}
-
 // An info file's original path: absolute and standard, written again as GLib writes it the same,
 // and, when written relative to the volume's top, on that volume.
 Target trashInfoTarget() {
@@ -734,7 +718,7 @@ Target trashInfoTarget() {
         if (!path) return false;
         if (path->empty() || path->front() != '/' || Paths::standardized(*path) != *path)
             fail("an original path that is not absolute and standard");
-        const std::string again = "[Trash Info]\nPath=" + percentEncoded(*path) + "\nDeletionDate=2024-01-02T03:04:05\n";
+        const std::string again = "[Trash Info]\nPath=" + TrashInfo::encodedPath(*path) + "\nDeletionDate=2024-01-02T03:04:05\n";
         if (TrashInfo::originalPath(again, base) != path) fail("an original path reads back differently");
         const size_t value = bytes.find("\nPath=") + 6;
         const bool relative = bytes.compare(value, 1, "/") != 0 && bytes.compare(value, 3, "%2F") != 0 &&
