@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ChildRun.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -53,16 +55,10 @@ public:
         environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfb_, {"-a", "-s", "-screen 0 1280x800x24", QCoreApplication::applicationFilePath(),
-                            "--gtest_also_run_disabled_tests", QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
-        ASSERT_TRUE(child.waitForStarted(10'000));
-        const bool finished = child.waitForFinished(timeoutMs);
-        const std::string output = QString::fromUtf8(child.readAll()).toStdString();
-        ASSERT_TRUE(finished) << output;
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-        EXPECT_EQ(child.exitCode(), 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        expectChildPasses(child, xvfb_,
+                          {"-a", "-s", "-screen 0 1280x800x24", QCoreApplication::applicationFilePath(),
+                           "--gtest_also_run_disabled_tests", QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)},
+                          timeoutMs);
     }
 
 private:

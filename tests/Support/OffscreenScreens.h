@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ChildRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -59,17 +61,10 @@ inline void expectPassesOnScreens(std::span<const TestScreen> screens, const cha
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
     environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
-    ASSERT_TRUE(child.waitForStarted(10'000));
-    const bool finished = child.waitForFinished(timeoutMs);
-    const std::string output = QString::fromUtf8(child.readAll()).toStdString();
-    ASSERT_TRUE(finished) << output;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    expectChildPasses(child, QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_also_run_disabled_tests"),
+                       QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)},
+                      timeoutMs);
 }
 
 // In the child: the screen of that name, or null.
