@@ -23,6 +23,7 @@
 #include "Gallery.h"
 #include "Support/FakePortal.h"
 #include "Support/TempDir.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ApplicationLook.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
@@ -475,20 +476,41 @@ int channelDistance(QRgb a, QRgb b) {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
+// Where a widget that paints its items tells assistive technology of an item that is disabled
+// (a legend entry with nothing in it, a toggle that cannot be pressed): in its own coordinates.
+std::vector<QRectF> disabledItemsOf(const QWidget* widget) {
+    std::vector<QRectF> rects;
+    if (const auto* source = dynamic_cast<const AccessibleItemSource*>(widget)) {
+        for (const AccessibleItem& item : source->accessibleItems())
+            if (item.disabled) rects.push_back(item.rect);
+    }
+    return rects;
+}
+
 // Small text reads at 4.5:1 on what it lies on: the picture without the texts, under the text's
 // box. Three quarters of that ground must read at 4.5:1, so that a text on a gradient is held
-// to it all along and a hairline crossing the box does not count. Left out: texts of disabled
-// widgets (inactive, as a disabled button's title), and texts that do not show, where the
+// to it all along and a hairline crossing the box does not count. Left out: texts of inactive
+// controls, a disabled widget or a painted item the widget reports disabled (a disabled
+// button's title, a dimmed row that cannot be opened), and texts that do not show, where the
 // picture with the texts is hardly different from the one without (scrolled out, clipped, under
 // another widget).
 void checkContrast(const RecordingEngine& engine, Findings& findings) {
     const QImage with = engine.withTexts.convertToFormat(QImage::Format_RGB32);
     const QImage without = engine.withoutTexts.convertToFormat(QImage::Format_RGB32);
+    std::map<const QWidget*, std::vector<QRectF>> disabledItems;
     for (const PaintedText& painted : engine.texts) {
         if (painted.text.trimmed().isEmpty() || painted.colour.alpha() == 0) continue;
         if (!Theme::isSmallText(painted.size, painted.weight)) continue;
         const QWidget* widget = painted.widget;
         if (widget && !widget->isEnabled()) continue;
+        if (widget) {
+            auto [items, added] = disabledItems.try_emplace(widget);
+            if (added) items->second = disabledItemsOf(widget);
+            const QPointF centre = painted.drawn.center();
+            if (std::any_of(items->second.begin(), items->second.end(),
+                            [&centre](const QRectF& rect) { return rect.contains(centre); }))
+                continue;
+        }
         // What shows of it.
         QRectF shown = painted.drawn & (widget ? QRectF(widget->visibleRegion().boundingRect()) : engine.area);
         if (painted.clip) shown &= *painted.clip;
