@@ -975,7 +975,8 @@ void CategoryLegend::paintEvent(QPaintEvent*) {
         const double titleWidth = content.right() - sizeWidth - 2 - titleLeft;
         const ViewFonts::FittedText fitted = ViewFonts::fitted(row.title, titleFont, titleWidth, 0.75);
         painter.setFont(fitted.font);
-        painter.setPen(QColor(Theme::secondary()));
+        // On the row's category tint as far as it shows.
+        painter.setPen(Theme::secondary().asSmallTextOnTint(Theme::categoryFill(row.category).withOpacity(fillOpacity)));
         painter.drawText(QRectF(titleLeft, content.top(), titleWidth, content.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, fitted.text);
         // Share bar along the bottom.

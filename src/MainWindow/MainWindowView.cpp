@@ -584,7 +584,7 @@ void MainWindowView::refreshUnmappedPopover() {
     note->addWidget(new SymbolIcon(QStringLiteral("info.circle"), 11, Theme::orbitOutside(), QFont::Medium, 0,
                                    popover));
     QLabel* noteText = tinted(new QLabel(QStringLiteral("This is not a cleanup recommendation."), popover),
-                              Theme::orbitOutside());
+                              Theme::orbitOutside().asSmallTextOn({Theme::surface(), Theme::background()}));
     noteText->setFont(ViewFonts::font(11, QFont::Medium));
     note->addWidget(noteText, 1);
     auto* again = new QPushButton("Scan again", popover);

@@ -317,7 +317,7 @@ void OnboardingScanChoiceList::paintEvent(QPaintEvent*) {
         painter.setPen(QColor(Theme::ink()));
         OnboardingTextLayout::draw(painter, title, titleFont_, QPointF(textX, top), textWidth);
         painter.setFont(detailFont_);
-        painter.setPen(QColor(Theme::secondary()));
+        painter.setPen(QColor(Theme::secondaryText()));
         painter.drawText(QRectF(textX, top + titleHeight + kTitleDetailSpacing, textWidth, detailMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownDetail(i));
         painter.restore();

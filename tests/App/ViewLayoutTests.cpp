@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -131,6 +132,9 @@ struct PaintedText {
     int weight = QFont::Normal;
     // Where it lies in the device's pixels.
     QRectF pixels;
+    // What lay there in the picture without the texts when it was drawn (of `pixels`, aligned):
+    // what is painted over the text later may cover it.
+    QImage groundThen;
 };
 
 double sizeOf(const QFont& font) {
@@ -278,8 +282,12 @@ public:
         // Where it lies in the device's pixels.
         const QRectF pixels = painter->deviceTransform().mapRect(
             QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-        texts.push_back({painting, item.text(), drawn, clip, colour, sizeOf(item.font()), item.font().weight(), pixels});
-        if (drawing()) painters_[0].drawTextItem(at, item);
+        texts.push_back({painting, item.text(), drawn, clip, colour, sizeOf(item.font()), item.font().weight(), pixels,
+                         QImage()});
+        if (drawing()) {
+            texts.back().groundThen = withoutTexts.copy(pixels.toAlignedRect());
+            painters_[0].drawTextItem(at, item);
+        }
     }
 
 private:
@@ -478,22 +486,43 @@ int channelDistance(QRgb a, QRgb b) {
 
 // Where a widget that paints its items tells assistive technology of an item that is disabled
 // (a legend entry with nothing in it, a toggle that cannot be pressed): in its own coordinates.
+// A menu's disabled actions count as such items.
 std::vector<QRectF> disabledItemsOf(const QWidget* widget) {
     std::vector<QRectF> rects;
     if (const auto* source = dynamic_cast<const AccessibleItemSource*>(widget)) {
         for (const AccessibleItem& item : source->accessibleItems())
             if (item.disabled) rects.push_back(item.rect);
     }
+    if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+        for (QAction* action : menu->actions())
+            if (!action->isEnabled() && action->isVisible()) rects.emplace_back(menu->actionGeometry(action));
+    }
     return rects;
+}
+
+// How far a text of `colour` changes its ground at most, on the ground it was drawn on.
+int possibleChange(const QImage& ground, const QColor& colour) {
+    const QImage opaque = ground.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> known;
+    int most = 0;
+    for (int y = 0; y < opaque.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+        for (int x = 0; x < opaque.width(); ++x) {
+            auto [change, added] = known.try_emplace(line[x], 0);
+            if (added) change->second = channelDistance(Painting::laidOver(colour, QColor(line[x])).rgb(), line[x]);
+            most = std::max(most, change->second);
+        }
+    }
+    return most;
 }
 
 // Small text reads at 4.5:1 on what it lies on: the picture without the texts, under the text's
 // box. Three quarters of that ground must read at 4.5:1, so that a text on a gradient is held
 // to it all along and a hairline crossing the box does not count. Left out: texts of inactive
-// controls, a disabled widget or a painted item the widget reports disabled (a disabled
-// button's title, a dimmed row that cannot be opened), and texts that do not show, where the
-// picture with the texts is hardly different from the one without (scrolled out, clipped, under
-// another widget).
+// controls, a disabled widget, a menu's disabled action or a painted item the widget reports
+// disabled (a disabled button's title, a dimmed row that cannot be opened), and texts that do
+// not show, where the picture with the texts is hardly different from the one without (scrolled
+// out, clipped, under another widget or a veil painted over it).
 void checkContrast(const RecordingEngine& engine, Findings& findings) {
     const QImage with = engine.withTexts.convertToFormat(QImage::Format_RGB32);
     const QImage without = engine.withoutTexts.convertToFormat(QImage::Format_RGB32);
@@ -540,9 +569,11 @@ void checkContrast(const RecordingEngine& engine, Findings& findings) {
         const QColor ground(groundPixel);
         const QColor seen = Painting::laidOver(painted.colour, ground);
         // A glyph's stem covers a pixel most of the way: a text that shows changes some pixel by
-        // a good part of the way from its ground to its colour.
+        // a good part of the way from its ground to its colour, both on the ground it was drawn on
+        // and on what shows there in the end (a text under a veil painted later does not show).
         if (3 * drawn < channelDistance(seen.rgb(), ground.rgb())) continue;
         if (contrast >= kSmallTextContrast - 0.02) continue;
+        if (3 * drawn < possibleChange(painted.groundThen, painted.colour)) continue;
         const std::string where = widget ? pathOf(widget) : std::string("the painting");
         std::ostringstream size;
         size << std::lround(painted.size) << " px" << (painted.weight >= QFont::Bold ? " bold" : "");

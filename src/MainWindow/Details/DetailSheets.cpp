@@ -259,7 +259,8 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     calloutLayout->setContentsMargins(11, 6, 11, 6);
     calloutLayout->setSpacing(7);
     calloutLayout->addWidget(new SymbolIcon(text(calloutText.symbol), 11, colour, QFont::Medium));
-    calloutLayout->addWidget(new Paragraph(text(calloutText.text), {11, QFont::Medium}, colour), 1);
+    calloutLayout->addWidget(
+        new Paragraph(text(calloutText.text), {11, QFont::Medium}, colour.asSmallTextOnTint(colour.withOpacity(0.1))), 1);
     content()->addWidget(callout);
 
     // Locations header, filter, list.

@@ -581,6 +581,9 @@ void RecommendationSection::refreshStates() {
         row.wasSelected = isSelected;
         row.widget->setBackground(colour, SidebarRules::rowBackgroundOpacity(isSelected, isHovered), 7, tint);
         row.chevron->setColour(isHovered ? colour : Theme::secondary());
+        // The path reads on the row's strongest tint, as it is while selected and hovered.
+        row.subtitle->setColour(
+            Theme::secondary().asSmallTextOnTint(colour.withOpacity(SidebarRules::rowBackgroundOpacity(true, true))));
         row.selectionBar->setVisible(isSelected);
     }
 }

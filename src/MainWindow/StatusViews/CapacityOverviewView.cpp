@@ -312,11 +312,23 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
     const QFont valueFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
     const double valueWidth = StatusViewPainting::textWidth(row_.value, valueFont);
     const double titleWidth = StatusViewPainting::textWidth(row_.title, titleFont);
+    // A row set back while another one is shown dims, and its texts still read on the capsule's
+    // tint over the card (the surface, or the background around it); an unavailable one only dims.
+    const double dimmed = painter.opacity();
+    const auto textColour = [&](const ThemeColor& text) {
+        if (!isEnabled()) return QColor(text);
+        painter.setOpacity(1);
+        const QColor tint = Painting::withOpacity(colour, std::max(0.0, fill_.valueAt(now)));
+        const QColor shown = Painting::withOpacity(text, dimmed);
+        return Theme::readable(Theme::readable(shown, Painting::laidOver(tint, Theme::surface())),
+                               Painting::laidOver(tint, Theme::background()));
+    };
     StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont,
-                                 Theme::secondary());
+                                 textColour(Theme::secondary()));
     x += titleWidth + 6;
     StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont,
-                                 Theme::ink());
+                                 textColour(Theme::ink()));
+    painter.setOpacity(dimmed);
     x += valueWidth + 6;
     const double pin = std::clamp(pin_.valueAt(now), 0.0, 1.0);
     if (pin > 0.001 && x + 9 <= width() + 0.5) {

@@ -178,7 +178,9 @@ void MetricCard::paintEvent(QPaintEvent*) {
     const auto paintUnder = [&](QPainter& p) {
         QLinearGradient gradient(card.topLeft(), card.bottomRight());
         gradient.setColorAt(0, Theme::surface());
-        gradient.setColorAt(1, Painting::withOpacity(tint, kFillTint));
+        // Opaque all along: its texts are made to read on the tint over the background, whatever
+        // the window shows behind the card.
+        gradient.setColorAt(1, Painting::laidOver(Painting::withOpacity(tint, kFillTint), Theme::background()));
         p.fillPath(shape, gradient);
         if (!orbit) return;
         p.save();

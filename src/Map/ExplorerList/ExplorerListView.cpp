@@ -274,17 +274,26 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     else if (state.pressedRegion == kBodyRegion)
         painter.setOpacity(painter.opacity() * 0.7);
     // The name, size and path, dimmed or not, read as small text on what the row lies on: the
-    // card's surface under the row's own tint as far as it shows.
-    QColor backdrop = Theme::surface();
-    const auto tintedBy = [&](const MapPaint& paint, double opacity) {
-        if (paint.color != MapColor::clear && opacity > 0)
-            backdrop = Painting::laidOver(
-                Painting::withOpacity(MapPaintColors::resolve(paint, category, spotlight), opacity), backdrop);
+    // card (the surface, or the window's background where the list lies on it) under the row's own
+    // tint as far as it shows.
+    const auto backdropOver = [&](const ThemeColor& under) {
+        QColor backdrop = under;
+        const auto tintedBy = [&](const MapPaint& paint, double opacity) {
+            if (paint.color != MapColor::clear && opacity > 0)
+                backdrop = Painting::laidOver(
+                    Painting::withOpacity(MapPaintColors::resolve(paint, category, spotlight), opacity), backdrop);
+        };
+        if (marking < 1) tintedBy(motion->second.fromBackground, 1 - marking);
+        tintedBy(row.background, marking);
+        return backdrop;
     };
-    if (marking < 1) tintedBy(motion->second.fromBackground, 1 - marking);
-    tintedBy(row.background, marking);
-    const QColor foreground = Theme::readable(Painting::withOpacity(Theme::ink(), row.foregroundOpacity), backdrop);
-    const QColor detail = Theme::readable(Painting::withOpacity(Theme::ink(), row.foregroundOpacity * 0.6), backdrop);
+    const QColor onSurface = backdropOver(Theme::surface());
+    const QColor onBackground = backdropOver(Theme::background());
+    const auto readable = [&](const QColor& text) {
+        return Theme::readable(Theme::readable(text, onSurface), onBackground);
+    };
+    const QColor foreground = readable(Painting::withOpacity(Theme::ink(), row.foregroundOpacity));
+    const QColor detail = readable(Painting::withOpacity(Theme::ink(), row.foregroundOpacity * 0.6));
     const double left = rect.left() + kRowPadding;
     const double middle = rect.center().y();
 
@@ -313,7 +322,7 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     else
         painter.drawText(sizeBox, Qt::AlignRight | Qt::AlignVCenter, row.sizeText);
     painter.setFont(shareFont);
-    painter.setPen(QColor(Theme::secondary()));
+    painter.setPen(readable(Theme::secondary()));
     const QRectF shareBox(mainRight - kSizeColumnWidth, columnTop + sizeMetrics.height() + 2, kSizeColumnWidth,
                           shareMetrics.height());
     if (moving)

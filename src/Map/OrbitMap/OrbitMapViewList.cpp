@@ -224,7 +224,8 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
         MapPainting::paintHighlightedLine(painter, runs, nameFont_, QPointF(left, top + nameMetrics.ascent()), width,
                                           foreground, Theme::accent());
     }
-    painter.setPen(QColor(Theme::secondary()));
+    painter.setPen(Theme::readable(Theme::readable(Theme::secondary(), backdropOver(Theme::surface())),
+                                   backdropOver(Theme::background())));
     drawLaidText(painter, laidText(id, kDetailText, row.detail, detailFont_, width, Qt::ElideRight),
                  QPointF(left, top + nameMetrics.height() + 2), detailMetrics);
 }

@@ -420,7 +420,7 @@ void DuplicateResultsView::forgetGroups() {
 
 void DuplicateResultsView::applyControlCard() {
     cardTitle_->setText(card_.title);
-    cardTitle_->setColour(colourOf(card_.titleTone));
+    cardTitle_->setColour(colourOf(card_.titleTone).asSmallTextOnTint(Theme::accentSoft().withOpacity(0.35)));
     cardDetail_->setFont(card_.detailIsPath ? ViewFonts::font(10, QFont::Normal, FontDesign::monospaced)
                                             : ViewFonts::font(11));
     cardDetail_->setText(card_.detail);

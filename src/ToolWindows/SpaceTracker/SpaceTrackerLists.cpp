@@ -376,7 +376,7 @@ protected:
         painter.drawText(QRectF(x, 0, countWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, count_);
         x += countWidth + 6;
         painter.setFont(explanationFont());
-        painter.setPen(Theme::secondary().resolved());
+        painter.setPen(Theme::secondaryText().resolved());
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text(SpaceTrackerRules::kHintExplanation));
     }
