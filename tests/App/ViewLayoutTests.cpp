@@ -9,9 +9,8 @@
 //   never is; a wrapping label needs more lines than its height holds;
 // - a focus ring is drawn on a widget that does not hold the focus, or in a scene the keyboard
 //   never reached;
-// - where asked: a small text (below 18 px, or 14 px bold) of an enabled widget reads below 4.5:1
-//   on what it lies on. Held for the widgets listed in HeldTextsRead; the whole gallery's run is
-//   a disabled test until every view reads so.
+// - a small text (below 18 px, or 14 px bold) of an enabled widget reads below 4.5:1 on what it
+//   lies on (EverySmallTextReads; HeldTextsRead holds a few widgets to it on their own).
 // What each text was given and needed is read from the painting itself: every window is painted
 // once more into a device of the test's own whose engine records each text it is asked to draw
 // (and, for the contrast, paints the window into a picture with the texts and one without).
@@ -22,6 +21,9 @@
 
 #include "Gallery.h"
 #include "Support/FakePortal.h"
+#include "Map/OrbitMap/OrbitMapView.h"
+#include "Map/OrbitMap/OrbitRenderer.h"
+#include "Map/Treemap/TreemapView.h"
 #include "Support/TempDir.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ApplicationLook.h"
@@ -130,6 +132,7 @@ struct PaintedText {
     // The font's size in logical pixels (a layout point) and its weight.
     double size = 0;
     int weight = QFont::Normal;
+    QString family;
     // Where it lies in the device's pixels.
     QRectF pixels;
     // What lay there in the picture without the texts when it was drawn (of `pixels`, aligned):
@@ -282,8 +285,8 @@ public:
         // Where it lies in the device's pixels.
         const QRectF pixels = painter->deviceTransform().mapRect(
             QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-        texts.push_back({painting, item.text(), drawn, clip, colour, sizeOf(item.font()), item.font().weight(), pixels,
-                         QImage()});
+        texts.push_back({painting, item.text(), drawn, clip, colour, sizeOf(item.font()), item.font().weight(),
+                         item.font().family(), pixels, QImage()});
         if (drawing()) {
             texts.back().groundThen = withoutTexts.copy(pixels.toAlignedRect());
             painters_[0].drawTextItem(at, item);
@@ -500,6 +503,33 @@ std::vector<QRectF> disabledItemsOf(const QWidget* widget) {
     return rects;
 }
 
+// Whether `painted` is a map's label: a name or size the tree map writes on one of its tiles, or
+// the orbit on one of its slices. Such labels are part of a picture, on colours that are the
+// user's data, and they dim and fade with their tiles and slices; each tile and slice is an item
+// that tells its name and size to assistive technology, and the list beside the map shows them as
+// text. So they are not held to the contrast of small text; the maps' other texts are.
+bool isMapLabel(const PaintedText& painted, const std::vector<QRectF>& tiles) {
+    const QWidget* widget = painted.widget;
+    if (!widget) return false;
+    if (qobject_cast<const TreemapView*>(widget)) {
+        const QPointF centre = painted.drawn.center();
+        return std::any_of(tiles.begin(), tiles.end(), [&centre](const QRectF& tile) { return tile.contains(centre); });
+    }
+    const QFont label = OrbitRenderer::labelFont();
+    return qobject_cast<const OrbitMapView*>(widget->parentWidget()) && painted.family == label.family() &&
+           std::abs(painted.size - sizeOf(label)) < 0.01 && painted.weight == label.weight();
+}
+
+// Where the tree map `widget` shows its tiles.
+std::vector<QRectF> tilesOf(const QWidget* widget) {
+    std::vector<QRectF> tiles;
+    if (const auto* map = qobject_cast<const TreemapView*>(widget)) {
+        for (const AccessibleItem& item : map->accessibleItems())
+            if (item.part < 0) tiles.push_back(item.rect);
+    }
+    return tiles;
+}
+
 // How far a text of `colour` changes its ground at most, on the ground it was drawn on.
 int possibleChange(const QImage& ground, const QColor& colour) {
     const QImage opaque = ground.convertToFormat(QImage::Format_RGB32);
@@ -520,13 +550,14 @@ int possibleChange(const QImage& ground, const QColor& colour) {
 // box. Three quarters of that ground must read at 4.5:1, so that a text on a gradient is held
 // to it all along and a hairline crossing the box does not count. Left out: texts of inactive
 // controls, a disabled widget, a menu's disabled action or a painted item the widget reports
-// disabled (a disabled button's title, a dimmed row that cannot be opened), and texts that do
-// not show, where the picture with the texts is hardly different from the one without (scrolled
+// disabled (a disabled button's title, a dimmed row that cannot be opened), the maps' labels
+// (isMapLabel), and texts that do not show, where the picture with the texts is hardly different from the one without (scrolled
 // out, clipped, under another widget or a veil painted over it).
 void checkContrast(const RecordingEngine& engine, Findings& findings) {
     const QImage with = engine.withTexts.convertToFormat(QImage::Format_RGB32);
     const QImage without = engine.withoutTexts.convertToFormat(QImage::Format_RGB32);
     std::map<const QWidget*, std::vector<QRectF>> disabledItems;
+    std::map<const QWidget*, std::vector<QRectF>> mapTiles;
     for (const PaintedText& painted : engine.texts) {
         if (painted.text.trimmed().isEmpty() || painted.colour.alpha() == 0) continue;
         if (!Theme::isSmallText(painted.size, painted.weight)) continue;
@@ -539,6 +570,9 @@ void checkContrast(const RecordingEngine& engine, Findings& findings) {
             if (std::any_of(items->second.begin(), items->second.end(),
                             [&centre](const QRectF& rect) { return rect.contains(centre); }))
                 continue;
+            auto [tiles, listed] = mapTiles.try_emplace(widget);
+            if (listed) tiles->second = tilesOf(widget);
+            if (isMapLabel(painted, tiles->second)) continue;
         }
         // What shows of it.
         QRectF shown = painted.drawn & (widget ? QRectF(widget->visibleRegion().boundingRect()) : engine.area);
@@ -672,9 +706,11 @@ Findings paintingSceneFindings(const Gallery::Entry& entry, Appearance appearanc
     return findings;
 }
 
-// What is found in a scene staged in `appearance`; the texts' contrast is checked when asked.
+// What is found in a scene staged in `appearance`; the texts' contrast is checked when asked,
+// and where the scene is at rest.
 Findings sceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast) {
     SCOPED_TRACE(entry.name.toStdString());
+    contrast = contrast && !entry.options.inMotion;
     return entry.widget ? widgetSceneFindings(entry, appearance, contrast)
                         : paintingSceneFindings(entry, appearance, contrast);
 }
@@ -713,9 +749,8 @@ TEST_P(ViewLayout, EveryViewShowsAllItHolds) {
     checkShard(GetParam(), false);
 }
 
-// Every small text of every scene reads at 4.5:1 on what it lies on. Not yet so across the
-// views: run it with --gtest_also_run_disabled_tests to list the texts that read below.
-TEST_P(ViewContrast, DISABLED_EverySmallTextReads) {
+// Every small text of every scene reads at 4.5:1 on what it lies on.
+TEST_P(ViewContrast, EverySmallTextReads) {
     checkShard(GetParam(), true);
 }
 

@@ -56,6 +56,9 @@ struct Options {
     // Runs once the widget (and its sheet) is on screen, before the timeline moves: what the user
     // does with the keyboard there (`keyboardFocus`, `pressKey`).
     std::function<void()> shown = nullptr;
+    // The picture is of a moment in the middle of a motion (a slice half lifted, a sweep half
+    // done): what fades in or out there is not at rest, and is not held to the contrast of text.
+    bool inMotion = false;
 };
 
 using WidgetFactory = std::function<QWidget*(const Context&)>;

@@ -162,8 +162,8 @@ GALLERY_WIDGET(
 // A slice a few frames into its lift: its place cleared, its shadow fading in.
 GALLERY_WIDGET(
     "orbit-card-lifting", [](const Gallery::Context& c) { return card(c, sideBySide()); },
-    Gallery::Options{0.5 + 0.06, 16});
+    Gallery::Options{.at = 0.5 + 0.06, .margin = 16, .inMotion = true});
 // Halfway through the opening sweep.
 GALLERY_WIDGET(
     "orbit-card-sweep", [](const Gallery::Context& c) { return card(c, stacked()); },
-    Gallery::Options{0.016 + 0.05, 16});
+    Gallery::Options{.at = 0.016 + 0.05, .margin = 16, .inMotion = true});

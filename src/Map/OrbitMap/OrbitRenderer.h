@@ -125,6 +125,8 @@ public:
     // across, measured in their fonts: inside the disc's border, even while the centre grows
     // under the pointer. Its lines are the title (or the chevron), the size and the caption.
     static OrbitCentreFit centreFit(const OrbitCentreContent& content, double diameter);
+    // The font of the names on the ring's slices.
+    static QFont labelFont();
 
     // Draws `scene` into what `painter` draws on, the ring's square `kBleed` in from its origin,
     // over what is there. Only what meets `dirty` (the painter's coordinates; empty for all of
@@ -360,7 +362,6 @@ private:
     QRectF paintBounds_;
     static QRectF centreReach(const OrbitScene& scene);
     static QRectF labelReach(const OrbitScene& scene, const OrbitItem& item);
-    static QFont labelFont();
 
     // The centre disc and its shadow.
     struct DiscShadow {
