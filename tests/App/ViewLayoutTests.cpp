@@ -822,6 +822,54 @@ QLabel* greyLabel(QWidget& window, int pixels) {
     return label;
 }
 
+// A white window and, on it, a widget that paints one item of a small grey text, as it tells
+// assistive technology: disabled or not.
+class GreyItem final : public QWidget, public AccessibleItemSource {
+public:
+    GreyItem(QWidget& window, bool disabled) : QWidget(&window), disabled_(disabled) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        setGeometry(0, 0, 100, 40);
+    }
+    std::vector<AccessibleItem> accessibleItems() const override {
+        AccessibleItem item;
+        item.key = QStringLiteral("grey");
+        item.rect = QRectF(0, 0, 100, 40);
+        item.label = QStringLiteral("Grey");
+        item.disabled = disabled_;
+        return {item};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont font = painter.font();
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(QColor(0x99, 0x99, 0x99));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Grey"));
+    }
+
+private:
+    bool disabled_;
+};
+
+// A white text on a purple ground, and over it a veil of white that hides it but for a trace.
+void veiledText(QWidget& window) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0x70, 0x40, 0xc0));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    window.setPalette(palette);
+    auto* label = new QLabel(QStringLiteral("Hidden"), &window);
+    label->setGeometry(0, 0, 100, 40);
+    struct Veil final : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 255, 255, 247)); }
+    };
+    (new Veil(&window))->setGeometry(0, 0, 100, 60);
+}
+
 // A widget that draws the focus ring whether or not it has the focus.
 class AlwaysRinged final : public QWidget {
 protected:
@@ -872,6 +920,11 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
         {"a large grey text on white", [](QWidget& window) { greyLabel(window, 24); }, nullptr},
         {"a small grey text on white, disabled", [](QWidget& window) { greyLabel(window, 13)->setEnabled(false); },
          nullptr},
+        {"a small grey text of a painted item", [](QWidget& window) { new GreyItem(window, false); },
+         "reads at 2.85:1"},
+        {"a small grey text of a painted item reported disabled", [](QWidget& window) { new GreyItem(window, true); },
+         nullptr},
+        {"a text under a veil painted over it", veiledText, nullptr},
         {"a text shortened to its label",
          [&longText](QWidget& window) {
              auto* label = new QLabel(&window);
@@ -896,6 +949,18 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
                                 [&c](const std::string& finding) { return finding.find(c.found) != std::string::npos; }))
             << (findings.empty() ? std::string("nothing found") : findings.front());
     }
+}
+
+// A menu's disabled action, greyed as the style draws it, is not held to the contrast of text;
+// its enabled ones are checked.
+TEST(ViewLayoutCheck, PassesAMenusDisabledAction) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open"));
+    menu.addAction(QStringLiteral("Explore inside"))->setEnabled(false);
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const Findings findings = checkWindow(&menu, false, true);
+    EXPECT_TRUE(findings.empty()) << findings.front();
 }
 
 // The portal's process, run by PrivateBus only.
