@@ -315,14 +315,14 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
     // A row set back while another one is shown dims, and its texts still read on the capsule's
     // tint over the card (the surface, or the background around it); an unavailable one only dims.
     const double dimmed = painter.opacity();
+    const QColor tint = Painting::withOpacity(colour, std::max(0.0, fill_.valueAt(now)));
     const auto textColour = [&](const ThemeColor& text) {
         if (!isEnabled()) return QColor(text);
-        painter.setOpacity(1);
-        const QColor tint = Painting::withOpacity(colour, std::max(0.0, fill_.valueAt(now)));
         const QColor shown = Painting::withOpacity(text, dimmed);
         return Theme::readable(Theme::readable(shown, Painting::laidOver(tint, Theme::surface())),
                                Painting::laidOver(tint, Theme::background()));
     };
+    if (isEnabled()) painter.setOpacity(1);
     StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont,
                                  textColour(Theme::secondary()));
     x += titleWidth + 6;
