@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Gallery.h"
+#include "GalleryDesktop.h"
 #include "Support/FakePortal.h"
-#include "Support/TempDir.h"
 #include "ViewKit/ApplicationLook.h"
 #include "ViewKit/MotionPreferences.h"
 
@@ -31,40 +31,11 @@
 
 namespace {
 
-using tavrik::test::TempDir;
+using tavrik::test::gallery::isolate;
+using tavrik::test::gallery::settle;
+using tavrik::test::gallery::switchTo;
 
 constexpr int kShards = 8;
-
-// The desktop's settings, data and state in a folder of the test's own.
-TempDir& home() {
-    static TempDir folder;
-    return folder;
-}
-
-void isolate() {
-    const TempDir& folder = home();
-    for (const auto& [variable, name] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "config"},
-                                         {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
-                                         {"XDG_CACHE_HOME", "cache"}})
-        qputenv(variable, QByteArray::fromStdString(folder.mkdirs(name)));
-}
-
-// Runs the event loop until what was queued so far, and what that queued in turn, has run.
-void settle() {
-    for (int turn = 0; turn < 3; ++turn) {
-        bool ran = false;
-        QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-        EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 10'000));
-    }
-}
-
-// The desktop switches its colour scheme; returns once the application follows it.
-bool switchTo(PrivateBus& bus, Appearance appearance) {
-    bus.change(appearance == Appearance::dark ? 1 : 2);
-    if (!QTest::qWaitFor([appearance] { return Theme::appearance() == appearance; }, 20'000)) return false;
-    settle();
-    return true;
-}
 
 // The widget entries of the gallery (paintings take their appearance as an argument).
 std::vector<Gallery::Entry> views() {

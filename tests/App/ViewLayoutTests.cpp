@@ -20,11 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "Gallery.h"
+#include "GalleryDesktop.h"
 #include "Support/FakePortal.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/OrbitMap/OrbitRenderer.h"
 #include "Map/Treemap/TreemapView.h"
-#include "Support/TempDir.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ApplicationLook.h"
 #include "ViewKit/FocusRing.h"
@@ -60,43 +60,14 @@
 
 namespace {
 
-using tavrik::test::TempDir;
+using tavrik::test::gallery::isolate;
+using tavrik::test::gallery::settle;
+using tavrik::test::gallery::switchTo;
 
 constexpr int kShards = 4;
 // Text advances and clips are fractional at a ratio of 1.5: a text that fits may reach this
 // far past its box.
 constexpr double kTolerance = 1;
-
-TempDir& home() {
-    static TempDir folder;
-    return folder;
-}
-
-// The desktop's settings, data and state in a folder of the test's own.
-void isolate() {
-    const TempDir& folder = home();
-    for (const auto& [variable, name] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "config"},
-                                         {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
-                                         {"XDG_CACHE_HOME", "cache"}})
-        qputenv(variable, QByteArray::fromStdString(folder.mkdirs(name)));
-}
-
-// Runs the event loop until what was queued so far, and what that queued in turn, has run.
-void settle() {
-    for (int turn = 0; turn < 3; ++turn) {
-        bool ran = false;
-        QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-        EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 10'000));
-    }
-}
-
-bool switchTo(PrivateBus& bus, Appearance appearance) {
-    if (Theme::appearance() == appearance) return true;
-    bus.change(appearance == Appearance::dark ? 1 : 2);
-    if (!QTest::qWaitFor([appearance] { return Theme::appearance() == appearance; }, 20'000)) return false;
-    settle();
-    return true;
-}
 
 // A widget as a path from its window: each widget's class, and its object name when it has one.
 std::string pathOf(const QWidget* widget) {
