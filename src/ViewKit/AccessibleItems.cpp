@@ -120,7 +120,7 @@ class ItemAccessible final : public QAccessibleInterface, public QAccessibleActi
 public:
     ItemAccessible(QWidget* host, ItemID id) : host_(host), id_(std::move(id)) {}
 
-    bool isValid() const override { return host_ && findItem(host_, id_).has_value(); }
+    bool isValid() const override { return host_ && (findItem(host_, id_).has_value() || keptAfterLeaving()); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return host_ ? host_->window()->windowHandle() : nullptr; }
 
@@ -215,6 +215,7 @@ public:
 
 private:
     std::optional<Found> current() const { return host_ ? findItem(host_, id_) : std::nullopt; }
+    bool keptAfterLeaving() const;
     // The controls inside this item: only a row of a list has them.
     std::vector<AccessibleItem> parts() const {
         const auto* rows = host_ ? dynamic_cast<const AccessibleRowSource*>(host_.data()) : nullptr;
@@ -326,10 +327,13 @@ public:
         return true;
     }
 
-    // Forgets the accessible objects of items that are gone.
+    // Forgets the accessible objects of items that are gone, but for those of the items last
+    // reported focused (a row and the controls inside it): a screen reader handles the focus's
+    // moves after the view made them, and from the new item it looks back up the old one's
+    // parents. Were the old one gone, it would find no way up and say nothing of the new item.
     void prune() {
         for (auto it = children_.begin(); it != children_.end();) {
-            if (findItem(widget(), it->first)) {
+            if (findItem(widget(), it->first) || keeps(it->first)) {
                 ++it;
             } else {
                 QAccessible::deleteAccessibleInterface(it->second);
@@ -342,6 +346,19 @@ public:
     // widget does not list.
     QAccessibleInterface* listedItem(const ItemID& id) const {
         return findItem(widget(), id) ? itemInterface(id) : nullptr;
+    }
+
+    // The item `key` was reported focused.
+    void noteFocused(const QString& key) {
+        recentlyFocused_.erase(std::remove(recentlyFocused_.begin(), recentlyFocused_.end(), key),
+                               recentlyFocused_.end());
+        recentlyFocused_.insert(recentlyFocused_.begin(), key);
+        if (recentlyFocused_.size() > kKeptFocusMoves) recentlyFocused_.pop_back();
+    }
+    // Whether the object of `id` is kept after its item left: its item was among the last reported
+    // focused, which a screen reader may still hold while it catches up.
+    bool keeps(const ItemID& id) const {
+        return std::find(recentlyFocused_.begin(), recentlyFocused_.end(), id.first) != recentlyFocused_.end();
     }
 
     QAccessibleInterface* itemInterface(const ItemID& id) const {
@@ -363,7 +380,12 @@ private:
         return source ? source->accessibleItems() : std::vector<AccessibleItem>{};
     }
 
+    // A view reports a few focus moves in one turn as its items change (the row in the old one's
+    // place, then the one the keys go to); a screen reader may be on any of them still.
+    static constexpr std::size_t kKeptFocusMoves = 4;
+
     mutable std::map<ItemID, QAccessible::Id> children_;
+    std::vector<QString> recentlyFocused_;  // keys, the latest first
     // The items as assistive technology was last told of them (itemsChanged).
     std::optional<std::size_t> told_;
 };
@@ -376,6 +398,11 @@ HostAccessible* hostOf(QWidget* widget) {
     // made again, by the factory.
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     return dynamic_cast<HostAccessible*>(QAccessible::queryAccessibleInterface(widget));
+}
+
+bool ItemAccessible::keptAfterLeaving() const {
+    const HostAccessible* host = host_ ? hostOf(host_) : nullptr;
+    return host && host->keeps(id_);
 }
 
 QAccessibleInterface* ItemAccessible::parent() const {
@@ -718,6 +745,7 @@ void notifyChanged(QWidget* widget) {
 void notifyFocus(QWidget* widget, const QString& key, int part) {
     QAccessibleInterface* item = heardItem(widget, {key, part});
     if (!item) return;
+    hostOf(widget)->noteFocused(key);
     QAccessibleEvent event(item, QAccessible::Focus);
     AccessibleItems::tell(&event);
 }

@@ -731,3 +731,45 @@ TEST(OrbitMapView, OpeningAFolderOrGoingBackSaysTheFolderThenTheKeysRow) {
     EXPECT_TRUE(heard.spoken().back().contains(QStringLiteral("a, 50 B"))) << heard.spoken().back().toStdString();
     EXPECT_EQ(list->focusedControl()->first, "/r/a");
 }
+
+// Opening a folder from a row's "Explore inside" button: the button a screen reader's focus was
+// on leaves with its row, yet the screen reader looks up from it to its row and the list to tell
+// where the focus went. Its object stays, inside its row inside the list, after the folder is
+// said and the row the keys go to is reported.
+TEST(OrbitMapView, OpeningAFolderFromARowsButtonKeepsTheWayBackForAScreenReader) {
+    ViewHarness h(threeSlices());
+    PaintedRowList* list = h.view.listWidget();
+    h.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.view));
+    list->setFocus(Qt::TabFocusReason);
+    HeardEvents heard;
+    QTest::keyClick(list, Qt::Key_Right);
+    ASSERT_EQ(list->focusedControl(), std::make_pair(std::string("/r/a"), 1)) << "on the row's button";
+    ASSERT_FALSE(heard.events.empty());
+    const QAccessible::Id button = heard.events.back().object;
+    ASSERT_EQ(heard.events.back().type, QAccessible::Focus);
+
+    heard.clear();
+    const DiskNodePtr root = h.inputs.root;
+    h.set([&](OrbitMapInputs& in) {
+        in.root = root->children.front();
+        in.canGoBack = true;
+    });
+    ASSERT_GE(heard.spoken().size(), 2) << heard.spoken().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(heard.spoken().front(), QStringLiteral("a, 50 B, 1 item"));
+    EXPECT_TRUE(heard.spoken().back().contains(QStringLiteral("cache, 50 B"))) << heard.spoken().back().toStdString();
+
+    QAccessibleInterface* old = QAccessible::accessibleInterface(button);
+    ASSERT_NE(old, nullptr) << "the button's object is gone";
+    EXPECT_TRUE(old->isValid());
+    QAccessibleInterface* row = old->parent();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isValid());
+    EXPECT_EQ(row->parent(), QAccessible::queryAccessibleInterface(list));
+
+    // Once the focus moved on over a few other rows, the objects of the rows that left are let go.
+    h.set([&](OrbitMapInputs& in) { in.root = manySlices(8); });
+    for (int step = 0; step < 5; ++step) QTest::keyClick(list, Qt::Key_Down);
+    h.set([](OrbitMapInputs&) {});
+    EXPECT_EQ(QAccessible::accessibleInterface(button), nullptr);
+}

@@ -143,6 +143,7 @@ public:
         QAccessible::Event type;
         QAccessible::Role role;
         QString name;
+        QAccessible::Id object = 0;  // the object told of, while it lives
     };
 
     HeardEvents() {
@@ -153,7 +154,8 @@ public:
         previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
             QAccessibleInterface* object = event->accessibleInterface();
             heard()->events.push_back({event->type(), object ? object->role() : QAccessible::NoRole,
-                                       object ? object->text(QAccessible::Name) : QString()});
+                                       object ? object->text(QAccessible::Name) : QString(),
+                                       object ? QAccessible::uniqueId(object) : 0});
         });
     }
     ~HeardEvents() {
