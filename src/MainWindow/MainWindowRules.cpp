@@ -125,16 +125,18 @@ std::string scanRootLabel(const std::string& selectedPath, const std::string& ho
 
 std::string mapOutcomeAnnouncement(const MapOutcome& outcome) {
     if (outcome.error) return *outcome.error;
-    if (outcome.stopped) {
-        return outcome.bytes ? "The scan stopped before every folder was measured. Scan again to map more space."
-                             : "Scan stopped. Scan again to build the disk map.";
-    }
+    if (outcome.stopped && !outcome.bytes) return "Scan stopped. Scan again to build the disk map.";
     if (!outcome.bytes) return {};
     const std::string path = Paths::standardized(outcome.folder);
     const std::string folder = path == "/" ? std::string("Startup Disk")
                                            : DisplayText::name(Paths::lastComponent(path)).toStdString();
-    return folder + " mapped: " + SizeText::string(*outcome.bytes, false) + " in " + std::to_string(outcome.folders) +
-           (outcome.folders == 1 ? " folder" : " folders");
+    const std::string mapped = folder + (outcome.stopped ? " mapped so far: " : " mapped: ") +
+                               SizeText::string(*outcome.bytes, false) + " in " + std::to_string(outcome.folders) +
+                               (outcome.folders == 1 ? " folder" : " folders");
+    // A stopped scan leaves the part it measured on the map.
+    if (outcome.stopped)
+        return mapped + ". The scan stopped before every folder was measured. Scan again to map more space.";
+    return mapped;
 }
 
 }  // namespace MainWindowRules

@@ -93,14 +93,16 @@ std::string scanRootLabel(const std::string& selectedPath, const std::string& ho
 // How a scan or the opening of a saved map ended, for what a screen reader says of it.
 struct MapOutcome {
     std::string folder;  // the mapped folder's path
-    // The map now shown, none when the scan left no map: its total and the folders it visited.
+    // The map now shown, none when the scan left no map: its total and the folders it visited
+    // (of a stopped scan, the part it measured).
     std::optional<int64_t> bytes;
     int64_t folders = 0;
     bool stopped = false;
     std::optional<std::string> error;  // the failure the window shows
 };
-// "Downloads mapped: 73 MB in 15 folders"; the stopped or failed sentence the window shows
-// instead. The folder's name is set apart as a name ("Startup Disk" for the root).
+// "Downloads mapped: 73 MB in 15 folders"; of a stopped scan, what it mapped so far followed by
+// the stopped sentence the window shows; the failure the window shows instead. The folder's name
+// is set apart as a name ("Startup Disk" for the root).
 std::string mapOutcomeAnnouncement(const MapOutcome& outcome);
 
 }  // namespace MainWindowRules

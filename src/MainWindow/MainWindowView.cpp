@@ -408,6 +408,10 @@ void MainWindowView::sayMapOutcome() {
         if (map.snapshot && map.snapshot->root) {
             outcome.bytes = map.snapshot->root->bytes;
             outcome.folders = map.snapshot->visitedFolderCount;
+        } else if (activity.wasScanStopped && activity.scanPreview.root) {
+            // The part of the folder a stopped scan measured stays on the map.
+            outcome.bytes = activity.scanPreview.root->bytes;
+            outcome.folders = activity.scanProgress.folders;
         }
         outcome.stopped = activity.wasScanStopped;
         if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();

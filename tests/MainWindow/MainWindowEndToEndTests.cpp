@@ -835,6 +835,59 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys)
     EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
 }
 
+// A scan stopped after it measured part of the folder leaves that part on the map: a screen reader
+// hears what it mapped so far with the stopped sentence, not that no map was built.
+TEST(MainWindowEndToEnd, AScreenReaderHearsWhatAStoppedScanMappedSoFar) {
+    TempDir home;
+    useAsHome(home);
+    ::setenv("XDG_CONFIG_HOME", home.mkdirs("config").c_str(), 1);
+    TempDir fixture;
+    fixture.writeFile("photos/a.raw", 400'000);
+    fixture.writeFile("notes.txt", 50'000);
+    MemorySettingsStore settings;
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    TavrikApp::Environment environment = launchedOn(home.path(), settings);
+    environment.commandLine = {};
+    // The scan shows its whole tree as a partial one, having visited two folders, then holds
+    // until it is stopped.
+    AppServices appServices(settings, environment.commandLine);
+    environment.services = &appServices;
+    environment.makeModel = [&appServices] {
+        DiskMapModelServices services = appServices.diskMap();
+        services.scan = [realScan = services.scan](const std::string& folder, const ScanCancellation& cancellation,
+                                                   const DiskScanner::ProgressCallback& progress,
+                                                   const DiskScanner::PartialCallback& partial) {
+            auto outcome = realScan(folder, cancellation, {}, {});
+            if (outcome) {
+                progress(folder, 2, 2);
+                partial(outcome->snapshot.root, outcome->snapshot.volume, {});
+            }
+            while (!cancellation.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return outcome;
+        };
+        return std::make_unique<DiskMapModel>(std::move(services));
+    };
+    TavrikApp app(environment);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
+    auto& model = app.model();
+    tavrik::test::HeardEvents heard;
+    model.scan(fixture.path());
+    ASSERT_TRUE(waitFor([&] {
+        const auto& activity = model.scanActivity();
+        return activity.scanPreview.root && activity.scanProgress.folders == 2;
+    }));
+    const int64_t bytes = model.scanActivity().scanPreview.root->bytes;
+    model.cancelScan();
+    ASSERT_TRUE(waitFor([&] { return !model.scanActivity().isScanning && windowCaughtUp(app); }));
+    const QString folder = QString::fromStdString(std::filesystem::path(fixture.path()).filename().string());
+    const QString said = QStringLiteral("%1 mapped so far: %2 in 2 folders. The scan stopped before every folder was "
+                                        "measured. Scan again to map more space.")
+                             .arg(folder, QString::fromStdString(SizeText::string(bytes, false)));
+    EXPECT_TRUE(waitFor([&] { return heard.announcements().contains(said); }))
+        << heard.announcements().join(QStringLiteral(" | ")).toStdString();
+}
+
 // A refresh of the window that changes nothing on screen tells assistive technology nothing: a
 // screen reader that falls behind in a flood of changes that are none drops what it must say.
 // What does change is still told.

@@ -162,7 +162,9 @@ TEST(MainWindowRules, MapOutcomeSaysTheTotalOrTheStoppedOrFailedSentence) {
         {mapped("/home/ada/Downloads", 73'000'000, 15), "\xE2\x81\xA8" "Downloads\xE2\x81\xA9 mapped: 73 MB in 15 folders"},
         {mapped("/home/ada/Downloads/", 1'000, 1), "\xE2\x81\xA8" "Downloads\xE2\x81\xA9 mapped: 1 KB in 1 folder"},
         {mapped("/", 2'000'000'000, 3), "Startup Disk mapped: 2.0 GB in 3 folders"},
-        {stopped(5'000'000), "The scan stopped before every folder was measured. Scan again to map more space."},
+        {stopped(5'000'000),
+         "\xE2\x81\xA8" "x\xE2\x81\xA9 mapped so far: 5 MB in 2 folders. The scan stopped before every folder "
+         "was measured. Scan again to map more space."},
         {stopped(std::nullopt), "Scan stopped. Scan again to build the disk map."},
         {MapOutcome{"/home/ada/x", std::nullopt, 0, false, "The folder could not be read."}, "The folder could not be read."},
         {mapped("/home/ada/x", std::nullopt, 0), ""},
