@@ -4,6 +4,7 @@
 #include "Cleanup/CleanupSheetTexts.h"
 #include "Scanning/FinderActions.h"
 #include "Scanning/PlatformWords.h"
+#include "ViewKit/AccessibleItems.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
@@ -129,11 +130,14 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
             0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
         column->setSpacing(3);
-        column->addWidget(new TextLine(name(result.title), {13, QFont::DemiBold}, Theme::ink()));
+        auto* title = new TextLine(name(result.title), {13, QFont::DemiBold}, Theme::ink());
+        column->addWidget(title);
         auto* detail = new Paragraph(name(result.detail), {11}, Theme::secondary());
         // Read with the item it tells of: two items' identical sentences are two lines, not one
-        // a screen reader drops as a repeat.
+        // a screen reader drops as a repeat. The title above it is then not read on its own, or
+        // the item's name would be heard twice in a row.
         detail->setAccessibleName(PlainText::spoken(name(result.title) + QStringLiteral(": ") + name(result.detail)));
+        AccessibleItems::setHidden(title);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(detail);
         if (!result.failedFolders.empty()) {

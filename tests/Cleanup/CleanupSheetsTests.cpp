@@ -1,12 +1,14 @@
 #include "Cleanup/CleanupSheets.h"
 
 #include "Platform/FileManagerHandOff.h"
+#include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <algorithm>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -180,4 +182,12 @@ TEST(CleanupResultView, EachResultLineNamesItsItem) {
                          QStringLiteral("pnpm store: Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to "
                                         "reclaim their space."),
                      }));
+    // Each item's name is heard once, with its line: its title above is not read on its own.
+    const std::vector<AccessibleNode> read = AccessibleTree::walk(&viewSheet.view());
+    for (const QString& title : {QStringLiteral("npm cache"), QStringLiteral("pnpm store")}) {
+        const auto heard = std::count_if(read.begin(), read.end(), [&](const AccessibleNode& node) {
+            return !node.state.invisible && node.name.contains(title);
+        });
+        EXPECT_EQ(heard, 1) << title.toStdString();
+    }
 }
