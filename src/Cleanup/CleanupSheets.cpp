@@ -4,8 +4,8 @@
 #include "Cleanup/CleanupSheetTexts.h"
 #include "Scanning/FinderActions.h"
 #include "Scanning/PlatformWords.h"
-#include "ViewKit/AccessibleItems.h"
 #include "Scanning/SizeText.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -70,15 +70,22 @@ CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendatio
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(12, 12, 12, 12);
         cardLayout->setSpacing(7);
-        auto* size = new TextLine(text(SizeText::string(item.bytes)), {12, QFont::DemiBold, FontDesign::rounded},
-                                  Theme::ink());
+        const QString sizeText = text(SizeText::string(item.bytes));
+        auto* size = new TextLine(sizeText, {12, QFont::DemiBold, FontDesign::rounded}, Theme::ink());
         size->setKeepsWidth(true);
+        auto* title = new TextLine(name(item.title), {13, QFont::DemiBold}, Theme::ink());
         cardLayout->addWidget(SheetParts::row(
-            {new SymbolIcon(text(CleanupSheetTexts::actionSymbol(item)), 13, Theme::reclaim()),
-             new TextLine(name(item.title), {13, QFont::DemiBold}, Theme::ink()), nullptr, size},
-            8));
-        cardLayout->addWidget(
-            new TextLine(text(CleanupExecutor::actionDescription(item)), {11}, Theme::secondary(), Qt::ElideRight));
+            {new SymbolIcon(text(CleanupSheetTexts::actionSymbol(item)), 13, Theme::reclaim()), title, nullptr, size}, 8));
+        const QString action = text(CleanupExecutor::actionDescription(item));
+        auto* actionLine = new TextLine(action, {11}, Theme::secondary(), Qt::ElideRight);
+        // Read as one line with the item and its size: two items' identical actions are two
+        // lines, not one a screen reader drops as a repeat, and a size alone is too short to be
+        // read at all. The title and the size are then not read on their own.
+        actionLine->setAccessibleName(
+            PlainText::spoken(name(item.title) + QStringLiteral(", ") + sizeText + QStringLiteral(": ") + action));
+        AccessibleItems::setHidden(title);
+        AccessibleItems::setHidden(size);
+        cardLayout->addWidget(actionLine);
         for (const std::string& path : item.paths)
             cardLayout->addWidget(pathLabel(path, 10));
         rows->addWidget(card);

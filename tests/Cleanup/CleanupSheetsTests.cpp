@@ -1,5 +1,7 @@
 #include "Cleanup/CleanupSheets.h"
 
+#include "Cleanup/CleanupExecutor.h"
+
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AnimationTicker.h"
@@ -185,6 +187,33 @@ TEST(CleanupResultView, EachResultLineNamesItsItem) {
     // Each item's name is heard once, with its line: its title above is not read on its own.
     const std::vector<AccessibleNode> read = AccessibleTree::walk(&viewSheet.view());
     for (const QString& title : {QStringLiteral("npm cache"), QStringLiteral("pnpm store")}) {
+        const auto heard = std::count_if(read.begin(), read.end(), [&](const AccessibleNode& node) {
+            return !node.state.invisible && node.name.contains(title);
+        });
+        EXPECT_EQ(heard, 1) << title.toStdString();
+    }
+}
+
+// Two items with the same action are read as two lines, each with its item's name and size, and
+// each name is heard once.
+TEST(CleanupConfirmationView, EachActionLineNamesItsItemAndSize) {
+    ViewTestEnvironment environment;
+    Recommendation next = safeItem("next");
+    next.title = "Next.js build output";
+    Recommendation swift = safeItem("swiftpm");
+    swift.title = "Swift build output";
+    swift.bytes = 12'000'000;
+    PresentedSheet<CleanupConfirmationView> viewSheet(std::vector{next, swift}, int64_t{13'000'000}, 0, environment.view());
+    const std::vector<AccessibleNode> read = AccessibleTree::walk(&viewSheet.view());
+    const QString action = QString::fromStdString(CleanupExecutor::actionDescription(next));
+    ASSERT_EQ(action, QString::fromStdString(CleanupExecutor::actionDescription(swift)));
+    QStringList lines;
+    for (const AccessibleNode& node : read)
+        if (!node.state.invisible && node.name.endsWith(action)) lines << node.name;
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Next.js build output, 1 MB: ") + action,
+                                  QStringLiteral("Swift build output, 12 MB: ") + action}));
+    for (const QString& title : {QStringLiteral("Next.js build output"), QStringLiteral("Swift build output")}) {
         const auto heard = std::count_if(read.begin(), read.end(), [&](const AccessibleNode& node) {
             return !node.state.invisible && node.name.contains(title);
         });
