@@ -45,10 +45,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -912,6 +914,17 @@ void MainWindowView::presentNodeInspector() {
     SheetHost::setSubject(view, PlainText::fromBytes(node.name) + QStringLiteral(", ") +
                                     QString::fromStdString(SizeText::string(node.bytes, false)) + QStringLiteral(", ") +
                                     PlainText::fromBytes(node.path));
+    // The keyboard goes back where it was (the map's item the inspector was asked for) as the
+    // inspector goes, and a screen reader hears that item again, not only the window: the desktop
+    // does not always hand the keyboard back to the window a sheet leaves.
+    const QPointer<QWidget> from = window()->focusWidget();
+    connect(view, &QObject::destroyed, this, [this, from] {
+        QWidget* main = window();
+        if (!from || !from->isVisible() || !main->isVisible() || !sheets_.shownKey().isEmpty()) return;
+        if (main->isActiveWindow() && from->hasFocus()) return;
+        if (!main->isActiveWindow()) main->activateWindow();
+        ScreenReader::moveFocus(from);
+    });
     sheets_.present(kNodeInspectorSheet, view, [this] {
         shownInspectedID_.clear();
         state_.sheetsState().dismissNodeInspector();

@@ -888,6 +888,45 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsWhatAStoppedScanMappedSoFar) {
         << heard.announcements().join(QStringLiteral(" | ")).toStdString();
 }
 
+// The inspector opened from a row's menu with the keyboard gives the focus back to that row as
+// it closes, by Done or by Escape, and a screen reader hears the row again, not only the window.
+TEST_F(KeyboardWindowTest, ClosingTheInspectorGivesTheFocusBackToTheRowItCameFrom) {
+    tavrik::test::HeardEvents heard;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    SheetHost& host = app->mainWindow().sheets();
+    QTest::mouseClick(view->modeButton(1), Qt::LeftButton);
+    PaintedRowList* rows = view->explorerList()->listWidget();
+    ASSERT_TRUE(waitFor([&] { return rows->isVisible() && rows->accessibleRowCount() > 1; }));
+    rows->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows, Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return !heard.focused().isEmpty(); }));
+    const QString row = heard.focused().back();
+    ASSERT_FALSE(row.isEmpty());
+
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Done");
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(rows, &menuKey);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        ASSERT_TRUE(menu->actions().front()->text().startsWith(QStringLiteral("Inspect")));
+        menu->setActiveAction(menu->actions().front());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = host.sheet(QStringLiteral("nodeInspector"))); }));
+        ASSERT_TRUE(waitFor([&] { return sheet->isActiveWindow(); }));
+        heard.clear();
+        if (byEscape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            sheet->findChild<NodeInspector*>()->doneButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !host.isPresented(QStringLiteral("nodeInspector")); }));
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == rows; }));
+        EXPECT_TRUE(waitFor([&] { return heard.focused().contains(row); }))
+            << heard.spoken().join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // A refresh of the window that changes nothing on screen tells assistive technology nothing: a
 // screen reader that falls behind in a flood of changes that are none drops what it must say.
 // What does change is still told.
