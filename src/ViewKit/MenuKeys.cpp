@@ -30,11 +30,28 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride) leaveTheBarToChords(watched, static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyRelease && isAlt(static_cast<QKeyEvent*>(event)->key())) chordSinceAlt_ = false;
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isAlt(key->key())) {
+            // A screen reader's bridge hands every key it passed on back to the application later,
+            // Alt's press after the chord it was held for went to the window's shortcuts. That late
+            // press is no lone Alt: the bar never hears of it, or Alt's release would put the
+            // keyboard on the bar. A press from the desktop itself starts afresh.
+            if (event->spontaneous()) chordSinceAlt_ = false;
+            return chordSinceAlt_;
+        }
+        if ((key->modifiers() & Qt::AltModifier) && !isModifier(key->key())) chordSinceAlt_ = true;
+        leaveTheBarToChords(watched, key);
         return false;
     }
 
 private:
+    static bool isAlt(int key) { return key == Qt::Key_Alt || key == Qt::Key_Meta; }
+
+    // A key was pressed with Alt since Alt's last release.
+    bool chordSinceAlt_ = false;
+
     // Every key is first offered to the focused widget as a shortcut override: the bar holding the
     // keyboard (a lone Alt put it there, no menu open) hears of a chord's key there.
     static void leaveTheBarToChords(QObject* watched, const QKeyEvent* key) {

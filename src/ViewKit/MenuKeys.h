@@ -4,7 +4,9 @@
 // back), which is never the menu bar's: not even when its press is delivered after Alt's release,
 // as an input method that takes its time over the other key delivers it. Then the bar gives the
 // keyboard back to the widget it took it from, and the chord goes on to the window's shortcuts as
-// if the bar had never taken it. A key without Alt moves in the bar as before.
+// if the bar had never taken it. An Alt press handed back after its chord (a screen reader's
+// bridge delivers the keys it passed on again, later) is no lone Alt either. A key without Alt
+// moves in the bar as before.
 //
 // `install` puts the rule in place for the whole application, once; the look's start-up does it
 // (ApplicationLook), and tests that drive the menu bar by keys call it themselves. GUI thread only.

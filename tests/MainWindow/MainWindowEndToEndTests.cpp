@@ -611,6 +611,104 @@ TEST_F(KeyboardWindowTest, AltLeftGoesBackAndNeverLeavesTheKeyboardInTheMenuBar)
     }
 }
 
+// The same from a folder measured as one block (a node_modules folder), entered from the map with
+// the keyboard on it: its card stands in for the map, and Alt+Left brings the map back, in any
+// layout and whichever key is let go first, and also when each key comes again after the chord
+// was taken, as a screen reader's bridge hands back the keys it passed on (Alt's press then comes
+// after the Left it was held for). The keyboard never ends up in the menu bar.
+TEST_F(KeyboardWindowTest, AltLeftFromAFolderMeasuredAsOneBlockLeavesTheKeyboardOnTheMap) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    MenuKeys::install();
+    MainWindowView* view = this->view;
+    ExplorerState& explorer = app->mainWindowState()->explorerState();
+    QMenuBar* bar = app->mainWindow().menuBar();
+    ControlStyle style;
+    bar->setStyle(&style);
+    const auto restore = qScopeGuard([&] { bar->setStyle(nullptr); });
+    const auto child = [](const DiskNodePtr& parent, const std::string& name) {
+        for (const DiskNodePtr& node : parent->children)
+            if (node->name == name) return node;
+        return DiskNodePtr();
+    };
+    const DiskNodePtr web = child(app->model().map().snapshot->root, "web");
+    ASSERT_TRUE(web);
+    const DiskNodePtr modules = child(web, "node_modules");
+    ASSERT_TRUE(modules);
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto letGo = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto inBar = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return bar->activeAction() != nullptr || (focus && (focus == bar || bar->isAncestorOf(focus)));
+    };
+
+    enum class Order { leftLetGoFirst, altLetGoFirst, altDeliveredBeforeLeft, handedBackLater };
+    for (const int mode : {1, 0, 2}) {
+        QTest::mouseClick(view->modeButton(mode), Qt::LeftButton);
+        for (const Order order : {Order::leftLetGoFirst, Order::altLetGoFirst, Order::altDeliveredBeforeLeft,
+                                  Order::handedBackLater}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", order " + std::to_string(int(order)));
+            explorer.explore(web);
+            QWidget* map = nullptr;
+            QWidget* const shown = mode == 1 ? static_cast<QWidget*>(view->explorerPanel()->listView())
+                                   : mode == 0 ? static_cast<QWidget*>(view->treemap())
+                                               : static_cast<QWidget*>(view->orbitMap());
+            ASSERT_TRUE(waitFor([&] {
+                map = view->explorerPanel()->currentCanvasPage();
+                return map && (map == shown || map->isAncestorOf(shown)) && map->isVisible() &&
+                       view->backButton()->isEnabled();
+            }));
+            QWidget* mapWidget = map->focusProxy() ? map->focusProxy() : map;
+            if (!(mapWidget->focusPolicy() & Qt::TabFocus))
+                for (QWidget* inside : map->findChildren<QWidget*>())
+                    if (inside->focusPolicy() & Qt::TabFocus && inside->isVisible()) {
+                        mapWidget = inside;
+                        break;
+                    }
+            mapWidget->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+            explorer.explore(modules);
+            ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() != map; }));
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(inBar());
+            press(Qt::Key_Alt, Qt::AltModifier);
+            switch (order) {
+                case Order::leftLetGoFirst:
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    break;
+                case Order::altLetGoFirst:
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    letGo(Qt::Key_Left, Qt::NoModifier);
+                    break;
+                case Order::altDeliveredBeforeLeft:
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    letGo(Qt::Key_Left, Qt::NoModifier);
+                    break;
+                case Order::handedBackLater:
+                    // The window takes Left's press as the chord; the rest comes back after it.
+                    press(Qt::Key_Left, Qt::AltModifier);
+                    ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() == map; }));
+                    press(Qt::Key_Alt, Qt::AltModifier);
+                    letGo(Qt::Key_Alt, Qt::NoModifier);
+                    letGo(Qt::Key_Left, Qt::NoModifier);
+                    break;
+            }
+            EXPECT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() == map; })) << "back in web";
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(inBar());
+            EXPECT_NE(QApplication::focusWidget(), nullptr);
+            if (inBar()) press(Qt::Key_Escape, Qt::NoModifier);
+        }
+    }
+}
+
 // Tab reaches every control of the window, in the order they are seen: the top bar, the metric
 // cards, the explorer's switches, its search and the matches, Back and the folder trail, the map
 // (the list's sort control and rows), the legend, then the recommendations' rows and footer.
