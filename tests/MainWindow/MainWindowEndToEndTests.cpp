@@ -127,6 +127,49 @@ void useAsHome(const TempDir& home) {
     ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
 }
 
+// Each key to the widget holding the focus at the moment it is delivered.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+}
+void letGo(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+}
+
+// The orders in which Alt+Left's keys can reach the window: either key let go first; Alt's release
+// delivered before the Left it was held for (an input method that takes its time over the Left);
+// and each key coming again after the window took Left's press as the chord, as a screen reader's
+// bridge hands back the keys it passed on (Alt's press then comes after the Left).
+enum class AltLeftOrder { leftLetGoFirst, altLetGoFirst, altDeliveredBeforeLeft, handedBackLater };
+
+// Alt+Left in `order`; `chordTaken` waits until the window went back (for handedBackLater).
+void sendAltLeft(AltLeftOrder order, const std::function<void()>& chordTaken = {}) {
+    press(Qt::Key_Alt, Qt::AltModifier);
+    switch (order) {
+        case AltLeftOrder::leftLetGoFirst:
+            press(Qt::Key_Left, Qt::AltModifier);
+            letGo(Qt::Key_Left, Qt::AltModifier);
+            letGo(Qt::Key_Alt, Qt::NoModifier);
+            break;
+        case AltLeftOrder::altLetGoFirst:
+            press(Qt::Key_Left, Qt::AltModifier);
+            letGo(Qt::Key_Alt, Qt::NoModifier);
+            letGo(Qt::Key_Left, Qt::NoModifier);
+            break;
+        case AltLeftOrder::altDeliveredBeforeLeft:
+            letGo(Qt::Key_Alt, Qt::NoModifier);
+            press(Qt::Key_Left, Qt::AltModifier);
+            letGo(Qt::Key_Left, Qt::NoModifier);
+            break;
+        case AltLeftOrder::handedBackLater:
+            press(Qt::Key_Left, Qt::AltModifier);
+            if (chordTaken) chordTaken();
+            press(Qt::Key_Alt, Qt::AltModifier);
+            letGo(Qt::Key_Alt, Qt::NoModifier);
+            letGo(Qt::Key_Left, Qt::NoModifier);
+            break;
+    }
+}
+
 }  // namespace
 
 TEST(MainWindowEndToEnd, ScanOfAFolderShowsItsMapAndTheExplorerWorks) {
@@ -555,14 +598,6 @@ TEST_F(KeyboardWindowTest, AltLeftGoesBackAndNeverLeavesTheKeyboardInTheMenuBar)
     view->searchField()->setFocus(Qt::TabFocusReason);
     QWidget* field = QApplication::focusWidget();
     ASSERT_EQ(field, view->searchField());
-    // Each key to the widget holding the focus at the moment it is delivered.
-    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
-    };
-    const auto letGo = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
-    };
-
     // A lone Alt: the keyboard on the bar; Left there moves between its titles; Escape goes back.
     press(Qt::Key_Alt, Qt::AltModifier);
     letGo(Qt::Key_Alt, Qt::NoModifier);
@@ -576,30 +611,13 @@ TEST_F(KeyboardWindowTest, AltLeftGoesBackAndNeverLeavesTheKeyboardInTheMenuBar)
     letGo(Qt::Key_Escape, Qt::NoModifier);
     ASSERT_EQ(QApplication::focusWidget(), field);
 
-    enum class Order { leftLetGoFirst, altLetGoFirst, altDeliveredBeforeLeft };
     for (int round = 0; round < 4; ++round) {
-        for (const Order order : {Order::leftLetGoFirst, Order::altLetGoFirst, Order::altDeliveredBeforeLeft}) {
+        for (const AltLeftOrder order :
+             {AltLeftOrder::leftLetGoFirst, AltLeftOrder::altLetGoFirst, AltLeftOrder::altDeliveredBeforeLeft}) {
             SCOPED_TRACE("order " + std::to_string(int(order)) + ", round " + std::to_string(round));
             explorer.explore(photos);
             ASSERT_TRUE(waitFor([&] { return view->backButton()->isEnabled(); }));
-            press(Qt::Key_Alt, Qt::AltModifier);
-            switch (order) {
-                case Order::leftLetGoFirst:
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    break;
-                case Order::altLetGoFirst:
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    letGo(Qt::Key_Left, Qt::NoModifier);
-                    break;
-                case Order::altDeliveredBeforeLeft:
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Left, Qt::NoModifier);
-                    break;
-            }
+            sendAltLeft(order);
             EXPECT_TRUE(waitFor([&] { return !view->backButton()->isEnabled(); })) << "back in the scanned folder";
             EXPECT_EQ(bar->activeAction(), nullptr);
             EXPECT_EQ(QApplication::focusWidget(), field);
@@ -634,22 +652,15 @@ TEST_F(KeyboardWindowTest, AltLeftFromAFolderMeasuredAsOneBlockLeavesTheKeyboard
     ASSERT_TRUE(web);
     const DiskNodePtr modules = child(web, "node_modules");
     ASSERT_TRUE(modules);
-    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
-    };
-    const auto letGo = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
-    };
     const auto inBar = [&] {
         QWidget* focus = QApplication::focusWidget();
         return bar->activeAction() != nullptr || (focus && (focus == bar || bar->isAncestorOf(focus)));
     };
 
-    enum class Order { leftLetGoFirst, altLetGoFirst, altDeliveredBeforeLeft, handedBackLater };
     for (const int mode : {1, 0, 2}) {
         QTest::mouseClick(view->modeButton(mode), Qt::LeftButton);
-        for (const Order order : {Order::leftLetGoFirst, Order::altLetGoFirst, Order::altDeliveredBeforeLeft,
-                                  Order::handedBackLater}) {
+        for (const AltLeftOrder order : {AltLeftOrder::leftLetGoFirst, AltLeftOrder::altLetGoFirst,
+                                         AltLeftOrder::altDeliveredBeforeLeft, AltLeftOrder::handedBackLater}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + ", order " + std::to_string(int(order)));
             explorer.explore(web);
             QWidget* map = nullptr;
@@ -674,32 +685,10 @@ TEST_F(KeyboardWindowTest, AltLeftFromAFolderMeasuredAsOneBlockLeavesTheKeyboard
             ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() != map; }));
             QCoreApplication::processEvents();
             ASSERT_FALSE(inBar());
-            press(Qt::Key_Alt, Qt::AltModifier);
-            switch (order) {
-                case Order::leftLetGoFirst:
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    break;
-                case Order::altLetGoFirst:
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    letGo(Qt::Key_Left, Qt::NoModifier);
-                    break;
-                case Order::altDeliveredBeforeLeft:
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    letGo(Qt::Key_Left, Qt::NoModifier);
-                    break;
-                case Order::handedBackLater:
-                    // The window takes Left's press as the chord; the rest comes back after it.
-                    press(Qt::Key_Left, Qt::AltModifier);
-                    ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() == map; }));
-                    press(Qt::Key_Alt, Qt::AltModifier);
-                    letGo(Qt::Key_Alt, Qt::NoModifier);
-                    letGo(Qt::Key_Left, Qt::NoModifier);
-                    break;
-            }
+            // The window takes Left's press as the chord before the rest comes back.
+            sendAltLeft(order, [&] {
+                ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() == map; }));
+            });
             EXPECT_TRUE(waitFor([&] { return view->explorerPanel()->currentCanvasPage() == map; })) << "back in web";
             QCoreApplication::processEvents();
             EXPECT_FALSE(inBar());
