@@ -4,7 +4,9 @@
 // assistive technology, which presses the controls of any window it can walk, nor a program that
 // clicks a button. Held, the window's content is disabled: its buttons, fields and menus take no
 // action, its painted items (AccessibleItems) offer none, and assistive technology reads them as
-// unavailable. The sheets the window stacks on itself (its child windows) stay live.
+// unavailable when it asks. It is not told of each control in turn as the hold disables them (and
+// enables them again): a window's worth of such changes would drown the sheet the screen reader
+// is about to read. The sheets the window stacks on itself (its child windows) stay live.
 //
 // The hold lasts exactly as long as `sheet` is on screen: it starts when the sheet is shown and
 // ends when the sheet is hidden or deleted, whichever way it goes (a button, Escape, its presenter

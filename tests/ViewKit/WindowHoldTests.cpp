@@ -9,19 +9,27 @@
 #include <QAccessibleActionInterface>
 #include <QDialog>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
+#include "Support/AccessibilityAudit.h"
+#include "Support/DesktopChild.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/WindowHold.h"
 
 namespace {
 
+constexpr const char* kChildVariable = "TAVRIK_HOLD_BUS_CHILD";
 const QString kKey = QStringLiteral("confirmation");
 
 // A list that paints one item and counts its presses.
@@ -67,8 +75,9 @@ struct Fixture {
         host = new SheetHost(&window);
     }
 
-    QPointer<QWidget> present() {
+    QPointer<QWidget> present(const QString& subject = {}) {
         auto* content = new QWidget;
+        if (!subject.isEmpty()) SheetHost::setSubject(content, subject);
         content->resize(200, 100);
         sheetButton = new QPushButton(QStringLiteral("Cancel"), content);
         QObject::connect(sheetButton, &QPushButton::clicked, [this] { ++sheetPresses; });
@@ -171,4 +180,81 @@ TEST(WindowHold, AWindowDeletedUnderItsSheetTakesTheHoldWithIt) {
     ASSERT_TRUE(host->isShown(kKey));
     window.reset();
     EXPECT_FALSE(sheet);
+}
+
+
+// Where no one had asked to hear of changes, no one is left listening after a hold.
+TEST(WindowHold, NoOneListensAfterAHoldWhereNoOneDidBefore) {
+    ASSERT_EQ(QAccessible::installUpdateHandler(nullptr), nullptr);
+    Fixture f;
+    f.present();
+    ASSERT_TRUE(f.host->isShown(kKey));
+    f.host->dismiss(kKey);
+    EXPECT_EQ(QAccessible::installUpdateHandler(nullptr), nullptr);
+}
+
+// Held and let go, a window full of controls tells assistive technology nothing of each one's
+// state turning: a screen reader swamped by a window's worth of them drops the sheet it was
+// about to read. The sheet's own news still comes through, and so does every change after.
+// Qt tells of a control's state only while the desktop's bridge serves the application, which it
+// offers on a desktop platform alone: the test runs again in a child process on xcb under Xvfb,
+// with a session bus and an accessibility bus of its own.
+TEST(WindowHold, TheWindowsControlsAreNotToldOfOneByOne) {
+    tavrik::test::DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
+    const QString launcher = QStandardPaths::findExecutable(
+        QStringLiteral("at-spi-bus-launcher"), {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
+    ASSERT_FALSE(launcher.isEmpty()) << "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)";
+    desktop.environment().remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    QProcess accessibilityBus;
+    accessibilityBus.setProcessEnvironment(desktop.environment());
+    accessibilityBus.start(launcher, {"--launch-immediately"});
+    ASSERT_TRUE(accessibilityBus.waitForStarted(10'000));
+    const auto stopLauncher = qScopeGuard([&] {
+        accessibilityBus.terminate();
+        if (!accessibilityBus.waitForFinished(5'000)) accessibilityBus.kill();
+        accessibilityBus.waitForFinished(5'000);
+    });
+    // The bridge serves as it does while a screen reader runs.
+    desktop.environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    desktop.expectPasses("DISABLED_WindowHoldOnTheAccessibilityBus.*", kChildVariable, 120'000);
+}
+
+// Run by the test above only, in its child process.
+TEST(DISABLED_WindowHoldOnTheAccessibilityBus, TheWindowsControlsAreNotToldOfOneByOne) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kChildVariable)) << "runs in the child process of the test above only";
+    Fixture f;
+    auto* many = new QWidget;
+    auto* rows = new QVBoxLayout(many);
+    for (int i = 0; i < 60; ++i) rows->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+    f.window.layout()->addWidget(many);
+    f.own->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20'000)) << "the bridge is not serving";
+    // Every control of the window's own, by the id assistive technology knows it by.
+    std::set<QAccessible::Id> controls;
+    for (QWidget* widget : f.window.findChildren<QWidget*>())
+        if (widget->window() == &f.window)
+            controls.insert(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
+    tavrik::test::HeardEvents heard;
+    const auto statesOfTheWindow = [&] {
+        return std::count_if(heard.events.begin(), heard.events.end(), [&](const auto& event) {
+            return event.type == QAccessible::StateChanged && controls.count(event.object) > 0;
+        });
+    };
+
+    f.present(QStringLiteral("Move 3 items to the Trash?"));
+    ASSERT_TRUE(f.host->isShown(kKey));
+    ASSERT_FALSE(f.own->isEnabled());
+    EXPECT_EQ(statesOfTheWindow(), 0) << "held";
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("Move 3 items to the Trash?")});
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(f.own)->state().disabled) << "asked, a held control says so";
+
+    heard.clear();
+    f.host->dismiss(kKey);
+    ASSERT_TRUE(f.own->isEnabled());
+    EXPECT_EQ(statesOfTheWindow(), 0) << "let go";
+
+    // The handler that listened before the hold listens again.
+    f.refused->setEnabled(true);
+    EXPECT_EQ(statesOfTheWindow(), 1) << "a change the window makes itself after the hold";
 }
