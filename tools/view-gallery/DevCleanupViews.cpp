@@ -83,8 +83,10 @@ DevCleanupModel* makeModel(const Fixture& fixture) {
         std::vector<DevCleanupItem> items = fixture.items;
         std::stable_sort(items.begin(), items.end(),
                          [](const DevCleanupItem& a, const DevCleanupItem& b) { return a.bytes > b.bytes; });
-        return JobOutcome<DevCleanupResult>(
-            DevCleanupResult::assembled("/home/pat/code", std::move(items), fixture.unreadable));
+        DevCleanupResult result = DevCleanupResult::assembled("/home/pat/code", std::move(items), fixture.unreadable);
+        // One moment for every picture, so two pictures of a scene agree whenever they are made.
+        result.scannedAt = Timestamp(std::chrono::seconds(1'709'647'620));  // 2024-03-05 14:07 UTC
+        return JobOutcome<DevCleanupResult>(std::move(result));
     };
     services.moveToTrash = [fixture](const std::vector<DevCleanupItem>& items, const std::string&,
                                      const DevCleanupTrashExecutor::Progress&) {
