@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -45,6 +46,28 @@ public:
     // The child's environment: its session bus and runtime folder, no display (Xvfb gives one).
     // Helpers the parent starts for the child take it as it is now.
     QProcessEnvironment& environment() { return environment_; }
+
+    // The same with an accessibility bus of the child's own, started as a desktop session starts
+    // it (announced on the session bus), and the toolkit's bridge serving as it does while a
+    // screen reader runs.
+    void expectPassesOnAccessibilityBus(const char* filter, const char* childVariable, int timeoutMs) {
+        ASSERT_TRUE(ready());
+        const QString launcher = QStandardPaths::findExecutable(
+            QStringLiteral("at-spi-bus-launcher"), {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
+        ASSERT_FALSE(launcher.isEmpty()) << "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)";
+        environment_.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        QProcess accessibilityBus;
+        accessibilityBus.setProcessEnvironment(environment_);
+        accessibilityBus.start(launcher, {"--launch-immediately"});
+        ASSERT_TRUE(accessibilityBus.waitForStarted(10'000));
+        const auto stopLauncher = qScopeGuard([&] {
+            accessibilityBus.terminate();
+            if (!accessibilityBus.waitForFinished(5'000)) accessibilityBus.kill();
+            accessibilityBus.waitForFinished(5'000);
+        });
+        environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        expectPasses(filter, childVariable, timeoutMs);
+    }
 
     // Runs the tests `filter` names (the child's disabled suite) on xcb under Xvfb with
     // `childVariable` set, and expects exactly one of them to pass.

@@ -221,23 +221,7 @@ void expectTogglesReportChecked(const std::vector<Node>& nodes, size_t expectedO
 TEST(ToolWindowsOnTheAccessibilityBus, TreesHoldTheSelectionLinesAndTogglesReportChecked) {
     DesktopChild desktop;
     ASSERT_TRUE(desktop.ready());
-    const QString launcher = QStandardPaths::findExecutable(
-        QStringLiteral("at-spi-bus-launcher"), {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
-    ASSERT_FALSE(launcher.isEmpty()) << "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)";
-    // The accessibility bus, as a desktop session starts it, announced on the session bus.
-    desktop.environment().remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    QProcess accessibilityBus;
-    accessibilityBus.setProcessEnvironment(desktop.environment());
-    accessibilityBus.start(launcher, {"--launch-immediately"});
-    ASSERT_TRUE(accessibilityBus.waitForStarted(10'000));
-    const auto stopLauncher = qScopeGuard([&] {
-        accessibilityBus.terminate();
-        if (!accessibilityBus.waitForFinished(5'000)) accessibilityBus.kill();
-        accessibilityBus.waitForFinished(5'000);
-    });
-    // The bridge serves as it does while a screen reader runs.
-    desktop.environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    desktop.expectPasses("DISABLED_ToolWindowsOnTheAccessibilityBusChild.*", kChildVariable, 180'000);
+    desktop.expectPassesOnAccessibilityBus("DISABLED_ToolWindowsOnTheAccessibilityBusChild.*", kChildVariable, 180'000);
 }
 
 // Run by the test above only, in its child process.

@@ -202,22 +202,7 @@ TEST(WindowHold, NoOneListensAfterAHoldWhereNoOneDidBefore) {
 TEST(WindowHold, TheWindowsControlsAreNotToldOfOneByOne) {
     tavrik::test::DesktopChild desktop;
     ASSERT_TRUE(desktop.ready());
-    const QString launcher = QStandardPaths::findExecutable(
-        QStringLiteral("at-spi-bus-launcher"), {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")});
-    ASSERT_FALSE(launcher.isEmpty()) << "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)";
-    desktop.environment().remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    QProcess accessibilityBus;
-    accessibilityBus.setProcessEnvironment(desktop.environment());
-    accessibilityBus.start(launcher, {"--launch-immediately"});
-    ASSERT_TRUE(accessibilityBus.waitForStarted(10'000));
-    const auto stopLauncher = qScopeGuard([&] {
-        accessibilityBus.terminate();
-        if (!accessibilityBus.waitForFinished(5'000)) accessibilityBus.kill();
-        accessibilityBus.waitForFinished(5'000);
-    });
-    // The bridge serves as it does while a screen reader runs.
-    desktop.environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    desktop.expectPasses("DISABLED_WindowHoldOnTheAccessibilityBus.*", kChildVariable, 120'000);
+    desktop.expectPassesOnAccessibilityBus("DISABLED_WindowHoldOnTheAccessibilityBus.*", kChildVariable, 120'000);
 }
 
 // Run by the test above only, in its child process.
