@@ -50,7 +50,6 @@
 #include <QStackedWidget>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>

@@ -1,6 +1,7 @@
 #include "Map/MapTexts.h"
 
 #include "Platform/DisplayText.h"
+#include "Platform/Paths.h"
 #include "Scanning/SizeText.h"
 
 namespace MapTexts {
@@ -44,11 +45,7 @@ QString openedFolderAnnouncement(const DiskNode& folder) {
 
 std::optional<QString> openedFolderAnnouncement(const DiskNode& before, const DiskNode& after) {
     if (before.path.empty() || after.path.empty() || before.path == after.path) return std::nullopt;
-    const auto below = [](const std::string& folder, const std::string& inside) {
-        const std::string prefix = folder == "/" ? folder : folder + "/";
-        return inside.size() > prefix.size() && inside.compare(0, prefix.size(), prefix) == 0;
-    };
-    if (!below(before.path, after.path) && !below(after.path, before.path)) return std::nullopt;
+    if (!Paths::isInside(after.path, before.path) && !Paths::isInside(before.path, after.path)) return std::nullopt;
     return openedFolderAnnouncement(after);
 }
 

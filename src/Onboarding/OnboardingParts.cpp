@@ -341,13 +341,8 @@ void OnboardingStepBar::keyPressEvent(QKeyEvent* event) {
 void OnboardingStepBar::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Entering the bar lands on the page shown.
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::ActiveWindowFocusReason) {
-        update();
-        AccessibleItems::notifyFocusEntered(this);
-        return;
-    }
-    focused_ = page_;
+    // Coming back with its window keeps the step the keys were on.
+    if (event->reason() != Qt::ActiveWindowFocusReason) focused_ = page_;
     update();
     AccessibleItems::notifyFocusEntered(this);
 }

@@ -158,10 +158,6 @@ PointerHover::~PointerHover() {
     if (PointerHoverBatch* batch = PointerHoverBatch::existing()) batch->remove(this);
 }
 
-void PointerHover::recheck() {
-    follow(pointer());
-}
-
 void PointerHover::recheckSoon() {
     PointerHoverBatch::shared().add(this);
 }

@@ -38,10 +38,8 @@ public:
     PointerHover(QWidget* widget, Follow follow);
     ~PointerHover() override;
 
-    // Tells `follow` where the pointer is now.
-    void recheck();
-    // The same once the events already waiting (the layouts of rows just rebuilt) have run.
-    // Several asks before then make one.
+    // Tells `follow` where the pointer is, once the events already waiting (the layouts of rows
+    // just rebuilt) have run. Several asks before then make one.
     void recheckSoon();
 
     // Where the pointer is over `widget` now, in its coordinates; none when it is not (see the

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
-#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 

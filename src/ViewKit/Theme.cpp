@@ -1,5 +1,7 @@
 #include "ViewKit/Theme.h"
 
+#include "ViewKit/Painting.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -34,14 +36,6 @@ Rgb toRgb(const QColor& colour) {
     return {colour.redF(), colour.greenF(), colour.blueF()};
 }
 
-// `top` at its opacity over the opaque `under`, as a painter blends them.
-QColor laidOver(const QColor& top, const QColor& under) {
-    const double alpha = top.alphaF();
-    const auto mix = [alpha](double a, double b) { return a * alpha + b * (1 - alpha); };
-    return QColor::fromRgbF(float(mix(top.redF(), under.redF())), float(mix(top.greenF(), under.greenF())),
-                            float(mix(top.blueF(), under.blueF())));
-}
-
 double luminance(const QColor& colour) {
     // Of the colour as it is drawn, eight bits a channel.
     const auto linear = [](int channel) {
@@ -55,7 +49,7 @@ double luminance(const QColor& colour) {
 
 ThemeColor ThemeColor::over(const ThemeColor& under) const {
     const auto appearance = [&](Appearance which) {
-        return toRgb(laidOver(resolved(which), under.resolved(which)));
+        return toRgb(Painting::laidOver(resolved(which), under.resolved(which)));
     };
     return ThemeColor({appearance(Appearance::light), appearance(Appearance::dark)});
 }
@@ -118,7 +112,7 @@ double Theme::contrastRatio(const QColor& first, const QColor& second) {
 }
 
 QColor Theme::readable(const QColor& text, const QColor& backdrop, double minimum) {
-    const QColor shown = laidOver(text, backdrop);
+    const QColor shown = Painting::laidOver(text, backdrop);
     if (contrastRatio(shown, backdrop) >= minimum) return shown;
     // Towards black on a backdrop black reads better against, else towards white.
     const bool darken = contrastRatio(Qt::black, backdrop) >= contrastRatio(Qt::white, backdrop);

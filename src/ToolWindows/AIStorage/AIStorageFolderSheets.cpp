@@ -131,7 +131,7 @@ QWidget* AIStorageSheetColumn::warning(const char* message) {
     layout->setSpacing(5);
     layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle"), 11, Theme::review(), QFont::Normal, 14),
                       0, Qt::AlignTop);
-    layout->addWidget(new Paragraph(text(message), {11}, Theme::review().asSmallTextOn({Theme::background()})), 1);
+    layout->addWidget(new Paragraph(text(message), {11}, Theme::reviewText()), 1);
     row->hide();
     return row;
 }

@@ -25,7 +25,7 @@ QWidget* warningLabel(TextLine*& line) {
     auto* host = new QWidget;
     QHBoxLayout* layout = TightLayouts::row(host, 4);
     layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle"), 10, Theme::review(), QFont::Normal, 13));
-    line = new TextLine(QString(), {10}, Theme::review().asSmallTextOn({Theme::surface()}));
+    line = new TextLine(QString(), {10}, Theme::reviewText());
     line->setKeepsWidth(true);
     layout->addWidget(line);
     return host;

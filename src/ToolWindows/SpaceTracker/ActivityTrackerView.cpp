@@ -1,7 +1,9 @@
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
 
 #include "DiskMap/DiskMapModel.h"
+#include "Platform/Paths.h"
 #include "Scanning/FinderActions.h"
+#include "Scanning/SizeText.h"
 #include "ToolWindows/MoveSheetPresenting.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerCards.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerLists.h"
@@ -10,8 +12,6 @@
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/Painting.h"
-#include "Platform/Paths.h"
-#include "Scanning/SizeText.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
