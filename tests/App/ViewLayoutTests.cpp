@@ -416,10 +416,13 @@ void checkGeometry(QWidget* window, Findings& findings) {
 }
 
 // The box a text was given: the widget (the painting), or the clip its painter had inside it. A
-// scroll area's viewport that scrolls sideways gives its texts any width.
+// scroll area's viewport that scrolls sideways gives its texts any width. Each axis is narrowed on
+// its own: a clip above or below the widget (a row's text clipped to a row that lies past the
+// widget's bottom) leaves the box its width, and the box may be empty along one axis only.
 QRectF boxOf(const PaintedText& painted, const QRectF& area) {
     const QWidget* widget = painted.widget;
-    QRectF box = widget ? QRectF(QPointF(0, 0), widget->size()) : area;
+    const QRectF whole = widget ? QRectF(QPointF(0, 0), widget->size()) : area;
+    QRectF box = whole;
     const QAbstractScrollArea* scroller = widget ? scrollingThrough(widget) : nullptr;
     const bool sideways = scroller && scroller->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
     if (sideways) {
@@ -427,8 +430,14 @@ QRectF boxOf(const PaintedText& painted, const QRectF& area) {
         box.setRight(QWIDGETSIZE_MAX);
     }
     if (painted.clip) {
-        const bool wholeWidget = painted.clip->left() <= 0.5 && painted.clip->right() >= widget->width() - 0.5;
-        if (!(sideways && wholeWidget)) box &= *painted.clip;
+        const QRectF& clip = *painted.clip;
+        const bool wholeWidth = clip.left() <= whole.left() + 0.5 && clip.right() >= whole.right() - 0.5;
+        if (!(sideways && wholeWidth)) {
+            box.setLeft(std::max(box.left(), clip.left()));
+            box.setRight(std::min(box.right(), clip.right()));
+        }
+        box.setTop(std::max(box.top(), clip.top()));
+        box.setBottom(std::min(box.bottom(), clip.bottom()));
     }
     return box;
 }
@@ -841,6 +850,19 @@ void veiledText(QWidget& window) {
     (new Veil(&window))->setGeometry(0, 0, 100, 60);
 }
 
+// A list's row below its widget's bottom edge, as a list paints the row that shows in part: its
+// text is clipped to the row, which is lower than the line, and lies wholly below the widget.
+class RowBelow final : public QWidget {
+public:
+    explicit RowBelow(QWidget& window) : QWidget(&window) { setGeometry(0, 0, 100, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawText(QRectF(0, 30, 100, 6), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Row"));
+    }
+};
+
 // A widget that draws the focus ring whether or not it has the focus.
 class AlwaysRinged final : public QWidget {
 protected:
@@ -896,6 +918,7 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
         {"a small grey text of a painted item reported disabled", [](QWidget& window) { new GreyItem(window, true); },
          nullptr},
         {"a text under a veil painted over it", veiledText, nullptr},
+        {"a text clipped to a row below the widget", [](QWidget& window) { new RowBelow(window); }, nullptr},
         {"a text shortened to its label",
          [&longText](QWidget& window) {
              auto* label = new QLabel(&window);
