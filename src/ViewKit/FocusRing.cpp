@@ -26,11 +26,6 @@ double luminance(const QColor& colour) {
     return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
 }
 
-std::function<void()>& observer() {
-    static std::function<void()> watching;
-    return watching;
-}
-
 // Whether `window` shows the ring; its focus repaints when that changes.
 void setShown(QWidget* window, bool shown) {
     if (!window || window->testAttribute(Qt::WA_KeyboardFocusChange) == shown) return;
@@ -158,12 +153,7 @@ bool shows(const QStyleOption* option) {
     return option && (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
 }
 
-void observe(std::function<void()> observer) {
-    ::observer() = std::move(observer);
-}
-
 void paint(QPainter& painter, const QPainterPath& shape) {
-    if (::observer()) ::observer()();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     Painting::strokeInside(painter, shape, kWidth, colour());

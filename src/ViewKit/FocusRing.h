@@ -27,8 +27,6 @@
 #include <QColor>
 #include <QRectF>
 
-#include <functional>
-
 class QPainter;
 class QPainterPath;
 class QStyleOption;
@@ -60,10 +58,6 @@ bool shows(const QStyleOption* option);
 void paint(QPainter& painter, const QRectF& rect, double radius);
 // The ring just inside `shape` (an ellipse, a capsule).
 void paint(QPainter& painter, const QPainterPath& shape);
-
-// Runs `observer` each time a ring is painted from now on; an empty one runs nothing. For tests
-// that check where rings are drawn.
-void observe(std::function<void()> observer);
 
 // The contrast of two opaque colours as the web's accessibility guidelines define it: from 1
 // (the same luminance) to 21 (black on white).

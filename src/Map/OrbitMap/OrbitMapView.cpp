@@ -7,6 +7,7 @@
 #include "Map/SearchHighlightedName.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AnimationDriver.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/MascotPainting.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
@@ -360,6 +361,10 @@ void OrbitMapView::hoverChanged() {
 
 bool OrbitMapView::ringFocused() const {
     return ring_->hasFocus();
+}
+
+bool OrbitMapView::ringShowsFocus() const {
+    return FocusRing::shows(ring_);
 }
 
 void OrbitMapView::setCenterHovering(bool hovering) {

@@ -66,6 +66,8 @@ public:
     bool isCenterHovering() const { return centerHovering_; }
     double revealProgress() const;
     bool ringFocused() const;
+    // The ring holds the focus and it came from the keyboard: its focus ring shows.
+    bool ringShowsFocus() const;
     OrbitCentreContent centreContent() const;
     // How far the centre has gone over to its latest content, 0 to 1: its title and caption
     // cross-fade while its size counts over.

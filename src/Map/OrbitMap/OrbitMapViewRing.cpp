@@ -141,7 +141,7 @@ OrbitScene OrbitMapView::Ring::scene() const {
     scene.reveal = v.revealProgress();
     scene.sweeping = at - v.sweepStart_ < kSweepDuration + kLabelReveal.duration;
     scene.reduceMotion = v.reduceMotion();
-    scene.focused = v.ringFocused();
+    scene.focused = v.ringShowsFocus();
     const auto standing = [at](const SliceMotion& motion, const DiskNodePtr& node, std::string_view id) {
         return OrbitSceneSlice{OrbitItem{node, motion.start.valueAt(at), motion.end.valueAt(at)},
                                id,

@@ -2,6 +2,7 @@
 
 #include "Map/MapPaintColors.h"
 #include "Map/MapTexts.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/MascotPainting.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
@@ -13,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -171,6 +173,9 @@ void OrbitRenderer::paint(QPainter& painter, const OrbitScene& scene, const QRec
         painter.restore();
     }
     paintSlices(painter);
+    // The keyboard's focus ring round the ring, over the slices' outer edge, as every control
+    // shows it.
+    if (scene.focused) FocusRing::paint(painter, Painting::ellipse(QRectF(0, 0, diameter(), diameter())));
     if (OrbitRules::showsLabels(diameter())) paintLabels(painter);
     if (centre) paintCentre(painter);
     painter.restore();
@@ -331,7 +336,7 @@ const OrbitRenderer::Picture& OrbitRenderer::cached(Picture& picture, double rat
 
 const OrbitRenderer::Picture& OrbitRenderer::bandsPicture(double ratio) {
     const double side = diameter() + 2 * kBleed;
-    return cached(bands_, ratio, scene().focused, QRectF(-kBleed, -kBleed, side, side), &OrbitRenderer::paintBands);
+    return cached(bands_, ratio, false, QRectF(-kBleed, -kBleed, side, side), &OrbitRenderer::paintBands);
 }
 
 void OrbitRenderer::paintBands(QPainter& painter) {
@@ -341,9 +346,6 @@ void OrbitRenderer::paintBands(QPainter& painter) {
     // Circles stroked inside their edge: the circle shrunk by half the width, stroked.
     Painting::strokeInside(painter, Painting::ellipse(square.adjusted(2, 2, -2, -2)),
                            QPen(Painting::withOpacity(accent, 0.1), 1));
-    if (scene().focused)
-        Painting::strokeInside(painter, Painting::ellipse(square.adjusted(1, 1, -1, -1)),
-                               QPen(Painting::withOpacity(accent, 0.72), 2));
     const double inset = 0.105 * d;
     Painting::strokeInside(painter, Painting::ellipse(square.adjusted(inset, inset, -inset, -inset)),
                            QPen(Painting::withOpacity(Theme::accentSoft(), 0.65), 0.16 * d));
@@ -997,10 +999,12 @@ void OrbitRenderer::paintLabels(QPainter& painter) {
             p.drawText(capsule, Qt::AlignCenter, name);
         };
         // A label at rest is drawn once into a picture on the same device pixels and copied from
-        // then on: its text is shaped and its capsule filled only when it changes.
+        // then on: its text is shaped and its capsule filled only when it changes. On a device
+        // that is not made of pixels (a printer, a recording of the drawing) it is drawn as is.
         const QTransform device = painter.deviceTransform();
         const double ratio = ratioOf(painter);
-        if (opacity == 1 && scale == 1 && device.type() <= QTransform::TxScale && device.m11() == ratio &&
+        const bool pixels = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+        if (pixels && opacity == 1 && scale == 1 && device.type() <= QTransform::TxScale && device.m11() == ratio &&
             device.m22() == ratio) {
             const QRectF exact = device.mapRect(capsule.adjusted(-1, -1, 1, 1));
             const QPoint pixel(static_cast<int>(std::floor(exact.left())), static_cast<int>(std::floor(exact.top())));

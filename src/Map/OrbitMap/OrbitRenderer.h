@@ -105,7 +105,7 @@ struct OrbitScene {
     double reveal = 1;
     bool sweeping = false;
     bool reduceMotion = false;
-    // The ring has the keyboard focus: a ring is drawn round it.
+    // The ring shows the keyboard's focus ring (FocusRing::shows): it is drawn round the ring.
     bool focused = false;
     // The folder's slices in their order, and those that left it, fading out where they were.
     std::vector<OrbitSceneSlice> slices;
