@@ -10,6 +10,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 
 namespace {
@@ -103,7 +104,13 @@ DuplicateNoticeView::Style DuplicateNoticeView::introStyle() {
 }
 
 DuplicateNoticeView::DuplicateNoticeView(Style style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
-    auto* column = new QVBoxLayout(this);
+    // Where the window is too short for the notice (on a small screen), it scrolls rather than
+    // laying its parts over one another.
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(SheetParts::scrolling(content));
+    auto* column = new QVBoxLayout(content);
     column_ = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
