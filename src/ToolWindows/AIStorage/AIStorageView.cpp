@@ -33,6 +33,21 @@ namespace Rules = AIStorageViewRules;
 
 namespace {
 
+// Shows `page` of `pages`. The stack asks for the room of the page it shows, not of the largest
+// it holds: in a short window the list keeps what a placeholder not shown would have taken.
+void showPage(QStackedWidget* pages, QWidget* page) {
+    static constexpr const char* kOwnPolicy = "pageVerticalPolicy";
+    for (int index = 0; index < pages->count(); ++index) {
+        QWidget* each = pages->widget(index);
+        QSizePolicy policy = each->sizePolicy();
+        if (!each->property(kOwnPolicy).isValid()) each->setProperty(kOwnPolicy, static_cast<int>(policy.verticalPolicy()));
+        policy.setVerticalPolicy(each == page ? static_cast<QSizePolicy::Policy>(each->property(kOwnPolicy).toInt())
+                                              : QSizePolicy::Ignored);
+        each->setSizePolicy(policy);
+    }
+    pages->setCurrentWidget(page);
+}
+
 constexpr int kMargin = 22;
 
 QWidget* spacer(int height) {
@@ -263,18 +278,18 @@ void AIStorageView::refresh() {
     switch (content_) {
         case Rules::Content::groups:
         case Rules::Content::noMatches:
-            pages_->setCurrentWidget(resultPage_);
+            showPage(pages_, resultPage_);
             break;
         case Rules::Content::scanning:
-            pages_->setCurrentWidget(scanningPage_);
+            showPage(pages_, scanningPage_);
             break;
         case Rules::Content::stopped:
             emptyPage_->setContent(QStringLiteral("pause.circle"), text(Rules::kStoppedTitle), text(Rules::kStoppedLine));
-            pages_->setCurrentWidget(emptyPage_);
+            showPage(pages_, emptyPage_);
             break;
         case Rules::Content::empty:
             emptyPage_->setContent(QStringLiteral("sparkles"), text(Rules::kEmptyTitle), text(Rules::kEmptyLine));
-            pages_->setCurrentWidget(emptyPage_);
+            showPage(pages_, emptyPage_);
             break;
     }
     const bool showsResult = content_ == Rules::Content::groups || content_ == Rules::Content::noMatches;
@@ -282,9 +297,9 @@ void AIStorageView::refresh() {
     if (content_ == Rules::Content::noMatches) {
         noMatches_->setContent(QStringLiteral("magnifyingglass"), PlainText::forLabel(Rules::noMatchesText(search)),
                                QString());
-        resultPages_->setCurrentWidget(noMatches_);
+        showPage(resultPages_, noMatches_);
     } else {
-        resultPages_->setCurrentWidget(groups_);
+        showPage(resultPages_, groups_);
     }
     const int64_t total = snapshot ? Rules::locationCount(snapshot->groups) : 0;
     searchBar_->setCounts(Rules::locationCount(visible), total);
