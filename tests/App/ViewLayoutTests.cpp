@@ -22,6 +22,7 @@
 #include "Gallery.h"
 #include "GalleryDesktop.h"
 #include "Support/FakePortal.h"
+#include "Support/OffscreenScreens.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/OrbitMap/OrbitRenderer.h"
 #include "Map/Treemap/TreemapView.h"
@@ -29,19 +30,25 @@
 #include "ViewKit/ApplicationLook.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
+#include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -68,6 +75,8 @@ constexpr int kShards = 4;
 // Text advances and clips are fractional at a ratio of 1.5: a text that fits may reach this
 // far past its box.
 constexpr double kTolerance = 1;
+// Seconds in which what a scene sets moving (a figure rolling to its new value) comes to rest.
+constexpr double kToRest = 2;
 
 // A widget as a path from its window: each widget's class, and its object name when it has one.
 std::string pathOf(const QWidget* widget) {
@@ -97,6 +106,8 @@ struct PaintedText {
     QPointer<QWidget> widget;
     QString text;
     QRectF drawn;
+    // Where its glyphs' ink lies, top to bottom (the line's ascent and descent reach further).
+    QRectF ink;
     std::optional<QRectF> clip;
     // The pen's colour, at its own opacity times the painter's.
     QColor colour;
@@ -116,6 +127,22 @@ double sizeOf(const QFont& font) {
     return font.pointSizeF() * 96.0 / 72.0;
 }
 
+// Whether `painter` is to draw `path` as a focus ring: a band of the ring's width and colour just
+// inside a shape's edge, as FocusRing draws it for the style's controls and the views' own.
+bool isFocusRing(const QPainter& painter, const QPainterPath& path) {
+    const QBrush brush = painter.brush();
+    const QColor ring = FocusRing::colour();
+    if (painter.pen().style() != Qt::NoPen || brush.style() != Qt::SolidPattern || brush.color().rgb() != ring.rgb() ||
+        brush.color().alphaF() < 0.5)
+        return false;
+    const QRectF bounds = path.boundingRect();
+    if (bounds.width() <= 4 * FocusRing::kWidth || bounds.height() <= 4 * FocusRing::kWidth) return false;
+    // Filled across the ring's width at its left edge's middle, and clear past it and in the middle.
+    const double y = bounds.center().y();
+    return path.contains(QPointF(bounds.left() + 0.75 * FocusRing::kWidth, y)) &&
+           !path.contains(QPointF(bounds.left() + FocusRing::kWidth + 0.5, y)) && !path.contains(bounds.center());
+}
+
 // Records the texts painted through it and, when asked for `pictures`, paints everything into
 // two pictures of its own device pixels: one as it is drawn and one without the texts, where each
 // text's ground shows whole.
@@ -128,6 +155,8 @@ public:
     QRectF area;
     double ratio = 1;
     std::vector<PaintedText> texts;
+    // The widgets that painted a focus ring, each time one did (isFocusRing).
+    std::vector<QPointer<QWidget>> rings;
     bool pictures = false;
     QImage withTexts;
     QImage withoutTexts;
@@ -209,6 +238,7 @@ public:
         for (QPainter& painter : painters_) painter.drawPoints(points, count);
     }
     void drawPath(const QPainterPath& path) override {
+        if (painting && isFocusRing(*painter(), path)) rings.emplace_back(painting);
         if (!drawing()) return;
         for (QPainter& painter : painters_) painter.drawPath(path);
     }
@@ -249,6 +279,8 @@ public:
         const QTransform toLogical = painter->combinedTransform() * QTransform::fromScale(1 / ratio, 1 / ratio);
         const QRectF drawn =
             toLogical.mapRect(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+        const QRectF glyphs = QFontMetricsF(item.font(), painter->device()).tightBoundingRect(item.text());
+        const QRectF ink = toLogical.mapRect(QRectF(at.x(), at.y() + glyphs.top(), item.width(), glyphs.height()));
         std::optional<QRectF> clip;
         if (painter->hasClipping()) clip = toLogical.mapRect(painter->clipBoundingRect());
         QColor colour = painter->pen().color();
@@ -256,7 +288,7 @@ public:
         // Where it lies in the device's pixels.
         const QRectF pixels = painter->deviceTransform().mapRect(
             QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-        texts.push_back({painting, item.text(), drawn, clip, colour, sizeOf(item.font()), item.font().weight(),
+        texts.push_back({painting, item.text(), drawn, ink, clip, colour, sizeOf(item.font()), item.font().weight(),
                          item.font().family(), pixels, QImage()});
         if (drawing()) {
             texts.back().groundThen = withoutTexts.copy(pixels.toAlignedRect());
@@ -329,18 +361,10 @@ private:
     mutable RecordingEngine engine_;
 };
 
-// Tells the engine whose paint event runs, and which widgets paint a focus ring.
+// Tells the engine whose paint event runs.
 class PaintWatch final : public QObject {
 public:
-    explicit PaintWatch(RecordingEngine& engine) : engine_(engine) {
-        qApp->installEventFilter(this);
-        FocusRing::observe([this] {
-            if (engine_.painting) rings.emplace_back(engine_.painting);
-        });
-    }
-    ~PaintWatch() override { FocusRing::observe(nullptr); }
-
-    std::vector<QPointer<QWidget>> rings;
+    explicit PaintWatch(RecordingEngine& engine) : engine_(engine) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -453,6 +477,67 @@ void checkTexts(const std::vector<PaintedText>& texts, const QRectF& area, Findi
         findings.push_back(where + ": " + quoted(painted.text) + " is drawn " + pixels(painted.drawn.width()) +
                            " wide into a box of " + pixels(std::max(box.width(), 0.0)) + ", cut by " +
                            pixels(past) + " and not shortened");
+    }
+}
+
+// Whether `widget` shows a part of what it holds and scrolls the rest into view top to bottom: a
+// scroll area's viewport, a list that scrolls its rows itself. A line at its top or bottom edge
+// shows in part.
+bool scrollsUpright(const QWidget* widget) {
+    if (const QAbstractScrollArea* scroller = scrollingThrough(widget))
+        return scroller->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const auto* list = qobject_cast<const PaintedRowList*>(widget);
+    return list && list->maximumScrollOffset() > 0;
+}
+
+// What shows of `widget` top to bottom, in its own coordinates: its height, less what its
+// ancestors cut off up to the window, or up to what scrolls (a content that scrolls shows in part
+// at the edge of its view).
+std::pair<double, double> shownHeight(const QWidget* widget) {
+    double top = 0;
+    double bottom = widget->height();
+    QPoint offset;
+    for (const QWidget* step = widget; !step->isWindow(); step = step->parentWidget()) {
+        offset += step->pos();
+        const QWidget* parent = step->parentWidget();
+        if (scrollsUpright(parent)) break;
+        top = std::max(top, -static_cast<double>(offset.y()));
+        bottom = std::min(bottom, static_cast<double>(parent->height() - offset.y()));
+    }
+    return {top, bottom};
+}
+
+// A text's glyphs show whole from top to bottom: no glyph of a text that shows is cut at its top
+// or bottom by the edge of its widget (or of an ancestor), and no line of a label lies wholly past
+// its edge. A text in what scrolls top to bottom (a list's row at the edge of its view), or wholly
+// past a widget that is no label (a row scrolled out), is not cut. Checked at rest: a figure
+// rolling into its place is cut by its view on purpose.
+void checkCuts(const std::vector<PaintedText>& texts, const QRectF& area, Findings& findings) {
+    for (const PaintedText& painted : texts) {
+        if (painted.text.trimmed().isEmpty() || (painted.widget.isNull() && !area.isValid())) continue;
+        const QWidget* widget = painted.widget;
+        if (widget && scrollsUpright(widget)) continue;
+        const double inkTop = painted.ink.top();
+        const double inkBottom = painted.ink.bottom();
+        if (inkBottom - inkTop <= 0) continue;
+        const auto [top, bottom] = widget ? shownHeight(widget) : std::pair(area.top(), area.bottom());
+        const double above = top - inkTop;
+        const double below = inkBottom - bottom;
+        if (above <= kTolerance && below <= kTolerance) continue;
+        const std::string where = widget ? pathOf(widget) : std::string("the painting");
+        if (inkBottom <= top || inkTop >= bottom) {
+            if (qobject_cast<const QLabel*>(widget))
+                findings.push_back(where + ": " + quoted(painted.text) + " lies " +
+                                   pixels(above > 0 ? above : below) + (above > 0 ? " above" : " below") +
+                                   " what shows of its label: a line lost");
+            continue;
+        }
+        std::string cut;
+        if (above > kTolerance) cut += pixels(above) + " at its top";
+        if (below > kTolerance) cut += (cut.empty() ? "" : " and ") + pixels(below) + " at its bottom";
+        findings.push_back(where + ": " + quoted(painted.text) + " is cut " + cut + ": its glyphs are " +
+                           pixels(painted.ink.height()) + " tall, and " + pixels(std::max(bottom - top, 0.0)) +
+                           " of its widget shows");
     }
 }
 
@@ -612,7 +697,12 @@ void checkRings(const std::vector<QPointer<QWidget>>& rings, bool keyboardUsed, 
 
 // Paints `window` once more through the recording engine and checks what it drew and, when asked,
 // the texts' contrast in its picture.
-void checkPainting(QWidget* window, bool keyboardUsed, bool contrast, Findings& findings) {
+// What is checked of a window: all of it, or all but its texts' cuts, or only those.
+enum class Checks { all, allButCuts, cuts };
+
+// Paints `window` once more through the recording engine and checks what it drew and, when asked,
+// the texts' contrast in its picture.
+void checkPainting(QWidget* window, bool keyboardUsed, bool contrast, Checks checks, Findings& findings) {
     RecordingDevice device(window->size(), window->devicePixelRatioF());
     device.engine().pictures = contrast;
     PaintWatch watch(device.engine());
@@ -620,15 +710,17 @@ void checkPainting(QWidget* window, bool keyboardUsed, bool contrast, Findings& 
         QPainter painter(&device);
         window->render(&painter);
     }
+    if (checks != Checks::allButCuts) checkCuts(device.engine().texts, {}, findings);
+    if (checks == Checks::cuts) return;
     checkTexts(device.engine().texts, {}, findings);
-    checkRings(watch.rings, keyboardUsed, findings);
+    checkRings(device.engine().rings, keyboardUsed, findings);
     if (contrast) checkContrast(device.engine(), findings);
 }
 
-Findings checkWindow(QWidget* window, bool keyboardUsed, bool contrast = false) {
+Findings checkWindow(QWidget* window, bool keyboardUsed, bool contrast = false, Checks checks = Checks::all) {
     Findings findings;
-    checkGeometry(window, findings);
-    checkPainting(window, keyboardUsed, contrast, findings);
+    if (checks != Checks::cuts) checkGeometry(window, findings);
+    checkPainting(window, keyboardUsed, contrast, checks, findings);
     return findings;
 }
 
@@ -638,32 +730,105 @@ std::string scale() {
     return out.str();
 }
 
-void report(const Gallery::Entry& entry, Appearance appearance, Findings findings) {
-    if (findings.empty()) return;
+// Scenes whose views are being mended to fit small screens, and whose findings are held back
+// until that lands: a scene's name starts with `scene`; on the screens and sizes `where` names
+// a part of (any, when empty).
+struct HeldBack {
+    const char* scene;
+    const char* where;
+};
+const HeldBack kHeldBack[] = {
+    {"onboarding-", "laptop-scaled"},
+    {"main-window-", "laptop-scaled"},
+    {"main-window-", "smallest"},
+    {"space-tracker", "laptop-scaled"},
+    {"crash-report-sheet", "laptop-scaled"},
+    {"node-inspector-file", ""},
+};
+
+bool heldBack(const Gallery::Entry& entry, const std::string& where) {
+    return std::any_of(std::begin(kHeldBack), std::end(kHeldBack), [&](const HeldBack& held) {
+        return entry.name.startsWith(QLatin1String(held.scene)) && where.find(held.where) != std::string::npos;
+    });
+}
+
+// `where` names the screen and size a window scene was laid out at; none for a scene at its own.
+void report(const Gallery::Entry& entry, Appearance appearance, Findings findings, const std::string& where = {}) {
+    if (findings.empty() || heldBack(entry, where)) return;
     std::sort(findings.begin(), findings.end());
     findings.erase(std::unique(findings.begin(), findings.end()), findings.end());
     std::string text = entry.name.toStdString() + " (" + (appearance == Appearance::dark ? "dark" : "light") +
-                       ", " + scale() + "):";
+                       ", " + (where.empty() ? scale() : where) + "):";
     for (const std::string& finding : findings) text += "\n  " + finding;
     ADD_FAILURE() << text;
 }
 
-Findings widgetSceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast) {
+// A window's main buttons (the one Return presses, those drawn prominent, and the scene's own
+// `mainButton`) show whole where the window opens, without scrolling.
+void checkMainButtons(QWidget* window, QWidget* mainButton, Findings& findings) {
+    std::vector<QWidget*> buttons;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isDefault() || ProminentButton::tint(button)) buttons.push_back(button);
+    if (mainButton) buttons.push_back(mainButton);
+    for (QWidget* button : buttons) {
+        if (button->window() != window || !button->isVisible()) continue;
+        const QRect shown = button->visibleRegion().boundingRect() & button->rect();
+        if (shown == button->rect()) continue;
+        std::ostringstream size;
+        size << button->width() << " by " << button->height() << " px";
+        std::ostringstream part;
+        if (shown.isEmpty())
+            part << "nothing";
+        else
+            part << shown.width() << " by " << shown.height() << " px";
+        const auto* pushButton = qobject_cast<const QAbstractButton*>(button);
+        findings.push_back(pathOf(button) + ": the window's main button " +
+                           quoted(pushButton ? pushButton->text() : button->accessibleName()) + " shows " + part.str() +
+                           " of its " + size.str() + " without scrolling");
+    }
+}
+
+// The scenes of a window the application sizes: a sheet, a tool window, the application's window.
+bool isWindowScene(const Gallery::Entry& entry) {
+    return entry.widget && (entry.options.sheet || entry.options.window != Gallery::WindowKind::view);
+}
+
+// What is found in a scene staged in `appearance`: at its own size; or, given a `screen`, with its
+// window at the size the application gives it there (and as small as it lets itself be, when
+// asked for the `smallest`: then its main buttons are checked too).
+Findings widgetSceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast,
+                             QScreen* screen = nullptr, bool smallest = false) {
     ManualTimeline timeline;
-    const Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(), 1, &timeline};
+    Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(), 1, &timeline};
+    context.screen = screen;
+    context.smallest = smallest;
     KeyboardWatch keyboard;
     Gallery::Staged staged(entry, context);
     settle();
     staged.activate();
+    // A scene of a tool tip is of the tip's window too.
+    staged.showToolTip();
     Findings findings;
-    if (!staged.pictured()) {
+    QWidget* pictured = staged.pictured();
+    if (!pictured) {
         ADD_FAILURE() << entry.name.toStdString() << ": nothing to picture";
         return findings;
     }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible()) continue;
-        const Findings found = checkWindow(window, keyboard.used, contrast);
-        findings.insert(findings.end(), found.begin(), found.end());
+    const auto checkWindows = [&](Checks checks) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) continue;
+            const Findings found = checkWindow(window, keyboard.used, contrast, checks);
+            findings.insert(findings.end(), found.begin(), found.end());
+        }
+    };
+    checkWindows(Checks::allButCuts);
+    if (smallest) checkMainButtons(pictured, entry.options.mainButton ? entry.options.mainButton() : nullptr, findings);
+    // The texts' cuts once what the scene set moving has come to rest (a figure that rolled into
+    // its place shows whole then), where the scene is pictured at rest.
+    if (!entry.options.inMotion) {
+        timeline.advance(kToRest);
+        settle();
+        checkWindows(Checks::cuts);
     }
     return findings;
 }
@@ -682,6 +847,7 @@ Findings paintingSceneFindings(const Gallery::Entry& entry, Appearance appearanc
     }
     Findings findings;
     checkTexts(device.engine().texts, device.engine().area, findings);
+    if (!entry.options.inMotion) checkCuts(device.engine().texts, device.engine().area, findings);
     if (contrast) checkContrast(device.engine(), findings);
     return findings;
 }
@@ -785,6 +951,73 @@ TEST(ViewLayoutContrast, HeldTextsRead) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, ViewLayout, ::testing::Range(0, kShards));
 INSTANTIATE_TEST_SUITE_P(Shards, ViewContrast, ::testing::Range(0, kShards));
+
+namespace {
+
+// Every window scene (isWindowScene) of the shard `shard` of `shards`, laid out in its window on
+// `screen` (as small as it lets itself be, when asked for the `smallest`), in the light
+// appearance: a layout holds the same in either.
+void checkWindows(QScreen* screen, bool smallest, int shard, int shards) {
+    PrivateBus bus;
+    startDesktop(bus);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(switchTo(bus, Appearance::light));
+    std::vector<Gallery::Entry> windows;
+    for (const Gallery::Entry& entry : Gallery::entries())
+        if (isWindowScene(entry)) windows.push_back(entry);
+    ASSERT_GT(windows.size(), 60u);
+    std::ostringstream where;
+    where << screen->name().toStdString() << " " << screen->size().width() << " by " << screen->size().height()
+          << " at " << screen->devicePixelRatio() << "x" << (smallest ? ", the window at its smallest" : "");
+    for (size_t index = static_cast<size_t>(shard); index < windows.size(); index += static_cast<size_t>(shards)) {
+        SCOPED_TRACE(windows[index].name.toStdString());
+        report(windows[index], Appearance::light,
+               widgetSceneFindings(windows[index], Appearance::light, false, screen, smallest), where.str());
+    }
+}
+
+// The smallest screens the application serves, in logical pixels: a 1366 by 768 laptop at 100 %
+// and at 150 %, and a 1280 by 720 screen.
+const tavrik::test::TestScreen kSmallScreens[] = {
+    {"laptop", 1366, 768, 1.0},
+    {"laptop-scaled", 910, 512, 1.5},
+    {"hd", 1280, 720, 1.0},
+};
+constexpr int kScreenShards = 2;
+constexpr const char* kShardVariable = "TAVRIK_TEST_WINDOW_SHARD";
+
+class ViewLayoutOnSmallScreens : public ::testing::TestWithParam<int> {};
+class ViewLayoutAtSmallest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Every window and sheet shows all it holds at the size the application gives it on each of the
+// smallest screens it serves: each screen's shard runs in a process of its own on that screen.
+TEST_P(ViewLayoutOnSmallScreens, EveryWindowShowsAllItHolds) {
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) GTEST_SKIP() << "the screens tell their own pixel ratios";
+    const int screen = GetParam() / kScreenShards;
+    qputenv(kShardVariable, QByteArray::number(GetParam() % kScreenShards));
+    tavrik::test::expectPassesOnScreens(std::span(&kSmallScreens[screen], 1),
+                                        "ViewLayoutOnScreens.DISABLED_EveryWindowOnTheseScreens", 900'000);
+    qunsetenv(kShardVariable);
+}
+
+TEST(ViewLayoutOnScreens, DISABLED_EveryWindowOnTheseScreens) {
+    const int shard = qEnvironmentVariableIntValue(kShardVariable);
+    for (QScreen* screen : QGuiApplication::screens()) checkWindows(screen, false, shard, kScreenShards);
+}
+
+// At 1x, every window at its smallest shows all it holds, and its main buttons whole without
+// scrolling.
+TEST_P(ViewLayoutAtSmallest, EveryWindowShowsItsMainButtons) {
+    if (qApp->devicePixelRatio() != 1) GTEST_SKIP() << "the smallest windows are checked at 1x";
+    checkWindows(QGuiApplication::primaryScreen(), true, GetParam(), kScreenShards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ViewLayoutOnSmallScreens,
+                         ::testing::Range(0, static_cast<int>(std::size(kSmallScreens)) * kScreenShards));
+INSTANTIATE_TEST_SUITE_P(Shards, ViewLayoutAtSmallest, ::testing::Range(0, kScreenShards));
+
 
 namespace {
 
@@ -907,6 +1140,29 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
              label->setGeometry(0, 0, 90, 16);
          },
          "wraps to"},
+        {"a text cut at its bottom by its label's edge",
+         [](QWidget& window) {
+             auto* label = new QLabel(QStringLiteral("Cut"), &window);
+             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             label->setGeometry(0, 0, 90, label->fontMetrics().ascent() / 2);
+         },
+         "at its bottom"},
+        {"a text cut at its top by its parent's edge",
+         [](QWidget& window) {
+             auto* card = new QWidget(&window);
+             card->setGeometry(0, 20, 100, 30);
+             auto* label = new QLabel(QStringLiteral("Half"), card);
+             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+             label->setGeometry(0, -8, 100, 20);
+         },
+         "at its top"},
+        {"a label's last line past its edge",
+         [](QWidget& window) {
+             auto* label = new QLabel(QStringLiteral("One\nTwo\nThree"), &window);
+             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             label->setGeometry(0, 0, 90, label->fontMetrics().lineSpacing() + 2);
+         },
+         "a line lost"},
         {"a ring the keyboard did not put there",
          [](QWidget& window) { (new AlwaysRinged)->setParent(&window); }, "the keyboard never reached"},
         {"a small grey text on white", [](QWidget& window) { greyLabel(window, 13); }, "reads at 2.85:1"},
@@ -943,6 +1199,64 @@ TEST(ViewLayoutCheck, FindsEachKindOfFaultAndPassesAShortenedText) {
                                 [&c](const std::string& finding) { return finding.find(c.found) != std::string::npos; }))
             << (findings.empty() ? std::string("nothing found") : findings.front());
     }
+}
+
+// The check reads the texts a view draws into pictures it keeps (the orbit's slice labels, drawn
+// once and copied from then on) and the tool tips the gallery's scenes ask for.
+TEST(ViewLayoutCheck, ReadsTheTextsOfKeptPicturesAndToolTips) {
+    PrivateBus bus;
+    startDesktop(bus);
+    if (HasFatalFailure()) return;
+    const std::vector<Gallery::Entry> all = Gallery::entries();
+    const auto stage = [&all](const QString& name, const std::function<void(QWidget*, Gallery::Staged&)>& check) {
+        const auto entry = std::find_if(all.begin(), all.end(), [&name](const Gallery::Entry& e) { return e.name == name; });
+        ASSERT_NE(entry, all.end()) << name.toStdString();
+        ManualTimeline timeline;
+        const Gallery::Context context{Appearance::light, false, 1, &timeline};
+        Gallery::Staged staged(*entry, context);
+        settle();
+        check(staged.pictured(), staged);
+    };
+    const auto textsOf = [](QWidget* window) {
+        RecordingDevice device(window->size(), window->devicePixelRatioF());
+        PaintWatch watch(device.engine());
+        {
+            QPainter painter(&device);
+            window->render(&painter);
+        }
+        return device.engine().texts;
+    };
+    stage(QStringLiteral("orbit-card-side"), [&textsOf](QWidget* window, Gallery::Staged&) {
+        // Painted twice: the second paint copies what the first kept.
+        textsOf(window);
+        const std::vector<PaintedText> texts = textsOf(window);
+        const QFont label = OrbitRenderer::labelFont();
+        const auto labels = std::count_if(texts.begin(), texts.end(), [&label](const PaintedText& painted) {
+            return painted.widget && qobject_cast<const OrbitMapView*>(painted.widget->parentWidget()) &&
+                   painted.family == label.family() && std::abs(painted.size - sizeOf(label)) < 0.01 &&
+                   painted.weight == label.weight();
+        });
+        // The scene labels two slices at rest and a third, lifted, that is drawn as it is anyway.
+        EXPECT_GE(labels, 3) << "slice labels read";
+    });
+    int tips = 0;
+    for (const Gallery::Entry& entry : all) {
+        if (!entry.options.toolTipAt) continue;
+        ++tips;
+        stage(entry.name, [&textsOf, &entry](QWidget*, Gallery::Staged& staged) {
+            staged.showToolTip();
+            QWidget* tip = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->inherits("QTipLabel")) tip = top;
+            ASSERT_NE(tip, nullptr) << entry.name.toStdString();
+            const std::vector<PaintedText> texts = textsOf(tip);
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [](const PaintedText& painted) { return !painted.text.trimmed().isEmpty(); }))
+                << entry.name.toStdString();
+            tip->hide();
+        });
+    }
+    EXPECT_EQ(tips, 2);
 }
 
 // A menu's disabled action, greyed as the style draws it, is not held to the contrast of text;

@@ -241,12 +241,14 @@ QWidget* toolSheet(const Gallery::Context& context, Fixture* fixture, const QStr
     auto* sheets = new SheetHost(host);
     auto* view = new AIStorageView(*fixture->model, chooser(), environment(context), kHome);
     view->setSearchText(search);
-    // The offscreen screen is small: the sheet takes the size asked for (the window's ideal size,
-    // as on a desktop) once it is up.
+    // The sheet takes the size asked for (the window's ideal size, as on a desktop) once it is up;
+    // on a screen of the context's, the size the application gives it there.
     const QString key = QString::fromLatin1(kToolSheetKey);
-    QObject::connect(sheets, &SheetHost::sheetShown, host, [sheets, key, size](const QString& shown) {
-        if (QDialog* dialog = shown == key ? sheets->sheet(key) : nullptr) dialog->resize(size);
-    });
+    if (!context.screen) {
+        QObject::connect(sheets, &SheetHost::sheetShown, host, [sheets, key, size](const QString& shown) {
+            if (QDialog* dialog = shown == key ? sheets->sheet(key) : nullptr) dialog->resize(size);
+        });
+    }
     QMetaObject::invokeMethod(
         host, [sheets, view, key] { sheets->present(key, view, nullptr); }, Qt::QueuedConnection);
     return host;

@@ -29,6 +29,16 @@ using Gallery::environment;
 using Gallery::presenting;
 using Gallery::sheet;
 
+// `options` for the window itself: a tool window (a sheet of the main window).
+Gallery::Options inTool(Gallery::Options options) {
+    options.window = Gallery::WindowKind::tool;
+    return options;
+}
+
+Gallery::Options toolWindow() {
+    return inTool({});
+}
+
 const std::string kHostile = "/home/pat/code/<b>&%1 caf\xC3\xA9 \xFF/target";
 const std::string kLong =
     "/home/pat/Projects/an-extremely-long-project-name-that-keeps-going/packages/frontend/apps/web/"
@@ -181,7 +191,7 @@ GALLERY_WIDGET("dev-cleanup-window-scanning", [](const Gallery::Context& c) {
     settle([model] { return model->scanState().measuredFolders > 0; });
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-95-node-folders", [](const Gallery::Context& c) {
     DevCleanupModel* model = searched(monorepo());
@@ -190,7 +200,7 @@ GALLERY_WIDGET("dev-cleanup-window-95-node-folders", [](const Gallery::Context& 
     DevCleanupView* view = window(model, c);
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-95-node-folders-end-of-page", [](const Gallery::Context& c) {
     DevCleanupModel* model = searched(monorepo());
@@ -205,7 +215,7 @@ GALLERY_WIDGET("dev-cleanup-window-95-node-folders-end-of-page", [](const Galler
         },
         Qt::QueuedConnection);
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-unreadable-row", [](const Gallery::Context& c) {
     Fixture fixture;
@@ -217,7 +227,7 @@ GALLERY_WIDGET("dev-cleanup-window-unreadable-row", [](const Gallery::Context& c
     DevCleanupView* view = window(model, c);
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 // A folder on a disk without a Trash: locked, with the warning mark, and left out of "Select all".
 GALLERY_WIDGET("dev-cleanup-window-no-trash-row", [](const Gallery::Context& c) {
@@ -231,14 +241,14 @@ GALLERY_WIDGET("dev-cleanup-window-no-trash-row", [](const Gallery::Context& c) 
     DevCleanupView* view = window(model, c);
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-after-partial-move", [](const Gallery::Context& c) {
     DevCleanupModel* model = movedWithOneLeft();
     DevCleanupView* view = window(model, c);
     view->refreshNow();
     return view;
-}, sheet(DevCleanupSheets::kReportKey));
+}, inTool(sheet(DevCleanupSheets::kReportKey)));
 
 GALLERY_WIDGET("dev-cleanup-window-after-partial-move-closed", [](const Gallery::Context& c) {
     DevCleanupModel* model = movedWithOneLeft();
@@ -246,7 +256,7 @@ GALLERY_WIDGET("dev-cleanup-window-after-partial-move-closed", [](const Gallery:
     DevCleanupView* view = window(model, c);
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-no-matches", [](const Gallery::Context& c) {
     Fixture fixture;
@@ -257,7 +267,7 @@ GALLERY_WIDGET("dev-cleanup-window-no-matches", [](const Gallery::Context& c) {
     view->searchField()->setText(QStringLiteral("kotlin"));
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-stopped", [](const Gallery::Context& c) {
     Fixture fixture;
@@ -267,14 +277,14 @@ GALLERY_WIDGET("dev-cleanup-window-stopped", [](const Gallery::Context& c) {
     // Stopped once on screen: the window starts its search as it appears.
     QMetaObject::invokeMethod(view, [model] { model->stop(); }, Qt::QueuedConnection);
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-nothing-found", [](const Gallery::Context& c) {
     DevCleanupModel* model = searched(Fixture{});
     DevCleanupView* view = window(model, c);
     view->refreshNow();
     return view;
-});
+}, toolWindow());
 
 GALLERY_WIDGET(
     "dev-cleanup-confirmation",
@@ -342,14 +352,14 @@ static DevCleanupView* searchedMonorepo(const Gallery::Context& c) {
 
 GALLERY_WIDGET("dev-cleanup-window-keyboard-focus", searchedMonorepo,
                Gallery::keyboard(
-                   {},
+                   toolWindow(),
                    [] {
                        DevCleanupGroupList* list = Gallery::findShown<DevCleanupGroupList>();
                        return list ? static_cast<QWidget*>(list->list()) : nullptr;
                    },
                    {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}));
 
-GALLERY_WIDGET("dev-cleanup-window-keyboard-focus-scope-bar", searchedMonorepo, Gallery::keyboard({}, [] {
+GALLERY_WIDGET("dev-cleanup-window-keyboard-focus-scope-bar", searchedMonorepo, Gallery::keyboard(toolWindow(), [] {
                    DevCleanupView* view = Gallery::findShown<DevCleanupView>();
                    return view ? static_cast<QWidget*>(view->chooseFolderButton()) : nullptr;
                }));

@@ -1,6 +1,11 @@
 #include "Gallery.h"
 
+#include "App/AppMenus.h"
+#include "App/ShellWindow.h"
+#include "Onboarding/OnboardingView.h"
 #include "Platform/Clipboard.h"
+#include "ViewKit/ScreenFit.h"
+#include "Tools/TavrikTool.h"
 #include "ViewKit/SheetHost.h"
 
 #include <QDialog>
@@ -9,6 +14,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -174,22 +180,74 @@ std::vector<Entry> entries() {
     return sorted;
 }
 
-Staged::Staged(const Entry& entry, const Context& context) : entry_(entry), window_(std::make_unique<QWidget>()) {
-    window_->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(window_.get());
-    const int margin = entry.options.margin;
-    layout->setContentsMargins(margin, margin, margin, margin);
+namespace {
+
+// The application's window on `screen` with `view` as its content, at the size the application
+// opens it with there.
+QWidget* applicationWindow(QWidget* view, QScreen* screen) {
+    auto* window = new ShellWindow;
+    new AppMenus(window->menuBar(), [](MenuCommand) {});
+    window->setScreen(screen);
+    window->move(screen->availableGeometry().topLeft());
+    window->resize(ShellWindow::firstSize(ScreenFit::room(window)));
+    // The content takes the window's size, as the application's does.
+    view->setMinimumSize(0, 0);
+    view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->setContent(view, qobject_cast<OnboardingView*>(view) != nullptr);
+    return window;
+}
+
+// A window on `screen` that presents `view` as its tool sheet, as the application's tool window
+// host does: at the size the view fixed, if it fixed one.
+QWidget* toolWindow(QWidget* view, QScreen* screen) {
+    auto* window = new QWidget;
+    window->setScreen(screen);
+    window->move(screen->availableGeometry().topLeft());
+    window->resize(ShellWindow::firstSize(ScreenFit::room(window)));
+    auto* sheets = new SheetHost(window);
+    const std::optional<QSize> size =
+        view->minimumSize() == view->maximumSize() ? std::optional(view->minimumSize()) : std::nullopt;
+    QMetaObject::invokeMethod(
+        window, [sheets, view, size] { sheets->present(QString::fromLatin1(kToolSheetKey), view, nullptr, size); },
+        Qt::QueuedConnection);
+    return window;
+}
+
+}  // namespace
+
+Staged::Staged(const Entry& entry, const Context& context) : entry_(entry), onScreen_(context.screen) {
     QWidget* view = entry.widget(context);
-    layout->addWidget(view, 0, Qt::AlignCenter);
-    window_->adjustSize();
+    if (entry.options.window == WindowKind::application && context.screen) {
+        window_.reset(applicationWindow(view, context.screen));
+    } else if (entry.options.window == WindowKind::tool && context.screen) {
+        window_.reset(toolWindow(view, context.screen));
+    } else {
+        window_ = std::make_unique<QWidget>();
+        window_->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(window_.get());
+        const int margin = entry.options.margin;
+        layout->setContentsMargins(margin, margin, margin, margin);
+        layout->addWidget(view, 0, Qt::AlignCenter);
+        window_->adjustSize();
+        if (context.screen) {
+            window_->setScreen(context.screen);
+            window_->move(context.screen->availableGeometry().topLeft());
+        }
+    }
     window_->show();
     QApplication::processEvents();
     // A sheet comes up a few turns after its window: the timeline moves once it is there, so that
     // what it animates as it appears has run in the picture as it runs on screen.
-    if (entry.options.sheet) {
+    if (sheetKey()) {
         QElapsedTimer waited;
         waited.start();
         while (!pictured() && waited.elapsed() < 5'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (context.smallest) {
+        if (QWidget* shown = pictured()) {
+            shown->resize(shown->minimumSize());
+            QApplication::processEvents();
+        }
     }
     if (entry.options.shown) {
         entry.options.shown();
@@ -202,11 +260,17 @@ Staged::Staged(const Entry& entry, const Context& context) : entry_(entry), wind
 
 Staged::~Staged() = default;
 
+const char* Staged::sheetKey() const {
+    if (entry_.options.sheet) return entry_.options.sheet;
+    return onScreen_ && entry_.options.window == WindowKind::tool ? kToolSheetKey : nullptr;
+}
+
 QWidget* Staged::pictured() const {
-    if (!entry_.options.sheet) return window_.get();
+    const char* key = sheetKey();
+    if (!key) return window_.get();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(top);
-        if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(entry_.options.sheet) &&
+        if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(key) &&
             belongsTo(dialog, window_.get()))
             return dialog;
     }
@@ -220,15 +284,18 @@ void Staged::activate() {
     }
 }
 
+void Staged::showToolTip() {
+    if (entry_.options.toolTipAt) askForToolTip(*window_, *entry_.options.toolTipAt);
+}
+
 QImage Staged::grab() {
     activate();
-    if (entry_.options.sheet) {
+    if (const char* key = sheetKey()) {
         if (QWidget* dialog = pictured()) return dialog->grab().toImage();
-        std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry_.name),
-                     entry_.options.sheet);
+        std::fprintf(stderr, "view-gallery: %s presented no sheet %s\n", qPrintable(entry_.name), key);
         return {};
     }
-    if (entry_.options.toolTipAt) askForToolTip(*window_, *entry_.options.toolTipAt);
+    showToolTip();
     QImage image = window_->grab().toImage();
     drawFloatingWindows(image, *window_);
     return image;

@@ -33,6 +33,7 @@
 
 class QImage;
 class QPainter;
+class QScreen;
 class QWidget;
 
 namespace Gallery {
@@ -42,6 +43,21 @@ struct Context {
     bool reduceMotion = false;
     double scale = 1;
     ManualTimeline* timeline = nullptr;
+    // The screen a widget's window is put on, where a window has the size the application gives
+    // it there (a sheet by its host, a window content by the main window); none: the window
+    // takes the size of its view, on the first screen.
+    QScreen* screen = nullptr;
+    // The window (the sheet, for a sheet) is made as small as it lets itself be once it is up.
+    bool smallest = false;
+};
+
+enum class WindowKind {
+    // A view in a window of its size.
+    view,
+    // The content of the application's window: the main window's, or the first-run guide.
+    application,
+    // A tool window: the application presents it as the tool sheet of its main window.
+    tool,
 };
 
 struct Options {
@@ -59,6 +75,12 @@ struct Options {
     // The picture is of a moment in the middle of a motion (a slice half lifted, a sweep half
     // done): what fades in or out there is not at rest, and is not held to the contrast of text.
     bool inMotion = false;
+    // What window the widget is. Staged on a screen (Context::screen), where a window has the
+    // size the application gives it there, it is shown as the application shows that window.
+    WindowKind window = WindowKind::view;
+    // The window's main action, once it is on screen, where it is not its default button or one
+    // drawn prominent (a button that paints its own fill).
+    std::function<QWidget*()> mainButton = nullptr;
 };
 
 using WidgetFactory = std::function<QWidget*(const Context&)>;
@@ -128,12 +150,19 @@ public:
     QImage grab();
     // Makes the window that was active when the view was staged active again, as grab() does.
     void activate();
+    // Asks the view under the entry's tool tip point for its tip, as a resting pointer does; the
+    // tip's window is up until it is asked to go. None for an entry without one.
+    void showToolTip();
     // What the picture shows: the sheet's dialog for a sheet, else the window; null when the
     // sheet never came up.
     QWidget* pictured() const;
 
 private:
+    // The key of the sheet pictured; none for a window.
+    const char* sheetKey() const;
+
     const Entry& entry_;
+    bool onScreen_;
     std::unique_ptr<QWidget> window_;
     QPointer<QWidget> active_;
 };

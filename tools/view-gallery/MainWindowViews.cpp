@@ -41,6 +41,16 @@
 
 namespace {
 
+// The main window's content at rest, its main action the sidebar's Clean button.
+Gallery::Options windowOptions() {
+    Gallery::Options options{.at = 1.5, .margin = 0, .window = Gallery::WindowKind::application};
+    options.mainButton = []() -> QWidget* {
+        MainWindowView* view = Gallery::findShown<MainWindowView>();
+        return view ? view->sidebar()->cleanButton() : nullptr;
+    };
+    return options;
+}
+
 // The capacity of the disk the scanned folder is on, in every picture.
 constexpr VolumeSpace kVolume{120'000'000'000, 500'000'000'000};
 
@@ -149,13 +159,13 @@ QWidget* bannersWindow(const Gallery::Context& context, QSize size) {
 }  // namespace
 
 GALLERY_WIDGET("main-window-wide", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1500, 900)); },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 GALLERY_WIDGET("main-window-long-name",
                [](const Gallery::Context& c) {
                    return scannedWindow(c, QSize(1200, 800), QStringLiteral("Client-Projects-Archive-2019-2024-final-copy"),
                                         [](DiskMapModel& model) { model.setScanError(kLongNotice); });
                },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 // The explanation of the space outside the map, after a stopped scan (with its "Scan again").
 GALLERY_WIDGET(
     "main-window-unmapped-popover",
@@ -168,11 +178,11 @@ GALLERY_WIDGET(
         QObject::connect(keeper, &QObject::destroyed, [map]() mutable { map.reset(); });
         return host;
     },
-    {.at = 1.5, .margin = 0});
+    windowOptions());
 GALLERY_WIDGET("main-window-banners", [](const Gallery::Context& c) { return bannersWindow(c, QSize(1200, 800)); },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 // The content at the smallest the window lets it be, in each map mode.
 namespace {
 QWidget* smallestWindow(const Gallery::Context& context, ExplorerRules::ModeAction mode) {
@@ -181,12 +191,12 @@ QWidget* smallestWindow(const Gallery::Context& context, ExplorerRules::ModeActi
 }
 }  // namespace
 GALLERY_WIDGET("main-window-minimum", [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::orbit); },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 GALLERY_WIDGET("main-window-minimum-list",
                [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::list); },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 GALLERY_WIDGET("main-window-minimum-map", [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::map); },
-               {.at = 1.5, .margin = 0});
+               windowOptions());
 
 // The keyboard in the main window: each picture takes the focus where Tab would bring it and
 // presses the keys a user would, so the focus ring is seen on each kind of control.
@@ -212,7 +222,7 @@ RecommendationSection* safeSection(MainWindowView& view) {
 }
 
 Gallery::Options keys(std::function<QWidget*()> target, std::vector<int> pressed = {}) {
-    return Gallery::keyboard({.at = 1.5, .margin = 0}, std::move(target), std::move(pressed));
+    return Gallery::keyboard(windowOptions(), std::move(target), std::move(pressed));
 }
 
 }  // namespace

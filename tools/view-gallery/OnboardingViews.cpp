@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 
+#include "App/ShellWindow.h"
 #include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/MediaLibraryAccess.h"
@@ -37,7 +38,29 @@ OnboardingView* guide(OnboardingPage page,
     return view;
 }
 
-const Gallery::Options kSettled{1.0, 0};
+// The guide's main action: its footer's button forward.
+QWidget* forwardButton() {
+    OnboardingView* view = Gallery::findShown<OnboardingView>();
+    return view ? view->footer()->forwardButton() : nullptr;
+}
+
+// The guide is the content of the application's window.
+const Gallery::Options kSettled{
+    .at = 1.0, .margin = 0, .window = Gallery::WindowKind::application, .mainButton = forwardButton};
+
+// The welcome guide, opened again from the Help menu on `page`: a sheet of the main window, of the
+// size the application presents it at.
+QWidget* welcomeSheet(OnboardingPage page) {
+    return Gallery::presenting("welcome", guide(page, OnboardingModel::Presentation::welcomeGuide),
+                               QSize(ShellWindow::kMinimumWidth, ShellWindow::kOnboardingMinimumHeight));
+}
+
+Gallery::Options welcomeOptions() {
+    Gallery::Options options = Gallery::sheet("welcome");
+    options.at = 1.0;
+    options.mainButton = forwardButton;
+    return options;
+}
 
 }  // namespace
 
@@ -49,9 +72,14 @@ GALLERY_WIDGET("onboarding-access", [](const Gallery::Context&) { return guide(O
                kSettled);
 GALLERY_WIDGET("onboarding-review", [](const Gallery::Context&) { return guide(OnboardingPage::review); },
                kSettled);
-GALLERY_WIDGET("onboarding-welcome-guide", [](const Gallery::Context&) {
-    return guide(OnboardingPage::discover, OnboardingModel::Presentation::welcomeGuide);
-}, kSettled);
+GALLERY_WIDGET("onboarding-welcome-guide", [](const Gallery::Context&) { return welcomeSheet(OnboardingPage::discover); },
+               welcomeOptions());
+GALLERY_WIDGET("onboarding-welcome-guide-welcome",
+               [](const Gallery::Context&) { return welcomeSheet(OnboardingPage::welcome); }, welcomeOptions());
+GALLERY_WIDGET("onboarding-welcome-guide-access",
+               [](const Gallery::Context&) { return welcomeSheet(OnboardingPage::access); }, welcomeOptions());
+GALLERY_WIDGET("onboarding-welcome-guide-review",
+               [](const Gallery::Context&) { return welcomeSheet(OnboardingPage::review); }, welcomeOptions());
 // The overlay fades in on the gallery's timeline, so the picture shows it whole, however long
 // the folder took to arrive.
 GALLERY_WIDGET("onboarding-drop-overlay", [](const Gallery::Context& c) {

@@ -128,16 +128,17 @@ std::unique_ptr<Fixture> full() {
     return fixture;
 }
 
-Gallery::Options sheet(const char* key) {
-    Gallery::Options options;
-    options.sheet = key;
-    options.margin = 0;
-    return options;
-}
-
+// The window is the tool window (a sheet of the main window).
 Gallery::Options plain() {
     Gallery::Options options;
     options.margin = 0;
+    options.window = Gallery::WindowKind::tool;
+    return options;
+}
+
+Gallery::Options sheet(const char* key) {
+    Gallery::Options options = plain();
+    options.sheet = key;
     return options;
 }
 
