@@ -266,7 +266,7 @@ TEST(ApplicationLook, TheBundledFontsOutlastThePlatformThemes) {
 // The application, the widget host and the gallery start the look through the one function and
 // set no palette, font or style of their own beside it.
 TEST(ApplicationLook, EveryProgramStartsItThroughTheOneFunction) {
-    for (const char* file : {"src/App/main.cpp", "src/Widget/Host/main.cpp", "tools/view-gallery/main.cpp"}) {
+    for (const char* file : {"src/App/TavrikMain.cpp", "src/Widget/Host/main.cpp", "tools/view-gallery/main.cpp"}) {
         QFile source(QStringLiteral(TAVRIK_SOURCE_DIR "/") + QString::fromLatin1(file));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
         const QString text = QString::fromUtf8(source.readAll());

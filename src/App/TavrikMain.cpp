@@ -1,0 +1,205 @@
+// Tavrik's run, as its entry point starts it: the crash handler first, then one instance per user (a second launch hands its folder to the
+// running one and exits, or takes its place when that one is quitting), termination signals turned into an orderly
+// quit, then the application and its event loop. At quit the application leaves the screen and makes way for the next
+// launch before it waits for its jobs, so a job that does not end (a folder on a mount that stopped answering) keeps
+// neither a dead window on screen nor a new launch out.
+
+#include "App/TavrikMain.h"
+
+#include "DiskMap/CommandLineFolder.h"
+#include "App/AppServices.h"
+#include "MenuBar/MenuBarExtra.h"
+#include "App/TavrikApp.h"
+#include "Persistence/ScanCache.h"
+#include "Persistence/WidgetDigestFile.h"
+#include "Persistence/WidgetDigestStore.h"
+#include "Platform/BundleInfo.h"
+#include "Platform/CrashHandler.h"
+#include "Platform/DetachedJobs.h"
+#include "Platform/Settings.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
+#include "Tools/Activity/ActivityTrackerStore.h"
+#include "ViewKit/ApplicationLook.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWidget>
+
+#ifdef TAVRIK_HAS_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::chrono::seconds kJobsAtQuitTimeout{5};
+
+std::string workingDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// The stores that write on serial queues, flushed in the hook's fixed order.
+void registerStoreFlushes(TerminationHook& hook) {
+    hook.add(TerminationStage::scanCacheFlush, [] { ScanCache::finishPendingWrites(); });
+    hook.add(TerminationStage::markInterruptedScanStopped,
+             [] { WidgetDigestStore::shared().markInterruptedScanStopped(); });
+    hook.add(TerminationStage::widgetDigestFlush, [] { WidgetDigestStore::shared().finishPendingWrites(); });
+    hook.add(TerminationStage::activityFlush, [] { ActivityTrackerStore::finishPendingWrites(); });
+}
+
+// What a second launch hands over to the running one: its command line's folder, or why its
+// argument was refused (said there, where the window is), or else only to come forward.
+SingleInstance::Request requestFor(const CommandLineFolder& asked) {
+    SingleInstance::Request request;
+    switch (asked.kind) {
+        case CommandLineFolder::Kind::none:
+            break;
+        case CommandLineFolder::Kind::folder:
+            request.kind = SingleInstance::Request::Kind::scan;
+            request.path = asked.path;
+            break;
+        case CommandLineFolder::Kind::refused:
+            request.kind = SingleInstance::Request::Kind::refuse;
+            request.reason = static_cast<char>(asked.refusal);
+            // What the running one names in its sentence; the rest of a huge argument is no use.
+            request.path = asked.path.substr(0, SingleInstance::kMaxPathBytes);
+            break;
+    }
+    return request;
+}
+
+#ifdef TAVRIK_HAS_XCB
+// The X connection, where the windows are on an X server (none offscreen or on Wayland).
+xcb_connection_t* displayConnection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+#endif
+
+// Takes the windows (sheets and panels with them) and the tray icon off the screen, and sends the
+// display server what that asks at once, whatever the process does next.
+void leaveTheScreen(TavrikApp& tavrik) {
+    tavrik.menuBarExtra().setInserted(false);
+    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+#ifdef TAVRIK_HAS_XCB
+    if (xcb_connection_t* display = displayConnection()) xcb_flush(display);
+#endif
+}
+
+// Ends the connection to the display server, so that whatever of the process outlives `_exit`
+// (a thread the kernel cannot stop while the mount it reads does not answer) holds nothing
+// on screen.
+void hangUpOnTheDisplay() {
+#ifdef TAVRIK_HAS_XCB
+    if (xcb_connection_t* display = displayConnection()) ::shutdown(xcb_get_file_descriptor(display), SHUT_RDWR);
+#endif
+}
+
+}  // namespace
+
+int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
+    // Before anything else, so that a crash anywhere later leaves a report for the next launch.
+    const BundleInfo& info = BundleInfo::application();
+    CrashHandler::install(CrashHandler::reportsFolder(),
+                          info.shortVersion.value_or("Unknown") + " (build " + info.buildVersion.value_or("Unknown") + ")");
+
+    QApplication app(argc, argv);
+    // argv's own bytes, once the toolkit has taken its options (-platform, -style …) out of it, so
+    // that a folder given as the one plain argument is not mistaken for an option's value.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    // What it asks, from the arguments alone: the folder is read by the model off the main thread
+    // (it may lie on a mount that does not answer), in this process or in the running one.
+    const CommandLineFolder commandLine = CommandLineFolder::asked(arguments, workingDirectory());
+    QApplication::setOrganizationName("Tavrik");
+    QApplication::setApplicationName("Tavrik");
+    // Matches the installed tavrik.desktop, so the desktop groups the window under its launcher.
+    QApplication::setDesktopFileName("tavrik");
+    QApplication::setWindowIcon(QIcon(":/mascot/LavenderOrbitPimmo.svg"));
+    // Fonts, style and appearance, as the widget host and the gallery start them too.
+    ApplicationLook::start();
+
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
+
+    SingleInstance instance(SingleInstance::defaultFolder());
+    SingleInstance::Role role = instance.claim();
+    if (role == SingleInstance::Role::secondary) {
+        switch (instance.handOver(requestFor(commandLine))) {
+            case SingleInstance::HandOver::taken:
+                return 0;
+            case SingleInstance::HandOver::claimed:
+                // The running one quit meanwhile: this launch runs in its place.
+                role = SingleInstance::Role::primary;
+                break;
+            case SingleInstance::HandOver::notTaken:
+                std::fputs("Tavrik is already running but did not take the request.\n", stderr);
+                return 1;
+        }
+    }
+
+    if (role == SingleInstance::Role::primary) {
+        // No other Tavrik of this user runs, so no save is in progress in the stores' folders.
+        ScanCache::sweepTemporaries();
+        WidgetDigestFile::sweepTemporaries(WidgetDigestFile::fileURLs());
+    }
+
+    QSettingsStore settings;
+    if (const std::string refused = QSettingsStore::refusedFile(); !refused.empty()) {
+        std::fprintf(stderr, "Tavrik: %s %s, so settings are kept for this session only.\n", refused.c_str(),
+                     QSettingsStore::refusalReason().c_str());
+    }
+    // Every service the application's objects are made with, made once here.
+    AppServices services(settings, commandLine);
+    if (hooks.servicesMade) hooks.servicesMade(services);
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.services = &services;
+    environment.tray = MenuBarExtra::systemEnvironment();
+    TavrikApp tavrik(std::move(environment));
+    registerStoreFlushes(tavrik.terminationHook());
+    if (hooks.terminationHookMade) hooks.terminationHookMade(tavrik.terminationHook());
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &tavrik, &TavrikApp::showMainWindow);
+    QObject::connect(&instance, &SingleInstance::scanRequested, &tavrik, [&tavrik](const QByteArray& path) {
+        tavrik.openHandedOver({CommandLineFolder::Kind::folder, path.toStdString()});
+    });
+    QObject::connect(&instance, &SingleInstance::refusalRequested, &tavrik,
+                     [&tavrik](char reason, const QByteArray& argument) {
+                         if (const auto refusal = CommandLineFolder::refusalNamed(reason))
+                             tavrik.openHandedOver(CommandLineFolder::refused(*refusal, argument.toStdString()));
+                     });
+
+    tavrik.show();
+    if (hooks.shown) hooks.shown(app);
+    const int status = app.exec();
+    tavrik.applicationWillTerminate();
+
+    // The stores are flushed (the termination hook ran as the event loop ended): nothing of this
+    // process stays on screen, and the next launch may start now, whatever the jobs below do.
+    leaveTheScreen(tavrik);
+    instance.release();
+
+    // The jobs told to stop at quit end within moments. One that does not (a cleanup still
+    // moving items, a folder on a network mount that stopped answering) must not run on into
+    // the teardown of the process's statics: the process ends at once instead.
+    if (!DetachedJobs::waitForAll(kJobsAtQuitTimeout)) {
+        QSettingsStore::sync();
+        std::fflush(nullptr);
+        hangUpOnTheDisplay();
+        ::_exit(status);
+    }
+    return status;
+}
