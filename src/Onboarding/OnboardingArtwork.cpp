@@ -89,17 +89,14 @@ void paintScrim(QPainter& painter, const QRectF& frame) {
     painter.fillRect(frame, gradient);
 }
 
-void paintMascot(QPainter& painter, const OnboardingPicture& mascot, const QRectF& frame, double ratio,
+void paintMascot(QPainter& painter, const OnboardingPicture& mascot, const QRectF& box, double ratio,
                  const PimmoArtwork& fallback) {
     if (!mascot) {
-        const double side = 0.68 * frame.width();
-        fallback.paint(painter, QRectF(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+        fallback.paint(painter, box);
         return;
     }
-    const QSizeF box = mascot->viewBoxF().size();
-    const double width = 0.89 * frame.width();
-    const QSizeF size(width, width * box.height() / box.width());
-    const QPointF topLeft = frame.center() - QPointF(size.width() / 2, size.height() / 2) + QPointF(0, -5);
+    const QSizeF size = box.size();
+    const QPointF topLeft = box.topLeft();
     QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -113,34 +110,38 @@ void paintMascot(QPainter& painter, const OnboardingPicture& mascot, const QRect
     painter.drawImage(topLeft, image);
 }
 
+QFont brandFont() {
+    return OnboardingFonts::font(12, QFont::Bold, true, 2.2);
+}
+QFont closingFont() {
+    return OnboardingFonts::font(13, QFont::Medium, false);
+}
+QFont taglineFont() {
+    return OnboardingFonts::font(24, QFont::DemiBold, true);
+}
+constexpr double kBrandSymbol = 14 * 1.15;
+// The least room kept between the mascot and the texts above and below it.
+constexpr double kMascotClearance = 8;
+
 // The brand row, the tagline and the closing line.
-void paintTexts(QPainter& painter, const OnboardingRules::Artwork& artwork, const QRectF& frame) {
+void paintTexts(QPainter& painter, const OnboardingRules::Artwork& artwork, const OnboardingArtworkPanel::Parts& parts) {
     const QColor brand = rgb(1, 1, 1, 0.95);
-    const double symbol = 14 * 1.15;
-    const QFont brandFont = OnboardingFonts::font(12, QFont::Bold, true, 2.2);
-    const double brandHeight = std::max(symbol, QFontMetricsF(brandFont).height());
-    const QRectF symbolBox(kInset, kInset + (brandHeight - symbol) / 2, symbol, symbol);
+    const QRectF symbolBox(parts.brand.left(), parts.brand.center().y() - kBrandSymbol / 2, kBrandSymbol, kBrandSymbol);
     SymbolCatalog::paint(painter, symbolBox, QStringLiteral("circle.hexagongrid.fill"), brand, QFont::DemiBold);
-    painter.setFont(brandFont);
+    painter.setFont(brandFont());
     painter.setPen(brand);
-    painter.drawText(QRectF(symbolBox.right() + 8, kInset, frame.width(), brandHeight),
+    painter.drawText(QRectF(symbolBox.right() + 8, parts.brand.top(), parts.brand.right() - symbolBox.right() - 8,
+                            parts.brand.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("TAVRIK"));
 
-    const double width = std::max(1.0, frame.width() - 2 * kInset);
-    const QFont closingFont = OnboardingFonts::font(13, QFont::Medium, false);
-    const double closingHeight = QFontMetricsF(closingFont).height();
-    const double closingTop = frame.height() - kInset - closingHeight;
-    painter.setFont(closingFont);
+    painter.setFont(closingFont());
     painter.setPen(rgb(1, 1, 1, 0.78));
-    painter.drawText(QRectF(kInset, closingTop, width, closingHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(parts.closing, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromUtf8(OnboardingRules::kClosingLine));
 
-    // The tagline wraps within the column and grows upward from above the closing line.
-    const QString tagline = QString::fromUtf8(artwork.tagline);
-    const QFont taglineFont = OnboardingFonts::font(24, QFont::DemiBold, true);
-    const double height = OnboardingTextLayout::height(tagline, taglineFont, width);
     painter.setPen(Qt::white);
-    OnboardingTextLayout::draw(painter, tagline, taglineFont, QPointF(kInset, closingTop - 8 - height), width);
+    OnboardingTextLayout::draw(painter, QString::fromUtf8(artwork.tagline), taglineFont(), parts.tagline.topLeft(),
+                               parts.tagline.width());
 }
 
 }  // namespace
@@ -210,9 +211,10 @@ QImage OnboardingArtworkPanel::render(OnboardingPage page, const QSize& size, do
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     paintBackdrop(painter, cache_.picture(QString::fromUtf8(artwork.backdrop)), frame);
     paintScrim(painter, frame);
-    paintMascot(painter, cache_.picture(QString::fromUtf8(artwork.mascot)), frame, ratio,
+    const Parts parts = partsAt(page, size);
+    paintMascot(painter, cache_.picture(QString::fromUtf8(artwork.mascot)), parts.mascot, ratio,
                 environment_.mascotArtwork());
-    paintTexts(painter, artwork, frame);
+    paintTexts(painter, artwork, parts);
     if (cornerRadius_ > 0) {
         // Only the leading corners are the card's; the trailing edge meets the content column.
         QPainterPath outside;
@@ -222,6 +224,42 @@ QImage OnboardingArtworkPanel::render(OnboardingPage page, const QSize& size, do
         painter.fillPath(outside, Qt::black);
     }
     return image;
+}
+
+OnboardingArtworkPanel::Parts OnboardingArtworkPanel::partsAt(OnboardingPage page, const QSizeF& size) {
+    const OnboardingRules::Artwork artwork = OnboardingRules::artwork(page);
+    Parts parts;
+    const double width = std::max(1.0, size.width() - 2 * kInset);
+    const double brandHeight = std::max(kBrandSymbol, QFontMetricsF(brandFont()).height());
+    const double brandWidth = kBrandSymbol + 8 + QFontMetricsF(brandFont()).horizontalAdvance(QStringLiteral("TAVRIK"));
+    parts.brand = QRectF(kInset, kInset, brandWidth, brandHeight);
+
+    const QFontMetricsF closing(closingFont());
+    const double closingHeight = closing.height();
+    parts.closing = QRectF(kInset, size.height() - kInset - closingHeight, width, closingHeight);
+    // The tagline wraps within the column and grows upward from above the closing line.
+    const double taglineHeight =
+        OnboardingTextLayout::height(QString::fromUtf8(artwork.tagline), taglineFont(), width);
+    parts.tagline = QRectF(kInset, parts.closing.top() - 8 - taglineHeight, width, taglineHeight);
+
+    // The mascot: 0.89 of the width in its picture's proportions (the shared mascot, square, at
+    // 0.68), centred 5 points above the middle. Where that would reach the brand row or the
+    // tagline (a short panel), it is as large as the room between them allows, centred there.
+    const OnboardingPicture mascot = cache_.picture(QString::fromUtf8(artwork.mascot));
+    QSizeF box = mascot ? QSizeF(0.89 * size.width(), 0.89 * size.width() * mascot->viewBoxF().height() /
+                                                          mascot->viewBoxF().width())
+                        : QSizeF(0.68 * size.width(), 0.68 * size.width());
+    const QPointF middle(size.width() / 2, size.height() / 2 + (mascot ? -5 : 0));
+    QRectF placed(middle - QPointF(box.width() / 2, box.height() / 2), box);
+    const double top = parts.brand.bottom() + kMascotClearance;
+    const double bottom = parts.tagline.top() - kMascotClearance;
+    if (placed.top() < top || placed.bottom() > bottom) {
+        const double room = std::max(0.0, bottom - top);
+        if (box.height() > room) box = box * (room / box.height());
+        placed = QRectF(QPointF(middle.x() - box.width() / 2, (top + bottom) / 2 - box.height() / 2), box);
+    }
+    parts.mascot = placed;
+    return parts;
 }
 
 const QImage& OnboardingArtworkPanel::picture(OnboardingPage page) {

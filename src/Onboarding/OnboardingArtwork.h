@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -70,6 +71,16 @@ public:
 
     // The panel of `page` at `size`, as drawn (for tests and the gallery).
     QImage render(OnboardingPage page, const QSize& size, double devicePixelRatio);
+
+    // Where the panel of `page` draws its parts at `size`: the brand row at the top, the tagline
+    // over the closing line at the bottom, and the mascot between them, clear of both.
+    struct Parts {
+        QRectF brand;
+        QRectF mascot;
+        QRectF tagline;
+        QRectF closing;
+    };
+    Parts partsAt(OnboardingPage page, const QSizeF& size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -102,12 +102,12 @@ OnboardingPage stepAfterKey(OnboardingPage from, StepKey key, OnboardingPage fur
     return from;
 }
 
-bool pageScrolls(OnboardingPage page) {
+bool pageRunsFromTop(OnboardingPage page) {
     return page == OnboardingPage::access;
 }
 
 int columnVerticalPadding(OnboardingPage page) {
-    return pageScrolls(page) ? 24 : 37;
+    return pageRunsFromTop(page) ? 24 : 37;
 }
 
 int bodySpacing(OnboardingPage page) {

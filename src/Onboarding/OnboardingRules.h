@@ -80,8 +80,10 @@ bool isStepEnabled(OnboardingPage step, OnboardingPage furthest, bool isWelcomeG
 enum class StepKey { next, previous, first, last };
 OnboardingPage stepAfterKey(OnboardingPage from, StepKey key, OnboardingPage furthest, bool isWelcomeGuide);
 
-// The access page scrolls and sits closer to the card's edges.
-bool pageScrolls(OnboardingPage page);
+// The access page runs from the top of its area and sits closer to the card's edges; the others
+// sit centred between the header and the footer. Every page scrolls where the card is too short
+// for it.
+bool pageRunsFromTop(OnboardingPage page);
 int columnVerticalPadding(OnboardingPage page);
 // Room above the page body under the page text.
 int bodySpacing(OnboardingPage page);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -176,8 +177,14 @@ public:
 
     void start(Parts leaving, Parts coming) {
         if (!animates()) return;
+        // Room for each part where it was, where it goes and, for a part that moves, on its way.
         QRect area;
-        for (size_t i = 0; i < leaving.size(); ++i) area = area.united(leaving[i].rect).united(coming[i].rect);
+        for (size_t i = 0; i < leaving.size(); ++i) {
+            area = area.united(leaving[i].rect).united(coming[i].rect);
+            if (i != kPage)
+                area = area.united(leaving[i].rect.translated(coming[i].rect.topLeft() - leaving[i].rect.topLeft()))
+                           .united(coming[i].rect.translated(leaving[i].rect.topLeft() - coming[i].rect.topLeft()));
+        }
         setGeometry(area);
         for (size_t i = 0; i < leaving.size(); ++i) {
             leaving[i].rect.translate(-area.topLeft());
@@ -217,10 +224,12 @@ protected:
         {
             QPainter leaving(&leavingPicture_);
             leaving.setRenderHint(QPainter::SmoothPixmapTransform);
-            for (size_t i = 0; i < leaving_.size(); ++i) draw(leaving, leaving_[i], i == kPage ? 1 - 0.015 * t : 1);
+            for (size_t i = 0; i < leaving_.size(); ++i)
+                draw(leaving, leaving_[i], at(i, t), i == kPage ? 1 - 0.015 * t : 1);
             QPainter coming(&comingPicture_);
             coming.setRenderHint(QPainter::SmoothPixmapTransform);
-            for (size_t i = 0; i < coming_.size(); ++i) draw(coming, coming_[i], i == kPage ? 0.985 + 0.015 * t : 1);
+            for (size_t i = 0; i < coming_.size(); ++i)
+                draw(coming, coming_[i], at(i, t), i == kPage ? 0.985 + 0.015 * t : 1);
         }
         {
             QPainter mix(&leavingPicture_);
@@ -234,10 +243,25 @@ protected:
     }
 
 private:
-    static void draw(QPainter& painter, const Part& part, double scale) {
+    // Where part `index` of both columns is drawn at `t`. The page that leaves stays where it was
+    // and the one that comes where it will be; the header and the footer move as one from their
+    // old place to their new one (the access page sits closer to the card's edges), so that the
+    // old and the new look of each are mixed in one place rather than shown twice, apart.
+    std::optional<QPointF> at(size_t index, double t) const {
+        if (index == kPage) return std::nullopt;
+        const QPointF from = leaving_[index].rect.topLeft();
+        const QPointF to = coming_[index].rect.topLeft();
+        // On whole pixels of the screen, so the pictures stay as sharp as the column they show.
+        const double ratio = devicePixelRatioF();
+        const QPointF place = from + (to - from) * t;
+        return QPointF(std::round(place.x() * ratio) / ratio, std::round(place.y() * ratio) / ratio);
+    }
+    // `part` with its top-left corner at `topLeft` (else at its own place), scaled about its centre.
+    static void draw(QPainter& painter, const Part& part, const std::optional<QPointF>& topLeft, double scale) {
         if (part.image.isNull()) return;
         const QSizeF size = part.image.deviceIndependentSize();
-        const QPointF centre = QPointF(part.rect.topLeft()) + QPointF(size.width() / 2, size.height() / 2);
+        const QPointF origin = topLeft.value_or(QPointF(part.rect.topLeft()));
+        const QPointF centre = origin + QPointF(size.width() / 2, size.height() / 2);
         painter.save();
         painter.translate(centre);
         painter.scale(scale, scale);
@@ -262,7 +286,9 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, ViewEnvir
       model_(std::move(model)),
       environment_(environment) {
     setAcceptDrops(true);
-    setMinimumSize(600, 500);
+    // Small enough for the room a short screen leaves (the card and its pages then compact and
+    // scroll), so the card never runs past the window's edge.
+    setMinimumSize(480, 320);
 
     artwork_ = new OnboardingArtworkPanel(environment_, nullptr, this);
     artwork_->setCornerRadius(kCardRadius);
@@ -440,23 +466,24 @@ QWidget* OnboardingView::buildPage(OnboardingPage page) {
             break;
     }
 
-    if (OnboardingRules::pageScrolls(page)) {
-        auto* padded = new QWidget;
-        auto* paddedColumn = new QVBoxLayout(padded);
+    // Every page scrolls where the card is too short for it (a small screen, a large scale), so
+    // that its title stays whole and its last line can be reached with the wheel or the keys.
+    auto* padded = new QWidget;
+    auto* paddedColumn = new QVBoxLayout(padded);
+    paddedColumn->setSpacing(0);
+    if (OnboardingRules::pageRunsFromTop(page)) {
         // The scroll bar keeps clear of the content by the room on the trailing side.
         paddedColumn->setContentsMargins(0, 10, 8, 10);
         paddedColumn->addWidget(content);
         paddedColumn->addStretch(1);
-        return SheetParts::scrolling(padded);
+    } else {
+        // Centred between the header and the footer, at least 22 and 20 points from them.
+        paddedColumn->setContentsMargins(0, 0, 0, 0);
+        paddedColumn->addSpacerItem(new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Expanding));
+        paddedColumn->addWidget(content);
+        paddedColumn->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
     }
-    auto* host = new QWidget;
-    auto* hostColumn = new QVBoxLayout(host);
-    hostColumn->setContentsMargins(0, 0, 0, 0);
-    hostColumn->setSpacing(0);
-    hostColumn->addSpacerItem(new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    hostColumn->addWidget(content);
-    hostColumn->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    return host;
+    return SheetParts::scrolling(padded);
 }
 
 void OnboardingView::connectAccessCard(OnboardingAccessCard* card) {
@@ -530,8 +557,10 @@ QWidget* OnboardingView::pageAction() const {
 }
 
 void OnboardingView::focusPageAction() {
-    // As the page's own (not a Tab): no ring shows until the keyboard moves.
+    // As the page's own (not a Tab): no ring shows until the keyboard moves. A page that scrolls
+    // stays at its top, its title in view, rather than scrolling to where the action is.
     if (QWidget* action = pageAction()) action->setFocus(Qt::OtherFocusReason);
+    if (auto* area = qobject_cast<QScrollArea*>(page_)) area->verticalScrollBar()->setValue(0);
 }
 
 void OnboardingView::pressDefault() {

@@ -71,7 +71,7 @@ public:
     OnboardingHeader* header() const { return header_; }
     OnboardingFooter* footer() const { return footer_; }
     OnboardingArtworkPanel* artwork() const { return artwork_; }
-    // The page on screen: the access page's scroll area, or the others' spaced column.
+    // The page on screen: the scroll area holding it.
     QWidget* pageWidget() const { return page_; }
     // The access page's card and the review page's choices while their page shows, else null.
     OnboardingAccessCard* accessCard() const;

@@ -831,6 +831,77 @@ TEST(OnboardingView, APageChangeBlendsTheColumnInPlace) {
     }
 }
 
+// Partway through a change between any two pages the header and the footer are each drawn once:
+// the eyebrow and the footer's rule, the same on every page, stand whole in one place between
+// where they were and where they go (the access page sits closer to the card's edges, and the
+// last two pages' footers are taller by their status line), not twice, apart and faded.
+TEST(OnboardingView, APageChangeDrawsOneHeaderAndOneFooterBetweenAnyTwoPages) {
+    GuideFixture guide(Presentation::welcomeGuide);
+    guide.show();
+    QWidget* column = guide.view->header()->parentWidget();
+    OnboardingText* eyebrow = nullptr;
+    for (OnboardingText* text : guide.view->header()->findChildren<OnboardingText*>())
+        if (text->text() == QString::fromUtf8(OnboardingRules::kEyebrow)) eyebrow = text;
+    ASSERT_NE(eyebrow, nullptr);
+    auto* rule = guide.view->footer()->findChild<OnboardingHairline*>();
+    ASSERT_NE(rule, nullptr);
+    // Where `part` stands in the column, in the column picture's pixels.
+    const auto pixels = [&](QWidget* part, double ratio) {
+        const QRect logical(part->mapTo(column, QPoint(0, 0)), part->size());
+        return QRect((QRectF(logical).topLeft() * ratio).toPoint(), (QSizeF(logical.size()) * ratio).toSize());
+    };
+    // Whether `piece` shows whole in `picture` at its own x and at some y from `top` to `bottom`.
+    const auto showsWhole = [](const QImage& picture, const QImage& piece, int x, int top, int bottom) {
+        for (int y = std::min(top, bottom); y <= std::max(top, bottom); ++y) {
+            bool whole = true;
+            for (int row = 0; row < piece.height() && whole; ++row) {
+                for (int col = 0; col < piece.width(); ++col) {
+                    const QRgb want = piece.pixel(col, row);
+                    const QRgb got = picture.pixel(x + col, y + row);
+                    if (std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                  std::abs(qBlue(want) - qBlue(got))}) > 3) {
+                        whole = false;
+                        break;
+                    }
+                }
+            }
+            if (whole) return true;
+        }
+        return false;
+    };
+    for (const P from : OnboardingRules::kPages) {
+        for (const P to : OnboardingRules::kPages) {
+            if (from == to) continue;
+            SCOPED_TRACE(OnboardingRules::title(from) + " to " + OnboardingRules::title(to));
+            guide.model().showPage(from);
+            guide.settle();
+            const QImage before = column->grab().toImage();
+            const double ratio = before.devicePixelRatio();
+            const QRect eyebrowBefore = pixels(eyebrow, ratio);
+            // The rule's leading half: its trailing end may pass under the scroll bar of a page.
+            QRect ruleBefore = pixels(rule, ratio);
+            ruleBefore.setWidth(ruleBefore.width() / 2);
+
+            guide.model().showPage(to);
+            guide.harness.runJobs();
+            guide.timeline.advance(0);
+            QCoreApplication::processEvents();
+            guide.timeline.advance(0.06);
+            const QImage during = column->grab().toImage();
+            guide.settle();
+            const QRect eyebrowAfter = pixels(eyebrow, ratio);
+            const QRect ruleAfter = pixels(rule, ratio);
+            ASSERT_EQ(before.size(), during.size());
+
+            EXPECT_TRUE(showsWhole(during, before.copy(eyebrowBefore), eyebrowBefore.x(), eyebrowBefore.y(),
+                                   eyebrowAfter.y()))
+                << "the eyebrow moves from " << eyebrowBefore.y() << " to " << eyebrowAfter.y();
+            EXPECT_TRUE(showsWhole(during, before.copy(ruleBefore), ruleBefore.x(), ruleBefore.y(), ruleAfter.y()))
+                << "the footer's rule moves from " << ruleBefore.y() << " to " << ruleAfter.y();
+        }
+    }
+}
+
 // A step clicked while the bar holds the keyboard's focus opens its page without the keyboard's
 // ring; the keys bring the ring back.
 TEST(OnboardingView, AClickedStepShowsNoKeyboardRing) {
