@@ -58,6 +58,11 @@ namespace {
 
 QColor colour(const ThemeColor& c, double opacity = 1) { return Painting::withOpacity(c, opacity); }
 
+// The header row's spacing between its parts, and the least room between the title and the
+// switches.
+constexpr int kHeaderSpacing = 8;
+constexpr int kHeaderTitleGap = 12;
+
 // Draws `widget`'s text in `tint`.
 void tintText(QWidget* widget, const ThemeColor& tint) {
     ThemeBinding::setColor(widget, {QPalette::WindowText}, tint);
@@ -92,33 +97,95 @@ void paintOrbitGlyph(QPainter& painter, const QRectF& box, bool selected, double
     painter.drawEllipse(dot, 1.75, 1.75);
 }
 
+constexpr double kSegmentGlyph = 14;
+constexpr double kSegmentGlyphGap = 4;
+// Room on each side of what a segment shows when it hugs it.
+constexpr double kSegmentSnugPadding = 9;
+
+QFont segmentTitleFont(bool selected) {
+    return ViewFonts::font(11, selected ? QFont::DemiBold : QFont::Medium);
+}
+
+QFont segmentBadgeFont() {
+    return ViewFonts::font(9, QFont::Bold, FontDesign::rounded, true);
+}
+
+double segmentBadgeWidth(int badge) {
+    if (badge <= 0) return 0;
+    return std::max(15.0, QFontMetricsF(segmentBadgeFont()).horizontalAdvance(QString::number(badge)) + 6);
+}
+
+// The width of what a segment shows side by side: its glyph, its title (unless left out) and its
+// badge. Measured in the selected weight, the wider one, so a segment keeps its width as the
+// selection moves.
+double segmentContentWidth(const ExplorerRules::ModeSegment& segment, bool titleShown, int badge) {
+    const bool glyph = segment.orbitGlyph || segment.symbol;
+    double width = glyph ? kSegmentGlyph : 0;
+    if (titleShown)
+        width += (glyph ? kSegmentGlyphGap : 0) +
+                 QFontMetricsF(segmentTitleFont(true)).horizontalAdvance(segment.title);
+    if (badge > 0) width += 4 + segmentBadgeWidth(badge);
+    return width;
+}
+
+// Whether a segment shows its title in the header's form: the layout segments leave it out in the
+// narrowest one.
+bool segmentTitleShown(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form) {
+    const bool layoutSegment = segment.symbol || segment.orbitGlyph;
+    return !(layoutSegment && form == ExplorerRules::HeaderForm::symbols);
+}
+
+double segmentWidth(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form) {
+    const int badge = static_cast<int>(std::min<int64_t>(segment.badge, 1'000'000));
+    const double snug =
+        std::ceil(segmentContentWidth(segment, segmentTitleShown(segment, form), badge) + 2 * kSegmentSnugPadding);
+    return form == ExplorerRules::HeaderForm::full ? std::max(segment.width, snug) : snug;
+}
+
+QFont toggleFont() {
+    return ViewFonts::font(10, QFont::DemiBold);
+}
+
+// The sidebar toggle: its symbol, and "Map focus" beside it while the sidebar is hidden.
+int toggleWidth(bool showsMapFocusText) {
+    const double textWidth =
+        showsMapFocusText ? QFontMetricsF(toggleFont()).horizontalAdvance(QStringLiteral("Map focus")) + 5 : 0;
+    const double padding = showsMapFocusText ? 10 : 8;
+    return static_cast<int>(std::ceil(2 * padding + 14 + textWidth));
+}
+
 // `badge` is the count drawn (the last one while it fades out) and `appearance` how far it is in.
 void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment, int badgeShown,
-                  double appearance, double glyphTurn) {
+                  double appearance, double glyphTurn, bool titleShown) {
     const QRectF box(button.rect());
     const QColor tint = segment.selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
-    const QFont titleFont = ViewFonts::font(11, segment.selected ? QFont::DemiBold : QFont::Medium);
-    const QFont badgeFont = ViewFonts::font(9, QFont::Bold, FontDesign::rounded, true);
+    const QFont titleFont = segmentTitleFont(segment.selected);
+    const QFont badgeFont = segmentBadgeFont();
     const QFontMetricsF metrics(titleFont);
     const bool glyph = segment.orbitGlyph || segment.symbol;
     const QString badge = QString::number(badgeShown);
-    const double badgeWidth = badgeShown > 0 ? std::max(15.0, QFontMetricsF(badgeFont).horizontalAdvance(badge) + 6) : 0;
+    const double badgeWidth = segmentBadgeWidth(badgeShown);
     const double in = std::clamp(appearance, 0.0, 1.0);
-    double width = metrics.horizontalAdvance(segment.title) + (glyph ? 14 + 4 : 0) + (badgeWidth > 0 ? (4 + badgeWidth) * in : 0);
+    const double titleWidth = titleShown ? metrics.horizontalAdvance(segment.title) : 0;
+    double width = titleWidth + (glyph ? kSegmentGlyph + (titleShown ? kSegmentGlyphGap : 0) : 0) +
+                   (badgeWidth > 0 ? (4 + badgeWidth) * in : 0);
     double x = box.center().x() - width / 2;
     const double middle = box.center().y() - 0.5;
     if (segment.orbitGlyph) {
         paintOrbitGlyph(painter, QRectF(x, middle - 7, 14, 14), segment.selected, glyphTurn);
-        x += 18;
+        x += kSegmentGlyph + kSegmentGlyphGap;
     } else if (segment.symbol) {
         SymbolCatalog::paint(painter, QRectF(x + 1, middle - 6, 12, 12), QString::fromLatin1(segment.symbol), tint,
                              QFont::Medium);
-        x += 18;
+        x += kSegmentGlyph + kSegmentGlyphGap;
     }
-    painter.setFont(titleFont);
-    painter.setPen(tint);
-    painter.drawText(QPointF(x, middle + (metrics.ascent() - metrics.descent()) / 2), segment.title);
-    x += metrics.horizontalAdvance(segment.title) + 4;
+    if (!titleShown) x -= kSegmentGlyphGap;
+    if (titleShown) {
+        painter.setFont(titleFont);
+        painter.setPen(tint);
+        painter.drawText(QPointF(x, middle + (metrics.ascent() - metrics.descent()) / 2), segment.title);
+    }
+    x += titleWidth + 4;
     if (badgeShown > 0 && in > 0) {
         // Scales up from 0.7 about its centre while fading in.
         const QRectF full(x, middle - 7.5, badgeWidth, 15);
@@ -410,14 +477,15 @@ void ExplorerPanel::setCompactLegend(bool compact) {
 
 void ExplorerPanel::buildHeader(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(kHeaderSpacing);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(label(QStringLiteral("Explorer"), ViewFonts::font(17, QFont::Bold), Theme::ink(), this));
+    headerTitle_ = label(QStringLiteral("Explorer"), ViewFonts::font(17, QFont::Bold), Theme::ink(), this);
+    titles->addWidget(headerTitle_);
     subtitle_ = new TextLine({}, FontStyle{12}, Theme::secondary(), Qt::ElideMiddle, this);
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);
-    row->addSpacing(12);
+    row->addSpacing(kHeaderTitleGap);
 
     const auto makeSwitch = [&](int count, std::vector<Button*>& buttons) {
         auto* frame = new ExplorerParts::SwitchFrame(this, environment_);
@@ -457,26 +525,52 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
     column->addSpacing(12);
 }
 
+ExplorerRules::HeaderForm ExplorerPanel::fittingHeaderForm(const std::vector<ExplorerRules::ModeSegment>& colouring,
+                                                         const std::vector<ExplorerRules::ModeSegment>& layouts) const {
+    using Form = ExplorerRules::HeaderForm;
+    const QMargins margins = column_->contentsMargins();
+    const double available = width() - margins.left() - margins.right();
+    // The title keeps its word; the subtitle under it shortens.
+    const double fixed = std::max(headerTitle_->sizeHint().width(), subtitle_->minimumSizeHint().width()) +
+                         kHeaderTitleGap + 4 * kHeaderSpacing +
+                         toggleWidth(ExplorerRules::sidebarToggle(state_.layout().recommendationsVisible).showsMapFocusText);
+    const auto row = [&](Form form) {
+        double total = fixed;
+        for (const auto* segments : {&colouring, &layouts}) {
+            total += 6 + 2.0 * (static_cast<double>(segments->size()) - 1);
+            for (const ExplorerRules::ModeSegment& segment : *segments) total += segmentWidth(segment, form);
+        }
+        return total;
+    };
+    return ExplorerRules::headerForm(available, {row(Form::full), row(Form::snug), row(Form::symbols)});
+}
+
 void ExplorerPanel::updateHeader() {
     const auto& layout = state_.layout();
     subtitle_->setText(ExplorerRules::headerSubtitle(model_.map().selectedURL));
     const auto colouring = ExplorerRules::colouringSegments(
         layout.cleanupMode, state_.sidebarState().recommendationTotals().selectedSafeCount);
     const auto layouts = ExplorerRules::layoutSegments(layout.listMode, layout.orbitMode);
+    // A new form, from a new width of the card, takes its widths at once; a badge springs them.
+    const ExplorerRules::HeaderForm form = fittingHeaderForm(colouring, layouts);
+    const bool newForm = form != headerForm_;
+    headerForm_ = form;
     for (size_t i = 0; i < 5; ++i) {
         Button* button = i < 2 ? colouring_[i] : layoutButtons_[i - 2];
         const ExplorerRules::ModeSegment segment = i < 2 ? colouring[i] : layouts[i - 2];
         auto* frame = static_cast<ExplorerParts::SwitchFrame*>(button->parentWidget());
         const int index = static_cast<int>(i < 2 ? i : i - 2);
-        frame->setSegment(index, segment.width, segment.badge);
+        const bool titleShown = segmentTitleShown(segment, headerForm_);
+        frame->setSegment(index, segmentWidth(segment, headerForm_), segment.badge, !newForm);
         if (segment.orbitGlyph) frame->setGlyphTurn(segment.selected ? 165.0 : 0.0);
         AccessibleNames::setName(button, PlainText::spoken(segment.accessibilityLabel));
         button->setCheckable(true);
         button->setChecked(segment.selected);
-        button->setToolTip(segment.help.value_or(QString()));
-        button->setPainter([segment, frame, index](QPainter& painter, const Button& self) {
+        // A segment down to its symbol is named by its tool tip.
+        button->setToolTip(segment.help.value_or(titleShown ? QString() : segment.title));
+        button->setPainter([segment, frame, index, titleShown](QPainter& painter, const Button& self) {
             paintSegment(painter, self, segment, frame->badgeShown(index), frame->badgeAppearance(index),
-                         frame->glyphTurn());
+                         frame->glyphTurn(), titleShown);
         });
     }
     const auto selectedIndex = [](const auto& segments) {
@@ -490,12 +584,9 @@ void ExplorerPanel::updateHeader() {
     sidebarToggle_->setToolTip(toggle.help);
     AccessibleNames::setName(sidebarToggle_, PlainText::spoken(toggle.accessibilityLabel));
     AccessibleNames::setDescription(sidebarToggle_, PlainText::spoken(toggle.accessibilityValue));
-    const QFont textFont = ViewFonts::font(10, QFont::DemiBold);
-    const double textWidth = toggle.showsMapFocusText
-                                 ? QFontMetricsF(textFont).horizontalAdvance(QStringLiteral("Map focus")) + 5
-                                 : 0;
+    const QFont textFont = toggleFont();
     const double padding = toggle.showsMapFocusText ? 10 : 8;
-    sidebarToggle_->setFixedWidth(static_cast<int>(std::ceil(2 * padding + 14 + textWidth)));
+    sidebarToggle_->setFixedWidth(toggleWidth(toggle.showsMapFocusText));
     // The text fades in and out; the first build shows it as it is.
     mapFocusText_.setTarget(toggle.showsMapFocusText ? 1 : 0,
                             Animation::house(0.18).unlessReduced(environment_.motionPreferences().reduceMotion() ||
@@ -636,6 +727,16 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
     matchesSpacer_ = new QWidget(this);
     matchesSpacer_->setFixedHeight(10);
     column->addWidget(matchesSpacer_);
+}
+
+void ExplorerPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A narrower card may need a narrower header, a wider one lets it grow back.
+    const auto& layout = state_.layout();
+    const auto colouring = ExplorerRules::colouringSegments(
+        layout.cleanupMode, state_.sidebarState().recommendationTotals().selectedSafeCount);
+    if (fittingHeaderForm(colouring, ExplorerRules::layoutSegments(layout.listMode, layout.orbitMode)) != headerForm_)
+        updateHeader();
 }
 
 bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {

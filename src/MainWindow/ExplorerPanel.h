@@ -100,8 +100,12 @@ public:
     // Opacity of the sidebar toggle's "Map focus" text as drawn now.
     double mapFocusTextOpacity() const;
 
+    // How the header's switches fit the card's width now.
+    ExplorerRules::HeaderForm headerForm() const { return headerForm_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,6 +115,8 @@ private:
     void buildCanvas(QVBoxLayout* column);
     void buildCategories(QVBoxLayout* column);
     void updateHeader();
+    ExplorerRules::HeaderForm fittingHeaderForm(const std::vector<ExplorerRules::ModeSegment>& colouring,
+                                                const std::vector<ExplorerRules::ModeSegment>& layouts) const;
     void updateSearch(const std::vector<DiskNodePtr>& results);
     void updateNavigation(const ExplorerRules::CategoryBytes& bytes);
     void updateCanvas(const std::shared_ptr<const SearchMatches>& results);
@@ -132,7 +138,9 @@ private:
     std::vector<StripMenuItem> stripMenuItems_;
 
     QVBoxLayout* column_ = nullptr;
+    QLabel* headerTitle_ = nullptr;
     TextLine* subtitle_ = nullptr;
+    ExplorerRules::HeaderForm headerForm_ = ExplorerRules::HeaderForm::full;
     std::vector<ExplorerParts::Button*> colouring_;
     std::vector<ExplorerParts::Button*> layoutButtons_;
     ExplorerParts::Button* sidebarToggle_ = nullptr;

@@ -620,14 +620,14 @@ void SwitchFrame::select(int index) {
     driver_->refresh();
 }
 
-void SwitchFrame::setSegment(int index, double width, int badge) {
+void SwitchFrame::setSegment(int index, double width, int badge, bool animated) {
     if (index < 0) return;
     const double now = environment_.viewTimeline().now();
     const bool fresh = static_cast<size_t>(index) >= segments_.size();
     if (fresh) segments_.resize(static_cast<size_t>(index) + 1);
     Segment& segment = segments_[static_cast<size_t>(index)];
     const double appearance = badge > 0 ? 1 : 0;
-    if (fresh) {
+    if (fresh || !animated) {
         segment.width.jumpTo(width);
         segment.appearance.jumpTo(appearance);
     } else {

@@ -178,8 +178,8 @@ public:
     void select(int index);
     // The width of segment `index` and its count badge (none at 0 or less). A badge coming or
     // going springs the width and scales the badge in from 0.7 with a fade (at once under reduce
-    // motion).
-    void setSegment(int index, double width, int badge);
+    // motion, or when not `animated`).
+    void setSegment(int index, double width, int badge, bool animated = true);
     int badgeShown(int index) const;
     double badgeAppearance(int index) const;
     // The turn of the orbit glyph's dot in degrees: a new turn springs the dot along its ring

@@ -367,6 +367,12 @@ std::vector<ModeSegment> layoutSegments(bool listMode, bool orbitMode) {
             segment(ModeAction::orbit, "Orbit", nullptr, true, 0, orbitMode && !listMode, 5)};
 }
 
+HeaderForm headerForm(double available, const std::array<double, 3>& widths) {
+    if (widths[0] <= available) return HeaderForm::full;
+    if (widths[1] <= available) return HeaderForm::snug;
+    return HeaderForm::symbols;
+}
+
 SidebarToggle sidebarToggle(bool recommendationsVisible) {
     if (recommendationsVisible)
         return {false, QStringLiteral("Focus on the map (Ctrl+Alt+B)"), QStringLiteral("Hide recommendations"),

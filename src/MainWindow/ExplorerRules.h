@@ -274,6 +274,13 @@ struct ModeSegment {
 std::vector<ModeSegment> colouringSegments(bool cleanupMode, int64_t selectedSafeCount);
 std::vector<ModeSegment> layoutSegments(bool listMode, bool orbitMode);
 
+// How the header's two switches fit beside the title: at their segments' own widths; each segment
+// hugging what it shows; or, narrower still, the layout segments showing their symbols alone (their
+// titles stay their names and tool tips). The first form whose row (`widths`, in this order)
+// fits `available`.
+enum class HeaderForm { full, snug, symbols };
+HeaderForm headerForm(double available, const std::array<double, 3>& widths);
+
 struct SidebarToggle {
     bool showsMapFocusText = false;
     QString help;

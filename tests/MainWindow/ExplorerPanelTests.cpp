@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -723,4 +724,88 @@ TEST_F(ExplorerPanelTest, AScreenReaderHearsTheMatchCountAndEachMatchByItsPath) 
     QTest::keyClicks(field, "zz");
     flush();
     EXPECT_EQ(heard.announcements().back(), QStringLiteral("0 matches found"));
+}
+
+// A narrow card (below the width a 1100-point window gives it; a 1366 by 768 screen at 150 % leaves
+// it 465 points beside the sidebar) narrows its header's switches rather than squeezing them, a
+// count badge on Cleanup included: every segment takes the width it is given at once and keeps
+// it, inside its switch and clear of the next, the selection's highlight stays in
+// its switch, and the title, the two switches and the sidebar toggle stand side by side inside
+// the card. At the window's minimum width nothing changes.
+TEST_F(ExplorerPanelTest, TheHeaderFitsItsSwitchesInANarrowCard) {
+    makeModel();
+    makeWindow();
+    mapProjects();
+    ViewTestEnvironment still;  // motion on, on a clock that stands still
+    // Inside the window the card is given its width by the row it stands in, which may be less
+    // than its parts ask for.
+    QWidget host;
+    host.resize(700, 800);
+    const auto dropPanel = qScopeGuard([&] { panel.reset(); });  // before its surroundings go
+    panel = std::make_unique<ExplorerPanel>(*window, *model, still.view(), &host);
+    panel->setGeometry(0, 0, 656, 760);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    flush();
+    const auto inPanel = [&](const QWidget* widget) { return QRect(widget->mapTo(panel.get(), QPoint(0, 0)), widget->size()); };
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    QLabel* title = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Explorer")) title = label;
+    ASSERT_NE(title, nullptr);
+    for (const bool sidebarShown : {true, false}) {
+        if (window->layout().recommendationsVisible != sidebarShown) window->toggleRecommendations();
+        // Beside the sidebar, from the window's minimum width down to a 1366 by 768 screen at 150 %;
+        // without it, the card is as wide as that window's column.
+        for (const int width : sidebarShown ? std::vector<int>{656, 560, 500, 465} : std::vector<int>{868, 656}) {
+            SCOPED_TRACE(std::to_string(width) + (sidebarShown ? " beside the sidebar" : " without the sidebar"));
+            panel->setGeometry(0, 0, width, 760);
+            ASSERT_EQ(panel->width(), width);
+            settle();
+            flush();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            if (width == 656 && sidebarShown) {
+                EXPECT_EQ(panel->headerForm(), ExplorerRules::HeaderForm::full);
+            }
+
+            std::vector<QRect> row{inPanel(title)};
+            EXPECT_GE(title->width(), title->sizeHint().width()) << "the title is cut";
+            for (const char* name : {"colouringSwitch", "layoutSwitch"}) {
+                auto* frame = panel->findChild<ExplorerParts::SwitchFrame*>(QString::fromLatin1(name));
+                ASSERT_NE(frame, nullptr) << name;
+                row.push_back(inPanel(frame));
+                QRect previous;
+                for (auto* segment : frame->findChildren<ExplorerParts::Button*>()) {
+                    const QRect box = segment->geometry();
+                    EXPECT_EQ(segment->width(), segment->minimumWidth())
+                        << segment->accessibleName().toStdString() << " squeezed to " << segment->width();
+                    EXPECT_TRUE(frame->rect().contains(box)) << segment->accessibleName().toStdString() << " "
+                                                             << text(box) << " leaves its switch " << text(frame->rect());
+                    if (!previous.isNull()) {
+                        EXPECT_FALSE(previous.intersects(box)) << segment->accessibleName().toStdString();
+                    }
+                    previous = box;
+                }
+                EXPECT_FALSE(frame->isTravelling()) << name << " still moves to the width the card gives it";
+                const QRectF highlight = frame->highlightAt(still.timeline.now());
+                EXPECT_TRUE(QRectF(frame->rect()).contains(highlight)) << name << "'s selection leaves it";
+            }
+            ExplorerParts::Button* toggle = nullptr;
+            for (auto* button : panel->findChildren<ExplorerParts::Button*>())
+                if (button->accessibleName().endsWith(QStringLiteral("recommendations"))) toggle = button;
+            ASSERT_NE(toggle, nullptr);
+            EXPECT_EQ(toggle->width(), toggle->minimumWidth());
+            row.push_back(inPanel(toggle));
+            for (size_t i = 0; i < row.size(); ++i) {
+                EXPECT_TRUE(panel->rect().contains(row[i])) << "part " << i << " " << text(row[i]) << " leaves the card";
+                if (i > 0) {
+                    EXPECT_GE(row[i].left(), row[i - 1].right() + 1) << "part " << i << " overlaps the one before";
+                }
+            }
+        }
+    }
 }
