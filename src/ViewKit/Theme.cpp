@@ -101,8 +101,9 @@ ThemeColor ThemeColor::asSmallTextOnTint(const ThemeColor& tint) const {
     return asSmallTextOn({tint.over(Theme::background()), tint.over(Theme::surface())});
 }
 
-bool Theme::isSmallText(double points, int weight) {
-    return points < (weight >= QFont::Bold ? 14 : 18);
+bool Theme::isSmallText(double pixels, int weight) {
+    constexpr double kPixelsPerPoint = 96.0 / 72.0;
+    return pixels < (weight >= QFont::Bold ? 14 : 18) * kPixelsPerPoint;
 }
 
 double Theme::contrastRatio(const QColor& first, const QColor& second) {

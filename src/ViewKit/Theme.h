@@ -90,8 +90,10 @@ public:
     }
     static ThemeColor categoryInk(DiskCategory category) { return ThemeColor(categoryColors(category).ink); }
 
-    // Whether a text of `points` and `weight` is small text, held to kSmallTextContrast.
-    static bool isSmallText(double points, int weight);
+    // Whether a text of `pixels` (logical pixels, the unit of every font size here) and `weight`
+    // is small text, held to kSmallTextContrast. Large text is 18 typographic points, or 14 bold:
+    // 24 and 18.67 pixels at the 96 pixels to the inch that a logical pixel stands for.
+    static bool isSmallText(double pixels, int weight);
     // The contrast ratio of two colours as their relative luminances give it, 1 to 21; their
     // opacity is not taken into account.
     static double contrastRatio(const QColor& first, const QColor& second);

@@ -618,6 +618,11 @@ int possibleChange(const QImage& ground, const QColor& colour) {
 // disabled (a disabled button's title, a dimmed row that cannot be opened), the maps' labels
 // (isMapLabel), and texts that do not show, where the picture with the texts is hardly different from the one without (scrolled
 // out, clipped, under another widget or a veil painted over it).
+//
+// A case may hold the texts of painted items reported disabled too (holdDisabledItems): where
+// such an item's words are what say why it is disabled, they must read.
+bool holdDisabledItems = false;
+
 void checkContrast(const RecordingEngine& engine, Findings& findings) {
     const QImage with = engine.withTexts.convertToFormat(QImage::Format_RGB32);
     const QImage without = engine.withoutTexts.convertToFormat(QImage::Format_RGB32);
@@ -628,13 +633,15 @@ void checkContrast(const RecordingEngine& engine, Findings& findings) {
         if (!Theme::isSmallText(painted.size, painted.weight)) continue;
         const QWidget* widget = painted.widget;
         if (widget && !widget->isEnabled()) continue;
-        if (widget) {
+        if (widget && !holdDisabledItems) {
             auto [items, added] = disabledItems.try_emplace(widget);
             if (added) items->second = disabledItemsOf(widget);
             const QPointF centre = painted.drawn.center();
             if (std::any_of(items->second.begin(), items->second.end(),
                             [&centre](const QRectF& rect) { return rect.contains(centre); }))
                 continue;
+        }
+        if (widget) {
             auto [tiles, listed] = mapTiles.try_emplace(widget);
             if (listed) tiles->second = tilesOf(widget);
             if (isMapLabel(painted, tiles->second)) continue;
@@ -901,11 +908,12 @@ TEST_P(ViewContrast, EverySmallTextReads) {
 }
 
 // The small texts of these widgets (a part of their path, in these scenes) read at 4.5:1 on what
-// they lie on, in either appearance.
+// they lie on, in either appearance; those of items reported disabled too, where they are held.
 TEST(ViewLayoutContrast, HeldTextsRead) {
     struct Held {
         const char* scene;
         const char* widget;
+        bool disabledItems = false;
     };
     const std::vector<Held> held = {
         {"metric-cards", "MetricCard"},
@@ -928,6 +936,12 @@ TEST(ViewLayoutContrast, HeldTextsRead) {
         {"explorer-status-line", "ExplorerStatusLine"},
         {"crash-report-sheet-send-error", "#sendError"},
         {"dev-cleanup-window-after-partial-move", "DevCleanupView > QWidget > TextLine"},
+        // The tray panel's figures: 14 px bold is small text.
+        {"menu-bar-panel-findings-fresh", "MenuBarStateCard"},
+        {"menu-bar-panel-stopped", "MenuBarStateCard"},
+        // A copy that stays: its badge and path say why.
+        {"duplicate-window-locked-copy", "DuplicateGroupList", true},
+        {"duplicate-window-no-trash", "DuplicateGroupList", true},
     };
     PrivateBus bus;
     startDesktop(bus);
@@ -935,13 +949,18 @@ TEST(ViewLayoutContrast, HeldTextsRead) {
     const std::vector<Gallery::Entry> all = Gallery::entries();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         ASSERT_TRUE(switchTo(bus, appearance));
-        std::map<std::string, Findings> staged;
+        std::map<std::pair<std::string, bool>, Findings> staged;
         for (const Held& h : held) {
             const auto entry = std::find_if(all.begin(), all.end(), [&h](const Gallery::Entry& e) { return e.name == h.scene; });
             ASSERT_NE(entry, all.end()) << h.scene;
-            if (!staged.count(h.scene)) staged[h.scene] = sceneFindings(*entry, appearance, true);
+            const std::pair<std::string, bool> key(h.scene, h.disabledItems);
+            if (!staged.count(key)) {
+                holdDisabledItems = h.disabledItems;
+                staged[key] = sceneFindings(*entry, appearance, true);
+                holdDisabledItems = false;
+            }
             Findings found;
-            for (const std::string& finding : staged[h.scene])
+            for (const std::string& finding : staged[key])
                 if (finding.find(h.widget) != std::string::npos && finding.find(" reads at ") != std::string::npos)
                     found.push_back(finding);
             report(*entry, appearance, found);

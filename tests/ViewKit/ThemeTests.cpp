@@ -133,9 +133,15 @@ TEST(Theme, SmallTextReadsOnItsBackdropInItsOwnHue) {
             }
         }
     }
-    EXPECT_TRUE(Theme::isSmallText(17, QFont::Normal));
-    EXPECT_FALSE(Theme::isSmallText(18, QFont::Normal));
-    EXPECT_TRUE(Theme::isSmallText(13, QFont::Bold));
-    EXPECT_FALSE(Theme::isSmallText(14, QFont::Bold));
-    EXPECT_TRUE(Theme::isSmallText(14, QFont::DemiBold));
+    // Sizes are logical pixels: large text starts at 18 pt (24 px), or 14 pt (18.67 px) bold.
+    struct Size {
+        double pixels;
+        int weight;
+        bool small;
+    };
+    for (const Size& size : {Size{18, QFont::Normal, true}, Size{23.9, QFont::Normal, true},
+                             Size{24, QFont::Normal, false}, Size{14, QFont::Bold, true},
+                             Size{18.6, QFont::Bold, true}, Size{18.7, QFont::Bold, false},
+                             Size{20, QFont::DemiBold, true}, Size{26, QFont::DemiBold, false}})
+        EXPECT_EQ(Theme::isSmallText(size.pixels, size.weight), size.small) << size.pixels << " px, weight " << size.weight;
 }

@@ -589,7 +589,8 @@ void CapacityFootprintBadge::paintEvent(QPaintEvent*) {
     y += titleHeight + 3;
     painter.save();
     painter.setFont(badgeAmountFont());
-    painter.setPen(reclaim);
+    // 17 px bold is small text: it reads on the badge's tint as the title does.
+    painter.setPen(Theme::reclaim().asSmallTextOnTint(Theme::reclaim().withOpacity(0.1)));
     amount_.paint(painter, QRectF(left, y, textWidth, amountHeight), Qt::AlignLeft | Qt::AlignVCenter, now);
     painter.restore();
     y += amountHeight + 3;

@@ -365,10 +365,12 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
         return shown;
     };
 
+    // A toggle that cannot be pressed looks it through its dimmed symbol; its texts keep their
+    // colours, as the badge and the path are what say why the copy stays.
     painter.save();
-    // A toggle that cannot be pressed looks it.
     if (!rowState.toggleEnabled) painter.setOpacity(0.55);
     SymbolCatalog::paint(painter, g.symbol(row), rowState.symbol, colourOf(rowState.symbolTone));
+    painter.restore();
     const QRectF toggle = g.toggle(row);
     double textRight = toggle.right() - kBadgeGap;
     if (!rowState.badge.isEmpty()) {
@@ -389,7 +391,6 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
     MapPainting::paintHighlightedLine(painter, SearchHighlightedName::runs(file.path, list_.query_), f.path,
                                       QPointF(left, baseline(f.path, top + kNameHeight + kLineGap, kPathHeight)),
                                       width, readableOnRow(Theme::secondary().resolved()), Theme::accent().resolved());
-    painter.restore();
 
     const QRectF reveal = g.reveal(row);
     if (revealHovered) painter.fillPath(Painting::roundedRect(reveal, 6), Painting::withOpacity(Theme::accentSoft().resolved(), 0.6));
