@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 
 using namespace SpaceTrackerParts;
@@ -31,6 +32,8 @@ namespace {
 constexpr int kHeaderHeight = 84;
 constexpr int kBodyPadding = 20;
 constexpr int kLeftColumnWidth = 300;
+// The room the left column's scroll area keeps around its cards for a focus ring.
+constexpr int kColumnRingRoom = 3;
 
 using SheetParts::text;
 
@@ -93,11 +96,13 @@ ActivityTrackerView::ActivityTrackerView(DiskMapModel& model, ActivityTrackerSto
     window->addWidget(header);
 
     // Body
+    // The left column scrolls where the window is shorter than its cards (a small screen): each
+    // card keeps the height its texts need at the column's width.
     auto* body = new QHBoxLayout;
-    body->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding);
-    body->setSpacing(18);
+    body->setContentsMargins(kBodyPadding - kColumnRingRoom, kBodyPadding - kColumnRingRoom, kBodyPadding,
+                             kBodyPadding - kColumnRingRoom);
+    body->setSpacing(18 - kColumnRingRoom);
     auto* left = new QWidget;
-    left->setFixedWidth(kLeftColumnWidth);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(14);
@@ -108,7 +113,11 @@ ActivityTrackerView::ActivityTrackerView(DiskMapModel& model, ActivityTrackerSto
     leftColumn->addWidget(totals_);
     leftColumn->addWidget(trend_);
     leftColumn->addStretch(1);
-    body->addWidget(left, 0, Qt::AlignTop);
+    leftColumn_ = SheetParts::scrolling(left);
+    leftColumn_->setObjectName(QStringLiteral("trackerCards"));
+    leftColumn_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    leftColumn_->setFixedWidth(kLeftColumnWidth + 2 * kColumnRingRoom);
+    body->addWidget(leftColumn_);
 
     auto* right = new QWidget;
     auto* rightColumn = new QVBoxLayout(right);

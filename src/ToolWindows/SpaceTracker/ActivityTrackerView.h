@@ -36,6 +36,7 @@
 class ActivityTrackerStore;
 class DiskMapModel;
 class QPushButton;
+class QScrollArea;
 
 namespace SpaceTrackerParts {
 class DailyTrackingCard;
@@ -72,6 +73,8 @@ public:
     void refreshNow();
 
     // --- Parts, for tests and the gallery
+    // The scroll area of the left column's cards.
+    QScrollArea* cardColumn() const { return leftColumn_; }
     SpaceTrackerParts::DailyTrackingCard* dailyCard() const { return daily_; }
     SpaceTrackerParts::TotalsCard* totalsCard() const { return totals_; }
     SpaceTrackerParts::FreeSpaceTrendCard* trendCard() const { return trend_; }
@@ -108,6 +111,7 @@ private:
     std::optional<TrackedDownload> pendingRemoval_;
     CoalescedRefresh refresh_{this, [this] { refresh(); }};
 
+    QScrollArea* leftColumn_;
     SpaceTrackerParts::DailyTrackingCard* daily_;
     SpaceTrackerParts::TotalsCard* totals_;
     SpaceTrackerParts::FreeSpaceTrendCard* trend_;

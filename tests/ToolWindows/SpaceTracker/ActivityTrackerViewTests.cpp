@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -28,6 +29,7 @@
 #include "Support/HostileNames.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/ReadingOrder.h"
+#include "Support/WholeTexts.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/FocusRing.h"
@@ -43,6 +45,7 @@
 #include "Tools/DevCleanup/DevCleanupModel.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
@@ -555,6 +558,30 @@ TEST_F(ActivityTrackerViewTest, ListsPaintTheirRowsInOneWidgetWithEmptyStatesAnd
     EXPECT_EQ(v.historyList()->rowLook(1).trailing, QStringLiteral("1 cache run"));
     EXPECT_EQ(v.historyList()->rowLook(1).symbol, QStringLiteral("sparkles"));
     EXPECT_EQ(v.totalsCard()->figureText(), QStringLiteral("3.0 GB"));
+}
+
+// Where the screen is shorter than the window, the window takes the room its sheet is given
+// there (1366 by 768 at 150 %, a netbook), and the cards of the left column keep the heights
+// their texts need, scrolled to: every text shows whole, and the last card can be reached.
+TEST_F(ActivityTrackerViewTest, OnAShortScreenTheCardsScrollAndShowTheirTextsWhole) {
+    store->recordTrash("Duplicate files", 700'000'000, 4);
+    store->recordToolCleanup("Package caches", 1);
+    for (const QSize room : {QSize(908, 482), QSize(1022, 570), QSize(1364, 738)}) {
+        SCOPED_TRACE(std::to_string(room.width()) + " by " + std::to_string(room.height()));
+        ActivityTrackerView& v = open();
+        v.setMinimumSize(ScreenFit::within(v.minimumSize(), room));
+        v.setMaximumSize(ScreenFit::within(v.maximumSize(), room));
+        settle();
+        ASSERT_EQ(v.size(), ActivityTrackerView::kSize.boundedTo(room));
+        EXPECT_EQ(v.totalsCard()->figureText(), QStringLiteral("0.7 GB"));
+        for (const std::string& finding : cutTexts(&v)) ADD_FAILURE() << finding;
+        QScrollArea* cards = v.cardColumn();
+        cards->ensureWidgetVisible(v.trendCard(), 0, 0);
+        settle();
+        const QRect trend(v.trendCard()->mapTo(cards->viewport(), QPoint(0, 0)), v.trendCard()->size());
+        EXPECT_TRUE(cards->viewport()->rect().contains(trend));
+        EXPECT_EQ(cards->verticalScrollBar()->maximum() > 0, room.height() < ActivityTrackerView::kSize.height());
+    }
 }
 
 TEST_F(ActivityTrackerViewTest, TrendBarsCarryTheirValueAsToolTipAndAccessibleText) {
