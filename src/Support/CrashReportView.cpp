@@ -22,6 +22,22 @@ constexpr int kPadding = 26;
 constexpr const char* kNoServiceNote =
     "This build of Tavrik has no crash-report service, so nothing is sent. The report stays on this computer.";
 
+// The editor's box: 230 high where the screen has the room, else down to a few lines of the
+// report; the editor inside it scrolls.
+class EditorFrame final : public Panel {
+public:
+    static constexpr int kHeight = 230;
+    static constexpr int kMinimumHeight = 90;
+
+    EditorFrame() : Panel(Theme::background(), 1, 12) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        setMinimumHeight(kMinimumHeight);
+        setMaximumHeight(kHeight);
+    }
+
+    QSize sizeHint() const override { return {Panel::sizeHint().width(), kHeight}; }
+};
+
 QWidget* column(std::initializer_list<QWidget*> widgets, int spacing) {
     auto* host = new QWidget;
     auto* layout = new QVBoxLayout(host);
@@ -68,9 +84,8 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     reviewLayout->addWidget(new Paragraph(
         PlatformWords::text(PlatformWords::kCrashReportMayContain),
         {12}, Theme::secondary()));
-    auto* editorFrame = new Panel(Theme::background(), 1, 12);
+    auto* editorFrame = new EditorFrame;
     editorFrame->setBorder(Theme::border(), 1);
-    editorFrame->setFixedHeight(230);
     auto* editorLayout = new QVBoxLayout(editorFrame);
     editorLayout->setContentsMargins(10, 10, 10, 10);
     editor_ = new QPlainTextEdit;

@@ -1,9 +1,12 @@
 #include "Support/SheetPage.h"
 
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/Theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 SheetPage::SheetPage(int width, int padding, int spacing, QWidget* parent) : QWidget(parent) {
     setFixedWidth(width);
@@ -14,7 +17,10 @@ SheetPage::SheetPage(int width, int padding, int spacing, QWidget* parent) : QWi
 
 void SheetPage::fitHeight() {
     content_->activate();
-    setFixedHeight(content_->hasHeightForWidth() ? content_->heightForWidth(width()) : sizeHint().height());
+    int height = content_->hasHeightForWidth() ? content_->heightForWidth(width()) : sizeHint().height();
+    // In its sheet, no taller than the screen has room for: what may shrink (an editor) does.
+    if (window() != this) height = ScreenFit::within(QSize(width(), height), ScreenFit::room(window())).height();
+    setFixedHeight(std::max(height, minimumSizeHint().height()));
     if (window() != this) window()->adjustSize();
 }
 

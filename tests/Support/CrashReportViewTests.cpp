@@ -5,9 +5,11 @@
 #include "Support/CrashReportSheetRules.h"
 #include "Support/CrashReportView.h"
 #include "Support/HttpsClient.h"
+#include "Support/OffscreenScreens.h"
 #include "Support/TempDir.h"
 #include "Support/TestHttpsServer.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 
@@ -45,7 +47,7 @@ struct Sheet {
     CrashReportView* view = nullptr;
 
     explicit Sheet(std::optional<QString> service, std::chrono::milliseconds timeout = 25s,
-                   std::string text = std::string(200, 'r')) {
+                   std::string text = std::string(200, 'r'), const char* screen = nullptr) {
         const std::string path = folder.writeFile("Tavrik-1.crash", text);
         const auto seconds = kReportDate.time_since_epoch().count() / 1'000'000;
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
@@ -63,6 +65,9 @@ struct Sheet {
         manager->reviewLatestReport();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->isSearching(); }, 10'000));
         window.resize(1100, 800);
+        if (screen) {
+            EXPECT_TRUE(tavrik::test::placeOn(&window, screen)) << screen;
+        }
         window.show();
         // On screen first: a sheet asked for before that waits for it.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -302,6 +307,49 @@ TEST(CrashReportView, AHugeServiceAnswerTakesAFewLinesAndTheButtonsStayInTheShee
             const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
             EXPECT_TRUE(dialog->rect().contains(inDialog)) << row.name;
             EXPECT_TRUE(button->isVisible()) << row.name;
+        }
+    }
+}
+
+// On a screen shorter than the sheet (1366 by 768 at 150 %), the sheet takes the room there is and
+// the editor gives up height: it stays inside its card with its last line and its scroll bar, and
+// the buttons stay in the sheet.
+const tavrik::test::TestScreen kShortScreens[] = {{"scaled1366", 910, 512, 1.5}};
+
+TEST(CrashReportView, OnAShortScreenTheEditorStaysInsideItsCard) {
+    tavrik::test::expectPassesOnScreens(kShortScreens, "CrashReportView.DISABLED_OnTheShortScreenTheEditorStaysInsideItsCard");
+}
+
+TEST(CrashReportView, DISABLED_OnTheShortScreenTheEditorStaysInsideItsCard) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "#" + std::to_string(i) + " 0x000055d4c2a1b2c3 in a frame of the backtrace\n";
+    for (const std::optional<QString>& service : {std::optional<QString>(QStringLiteral("https://reports.example")),
+                                                 std::optional<QString>()}) {
+        SCOPED_TRACE(service ? "with a service" : "without one");
+        Sheet sheet(service, 25s, text, "scaled1366");
+        QDialog* dialog = sheet.host->sheet(QStringLiteral("crashReport"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        const QSize room = ScreenFit::room(&sheet.window);
+        EXPECT_LE(dialog->height(), room.height());
+        QPlainTextEdit* editor = sheet.view->editor();
+        const QWidget* card = editor->parentWidget()->parentWidget();
+        const QRect frame(editor->parentWidget()->mapTo(card, QPoint(0, 0)), editor->parentWidget()->size());
+        EXPECT_TRUE(card->rect().contains(frame)) << "the editor's box lies inside its card";
+        const QRect box(editor->mapTo(card, QPoint(0, 0)), editor->size());
+        EXPECT_TRUE(frame.contains(box));
+        EXPECT_GE(editor->viewport()->height(), 3 * editor->fontMetrics().lineSpacing()) << "a few lines show";
+        QScrollBar* bar = editor->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        const QRect barBox(bar->mapTo(card, QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(frame.contains(barBox)) << "its scroll bar shows whole";
+        const QRect cardBox(card->mapTo(dialog, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(dialog->rect().contains(cardBox));
+        for (QPushButton* button : {sheet.notNow(), sheet.send()}) {
+            if (!button) continue;
+            const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->rect().contains(inDialog)) << button->text().toStdString();
         }
     }
 }
