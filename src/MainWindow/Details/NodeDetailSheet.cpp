@@ -507,6 +507,11 @@ NodeInspector::NodeInspector(DiskNodePtr node, int64_t viewBytes, bool isScannin
     } else {
         actions->addWidget(reveal_);
     }
+    // A name and a path that wrap onto second lines take their room: the sheet grows by it rather
+    // than squeezing the header, where the name would be cut and the category pill lie over it.
+    content()->activate();
+    const int needed = content()->hasHeightForWidth() ? content()->heightForWidth(width()) : content()->sizeHint().height();
+    if (needed > height()) setFixedHeight(needed);
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (node_->isSummary)
             FinderActions::openFolder(Rules::copyValue(*node_), fileManager_);

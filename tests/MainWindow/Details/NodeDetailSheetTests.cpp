@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +57,44 @@ TEST(NodeInspector, ChildrenBarFillsTheInnerWidthOfTheSheet) {
     EXPECT_EQ(segments.back().id, "#other");
     EXPECT_EQ(segments.back().rect.right(), 408.0);
     EXPECT_EQ(segments[3].id, "/r/c#summary");  // a summary is its own segment beside its folder
+}
+
+// A name and a path each wrapped onto two lines: the name shows whole, the category pill below it,
+// and the sheet grows by what they need, its buttons still inside it.
+TEST(NodeInspector, ATwoLineNameAndPathShowWholeAndTheSheetGrows) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    const std::string name = "Quarterly reports and drafts";
+    const std::string parent = "/home/pat/Projects/clients/northwind/archive";
+    for (const bool children : {true, false}) {
+        SCOPED_TRACE(children ? "a folder" : "a file");
+        DiskNodePtr inspected = children ? node(parent + "/" + name, 3000, true, false,
+                                                {node(parent + "/" + name + "/a", 2000, true)})
+                                         : node(parent + "/" + name, 3000, false);
+        PresentedSheet<NodeInspector> sheet(inspected, 10'000, false, fileManager, environment.view());
+        NodeInspector& inspector = sheet.view();
+        inspector.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(inspector.height(), children ? 364 : 300);
+        const auto lines = inspector.findChildren<WrappedLines*>();
+        ASSERT_EQ(lines.size(), 2);
+        for (const WrappedLines* text : lines) {
+            SCOPED_TRACE(text->text().toStdString());
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            EXPECT_EQ(text->fittedText(text->width()), text->text());
+            EXPECT_GT(text->heightForWidth(text->width()), QFontMetrics(text->font()).height()) << "on two lines";
+        }
+        const WrappedLines* title = lines[0]->objectName() == QStringLiteral("path") ? lines[1] : lines[0];
+        const auto pills = inspector.findChildren<Pill*>();
+        ASSERT_FALSE(pills.empty());
+        const QRect titleBox(title->mapTo(&inspector, QPoint(0, 0)), title->size());
+        const QRect pillBox(pills[0]->mapTo(&inspector, QPoint(0, 0)), pills[0]->size());
+        EXPECT_GE(pillBox.top(), titleBox.bottom()) << "the pill lies below the name";
+        for (const QPushButton* button : inspector.findChildren<QPushButton*>()) {
+            const QRect box(button->mapTo(&inspector, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(inspector.rect().contains(box)) << button->text().toStdString();
+        }
+    }
 }
 
 TEST(NodeInspector, HoverReadoutKeepsTheSegmentEnteredLast) {
