@@ -6,6 +6,7 @@
 #include "Scanning/PlatformWords.h"
 #include "Scanning/SizeText.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/BreakingParagraph.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -139,13 +140,15 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
         column->setSpacing(3);
         auto* title = new TextLine(name(result.title), {13, QFont::DemiBold}, Theme::ink());
         column->addWidget(title);
-        auto* detail = new Paragraph(name(result.detail), {11}, Theme::secondary());
+        // A tool's output may hold a run without a space wider than the card: it breaks where its
+        // line ends.
+        auto* detail = new BreakingParagraph(name(result.detail), {11}, Theme::secondary());
+        detail->setObjectName(QStringLiteral("detail"));
         // Read with the item it tells of: two items' identical sentences are two lines, not one
         // a screen reader drops as a repeat. The title above it is then not read on its own, or
         // the item's name would be heard twice in a row.
         detail->setAccessibleName(PlainText::spoken(name(result.title) + QStringLiteral(": ") + name(result.detail)));
         AccessibleItems::setHidden(title);
-        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(detail);
         if (!result.failedFolders.empty()) {
             auto* disclosure = new QToolButton;
@@ -171,9 +174,8 @@ CleanupResultView::CleanupResultView(const CleanupReport& report, FileManagerHan
                 textLayout->setContentsMargins(0, 0, 0, 0);
                 textLayout->setSpacing(3);
                 textLayout->addWidget(new Paragraph(name(failure.reason), {11, QFont::Medium}, Theme::ink()));
-                auto* path = new Paragraph(name(failure.path), {10, QFont::Normal, FontDesign::monospaced},
-                                           Theme::secondary());
-                path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                auto* path = new BreakingParagraph(name(failure.path), {10, QFont::Normal, FontDesign::monospaced},
+                                                   Theme::secondary());
                 textLayout->addWidget(path);
                 auto* reveal = new QToolButton;
                 reveal->setAutoRaise(true);

@@ -5,12 +5,14 @@
 #include "Platform/FileManagerHandOff.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AnimationTicker.h"
+#include "ViewKit/BreakingParagraph.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <algorithm>
+#include <set>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -175,8 +177,8 @@ TEST(CleanupResultView, EachResultLineNamesItsItem) {
     }
     PresentedSheet<CleanupResultView> viewSheet(report, fileManager, environment.view());
     QStringList lines;
-    for (const QLabel* label : viewSheet.view().findChildren<QLabel*>())
-        if (label->text().contains(QStringLiteral("Moved "))) lines << label->accessibleName();
+    for (const BreakingParagraph* detail : viewSheet.view().findChildren<BreakingParagraph*>())
+        if (detail->text().contains(QStringLiteral("Moved "))) lines << detail->accessibleName();
     lines.sort();
     EXPECT_EQ(lines, (QStringList{
                          QStringLiteral("npm cache: Moved 1 of 1 folder(s) to Trash. Empty Trash when you're ready to "
@@ -192,6 +194,47 @@ TEST(CleanupResultView, EachResultLineNamesItsItem) {
         });
         EXPECT_EQ(heard, 1) << title.toStdString();
     }
+}
+
+// A tool's output with a run longer than the card is wide (no space in it) breaks where its line
+// ends: every line lies inside its card, and the text is the tool's own, without added breaks.
+TEST(CleanupResultView, ALongRunOfToolOutputBreaksInsideItsCard) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    CleanupReport report;
+    CleanupItemResult failed;
+    failed.id = "npm";
+    failed.title = "npm cache";
+    failed.detail = "npm exited with status 1: " + std::string(40, '=') + "ERR!cache/_cacache/index-v5/" +
+                    std::string(160, 'f') + "/content-v2/sha512";
+    failed.failedFolders = {{"/home/pat/.npm/_cacache/" + std::string(150, 'a'), "Permission denied"}};
+    report.results.push_back(failed);
+    PresentedSheet<CleanupResultView> viewSheet(report, fileManager, environment.view());
+    CleanupResultView& view = viewSheet.view();
+    view.show();
+    // The failed folders shown too.
+    auto* disclosure = view.findChild<QToolButton*>(QStringLiteral("failedFolders"));
+    ASSERT_NE(disclosure, nullptr);
+    disclosure->setChecked(true);
+    QCoreApplication::processEvents();
+    const QWidget* card = view.findChild<QWidget*>(QStringLiteral("npm"));
+    ASSERT_NE(card, nullptr);
+    const auto texts = card->findChildren<BreakingParagraph*>();
+    ASSERT_EQ(texts.size(), 2);
+    for (const BreakingParagraph* text : texts) {
+        SCOPED_TRACE(text->text().toStdString());
+        const QRect box(text->mapTo(card, QPoint(0, 0)), text->size());
+        EXPECT_TRUE(card->rect().contains(box));
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_GT(text->heightForWidth(text->width()), 2 * QFontMetrics(text->font()).height()) << "broken onto lines";
+        EXPECT_LE(text->document()->idealWidth(), text->width() + 1) << "no line wider than the text's box";
+    }
+    // The texts as they were given, but the marks that set a name apart from the text around it.
+    std::set<QString> shown;
+    for (const BreakingParagraph* text : texts)
+        shown.insert(text->text().remove(QChar(0x2068)).remove(QChar(0x2069)));
+    EXPECT_EQ(shown, (std::set<QString>{QString::fromStdString(failed.detail),
+                                        QString::fromStdString(failed.failedFolders[0].path)}));
 }
 
 // Two items with the same action are read as two lines, each with its item's name and size, and

@@ -29,6 +29,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/Theme.h"
@@ -46,6 +47,9 @@ namespace {
 enum MainPage { kResultsPage, kScanningPage, kEmptyPage };
 enum ResultsPage { kGroupsPage, kNoMatchesPage };
 enum SidePage { kBusyPage, kIdlePage };
+
+// The widest the progress lines of the summary's right side are.
+constexpr int kProgressWidth = 270;
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -256,12 +260,17 @@ QWidget* DevCleanupView::makeSummary() {
     indicator_ = new ScanOrbitIndicator(16, environment_);
     busyRow->addWidget(indicator_);
     progressColumn_ = new QWidget;
-    progressColumn_->setMaximumWidth(270);
+    progressColumn_->setMaximumWidth(kProgressWidth);
     QVBoxLayout* progress = TightLayouts::column(progressColumn_, 2);
+    // The first line: one line while a folder is checked, else wrapped onto the lines it needs.
     progressFirst_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideRight);
     progressFirst_->setAnnounced(TextLine::Announced::asProgress);
+    progressWrapped_ = new Paragraph({}, {10}, Theme::secondary());
+    progressWrapped_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    progressWrapped_->hide();
     progressSecond_ = new TextLine({}, {10}, Theme::secondary(), Qt::ElideMiddle);
     progress->addWidget(progressFirst_, 0, Qt::AlignRight);
+    progress->addWidget(progressWrapped_, 0, Qt::AlignRight);
     progress->addWidget(progressSecond_, 0, Qt::AlignRight);
     busyRow->addWidget(progressColumn_);
     stop_ = bordered(QStringLiteral("Stop"));
@@ -462,7 +471,20 @@ void DevCleanupView::refresh() {
                 ? Rules::moveLines(move.movePhase, move.moveProgress, selected.size())
                 : Rules::searchLines(scan.scanPhase, scan.visitedFolders, scan.measuredFolders, scan.foldersToMeasure,
                                      scan.currentFolder);
-        progressFirst_->setText(fromUtf8(lines.first));
+        const QString first = fromUtf8(lines.first);
+        progressFirst_->setVisible(lines.firstOnOneLine);
+        progressWrapped_->setVisible(!lines.firstOnOneLine);
+        if (lines.firstOnOneLine) {
+            progressFirst_->setText(first);
+        } else if (progressWrapped_->text() != first) {
+            // Said now and then, as the one-line form is; filling an empty line is no change.
+            if (!progressWrapped_->text().isEmpty()) ScreenReader::sayProgress(progressWrapped_, first);
+            progressWrapped_->setParagraphText(first);
+            // As wide as its text up to the column's width, and as high as its lines there: the
+            // summary's row lays out by the line's size, not by a height for its width.
+            const int width = std::min(progressWrapped_->fontMetrics().horizontalAdvance(first) + 1, kProgressWidth);
+            progressWrapped_->setFixedSize(width, progressWrapped_->heightForWidth(width));
+        }
         progressSecond_->setVisible(lines.second.has_value());
         progressSecond_->setText(PlainText::fromBytes(lines.second.value_or("")));
         stop_->setVisible(side == Rules::SummarySide::searching);
@@ -637,7 +659,7 @@ QString DevCleanupView::measuredText() const {
 
 QString DevCleanupView::progressText() const {
     if (side_->currentIndex() == kIdlePage) return unreadable_->isVisibleTo(this) ? unreadableText_->text() : QString();
-    QString lines = progressFirst_->text();
+    QString lines = progressFirst_->isVisibleTo(this) ? progressFirst_->text() : progressWrapped_->text();
     if (progressSecond_->isVisibleTo(this)) lines += QLatin1Char('\n') + progressSecond_->text();
     return lines;
 }

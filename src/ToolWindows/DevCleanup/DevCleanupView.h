@@ -35,6 +35,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class ScanOrbitIndicator;
+class Paragraph;
 class TextLine;
 struct ToolWindowContext;
 
@@ -135,6 +136,7 @@ private:
     ScanOrbitIndicator* indicator_ = nullptr;
     QWidget* progressColumn_ = nullptr;
     TextLine* progressFirst_ = nullptr;
+    Paragraph* progressWrapped_ = nullptr;
     TextLine* progressSecond_ = nullptr;
     QPushButton* stop_ = nullptr;
     QWidget* unreadable_ = nullptr;

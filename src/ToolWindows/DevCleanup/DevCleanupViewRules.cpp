@@ -165,7 +165,7 @@ ProgressLines moveLines(const DevCleanupMovePhase& phase, int64_t moveProgress, 
     switch (phase.step) {
         case DevCleanupMovePhase::Step::checking:
             return {"Checking " + plain(moveProgress + 1) + of + " \u00B7 " + grouped(phase.entries, locale) + " items",
-                    phase.path};
+                    phase.path, true};
         case DevCleanupMovePhase::Step::moving:
             return {"Moving " + plain(moveProgress + 1) + of + " to Trash", phase.path};
         case DevCleanupMovePhase::Step::finished:

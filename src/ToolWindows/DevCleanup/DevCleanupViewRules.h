@@ -143,6 +143,9 @@ SummarySide summarySide(bool isMoving, bool isScanning);
 struct ProgressLines {
     std::string first;
     std::optional<std::string> second;  // a path, shown on one line
+    // The first line is cut to one line (a folder's check, whose count of items changes at every
+    // step); any other wraps onto as many lines as it needs.
+    bool firstOnOneLine = false;
 };
 // "Checking 1 of 10 · 12,345 items" / "Moving 1 of 10 to Trash" with the path; "Checked 10 of 10".
 ProgressLines moveLines(const DevCleanupMovePhase& phase, int64_t moveProgress, size_t selected,

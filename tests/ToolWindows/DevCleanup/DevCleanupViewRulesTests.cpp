@@ -159,16 +159,19 @@ TEST(DevCleanupViewRules, TheSummaryShowsAMoveBeforeASearchAndGroupsOnlyRunningC
         int64_t progress;
         const char* first;
         std::optional<std::string> second;
+        bool oneLine;
     };
     for (const Case& c : std::vector<Case>{
-             {{Step::checking, "/p/a", 12345}, 0, "Checking 1 of 1000 \u00B7 12,345 items", "/p/a"},
-             {{Step::moving, "/p/b", 0}, 3, "Moving 4 of 1000 to Trash", "/p/b"},
-             {{Step::finished, "", 0}, 1000, "Checked 1000 of 1000", std::nullopt},
+             {{Step::checking, "/p/a", 12345}, 0, "Checking 1 of 1000 \u00B7 12,345 items", "/p/a", true},
+             {{Step::moving, "/p/b", 0}, 3, "Moving 4 of 1000 to Trash", "/p/b", false},
+             {{Step::finished, "", 0}, 1000, "Checked 1000 of 1000", std::nullopt, false},
          }) {
         const Rules::ProgressLines lines = Rules::moveLines(c.phase, c.progress, 1000, kEnglish);
         EXPECT_EQ(lines.first, c.first);
         EXPECT_EQ(lines.second, c.second);
+        EXPECT_EQ(lines.firstOnOneLine, c.oneLine) << c.first;
     }
+    EXPECT_FALSE(Rules::searchLines(DevCleanupScanPhase::measuring, 0, 1, 2, "/p/y", kEnglish).firstOnOneLine);
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 12345, 0, 0, "/p/x", kEnglish).first,
               "12,345 folders searched");
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::measuring, 99, 1200, 3400, "/p/y", kEnglish).first,

@@ -13,8 +13,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <future>
+#include <thread>
+
 #include "DiskMap/FolderChooser.h"
 #include "Support/KeyboardAccess.h"
+#include "Support/WholeTexts.h"
 #include "ToolWindows/DevCleanup/DevCleanupGroupList.h"
 #include "ToolWindows/DevCleanup/DevCleanupSheets.h"
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
@@ -419,6 +423,43 @@ TEST(DevCleanupView, ASearchThatEndsWithUnreadableEntriesShowsTheWholeSummary) {
         << scanAgain->width() << " of " << scanAgain->sizeHint().width();
     EXPECT_EQ(w.view->progressText(), QStringLiteral("3 unreadable"));
     EXPECT_FALSE(w.view->stopButton()->isVisible());
+}
+
+// A search's first progress line has no line limit: where its column is too narrow for it, it
+// wraps onto the lines it needs and shows whole, beside the Stop button.
+TEST(DevCleanupView, TheSearchProgressWrapsItsFirstLineWhole) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.make());
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    harness.duringScan = [release](devcleanup::test::ScanCall& call) {
+        call.progress(DevCleanupScanPhase::measuring, "/home/pat/code/storefront/packages/web/node_modules",
+                      12'345'678, 23'456'789);
+        release.wait();
+    };
+    std::thread search([&harness] { harness.runNext(); });
+    const QString first = QStringLiteral("12,345,678 of 23,456,789 generated folders measured");
+    const auto shown = [&] {
+        w.settle();
+        return w.view->progressText().startsWith(first);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shown, 2000)) << w.view->progressText().toStdString();
+    Paragraph* line = nullptr;
+    for (Paragraph* paragraph : w.view->findChildren<Paragraph*>())
+        if (paragraph->text() == first && paragraph->isVisible()) line = paragraph;
+    ASSERT_NE(line, nullptr) << "the first line wraps";
+    // The summary is laid out again for the new line, one widget around it after another.
+    EXPECT_TRUE(QTest::qWaitFor([line] { return line->parentWidget()->width() >= line->width(); }, 2000));
+    EXPECT_LE(line->width(), 270);
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_GT(line->heightForWidth(line->width()), QFontMetrics(line->font()).height()) << "on two lines or more";
+    const QRect box(line->mapTo(w.view.get(), QPoint(0, 0)), line->size());
+    const QRect stop(w.view->stopButton()->mapTo(w.view.get(), QPoint(0, 0)), w.view->stopButton()->size());
+    EXPECT_TRUE(w.view->rect().contains(box));
+    EXPECT_FALSE(box.intersects(stop));
+    for (const std::string& finding : tavrik::test::cutTexts(line->parentWidget())) ADD_FAILURE() << finding;
+    released.set_value();
+    search.join();
 }
 
 // An empty state's description wraps onto as many lines as it needs, never cut to one.
