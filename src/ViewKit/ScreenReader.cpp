@@ -10,20 +10,27 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QAccessibleInterface>
+#include <QEvent>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 
 constexpr const char* kProgressProperty = "tavrikScreenReaderProgressSpoken";
 
-// What a window has to say, as a notification: it appears (is shown) with each announcement,
-// which is what Orca reads wherever the focus is. It is no child of the window's tree: it only
-// ever appears.
+// What a window has to say, as a notification: it appears (is shown) with its words, which is
+// what Orca reads wherever the focus is. It is no child of the window's tree: it only ever
+// appears. Each announcement is one of these with words of its own.
 class AnnouncementAccessible final : public QAccessibleInterface {
 public:
-    explicit AnnouncementAccessible(QWidget* window) : window_(window) {}
-
-    void setWords(const QString& words) { words_ = words; }
+    AnnouncementAccessible(QWidget* window, const QString& words) : window_(window), words_(words) {}
 
     bool isValid() const override { return window_; }
     QObject* object() const override { return nullptr; }
@@ -43,28 +50,324 @@ public:
 
 private:
     QPointer<QWidget> window_;
-    QString words_;
+    const QString words_;
 };
 
-// The announcement object of each window that announced something, until the window goes.
-std::map<const QWidget*, QAccessible::Id>& announcers() {
-    static std::map<const QWidget*, QAccessible::Id> byWindow;
+// How many of a window's announcements are kept: a screen reader asks for an announcement's words
+// when it gets to it, after those before it, so a few more than a burst holds.
+constexpr size_t kKeptAnnouncements = 16;
+
+// The announcements of each window that announced something, oldest first, until the window goes.
+std::map<const QWidget*, std::deque<QAccessible::Id>>& announcers() {
+    static std::map<const QWidget*, std::deque<QAccessible::Id>> byWindow;
     return byWindow;
 }
 
-AnnouncementAccessible* announcerOf(QWidget* window) {
+AnnouncementAccessible* announce(QWidget* window, const QString& words) {
     auto& byWindow = announcers();
-    if (const auto found = byWindow.find(window); found != byWindow.end())
-        return static_cast<AnnouncementAccessible*>(QAccessible::accessibleInterface(found->second));
-    auto* made = new AnnouncementAccessible(window);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
-    byWindow.emplace(window, id);
-    QObject::connect(window, &QObject::destroyed, [window, id] {
-        announcers().erase(window);
-        QAccessible::deleteAccessibleInterface(id);
-    });
+    auto found = byWindow.find(window);
+    if (found == byWindow.end()) {
+        found = byWindow.emplace(window, std::deque<QAccessible::Id>()).first;
+        QObject::connect(window, &QObject::destroyed, [window] {
+            const auto gone = announcers().find(window);
+            if (gone == announcers().end()) return;
+            for (const QAccessible::Id id : gone->second)
+                QAccessible::deleteAccessibleInterface(id);
+            announcers().erase(gone);
+        });
+    }
+    auto* made = new AnnouncementAccessible(window, words);
+    std::deque<QAccessible::Id>& kept = found->second;
+    kept.push_back(QAccessible::registerAccessibleInterface(made));
+    while (kept.size() > kKeptAnnouncements) {
+        QAccessible::deleteAccessibleInterface(kept.front());
+        kept.pop_front();
+    }
     return made;
 }
+
+// --- Rebuilds
+
+// What assistive technology was told of an object when a rebuild began.
+struct Told {
+    QString name;
+    QString description;
+    QString text;
+    quint64 state = 0;
+};
+
+quint64 bitsOf(QAccessible::State state) {
+    quint64 bits = 0;
+    static_assert(sizeof(state) <= sizeof(bits));
+    std::memcpy(&bits, &state, sizeof(state));
+    return bits;
+}
+
+QAccessible::State stateOf(quint64 bits) {
+    QAccessible::State state;
+    std::memcpy(static_cast<void*>(&state), &bits, sizeof(state));
+    return state;
+}
+
+QString textOf(QAccessibleInterface* object) {
+    QAccessibleTextInterface* text = object->textInterface();
+    if (!text) return {};
+    const int count = text->characterCount();
+    return count > 0 && count < 4096 ? text->text(0, count) : QString();
+}
+
+Told toldOf(QAccessibleInterface* object) {
+    return {object->text(QAccessible::Name), object->text(QAccessible::Description), textOf(object),
+            bitsOf(object->state())};
+}
+
+// The object the keyboard rests on in `window`: its focus widget, or the item inside it that
+// has the focus (a painted list's row).
+QAccessibleInterface* focusedObject(QWidget* window) {
+    QWidget* focused = window->focusWidget();
+    if (!focused) return nullptr;
+    QAccessibleInterface* object = QAccessible::queryAccessibleInterface(focused);
+    for (int depth = 0; object && depth < 8; ++depth) {
+        QAccessibleInterface* inner = object->focusChild();
+        if (!inner || inner == object) break;
+        object = inner;
+    }
+    return object;
+}
+
+// Whether `window` is there to be asked: not gone, nor going (its parts are being deleted).
+bool standing(QWidget* window) {
+    if (!window) return false;
+    QAccessibleInterface* object = QAccessible::queryAccessibleInterface(window);
+    return object && object->isValid();
+}
+
+bool holdsKind(QAccessible::Event type) {
+    switch (type) {
+    case QAccessible::Focus:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::StateChanged:
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::ValueChanged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a window held while it rebuilds, and what it had told before.
+class HeldWindow {
+public:
+    explicit HeldWindow(QWidget* window) : window_(window) { note(); }
+
+    QWidget* window() const { return window_; }
+    int depth = 1;
+    // While the user's input is handled, nothing is held.
+    bool paused = false;
+
+    // Whether `object`'s `event` is held.
+    bool hold(QAccessibleEvent* event, QAccessibleInterface* object) {
+        Held& held = held_[QAccessible::uniqueId(object)];
+        held.kinds.insert(event->type());
+        if (event->type() == QAccessible::StateChanged)
+            held.changed |= bitsOf(static_cast<QAccessibleStateChangeEvent*>(event)->changedStates());
+        if (held.order == 0) held.order = ++count_;
+        focusMoved_ = focusMoved_ || event->type() == QAccessible::Focus;
+        return true;
+    }
+
+    // Tells what differs from what was told before, and notes what is told now.
+    void tell() {
+        std::vector<std::pair<QAccessible::Id, Held>> changed(held_.begin(), held_.end());
+        held_.clear();
+        std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
+        for (const auto& [id, held] : changed) {
+            QAccessibleInterface* object = QAccessible::accessibleInterface(id);
+            if (!object || !object->isValid()) continue;
+            tellObject(object, held, told_.find(id));
+        }
+        if (std::exchange(focusMoved_, false) && standing(window_)) {
+            QAccessibleInterface* focused = focusedObject(window_);
+            const QAccessible::Id now = focused ? QAccessible::uniqueId(focused) : 0;
+            if (focused && now != focus_) {
+                QAccessibleEvent event(focused, QAccessible::Focus);
+                pass(&event);
+            }
+        }
+        note();
+    }
+
+    static void pass(QAccessibleEvent* event);
+
+private:
+    struct Held {
+        std::set<QAccessible::Event> kinds;
+        quint64 changed = 0;
+        int order = 0;
+    };
+
+    void tellObject(QAccessibleInterface* object, const Held& held, std::map<QAccessible::Id, Told>::const_iterator before) {
+        const bool known = before != told_.end();
+        const Told now = toldOf(object);
+        const auto has = [&](QAccessible::Event kind) { return held.kinds.count(kind) > 0; };
+        if (has(QAccessible::NameChanged) && (!known || now.name != before->second.name)) {
+            QAccessibleEvent event(object, QAccessible::NameChanged);
+            pass(&event);
+        }
+        if (has(QAccessible::DescriptionChanged) && (!known || now.description != before->second.description)) {
+            QAccessibleEvent event(object, QAccessible::DescriptionChanged);
+            pass(&event);
+        }
+        if ((has(QAccessible::TextInserted) || has(QAccessible::TextRemoved) || has(QAccessible::TextUpdated)) &&
+            object->textInterface() && (!known || now.text != before->second.text)) {
+            QAccessibleTextUpdateEvent event(object, 0, known ? before->second.text : QString(), now.text);
+            pass(&event);
+        }
+        if (has(QAccessible::ValueChanged) && object->valueInterface()) {
+            QAccessibleValueChangeEvent event(object, object->valueInterface()->currentValue());
+            pass(&event);
+        }
+        quint64 states = held.changed;
+        if (known) states &= now.state ^ before->second.state;
+        if (states != 0) {
+            QAccessibleStateChangeEvent event(object, stateOf(states));
+            pass(&event);
+        }
+        // A part shown or hidden is told where it ends other than it began; what was made meanwhile
+        // is told by its parent's report of a new child.
+        if (known && (has(QAccessible::ObjectShow) || has(QAccessible::ObjectHide))) {
+            const bool invisible = stateOf(now.state).invisible;
+            if (invisible != stateOf(before->second.state).invisible) {
+                QAccessibleEvent event(object, invisible ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+                pass(&event);
+            }
+        }
+    }
+
+    // Notes what assistive technology knows of each part of the window now.
+    void note() {
+        told_.clear();
+        focus_ = 0;
+        if (!standing(window_)) return;
+        QList<QWidget*> parts = window_->findChildren<QWidget*>();
+        parts.prepend(window_);
+        for (QWidget* part : parts) {
+            if (part->window() != window_) continue;
+            if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(part))
+                told_.emplace(QAccessible::uniqueId(object), toldOf(object));
+        }
+        if (QAccessibleInterface* focused = focusedObject(window_)) focus_ = QAccessible::uniqueId(focused);
+    }
+
+    QPointer<QWidget> window_;
+    std::map<QAccessible::Id, Told> told_;
+    std::map<QAccessible::Id, Held> held_;
+    QAccessible::Id focus_ = 0;
+    bool focusMoved_ = false;
+    int count_ = 0;
+};
+
+std::vector<std::unique_ptr<HeldWindow>>& heldWindows() {
+    static std::vector<std::unique_ptr<HeldWindow>> windows;
+    return windows;
+}
+
+// The update handler that was there before the first rebuild began; put back after the last.
+QAccessible::UpdateHandler& previousHandler() {
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+void holdOrPass(QAccessibleEvent* event);
+
+void HeldWindow::pass(QAccessibleEvent* event) {
+    if (const QAccessible::UpdateHandler handler = previousHandler()) {
+        handler(event);
+        return;
+    }
+    // No handler was installed: the event goes to the desktop's bridge as Qt sends it when none
+    // is, and this one is back in place however that returns.
+    QAccessible::installUpdateHandler(nullptr);
+    struct Reinstall {
+        ~Reinstall() { QAccessible::installUpdateHandler(&holdOrPass); }
+    } reinstall;
+    QAccessible::updateAccessibility(event);
+}
+
+// The window whose rebuild holds what `object` reports; null for one that passes.
+HeldWindow* holderOf(QAccessibleInterface* object) {
+    if (object->role() == QAccessible::Notification) return nullptr;
+    QWidget* window = nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(object->object())) {
+        window = widget->window();
+    } else if (QWindow* handle = object->window()) {
+        for (const auto& held : heldWindows())
+            if (held->window() && held->window()->windowHandle() == handle) window = held->window();
+    }
+    if (!window) return nullptr;
+    for (const auto& held : heldWindows())
+        if (held->window() == window) return held->paused ? nullptr : held.get();
+    return nullptr;
+}
+
+void holdOrPass(QAccessibleEvent* event) {
+    if (holdsKind(event->type())) {
+        if (QAccessibleInterface* object = event->accessibleInterface()) {
+            if (HeldWindow* held = holderOf(object); held && held->hold(event, object)) return;
+        }
+    }
+    HeldWindow::pass(event);
+}
+
+// What the user does in a window that rebuilds is told as it happens: what was held is told
+// first, and what the input brings passes, until the turn that handles it ends.
+class InputWatch final : public QObject {
+public:
+    static InputWatch& shared() {
+        static InputWatch* watch = [] {
+            auto* made = new InputWatch;
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return *watch;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || heldWindows().empty()) return false;
+        for (auto& held : heldWindows()) {
+            if (held->window() != widget->window() || held->paused) continue;
+            held->tell();
+            held->paused = true;
+            QMetaObject::invokeMethod(this, [window = QPointer<QWidget>(held->window())] { resume(window); },
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static void resume(const QPointer<QWidget>& window) {
+        for (auto& held : heldWindows()) {
+            if (held->window() != window || !std::exchange(held->paused, false)) continue;
+            held->tell();  // notes what the input left, as it was told
+        }
+    }
+};
 
 }  // namespace
 
@@ -75,8 +378,7 @@ void say(QWidget* source, const QString& text) {
     if (!source || !source->isVisible() || words.isEmpty()) return;
     // The deadline of the source's next progress announcement, kept with the source.
     source->setProperty(kProgressProperty, QDeadlineTimer::current().deadline() + kProgressIntervalMs);
-    AnnouncementAccessible* announcer = announcerOf(source->window());
-    announcer->setWords(words);
+    AnnouncementAccessible* announcer = announce(source->window(), words);
     if (!AccessibleItems::listening()) return;
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     AccessibleItems::tell(&shown);
@@ -101,7 +403,33 @@ void moveFocus(QWidget* widget) {
 
 QAccessibleInterface* lastSaid(QWidget* window) {
     const auto found = announcers().find(window);
-    return found == announcers().end() ? nullptr : QAccessible::accessibleInterface(found->second);
+    return found == announcers().end() ? nullptr : QAccessible::accessibleInterface(found->second.back());
+}
+
+Rebuild::Rebuild(QWidget* window) : window_(window ? window->window() : nullptr) {
+    if (!window_) return;
+    auto& windows = heldWindows();
+    for (auto& held : windows) {
+        if (held->window() == window_) {
+            ++held->depth;
+            return;
+        }
+    }
+    if (windows.empty()) previousHandler() = QAccessible::installUpdateHandler(&holdOrPass);
+    windows.push_back(std::make_unique<HeldWindow>(window_));
+    InputWatch::shared();
+}
+
+Rebuild::~Rebuild() {
+    auto& windows = heldWindows();
+    const auto held = std::find_if(windows.begin(), windows.end(), [this](const auto& held) {
+        return held->window() == window_ || (!held->window() && !window_);
+    });
+    if (held == windows.end() || --(*held)->depth > 0) return;
+    std::unique_ptr<HeldWindow> ending = std::move(*held);
+    windows.erase(held);
+    ending->tell();
+    if (windows.empty()) QAccessible::installUpdateHandler(std::exchange(previousHandler(), nullptr));
 }
 
 }  // namespace ScreenReader

@@ -13,17 +13,23 @@
 //   since the item it had reported is gone with the old contents.
 // - `moveFocus`: the keyboard focus moves to a widget for the user (the map after a scan), told
 //   as a move of the program's, so no focus ring shows that the keyboard did not ask for.
+// - `Rebuild`: a window changes many of its parts at once (a scan replacing the map, a sheet
+//   holding the window): while it lasts, assistive technology hears the result, not each step.
 //
+// Each announcement is an object of its own, holding its own words, and stays until later ones
+// have taken its place: a screen reader reads the words of an announcement when it gets to it,
+// which may be after the next one was made, so two in one turn are both heard, in order.
 // Texts are spoken text (PlainText::spoken): names read as they are, the app's own words
 // without isolates and "·". An announcement that repeats the last one of the window word for
 // word is still spoken: the screen reader hears each appearance. GUI thread only.
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
 class QAccessibleInterface;
-class QWidget;
 
 namespace ScreenReader {
 
@@ -45,6 +51,28 @@ void moveFocus(QWidget* widget);
 
 // The notification `window` showed last (its name the words); null before any.
 QAccessibleInterface* lastSaid(QWidget* window);
+
+// While it lives, assistive technology hears of `window`'s changes as their result. A screen
+// reader takes each change as it comes, and a window's worth of them (every part of a page shown
+// and hidden, the focus passing through what is left as a page goes, names that change and
+// change back) floods it: it drops what it was about to say. Held, the window's changes are told
+// as they stand when the rebuild ends: a name, a description, a text, a state or a part shown or
+// hidden only where it differs from before, the focus only where it went elsewhere (the object
+// it rests on, never those it passed through). What a window only asks to hear (its
+// announcements) is not held, nor what the parts of other windows, the window's sheets among
+// them, report. What the user does in the window while it lasts (a key, a click) is told as it
+// happens: what was held so far is told first. Rebuilds of one window may overlap; the last to
+// end tells.
+class Rebuild {
+public:
+    explicit Rebuild(QWidget* window);
+    ~Rebuild();
+    Rebuild(const Rebuild&) = delete;
+    Rebuild& operator=(const Rebuild&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
 
 }  // namespace ScreenReader
 

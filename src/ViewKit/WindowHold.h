@@ -6,7 +6,9 @@
 // action, its painted items (AccessibleItems) offer none, and assistive technology reads them as
 // unavailable when it asks. It is not told of each control in turn as the hold disables them (and
 // enables them again): a window's worth of such changes would drown the sheet the screen reader
-// is about to read. The sheets the window stacks on itself (its child windows) stay live.
+// is about to read. While the hold lasts, what the window changes is told as it stands when the
+// hold ends (ScreenReader::Rebuild). The sheets the window stacks on itself (its child windows)
+// stay live, and are heard as they change.
 //
 // The hold lasts exactly as long as `sheet` is on screen: it starts when the sheet is shown and
 // ends when the sheet is hidden or deleted, whichever way it goes (a button, Escape, its presenter
