@@ -28,6 +28,7 @@
 #include "MainWindow/StatusViews/MapNotices.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "Map/ExplorerList/ExplorerListView.h"
+#include "Map/MapTexts.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
 #include "Platform/DisplayText.h"
@@ -40,6 +41,7 @@
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/PimmoMascot.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
@@ -1014,6 +1016,8 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
                             !placeholderStays && canvas_->isVisible();
     QPixmap leaving;
     if (transition && canvas_->currentWidget()) leaving = canvas_->currentWidget()->grab();
+    const std::optional<std::string> previousPath = shownPath_;
+    const CanvasState previousState = canvasState_;
     shownPath_ = path;
     shownList_ = facts.listMode;
     everShown_ = true;
@@ -1067,6 +1071,20 @@ void ExplorerPanel::updateCanvas(const std::shared_ptr<const SearchMatches>& res
         break;
     }
     canvas_->show(canvasState_);
+    // A folder measured as one block opens on a page of its own, which no map reports: what
+    // opens there, and the folder gone back to from it, is said here as a map says a folder it
+    // opens (after the focus's move the page brings, which a screen reader reads first).
+    const bool opaqueTurn = canvasState_ == CanvasState::opaqueFolder || previousState == CanvasState::opaqueFolder;
+    if (opaqueTurn && facts.root && previousPath && path != previousPath) {
+        if (canvasState_ == CanvasState::opaqueFolder) {
+            const MainWindowRules::OpaqueFolderCard card = MainWindowRules::opaqueFolderCard(*facts.opaqueKind);
+            ScreenReader::say(canvas_, MapTexts::nameInText(*facts.root) + QStringLiteral(", ") +
+                                           MapTexts::size(facts.root->bytes, false) + QStringLiteral(". ") +
+                                           QString::fromUtf8(card.title));
+        } else {
+            ScreenReader::say(canvas_, MapTexts::openedFolderAnnouncement(*facts.root));
+        }
+    }
     if (transition) {
         const MainWindowRules::FolderTransition rule = MainWindowRules::folderTransition(
             state_.explorer().folderNavigationDirection, environment_.motionPreferences().reduceMotion());

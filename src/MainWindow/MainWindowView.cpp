@@ -321,14 +321,17 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     hooks.mapTaken = [this] { return !explorer_->isRebuildPending(); };
     hooks.mapMoving = [this] { return treemapMoving(); };
     mapFrameWait_ = new MapFrameWait(std::move(hooks), this);
+    outcomeSpeech_ = new MapOutcomeSpeech(
+        this, model_,
+        {[this] { return isWaitingForMapFrame(); }, [this] { return isRefreshPending(); },
+         [this] { return explorer_->mapKeyboardTarget(); }, [this] { return !sheets_.shownKey().isEmpty(); }});
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {
         const bool scanning = model_.scanActivity().isScanning;
         if (scanning && !wasScanning_) prepareTreemapFonts();
         wasScanning_ = scanning;
-        // A quick scan may start and end before the window's next refresh: its end is still said.
-        if (scanning || model_.scanActivity().isRestoringScan) wasMapping_ = true;
+        outcomeSpeech_->modelChanged();
         // Hidden, nothing is painted, so nothing waits.
         mapFrameWait_->mapShown(model_.map().snapshot.get(), model_.scanActivity().scanPreview.root.get(),
                                 isVisible() ? window() : nullptr);
@@ -368,7 +371,7 @@ void MainWindowView::refresh() {
     refreshExplorer();
     refreshSheets();
     refreshCompletionNotice();
-    sayMapOutcome();
+    outcomeSpeech_->refreshed();
     const bool reduce = environment_.motionPreferences().reduceMotion();
     // Under reduce motion the overlay still eases in and out, by its opacity alone.
     dropAppear_.setTarget(state_.feedback().isDropTargeted ? 1 : 0,
@@ -391,67 +394,6 @@ void MainWindowView::refreshCompletionNotice() {
                                          : Animation::house(kNoticeInSeconds);
     noticeAppear_.setTarget(shows ? 1 : 0, animation, environment_.viewTimeline().now());
     applyMotion();
-}
-
-// A scan, a rescan or the opening of a saved map that ends is said with its outcome, as the
-// window shows it, and the map then takes the keyboard (after a first scan nothing else holds
-// it), unless the user is typing in a field or a sheet is up. Both wait until the window shows
-// the finished map: its frame drawn, and the window's, the sidebar's and the explorer's
-// refreshes for it done. The outcome is said on the turn after the focus moved, last of all: a
-// screen reader drops what comes amid the changes a new map brings.
-void MainWindowView::sayMapOutcome() {
-    const auto& activity = model_.scanActivity();
-    const bool mapping = activity.isScanning || activity.isRestoringScan;
-    if (wasMapping_ && !mapping) {
-        const auto& map = model_.map();
-        MainWindowRules::MapOutcome outcome;
-        outcome.folder = map.selectedURL;
-        if (map.snapshot && map.snapshot->root) {
-            outcome.bytes = map.snapshot->root->bytes;
-            outcome.folders = map.snapshot->visitedFolderCount;
-        } else if (activity.wasScanStopped && activity.scanPreview.root) {
-            // The part of the folder a stopped scan measured stays on the map.
-            outcome.bytes = activity.scanPreview.root->bytes;
-            outcome.folders = activity.scanProgress.folders;
-        }
-        outcome.stopped = activity.wasScanStopped;
-        if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();
-        unsaidOutcome_ = QString::fromStdString(MainWindowRules::mapOutcomeAnnouncement(outcome));
-        focusesMap_ = true;
-    }
-    if (mapping) {
-        focusesMap_ = false;
-        unsaidOutcome_.clear();
-    }
-    wasMapping_ = mapping;
-    if (focusesMap_ || !unsaidOutcome_.isEmpty()) finishMapOutcomeLater();
-}
-
-void MainWindowView::finishMapOutcomeLater() {
-    if (std::exchange(outcomeQueued_, true)) return;
-    QMetaObject::invokeMethod(this, [this] { finishMapOutcome(); }, Qt::QueuedConnection);
-}
-
-void MainWindowView::finishMapOutcome() {
-    outcomeQueued_ = false;
-    // Hidden, the window's showing asks again; waiting for the map's frame, the refresh held
-    // for it does.
-    if (!isVisible() || isWaitingForMapFrame()) return;
-    // A refresh asked for runs before the turn after this one.
-    if (isRefreshPending()) {
-        finishMapOutcomeLater();
-        return;
-    }
-    if (std::exchange(focusesMap_, false)) {
-        QWidget* map = explorer_->mapKeyboardTarget();
-        const QWidget* focused = window()->focusWidget();
-        const bool typing = focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled);
-        if (map && map->isVisible() && !typing && sheets_.shownKey().isEmpty()) ScreenReader::moveFocus(map);
-        // What the focus's move brings (the map's own report of its item) goes first.
-        if (!unsaidOutcome_.isEmpty()) finishMapOutcomeLater();
-        return;
-    }
-    if (!unsaidOutcome_.isEmpty()) ScreenReader::say(this, std::exchange(unsaidOutcome_, QString()));
 }
 
 // The notice rests in the top bar's empty middle, between the scanned location and the status
@@ -1004,8 +946,7 @@ void MainWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     state_.appear();
     prepareTreemapFonts();
-    // An outcome that came while the window was hidden is said once it shows.
-    if (!unsaidOutcome_.isEmpty() || focusesMap_) finishMapOutcomeLater();
+    outcomeSpeech_->shown();
 }
 
 void MainWindowView::hideEvent(QHideEvent* event) {

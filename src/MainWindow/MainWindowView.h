@@ -22,6 +22,7 @@
 
 #include "MainWindow/BannerRules.h"
 #include "MainWindow/MapFrameWait.h"
+#include "MainWindow/MapOutcomeSpeech.h"
 #include "ViewKit/CoalescedRefresh.h"
 #include "Map/OrbitMap/OrbitRules.h"
 #include "ViewKit/AnimatedValue.h"
@@ -119,9 +120,6 @@ private:
     void refreshExplorer();
     void refreshSheets();
     void refreshCompletionNotice();
-    void sayMapOutcome();
-    void finishMapOutcome();
-    void finishMapOutcomeLater();
     void prepareTreemapFonts();
     bool treemapMoving() const;
     void applyExplorerRowHeight();
@@ -151,15 +149,8 @@ private:
     // until after the frame that draws it (see MapFrameWait).
     MapFrameWait* mapFrameWait_;
     bool wasScanning_ = false;
-    // A scan or the opening of a saved map is running (its end is said); the map takes the
-    // keyboard once it shows after one. A window made after a scan ended (one asked for at
-    // launch) says its outcome as it first shows.
-    bool wasMapping_ = true;
-    bool focusesMap_ = false;
-    // The outcome not said yet, until the window shows the finished map.
-    QString unsaidOutcome_;
-    // finishMapOutcome is asked for on the next turn.
-    bool outcomeQueued_ = false;
+    // What a screen reader hears of a scan: its start, and its outcome once the map shows.
+    MapOutcomeSpeech* outcomeSpeech_;
 
     TopBar* topBar_;
     QScrollArea* page_;

@@ -30,8 +30,15 @@ bool isExplorable(const DiskNode& node) {
     return node.isDirectory || node.isSummary;
 }
 
-QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes) {
-    return (isExplorable(node) ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + nameInText(node) +
+QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes, const std::string* below) {
+    QString named = nameInText(node);
+    if (below) {
+        const std::string prefix = below->empty() || below->back() == '/' ? *below : *below + "/";
+        const bool inside = !prefix.empty() && node.path.size() > prefix.size() &&
+                            node.path.compare(0, prefix.size(), prefix) == 0;
+        named = DisplayText::name(inside ? std::string_view(node.path).substr(prefix.size()) : std::string_view(node.path));
+    }
+    return (isExplorable(node) ? QStringLiteral("Open ") : QStringLiteral("Inspect ")) + named +
            QStringLiteral(", ") + size(node.bytes, false) + QStringLiteral(", ") +
            share(node.bytes, rootBytes) + QStringLiteral(" of this view");
 }

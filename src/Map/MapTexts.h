@@ -25,7 +25,9 @@ QString share(int64_t part, int64_t total);
 // A folder or the grouped remainder: opening it explores it.
 bool isExplorable(const DiskNode& node);
 // "Open name, 1.2 GB, 12% of this view" for a folder or the remainder, "Inspect …" for a file.
-QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes);
+// With `below` (a match of a search in the folder at that path), the item is named by its path
+// below that folder ("Open web/node_modules, …"), so that matches of one name are told apart.
+QString openAccessibilityLabel(const DiskNode& node, int64_t rootBytes, const std::string* below = nullptr);
 // "Downloads, 73 MB, 15 items": the folder a map now shows, as a screen reader says it when the
 // map opens it ("Startup Disk" for the root folder).
 QString openedFolderAnnouncement(const DiskNode& folder);

@@ -154,6 +154,7 @@ bool holdsKind(QAccessible::Event type) {
     case QAccessible::TextRemoved:
     case QAccessible::TextUpdated:
     case QAccessible::ValueChanged:
+    case QAccessible::ObjectReorder:
         return true;
     default:
         return false;
@@ -163,16 +164,31 @@ bool holdsKind(QAccessible::Event type) {
 // What a window held while it rebuilds, and what it had told before.
 class HeldWindow {
 public:
-    explicit HeldWindow(QWidget* window) : window_(window) { note(); }
+    explicit HeldWindow(QWidget* anchor) : anchor_(anchor) { note(); }
 
-    QWidget* window() const { return window_; }
+    // The window of the part the rebuild was asked for, as it stands now (a view may be put into
+    // a window after its rebuild began).
+    QWidget* window() const { return anchor_ ? anchor_->window() : nullptr; }
+    QWidget* anchor() const { return anchor_; }
     int depth = 1;
     // While the user's input is handled, nothing is held.
     bool paused = false;
 
-    // Whether `object`'s `event` is held.
+    // Whether `object`'s `event` is held. What the keyboard rests on is heard as it changes (a
+    // button that turns into "Stop" under it), and while the user's input is handled, so is
+    // where the focus goes: what passes is noted as told.
     bool hold(QAccessibleEvent* event, QAccessibleInterface* object) {
-        Held& held = held_[QAccessible::uniqueId(object)];
+        const QAccessible::Id id = QAccessible::uniqueId(object);
+        QAccessibleInterface* focused = standing(window()) ? focusedObject(window()) : nullptr;
+        const bool isFocus = focused && QAccessible::uniqueId(focused) == id;
+        const bool ofTheFocus = isFocus && event->type() != QAccessible::Focus &&
+                                event->type() != QAccessible::ObjectShow && event->type() != QAccessible::ObjectHide;
+        if ((paused && event->type() == QAccessible::Focus) || ofTheFocus) {
+            if (event->type() == QAccessible::Focus) focus_ = id;
+            if (told_.count(id)) told_[id] = toldOf(object);
+            return false;
+        }
+        Held& held = held_[id];
         held.kinds.insert(event->type());
         if (event->type() == QAccessible::StateChanged)
             held.changed |= bitsOf(static_cast<QAccessibleStateChangeEvent*>(event)->changedStates());
@@ -181,8 +197,8 @@ public:
         return true;
     }
 
-    // Tells what differs from what was told before, and notes what is told now.
-    void tell() {
+    // Tells what differs from what was told before, and notes what is told now (unless `last`).
+    void tell(bool last = false) {
         std::vector<std::pair<QAccessible::Id, Held>> changed(held_.begin(), held_.end());
         held_.clear();
         std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
@@ -191,15 +207,15 @@ public:
             if (!object || !object->isValid()) continue;
             tellObject(object, held, told_.find(id));
         }
-        if (std::exchange(focusMoved_, false) && standing(window_)) {
-            QAccessibleInterface* focused = focusedObject(window_);
+        if (std::exchange(focusMoved_, false) && standing(window())) {
+            QAccessibleInterface* focused = focusedObject(window());
             const QAccessible::Id now = focused ? QAccessible::uniqueId(focused) : 0;
             if (focused && now != focus_) {
                 QAccessibleEvent event(focused, QAccessible::Focus);
                 pass(&event);
             }
         }
-        note();
+        if (!last) note();
     }
 
     static void pass(QAccessibleEvent* event);
@@ -232,6 +248,11 @@ private:
             QAccessibleValueChangeEvent event(object, object->valueInterface()->currentValue());
             pass(&event);
         }
+        // Children that changed (a map's items) are told once, as they are now.
+        if (has(QAccessible::ObjectReorder)) {
+            QAccessibleEvent event(object, QAccessible::ObjectReorder);
+            pass(&event);
+        }
         quint64 states = held.changed;
         if (known) states &= now.state ^ before->second.state;
         if (states != 0) {
@@ -253,18 +274,19 @@ private:
     void note() {
         told_.clear();
         focus_ = 0;
-        if (!standing(window_)) return;
-        QList<QWidget*> parts = window_->findChildren<QWidget*>();
-        parts.prepend(window_);
+        QWidget* const window = this->window();
+        if (!standing(window)) return;
+        QList<QWidget*> parts = window->findChildren<QWidget*>();
+        parts.prepend(window);
         for (QWidget* part : parts) {
-            if (part->window() != window_) continue;
+            if (part->window() != window) continue;
             if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(part))
                 told_.emplace(QAccessible::uniqueId(object), toldOf(object));
         }
-        if (QAccessibleInterface* focused = focusedObject(window_)) focus_ = QAccessible::uniqueId(focused);
+        if (QAccessibleInterface* focused = focusedObject(window)) focus_ = QAccessible::uniqueId(focused);
     }
 
-    QPointer<QWidget> window_;
+    QPointer<QWidget> anchor_;
     std::map<QAccessible::Id, Told> told_;
     std::map<QAccessible::Id, Held> held_;
     QAccessible::Id focus_ = 0;
@@ -311,7 +333,7 @@ HeldWindow* holderOf(QAccessibleInterface* object) {
     }
     if (!window) return nullptr;
     for (const auto& held : heldWindows())
-        if (held->window() == window) return held->paused ? nullptr : held.get();
+        if (held->window() == window) return held.get();
     return nullptr;
 }
 
@@ -325,7 +347,7 @@ void holdOrPass(QAccessibleEvent* event) {
 }
 
 // What the user does in a window that rebuilds is told as it happens: what was held is told
-// first, and what the input brings passes, until the turn that handles it ends.
+// first, and where the input moves the focus passes, until the turn that handles it ends.
 class InputWatch final : public QObject {
 public:
     static InputWatch& shared() {
@@ -362,10 +384,8 @@ protected:
 
 private:
     static void resume(const QPointer<QWidget>& window) {
-        for (auto& held : heldWindows()) {
-            if (held->window() != window || !std::exchange(held->paused, false)) continue;
-            held->tell();  // notes what the input left, as it was told
-        }
+        for (auto& held : heldWindows())
+            if (held->window() == window) held->paused = false;
     }
 };
 
@@ -406,11 +426,11 @@ QAccessibleInterface* lastSaid(QWidget* window) {
     return found == announcers().end() ? nullptr : QAccessible::accessibleInterface(found->second.back());
 }
 
-Rebuild::Rebuild(QWidget* window) : window_(window ? window->window() : nullptr) {
+Rebuild::Rebuild(QWidget* window) : window_(window) {
     if (!window_) return;
     auto& windows = heldWindows();
     for (auto& held : windows) {
-        if (held->window() == window_) {
+        if (held->window() == window_->window()) {
             ++held->depth;
             return;
         }
@@ -423,13 +443,20 @@ Rebuild::Rebuild(QWidget* window) : window_(window ? window->window() : nullptr)
 Rebuild::~Rebuild() {
     auto& windows = heldWindows();
     const auto held = std::find_if(windows.begin(), windows.end(), [this](const auto& held) {
-        return held->window() == window_ || (!held->window() && !window_);
+        return window_ ? held->window() == window_->window() : !held->anchor();
     });
     if (held == windows.end() || --(*held)->depth > 0) return;
     std::unique_ptr<HeldWindow> ending = std::move(*held);
     windows.erase(held);
-    ending->tell();
-    if (windows.empty()) QAccessible::installUpdateHandler(std::exchange(previousHandler(), nullptr));
+    // A window that goes (or whose part the rebuild was for goes) has nothing left to tell.
+    if (standing(ending->anchor()) && standing(ending->window())) ending->tell(true);
+    if (windows.empty()) {
+        // Put back what was there before, unless someone put a handler of their own in place
+        // meanwhile (it stays).
+        const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(nullptr);
+        const QAccessible::UpdateHandler previous = std::exchange(previousHandler(), nullptr);
+        QAccessible::installUpdateHandler(current == &holdOrPass ? previous : current);
+    }
 }
 
 }  // namespace ScreenReader

@@ -65,7 +65,9 @@ ExplorerRowLook rowLook(const DiskNode& node, const ExplorerListInputs& inputs,
     row.shareText = MapTexts::share(node.bytes, inputs.root->bytes) + QStringLiteral(" of view");
 
     row.canOpen = !(inputs.isScanning && row.explorable);
-    row.accessibilityLabel = MapTexts::openAccessibilityLabel(node, inputs.root->bytes);
+    // Matches of a search come from anywhere below the folder: each is read by its path below it.
+    const bool match = !searchQuery(inputs.searchText).isEmpty() && !node.isSummary;
+    row.accessibilityLabel = MapTexts::openAccessibilityLabel(node, inputs.root->bytes, match ? &inputs.root->path : nullptr);
     row.accessibilityHint = row.explorable ? QStringLiteral("Shows this folder in Explorer")
                                            : QStringLiteral("Opens details for ") + MapTexts::path(node);
     row.chevronFill = row.hovered ? MapPaint{MapColor::categoryFill, 0.55} : MapPaint{MapColor::clear, 1};

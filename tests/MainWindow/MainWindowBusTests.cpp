@@ -1,0 +1,290 @@
+// What a screen reader receives of a rescan, over the accessibility bus itself: the application's
+// bridge serving the window, and the events it sends read off the bus as an assistive technology
+// reads them, having asked the registry for them as Orca does. A screen reader takes a flood of
+// events as a sign to drop what it does not need, the notification of a finished scan among them,
+// and reads what is focused over what was announced before. So with the keyboard on a map item (an
+// orbit slice, a treemap tile) a rescan of a home with recommendations sends tens of events, not
+// hundreds, says that it starts, and ends with its outcome after every focus move.
+//
+// Qt offers its bridge on a desktop platform alone: the test runs itself again in a child process
+// on xcb under Xvfb, with a session bus and an accessibility bus of its own.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QObject>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+#include <iostream>
+#include <optional>
+
+#include "App/ShellWindow.h"
+#include "App/TavrikApp.h"
+#include "DiskMap/CommandLineFolder.h"
+#include "MainWindow/ExplorerPanel.h"
+#include "MainWindow/MainWindowView.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "Platform/Settings.h"
+#include "Support/DesktopChild.h"
+#include "Support/TempDir.h"
+
+using tavrik::test::TempDir;
+
+namespace {
+
+constexpr const char* kChildVariable = "TAVRIK_MAIN_WINDOW_BUS_CHILD";
+
+// One event as it came over the bus.
+struct BusEvent {
+    QString kind;    // "StateChanged:showing", "PropertyChange:accessible-name", "Focus:", …
+    QString sender;  // the bus name of the application that sent it
+    QString path;    // the object it is about
+    int detail = 0;
+};
+
+// An assistive technology on the accessibility bus: it asks the registry for every object, focus
+// and window event, and keeps those that come.
+class BusListener final : public QObject {
+    Q_OBJECT
+public:
+    explicit BusListener(const QString& address)
+        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("atspi-listener"))) {
+        for (const char* interface : {"org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Focus",
+                                      "org.a11y.atspi.Event.Window"})
+            for (const char* member : {"StateChanged", "PropertyChange", "ChildrenChanged", "Focus",
+                                       "TextChanged", "Activate", "Create", "Destroy", "VisibleDataChanged",
+                                       "SelectionChanged", "ActiveDescendantChanged", "TextCaretMoved"})
+                bus_.connect(QString(), QString(), QString::fromLatin1(interface), QString::fromLatin1(member), this,
+                             SLOT(heard(QDBusMessage)));
+    }
+
+    bool isConnected() const { return bus_.isConnected(); }
+
+    // Asks the registry for the events, as a screen reader does when it starts.
+    bool listen() {
+        for (const char* event : {"object:", "focus:", "window:"}) {
+            const QDBusMessage reply =
+                call(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                     QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
+                     {QString::fromLatin1(event)});
+            if (reply.type() != QDBusMessage::ReplyMessage) return false;
+        }
+        return true;
+    }
+
+    // The name and the role of the object at `path` of `sender`, asked while the event loop runs.
+    QString nameOf(const BusEvent& event) {
+        return call(event.sender, event.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")})
+            .arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant()
+            .toString();
+    }
+    int childCountOf(const QString& sender, const QString& path) {
+        return call(sender, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("ChildCount")})
+            .arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant()
+            .toInt();
+    }
+    uint roleOf(const BusEvent& event) {
+        return call(event.sender, event.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"))
+            .arguments()
+            .value(0)
+            .toUInt();
+    }
+
+    std::vector<BusEvent> events;
+
+private slots:
+    void heard(const QDBusMessage& message) {
+        BusEvent event;
+        const QString detail = message.arguments().value(0).toString();
+        event.kind = message.member() + QLatin1Char(':') + detail;
+        event.sender = message.service();
+        event.path = message.path();
+        event.detail = message.arguments().value(1).toInt();
+        events.push_back(event);
+    }
+
+private:
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher pending(bus_.asyncCall(message, 5'000));
+        if (!pending.isFinished()) {
+            QEventLoop loop;
+            QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(6'000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return pending.isFinished() ? pending.reply() : QDBusMessage();
+    }
+
+    QDBusConnection bus_;
+};
+
+constexpr uint kRoleNotification = 101;  // ATSPI_ROLE_NOTIFICATION
+
+template <typename Done>
+bool waitFor(Done done) {
+    return QTest::qWaitFor(done, 20'000);
+}
+
+TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.commandLine = CommandLineFolder::asked({"Tavrik", "--scan", folder}, "/");
+    environment.tray.isTrayAvailable = [] { return false; };
+    return environment;
+}
+
+}  // namespace
+
+TEST(MainWindowOnTheAccessibilityBus, ARescanFromAMapItemIsHeardStartingAndEndingWithItsOutcome) {
+    tavrik::test::DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
+    desktop.expectPassesOnAccessibilityBus("DISABLED_MainWindowOnTheAccessibilityBusChild.*", kChildVariable, 240'000);
+}
+
+// Run by the test above only, in its child process.
+TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardStartingAndEndingWithItsOutcome) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kChildVariable)) << "runs in the child process of the test above only";
+    TempDir home;
+    TempDir fixture;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
+    ::setenv("HOME", home.path().c_str(), 1);
+    // A home with recommendations: a project's dependencies and build cache, photos, notes.
+    for (const char* project : {"web", "shop", "blog"}) {
+        fixture.writeFile(std::string(project) + "/package.json", 100);
+        fixture.writeFile(std::string(project) + "/.next/cache.bin", 300'000);
+        for (int i = 0; i < 6; ++i)
+            fixture.writeFile(std::string(project) + "/node_modules/lib" + std::to_string(i) + "/index.js", 200'000);
+    }
+    for (int year = 2018; year < 2025; ++year)
+        for (int i = 0; i < 4; ++i) fixture.writeFile("photos/" + std::to_string(year) + "/" + std::to_string(i) + ".raw", 400'000);
+    fixture.writeFile("notes.txt", 50'000);
+
+    // The accessibility bus's address, as an assistive technology asks for it.
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    QDBusPendingCall asked = QDBusConnection::sessionBus().asyncCall(ask, 10'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isFinished(); }, 12'000));
+    ASSERT_FALSE(asked.isError()) << asked.error().message().toStdString();
+    BusListener listener(asked.reply().arguments().value(0).toString());
+    ASSERT_TRUE(listener.isConnected());
+    ASSERT_TRUE(listener.listen()) << "the registry took no listener";
+
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    app.show();
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    DiskMapModel& model = app.model();
+    const auto caughtUp = [&] {
+        return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning &&
+               !view->isWaitingForMapFrame() && !view->isRefreshPending();
+    };
+    ASSERT_TRUE(waitFor(caughtUp));
+    ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().review.empty() || !view->sidebar()->inputs().safe.empty(); }))
+        << "the home has recommendations";
+    // A change of the view's own, waited for on the bus: what was sent before it has come. (The
+    // bridge sends what the registry asked for once it heard of the listener.)
+    const auto drained = [&] {
+        const size_t before = listener.events.size();
+        view->setAccessibleDescription(view->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
+                                                                                            : QStringLiteral("a"));
+        return waitFor([&] {
+            for (size_t i = before; i < listener.events.size(); ++i)
+                if (listener.events[i].kind == QStringLiteral("PropertyChange:accessible-description") &&
+                    listener.nameOf(listener.events[i]).isEmpty() && listener.roleOf(listener.events[i]) != 0)
+                    return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(waitFor([&] {
+        view->setAccessibleDescription(view->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
+                                                                                            : QStringLiteral("a"));
+        QTest::qWait(50);
+        return !listener.events.empty();
+    })) << "the bridge sends no events";
+
+    const struct Layout {
+        const char* name;
+        int mode;  // the explorer's layout switch: 0 Map, 2 Orbit
+    } layouts[] = {{"an orbit slice", 2}, {"a treemap tile", 0}};
+    for (const Layout& layout : layouts) {
+        view->modeButton(layout.mode)->click();
+        ASSERT_TRUE(waitFor([&] { return view->explorerPanel()->mapKeyboardTarget() != nullptr; })) << layout.name;
+        QWidget* map = view->explorerPanel()->mapKeyboardTarget();
+        map->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(map, Qt::Key_Right);
+        ASSERT_TRUE(waitFor(caughtUp)) << layout.name;
+        ASSERT_TRUE(drained()) << layout.name;
+        listener.events.clear();
+
+        const auto before = model.map().snapshot;
+        model.scan(fixture.path());
+        ASSERT_TRUE(waitFor([&] { return caughtUp() && model.map().snapshot != before; })) << layout.name;
+        // The outcome comes on the turns after the window caught up; what comes on the bus is read.
+        std::optional<size_t> outcome;
+        ASSERT_TRUE(waitFor([&] {
+            for (size_t i = 0; i < listener.events.size(); ++i) {
+                const BusEvent& event = listener.events[i];
+                if (event.kind == QStringLiteral("StateChanged:showing") && event.detail == 1 &&
+                    listener.roleOf(event) == kRoleNotification && listener.nameOf(event).contains(QStringLiteral(" mapped: ")))
+                    outcome = i;
+            }
+            return outcome.has_value();
+        })) << layout.name << ": no outcome";
+        QTest::qWait(200);  // what else the rescan sends comes, or does not
+        std::vector<QString> notifications;
+        int sinceOutcome = 0;
+        for (size_t i = 0; i < listener.events.size(); ++i) {
+            const BusEvent& event = listener.events[i];
+            if (event.kind == QStringLiteral("StateChanged:showing") && event.detail == 1 &&
+                listener.roleOf(event) == kRoleNotification)
+                notifications.push_back(listener.nameOf(event));
+            if (i > *outcome && (event.kind.startsWith(QStringLiteral("Focus")) ||
+                                 event.kind.startsWith(QStringLiteral("StateChanged:focused")) ||
+                                 event.kind == QStringLiteral("PropertyChange:accessible-name")))
+                ++sinceOutcome;
+        }
+        ASSERT_FALSE(notifications.empty()) << layout.name;
+        EXPECT_TRUE(notifications.front().startsWith(QStringLiteral("Scanning "))) << layout.name;
+        EXPECT_TRUE(notifications.back().contains(QStringLiteral(" mapped: "))) << layout.name;
+        EXPECT_EQ(sinceOutcome, 0) << layout.name << ": the outcome is the last thing a screen reader reads";
+        // A list whose items changed is told so once: Qt's bridge reports each of its items as added.
+        std::map<QString, int> added;
+        for (const BusEvent& event : listener.events)
+            if (event.kind == QStringLiteral("ChildrenChanged:add")) ++added[event.path];
+        size_t itemReports = 0;
+        for (const auto& [path, count] : added) {
+            const int children = listener.childCountOf(listener.events.front().sender, path);
+            EXPECT_LE(count, children) << layout.name << ": the items of " << path.toStdString() << " told more than once";
+            itemReports += static_cast<size_t>(count);
+        }
+        std::cout << layout.name << ": " << listener.events.size() << " events on the bus, " << itemReports << " of them items of a list told as added\n";
+        EXPECT_LT(listener.events.size() - itemReports, 80u) << layout.name << ": tens of events, not hundreds";
+    }
+}
+
+#include "MainWindowBusTests.moc"
