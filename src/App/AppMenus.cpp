@@ -1,9 +1,37 @@
 #include "App/AppMenus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+
+namespace {
+
+// Quit's keys from wherever the keyboard is. The window's own shortcut does not reach a window
+// held by a sheet (a tool window, a confirmation, the guide) nor the sheet itself: the toolkit
+// gives a held window's shortcuts nothing. Typed there, the keys arrive as a plain key press,
+// which this takes for the menu's Quit. Where the shortcut works, its key press never arrives.
+class QuitKeys final : public QObject {
+public:
+    QuitKeys(QAction* quit, QObject* parent) : QObject(parent), quit_(quit) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !quit_->isEnabled()) return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QKeySequence typed(key->keyCombination());
+        if (quit_->shortcut().isEmpty() || typed.matches(quit_->shortcut()) != QKeySequence::ExactMatch) return false;
+        quit_->trigger();
+        return true;
+    }
+
+private:
+    QAction* quit_;
+};
+
+}  // namespace
 
 AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) : QObject(menuBar) {
     const MenuState initial;
@@ -34,6 +62,7 @@ AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) 
             actions_.insert(command, action);
         }
     }
+    if (QAction* quit = actions_.value(MenuCommand::quit)) new QuitKeys(quit, this);
     refresh(initial);
 }
 

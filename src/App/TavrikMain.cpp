@@ -16,6 +16,7 @@
 #include "Platform/BundleInfo.h"
 #include "Platform/CrashHandler.h"
 #include "Platform/DetachedJobs.h"
+#include "Platform/MovesAtQuit.h"
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
@@ -185,6 +186,8 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
     tavrik.show();
     if (hooks.shown) hooks.shown(app);
     const int status = app.exec();
+    // A move still running goes on with the item it is moving, and starts no other.
+    MovesAtQuit::stop();
     tavrik.applicationWillTerminate();
 
     // The stores are flushed (the termination hook ran as the event loop ended): nothing of this
@@ -196,6 +199,8 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
     // moving items, a folder on a network mount that stopped answering) must not run on into
     // the teardown of the process's statics: the process ends at once instead.
     if (!DetachedJobs::waitForAll(kJobsAtQuitTimeout)) {
+        // Never in the middle of an item's move: its record in the Trash and the item go together.
+        MovesAtQuit::waitForMovesUnderWay();
         QSettingsStore::sync();
         std::fflush(nullptr);
         hangUpOnTheDisplay();

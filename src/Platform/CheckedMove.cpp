@@ -5,6 +5,7 @@
 
 #include "Platform/FileIdentity.h"
 #include "Platform/MountTable.h"
+#include "Platform/MovesAtQuit.h"
 #include "Platform/Paths.h"
 
 namespace {
@@ -112,6 +113,10 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
 
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
                                       const PinnedItem& pinnedFolder) {
+    // The process does not end from here until the item is in the Trash or back where it was;
+    // once the application stopped moves for its quit, nothing goes.
+    const MovesAtQuit::ItemMove underWay;
+    if (!underWay.mayMove()) return {TrashMoveOutcome::failed, std::string(MovesAtQuit::kQuittingReason), {}};
     const auto started = std::chrono::system_clock::now();
     const std::string name = Paths::lastComponent(path);
     JobOutcome<TrashEntry> trashed = trash.moveToTrash(pinnedFolder, name, path);

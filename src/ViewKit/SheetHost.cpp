@@ -1,6 +1,7 @@
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 
+#include "ViewKit/ApplicationQuit.h"
 #include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/WindowExposure.h"
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,8 +27,10 @@ public:
     SheetDialog(QWidget* parent, std::function<bool()> mayUserClose)
         : QDialog(parent, Qt::Sheet), mayUserClose_(std::move(mayUserClose)) {}
 
+    // The application quitting closes every sheet, whatever it shows: a sheet that refused
+    // would call the quit off.
     void reject() override {
-        if (mayUserClose_ && !mayUserClose_()) return;
+        if (!ApplicationQuit::inProgress() && mayUserClose_ && !mayUserClose_()) return;
         QDialog::reject();
     }
 
@@ -64,18 +66,12 @@ void focusOpeningButton(QDialog* sheet) {
 class ContentHold final : public QObject {
 public:
     ContentHold(QWidget* window, QDialog* sheet) : QObject(sheet), window_(window) {
+        ApplicationQuit::watch();
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The application quitting closes every window, this one too: a hold that refused it
-        // would call the quit off.
-        if (event->type() == QEvent::Quit && watched == qApp) {
-            quitting_ = true;
-            QTimer::singleShot(0, this, [this] { quitting_ = false; });
-            return false;
-        }
         if (!window_ || !isInput(event->type()) || !holds(watched, event->type())) return false;
         // Refused, not merely unseen: a close or a drop that nobody accepts does not happen.
         event->ignore();
@@ -113,7 +109,9 @@ private:
     }
 
     bool holds(QObject* watched, QEvent::Type type) const {
-        if (type == QEvent::Close) return watched == window_ && !quitting_;
+        // The application quitting closes every window, this one too: a hold that refused it
+        // would call the quit off.
+        if (type == QEvent::Close) return watched == window_ && !ApplicationQuit::inProgress();
         if (type == QEvent::Shortcut) {
             // A shortcut of the window's content (an action or shortcut of one of its widgets),
             // not of a menu.
@@ -137,12 +135,13 @@ private:
     }
 
     QPointer<QWidget> window_;
-    bool quitting_ = false;
 };
 
 }  // namespace
 
-SheetHost::SheetHost(QWidget* window) : QObject(window), window_(window) {}
+SheetHost::SheetHost(QWidget* window) : QObject(window), window_(window) {
+    ApplicationQuit::watch();
+}
 
 SheetHost::~SheetHost() {
     // Waiting contents were never given a parent.

@@ -11,6 +11,7 @@
 #include "Platform/FileManagerHandOff.h"
 #include "Support/CrashReportView.h"
 #include "Support/UpdatesView.h"
+#include "ToolWindows/ToolWindow.h"
 #include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
 #include "MainWindow/MainWindowView.h"
@@ -308,7 +309,7 @@ TEST_F(TavrikAppTest, AFolderHandedOverWhileTheGuidesPanelIsOpenLeavesTheGuideUn
 TEST_F(TavrikAppTest, ARefusedArgumentIsSaidInTheGuideOrInTheMainWindow) {
     const std::string file = temp.writeFile("photos.zip", "zip");
     const QString isAFile =
-        QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder.";
+        QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(file) + ": it is a file, not a folder.";
     {
         auto app = launch({"Tavrik", file});
         app->show();
@@ -541,6 +542,73 @@ TEST_F(TavrikAppTest, TheMenusAndCtrlQAnswerWhileTheCrashReportIsUp) {
     EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
+// Ctrl+Q quits over every sheet, wherever the keyboard is: the guide, a tool window, and a tool's
+// own sheet over it that refuses the user's close while its work must not be left (a quit closes
+// it all the same). The window behind them takes no shortcut of its own while they are up.
+TEST_F(TavrikAppTest, CtrlQQuitsOverEverySheetAndToolWindow) {
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    const auto shown = [](TavrikApp& app, const char* key) -> QDialog* {
+        SheetHost& sheets = app.mainWindow().sheets();
+        if (!QTest::qWaitFor([&] { return sheets.isShown(key); }, 10'000)) return nullptr;
+        return sheets.sheet(key);
+    };
+    struct Case {
+        const char* name;
+        std::function<QDialog*(TavrikApp&)> open;
+    };
+    const Case cases[] = {
+        {"the welcome guide",
+         [&](TavrikApp& app) {
+             app.perform(MenuCommand::showWelcome);
+             return shown(app, "welcome");
+         }},
+        {"a tool window",
+         [&](TavrikApp& app) {
+             app.perform(MenuCommand::spaceTracker);
+             return shown(app, "tool");
+         }},
+        {"a tool's own sheet that may not be closed now",
+         [&](TavrikApp& app) -> QDialog* {
+             app.perform(MenuCommand::devCleanup);
+             QDialog* tool = shown(app, "tool");
+             auto* window = tool ? tool->findChild<ToolWindow*>() : nullptr;
+             if (!window) return nullptr;
+             SheetHost& own = window->sheets();
+             own.present("confirmation", new QPushButton(QStringLiteral("Move to Trash")), {}, std::nullopt,
+                         [] { return false; });
+             if (!QTest::qWaitFor([&] { return own.isShown("confirmation"); }, 10'000)) return nullptr;
+             return own.sheet("confirmation");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = launch();
+        app->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+        QPointer<QDialog> sheet = c.open(*app);
+        ASSERT_NE(sheet, nullptr);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+        // The test's own application runs, and Ctrl+Q typed where the keyboard is ends the run; a
+        // quit that did nothing or was called off leaves it going, and it is ended as failed.
+        QTimer keys;
+        keys.setSingleShot(true);
+        QObject::connect(&keys, &QTimer::timeout, [&sheet] {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : sheet.data(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        keys.start(0);
+        giveUp.start(10'000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(app->mainWindow().isVisible());
+        EXPECT_TRUE(!sheet || !sheet->isVisible());
+    }
+}
+
 // Once the report is on its way, the sheet stays until the answer: neither its window's close
 // button nor Escape ends it.
 TEST_F(TavrikAppTest, TheCrashReportSheetCannotBeClosedWhileItSends) {
@@ -748,13 +816,13 @@ TEST_F(TavrikAppTest, AFolderHandedOverGoesToTheModelsScanAndARefusalIsSaid) {
     ASSERT_TRUE(scanFinished(*app));
     const std::vector<std::pair<CommandLineFolder, QString>> refused = {
         {{CommandLineFolder::Kind::folder, missing("photos")},
-         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(missing("photos")) + ": nothing is there."},
+         QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(missing("photos")) + ": nothing is there."},
         {{CommandLineFolder::Kind::folder, file},
-         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
+         QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(file) + ": it is a file, not a folder."},
         {CommandLineFolder::atPath(file),
-         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
+         QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(file) + ": it is a file, not a folder."},
         {CommandLineFolder::refused(CommandLineFolder::Refusal::address, "http://example.com/"),
-         "Tavrik maps folders on this computer, not addresses like http://example.com/."},
+         "Tavrik maps folders on this computer, not addresses like \u2068http://example.com/\u2069."},
     };
     for (const auto& [request, message] : refused) {
         app->openHandedOver(request);

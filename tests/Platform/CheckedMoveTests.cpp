@@ -12,8 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
+#include "Platform/MovesAtQuit.h"
 #include "Platform/Paths.h"
 #include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
@@ -202,3 +205,37 @@ TEST(CheckedMoves, RunsTheStepsInOrderAndTellsEveryAskedPathOnce) {
 }
 
 }  // namespace
+
+// At quit the move under way ends with its item, and no other starts: the process never ends
+// between the Trash's record of an item and the item. Run in a child process, since moves stay
+// stopped for the rest of the process.
+TEST(MovesAtQuitDeathTest, AQuitWaitsForTheMoveUnderWayAndStartsNoOther) {
+    EXPECT_EXIT(
+        {
+            TempDir dir;
+            const std::string first = dir.mkdirs("project/.build");
+            const std::string second = dir.mkdirs("project/dist");
+            ScriptedTrash trash(dir.mkdirs("bin"));
+            std::future<void> quit;
+            bool quitWaited = true;
+            // The quit comes as the first item is on its way to the Trash.
+            trash.beforeMove = [&](const std::string&) {
+                MovesAtQuit::stop();
+                quit = std::async(std::launch::async, [] { MovesAtQuit::waitForMovesUnderWay(); });
+                quitWaited = quit.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+            };
+            const auto moveOf = [&](const std::string& path) {
+                const std::optional<PinnedItem> pinned = PinnedItem::open(path);
+                const std::optional<PinnedItem> pinnedFolder = PinnedItem::open(dir / "project");
+                return moveToTrashVerified(trash, path, *pinned, *pinnedFolder);
+            };
+            const VerifiedTrashMove moved = moveOf(first);
+            quit.wait();
+            const VerifiedTrashMove left = moveOf(second);
+            const bool fine = quitWaited && moved.outcome == TrashMoveOutcome::moved && !pathExists(first) &&
+                              left.outcome == TrashMoveOutcome::failed && left.error == MovesAtQuit::kQuittingReason &&
+                              pathExists(second);
+            std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
