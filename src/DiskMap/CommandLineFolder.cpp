@@ -79,12 +79,16 @@ CommandLineFolder fromAddress(const std::string& address) {
     return {CommandLineFolder::Kind::folder, Paths::standardized(path)};
 }
 
-// A name for a sentence: its bytes as text, the middle left out when it is very long.
+// A name for a sentence, as names are placed into texts: its bytes as text with every control
+// and direction character shown, the middle left out when it is very long, set apart from the
+// words around it.
 QString shown(const std::string& name) {
-    const QString text = DisplayText::fromBytes(name);
-    if (text.size() <= kLongestShownName) return text;
-    const qsizetype kept = (kLongestShownName - 1) / 2;
-    return text.left(kept) + QChar(0x2026) + text.right(kept);
+    QString text = DisplayText::visible(DisplayText::fromBytes(name));
+    if (text.size() > kLongestShownName) {
+        const qsizetype kept = (kLongestShownName - 1) / 2;
+        text = text.left(kept) + QChar(0x2026) + text.right(kept);
+    }
+    return DisplayText::isolated(text);
 }
 
 }  // namespace

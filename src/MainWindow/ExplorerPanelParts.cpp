@@ -411,8 +411,10 @@ void Trail::setTrail(const std::vector<DiskNodePtr>& folders, const QString& roo
         button->setMinimumWidth(std::min(60, crumbWidth(text, current, padding)));
         button->setFixedHeight(22);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        PlainText::setToolTip(button, help);
-        button->setAccessibleName(PlainText::spoken(PlainText::forLabel(text)));
+        // The tip is the folder's path: a screen reader reads it as a name, not as words.
+        PlainText::setToolTip(button, PlainText::fromName(help));
+        // A folder's name is read as it is shown, "a · b" as a name and not as a pause.
+        button->setAccessibleName(PlainText::spokenName(text));
         if (current) {
             // Where the map is: nothing to go to, so no stop of the Tab chain.
             button->setCursor(Qt::ArrowCursor);
@@ -787,6 +789,8 @@ CategoryLegend::CategoryLegend(ViewEnvironment environment, QWidget* parent)
     AccessibleItems::install();
     driver_ = new AnimationDriver(this, [this] { return isCounting() || isEasing(); });
     setObjectName(QStringLiteral("legend"));
+    // A stop of the Tab chain: a screen reader names it as the keyboard arrives, then its row.
+    setAccessibleName(QStringLiteral("Category legend"));
     setMouseTracking(true);
     // Past a menu or a sheet no Leave comes: the preview follows where the pointer is then.
     new PointerHover(this, [this](const std::optional<QPointF>& at) {

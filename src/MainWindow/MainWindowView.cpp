@@ -195,6 +195,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     page_->setFrameShape(QFrame::NoFrame);
     page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_->setWidgetResizable(true);
+    // No stop of the Tab chain of its own: it has nothing to say, and the control Tab reaches
+    // inside it is scrolled into view.
+    page_->setFocusPolicy(Qt::NoFocus);
     page_->viewport()->setAutoFillBackground(false);
     auto* content = new ColumnContent;
     auto* column = new QVBoxLayout(content);

@@ -306,7 +306,7 @@ void TopBar::refresh() {
     AccessibleNames::setName(
         location_,
         PlainText::spoken(PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
-                                              PlainText::visibleBytes(map.selectedURL) +
+                                              PlainText::fromBytes(map.selectedURL) +
                                               PlatformWords::text(PlatformWords::kInFileManager))));
 
     TopBarRules::Status status;
@@ -323,7 +323,7 @@ void TopBar::refresh() {
         status.finishedAtText = QLocale().toString(dateTime(map.snapshot->finishedAt), QLocale::ShortFormat).toStdString();
     }
     statusText_->setText(QString::fromStdString(TopBarRules::statusText(status)));
-    pill_->setToolTip(QString::fromStdString(TopBarRules::statusHelp(status)));
+    PlainText::setToolTip(pill_, QString::fromStdString(TopBarRules::statusHelp(status)));
     static_cast<Dot*>(dot_)->setColour(toneColour(TopBarRules::statusTone(status)));
     const bool showsElapsed = activity.isScanning && activity.scanStartedAt;
     elapsedDot_->setVisible(showsElapsed);

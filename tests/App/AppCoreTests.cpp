@@ -126,17 +126,22 @@ TEST(CommandLineFolder, OnlyAFolderIsMappedAndAnythingElseIsRefusedWithItsReason
     const auto text = [](Refusal refusal, const std::string& path) {
         return Folder::refused(refusal, path).refusalText().toStdString();
     };
-    EXPECT_EQ(text(Refusal::file, "/home/u/photos.zip"), "Tavrik can\u2019t map /home/u/photos.zip: it is a file, not a folder.");
-    EXPECT_EQ(text(Refusal::missing, "/gone"), "Tavrik can\u2019t map /gone: nothing is there.");
-    EXPECT_EQ(text(Refusal::notAFolder, "/dev/null"), "Tavrik can\u2019t map /dev/null: it is not a folder.");
-    EXPECT_EQ(text(Refusal::linkLoop, "/l"), "Tavrik can\u2019t map /l: its symbolic links lead in a loop.");
+    // Each path is placed as a name: set apart, every control and direction character shown, so
+    // a right-to-left override shows no other extension and a line feed starts no line.
+    EXPECT_EQ(text(Refusal::file, "/home/u/photos.zip"),
+              "Tavrik can\u2019t map \u2068/home/u/photos.zip\u2069: it is a file, not a folder.");
+    EXPECT_EQ(text(Refusal::missing, "/gone"), "Tavrik can\u2019t map \u2068/gone\u2069: nothing is there.");
+    EXPECT_EQ(text(Refusal::notAFolder, "/dev/null"), "Tavrik can\u2019t map \u2068/dev/null\u2069: it is not a folder.");
+    EXPECT_EQ(text(Refusal::linkLoop, "/l"), "Tavrik can\u2019t map \u2068/l\u2069: its symbolic links lead in a loop.");
+    EXPECT_EQ(text(Refusal::missing, "/tmp/nothing\u202Egpj.exe\nnext\x1b"),
+              "Tavrik can\u2019t map \u2068/tmp/nothing\u2039RLO\u203Agpj.exe\u240Anext\u241B\u2069: nothing is there.");
     EXPECT_EQ(text(Refusal::address, "smb://server/share"),
-              "Tavrik maps folders on this computer, not addresses like smb://server/share.");
+              "Tavrik maps folders on this computer, not addresses like \u2068smb://server/share\u2069.");
     EXPECT_EQ(text(Refusal::badAddress, "file:///a%00b"),
-              "Tavrik can\u2019t map file:///a%00b: it is not the address of a folder on this computer.");
+              "Tavrik can\u2019t map \u2068file:///a%00b\u2069: it is not the address of a folder on this computer.");
     const QString long_ = Folder::refused(Refusal::tooLong, huge).refusalText();
     EXPECT_LT(long_.size(), 320);
-    EXPECT_TRUE(long_.startsWith(QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(temp.path())));
+    EXPECT_TRUE(long_.startsWith(QString::fromUtf8("Tavrik can\u2019t map \u2068") + QString::fromStdString(temp.path())));
     EXPECT_TRUE(long_.contains(QChar(0x2026)));
     EXPECT_TRUE(long_.endsWith(QStringLiteral(": the path is too long to open.")));
     EXPECT_TRUE(Folder{}.refusalText().isEmpty());

@@ -783,7 +783,7 @@ TEST_F(ScanRequestDiskMapModel, AFolderHandedOverIsReadOffTheMainThreadAndRefuse
     requestScan(m, mapped);
     ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
     const auto cannotMap = [](const std::string& path, const char* why) {
-        return QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(path) + ": " + why;
+        return QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(path) + ": " + why;
     };
     const std::vector<std::pair<std::string, QString>> refused = {
         {temp / "gone", cannotMap(temp / "gone", "nothing is there.")},

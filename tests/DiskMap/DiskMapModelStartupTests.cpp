@@ -3,6 +3,7 @@
 // startup disk run against a stand-in scanner that only records the request.
 
 #include "DiskMapModelTestSupport.h"
+#include "Platform/DisplayText.h"
 
 using namespace tavrik::test;
 
@@ -151,21 +152,21 @@ TEST_F(StartDiskMapModel, ChoosesWhatToShowFirst) {
          lastScan,
          std::nullopt,
          std::nullopt,
-         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(file) + ": it is a file, not a folder."},
+         QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(file) + ": it is a file, not a folder."},
         {"--scan with a missing path is refused",
          {"Tavrik", "--scan", temp / "missing"},
          false,
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         QString::fromUtf8("Tavrik can\u2019t map ") + QString::fromStdString(temp / "missing") + ": nothing is there."},
+         QString::fromUtf8("Tavrik can\u2019t map ") + DisplayText::name(temp / "missing") + ": nothing is there."},
         {"an address is refused",
          {"Tavrik", "smb://server/share"},
          true,
          lastScan,
          std::nullopt,
          std::nullopt,
-         "Tavrik maps folders on this computer, not addresses like smb://server/share."},
+         "Tavrik maps folders on this computer, not addresses like \u2068smb://server/share\u2069."},
         {"--scan the first of two",
          {"Tavrik", "--scan", folder, "--scan", file},
          false,

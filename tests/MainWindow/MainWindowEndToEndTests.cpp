@@ -773,6 +773,15 @@ TEST_F(KeyboardWindowTest, TabReachesEveryControlInTheOrderItIsSeen) {
     };
     const std::vector<QWidget*> inMap = round();
     expectInOrder(inMap, expected);
+    // Every stop is a control the user sees and a screen reader names: no filler, no scroll
+    // area that only holds the column.
+    for (QWidget* stop : inMap) {
+        EXPECT_TRUE(stop->isVisible()) << stop->metaObject()->className();
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(stop);
+        ASSERT_NE(object, nullptr) << stop->metaObject()->className();
+        EXPECT_FALSE(object->text(QAccessible::Name).trimmed().isEmpty())
+            << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+    }
 
     view->modeButton(1)->click();
     ASSERT_TRUE(waitFor([&] { return view->explorerList()->isVisible(); }));
@@ -850,6 +859,65 @@ TEST(MainWindowEndToEnd, TheStatusLineShowsItsWholeSummaryAfterAScanARescanAndAS
 
 // A screen reader hears the end of every scan and of opening a saved map, with the folder's total
 // and folders, and the keys are put on the map (after the first scan nothing held them).
+// A name is read as it is, in every view that names it: a folder "a · b…" is not read "a, b",
+// and "report…" is not read "report" (the top bar's location button, the folder trail, each map's
+// rows and their "Explore inside" buttons).
+TEST(MainWindowEndToEnd, EveryAccessibleTextReadsAFoldersNameAsItIs) {
+    TempDir home;
+    TempDir fixture;
+    useAsHome(home);
+    const std::string root = fixture.mkdirs("a \u00B7 b\u2026");
+    fixture.writeFile("a \u00B7 b\u2026/report\u2026/data.bin", 300'000);
+    fixture.writeFile("a \u00B7 b\u2026/notes.txt", 50'000);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(root, settings));
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    DiskMapModel& model = app.model();
+    ASSERT_TRUE(waitFor([&] { return model.map().snapshot && !model.scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
+
+    const QString rootName = QStringLiteral("a \u00B7 b\u2026");
+    const QString folderName = QStringLiteral("report\u2026");
+    // Every name and description the window gives, in one layout.
+    const auto texts = [&] {
+        QStringList all;
+        for (const AccessibleNode& node : AccessibleTree::walk(&app.mainWindow())) all << node.name << node.description;
+        return all;
+    };
+    const auto readsNamesAsTheyAre = [&](const char* layout) {
+        SCOPED_TRACE(layout);
+        bool namesFolder = false;
+        for (const QString& text : texts()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("a, b"))) << text.toStdString();
+            static const QRegularExpression cut(QStringLiteral("\\breport\\b(?!\u2026)"));
+            EXPECT_FALSE(cut.match(text).hasMatch()) << text.toStdString();
+            namesFolder = namesFolder || text.contains(QStringLiteral("Explore inside ") + folderName);
+        }
+        EXPECT_TRUE(namesFolder) << "a row's button names the folder it explores";
+    };
+    for (const auto& [mode, layout] : {std::pair{2, "orbit"}, std::pair{1, "list"}}) {
+        view->modeButton(mode)->click();
+        ASSERT_TRUE(windowCaughtUp(app));
+        readsNamesAsTheyAre(layout);
+    }
+    EXPECT_TRUE(texts().filter(rootName).size() > 0) << "the location button names the mapped folder";
+
+    // Inside the folder the trail names both.
+    DiskNodePtr report;
+    for (const DiskNodePtr& child : model.map().snapshot->root->children)
+        if (child->name == "report\u2026") report = child;
+    ASSERT_TRUE(report);
+    app.mainWindowState()->explorerState().explore(report);
+    ASSERT_TRUE(waitFor([&] { return texts().filter(folderName).size() > 0 && windowCaughtUp(app); }));
+    for (const QString& text : texts()) {
+        EXPECT_FALSE(text.contains(QStringLiteral("a, b"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\breport\\b(?!\u2026)")))) << text.toStdString();
+    }
+}
+
 TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys) {
     TempDir home;
     useAsHome(home);

@@ -159,7 +159,7 @@ TEST(ExplorerListRules, RowEmphasisAndTexts) {
     EXPECT_EQ(row(rest).chevronToolTip, "Finish or stop the scan to explore");
     EXPECT_FALSE(row(rest).canOpen);
     EXPECT_TRUE(row(tool).canOpen);
-    EXPECT_EQ(row(tool).accessibilityHint, "Opens details for /r/tool");
+    EXPECT_EQ(row(tool).accessibilityHint, "Opens details for \u2068/r/tool\u2069");
     EXPECT_EQ(row(tool).tileSymbol, "doc.fill");
     EXPECT_EQ(row(docs).tileSymbol, "folder.fill");
     EXPECT_EQ(row(docs).shareText, "30% of view");

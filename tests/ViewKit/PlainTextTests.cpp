@@ -25,6 +25,12 @@ TEST(PlainText, NamesKeepMarkupAmpersandsAndArgumentsAsTheyAre) {
     document.setHtml(toolTip);
     EXPECT_EQ(document.toPlainText(), name);
     EXPECT_EQ(PlainText::forToolTip(QString()), QString());
+
+    // A tip keeps its own line breaks and shows every other control, also one outside a name's
+    // isolates, so no override turns the words around.
+    document.setHtml(PlainText::forToolTip(QStringLiteral("Needs attention\nnothing\u202Eexe.jpg\u001B")));
+    EXPECT_EQ(document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')),
+              QStringLiteral("Needs attention\nnothing\u2039RLO\u203Aexe.jpg\u241B"));
 }
 
 TEST(PlainText, ControlCharactersBecomeVisibleAndDirectionStaysInsideTheName) {
@@ -71,6 +77,11 @@ TEST(PlainText, SpokenTextRewritesOnlyTheAppsOwnWords) {
         {name("evil\u202Egpj.exe"), QStringLiteral("evil\u2039RLO\u203Agpj.exe")},
         // A stray isolate of the app's own text goes; an unclosed one leaves the rest as words.
         {kFsi + QStringLiteral("a \u00B7 b"), QStringLiteral("a, b")},
+        // Controls never reach speech as they are: inside a name set apart without being shown,
+        // nor in the words around it, whose own line breaks stay.
+        {QStringLiteral("Can\u2019t map ") + kFsi + QStringLiteral("nothing\u202Eexe.jpg\nx\u001B") + kPdi +
+             QStringLiteral(".\nScan again\u001B"),
+         QStringLiteral("Can\u2019t map nothing\u2039RLO\u203Aexe.jpg\u240Ax\u241B.\nScan again\u241B")},
     };
     for (const auto& c : cases) EXPECT_EQ(PlainText::spoken(c.shown), c.spoken) << c.shown.toStdString();
     EXPECT_EQ(PlainText::spokenName(QStringLiteral("report\u2026")), QStringLiteral("report\u2026"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Map/MapTexts.h"
+#include "Platform/DisplayText.h"
 #include "Scanning/DiskNodeOrder.h"
 
 namespace ExplorerListRules {
@@ -69,13 +70,13 @@ ExplorerRowLook rowLook(const DiskNode& node, const ExplorerListInputs& inputs,
     const bool match = !searchQuery(inputs.searchText).isEmpty() && !node.isSummary;
     row.accessibilityLabel = MapTexts::openAccessibilityLabel(node, inputs.root->bytes, match ? &inputs.root->path : nullptr);
     row.accessibilityHint = row.explorable ? QStringLiteral("Shows this folder in Explorer")
-                                           : QStringLiteral("Opens details for ") + MapTexts::path(node);
+                                           : QStringLiteral("Opens details for ") + DisplayText::name(node.path);
     row.chevronFill = row.hovered ? MapPaint{MapColor::categoryFill, 0.55} : MapPaint{MapColor::clear, 1};
     row.chevronForeground = row.hovered ? MapColor::categoryInk : MapColor::secondary;
     row.chevronToolTip = inputs.isScanning ? QStringLiteral("Finish or stop the scan to explore")
                                            : QStringLiteral("Explore inside");
     row.chevronAccessibilityLabel = node.isSummary ? QStringLiteral("Explore grouped items")
-                                                   : QStringLiteral("Explore inside ") + MapTexts::name(node);
+                                                   : QStringLiteral("Explore inside ") + MapTexts::nameInText(node);
     row.chevronAccessibilityHint = inputs.isScanning
                                        ? QStringLiteral("Finish or stop the scan first")
                                        : QStringLiteral("Shows this item's contents in Explorer");

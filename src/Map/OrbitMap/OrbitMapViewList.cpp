@@ -92,7 +92,7 @@ std::vector<PaintedRowDelegate::RegionItem> OrbitMapView::RowDelegate::accessibl
     explore.region = kExploreRegion;
     explore.item.role = QAccessible::Button;
     explore.item.rect = chevronRect(QRectF(QPointF(0, 0), size));
-    explore.item.label = QStringLiteral("Explore inside ") + MapTexts::name(node);
+    explore.item.label = QStringLiteral("Explore inside ") + MapTexts::nameInText(node);
     explore.item.disabled = !isRegionEnabled(index, kExploreRegion);
     return {explore};
 }
