@@ -179,3 +179,22 @@ TEST(ExplorerListRules, InspectionScrollsOnlyToAListedRowNotUnderThePointer) {
     EXPECT_FALSE(ExplorerListRules::inspectionScrollTarget("/r/a/deeper", none, rows));
     EXPECT_FALSE(ExplorerListRules::inspectionScrollTarget(none, none, rows));
 }
+
+// A search's matches come from anywhere below the folder, many of one name: each row is read by
+// its path below the folder, as the match chips are; outside a search a row is read by its name.
+TEST(ExplorerListRules, MatchRowsAreReadByTheirPathBelowTheFolder) {
+    ListFixture f;
+    const DiskNodePtr web = folder("/r/web/node_modules", {file("/r/web/node_modules/a", 20)});
+    const DiskNodePtr shop = folder("/r/shop/node_modules", {file("/r/shop/node_modules/a", 30)});
+    const DiskNodePtr elsewhere = file("/other/node_modules", 10);
+    f.inputs.root = folder("/r", {folder("/r/web", {web}), folder("/r/shop", {shop})});
+    // The label as words: the marks that set a name apart in it left out.
+    const auto label = [&](const DiskNodePtr& node) {
+        return ExplorerListRules::rowLook(*node, f.inputs, {}).accessibilityLabel.remove(QChar(0x2068)).remove(QChar(0x2069));
+    };
+    EXPECT_EQ(label(web), QStringLiteral("Open node_modules, 20 B, 40% of this view"));
+    f.inputs.searchText = "node";
+    EXPECT_EQ(label(web), QStringLiteral("Open web/node_modules, 20 B, 40% of this view"));
+    EXPECT_EQ(label(shop), QStringLiteral("Open shop/node_modules, 30 B, 60% of this view"));
+    EXPECT_EQ(label(elsewhere), QStringLiteral("Inspect /other/node_modules, 10 B, 20% of this view"));
+}
