@@ -795,8 +795,9 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
         matchCount_->setText(ExplorerRules::matchCountText(static_cast<int64_t>(results.size())));
         matchCount_->setFixedWidth(matchCount_->fontMetrics().horizontalAdvance(matchCount_->text()) + 18);
     }
-    // The count is said as the search changes it: "3 matches found".
-    matchesSpoken_.follow(search_, active ? explorer.explorerSearch.trimmed() : QString(),
+    // The count is said as the search changes it: "3 matches found", once for each count while
+    // the user types (each keystroke's announcement is heard in turn).
+    matchesSpoken_.follow(search_, active ? matchCount_->text() : QString(),
                           active ? matchCount_->text() + QStringLiteral(" found") : QString());
     static_cast<ExplorerParts::SearchFrame*>(searchFrame_)->sync();
     const bool shown = active && !state_.layout().listMode;
