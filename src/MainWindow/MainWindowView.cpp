@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -207,6 +208,11 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     // The window's background shows through (a scroll area fills the widget it holds).
     content->setAutoFillBackground(false);
     outer->addWidget(page_, 1);
+    // A column that starts to scroll shows the map first (see placeColumn); scrolling of the
+    // user's own is kept until the column fits again.
+    connect(page_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeColumnLater(); });
+    // The wheel, the keys and the scroll bar itself.
+    connect(page_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { columnScrolledByUser_ = true; });
 
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
@@ -735,6 +741,38 @@ void MainWindowView::applyExplorerRowHeight() {
     }
 }
 
+void MainWindowView::placeColumnLater() {
+    // Once the column's parts have their new places.
+    if (placeColumnQueued_) return;
+    placeColumnQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        placeColumnQueued_ = false;
+        placeColumn();
+    }, Qt::QueuedConnection);
+}
+
+void MainWindowView::placeColumn() {
+    QScrollBar* bar = page_->verticalScrollBar();
+    if (bar->maximum() == 0) {
+        columnScrolledByUser_ = false;
+        return;
+    }
+    if (columnScrolledByUser_) return;
+    // Where the map shows whole from the column's top, the column stays there (a window a little
+    // short of its rows loses the bottom of the card's legend and of the sidebar, not its
+    // figures). Where it does not, the column moves its explorer row up, as far as its top or as
+    // the column goes: the map and the sidebar beside it whole, under as much of the rows above
+    // as the window has room for.
+    QWidget* content = page_->widget();
+    QWidget* map = explorer_->currentCanvasPage();
+    const QWidget* measured = map ? map : explorerRowHost_;
+    const int mapBottom = measured->mapTo(content, QPoint(0, measured->height())).y();
+    int value = 0;
+    if (mapBottom > page_->viewport()->height())
+        value = std::min(bar->maximum(), explorerRowHost_->mapTo(content, QPoint(0, 0)).y());
+    bar->setValue(value);
+}
+
 OrbitMapView* MainWindowView::orbitMap() const {
     return explorer_->orbitView();
 }
@@ -989,6 +1027,7 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
     applyExplorerRowHeight();
     dropOverlay_->setGeometry(rect());
     placeCompletionNotice();
+    placeColumnLater();
 }
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {

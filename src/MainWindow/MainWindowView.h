@@ -3,7 +3,9 @@
 // capacity overview, the scan-gap and notice banners, and the explorer row with the orbit map),
 // the folder-drop overlay, and the sheets the window state asks for (the tool sheet through the
 // tool window host), one at a time. The map is never given less than a usable height; a window
-// too short for it and the rows above it scrolls the main column, under a top bar that stays.
+// too short for it and the rows above it scrolls the main column, under a top bar that stays,
+// and shows the map first: where the map does not show whole from the column's top, the column
+// stands with its explorer row moved up, until the user scrolls it.
 //
 // Everything shown is read from the disk map model and the MainWindowState; the widgets send
 // their actions to the state or the model. Published changes of either are coalesced: however
@@ -123,6 +125,9 @@ private:
     void prepareTreemapFonts();
     bool treemapMoving() const;
     void applyExplorerRowHeight();
+    // A window too short for the main column shows the map whole first (see the file's comment).
+    void placeColumn();
+    void placeColumnLater();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
     QPoint completionNoticeSpot(QSize size) const;
@@ -154,6 +159,8 @@ private:
 
     TopBar* topBar_;
     QScrollArea* page_;
+    bool placeColumnQueued_ = false;
+    bool columnScrolledByUser_ = false;
     MetricCard* cards_[4] = {};
     CapacityOverviewView* capacity_;
     QWidget* gapBanner_;

@@ -2061,3 +2061,93 @@ TEST(MainWindowEndToEnd, DISABLED_TheMapKeepsAUsableHeightOnTheseScreens) {
         EXPECT_EQ(column->horizontalScrollBar()->maximum(), 0);
     }
 }
+
+// The window's first view shows the map whole. At the window's own minimum on a large screen the
+// column stays at its top, the metric cards whole above the map; on the smallest screens the
+// window serves (a 1366 by 768 laptop at 150 %, 910 by 512 points; a 1280 by 720 screen), where
+// the rows above the map leave it no room, the column opens with the explorer card moved up, the
+// map whole and the card's header above it. Scrolling of the user's own stays.
+const tavrik::test::TestScreen kFirstViewScreens[] = {
+    {"large", 1920, 1080, 1.0},
+    {"laptop150", 910, 512, 1.5},
+    {"hd720", 1280, 720, 1.0},
+};
+
+TEST(MainWindowEndToEnd, TheFirstViewShowsTheMapWholeAtTheMinimumAndOnSmallScreens) {
+    tavrik::test::expectPassesOnScreens(kFirstViewScreens,
+                                        "MainWindowEndToEnd.DISABLED_TheFirstViewShowsTheMapOnTheseScreens");
+}
+
+TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
+    TempDir home;
+    useAsHome(home);
+    TempDir fixture;
+    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"})
+        fixture.writeFile(std::string(name) + "/data.bin", 100'000 + 20'000 * (std::string(name).size()));
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    ShellWindow& window = app.mainWindow();
+    bool shown = false;
+    for (const tavrik::test::TestScreen& screen : kFirstViewScreens) {
+        SCOPED_TRACE(screen.name);
+        ASSERT_TRUE(tavrik::test::placeOn(&window, screen.name));
+        if (!shown) {
+            app.show();
+            shown = true;
+        }
+        ASSERT_TRUE(waitFor([&] { return window.screen() == tavrik::test::screenNamed(screen.name); }));
+        ASSERT_TRUE(waitFor([&] { return window.height() <= screen.height && window.width() <= screen.width; }));
+        const bool atMinimum = std::string(screen.name) == "large";
+        if (atMinimum) window.resize(window.minimumSize());
+        auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor([&] { return app.model().map().snapshot && !app.model().scanActivity().isScanning; }));
+        ASSERT_TRUE(windowCaughtUp(app));
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return !view->isRefreshPending() && !view->explorerPanel()->isRebuildPending() &&
+                   !AnimationTicker::shared().isRunning();
+        }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        if (atMinimum) {
+            EXPECT_EQ(view->size(), QSize(1100, 660));
+        }
+
+        QScrollArea* column = view->mainColumn();
+        QWidget* viewport = column->viewport();
+        const auto inView = [&](QWidget* from, const QRect& rect) {
+            const QRect shownAt(from->mapTo(viewport, rect.topLeft()), rect.size());
+            return viewport->rect().contains(shownAt);
+        };
+        ExplorerPanel& card = *view->explorerPanel();
+        QWidget* map = card.currentCanvasPage();
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(inView(map, map->rect())) << "the map is not whole in view";
+        const std::vector<QRect> parts = cardParts(card);
+        ASSERT_GE(parts.size(), 5u);
+        EXPECT_TRUE(inView(&card, parts.front())) << "the card's header is out of view";
+        if (atMinimum) {
+            EXPECT_EQ(column->verticalScrollBar()->value(), 0);
+            for (int index = 0; index < 4; ++index)
+                EXPECT_TRUE(inView(view->metricCard(index), view->metricCard(index)->rect())) << "card " << index;
+        }
+
+        // The wheel takes the column back to its top, and it stays there.
+        if (column->verticalScrollBar()->value() > 0) {
+            const QPointF centre = QRectF(viewport->rect()).center();
+            for (int turn = 0; turn < 20 && column->verticalScrollBar()->value() > 0; ++turn) {
+                QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &wheel);
+            }
+            EXPECT_EQ(column->verticalScrollBar()->value(), 0);
+            window.resize(window.width(), window.height() - 1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(column->verticalScrollBar()->value(), 0) << "the user's scrolling is kept";
+            window.resize(window.width(), window.height() + 1);
+        }
+    }
+}
