@@ -50,13 +50,14 @@ private:
 const std::vector<std::string>& startupDiskAliases();
 bool isStartupDiskAlias(std::string_view path);
 
-// The order in which the entries of `folder` are walked. In "/", "/Users" and the home folder
-// the well-known names come first in their fixed order ("Users", "Applications", "Library",
-// "private", "System" in "/"; the home folder's own name in "/Users"; "Documents",
-// "Downloads", "Desktop", ".codex", ".claude", "Library", "Movies", "Pictures", "Music",
-// ".cache" in the home folder), the rest after them as a file manager orders names
+// The order in which the entries of `folder` are walked. In "/", the folder that holds the home
+// folder and the home folder itself the user's own files come first: in "/" the entry on the way
+// to the home folder ("home" for /home/pat); in the home's parent the home folder's own name; in
+// the home folder "Documents", "Downloads", "Desktop", ".codex", ".claude", "Library", "Movies",
+// "Pictures", "Music", ".cache" in this order. The rest follow as a file manager orders names
 // (case-insensitive, digits by numeric value); ties keep the listing order. Any other folder
-// keeps the listing order. Entries are names or paths; their last component decides.
+// keeps the listing order. Entries are names or paths; their last component decides. `home` is
+// the standardized home folder.
 std::vector<std::string> prioritizedEntries(std::vector<std::string> entries, const std::string& folder,
                                             const std::string& home);
 std::vector<std::string> prioritizedEntries(std::vector<std::string> entries, const std::string& folder);

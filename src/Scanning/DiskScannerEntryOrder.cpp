@@ -14,8 +14,6 @@
 namespace DiskScanner {
 namespace {
 
-constexpr std::array<std::string_view, 5> kRootPriority = {"Users", "Applications", "Library", "private",
-                                                           "System"};
 constexpr std::array<std::string_view, 10> kHomePriority = {"Documents", "Downloads", "Desktop", ".codex",
                                                             ".claude",   "Library",   "Movies",  "Pictures",
                                                             "Music",     ".cache"};
@@ -61,8 +59,28 @@ bool isStartupDiskAlias(std::string_view path) {
     return path == "/.nofollow" || path == "/.resolve" || path == "/System/Volumes" || path == "/Volumes";
 }
 
+namespace {
+
+// The entry of "/" that leads to the home folder ("home" for /home/pat); empty when the home
+// folder is "/" itself or not absolute.
+std::string rootEntryTowardsHome(const std::string& home) {
+    if (home.size() < 2 || home.front() != '/') return {};
+    return home.substr(1, home.find('/', 1) - 1);
+}
+
+// The folder that holds the user's home folder and those of the other users ("/home" for
+// /home/pat); empty when the home folder is "/" itself or not absolute.
+std::string homesFolder(const std::string& home) {
+    if (home.size() < 2 || home.front() != '/') return {};
+    return Paths::deletingLastComponent(home);
+}
+
+}  // namespace
+
 bool hasPriorityOrder(const std::string& folder, const std::string& home) {
-    return folder == "/" || folder == "/Users" || folder == home;
+    if (folder == "/" || folder == home) return true;
+    const std::string homes = homesFolder(home);
+    return !homes.empty() && folder == homes;
 }
 
 std::vector<size_t> prioritizedOrder(const std::vector<std::string_view>& names, const std::string& folder,
@@ -73,12 +91,14 @@ std::vector<size_t> prioritizedOrder(const std::vector<std::string_view>& names,
 
     std::vector<std::string_view> priority;
     const std::string homeName = Paths::lastComponent(home);
-    if (folder == "/") {
-        priority.assign(kRootPriority.begin(), kRootPriority.end());
-    } else if (folder == "/Users") {
-        priority.push_back(homeName);
-    } else {
+    const std::string towardsHome = rootEntryTowardsHome(home);
+    if (folder == home) {
         priority.assign(kHomePriority.begin(), kHomePriority.end());
+    } else if (folder == "/") {
+        // The way to the home folder first.
+        if (!towardsHome.empty()) priority.push_back(towardsHome);
+    } else {
+        priority.push_back(homeName);
     }
 
     std::vector<std::string> lastNames;

@@ -101,24 +101,41 @@ TEST(ScanCancellation, IsFinal) {
 TEST(DiskScannerEntryOrder, PriorityFoldersAndListingOrder) {
     const std::string home = "/home/someone";
     struct Case {
+        std::string home;
         std::string folder;
         std::vector<std::string> listing;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"/", {"System", "Volumes", "opt", "Users"}, {"Users", "System", "opt", "Volumes"}},
-        {"/Users", {"Shared", "alice", "someone"}, {"someone", "alice", "Shared"}},
+        // The way to the home first, whatever the other platform's names would rank.
+        {home, "/", {"usr", "Users", "System", "home", "opt", "Applications"},
+         {"home", "Applications", "opt", "System", "Users", "usr"}},
+        {home, "/home", {"Shared", "alice", "someone"}, {"someone", "alice", "Shared"}},
+        {home, "/Users", {"b", "a", "someone"}, {"b", "a", "someone"}},
         {home,
+         home,
          {"zeta", ".cache", "file10", "Music", "file9", "Pictures", "Documents", "Alpha"},
          {"Documents", "Pictures", "Music", ".cache", "Alpha", "file9", "file10", "zeta"}},
-        {"/home/someone/Projects", {"b", "a", "C"}, {"b", "a", "C"}},
+        {home, "/home/someone/Projects", {"b", "a", "C"}, {"b", "a", "C"}},
+        {home, "/home/alice", {"b", "Documents", "a"}, {"b", "Documents", "a"}},
+        // A home deeper down: "/" leads to it, its own parent ranks it, the levels between keep
+        // their listing.
+        {"/srv/users/pat", "/", {"home", "srv", "etc"}, {"srv", "etc", "home"}},
+        {"/srv/users/pat", "/srv/users", {"max", "pat"}, {"pat", "max"}},
+        {"/srv/users/pat", "/srv", {"www", "users"}, {"www", "users"}},
+        // The superuser's home lies in "/" itself.
+        {"/root", "/", {"home", "etc", "root"}, {"root", "etc", "home"}},
+        {"/root", "/root", {"b", "Downloads"}, {"Downloads", "b"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DiskScanner::prioritizedEntries(c.listing, c.folder, home), c.expected) << c.folder;
+        EXPECT_EQ(DiskScanner::prioritizedEntries(c.listing, c.folder, c.home), c.expected)
+            << c.home << " in " << c.folder;
+        EXPECT_EQ(DiskScanner::hasPriorityOrder(c.folder, c.home), c.expected != c.listing || c.folder == "/")
+            << c.home << " in " << c.folder;
     }
     // Full paths order by their last component.
-    EXPECT_EQ(DiskScanner::prioritizedEntries({"/opt", "/Library", "/Users"}, "/", home),
-              (std::vector<std::string>{"/Users", "/Library", "/opt"}));
+    EXPECT_EQ(DiskScanner::prioritizedEntries({"/opt", "/Library", "/home"}, "/", home),
+              (std::vector<std::string>{"/home", "/Library", "/opt"}));
 }
 
 TEST(DiskScannerEntryOrder, StartupDiskAliases) {
