@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <fstream>
 #include <sstream>
@@ -215,23 +214,17 @@ std::optional<uint64_t> ScanSessionCache::flushedGenerationWithin(const std::str
                                                                   std::chrono::milliseconds limit) {
     std::shared_ptr<ScanSessionWatcher> watcher = watcherFor(path);
     if (!watcher) return std::nullopt;
-    struct Answer {
-        std::mutex lock;
-        std::condition_variable answered;
-        std::optional<std::optional<uint64_t>> generation;
-    };
-    auto answer = std::make_shared<Answer>();
-    DetachedJobs::run([watcher = std::move(watcher), answer] {
-        watcher->flush();
-        std::optional<uint64_t> generation;
-        if (watcher->rootIsUnchanged()) generation = watcher->generation();
-        std::lock_guard guard(answer->lock);
-        answer->generation = generation;
-        answer->answered.notify_all();
-    });
-    std::unique_lock guard(answer->lock);
-    if (!answer->answered.wait_for(guard, limit, [&] { return answer->generation.has_value(); })) return std::nullopt;
-    return *answer->generation;
+    // Not answered in time: the events not read yet may hold a change, so the map cannot be
+    // called unchanged. The generation as it stands is no answer either.
+    return DetachedJobs::answerWithin<std::optional<uint64_t>>(limit,
+                                                               [watcher = std::move(watcher)] {
+                                                                   watcher->flush();
+                                                                   std::optional<uint64_t> generation;
+                                                                   if (watcher->rootIsUnchanged())
+                                                                       generation = watcher->generation();
+                                                                   return generation;
+                                                               })
+        .value_or(std::nullopt);
 }
 
 std::optional<uint64_t> ScanSessionCache::currentGeneration(const std::string& path) {

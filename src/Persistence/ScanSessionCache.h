@@ -84,9 +84,10 @@ public:
     std::optional<uint64_t> currentGeneration(const std::string& path);
     // `flushedGeneration`, read on a thread of its own and waited for at most `limit`: none when
     // it has not answered by then (a flood of events, or a mount that does not answer the root
-    // check), as when it cannot tell. For the main thread, which must see every change made
-    // before it asked but never hang on the disk. The reading goes on unwaited-for after a
-    // timeout; it holds the watcher, not the cache.
+    // check), as when it cannot tell, so the caller takes the map as changed; never the
+    // generation as it stands, which may not count the events still unread. For the main
+    // thread, which must see every change made before it asked but never hang on the disk. The
+    // reading goes on unwaited-for after a timeout; it holds the watcher, not the cache.
     std::optional<uint64_t> flushedGenerationWithin(const std::string& path, std::chrono::milliseconds limit);
     static constexpr std::chrono::milliseconds kPromptFlushLimit{1000};
 
