@@ -13,6 +13,9 @@ packages=(
   at-spi2-core  # the accessibility bus the tool windows' screen-reader test walks
   desktop-file-utils      # the install test validates the desktop entries
   openbox x11-utils qt6ct # the real-desktop test: a window manager, xprop and xwininfo, a platform theme
+  # The desktop's own file chooser test: Qt's GTK platform theme, GSettings' dconf writer on the
+  # session bus, the chooser's settings schema and the gsettings reader
+  qt6-gtk-platformtheme dconf-service dconf-gsettings-backend libgtk-3-common libglib2.0-bin
 )
 
 sudo_cmd=()

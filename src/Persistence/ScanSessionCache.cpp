@@ -12,7 +12,7 @@
 #include "Persistence/WidgetDigestFile.h"
 #include "Platform/DetachedJobs.h"
 #include "Platform/Paths.h"
-#include "Platform/TrashFolders.h"
+#include "Platform/UserFolders.h"
 
 // The watches a scan adds to a new watcher while it walks the root. A tree left unfinished (a
 // cancelled scan) makes the watcher incomplete, so it is never served; a tree whose watches ran
@@ -45,31 +45,38 @@ private:
 
 namespace {
 
-// Where the application and its toolkit write, and the Trash. Folders: the data, settings and
-// state folders of its own (its settings file, saved scans, activity archive, crash reports),
-// the widget's group container, the user's Trash and the Trash at the top of the volume that
-// holds `root`. Files: the settings file of the toolkit's file dialogs, which every open or
-// save panel rewrites when it closes, through a lock file and a temporary file beside it. Moves
-// to the Trash are reported by the movers themselves; what else happens there (emptied,
-// restored from) changes nothing on the map a scan keeps. Both the spelling and the resolved
-// form, because event paths are built on resolved roots.
+// Where the application writes, and where its toolkit and the desktop write on its behalf.
+// Folders: the data, settings and state folders of its own (its settings file, saved scans,
+// activity archive, crash reports), the widget's group container, GTK's settings folder (made
+// and read by the desktop's file chooser and the GTK platform theme), and dconf's and the
+// accessibility bus's runtime folders where the session has no runtime folder.
+// Files, each replaced as a whole through a lock file or a temporary file beside it: the
+// settings file of the toolkit's file dialogs, which every open or save panel rewrites when it
+// closes, and the dconf user database, which GSettings rewrites when the desktop's file chooser
+// keeps its settings (its size, its sort column). Nothing else: what happens in the Trash is the
+// user's (emptied, restored from), and the application's own moves there are reported by the
+// movers. Both the spelling and the resolved form, because event paths are built on resolved
+// roots.
 struct OwnWriteLocations {
     std::vector<std::string> folders;
     std::vector<std::string> files;
 };
 
-OwnWriteLocations ownWriteLocations(const std::string& root) {
+OwnWriteLocations ownWriteLocations() {
+    const UserFolders user = UserFolders::forHome(Paths::homeDirectory());
     const std::string data = Paths::applicationSupportDirectory();
     const std::string config = Paths::configDirectory();
-    const std::string volume = TrashFolders::volumeTop(root);
     std::vector<std::string> folders = {
         Paths::appending(data, "Tavrik"),
         Paths::appending(data, "Zembrol"),
         Paths::appending(config, "Tavrik"),
         Paths::appending(Paths::stateDirectory(), "Tavrik"),
-        TrashFolders::userTrash(),
-        Paths::appending(volume, ".Trash"),
-        Paths::appending(volume, ".Trash-" + std::to_string(::getuid())),
+        Paths::appending(config, "gtk-3.0"),
+        // dconf keeps its change flag, and the accessibility bus started for the toolkit's
+        // bridge its socket, in the runtime folder, which GLib puts in the cache folder when the
+        // session has none.
+        Paths::appending(user.cache, "dconf"),
+        Paths::appending(user.cache, "at-spi"),
     };
     if (const std::vector<std::string> digest = WidgetDigestFile::fileURLs(); !digest.empty()) {
         folders.push_back(Paths::deletingLastComponent(digest.front()));
@@ -83,7 +90,8 @@ OwnWriteLocations ownWriteLocations(const std::string& root) {
         }
         return both;
     };
-    return {withResolved(folders), withResolved({Paths::appending(config, "QtProject.conf")})};
+    return {withResolved(folders), withResolved({Paths::appending(config, "QtProject.conf"),
+                                                 Paths::appending(Paths::appending(config, "dconf"), "user")})};
 }
 
 bool related(const std::string& path, const std::string& root) {
@@ -119,7 +127,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
             settings.treeFromScan = true;
             // Watching the root and the folders above it touches the disk: never under the lock.
             guard.unlock();
-            OwnWriteLocations own = ownWriteLocations(watchedPath);
+            OwnWriteLocations own = ownWriteLocations();
             settings.ignoredFolders = std::move(own.folders);
             settings.ignoredFiles = std::move(own.files);
             auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);

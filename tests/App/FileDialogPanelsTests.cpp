@@ -3,6 +3,8 @@
 // The report save panel: one plain-text file with the proposed name, the prompt and the message,
 // and the chosen file's bytes handed back (none when cancelled).
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTest>
 #include <QTreeView>
@@ -20,14 +25,21 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "App/FileDialogFolderChooser.h"
 #include "App/FileDialogReportSavePanel.h"
 #include "Persistence/ScanSessionCache.h"
+#include "Platform/Paths.h"
 #include "Scanning/DiskScanner.h"
+#include "Support/DesktopChild.h"
 #include "Support/TempDir.h"
 
 using tavrik::test::TempDir;
@@ -86,6 +98,33 @@ TEST(FileDialogFolderChooser, TheListShowsEveryColumnWholeAndTheNameGivesWay) {
         EXPECT_GT(header->sectionSize(0), header->sectionSize(1)) << "the name takes the room left";
     }
 }
+
+// HOME pointed at `home` and the XDG base folder variables unset, as on a desktop that leaves
+// them to their defaults, while it lives: every folder a writer picks lies inside that home.
+class UserHome {
+public:
+    explicit UserHome(const std::string& home) {
+        for (const char* name : kVariables) {
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+            ::unsetenv(name);
+        }
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~UserHome() {
+        for (const char* name : kVariables)
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved_)
+            ::setenv(name, value.c_str(), 1);
+    }
+    UserHome(const UserHome&) = delete;
+    UserHome& operator=(const UserHome&) = delete;
+
+    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                                 "XDG_CACHE_HOME"};
+
+private:
+    std::vector<std::pair<const char*, std::string>> saved_;
+};
 
 // Answers the next modal panel: accepts it with `path`, or rejects it when `path` is empty.
 void answerPanel(const QString& path) {
@@ -254,17 +293,14 @@ TEST(FileDialogReportSavePanel, ReturnsTheChosenFileOrNothing) {
 
 // Closing a panel, even cancelled, makes the toolkit save the panels' state: the file dialogs'
 // settings file in the settings folder, written through a lock file and a temporary file beside
-// it. With a map of the home that holds that folder, no open or save panel closed is a change
-// of the map; a file saved anywhere else in the home still is.
+// it. With a map of the home ($HOME itself, its settings folder where the toolkit puts it) no
+// open or save panel closed is a change of the map; a file saved anywhere else in the home still
+// is.
 TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
     TempDir home;
     home.writeFile("Documents/notes.txt", 4096);
-    const std::string config = home.mkdirs(".config");
-    for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", config},
-                                           std::pair{"XDG_DATA_HOME", home.mkdirs(".local/share")},
-                                           std::pair{"XDG_STATE_HOME", home.mkdirs(".local/state")}}) {
-        ::setenv(variable, folder.c_str(), 1);
-    }
+    const UserHome user(home.path());
+    const std::string config = home / ".config";
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(config));
 
@@ -308,6 +344,208 @@ TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
 
     home.writeFile("Documents/summary.txt", 10);
     EXPECT_FALSE(unchanged());
+}
+
+constexpr const char* kGtkChooserChild = "TAVRIK_GTK_CHOOSER_CHILD";
+
+// What the child needs of GTK, found in the GTK the platform theme loaded. GTK's headers are not
+// needed for these few calls.
+struct GtkCalls {
+    struct List {
+        void* data;
+        List* next;
+        List* prev;
+    };
+    List* (*listToplevels)() = nullptr;
+    void (*freeList)(List*) = nullptr;
+    unsigned long (*fileChooserDialogType)() = nullptr;
+    unsigned long (*treeViewType)() = nullptr;
+    unsigned long (*containerType)() = nullptr;
+    int (*isA)(void* instance, unsigned long type) = nullptr;
+    int (*isMapped)(void* widget) = nullptr;
+    void (*forall)(void* container, void (*callback)(void* widget, void* data), void* data) = nullptr;
+    List* (*columns)(void* treeView) = nullptr;
+    const char* (*columnTitle)(void* column) = nullptr;
+    void (*clickColumn)(void* column) = nullptr;
+    void* (*columnList)(void* column) = nullptr;
+    void* (*listModel)(void* treeView) = nullptr;
+    void (*settingsSync)() = nullptr;
+    void (*respond)(void* dialog, int response) = nullptr;
+    static constexpr int kCancel = -6;
+
+    // None unless GTK is loaded (the platform theme is GTK's) and has every call.
+    static std::optional<GtkCalls> find() {
+        void* gtk = ::dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        void* gobject = ::dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        void* glib = ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!gtk || !gobject || !glib || !gio) return std::nullopt;
+        GtkCalls calls;
+        const auto bind = [](void* library, auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+            return call != nullptr;
+        };
+        const bool all = bind(gtk, calls.listToplevels, "gtk_window_list_toplevels") &&
+                         bind(glib, calls.freeList, "g_list_free") &&
+                         bind(gtk, calls.fileChooserDialogType, "gtk_file_chooser_dialog_get_type") &&
+                         bind(gtk, calls.treeViewType, "gtk_tree_view_get_type") &&
+                         bind(gtk, calls.containerType, "gtk_container_get_type") &&
+                         bind(gobject, calls.isA, "g_type_check_instance_is_a") &&
+                         bind(gtk, calls.isMapped, "gtk_widget_get_mapped") &&
+                         bind(gtk, calls.forall, "gtk_container_forall") &&
+                         bind(gtk, calls.columns, "gtk_tree_view_get_columns") &&
+                         bind(gtk, calls.columnTitle, "gtk_tree_view_column_get_title") &&
+                         bind(gtk, calls.clickColumn, "gtk_tree_view_column_clicked") &&
+                         bind(gtk, calls.columnList, "gtk_tree_view_column_get_tree_view") &&
+                         bind(gtk, calls.listModel, "gtk_tree_view_get_model") &&
+                         bind(gio, calls.settingsSync, "g_settings_sync") &&
+                         bind(gtk, calls.respond, "gtk_dialog_response");
+        if (!all) return std::nullopt;
+        return calls;
+    }
+
+    // The GTK file chooser on screen, or null.
+    void* shownChooser() const {
+        void* shown = nullptr;
+        List* windows = listToplevels();
+        for (List* window = windows; window; window = window->next) {
+            if (isA(window->data, fileChooserDialogType()) && isMapped(window->data)) shown = window->data;
+        }
+        freeList(windows);
+        return shown;
+    }
+
+    // The column titled `title` of any list inside `widget`, or null.
+    void* column(void* widget, const std::string& title) const {
+        Search search{this, title};
+        visit(widget, &search);
+        return search.found;
+    }
+
+private:
+    struct Search {
+        const GtkCalls* calls;
+        std::string title;
+        void* found = nullptr;
+    };
+    // Looks at `widget` and into it, for `column`.
+    static void visit(void* widget, void* data) {
+        auto* search = static_cast<Search*>(data);
+        const GtkCalls& gtk = *search->calls;
+        if (search->found) return;
+        if (gtk.isA(widget, gtk.treeViewType())) {
+            List* columns = gtk.columns(widget);
+            for (List* column = columns; column; column = column->next) {
+                const char* name = gtk.columnTitle(column->data);
+                if (name && search->title == name) search->found = column->data;
+            }
+            gtk.freeList(columns);
+        }
+        if (!search->found && gtk.isA(widget, gtk.containerType())) gtk.forall(widget, &GtkCalls::visit, data);
+    }
+};
+
+// The desktop's own file chooser, GTK's, through Qt's GTK platform theme on a GNOME-like session
+// with dconf serving GSettings on the session bus: opened and cancelled, then opened, its list
+// sorted by another column and cancelled. GTK makes its settings folder, and GSettings rewrites
+// the dconf user database each time the chooser keeps its settings. The map of the home stays
+// unchanged through all of it; a settings file of another program then changes it.
+TEST(FileDialogPanels, TheDesktopsOwnChooserChangesNothingOnTheMapOfTheHome) {
+    const QString theme =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so");
+    ASSERT_TRUE(QFile::exists(theme)) << "Qt's GTK platform theme is missing (scripts/install-deps.sh installs "
+                                         "qt6-gtk-platformtheme)";
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/libexec/dconf-service")))
+        << "dconf-service is missing (scripts/install-deps.sh installs it)";
+    TempDir home;
+    home.writeFile("Documents/notes.txt", 4096);
+    // The session bus starts dconf-service for this home: it takes the bus's environment.
+    const UserHome user(home.path());
+    tavrik::test::DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
+    QProcessEnvironment& environment = desktop.environment();
+    for (const char* name : UserHome::kVariables)
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+
+    ScanSessionCache cache;
+    DiskScanner::ScanServices services;
+    services.session = &cache;
+    services.home = home.path();
+    const ScanCancellation cancellation;
+    const auto scanned = DiskScanner::scan(home.path(), cancellation, {}, {}, services);
+    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(scanned->sessionGeneration);
+    const auto unchanged = [&] {
+        return cache.flushedGeneration(DiskScanner::sessionPath(home.path())) == scanned->sessionGeneration;
+    };
+    ASSERT_TRUE(unchanged());
+
+    desktop.expectPasses("FileDialogPanelsChild.DISABLED_TheDesktopsOwnChooser", kGtkChooserChild, 120'000);
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".config/gtk-3.0")) << "GTK made its settings folder";
+    const auto sortColumn = [&] {
+        QProcess read;
+        read.setProcessEnvironment(environment);
+        read.start(QStringLiteral("gsettings"), {"get", "org.gtk.Settings.FileChooser", "sort-column"});
+        read.waitForFinished(30'000);
+        return QString::fromUtf8(read.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sortColumn() == QStringLiteral("'modified'"); }, 20'000))
+        << "the chooser kept the column it was sorted by through GSettings: " << sortColumn().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(home / ".config/dconf/user")) << "GSettings wrote the dconf database";
+    EXPECT_TRUE(unchanged());
+
+    home.writeFile(".config/other-app/settings.conf", 10);
+    EXPECT_FALSE(unchanged());
+}
+
+// Run by the test above only, in its child process: GTK's platform theme, under Xvfb.
+TEST(FileDialogPanelsChild, DISABLED_TheDesktopsOwnChooser) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kGtkChooserChild)) << "runs in the child process of the test above only";
+    const std::string home = Paths::homeDirectory();
+    FileDialogFolderChooser chooser;
+    // Opens the folder chooser and, while GTK's chooser is on screen, asks `act` with it until
+    // it says it is done; whether it was.
+    const auto open = [&](const std::function<bool(const GtkCalls&, void* shown)>& act) {
+        std::optional<GtkCalls> gtk;
+        bool done = false;
+        QTimer look;
+        look.setInterval(20);
+        const QDeadlineTimer limit(30'000);
+        look.callOnTimeout([&] {
+            if (!gtk) gtk = GtkCalls::find();
+            void* dialog = gtk ? gtk->shownChooser() : nullptr;
+            done = dialog && act(*gtk, dialog);
+            if (done) {
+                look.stop();
+                gtk->respond(dialog, GtkCalls::kCancel);
+            } else if (limit.hasExpired()) {
+                look.stop();
+                if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
+            }
+        });
+        look.start();
+        EXPECT_EQ(chooser.chooseFolder(home, "Scan Folder"), std::nullopt);
+        return done;
+    };
+    ASSERT_TRUE(open([](const GtkCalls&, void*) { return true; })) << "GTK's chooser never showed";
+    // Sorted by the date, as a click on the column's title sorts it, once the list has its files.
+    ASSERT_TRUE(open([](const GtkCalls& gtk, void* dialog) {
+        void* modified = gtk.column(dialog, "Modified");
+        if (!modified || !gtk.listModel(gtk.columnList(modified))) return false;
+        gtk.clickColumn(modified);
+        return true;
+    })) << "GTK's chooser showed no list with a Modified column";
+    // What the chooser kept reaches dconf before this process ends, as it does while an
+    // application goes on running.
+    const std::optional<GtkCalls> gtk = GtkCalls::find();
+    ASSERT_TRUE(gtk);
+    gtk->settingsSync();
 }
 
 }  // namespace

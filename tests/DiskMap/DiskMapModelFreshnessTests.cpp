@@ -4,10 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <QProcessEnvironment>
+#include <QScopeGuard>
+
 #include "DiskMapModelTestSupport.h"
+#include "Platform/GioTrash.h"
 
 using namespace tavrik::test;
 
@@ -426,4 +431,61 @@ TEST_F(DiskMapModelTest, TheChecksCountAChangeMadeJustBeforeThem) {
         c.check();
         EXPECT_TRUE(m.map().mapNeedsRefresh) << c.name;
     }
+}
+
+// The user's home, mapped with its Trash, with the real Trash and the real session watcher. The
+// map's own cleanup moves a folder into the Trash and maps the home again: that map stays fresh,
+// since the move's own arrivals in the Trash came before it was made. Emptying the Trash outside
+// the application then marks it changed, and the scan that follows measures the home anew.
+TEST_F(WatchedFreshnessTest, EmptyingTheTrashOutsideTheApplicationMarksTheHomeMapChanged) {
+    // GLib reads the home once per process, at the Trash's first question.
+    const QProcessEnvironment before = QProcessEnvironment::systemEnvironment();
+    const auto restore = qScopeGuard([&] {
+        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            if (before.contains(variable)) {
+                qputenv(variable, before.value(variable).toLocal8Bit());
+            } else {
+                qunsetenv(variable);
+            }
+        }
+    });
+    ::setenv("HOME", home.c_str(), 1);
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        ::unsetenv(variable);
+    temp.writeFile("home/Projects/app/package.json", "{}");
+    temp.writeFile("home/Projects/app/.next/build.bin", 200'000);
+    temp.writeFile("home/.local/share/Trash/files/old.iso", 400'000);
+    temp.writeFile("home/.local/share/Trash/info/old.iso.trashinfo",
+                   "[Trash Info]\nPath=" + home + "/old.iso\nDeletionDate=2024-03-05T14:07:00\n");
+    trash = std::make_shared<ScriptedTrash>(std::make_shared<GioTrash>());
+    DiskMapModel& m = mapFolder(home);
+    if (!m.map().mappedSessionGeneration) GTEST_SKIP() << "no file-system watcher here";
+    ASSERT_EQ(m.selection().selectedIDs.size(), 1u);
+
+    m.cleanSelectedSafeItems();
+    ASSERT_TRUE(eventually([&] {
+        return m.cleanup().cleanupReport && !m.cleanup().isCleaning && !m.scanActivity().isScanning &&
+               m.map().snapshot;
+    }));
+    ASSERT_TRUE(m.cleanup().cleanupReport->results.at(0).succeeded);
+    ASSERT_TRUE(pathExists(home + "/.local/share/Trash/files/.next/build.bin"));
+    ASSERT_TRUE(m.map().mappedSessionGeneration);
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_FALSE(m.map().mapNeedsRefresh) << "the cleanup's own move marked the map made after it";
+    const int64_t withTrash = m.map().snapshot->root->bytes;
+
+    // As a file manager empties it.
+    for (const char* folder : {"files", "info"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(home + "/.local/share/Trash/" + folder))
+            std::filesystem::remove_all(entry.path());
+    }
+    m.refreshMapFreshness();
+    settle();
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
+
+    requestScan(m, home);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
+    EXPECT_LE(m.map().snapshot->root->bytes, withTrash - 600'000) << "the emptied files are still counted";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -77,9 +78,14 @@ void touch(const std::string& path) {
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    // None unsets it.
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
     }
     ~ScopedEnv() {
         if (old_) {
@@ -347,24 +353,62 @@ TEST_F(ScanSessionCacheTest, FoldersMadeOnTheWayToTheApplicationsOwnDoNotCount) 
     EXPECT_FALSE(reused(root));
 }
 
-// What the application and its toolkit write while a map of the home is on screen, each through
-// its real writer: the settings file (QSettings, through a lock file and, once the file exists,
-// a temporary file renamed over it), the file dialogs' settings file the toolkit rewrites when a
-// panel closes, a saved scan. None of it is a change of the map; a file beside those the writers
-// never make, or anywhere else in the home, still is.
-TEST_F(ScanSessionCacheTest, WhatTheApplicationAndItsToolkitWriteIsNotAChange) {
-    const std::string config = dir.mkdirs("root/.config");
-    ScopedEnv data("XDG_DATA_HOME", dir.mkdirs("root/.local/share"));
-    ScopedEnv configHome("XDG_CONFIG_HOME", config);
-    ScopedEnv state("XDG_STATE_HOME", dir.mkdirs("root/.local/state"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+// A user whose HOME is a folder of the test's own, with no XDG variable set: every folder the
+// application, its toolkit and the desktop write to lies where it lies for a real user, inside
+// the home. Maps of the home itself and of the folder above it (a map of the whole disk holds
+// the home the same way).
+class MappedHomeTest : public ::testing::Test {
+protected:
+    MappedHomeTest()
+        : home(dir.mkdirs("disk/home/pat")),
+          homeVariable("HOME", home),
+          config("XDG_CONFIG_HOME", std::nullopt),
+          data("XDG_DATA_HOME", std::nullopt),
+          state("XDG_STATE_HOME", std::nullopt),
+          cacheHome("XDG_CACHE_HOME", std::nullopt) {
+        dir.writeFile("disk/home/pat/Documents/notes.txt", 100);
+        dir.writeFile("disk/srv/data", 10);
+        // A home lived in: the base folders are there (a first launch in an empty home is
+        // FoldersMadeOnTheWayToTheApplicationsOwnDoNotCount's).
+        for (const char* folder : {".config", ".local/share", ".local/state", ".cache"})
+            dir.mkdirs(std::string("disk/home/pat/") + folder);
+        // Where the toolkit puts its settings for this home.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(home + "/.config"));
+    }
+
+    // Maps `root` anew and returns the generation the map was made in.
+    std::optional<uint64_t> map(const std::string& root) {
+        cache.releaseCurrent();
+        auto prepared = prepareWalked(cache, root, 7);
+        if (!prepared.ticket) return std::nullopt;
+        cache.offer(*prepared.ticket, snapshotOf(root));
+        return cache.flushedGeneration(root);
+    }
+
+    // The roots every case is checked under.
+    std::vector<std::string> roots() const { return {home, dir / "disk"}; }
+
+    TempDir dir;
+    const std::string home;
+    ScopedEnv homeVariable, config, data, state, cacheHome;
+    ScanSessionCache cache;
+};
+
+// What the application, its toolkit and the desktop write while a map of the home is on screen,
+// each through its real writer where the test can run it: the settings file (QSettings, through
+// a lock file and, once the file exists, a temporary file renamed over it), the file dialogs'
+// settings file the toolkit rewrites when a panel closes, a saved scan, what the desktop's file
+// chooser and GSettings keep (GTK's settings folder, the dconf user database replaced through a
+// temporary file). None of it is a change of the map. A user's file of a similar name or beside
+// them is: a rule that ignored more than those writes fails here.
+TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMapFresh) {
     MemorySettingsStore defaults;
     ScanCache::Environment saved;
     saved.applicationSupport = [] { return Paths::applicationSupportDirectory(); };
     saved.now = [] { return nowTimestamp(); };
     saved.defaults = &defaults;
-
+    const std::string homeDir = home;
     const auto writeSettings = [](QSettings settings, int value) {
         settings.setValue(QStringLiteral("written"), value);
         settings.sync();
@@ -374,6 +418,27 @@ TEST_F(ScanSessionCacheTest, WhatTheApplicationAndItsToolkitWriteIsNotAChange) {
         return QSettings(QString::fromStdString(QSettingsStore::filePath()), QSettings::IniFormat);
     };
     const auto dialogSettings = [] { return QSettings(QSettings::UserScope, QStringLiteral("QtProject")); };
+    // As GLib replaces a file (g_file_set_contents), its folder made as dconf makes it (a mkdir
+    // with its mode): a temporary "<name>.XXXXXX" renamed over it.
+    const auto replaceAsGLib = [&](const std::string& relative) {
+        const std::string path = homeDir + "/" + relative;
+        const std::string folder = Paths::deletingLastComponent(path);
+        ASSERT_TRUE(::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) << folder;
+        const std::string temporary = path + ".Q3XF2A";
+        std::FILE* file = std::fopen(temporary.c_str(), "w");
+        ASSERT_TRUE(file) << temporary;
+        std::fputs("GVariant", file);
+        std::fclose(file);
+        ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0) << path;
+    };
+    const auto writeFile = [&](const std::string& relative) {
+        const std::string path = homeDir + "/" + relative;
+        ASSERT_TRUE(Paths::makeDirectories(Paths::deletingLastComponent(path), 0700)) << path;
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(file) << path;
+        std::fputs("user", file);
+        std::fclose(file);
+    };
     struct Case {
         const char* name;
         std::function<void()> write;
@@ -386,43 +451,70 @@ TEST_F(ScanSessionCacheTest, WhatTheApplicationAndItsToolkitWriteIsNotAChange) {
         {"the file dialogs' settings, replaced", [&] { writeSettings(dialogSettings(), 2); }, false},
         {"a saved scan",
          [&] {
-             ScanCache::save(snapshotOf(root), root, saved);
+             ScanCache::save(snapshotOf(homeDir), homeDir, saved);
              ScanCache::finishPendingWrites();
-             ASSERT_TRUE(ScanCache::load(root, saved));
+             ASSERT_TRUE(ScanCache::load(homeDir, saved));
          },
          false},
-        {"a file beside the dialogs' settings", [&] { dir.writeFile("root/.config/QtProject.conf.orig", 10); }, true},
-        {"another settings file", [&] { dir.writeFile("root/.config/QtProject.config", 10); }, true},
-        {"a file in the home", [&] { dir.writeFile("root/notes.txt", 10); }, true},
+        {"the dconf user database, made", [&] { replaceAsGLib(".config/dconf/user"); }, false},
+        {"the dconf user database, replaced", [&] { replaceAsGLib(".config/dconf/user"); }, false},
+        {"dconf's change flag", [&] { writeFile(".cache/dconf/user"); }, false},
+        {"GTK's settings folder", [&] { writeFile(".config/gtk-3.0/bookmarks"); }, false},
+        {"the dialogs' settings name in Documents", [&] { writeFile("Documents/QtProject.conf"); }, true},
+        {"another program's settings", [&] { writeFile(".config/other-app/settings.conf"); }, true},
+        {"a file beside the dialogs' settings", [&] { writeFile(".config/QtProject.conf.orig"); }, true},
+        {"another settings file", [&] { writeFile(".config/QtProject.config"); }, true},
+        {"a file beside the dconf database", [&] { writeFile(".config/dconf/user.txt"); }, true},
+        {"another program's data", [&] { writeFile(".local/share/Tavrik-notes/list"); }, true},
+        {"a file in the Trash", [&] { writeFile(".local/share/Trash/files/old.txt"); }, true},
+        {"a file in the home", [&] { writeFile("notes.txt"); }, true},
     };
 
-    scanAndStore(root);
-    std::optional<uint64_t> generation = cache.flushedGeneration(root);
-    ASSERT_TRUE(generation);
-    for (const Case& c : cases) {
-        c.write();
-        const std::optional<uint64_t> now = cache.flushedGeneration(root);
-        ASSERT_TRUE(now) << c.name;
-        EXPECT_EQ(*now != *generation, c.counts) << c.name;
-        generation = now;
+    for (const std::string& root : roots()) {
+        std::optional<uint64_t> generation = map(root);
+        ASSERT_TRUE(generation) << root;
+        for (const Case& c : cases) {
+            c.write();
+            const std::optional<uint64_t> now = cache.flushedGeneration(root);
+            ASSERT_TRUE(now) << c.name << " under " << root;
+            EXPECT_EQ(*now != *generation, c.counts) << c.name << " under " << root;
+            generation = now;
+        }
     }
 }
 
-// Moves to the Trash are reported by the application's own movers; what happens in the Trash
-// otherwise (emptied, restored from) is nobody's map: the user's own trash and the one at the
-// top of the volume.
-TEST_F(ScanSessionCacheTest, ChangesInTheTrashDoNotCount) {
-    dir.mkdirs("root/share/Trash/files");
-    ScopedEnv data("XDG_DATA_HOME", dir / "root/share");
-    scanAndStore(root);
-    EXPECT_TRUE(reused(root));
-
-    dir.writeFile("root/share/Trash/files/moved", 10);
-    ASSERT_EQ(::unlink((dir / "root/share/Trash/files/moved").c_str()), 0);
-    EXPECT_TRUE(reused(root));
-
-    dir.writeFile("root/share/Trashy/file", 10);
-    EXPECT_FALSE(reused(root));
+// What happens in the Trash is the user's: emptied, restored from, or a file moved there by
+// another program, the map no longer tells the truth.
+TEST_F(MappedHomeTest, ChangesInTheTrashCount) {
+    const std::string trash = dir.mkdirs("disk/home/pat/.local/share/Trash/files");
+    dir.writeFile("disk/home/pat/.local/share/Trash/files/old.iso", 4096);
+    dir.writeFile("disk/home/pat/.local/share/Trash/info/old.iso.trashinfo", 10);
+    struct Case {
+        const char* name;
+        std::string root;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"emptied", home,
+         [&] {
+             std::filesystem::remove_all(trash);
+             std::filesystem::remove_all(home + "/.local/share/Trash/info");
+         }},
+        {"a file moved in", home, [&] { dir.writeFile("disk/home/pat/.local/share/Trash/files/more", 10); }},
+        {"restored from", home,
+         [&] {
+             ASSERT_EQ(::rename((home + "/.local/share/Trash/files/more").c_str(), (home + "/more").c_str()), 0);
+         }},
+        {"under a map of the disk", dir / "disk", [&] { dir.writeFile("disk/home/pat/.local/share/Trash/files/y", 10); }},
+    };
+    for (const Case& c : cases) {
+        const std::optional<uint64_t> generation = map(c.root);
+        ASSERT_TRUE(generation) << c.name;
+        ASSERT_TRUE(prepareWalked(cache, c.root, 7).reusable) << c.name;
+        c.change();
+        EXPECT_NE(cache.flushedGeneration(c.root), generation) << c.name;
+        EXPECT_FALSE(prepareWalked(cache, c.root, 7).reusable) << c.name << ": the next scan measures anew";
+    }
 }
 
 TEST_F(ScanSessionCacheTest, WithTooFewWatchesThereIsNoWatcherAndNoReuse) {

@@ -134,13 +134,12 @@ TEST_F(ScanSessionReuseTest, AChangeBelowTheFolderMakesTheNextScanWalk) {
 
 // The scan's one walk watches every folder it enters, whichever walk enters it (the parallel
 // root, the mapped levels, the deep measurement below them), so a change anywhere makes the next
-// scan walk again. The Trash is measured but not watched: what happens in it is not a change of
-// the map.
+// scan walk again. The Trash too: it is measured and watched like any folder, since what happens
+// in it (emptied, restored from) is a change of the map.
 TEST_F(ScanSessionReuseTest, TheScansWalkWatchesEveryFolderItMeasures) {
     const std::string deep = "root/a/b/c/d/e/f/g/h";
     dir.writeFile(deep + "/file", 100);
     dir.writeFile("root/data/Trash/files/old", 100);
-    const size_t trashFolders = 2;  // Trash and Trash/files
     const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string saved = previous ? previous : "";
     ::setenv("XDG_DATA_HOME", (dir / "root/data").c_str(), 1);
@@ -152,18 +151,18 @@ TEST_F(ScanSessionReuseTest, TheScansWalkWatchesEveryFolderItMeasures) {
     const Case cases[] = {
         {"deep measurement", deep + "/new", true},
         {"mapped level", "root/a/b/new", true},
-        {"trash", "root/data/Trash/files/new", false},
+        {"trash", "root/data/Trash/files/new", true},
         {"root", "root/new", true},
     };
     for (const Case& c : cases) {
         session.releaseCurrent();
         ScanRecord first = scan(root);
         ASSERT_TRUE(first.outcome && first.outcome->sessionGeneration) << c.name;
-        // One watch per folder measured outside the Trash, plus one for each folder above the
-        // root.
+        // One watch per folder measured, the Trash's included, plus one for each folder above
+        // the root.
         const size_t above = static_cast<size_t>(std::count(root.begin(), root.end(), '/'));
         EXPECT_EQ(session.currentWatcher()->watchCount(),
-                  static_cast<size_t>(first.outcome->snapshot.visitedFolderCount) - trashFolders + above)
+                  static_cast<size_t>(first.outcome->snapshot.visitedFolderCount) + above)
             << c.name;
         ASSERT_FALSE(scan(root).walk) << c.name;
         dir.writeFile(c.change, 1);
