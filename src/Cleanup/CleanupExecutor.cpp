@@ -69,6 +69,7 @@ CheckedMove folderMove(const Recommendation& recommendation, const std::string& 
             return std::nullopt;
         };
     }
+    move.chosen = services.chosen;
     const auto stored = recommendation.folderIdentities.find(path);
     move.recorded = [&recommendation, stored](const std::string&, const struct stat& status) {
         const std::optional<ScanFolderIdentity> now = ScanFolderIdentity::of(status);
@@ -155,7 +156,13 @@ CleanupItemResult runOne(const Recommendation& recommendation, const CleanupServ
 }
 
 CleanupReport run(const std::vector<Recommendation>& recommendations, const Progress& progress,
-                  const CleanupServices& services) {
+                  const CleanupServices& given) {
+    CleanupServices services = given;
+    // Where the home folder and the mapped folder lead, read once for the whole run.
+    services.chosen.clear();
+    for (const std::string* folder : {&services.home, &services.mappedFolder}) {
+        if (!folder->empty()) services.chosen.push_back(ChosenFolder::read(*folder));
+    }
     std::vector<const Recommendation*> safe;
     for (const Recommendation& r : recommendations) {
         if (r.kind == RecommendationKind::safe) safe.push_back(&r);

@@ -297,14 +297,14 @@ std::string cleanCache(const Recommendation& recommendation, const std::string& 
     if (!measuredThere) {
         throw CleanupError("The scanned cache location no longer matches the expected " + tool + " cache.");
     }
-    validateScannedCachePaths(recommendation);
+    validateScannedCachePaths(recommendation, services.chosen);
     const std::string program = executable(tool, services);
     const std::string reported = output(program, locate, services);
     if (standardizedFilePath(reported) != standardizedFilePath(trimmed(expected))) {
         throw CleanupError("The active " + tool + " cache is at " + reported +
                            ", outside the location Tavrik measured.");
     }
-    if (!isDirectPath(expected)) {
+    if (!isDirectBelowChosen(expected, services.chosen)) {
         throw CleanupError("The " + tool +
                            " cache path now points through a symbolic link. Scan again before cleaning.");
     }
@@ -314,14 +314,14 @@ std::string cleanCache(const Recommendation& recommendation, const std::string& 
 
 std::string cleanPnpmStore(const Recommendation& recommendation, const CleanupServices& services) {
     if (recommendation.paths.empty()) throw CleanupError("No scanned pnpm store is available.");
-    validateScannedCachePaths(recommendation);
+    validateScannedCachePaths(recommendation, services.chosen);
     const std::string program = executable("pnpm", services);
     const std::string active = standardizedFilePath(output(program, {"store", "path"}, services));
     const bool measured = std::any_of(
         recommendation.paths.begin(), recommendation.paths.end(),
         [&](const auto& p) { return Paths::isSameOrInside(active, standardizedFilePath(trimmed(p))); });
     if (!measured) throw CleanupError("The active pnpm store is outside the location Tavrik measured.");
-    if (!isDirectPath(active)) {
+    if (!isDirectBelowChosen(active, services.chosen)) {
         throw CleanupError(
             "The active pnpm store now points through a symbolic link. Scan again before cleaning.");
     }

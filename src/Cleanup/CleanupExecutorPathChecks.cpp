@@ -56,9 +56,9 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-void validateScannedCachePaths(const Recommendation& recommendation) {
+void validateScannedCachePaths(const Recommendation& recommendation, const std::vector<ChosenFolder>& chosen) {
     for (const std::string& path : recommendation.paths) {
-        if (!isDirectPath(path)) throw CleanupError(changedSinceScan(path));
+        if (!isDirectBelowChosen(path, chosen)) throw CleanupError(changedSinceScan(path));
         auto stored = recommendation.folderIdentities.find(path);
         if (stored == recommendation.folderIdentities.end()) throw CleanupError(changedSinceScan(path));
         std::optional<ScanFolderIdentity> current = ScanFolderIdentity::read(path);

@@ -33,8 +33,10 @@ CleanupItemResult runOne(const Recommendation& recommendation, const CleanupServ
 TrashOutcome trash(const Recommendation& recommendation, const std::string& expectedName,
                    const std::string* requiredManifest, const CleanupServices& services);
 
-// Every measured path is still reached directly and still the folder measured at scan time.
-void validateScannedCachePaths(const Recommendation& recommendation);
+// Every measured path is still reached directly (no link below the chosen folder that holds it)
+// and still the folder measured at scan time.
+void validateScannedCachePaths(const Recommendation& recommendation,
+                               const std::vector<ChosenFolder>& chosen = {});
 // The standardized path names no symbolic link anywhere along it.
 using Paths::isDirectPath;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/CheckedMove.h"
+#include "Platform/ChosenFolder.h"
 #include "Platform/PathsChanged.h"
 
 class Trash;
@@ -19,6 +20,12 @@ class Trash;
 struct CleanupServices {
     // The user's home folder, standardized, without a trailing slash.
     std::string home;
+    // The folder whose map the recommendations come from, as the user chose it. Links at or
+    // above it and the home folder are the user's; a run reads both once, as it starts, and
+    // refuses a link below them. Empty: the home folder alone.
+    std::string mappedFolder;
+    // The home folder and the mapped folder as the run read them when it started (set by the run).
+    std::vector<ChosenFolder> chosen;
     std::shared_ptr<Trash> trash;
     // The executable search list, read afresh on every use. Empty: CleanupExecutor::searchPaths
     // for `home` and the process's PATH.

@@ -103,6 +103,8 @@ void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) 
 
     std::string folder = map_->selectedURL;
     std::map<std::string, int64_t> sizes = map_->snapshot->discoveredDirectories;
+    CleanupServices cleanupServices = services_.cleanup;
+    cleanupServices.mappedFolder = folder;
 
     setCleaning(true);
     DiskMapState::Cleanup& cleanup = cleanup_.edit();
@@ -112,7 +114,7 @@ void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) 
     cleanup.cleanupReport = std::nullopt;
 
     cleanupJob_.start(services_.runInBackground,
-                      [services = services_.cleanup, read = services_.readScanFolder, items = std::move(items),
+                      [services = std::move(cleanupServices), read = services_.readScanFolder, items = std::move(items),
                        sizes = std::move(sizes), folder = std::move(folder)](const Job::Run& job) {
                           // Every item runs even when the model is gone; only the hops are dropped then.
                           CleanupReport report = CleanupExecutor::run(

@@ -14,9 +14,9 @@ bool isKind(const struct stat& status, CheckedMove::Kind kind) {
     return kind == CheckedMove::Kind::folder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
 }
 
-// No symbolic link anywhere on the (standardized) path.
-bool isDirect(const std::string& path) {
-    return Paths::resolvingSymlinks(path) == path;
+// No symbolic link on the (standardized) path below the chosen folder that holds it.
+bool isDirect(const std::string& path, const CheckedMove& item) {
+    return isDirectBelowChosen(path, item.chosen);
 }
 
 // `reason` with `sentence` put before its last sentence, or after a reason of one sentence.
@@ -62,7 +62,7 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
         if (std::optional<std::string> refusal = item.scope(path)) return refuse(Step::scope, std::move(*refusal));
     }
     passed(Step::scope);
-    if (!isDirect(path)) return refuse(Step::link, say.pointsElsewhere);
+    if (!isDirect(path, item)) return refuse(Step::link, say.pointsElsewhere);
     passed(Step::link);
     struct stat first {};
     if (::lstat(path.c_str(), &first) != 0 || !isKind(first, item.kind) ||
@@ -86,7 +86,7 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
         return refuse(Step::pinned, say.changedDuring);
     }
     passed(Step::pinned);
-    if (!isDirect(path)) return refuse(Step::linkAgain, say.linkedDuring);
+    if (!isDirect(path, item)) return refuse(Step::linkAgain, say.linkedDuring);
     passed(Step::linkAgain);
     // An item that is itself a mount point cannot be renamed away: the Trash's probe refuses it
     // by the same rule and in the same words. A volume mounted inside (a bind mount included)
@@ -101,7 +101,8 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
     if (!trash_ || !trash_->canTrash(path)) return refuse(Step::trash, std::string(Trash::kNoTrashReason));
     passed(Step::trash);
 
-    const VerifiedTrashMove move = moveToTrashVerified(*trash_, path, *pinned, *folder);
+    const VerifiedTrashMove move =
+        moveToTrashVerified(*trash_, path, *pinned, *folder, leadsBelowChosen(Paths::deletingLastComponent(path), item.chosen));
     if (std::optional<std::string> refusal = refusalOf(move, say.changedDuring)) {
         result.trashRefused = move.outcome == TrashMoveOutcome::failed;
         return refuse(Step::moved, std::move(*refusal));
@@ -112,7 +113,7 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
 }
 
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
-                                      const PinnedItem& pinnedFolder) {
+                                      const PinnedItem& pinnedFolder, const std::string& folderLeadsTo) {
     // The process does not end from here until the item is in the Trash or back where it was;
     // once the application stopped moves for its quit, nothing goes.
     const MovesAtQuit::ItemMove underWay;
@@ -127,8 +128,10 @@ VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, con
         // emptying the Trash would then delete what that file system holds.
         const bool mounted = MountTable::hasMountBelow(*now);
         // Its folder renamed, or swapped for a link, between the last check and the move: the
-        // path the Trash recorded no longer leads to the folder the item came from.
-        const bool elsewhere = pinnedFolder.currentPath() != Paths::deletingLastComponent(path);
+        // path the Trash recorded no longer leads to the folder the item came from. The kernel
+        // tells the held folder's path with links resolved.
+        const bool elsewhere = pinnedFolder.currentPath() !=
+                               (folderLeadsTo.empty() ? Paths::deletingLastComponent(path) : folderLeadsTo);
         if (!mounted && !elsewhere) return {TrashMoveOutcome::moved, {}, {}};
         TrashEntry entry{*now, trashed->item == *now ? trashed->info : std::string()};
         if (entry.info.empty()) {

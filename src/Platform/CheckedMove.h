@@ -7,13 +7,15 @@
 //
 //   standardized  the path, made absolute and standardized (links are not resolved)
 //   scope         the mover's: may it touch this path at all
-//   link          no symbolic link anywhere on the path
+//   link          no symbolic link on the path below the folder the user chose that holds it
+//                 (CheckedMove::chosen), and that folder leads where it led when it was read;
+//                 none anywhere on the path of an item no chosen folder holds
 //   identity      lstat of the path: the kind asked for (folder or regular file) and, when the
 //                 mover recorded one, the very item it recorded
 //   ownChecks     the mover's: what the item holds (a manifest beside it, its contents)
 //   pinned        the item is held open (PinnedItem); what is held must be the item whose
 //                 identity was read, unchanged, and still the recorded one
-//   linkAgain     still no symbolic link on the path
+//   linkAgain     the link step again
 //   mount         the item is not itself a mount point, and nothing is mounted inside it
 //   trash         the Trash can take it: with the mount point rule, the probe the listing asked
 //                 before offering the item (Trash::refusalFor)
@@ -45,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/ChosenFolder.h"
 #include "Platform/PathsChanged.h"
 #include "Platform/PinnedItem.h"
 #include "Platform/Trash.h"
@@ -88,6 +91,9 @@ struct CheckedMove {
     // Whether `status` (lstat of the path, then fstat of the held item) is the item the mover
     // recorded; empty: any item of the kind is.
     std::function<bool(const std::string& path, const struct stat& status)> recorded;
+    // The folders the user chose that the mover works in (the mapped folder, the home folder),
+    // each read once for the whole run: links at or above them are the user's, not the item's.
+    std::vector<ChosenFolder> chosen;
 };
 
 struct CheckedMoveResult {
@@ -157,9 +163,11 @@ struct VerifiedTrashMove {
 // place (mounted inside it after the last check; emptying the Trash would delete that file
 // system's files), or its folder is no longer where the path leads (renamed, or swapped for a
 // link, after the last check: the Trash's record of where it came from would lead elsewhere), it
-// goes back into its own folder.
+// goes back into its own folder. `folderLeadsTo` is where the checks found that folder, links
+// resolved (the part above a chosen folder resolved as it was read); empty: `path`'s folder as
+// written, which holds no link.
 VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, const PinnedItem& pinned,
-                                      const PinnedItem& pinnedFolder);
+                                      const PinnedItem& pinnedFolder, const std::string& folderLeadsTo = {});
 
 // A verified move as a report line takes it: nothing once moved, the Trash's own message when it
 // refused, `changedReason` when something else went or the item came back; while something stays

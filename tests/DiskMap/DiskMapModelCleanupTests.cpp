@@ -364,3 +364,63 @@ TEST_F(CleanupDiskMapModel, WhatWasMovedToTheTrashIsNeverOfferedAgain) {
     for (const LargeFile& file : after.largestFiles)
         EXPECT_FALSE(inTrash(file.path)) << file.path;
 }
+
+namespace {
+
+// A home moved to another disk and linked back, or "/home" itself a link: the map of the home,
+// spelled as $HOME spells it, cleans what it offers. A link below the home is still one inside
+// the selection: a project folder swapped for a link to itself after the scan is refused.
+TEST_F(CleanupDiskMapModel, AHomeReachedThroughALinkIsCleanedAsOffered) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> makeHome;  // the home as $HOME spells it
+    };
+    const Case cases[] = {
+        {"the home a link", [&] { return temp.symlink(temp.mkdirs("other-disk/pat"), "pat"); }},
+        {"the folder of homes a link",
+         [&] {
+             temp.mkdirs("other-disk/homes/max");
+             temp.symlink(temp / "other-disk/homes", "homes");
+             return temp / "homes/max";
+         }},
+    };
+    for (const Case& c : cases) {
+        home = c.makeHome();
+        const std::string project = home + "/Projects/app";
+        temp.writeFile(project.substr(temp.path().size() + 1) + "/package.json", "{}");
+        temp.writeFile(project.substr(temp.path().size() + 1) + "/.next/build.bin", 20'000);
+        DiskMapModel& m = makeCleanupModel();
+        for (const bool linkBelow : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (linkBelow ? ", a link below the home" : ""));
+            if (linkBelow) temp.writeFile(project.substr(temp.path().size() + 1) + "/.next/build.bin", 20'000);
+            scanAndWait(m, home);
+            ASSERT_EQ(m.selection().selectedIDs, (std::set<std::string>{"next"}));
+            if (linkBelow) {
+                // The same folder, now reached through a link below the home.
+                ASSERT_EQ(::rename((home + "/Projects").c_str(), (home + "/Projects-real").c_str()), 0);
+                temp.symlink(home + "/Projects-real", (home + "/Projects").substr(temp.path().size() + 1));
+            }
+            const size_t movedBefore = trash->moved().size();
+            m.cleanSelectedSafeItems();
+            ASSERT_TRUE(eventually([&] {
+                return m.cleanup().cleanupReport && !m.cleanup().isCleaning && !m.scanActivity().isScanning;
+            }));
+            const CleanupItemResult& result = m.cleanup().cleanupReport->results.at(0);
+            if (!linkBelow) {
+                EXPECT_TRUE(result.succeeded) << result.detail;
+                ASSERT_EQ(trash->moved().size(), movedBefore + 1);
+                EXPECT_EQ(trash->moved().back(), project + "/.next");
+                EXPECT_FALSE(pathExists(project + "/.next"));
+            } else {
+                EXPECT_FALSE(result.succeeded);
+                ASSERT_EQ(result.failedFolders.size(), 1u);
+                EXPECT_EQ(result.failedFolders[0].reason, "Unexpected folder");
+                EXPECT_EQ(trash->moved().size(), movedBefore);
+                EXPECT_TRUE(pathExists(home + "/Projects-real/app/.next/build.bin"));
+            }
+        }
+        model.reset();
+    }
+}
+
+}  // namespace

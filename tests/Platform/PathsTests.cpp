@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
+#include "Platform/ChosenFolder.h"
 #include "Platform/Paths.h"
 #include "Platform/UserFolders.h"
 #include "Support/TempDir.h"
@@ -56,6 +59,47 @@ TEST(Paths, ResolvingSymlinksHandlesMissingTails) {
     // The tail no longer exists (moved to the Trash, say): resolved prefix + lexical rest.
     EXPECT_EQ(Paths::resolvingSymlinks(dir / "link/gone/deeper/../x"), dir / "real/gone/x");
     EXPECT_EQ(Paths::resolvingSymlinks(dir / "link/"), dir / "real");
+}
+
+// Links at or above a folder the user chose are the user's choice; a link below it is not, and
+// neither is a chosen folder that leads elsewhere since it was read.
+TEST(Paths, ADirectPathMayPassThroughLinksAboveTheChosenFolderOnly) {
+    TempDir dir;
+    dir.mkdirs("disk/home/pat/Projects/app");
+    dir.mkdirs("disk/home/pat/Elsewhere/app");
+    dir.mkdirs("other/home/pat");
+    dir.symlink(dir / "disk/home", "home");                               // "/home" itself a link
+    dir.symlink(dir / "disk/home/pat/Elsewhere", "disk/home/pat/Shortcut");  // a link inside the home
+    const ChosenFolder home = ChosenFolder::read(dir / "home/pat");
+    ASSERT_EQ(home.resolved, dir / "disk/home/pat");
+    const ChosenFolder projects = ChosenFolder::read(dir / "home/pat/Projects");
+    struct Case {
+        std::string path;
+        std::vector<ChosenFolder> chosen;
+        bool direct;
+    };
+    const std::vector<Case> cases = {
+        {dir / "home/pat/Projects/app", {home}, true},
+        {dir / "home/pat/Projects/app", {projects}, true},
+        {dir / "home/pat/Projects/app", {home, projects}, true},
+        {dir / "home/pat", {home}, true},
+        {dir / "home/pat/Projects/gone/../app", {home}, true},
+        {dir / "home/pat/Projects/app/not-yet", {home}, true},
+        {dir / "home/pat/Shortcut/app", {home}, false},
+        {dir / "home/pat/Projects/app", {}, false},
+        {dir / "home/patrick/x", {home}, false},
+        {dir / "disk/home/pat/Projects/app", {home}, true},
+        {dir / "disk/home/pat/Shortcut/app", {home}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isDirectBelowChosen(c.path, c.chosen), c.direct) << c.path << " with " << c.chosen.size();
+    }
+
+    // The link above the home now leads to another disk: nothing below the home as read is direct.
+    ASSERT_EQ(::unlink((dir / "home").c_str()), 0);
+    dir.symlink(dir / "other/home", "home");
+    EXPECT_FALSE(isDirectBelowChosen(dir / "home/pat", {home}));
+    EXPECT_TRUE(isDirectBelowChosen(dir / "home/pat", {ChosenFolder::read(dir / "home/pat")}));
 }
 
 // One process may stand several homes in turn (the tests do): the home and the base folders below

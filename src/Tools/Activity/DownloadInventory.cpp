@@ -118,6 +118,9 @@ std::optional<MoveError> moveToTrash(const TrackedDownload& download, const Move
         if (Paths::deletingLastComponent(item) != folder) return MoveError::kNotInDownloadsText;
         return std::nullopt;
     };
+    // A home moved to another disk and linked back, or a folder above it that is a link, is
+    // where the user lives: only a link below the home is one inside the selection.
+    move.chosen = {ChosenFolder::read(environment.homeDirectory)};
     move.recorded = [&download](const std::string&, const struct stat& status) {
         return static_cast<uint64_t>(status.st_dev) == download.device &&
                static_cast<uint64_t>(status.st_ino) == download.inode &&

@@ -264,6 +264,60 @@ TEST(DownloadMove, RefusesEverythingWhenDownloadsIsReachedThroughALink) {
     EXPECT_TRUE(tavrik::test::pathExists(file));
 }
 
+// A home reached through a link (moved to another disk and linked back, or "/home" itself a
+// link) is where the user lives: its downloads move as they were offered. A link below the home
+// (Downloads itself a link) is still one inside the selection.
+TEST(DownloadMove, AHomeReachedThroughALinkMovesItsDownloads) {
+    struct Case {
+        const char* name;
+        std::function<std::string(TempDir&)> makeHome;  // the home as $HOME spells it
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the home a link",
+         [](TempDir& disk) {
+             disk.writeFile("other-disk/pat/Downloads/report.pdf", 10);
+             return disk.symlink(disk / "other-disk/pat", "pat");
+         },
+         true},
+        {"the folder of homes a link",
+         [](TempDir& disk) {
+             disk.writeFile("other-disk/home/pat/Downloads/report.pdf", 10);
+             disk.symlink(disk / "other-disk/home", "home");
+             return disk / "home/pat";
+         },
+         true},
+        {"Downloads a link inside a linked home",
+         [](TempDir& disk) {
+             disk.writeFile("other-disk/pat/Elsewhere/report.pdf", 10);
+             disk.symlink(disk / "other-disk/pat/Elsewhere", "other-disk/pat/Downloads");
+             return disk.symlink(disk / "other-disk/pat", "pat");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TempDir disk;
+        const std::string home = c.makeHome(disk);
+        const std::vector<TrackedDownload> listed = DownloadInventory::collect(nowTimestamp() + 1h, home);
+        ASSERT_EQ(listed.size(), 1u) << c.name;
+        ASSERT_EQ(listed[0].path, home + "/Downloads/report.pdf") << c.name;
+        TempDir bin;
+        auto trash = std::make_shared<ScriptedTrash>(bin.path());
+        const std::optional<DownloadInventory::MoveError> error =
+            DownloadInventory::moveToTrash(listed[0], {home, trash, {}, {}});
+        if (c.moves) {
+            EXPECT_EQ(error, std::nullopt) << c.name;
+            EXPECT_EQ(trash->moved(), std::vector<std::string>{listed[0].path}) << c.name;
+            EXPECT_FALSE(tavrik::test::pathExists(listed[0].path)) << c.name;
+        } else {
+            EXPECT_EQ(error, (DownloadInventory::MoveError{1, "This item is no longer directly inside Downloads."}))
+                << c.name;
+            EXPECT_TRUE(trash->asked().empty()) << c.name;
+            EXPECT_TRUE(tavrik::test::pathExists(listed[0].path)) << c.name;
+        }
+    }
+}
+
 TEST(DownloadMove, CountsSomethingElseLandingInTheTrashAsAChange) {
     ListedDownload listed;
     ASSERT_EQ(listed.download.path, listed.path);
