@@ -510,9 +510,19 @@ void ExplorerPanel::buildHeader(QVBoxLayout* column) {
     const std::array<Qt::Key, 5> keys{Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5};
     for (size_t i = 0; i < 5; ++i) {
         Button* button = i < 2 ? colouring_[i] : layoutButtons_[i - 2];
-        button->setShortcut(QKeySequence(Qt::CTRL | keys[i]));
         const ExplorerRules::ModeAction action = actions[i];
         connect(button, &QAbstractButton::clicked, this, [this, action] { state_.chooseMode(action); });
+        // Ctrl+1 to Ctrl+5 act at once (a button's own shortcut clicks a moment later, and takes
+        // the keyboard to the button); a layout's key takes the keyboard to the map it shows.
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | keys[i]), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, button, action, layout = i >= 2] {
+            if (!button->isEnabled()) return;
+            state_.chooseMode(action);
+            if (!layout) return;
+            refresh_->flush();  // the canvas shows the layout now
+            if (QWidget* map = mapKeyboardTarget()) map->setFocus(Qt::ShortcutFocusReason);
+        });
     }
 
     sidebarToggle_ = new Button({}, this);

@@ -78,7 +78,9 @@ protected:
                     auto* widget = static_cast<QWidget*>(watched);
                     left_ = widget->window();
                     leftShowed_ = left_->testAttribute(Qt::WA_KeyboardFocusChange);
-                    leftHidden_ = !widget->isVisible();
+                    // A widget hidden or disabled (a button that disables itself as it is
+                    // clicked) hands its focus on.
+                    leftGone_ = !widget->isVisible() || !widget->isEnabled();
                 }
                 break;
             case QEvent::FocusIn:
@@ -95,14 +97,14 @@ protected:
 private:
     void arrived(QWidget* widget, Qt::FocusReason reason) {
         QWidget* window = widget->window();
-        const bool fromHidden = std::exchange(leftHidden_, false);
+        const bool fromGone = std::exchange(leftGone_, false);
         if (quiet || reason == Qt::MouseFocusReason) {
             setShown(window, false);
             return;
         }
-        // Qt moves the focus on from a widget being hidden as Tab would: no key moved it.
+        // Qt moves the focus on from a widget being hidden or disabled as Tab would: no key moved it.
         const bool byKeyboard = reason == Qt::ShortcutFocusReason ||
-                                ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !fromHidden);
+                                ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !fromGone);
         if (byKeyboard)
             setShown(window, true);
         else if (left_ && left_ != window)
@@ -111,7 +113,7 @@ private:
 
     QPointer<QWidget> left_;
     bool leftShowed_ = false;
-    bool leftHidden_ = false;
+    bool leftGone_ = false;
 };
 
 QPointer<KeyboardOrigin>& origin() {

@@ -394,7 +394,13 @@ private:
 namespace ScreenReader {
 
 void say(QWidget* source, const QString& text) {
-    const QString words = PlainText::spoken(text);
+    QString words = PlainText::spoken(text);
+    // One announcement hands the screen reader a bounded text, whatever it names (a path can be
+    // thousands of characters long): the rest is cut, between two characters.
+    if (words.size() > kLongestAnnouncement) {
+        words.truncate(kLongestAnnouncement);
+        if (words.back().isHighSurrogate()) words.chop(1);
+    }
     if (!source || !source->isVisible() || words.isEmpty()) return;
     // The deadline of the source's next progress announcement, kept with the source.
     source->setProperty(kProgressProperty, QDeadlineTimer::current().deadline() + kProgressIntervalMs);

@@ -33,8 +33,9 @@ class QAccessibleInterface;
 
 namespace ScreenReader {
 
-// Has `text` spoken now, wherever the focus is. Nothing while `source` is not on screen or for an
-// empty text.
+// Has `text` spoken now, wherever the focus is, its first kLongestAnnouncement characters at most.
+// Nothing while `source` is not on screen or for an empty text.
+inline constexpr qsizetype kLongestAnnouncement = 1000;
 void say(QWidget* source, const QString& text);
 // A step of long work (a progress line): said like `say`, but at most once in kProgressIntervalMs
 // from the same `source`, so that a running search is heard now and then; a `say` from the

@@ -104,6 +104,14 @@ TEST_F(ExplorerPanelTest, CanvasPageFollowsTheMapAndTheLayout) {
                           Case{Qt::Key_5, CanvasState::orbit}}) {
         press(c.key);
         EXPECT_EQ(p.canvasState(), c.state) << c.key;
+        // The keyboard goes to the map the key shows: the rows of the list, on one of them.
+        QWidget* map = c.state == CanvasState::list    ? static_cast<QWidget*>(p.listView()->listWidget())
+                       : c.state == CanvasState::orbit ? p.orbitView()->ringWidget()
+                                                       : static_cast<QWidget*>(p.treemapView());
+        EXPECT_TRUE(map->hasFocus()) << c.key;
+        if (c.state == CanvasState::list) {
+            EXPECT_TRUE(p.listView()->listWidget()->focusedControl().has_value());
+        }
     }
     press(Qt::Key_4);
     EXPECT_EQ(p.currentCanvasPage(), static_cast<QWidget*>(p.listView()));

@@ -92,6 +92,23 @@ TEST(FocusRing, ShowsWhereTheKeyboardPutTheFocusAndNowhereElse) {
         {"the focused button hidden after a click", [](Buttons& w) { w.click(w.a); w.a->hide(); return w.b; }, false},
         {"the focused button hidden after Tab",
          [](Buttons& w) { w.click(w.c); w.key(Qt::Key_Backtab); w.b->hide(); return w.c; }, true},
+        // So it does from a button that disables itself as it is pressed ("Clear all").
+        {"the clicked button disables itself",
+         [](Buttons& w) {
+             QObject::connect(w.a, &QPushButton::clicked, w.a, [a = w.a] { a->setEnabled(false); });
+             w.click(w.a);
+             return w.b;
+         },
+         false},
+        {"the button pressed by Space disables itself",
+         [](Buttons& w) {
+             QObject::connect(w.b, &QPushButton::clicked, w.b, [b = w.b] { b->setEnabled(false); });
+             w.click(w.a);
+             w.key(Qt::Key_Tab);
+             w.key(Qt::Key_Space);
+             return w.c;
+         },
+         true},
         {"a dialog opened after Tab", [](Buttons& w) { w.key(Qt::Key_Tab); w.openDialog(); return w.ok; }, true},
         {"a dialog opened after a click", [](Buttons& w) { w.click(w.a); w.openDialog(); return w.ok; }, false},
         {"back from a dialog closed after a click",

@@ -7,6 +7,7 @@
 
 #include "Support/AccessibilityAudit.h"
 #include "Support/DesktopChild.h"
+#include "ViewKit/PlainText.h"
 #include "ViewKit/ScreenReader.h"
 
 #include <QAccessible>
@@ -104,6 +105,16 @@ TEST(ScreenReader, EachAnnouncementKeepsItsOwnWords) {
     ASSERT_EQ(read.size(), 40);
     EXPECT_EQ(read.back(), QStringLiteral("Step 39"));
     EXPECT_EQ(read[30], QStringLiteral("Step 30")) << "the newest of a burst are kept";
+
+    // However long what it names, one announcement hands over a bounded text, never half a
+    // character.
+    const QString folders = QString::fromUcs4(U"\U0001F4C1").repeated(1500);
+    ScreenReader::say(line, QStringLiteral("Moving ") + PlainText::fromName(folders));
+    const QString said = ScreenReader::lastSaid(&window)->text(QAccessible::Name);
+    EXPECT_LE(said.size(), ScreenReader::kLongestAnnouncement);
+    EXPECT_GE(said.size(), ScreenReader::kLongestAnnouncement - 1);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Moving ")));
+    EXPECT_FALSE(said.back().isHighSurrogate());
 }
 
 // A window rebuilt at once (its page replaced and back, names changed and changed back, the focus
