@@ -745,10 +745,7 @@ struct HeldBack {
     const char* where;
 };
 const HeldBack kHeldBack[] = {
-    {"onboarding-", "laptop-scaled"},
-    {"main-window-", "laptop-scaled"},
     {"main-window-", "smallest"},
-    {"space-tracker", "laptop-scaled"},
     {"crash-report-sheet", "laptop-scaled"},
     {"node-inspector-file", ""},
 };

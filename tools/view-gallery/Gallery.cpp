@@ -5,6 +5,7 @@
 #include "Onboarding/OnboardingView.h"
 #include "Platform/Clipboard.h"
 #include "ViewKit/ScreenFit.h"
+#include "ToolWindows/ToolWindow.h"
 #include "Tools/TavrikTool.h"
 #include "ViewKit/SheetHost.h"
 
@@ -13,6 +14,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -92,13 +94,43 @@ RecordingFileManager& fileManager() {
     return manager;
 }
 
+namespace {
+
+// The view the application presents itself, where a picture's content wraps it in a widget that
+// keeps what it needs alive: the tool window inside, or the one view a plain widget holds.
+QWidget* presentedView(QWidget* content) {
+    if (qobject_cast<ToolWindow*>(content)) return content;
+    if (auto* tool = content->findChild<ToolWindow*>(QString(), Qt::FindDirectChildrenOnly)) return tool;
+    QLayout* layout = content->layout();
+    if (content->metaObject() == &QWidget::staticMetaObject && layout && layout->count() == 1 &&
+        layout->itemAt(0)->widget())
+        return layout->itemAt(0)->widget();
+    return content;
+}
+
+// Bounds the view the application presents by the room on the window's screen, as the sheet host
+// bounds the content it is given: the wrapper around it gets the same from the sheet host.
+void fitToRoom(QWidget* content, const QWidget* window) {
+    QWidget* view = presentedView(content);
+    if (view == content) return;
+    const QSize room = ScreenFit::room(window->window());
+    view->setMinimumSize(ScreenFit::within(view->minimumSize(), room));
+    view->setMaximumSize(ScreenFit::within(view->maximumSize(), room));
+}
+
+}  // namespace
+
 QWidget* presenting(const char* key, QWidget* content, std::optional<QSize> size) {
     auto* host = new QWidget;
     host->setFixedSize(120, 80);
     auto* sheets = new SheetHost(host);
     // Shown once the host is on screen, as a sheet of it.
     QMetaObject::invokeMethod(
-        host, [sheets, key, content, size] { sheets->present(QString::fromLatin1(key), content, nullptr, size); },
+        host,
+        [host, sheets, key, content, size] {
+            fitToRoom(content, host);
+            sheets->present(QString::fromLatin1(key), content, nullptr, size);
+        },
         Qt::QueuedConnection);
     return host;
 }
@@ -205,10 +237,15 @@ QWidget* toolWindow(QWidget* view, QScreen* screen) {
     window->move(screen->availableGeometry().topLeft());
     window->resize(ShellWindow::firstSize(ScreenFit::room(window)));
     auto* sheets = new SheetHost(window);
+    const QWidget* tool = presentedView(view);
     const std::optional<QSize> size =
-        view->minimumSize() == view->maximumSize() ? std::optional(view->minimumSize()) : std::nullopt;
+        tool->minimumSize() == tool->maximumSize() ? std::optional(tool->minimumSize()) : std::nullopt;
     QMetaObject::invokeMethod(
-        window, [sheets, view, size] { sheets->present(QString::fromLatin1(kToolSheetKey), view, nullptr, size); },
+        window,
+        [window, sheets, view, size] {
+            fitToRoom(view, window);
+            sheets->present(QString::fromLatin1(kToolSheetKey), view, nullptr, size);
+        },
         Qt::QueuedConnection);
     return window;
 }
