@@ -106,7 +106,8 @@ TEST(ExplorerListView, ExploreButtonsAreAccessibleButtons) {
     ListHarness h(manyRows(3));
     const std::vector<AccessibleItem> items = h.list().accessibleItems();
     const auto explore = std::find_if(items.begin(), items.end(), [](const AccessibleItem& item) {
-        return item.label == QStringLiteral("Explore inside d0");
+        // The name is set apart, so that a screen reader reads it as it is.
+        return item.label == QStringLiteral("Explore inside \u2068d0\u2069");
     });
     ASSERT_NE(explore, items.end());
     EXPECT_EQ(explore->role, QAccessible::Button);

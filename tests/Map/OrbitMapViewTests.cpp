@@ -262,7 +262,7 @@ TEST(OrbitMapView, ListRowsOfferTheirExploreButton) {
     ASSERT_NE(explore, items.end());
     h.view.listWidget()->activateAccessiblePart(explore->key, explore->part);
     ASSERT_EQ(h.explored.size(), 1u);
-    EXPECT_EQ(explore->label, QStringLiteral("Explore inside ") + QString::fromStdString(h.explored.front()));
+    EXPECT_EQ(explore->label, QStringLiteral("Explore inside ") + PlainText::fromBytes(h.explored.front()));
 }
 
 TEST(OrbitMapView, AFolderWithoutSlicesOffersNothingToChoose) {
