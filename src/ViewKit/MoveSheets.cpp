@@ -205,8 +205,7 @@ PathCardList::PathCardList(Style style, ViewEnvironment environment, QWidget* pa
     const QFontMetricsF metrics(pathFont);
     const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
     if (advance > 0 && metrics.horizontalAdvance(QStringLiteral("il.M/_ ~")) == 8 * advance) pathAdvance_ = advance;
-    // Measured as paths are shown, between the direction isolates, which may come from another
-    // font and make the line taller.
+    // Measured as paths are shown, between the direction isolates.
     pathLineHeight_ = heightOf(*wrapped(SheetParts::name("M"), pathFont, 1000, true));
     trailingHeight_ = std::ceil(QFontMetricsF(trailingFont()).height());
 }

@@ -68,17 +68,20 @@ bool registerBundled() {
 }
 
 QStringList families(FontDesign design, bool monospacedDigits) {
+    // The marks right after the design's own family: Qt takes a character the first family lacks
+    // from the first later one that has it.
+    const QString marks = QStringLiteral("Tavrik Marks");
     switch (design) {
         case FontDesign::rounded:
-            return {QStringLiteral("Nunito"), QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+            return {QStringLiteral("Nunito"), marks, QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
         case FontDesign::monospaced:
-            return {QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono")};
+            return {QStringLiteral("JetBrains Mono"), marks, QStringLiteral("DejaVu Sans Mono")};
         case FontDesign::standard:
             break;
     }
     if (monospacedDigits)
-        return {QStringLiteral("Inter Tabular"), QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
-    return {QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+        return {QStringLiteral("Inter Tabular"), marks, QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+    return {QStringLiteral("Inter"), marks, QStringLiteral("DejaVu Sans")};
 }
 
 QFont font(const FontStyle& style) {

@@ -6,7 +6,11 @@
 // Designs: `standard` is Inter ("Inter Tabular", Inter with tabular digits, when monospaced
 // digits are asked for); `rounded` is Nunito, whose digits are tabular already; `monospaced` is
 // JetBrains Mono. Each falls back to DejaVu, then to the system's families, for characters it
-// lacks (Nunito has no ⌘ ← → ⌥). The bundled files are registered by `registerBundled()`,
+// lacks (Nunito has no ⌘ ← → ⌥). Before those comes "Tavrik Marks", a bundled font of the
+// invisible marks a text may hold (the direction isolates around every name, the direction marks,
+// zero-width spaces): each is an empty glyph of no width on a line lower than any other font's, so
+// a mark never brings in a system font, and a text with marks is measured and laid out as tall
+// and as wide as without them on every machine. The bundled files are registered by `registerBundled()`,
 // once, after the QGuiApplication exists, on the GUI thread. Fonts are also made, measured and
 // prepared on the pool's threads that draw map pictures; Qt keeps font engines per thread, so
 // `prepare()` loads them for the thread that calls it.
@@ -41,10 +45,11 @@ inline QFont font(double points, int weight = QFont::Normal, FontDesign design =
 }
 
 // Loads the engines of `styles` and what laying out a name in them looks up: names are shown
-// between direction isolates (U+2068, U+2069), which no bundled font carries, and the first text
-// with them in each size and weight makes Qt search every fallback family for them, a few
-// milliseconds per font. A view whose texts first show at a busy moment (the end of a scan)
-// prepares its fonts at a quiet one; later calls for the same fonts cost a cache lookup.
+// between direction isolates (U+2068, U+2069), which only the marks font carries, and the first
+// text with them in each size and weight loads that font's engine too, and a character no font
+// of the design has makes Qt search the system's fallback families. A view whose texts first show
+// at a busy moment (the end of a scan) prepares its fonts at a quiet one; later calls for the same
+// fonts cost a cache lookup.
 void prepare(const std::vector<FontStyle>& styles);
 
 // `text` shortened with "…" (where `mode` says) so that it fits `width` logical pixels. A short

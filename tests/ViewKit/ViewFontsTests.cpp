@@ -4,6 +4,11 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <cmath>
 #include <optional>
@@ -29,6 +34,72 @@ TEST(ViewFonts, BundledFamiliesLoadForEveryDesign) {
         EXPECT_EQ(info.family(), QString::fromLatin1(row.family)) << row.family;
         EXPECT_EQ(info.weight(), row.style.weight) << row.family;
         EXPECT_EQ(info.pixelSize(), qRound(row.style.points)) << row.family;
+    }
+}
+
+// A name set apart in direction isolates, and the other invisible marks a name may hold, take no
+// room, show nothing and make no line taller, in every design, weight and size, whatever fonts
+// the system has: no mark brings in a font of the system's (a desktop's Noto fonts carry the
+// isolates, with a taller line than the bundled fonts), so a row of names is as tall on every
+// machine, and a text is measured as it is painted.
+TEST(ViewFonts, InvisibleMarksTakeNoRoomAndBringInNoOtherFont) {
+    ASSERT_TRUE(ViewFonts::registerBundled());
+    const QStringList bundled = {QStringLiteral("Inter"), QStringLiteral("Inter Tabular"), QStringLiteral("Nunito"),
+                                 QStringLiteral("JetBrains Mono"), QStringLiteral("Tavrik Marks")};
+    const QString plain = QStringLiteral("Move installer-27.iso to Trash");
+    const QString marked[] = {
+        QStringLiteral("Move \u2068installer-27.iso\u2069 to Trash"),           // first-strong isolate
+        QStringLiteral("Move \u2066installer-27.iso\u2069 to Trash"),           // left-to-right isolate
+        QStringLiteral("\u200EMove installer\u200B-27.iso\u200F to\u2060 Trash"),  // marks, zero-width space, joiner
+        QStringLiteral("\uFEFFMove installer-27.iso to Trash\u061C"),            // no-break space, Arabic mark
+    };
+    struct Line {
+        double height, ascent, descent, width;
+        QStringList families;
+    };
+    const auto lineOf = [](const QString& text, const QFont& font) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10'000);
+        layout.endLayout();
+        Line result{line.height(), line.ascent(), line.descent(), line.naturalTextWidth(), {}};
+        for (const QGlyphRun& run : layout.glyphRuns()) result.families.append(run.rawFont().familyName());
+        return result;
+    };
+    const auto picture = [](const QString& text, const QFont& font) {
+        QImage image(260, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(4, 4, 250, 30), Qt::AlignLeft | Qt::AlignVCenter, text);
+        return image;
+    };
+    for (const FontDesign design : {FontDesign::standard, FontDesign::rounded, FontDesign::monospaced}) {
+        for (const bool digits : {false, true}) {
+            for (const int weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
+                for (const double points : {8.0, 10.0, 12.5, 13.0, 19.0}) {
+                    const QFont font = ViewFonts::font(points, weight, design, digits);
+                    const Line expected = lineOf(plain, font);
+                    const QImage shown = picture(plain, font);
+                    for (const QString& text : marked) {
+                        const std::string at = text.toStdString() + " in " + font.toString().toStdString();
+                        const Line line = lineOf(text, font);
+                        EXPECT_EQ(line.height, expected.height) << at;
+                        EXPECT_EQ(line.ascent, expected.ascent) << at;
+                        EXPECT_EQ(line.descent, expected.descent) << at;
+                        EXPECT_EQ(line.width, expected.width) << at;
+                        const QFontMetricsF metrics(font);
+                        EXPECT_EQ(metrics.boundingRect(text).height(), metrics.boundingRect(plain).height()) << at;
+                        EXPECT_EQ(metrics.horizontalAdvance(text), metrics.horizontalAdvance(plain)) << at;
+                        for (const QString& family : line.families)
+                            EXPECT_TRUE(bundled.contains(family)) << at << ": " << family.toStdString();
+                        EXPECT_TRUE(picture(text, font) == shown) << at;
+                    }
+                }
+            }
+        }
     }
 }
 

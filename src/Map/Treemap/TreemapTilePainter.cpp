@@ -111,8 +111,8 @@ TreemapTilePainter::TreemapTilePainter(const TreemapInputs& inputs, const Treema
       liftedShadows_(liftedShadows) {}
 
 void TreemapTilePainter::prepareFonts() {
-    // Names (whose direction isolates send Qt through every fallback family, the costliest to
-    // load), size badges, and the smallest size of a large tile's size text, the most common.
+    // Names (whose direction isolates load the marks font's engine too), size badges, and the
+    // smallest size of a large tile's size text, the most common.
     ViewFonts::prepare({{13, QFont::DemiBold}, {12, QFont::DemiBold}, {11, QFont::Medium}, {14, QFont::Bold, FontDesign::rounded}});
 }
 
