@@ -38,7 +38,8 @@ QWidget* stack(const std::vector<QWidget*>& views, int spacing = 14, bool stretc
 CapacityOverviewView* capacity(const Gallery::Context& context, CapacityFigures figures) {
     auto* view = new CapacityOverviewView(environmentOf(context));
     view->setInputs(figures);
-    view->setFixedWidth(700);
+    // Wider where its legend needs more (a pinned row, the longer titles of a stopped scan).
+    view->setMinimumWidth(700);
     return view;
 }
 

@@ -274,10 +274,24 @@ void CapacityLegendButton::setRow(const CapacityLegendRow& row, bool active, boo
     update();
 }
 
+QFont CapacityLegendButton::titleFont() {
+    return ViewFonts::font(10);
+}
+
+QFont CapacityLegendButton::valueFont() {
+    return ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
+}
+
+double CapacityLegendButton::titleWidth() const {
+    return QFontMetricsF(titleFont(), this).horizontalAdvance(row_.title);
+}
+
+double CapacityLegendButton::valueWidth() const {
+    return QFontMetricsF(valueFont(), this).horizontalAdvance(row_.value);
+}
+
 QSize CapacityLegendButton::sizeHint() const {
-    double width = 7 + 7 + 6 + StatusViewPainting::textWidth(row_.title, ViewFonts::font(10)) + 6 +
-                   StatusViewPainting::textWidth(row_.value, ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true)) +
-                   7;
+    double width = 7 + 7 + 6 + titleWidth() + 6 + valueWidth() + 7;
     if (pinned_) width += 6 + 9;
     return {static_cast<int>(std::ceil(width)), 27};
 }
@@ -308,10 +322,8 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(x, box.center().y() - 3.5, 7, 7));
     x += 7 + 6;
-    const QFont titleFont = ViewFonts::font(10);
-    const QFont valueFont = ViewFonts::font(10, QFont::DemiBold, FontDesign::rounded, true);
-    const double valueWidth = StatusViewPainting::textWidth(row_.value, valueFont);
-    const double titleWidth = StatusViewPainting::textWidth(row_.title, titleFont);
+    const double valueWidth = this->valueWidth();
+    const double titleWidth = this->titleWidth();
     // A row set back while another one is shown dims, and its texts still read on the capsule's
     // tint over the card (the surface, or the background around it); an unavailable one only dims.
     const double dimmed = painter.opacity();
@@ -323,10 +335,10 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
                                Painting::laidOver(tint, Theme::background()));
     };
     if (isEnabled()) painter.setOpacity(1);
-    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont,
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont(),
                                  textColour(Theme::secondary()));
     x += titleWidth + 6;
-    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont,
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont(),
                                  textColour(Theme::ink()));
     painter.setOpacity(dimmed);
     x += valueWidth + 6;

@@ -41,7 +41,7 @@ public:
     // 0 … 1: how much of its width the badge takes in the card now.
     double extent() const;
     QSize sizeHint() const override;
-    // A legend row is never narrower than its title and figure: neither is ever cut.
+    // Never narrower than it shows now: its texts are never cut.
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -147,6 +147,9 @@ public:
     void setRow(const CapacityLegendRow& row, bool active, bool pinned, bool anyActive);
     CapacitySegment segment() const { return segment_; }
     bool isTicking() const;
+    // Its title, figure and pin side by side, measured as they are painted (in the widget's own
+    // font metrics). A layout with room gives a button at least this width (its size policy is
+    // Minimum), so neither text is cut.
     QSize sizeHint() const override;
 
 signals:
@@ -158,6 +161,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    static QFont titleFont();
+    static QFont valueFont();
+    double titleWidth() const;
+    double valueWidth() const;
+
     CapacitySegment segment_;
     ViewEnvironment environment_;
     CapacityLegendRow row_{};

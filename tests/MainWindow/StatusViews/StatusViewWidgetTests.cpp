@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <optional>
 #include <memory>
 #include <numbers>
 
@@ -104,20 +105,31 @@ TEST(CapacityOverviewView, HoverShowsAndClicksPinTheRingsSegments) {
               "Volume accounting cannot be reconciled");
 }
 
-// However narrow the card is made, no legend title or figure is cut.
+// However narrow the card is made, no legend title or figure is cut, with the longest titles and
+// a pinned row's symbol too.
 TEST(CapacityOverviewView, LegendRowsKeepTheirWholeTitles) {
-    ViewTestEnvironment environment;
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* view = new CapacityOverviewView(environment.view());
-    row->addWidget(view);
-    view->setInputs({VolumeSpace{40 * GB, 100 * GB}, 30 * GB, 2 * GB, CapacityScanState::finished});
-    window.resize(320, 120);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (CapacitySegment segment : {CapacitySegment::mapped, CapacitySegment::outside, CapacitySegment::free}) {
-        QWidget* legend = view->legendButton(segment);
-        EXPECT_GE(legend->width(), legend->sizeHint().width()) << static_cast<int>(segment);
+    struct Case {
+        CapacityScanState state;
+        std::optional<CapacitySegment> pinned;
+    };
+    for (const Case& c : {Case{CapacityScanState::finished, std::nullopt},
+                          Case{CapacityScanState::stopped, CapacitySegment::mapped},
+                          Case{CapacityScanState::scanning, CapacitySegment::outside}}) {
+        ViewTestEnvironment environment;
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* view = new CapacityOverviewView(environment.view());
+        row->addWidget(view);
+        view->setInputs({VolumeSpace{120 * GB, 500 * GB}, 245 * GB, 60 * GB, c.state});
+        if (c.pinned) emit view->ring()->clicked(*c.pinned);
+        window.resize(320, 120);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (CapacitySegment segment : {CapacitySegment::mapped, CapacitySegment::outside, CapacitySegment::free}) {
+            QWidget* legend = view->legendButton(segment);
+            EXPECT_GE(legend->width(), legend->sizeHint().width())
+                << static_cast<int>(c.state) << " " << static_cast<int>(segment);
+        }
     }
 }
 
