@@ -122,6 +122,13 @@ VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, con
     const std::string name = Paths::lastComponent(path);
     JobOutcome<TrashEntry> trashed = trash.moveToTrash(pinnedFolder, name, path);
     if (!trashed) return {TrashMoveOutcome::failed, trashed.failureReason(), {}};
+    // What the Trash took from the held folder, where it holds it: the entry it made, or, when it
+    // did not say, the newest it knows of for the path. Anything taken back goes through the
+    // folders the entry holds, never through a path that a link may have redirected since.
+    std::optional<TrashEntry> entry;
+    if (trashed->itemFolder) entry = *trashed;
+    if (!entry) entry = trash.entryMovedFrom(path, started);
+    const bool heldWent = entry && pinned.isIn(*entry);
     const std::optional<std::string> now = pinned.currentPath();
     if (now && trash.holds(*now)) {
         // Something mounted inside the folder between the last check and the move went along:
@@ -133,20 +140,18 @@ VerifiedTrashMove moveToTrashVerified(Trash& trash, const std::string& path, con
         const bool elsewhere = pinnedFolder.currentPath() !=
                                (folderLeadsTo.empty() ? Paths::deletingLastComponent(path) : folderLeadsTo);
         if (!mounted && !elsewhere) return {TrashMoveOutcome::moved, {}, {}};
-        TrashEntry entry{*now, trashed->item == *now ? trashed->info : std::string()};
-        if (entry.info.empty()) {
-            if (std::optional<TrashEntry> known = trash.entryMovedFrom(path, started); known && known->item == *now)
-                entry.info = known->info;
-        }
-        if (pinnedFolder.takeBack(entry, name))
+        if (heldWent && pinnedFolder.takeBack(*entry, name))
             return {mounted ? TrashMoveOutcome::mountInside : TrashMoveOutcome::pathChanged, {}, {}};
         return {mounted ? TrashMoveOutcome::mountInsideInTrash : TrashMoveOutcome::pathChangedInTrash, {}, *now};
     }
+    if (heldWent) {
+        // The held item went, but the Trash as its path now leads shows it nowhere: a folder of
+        // the Trash was swapped or moved after the rename. It goes back into its own folder.
+        if (pinnedFolder.takeBack(*entry, name)) return {TrashMoveOutcome::pathChanged, {}, {}};
+        return {TrashMoveOutcome::pathChangedInTrash, {}, now.value_or(std::string())};
+    }
     // Whatever stood under the item's name in its held folder when the Trash acted went in
     // instead of the held item: it goes back into that folder, under that name.
-    std::optional<TrashEntry> entry;
-    if (!trashed->item.empty()) entry = *trashed;
-    if (!entry) entry = trash.entryMovedFrom(path, started);
     if (!entry) return {TrashMoveOutcome::replacedInTrash, {}, {}};
     if (pinnedFolder.takeBack(*entry, name)) return {TrashMoveOutcome::replaced, {}, {}};
     return {TrashMoveOutcome::replacedInTrash, {}, entry->item};

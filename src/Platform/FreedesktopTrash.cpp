@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "Platform/MountTable.h"
@@ -83,11 +84,22 @@ struct Picked {
     OwnedDescriptor info;
     TrashRefusal refusal;
     int error = 0;
+    bool full = false;  // a trash folder could not be made for want of space or inodes
 };
 
-Picked refused() {
+bool isFull(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// No trash for the item; or, when making a trash folder failed with `error` for want of room,
+// a disk too full to make one, which is no refusal of the rules.
+Picked refused(int error = 0) {
     Picked picked;
-    picked.refusal = TrashRefusal::noTrash();
+    if (isFull(error)) {
+        picked.full = true;
+    } else {
+        picked.refusal = TrashRefusal::noTrash();
+    }
     return picked;
 }
 
@@ -107,7 +119,10 @@ bool prepareParts(Picked& picked, const struct statx& from, bool make) {
                 if (files && !renameReaches(from, trash)) return false;
                 continue;
             }
-            if (::mkdirat(picked.folder.get(), part, 0700) != 0 && errno != EEXIST) return false;
+            if (::mkdirat(picked.folder.get(), part, 0700) != 0 && errno != EEXIST) {
+                picked.full = isFull(errno);
+                return false;
+            }
             if (!statAt(picked.folder.get(), part, true, status)) return false;
         }
         if (!isFolder(status) || !canWriteInto(picked.folder.get(), part)) return false;
@@ -128,9 +143,10 @@ Picked homeTrash(const Desktop& desktop, const struct statx& from, bool make) {
     Picked picked;
     picked.path = Paths::appending(desktop.dataDirectory, "Trash");
     if (picked.path.empty() || picked.path.front() != '/') return refused();
-    if (make && !Paths::makeDirectories(picked.path, 0700)) return refused();
+    if (make && !Paths::makeDirectories(picked.path, 0700)) return refused(errno);
     picked.folder = openFolder(AT_FDCWD, picked.path.c_str(), true);
-    if (picked.folder.isOpen()) return prepareParts(picked, from, make) ? std::move(picked) : refused();
+    if (picked.folder.isOpen())
+        return prepareParts(picked, from, make) ? std::move(picked) : refused(picked.full ? ENOSPC : 0);
     if (make || errno != ENOENT) return refused();
     std::string existing = Paths::deletingLastComponent(picked.path);
     struct statx status {};
@@ -190,7 +206,7 @@ Picked volumeTrash(int folderFd, const struct statx& from, const Desktop& deskto
         }
         if (picked.folder.isOpen()) {
             picked.path = Paths::appending(Paths::appending(*topPath, ".Trash"), uid);
-            return prepareParts(picked, from, make) ? std::move(picked) : refused();
+            return prepareParts(picked, from, make) ? std::move(picked) : refused(picked.full ? ENOSPC : 0);
         }
     }
 
@@ -200,8 +216,8 @@ Picked volumeTrash(int folderFd, const struct statx& from, const Desktop& deskto
     if (!statAt(top.get(), own.c_str(), false, status)) {
         if (errno != ENOENT) return refused();
         if (!make) return canWriteInto(top.get(), ".") ? std::move(picked) : refused();
-        if (::mkdirat(top.get(), own.c_str(), 0700) != 0 || !statAt(top.get(), own.c_str(), false, status))
-            return refused();
+        if (::mkdirat(top.get(), own.c_str(), 0700) != 0) return refused(errno);
+        if (!statAt(top.get(), own.c_str(), false, status)) return refused();
         // A volume that ignores owners (FAT) makes a folder that is not this user's.
         if (!isOwnFolder(status)) {
             ::unlinkat(top.get(), own.c_str(), AT_REMOVEDIR);
@@ -211,7 +227,7 @@ Picked volumeTrash(int folderFd, const struct statx& from, const Desktop& deskto
     if (!isOwnFolder(status)) return refused();
     picked.folder = openFolder(top.get(), own.c_str(), false);
     if (!picked.folder.isOpen()) return refused();
-    return prepareParts(picked, from, make) ? std::move(picked) : refused();
+    return prepareParts(picked, from, make) ? std::move(picked) : refused(picked.full ? ENOSPC : 0);
 }
 
 // The one rule: where the entry `name` of the folder open as `folderFd` goes, and with `make`
@@ -237,6 +253,12 @@ Picked pick(int folderFd, const std::string& name, const Desktop& desktop, bool 
         return homeTrash(desktop, folder, make);
     }
     return volumeTrash(folderFd, folder, desktop, make);
+}
+
+// Whether `path`, the links on its way followed but not a final one, names the object `object`.
+bool leadsTo(const std::string& path, const struct stat& object) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && status.st_dev == object.st_dev && status.st_ino == object.st_ino;
 }
 
 std::string systemReason(int error) {
@@ -269,13 +291,14 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop) {
 }
 
 JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,
-                            const Desktop& desktop) {
+                            const Desktop& desktop, const MoveProbe& probe) {
     using Outcome = JobOutcome<TrashEntry>;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Outcome::failed("Error trashing file " + path + ": " + systemReason(EINVAL));
-    const Picked picked = pick(folderFd, name, desktop, true);
+    Picked picked = pick(folderFd, name, desktop, true);
     if (picked.error != 0)
         return Outcome::failed("Error trashing file " + path + ": " + systemReason(picked.error));
+    if (picked.full) return Outcome::failed(std::string(kFullDisk));
     if (picked.refusal) return Outcome::failed(std::string(picked.refusal.sentence()));
 
     const std::string text = infoText(path, picked.top, std::time(nullptr));
@@ -288,27 +311,49 @@ JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::st
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            if (isFull(errno)) return Outcome::failed(std::string(kUnrecordedMove));
             return Outcome::failed("Unable to create trashing info file for " + path + ": " +
                                    systemReason(errno));
         }
-        const bool written = writeAll(fd, text);
+        struct stat infoFile {};
+        const bool written = writeAll(fd, text) && ::fstat(fd, &infoFile) == 0;
         if (::close(fd) != 0 || !written) {
             ::unlinkat(picked.info.get(), infoName.c_str(), 0);
             return Outcome::failed(std::string(kUnrecordedMove));
         }
+        if (probe) probe(MoveStep::infoWritten);
         const int renamed =
             ::renameat2(folderFd, name.c_str(), picked.files.get(), trashName.c_str(), RENAME_NOREPLACE);
-        if (renamed == 0) {
-            return TrashEntry{Paths::appending(Paths::appending(picked.path, "files"), trashName),
-                              Paths::appending(Paths::appending(picked.path, "info"), infoName)};
+        if (renamed != 0) {
+            const int error = errno;
+            ::unlinkat(picked.info.get(), infoName.c_str(), 0);
+            // An entry of "files" left without its info file keeps its name.
+            if (error == EEXIST) continue;
+            if (error == EXDEV)
+                return Outcome::failed("Unable to trash file " + path + " across filesystem boundaries");
+            return Outcome::failed("Unable to trash file " + path + ": " + systemReason(error));
         }
-        const int error = errno;
-        ::unlinkat(picked.info.get(), infoName.c_str(), 0);
-        // An entry of "files" left without its info file keeps its name.
-        if (error == EEXIST) continue;
-        if (error == EXDEV)
-            return Outcome::failed("Unable to trash file " + path + " across filesystem boundaries");
-        return Outcome::failed("Unable to trash file " + path + ": " + systemReason(error));
+        TrashEntry entry{Paths::appending(Paths::appending(picked.path, "files"), trashName),
+                         Paths::appending(Paths::appending(picked.path, "info"), infoName),
+                         std::make_shared<const OwnedDescriptor>(std::move(picked.files)),
+                         std::make_shared<const OwnedDescriptor>(std::move(picked.info))};
+        // The trash folder, its "files" or its "info" swapped (for a link, or renamed away) while
+        // the item went in: the Trash as it is seen by path then lacks the item or its info file,
+        // and nothing could restore it. Both go back, through the folders held, never the paths.
+        struct stat item {};
+        if (::fstatat(entry.itemFolder->get(), trashName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !leadsTo(entry.item, item) || !leadsTo(entry.info, infoFile)) {
+            if (::renameat2(entry.itemFolder->get(), trashName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) !=
+                0) {
+                const std::optional<std::string> held = pathOf(entry.itemFolder->get());
+                return Outcome::failed(std::string(kTrashChanged) + " It is at " +
+                                       (held ? Paths::appending(*held, trashName) : entry.item) + ".");
+            }
+            ::unlinkat(entry.infoFolder->get(), infoName.c_str(), 0);
+            return Outcome::failed(std::string(kTrashChanged) + " Tavrik left it where it was.");
+        }
+        if (probe) probe(MoveStep::renamed);
+        return entry;
     }
     return Outcome::failed("Unable to trash file " + path + ": every name in the Trash is taken");
 }

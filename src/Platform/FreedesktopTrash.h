@@ -22,7 +22,9 @@
 // in a volume's, then DeletionDate= in local time), and then renames the item from the held
 // folder into "files/<name>" with RENAME_NOREPLACE. A name taken in either folder moves on to
 // the next ("a.pdf", "a.2.pdf", "a.3.pdf"…); a failed rename drops the info
-// file again, so the item is either in the Trash with its info file or where it was.
+// file again, so the item is either in the Trash with its info file or where it was. Both are
+// made, checked and dropped relative to the folders the move opened, never by path; only the
+// last check reads the paths, to see the Trash as its readers will.
 //
 // Stateless; any thread. Reads and makes folders; never copies, never deletes an item.
 
@@ -41,6 +43,17 @@ namespace FreedesktopTrash {
 inline constexpr std::string_view kUnrecordedMove =
     "The Trash could not record where this item came from (the disk may be full), so Tavrik left it where it "
     "was.";
+// Why a move whose trash folder could not be made for want of space did not happen.
+inline constexpr std::string_view kFullDisk =
+    "This disk is full, so its Trash could not be made, and Tavrik left this item where it was.";
+// The start of why a move did not stay in the Trash: a trash folder, or its "files" or "info",
+// was swapped while the item went in. Followed by where the item is.
+inline constexpr std::string_view kTrashChanged = "The Trash changed while this item went into it.";
+
+// The points of a move where tests change the disk: the info file written (the rename comes
+// next), and the item renamed into "files" and found there, with its info file, by path.
+enum class MoveStep { infoWritten, renamed };
+using MoveProbe = std::function<void(MoveStep step)>;
 
 // What the rules read of the desktop. GioTrash hands in GLib's own (its home and data folders,
 // read once per process, and its judgement of a volume); tests hand in their own.
@@ -65,10 +78,14 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop);
 
 // Moves the entry `name` of the folder open as `folderFd` into the trash `choose` picks, making
 // its folders as needed; `path` is recorded as where the item came from and named in messages.
-// A refusal of the rules fails with the probe's sentence; anything else with a sentence naming
-// `path` and the system's reason.
+// The entry holds the trash's "files" and "info" folders as the move opened them. When, after
+// the rename, the item or its info file is not where the trash's path leads (a folder of the
+// trash swapped meanwhile), the item goes back into `folderFd` and its info file is dropped,
+// both through the folders held, and the move fails with kTrashChanged. A refusal of the rules
+// fails with the probe's sentence; a trash folder that cannot be made on a full disk with
+// kFullDisk; anything else with a sentence naming `path` and the system's reason.
 JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,
-                            const Desktop& desktop);
+                            const Desktop& desktop, const MoveProbe& probe = {});
 
 // The info file of an item taken from `originalPath` (absolute) at `deleted`, into the home trash
 // (`top` empty) or the trash of the volume whose top is `top`.

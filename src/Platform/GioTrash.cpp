@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Platform/FreedesktopTrash.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
 #include "Platform/TrashFolders.h"
@@ -100,7 +102,7 @@ FreedesktopTrash::Desktop desktop() {
 
 JobOutcome<TrashEntry> GioTrash::moveToTrash(const PinnedItem& folder, const std::string& name,
                                              const std::string& path) {
-    return FreedesktopTrash::move(folder.descriptor(), name, path, desktop());
+    return FreedesktopTrash::move(folder.descriptor(), name, path, desktop(), probe_);
 }
 
 bool GioTrash::canTrash(const std::string& path) const {
@@ -137,28 +139,30 @@ std::optional<TrashEntry> GioTrash::entryMovedFrom(const std::string& originalPa
     std::chrono::system_clock::time_point newestTime;
     for (const auto& [trashFolder, base] : trashFolders) {
         const std::string infoFolder = Paths::appending(trashFolder, "info");
-        DIR* listing = ::opendir(infoFolder.c_str());
+        // Held from here on: the entry found is taken back through these folders.
+        auto info = std::make_shared<OwnedDescriptor>(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto files = std::make_shared<const OwnedDescriptor>(
+            ::open(Paths::appending(trashFolder, "files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!info->isOpen() || !files->isOpen()) continue;
+        DIR* listing = ::fdopendir(::dup(info->get()));
         if (!listing) continue;
         const std::string_view suffix = ".trashinfo";
         while (const dirent* entry = ::readdir(listing)) {
             const std::string_view name = entry->d_name;
             if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
-            struct stat info;
-            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISREG(info.st_mode))
+            struct stat status;
+            if (::fstatat(info->get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
                 continue;
             const auto written = std::chrono::system_clock::time_point(
                 std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                    std::chrono::seconds(info.st_mtim.tv_sec) +
-                    std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+                    std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
             if (written < earliest || (newest && written < newestTime)) continue;
-            const std::optional<std::string> text = readInfoFile(::dirfd(listing), entry->d_name);
+            const std::optional<std::string> text = readInfoFile(info->get(), entry->d_name);
             if (!text || TrashInfo::originalPath(*text, base) != original) continue;
-            const std::string item = Paths::appending(Paths::appending(trashFolder, "files"),
-                                                      name.substr(0, name.size() - suffix.size()));
-            struct stat held;
-            if (::lstat(item.c_str(), &held) != 0) continue;
-            newest = TrashEntry{item, Paths::appending(infoFolder, name)};
+            const std::string itemName(name.substr(0, name.size() - suffix.size()));
+            if (::fstatat(files->get(), itemName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            newest = TrashEntry{Paths::appending(Paths::appending(trashFolder, "files"), itemName),
+                                Paths::appending(infoFolder, name), files, info};
             newestTime = written;
         }
         ::closedir(listing);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Paths.h"
+
 namespace {
 
 // The path the kernel keeps for an open descriptor; none when it names no path.
@@ -66,8 +68,23 @@ std::optional<std::string> PinnedItem::currentPath() const {
 
 bool PinnedItem::takeBack(const TrashEntry& entry, const std::string& name) const {
     if (descriptor_ < 0 || name.empty() || name.find('/') != std::string::npos) return false;
-    if (::renameat2(AT_FDCWD, entry.item.c_str(), descriptor_, name.c_str(), RENAME_NOREPLACE) != 0) return false;
+    if (!entry.itemFolder || !entry.itemFolder->isOpen()) return false;
+    const std::string inTrash = Paths::lastComponent(entry.item);
+    if (inTrash.empty() || ::renameat2(entry.itemFolder->get(), inTrash.c_str(), descriptor_, name.c_str(),
+                                       RENAME_NOREPLACE) != 0)
+        return false;
     // An info file left behind would only show the Trash an entry that is gone.
-    if (!entry.info.empty()) ::unlink(entry.info.c_str());
+    const std::string info = Paths::lastComponent(entry.info);
+    if (entry.infoFolder && entry.infoFolder->isOpen() && !info.empty())
+        ::unlinkat(entry.infoFolder->get(), info.c_str(), 0);
     return true;
+}
+
+bool PinnedItem::isIn(const TrashEntry& entry) const {
+    if (!entry.itemFolder || !entry.itemFolder->isOpen()) return false;
+    const std::string inTrash = Paths::lastComponent(entry.item);
+    struct stat there {};
+    return !inTrash.empty() &&
+           ::fstatat(entry.itemFolder->get(), inTrash.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           there.st_dev == status_.st_dev && there.st_ino == status_.st_ino;
 }

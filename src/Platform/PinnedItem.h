@@ -35,8 +35,11 @@ public:
     // Where the object lies now; none once it has been deleted.
     std::optional<std::string> currentPath() const;
     // For a held folder: renames `entry`'s item into it as `name` unless something has that name
-    // there, then drops the entry's info file. Whether it was renamed.
+    // there, then drops the entry's info file; both through the folders the entry holds (an
+    // entry that holds none is not taken back). Whether it was renamed.
     bool takeBack(const TrashEntry& entry, const std::string& name) const;
+    // Whether `entry`'s item, in the folder the entry holds, is this object.
+    bool isIn(const TrashEntry& entry) const;
 
 private:
     PinnedItem(int descriptor, const struct stat& status) : descriptor_(descriptor), status_(status) {}

@@ -4,11 +4,13 @@
 // are called on worker threads and must be thread-safe.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/JobOutcome.h"
+#include "Platform/OwnedDescriptor.h"
 
 class PinnedItem;
 
@@ -16,6 +18,13 @@ class PinnedItem;
 struct TrashEntry {
     std::string item;
     std::string info;  // empty when this Trash keeps no info file
+    // The folders the entry was made in, open as the Trash held them (its "files", its "info"):
+    // the item named as `item`'s last component, the info file as `info`'s. Whoever takes the
+    // entry back goes through these, never through the paths, which a folder of the Trash swapped
+    // for a link since would lead elsewhere. None where the Trash held no folder; an entry
+    // without `itemFolder` cannot be taken back.
+    std::shared_ptr<const OwnedDescriptor> itemFolder;
+    std::shared_ptr<const OwnedDescriptor> infoFolder;
 };
 
 // What the Trash's probe (Trash::refusalFor) answers for an item before a listing offers it:

@@ -127,6 +127,50 @@ TEST(VerifiedTrashMove, AnItemReachedThroughAChangedFolderGoesBackIntoIt) {
     }
 }
 
+// A folder of the Trash (its "files", or the trash folder itself) swapped for a link right after
+// the item went in: the Trash, as its path now leads, shows the item nowhere. The item goes back
+// into its own folder through the folders the Trash held, and nothing the link leads to is
+// touched: not an item of the same name there, not that item's info file.
+TEST(VerifiedTrashMove, AnItemLeftOutsideASwappedTrashGoesBackAndNothingTheLinkLeadsToMoves) {
+    struct Case {
+        const char* name;
+        const char* swapped;  // what is renamed aside (to "<swapped>.aside") and replaced by a link
+        const char* linkTo;   // where the link leads
+        const char* held;     // the trash folder the item went into, wherever it now is
+    };
+    const Case cases[] = {
+        {"files swapped", "bin/files", "decoy/files", "bin"},
+        {"trash folder swapped", "bin", "decoy", "bin.aside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.mkdirs("project/.build");
+        dir.writeFile("project/.build/kept.o", 10);
+        dir.writeFile("decoy/files/.build", "unselected");
+        dir.writeFile("decoy/info/.build.trashinfo", "[Trash Info]\nPath=/elsewhere/.build\n");
+        ScriptedTrash trash(dir.mkdirs("bin"));
+        trash.afterMove = [&dir, c](const std::string&) {
+            ::rename((dir / c.swapped).c_str(), (dir / c.swapped + ".aside").c_str());
+            ::symlink((dir / c.linkTo).c_str(), (dir / c.swapped).c_str());
+        };
+        const std::optional<PinnedItem> pinned = PinnedItem::open(folder);
+        const std::optional<PinnedItem> pinnedFolder = PinnedItem::open(dir / "project");
+        ASSERT_TRUE(pinned && pinnedFolder);
+
+        const VerifiedTrashMove move = moveToTrashVerified(trash, folder, *pinned, *pinnedFolder);
+
+        EXPECT_EQ(move.outcome, TrashMoveOutcome::pathChanged);
+        EXPECT_TRUE(pathExists(dir / "project/.build/kept.o")) << "the item is back";
+        EXPECT_EQ(tavrik::test::readFile(dir / "decoy/files/.build"), "unselected");
+        EXPECT_TRUE(pathExists(dir / "decoy/info/.build.trashinfo"));
+        const std::string held = dir / c.held;
+        const std::string files = held + (std::string(c.swapped) == "bin/files" ? "/files.aside" : "/files");
+        EXPECT_FALSE(pathExists(files + "/.build")) << "nothing left outside the Trash it shows";
+        EXPECT_FALSE(pathExists(held + "/info/.build.trashinfo"));
+    }
+}
+
 TEST(VerifiedTrashMove, ReportLinesSayWhereInTheTrashTheItemOrItsReplacementIs) {
     const std::pair<VerifiedTrashMove, std::optional<std::string>> cases[] = {
         {{TrashMoveOutcome::moved, "", ""}, std::nullopt},

@@ -145,6 +145,36 @@ TEST(FreedesktopTrash, RefusesAMissingItemAndAMountPointInThePlainWords) {
     EXPECT_EQ(status, 0);
 }
 
+// On a disk with no free inodes and no trash folder yet, the item is offered (a trash folder can
+// be made there once room is made) and its move says the disk is full, not that it has no Trash;
+// the item stays.
+TEST(FreedesktopTrash, ADiskWithoutFreeInodesIsFullNotWithoutATrash) {
+    TempDir dir;
+    const std::string home = dir.mkdirs("home");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount("tavrik-test", home.c_str(), "tmpfs", 0, "size=16m,nr_inodes=32") != 0) return 10;
+        const FreedesktopTrash::Desktop desktop{home, home + "/.local/share", {}};
+        const std::string item = dir.writeFile("home/report.pdf", "r");
+        ::mkdir((home + "/filler").c_str(), 0755);
+        for (int n = 0;; ++n) {
+            const int fd = ::open((home + "/filler/" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                continue;
+            }
+            if (errno != ENOSPC) return 11;
+            break;
+        }
+        if (chosen(item, desktop).trashFolder != home + "/.local/share/Trash") return 12;
+        const JobOutcome<TrashEntry> refused = moved(item, desktop);
+        if (!refused.isFailed()) return 13;
+        if (refused.failureReason() != FreedesktopTrash::kFullDisk) return 14;
+        return pathExists(item) ? 0 : 15;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
+    EXPECT_EQ(status, 0);
+}
+
 // Which trash folder of another volume takes an item, by what stands at the volume's top. Each
 // case mounts a fresh volume; the home folder lies on another disk.
 TEST(FreedesktopTrash, AVolumeItemGoesToTheTrashFolderItsTopAllows) {

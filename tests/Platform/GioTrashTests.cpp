@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gio/gio.h>
 
 #include "Platform/CheckedMove.h"
+#include "Platform/FreedesktopTrash.h"
 #include "Platform/GioTrash.h"
 #include "Platform/MountTable.h"
 #include "Platform/Paths.h"
@@ -254,6 +256,71 @@ TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << tavrik::test::kPrivateMountsNeeded;
     EXPECT_EQ(status, 0);
+}
+
+// A folder of the home trash ("files", "info", or the trash folder itself) swapped for a link to
+// a decoy trash while the item goes in: right after its info file was written, or right after the
+// rename. The Trash then shows the item, or its info file, nowhere (or shows the decoy's under the
+// item's name). The item goes back into its own folder through the folders the move held, its info
+// file goes from the held "info" folder, and the decoy (an unselected file of the same name and
+// its info file) is left as it was.
+TEST(GioTrash, ATrashFolderSwappedDuringTheMoveSendsTheItemBackAndTouchesNothingBehindTheLink) {
+    using Step = FreedesktopTrash::MoveStep;
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    struct Case {
+        const char* name;
+        Step step;
+        const char* swapped;  // in the home trash ("" for the trash folder itself)
+        TrashMoveOutcome outcome;
+    };
+    const Case cases[] = {
+        {"files swapped before the rename", Step::infoWritten, "files", TrashMoveOutcome::failed},
+        {"info swapped before the rename", Step::infoWritten, "info", TrashMoveOutcome::failed},
+        {"trash folder swapped before the rename", Step::infoWritten, "", TrashMoveOutcome::failed},
+        {"files swapped after the rename", Step::renamed, "files", TrashMoveOutcome::pathChanged},
+        {"trash folder swapped after the rename", Step::renamed, "", TrashMoveOutcome::pathChanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(base / "data/Trash");
+        base.mkdirs("data/Trash/files");
+        base.mkdirs("data/Trash/info");
+        TempDir work;
+        const std::string folder = work.mkdirs("project/.build");
+        work.writeFile("project/.build/kept.o", 10);
+        TempDir decoy;
+        decoy.writeFile("files/.build", "unselected");
+        decoy.writeFile("info/.build.trashinfo", "[Trash Info]\nPath=/elsewhere/.build\n");
+        const std::string swapped = *c.swapped ? base / "data/Trash/" + c.swapped : base / "data/Trash";
+        const std::string aside = swapped + ".aside";
+        bool changed = false;
+        GioTrash trash([&](Step step) {
+            if (step != c.step || changed) return;
+            changed = ::rename(swapped.c_str(), aside.c_str()) == 0 &&
+                      ::symlink((*c.swapped ? decoy / c.swapped : decoy.path()).c_str(), swapped.c_str()) == 0;
+        });
+
+        const std::optional<VerifiedTrashMove> move = heldAndMoved(trash, folder);
+
+        ASSERT_TRUE(changed);
+        ASSERT_TRUE(move);
+        EXPECT_EQ(move->outcome, c.outcome) << move->error;
+        if (c.outcome == TrashMoveOutcome::failed) {
+            EXPECT_EQ(move->error, std::string(FreedesktopTrash::kTrashChanged) + " Tavrik left it where it was.");
+        }
+        EXPECT_TRUE(pathExists(folder + "/kept.o")) << "the item is back";
+        EXPECT_EQ(tavrik::test::readFile(decoy / "files/.build"), "unselected");
+        EXPECT_TRUE(pathExists(decoy / "info/.build.trashinfo"));
+        // The trash folders the move held, wherever they are now, keep nothing of the item.
+        const std::string held = *c.swapped ? base / "data/Trash" : aside;
+        const std::string files = std::string(c.swapped) == "files" ? aside : held + "/files";
+        const std::string info = std::string(c.swapped) == "info" ? aside : held + "/info";
+        EXPECT_EQ(entriesIn(files), 0u) << files;
+        EXPECT_EQ(entriesIn(info), 0u) << info;
+
+        ::unlink(swapped.c_str());
+        ::rename(aside.c_str(), swapped.c_str());
+    }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "Platform/GioTrash.h"
+#include "Platform/OwnedDescriptor.h"
 #include "Platform/Paths.h"
 #include "Platform/PinnedItem.h"
 #include "Support/TempDir.h"
@@ -69,17 +71,21 @@ JobOutcome<TrashEntry> ScriptedTrash::moveToTrash(const PinnedItem& folder, cons
         std::string target = Paths::appending(files_, name);
         for (int suffix = 2; exists(target); ++suffix) target = Paths::appending(files_, name + "." + std::to_string(suffix));
         const std::string infoFile = Paths::appending(info_, Paths::lastComponent(target) + ".trashinfo");
-        const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // Its folders are held from here, as the real Trash holds its own.
+        auto filesFolder = std::make_shared<const OwnedDescriptor>(::open(files_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        auto infoFolder = std::make_shared<const OwnedDescriptor>(::open(info_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const std::string infoName = Paths::lastComponent(infoFile);
+        const int fd = ::openat(infoFolder->get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return JobOutcome<TrashEntry>::failed("no info file");
         const std::string text = "[Trash Info]\nPath=" + path + "\n";
         const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::close(fd);
-        if (!written ||
-            ::renameat2(folder.descriptor(), name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            ::unlink(infoFile.c_str());
+        if (!written || ::renameat2(folder.descriptor(), name.c_str(), filesFolder->get(),
+                                    Paths::lastComponent(target).c_str(), RENAME_NOREPLACE) != 0) {
+            ::unlinkat(infoFolder->get(), infoName.c_str(), 0);
             return JobOutcome<TrashEntry>::failed("Unable to trash file " + path);
         }
-        TrashEntry entry{target, infoFile};
+        TrashEntry entry{target, infoFile, filesFolder, infoFolder};
         std::lock_guard lock(mutex_);
         entries_.push_back({path, entry});
         outcome = knowsEntries ? entry : TrashEntry{};
@@ -109,7 +115,11 @@ std::optional<TrashEntry> ScriptedTrash::entryMovedFrom(const std::string& origi
     if (real_) return real_->entryMovedFrom(originalPath, since);
     std::lock_guard lock(mutex_);
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
-        if (entry->original == originalPath && exists(entry->entry.item)) return entry->entry;
+        struct stat status;
+        if (entry->original == originalPath &&
+            ::fstatat(entry->entry.itemFolder->get(), Paths::lastComponent(entry->entry.item).c_str(), &status,
+                      AT_SYMLINK_NOFOLLOW) == 0)
+            return entry->entry;
     }
     return std::nullopt;
 }
