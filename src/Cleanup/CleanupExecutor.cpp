@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "Cleanup/CleanupExecutorSteps.h"
 #include "Platform/CheckedMove.h"
@@ -95,6 +96,12 @@ TrashOutcome trash(const Recommendation& recommendation, const std::string& expe
     outcome.totalFolders = static_cast<int>(recommendation.paths.size());
     const CheckedMoves moves(services.trash, services.pathsChanged, recommendation.paths, services.probe);
     for (const std::string& path : recommendation.paths) {
+        // Said in the confirmation: a folder no Trash can take stays, and is not tried.
+        if (const auto refused = recommendation.refusedFolders.find(path);
+            refused != recommendation.refusedFolders.end()) {
+            outcome.failedFolders.push_back({path, std::string(refused->second.sentence())});
+            continue;
+        }
         const CheckedMoveResult moved =
             moves.move(folderMove(recommendation, path, expectedName, requiredManifest, services));
         if (moved.moved) {
@@ -193,17 +200,15 @@ std::string actionDescription(const Recommendation& recommendation) {
 
 void markItemsWithoutTrash(std::vector<Recommendation>& items, const Trash& trash) {
     for (Recommendation& item : items) {
-        if (actionDescription(item) != kMoveGeneratedFolders || item.paths.empty()) continue;
-        // Refused only when every folder is; then for the first folder's reason.
         item.noTrash = {};
+        item.refusedFolders.clear();
+        if (actionDescription(item) != kMoveGeneratedFolders || item.paths.empty()) continue;
         for (const std::string& path : item.paths) {
-            const TrashRefusal refusal = trash.refusalFor(path);
-            if (!refusal) {
-                item.noTrash = {};
-                break;
-            }
-            if (!item.noTrash) item.noTrash = refusal;
+            if (const TrashRefusal refusal = trash.refusalFor(path)) item.refusedFolders.emplace(path, refusal);
         }
+        // Refused as a whole only when every folder is; then for the first folder's reason.
+        if (item.refusedFolders.size() == std::set<std::string>(item.paths.begin(), item.paths.end()).size())
+            item.noTrash = item.refusedFolders.at(item.paths.front());
     }
 }
 

@@ -34,9 +34,9 @@ CleanupReport run(const std::vector<Recommendation>& recommendations, const Prog
 // What the cleanup will do with the item, for the confirmation sheet.
 std::string actionDescription(const Recommendation& recommendation);
 
-// Marks `noTrash` on each item that moves folders to the Trash when `trash` can take none of its
-// folders, with the first folder's reason. Reads the disk: for the background step that builds
-// the items.
+// Marks, on each item that moves folders to the Trash, the folders `trash` cannot take, each
+// with its reason (`refusedFolders`), and `noTrash` when it can take none of them, with the
+// first folder's reason. Reads the disk: for the background step that builds the items.
 void markItemsWithoutTrash(std::vector<Recommendation>& items, const Trash& trash);
 
 // The executable search list for package managers: fixed folders, the nvm versions (newest

@@ -17,6 +17,10 @@ int trashCount(const std::vector<Recommendation>& items) {
 
 std::string actionSymbol(const Recommendation& item) { return movesToTrash(item) ? "trash" : "shippingbox"; }
 
+std::string stayingFolderNote(const TrashRefusal& refusal) {
+    return "Stays where it is: " + std::string(refusal.sentence());
+}
+
 std::string confirmationSummary(size_t itemCount, int64_t measuredBytes) {
     return std::to_string(itemCount) + " safe " + (itemCount == 1 ? "item" : "items") + " · " +
            SizeText::string(measuredBytes) + " currently used";

@@ -18,6 +18,9 @@ int trashCount(const std::vector<Recommendation>& items);
 // "trash" for those, "shippingbox" for the package-tool cleanups.
 std::string actionSymbol(const Recommendation& item);
 
+// Said under a folder of an item that the Trash cannot take: "Stays where it is: " and why.
+std::string stayingFolderNote(const TrashRefusal& refusal);
+
 // "3 safe items · 4.2 GB currently used".
 std::string confirmationSummary(size_t itemCount, int64_t measuredBytes);
 // The notes under the action list, in order (the last is always there).

@@ -87,8 +87,18 @@ CleanupConfirmationView::CleanupConfirmationView(const std::vector<Recommendatio
         AccessibleItems::setHidden(title);
         AccessibleItems::setHidden(size);
         cardLayout->addWidget(actionLine);
-        for (const std::string& path : item.paths)
+        for (const std::string& path : item.paths) {
             cardLayout->addWidget(pathLabel(path, 10));
+            // Said before anything moves: a folder no Trash can take stays where it is.
+            if (const auto refused = item.refusedFolders.find(path); refused != item.refusedFolders.end()) {
+                auto* note = new Paragraph(text(CleanupSheetTexts::stayingFolderNote(refused->second)), {10},
+                                           Theme::reviewText());
+                note->setWordWrap(true);
+                auto* mark = new SymbolIcon(QStringLiteral("exclamationmark.circle"), 10, Theme::review(),
+                                            QFont::Normal, 13);
+                cardLayout->addWidget(SheetParts::row({mark, note}, 4));
+            }
+        }
         rows->addWidget(card);
     }
     rows->addStretch(1);

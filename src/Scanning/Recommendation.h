@@ -31,4 +31,7 @@ struct Recommendation {
     // Why the Trash can take none of the folders of a cleanup that moves folders to the Trash (no
     // disk with a Trash this user can use, or mount points): listed, never selected for cleanup.
     TrashRefusal noTrash{};
+    // Each folder of such a cleanup that the Trash cannot take, with why: the confirmation says
+    // so beside it, and the cleanup leaves it where it is without trying it.
+    std::map<std::string, TrashRefusal> refusedFolders{};
 };

@@ -12,6 +12,7 @@
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <QLabel>
 #include <QSignalSpy>
@@ -158,7 +159,6 @@ TEST(CleanupSheets, ReturnPressesNoButtonAndTheLeadingActionIsProminent) {
     EXPECT_FALSE(ProminentButton::tint(result.view().scanAgainButton()));
 }
 
-}  // namespace
 
 // Two items whose result sentences are the same word for word are two lines to a screen reader:
 // each line is read with the item it tells of.
@@ -263,3 +263,30 @@ TEST(CleanupConfirmationView, EachActionLineNamesItsItemAndSize) {
         EXPECT_EQ(heard, 1) << title.toStdString();
     }
 }
+
+// A folder no Trash can take is said before anything moves: right under its own path, with its
+// reason, and under no other.
+TEST(CleanupConfirmationView, AFolderNoTrashCanTakeIsMarkedUnderItsPathWithItsReason) {
+    ViewTestEnvironment environment;
+    Recommendation next = safeItem("next");
+    next.paths = {"/home/pat/a/.next", "/home/pat/b/.next", "/home/pat/c/.next"};
+    next.refusedFolders.emplace("/home/pat/b/.next", TrashRefusal::mountPoint());
+    PresentedSheet<CleanupConfirmationView> viewSheet(std::vector{next}, int64_t{1'000'000}, 0, environment.view());
+    const QString note = QStringLiteral("Stays where it is: ") + QString::fromUtf8(Trash::kMountPointReason.data(),
+                                                                                    Trash::kMountPointReason.size());
+    std::map<QString, int> top;
+    for (const QLabel* label : viewSheet.view().findChildren<QLabel*>()) {
+        if (label->isVisible()) top[label->text()] = label->mapTo(&viewSheet.view(), QPoint()).y();
+    }
+    ASSERT_EQ(top.count(note), 1u);
+    ASSERT_EQ(top.count(SheetParts::name("/home/pat/b/.next")), 1u);
+    ASSERT_EQ(top.count(SheetParts::name("/home/pat/c/.next")), 1u);
+    EXPECT_GT(top[note], top[SheetParts::name("/home/pat/b/.next")]);
+    EXPECT_LT(top[note], top[SheetParts::name("/home/pat/c/.next")]);
+    const auto notes = std::count_if(top.begin(), top.end(), [](const auto& label) {
+        return label.first.startsWith(QStringLiteral("Stays where it is"));
+    });
+    EXPECT_EQ(notes, 1);
+}
+
+}  // namespace

@@ -10,10 +10,12 @@
 #include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "Platform/Paths.h"
 
@@ -141,6 +143,49 @@ TEST(CleanupTrashIntegration, AFolderOnADiskWithoutATrashIsMarkedAndStays) {
         if (report.results.size() != 1 || report.results[0].failedFolders.size() != 1) return 12;
         if (report.results[0].failedFolders[0].reason != Trash::kNoTrashReason) return 13;
         return tavrik::test::pathExists(folder) ? 0 : 14;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// One folder of a recommendation is a mount point (a bound ".next" beside two plain ones): it is
+// marked with its reason when the recommendations are built, while the item stays offered for
+// the others; the cleanup then leaves it without trying it, and the other two move.
+TEST(CleanupTrashIntegration, AMountPointAmongAnItemsFoldersIsMarkedAndLeftWhileTheOthersMove) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    std::vector<std::string> folders;
+    for (const std::string project : {"home/bound/a", "home/bound/b", "home/bound/c"}) {
+        base.writeFile(project + "/package.json", "{}");
+        folders.push_back(Paths::deletingLastComponent(base.writeFile(project + "/.next/app.js", 100)));
+    }
+    const std::string source = base.mkdirs("home/bound-source/.next");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount(source.c_str(), folders[1].c_str(), nullptr, MS_BIND, nullptr) != 0) return 10;
+        std::vector<Recommendation> items = {makeRecommendation("next", folders)};
+        CleanupExecutor::markItemsWithoutTrash(items, GioTrash());
+        if (items[0].noTrash) return 11;
+        if (items[0].refusedFolders != std::map<std::string, TrashRefusal>{{folders[1], TrashRefusal::mountPoint()}})
+            return 12;
+
+        CleanupServices services;
+        services.home = base / "home";
+        services.trash = std::make_shared<GioTrash>();
+        services.pathsChanged = [](const std::vector<std::string>&) {};
+        std::vector<std::string> tried;
+        services.probe = [&tried](CheckedMoveStep step, const std::string& path) {
+            if (step == CheckedMoveStep::standardized) tried.push_back(path);
+        };
+        const CleanupReport report = CleanupExecutor::run(items, {}, services);
+        const CleanupItemResult& result = report.results.at(0);
+        if (result.detail != "Moved 2 of 3 folder(s) to Trash.") return 13;
+        if (result.failedFolders.size() != 1 || result.failedFolders[0].path != folders[1] ||
+            result.failedFolders[0].reason != Trash::kMountPointReason)
+            return 14;
+        if (tried != std::vector<std::string>{folders[0], folders[2]}) return 15;
+        if (!tavrik::test::pathExists(folders[1]) || tavrik::test::pathExists(folders[0] + "/app.js") ||
+            tavrik::test::pathExists(folders[2] + "/app.js"))
+            return 16;
+        return 0;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(status, 0);
