@@ -215,7 +215,8 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
     }
 
     ScanResults results;
-    results.walkedAnotherFolder = outcome->walkedRoot && *outcome->walkedRoot != run.startIdentity.key();
+    // A scan that cannot say which folder it walked walked another one as far as anyone knows.
+    results.walkedAnotherFolder = !outcome->walkedRoot || *outcome->walkedRoot != run.startIdentity.key();
     if (run.folder == kStartupDiskPath) results.recentDownloads = collectRecentDownloads(services);
     results.recommendations =
         RecommendationBuilder::build(run.folder, outcome->snapshot, services.homeDirectory);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "Platform/Paths.h"
@@ -263,12 +264,17 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             accessKey(fullDiskAccess, environment.scanPhotosLibraries, environment.scanMusicLibraries);
 
         // The root is opened once, before anything of it is read, and walked only through this
-        // descriptor; its identity goes back with the result.
+        // descriptor; its identity goes back with the result. A root that cannot be opened (gone
+        // for a moment, or unreadable) is not walked at all: opened again by path, it could be
+        // another folder by then, and nothing would tell.
         OwnedDescriptor rootFd(::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat rootInfo {};
         if (rootFd.isOpen() && ::fstat(rootFd.get(), &rootInfo) != 0) rootFd.reset();
-        const std::optional<FileKey> walkedRoot =
-            rootFd.isOpen() ? std::optional<FileKey>(FileKey::of(rootInfo)) : std::nullopt;
+        if (!rootFd.isOpen()) {
+            return JobOutcome<ScanOutcome>::failed(std::string("The scan stopped: the folder could not be opened: ") +
+                                                   std::strerror(errno));
+        }
+        const std::optional<FileKey> walkedRoot = FileKey::of(rootInfo);
 
         ScanSession::Prepared prepared;
         if (services.session) prepared = services.session->prepareScan(sessionPath(path), access);

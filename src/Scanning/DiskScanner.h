@@ -76,8 +76,9 @@ struct ScanOutcome {
     // The device and inode of the folder the scan measured: the root is opened once, at the
     // start, and walked only through that descriptor. Whoever read the folder's identity before
     // asking compares it: a folder swapped in under the path before the open is another folder,
-    // even when it is swapped back before the scan ends. None when the root could not be opened
-    // (nothing of it was read).
+    // even when it is swapped back before the scan ends. A scan whose root cannot be opened
+    // fails, so the scanner always sets it; none from another source (a stand-in scan) tells
+    // nothing of what was walked, and whoever compares takes it as another folder.
     std::optional<FileKey> walkedRoot = std::nullopt;
 };
 
@@ -113,8 +114,8 @@ struct ScanServices {
 };
 
 // Scans `path` (a folder, the home folder or "/") synchronously, with up to four workers.
-// Cancelled exactly when `cancellation` was set; failed when the walk stopped on an error the
-// walk itself could not count as an unreadable item. `progress` is called at most every 0.25 s;
+// Cancelled exactly when `cancellation` was set; failed when the root cannot be opened, and when
+// the walk stopped on an error the walk itself could not count as an unreadable item. `progress` is called at most every 0.25 s;
 // `partial` first with an empty root, then at most every 0.4 s (on the sequential walk from
 // the scanning thread, on a parallel scan from its "com.tavrik.scan-partials" queue, one call
 // at a time). Every partial delivery has finished when the call returns. Callbacks must not

@@ -83,7 +83,7 @@ protected:
         scanStandIn = [this](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                              const DiskScanner::PartialCallback&) {
             if (const std::shared_ptr<Gate> gate = scanGate) gate->wait();
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(path), std::nullopt));
         };
         // Every reading of the session: the generation the map was made at, counted.
         flushedGeneration = [this](const std::string&) -> std::optional<uint64_t> {

@@ -20,7 +20,7 @@ protected:
                                         const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
             gate->wait();
             cancelled = cancellation.isCancelled();
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(path), std::nullopt));
         };
         return gate;
     }

@@ -51,7 +51,7 @@ protected:
         };
         scanStandIn = [](const std::string& folder, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(folder), std::nullopt));
         };
         DiskMapModel& m = makeModel();
         settle();

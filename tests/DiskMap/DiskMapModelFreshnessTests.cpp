@@ -29,8 +29,8 @@ protected:
                              const DiskScanner::ProgressCallback&,
                              const DiskScanner::PartialCallback& partial) {
             if (onScan) onScan(path, partial);
-            return JobOutcome(DiskScanner::ScanOutcome{
-                snapshotOf(path), issueTickets ? std::optional<uint64_t>(generation.load()) : std::nullopt});
+            return JobOutcome(scannedAs(
+                snapshotOf(path), issueTickets ? std::optional<uint64_t>(generation.load()) : std::nullopt));
         };
         flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             if (onFlush) onFlush(path);

@@ -23,7 +23,7 @@ protected:
         };
         scanStandIn = [](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(path, 100), std::nullopt));
         };
         settings.setValue(DiskMapModel::kDidCompleteOnboardingKey, true);
     }
@@ -221,7 +221,7 @@ TEST_F(SavedMapsTest, ARecentFolderWithoutASavedMapIsScannedAndStopsTheRunningSc
             first = &cancellation;
             gate->wait();
         }
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path, 100), std::nullopt});
+        return JobOutcome(scannedAs(snapshotOf(path, 100), std::nullopt));
     };
     DiskMapModel& m = makeModel();
     requestScan(m, running);

@@ -142,7 +142,7 @@ TEST_F(ScanDiskMapModel, RefusalsChangeNothingButTheMessage) {
                       const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
         running = &cancellation;
         gate->wait();
-        return JobOutcome<DiskScanner::ScanOutcome>(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        return JobOutcome<DiskScanner::ScanOutcome>(scannedAs(snapshotOf(path), std::nullopt));
     };
     requestScan(m, folder);
     ASSERT_TRUE(eventually([&] { return running.load() != nullptr; }));
@@ -228,7 +228,7 @@ struct HeldScan {
         gate->wait();
         progress("late", 3, 4);
         partial(late, VolumeSpace{6, 10}, {});
-        return DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt};
+        return scannedAs(snapshotOf(path), std::nullopt);
     }
 };
 
@@ -379,6 +379,24 @@ TEST_F(ScanDiskMapModel, AFolderSwappedAndSwappedBackAroundTheWalkIsNotShownAsIt
     settle();
 }
 
+// A scan that cannot say which folder it walked (no identity of its root) proves nothing of the
+// folder asked for: its tree is not shown, though the folder looks the same at both ends.
+TEST_F(ScanDiskMapModel, AScanThatCannotSayWhichFolderItWalkedIsNotShown) {
+    const std::string folder = makeProjectTree("Unidentified");
+    DiskMapModel& m = makeModel();
+    scanStandIn = [&](const std::string& path, const ScanCancellation& cancellation,
+                      const DiskScanner::ProgressCallback& progress, const DiskScanner::PartialCallback& partial) {
+        auto outcome = realScan(path, cancellation, progress, partial);
+        if (outcome) outcome->walkedRoot.reset();
+        return outcome;
+    };
+    requestScan(m, folder);
+    ASSERT_TRUE(eventually([&] { return !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.notices().scanError, text("This folder changed during the scan. Choose it again for a fresh map."));
+    EXPECT_EQ(m.map().snapshot, nullptr);
+    settle();
+}
+
 TEST_F(ScanDiskMapModel, AFolderReplacedDuringTheScanIsNotShown) {
     struct Case {
         const char* name;
@@ -511,7 +529,7 @@ TEST_F(ScanDiskMapModel, TheStartupDiskIsRecordedWithItsDownloadsUnlessFilesChan
         downloadsCollected = 0;
         scanStandIn = [&](const std::string& path, const ScanCancellation&,
                           const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{3}});
+            return JobOutcome(scannedAs(snapshotOf(path), uint64_t{3}));
         };
         flushedGeneration = [&](const std::string&) { return std::optional<uint64_t>(changed ? 4 : 3); };
         DiskMapModel& m = makeModel();

@@ -14,7 +14,7 @@ protected:
     StartDiskMapModel() {
         scanStandIn = [](const std::string& path, const ScanCancellation&,
                          const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(path), std::nullopt));
         };
     }
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include <atomic>
@@ -32,6 +34,7 @@
 #include "Persistence/WidgetDigestFile.h"
 #include "Persistence/WidgetDigestFixtures.h"
 #include "Persistence/WidgetDigestStore.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/Trash.h"
@@ -257,6 +260,15 @@ inline ScanSnapshot snapshotOf(const std::string& path, int64_t bytes = 8192) {
     return snapshot;
 }
 
+// What a stand-in scanner returns for `snapshot`, with the session's `generation`: as the real
+// one does, the identity of the folder its root's path opens now.
+inline DiskScanner::ScanOutcome scannedAs(ScanSnapshot snapshot, std::optional<uint64_t> generation) {
+    std::optional<FileKey> walked;
+    struct stat status {};
+    if (snapshot.root && ::stat(snapshot.root->path.c_str(), &status) == 0) walked = FileKey::of(status);
+    return DiskScanner::ScanOutcome{std::move(snapshot), generation, walked};
+}
+
 class DiskMapModelTest : public ::testing::Test {
 protected:
     DiskMapModelTest() {
@@ -338,7 +350,7 @@ protected:
                              const DiskScanner::PartialCallback& partial) {
             ++dailyScans;
             if (dailyScanStandIn) return dailyScanStandIn(folder, cancellation, progress, partial);
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(folder), std::nullopt));
         };
         s.flushedGeneration = [this](const std::string& path) -> std::optional<uint64_t> {
             if (std::this_thread::get_id() == mainThread) ++mainThreadFlushes;
@@ -486,7 +498,7 @@ protected:
         scanStandIn = [gate](const std::string& path, const ScanCancellation&,
                              const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
             gate->wait();
-            return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+            return JobOutcome(scannedAs(snapshotOf(path), std::nullopt));
         };
         return gate;
     }

@@ -220,7 +220,7 @@ TEST_F(MainWindowLifecycleTests, ADuplicateMoveMarksTheMapThatHoldsItsCopies) {
     };
     scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                      const DiskScanner::PartialCallback&) {
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        return JobOutcome(scannedAs(snapshotOf(path), std::nullopt));
     };
     makeWindow();
     for (const Case& c : cases) {
@@ -497,7 +497,7 @@ TEST_F(MainWindowLifecycleTests, LiveCapacityFollowsTheMappedFolderAndDropsLateR
     std::atomic<int> freshnessChecks{0};
     scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                      const DiskScanner::PartialCallback&) {
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), uint64_t{7}});
+        return JobOutcome(scannedAs(snapshotOf(path), uint64_t{7}));
     };
     flushedGeneration = [&](const std::string&) -> std::optional<uint64_t> {
         ++freshnessChecks;
@@ -612,7 +612,7 @@ TEST_F(MainWindowLifecycleTests, ScanIssuesListWhatTheMapCouldNotMeasure) {
     gaps.skippedMusicLibraries = 2;
     scanStandIn = [&](const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                       const DiskScanner::PartialCallback&) {
-        return JobOutcome(DiskScanner::ScanOutcome{gaps, std::nullopt});
+        return JobOutcome(scannedAs(gaps, std::nullopt));
     };
     makeModel();
     MainWindowState& w = makeWindow();

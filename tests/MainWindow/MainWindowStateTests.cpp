@@ -363,7 +363,7 @@ protected:
             const DiskNodePtr x = folderNode(root + "/A/X", 12'000);
             const DiskNodePtr a = folderNode(root + "/A", 20'000, {x, fileNode(root + "/A/f.bin", 8'000)});
             snapshot.root = folderNode(folder, 30'000, {a, fileNode(root + "/g.bin", 10'000)});
-            return JobOutcome(DiskScanner::ScanOutcome{snapshot, std::nullopt});
+            return JobOutcome(scannedAs(snapshot, std::nullopt));
         };
         const std::shared_ptr<Gate> gate = makeGate();
         measureStandIn = [gate](const std::string& path, const ScanCancellation& cancellation,
@@ -466,7 +466,7 @@ TEST_F(MainWindowStateTests, TheMapHoverGoesWhenTheShownTreeIsReplaced) {
                             const DiskScanner::PartialCallback& partial) {
         partial(folderNode(folder, 10, {fileNode(folder + "/early.bin", 10)}), VolumeSpace{1, 2}, {});
         gate->wait();
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+        return JobOutcome(scannedAs(snapshotOf(folder), std::nullopt));
     };
     makeModel();
     MainWindowState& w = makeWindow();

@@ -125,7 +125,7 @@ TEST_F(DISABLED_TrayOnSessionBusChild, ItemRegistersOpensThePanelOnActivateAndLe
     // The launch restores the last scanned folder, the startup disk: a stand-in map of it.
     scanStandIn = [](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                      const DiskScanner::PartialCallback&) {
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(path), std::nullopt});
+        return JobOutcome(scannedAs(snapshotOf(path), std::nullopt));
     };
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     TavrikApp::Environment environment;

@@ -373,6 +373,36 @@ TEST(DiskScanner, LinkedRootKeepsItsPathAndSkipsRootLinksAndPipes) {
     EXPECT_FALSE(DiskScanner::allowedDevices(dir / "missing", dir.path()));
 }
 
+// A root that is missing when the scan opens it (gone for a moment) is not walked by path once a
+// folder stands there again: the scan fails, and nothing of the folder swapped in is read. The
+// same holds for a root this user may not open.
+TEST(DiskScanner, ARootThatCannotBeOpenedIsNeverWalkedByPath) {
+    TempDir dir;
+    dir.writeFile("swapped-in/secret/x", 9000);
+    dir.writeFile("swapped-in/y", 9000);
+    const std::string root = dir / "chosen";
+    Recorder recorder;
+    DiskScanner::ScanServices services;
+    services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+    bool swapped = false;
+    const auto swapIn = [&] {
+        if (!swapped) swapped = ::rename((dir / "swapped-in").c_str(), root.c_str()) == 0;
+    };
+    services.walkChosen = [&](int) { swapIn(); };
+    static const ScanCancellation never;
+    auto outcome = DiskScanner::scan(
+        root, never, recorder.progressCallback(),
+        [&](const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&) { swapIn(); }, services);
+    EXPECT_TRUE(outcome.isFailed());
+    EXPECT_FALSE(swapped) << "the scan went on after the root could not be opened";
+
+    if (::geteuid() == 0) return;  // root opens any folder
+    dir.writeFile("locked/z", 9000);
+    ::chmod((dir / "locked").c_str(), 0);
+    EXPECT_TRUE(scanWith(dir / "locked", recorder).isFailed());
+    ::chmod((dir / "locked").c_str(), 0755);
+}
+
 // The user's Trash and the volume Trash folders hold real space: a scan measures them like any
 // folder, on every walk (the parallel root, a mapped level, the deep measurement).
 TEST(DiskScanner, TrashFoldersAreMeasured) {

@@ -237,7 +237,7 @@ TEST_F(ActivityTrackerViewTest, CheckNowFollowsTheCheckAndTheScanAndRunsWithTrac
     dailyScanStandIn = [check](const std::string& folder, const ScanCancellation&,
                                const DiskScanner::ProgressCallback&, const DiskScanner::PartialCallback&) {
         check->wait();
-        return JobOutcome(DiskScanner::ScanOutcome{snapshotOf(folder), std::nullopt});
+        return JobOutcome(scannedAs(snapshotOf(folder), std::nullopt));
     };
     ActivityTrackerView& v = open();
     QPushButton* checkNow = v.dailyCard()->checkNowButton();
