@@ -1,5 +1,7 @@
 #include "OfflineDiskMap.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <QDir>
@@ -9,6 +11,7 @@
 
 #include "DiskMap/DiskMapModel.h"
 #include "MainWindow/MainWindowState.h"
+#include "Platform/FileIdentity.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/WidgetCenter.h"
 #include "Tools/Activity/ActivityTracker.h"
@@ -57,7 +60,7 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
     services.now = nowTimestamp;
     services.fullDiskAccess = [] { return FullDiskAccessState::verified; };
     services.scan = [next = next_, unreadable = nextUnreadable_](
-                        const std::string&, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                        const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
                         const DiskScanner::PartialCallback&) {
         ScanSnapshot snapshot;
         snapshot.root = *next;
@@ -68,7 +71,11 @@ OfflineDiskMap::OfflineDiskMap(const std::function<void(DiskMapModelServices&)>&
         snapshot.visitedFolderCount = 48'211;
         snapshot.visitedFileCount = 512'904;
         snapshot.finishedAt = nowTimestamp();
-        return JobOutcome(DiskScanner::ScanOutcome{snapshot, std::nullopt});
+        // The folder it stands in for is the one at the path, as the scanner's own open says.
+        std::optional<FileKey> walked;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) walked = FileKey::of(status);
+        return JobOutcome(DiskScanner::ScanOutcome{snapshot, std::nullopt, walked});
     };
     services.dailyScan = services.scan;
     services.flushedGeneration = [](const std::string&) { return std::optional<uint64_t>(); };
