@@ -1986,6 +1986,25 @@ TEST_F(KeyboardWindowTest, EveryLayoutAndSheetPassesTheAccessibilityAudit) {
 // rows of the explorer list, a treemap as tall. The metric cards and the storage orbit keep their
 // height; where all of it does not fit, the column under the top bar scrolls, as far as its last
 // row and no further.
+// Six folders of slightly different sizes, enough rows for every layout.
+void writeSixFolders(const TempDir& fixture) {
+    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"})
+        fixture.writeFile(std::string(name) + "/data.bin", 100'000 + 20'000 * (std::string(name).size()));
+}
+
+// Puts the application's window on `screen` (showing it the first time) and waits until it is
+// there and fits it.
+bool moveToScreen(TavrikApp& app, const tavrik::test::TestScreen& screen, bool& shown) {
+    QMainWindow& window = app.mainWindow();
+    if (!tavrik::test::placeOn(&window, screen.name)) return false;
+    if (!shown) {
+        app.show();
+        shown = true;
+    }
+    return waitFor([&] { return window.screen() == tavrik::test::screenNamed(screen.name); }) &&
+           waitFor([&] { return window.height() <= screen.height && window.width() <= screen.width; });
+}
+
 const tavrik::test::TestScreen kShortScreens[] = {
     {"laptop", 1366, 768, 1.0},
     {"scaled1920", 1280, 720, 1.5},
@@ -2001,21 +2020,14 @@ TEST(MainWindowEndToEnd, DISABLED_TheMapKeepsAUsableHeightOnTheseScreens) {
     TempDir home;
     useAsHome(home);
     TempDir fixture;
-    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"})
-        fixture.writeFile(std::string(name) + "/data.bin", 100'000 + 20'000 * (std::string(name).size()));
+    writeSixFolders(fixture);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(fixture.path(), settings));
     QMainWindow& window = app.mainWindow();
     bool shown = false;
     for (const tavrik::test::TestScreen& screen : kShortScreens) {
         SCOPED_TRACE(screen.name);
-        ASSERT_TRUE(tavrik::test::placeOn(&window, screen.name));
-        if (!shown) {
-            app.show();
-            shown = true;
-        }
-        ASSERT_TRUE(waitFor([&] { return window.screen() == tavrik::test::screenNamed(screen.name); }));
-        ASSERT_TRUE(waitFor([&] { return window.height() <= screen.height && window.width() <= screen.width; }));
+        ASSERT_TRUE(moveToScreen(app, screen, shown));
         auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
         ASSERT_NE(view, nullptr);
         DiskMapModel& model = app.model();
@@ -2082,21 +2094,14 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
     TempDir home;
     useAsHome(home);
     TempDir fixture;
-    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"})
-        fixture.writeFile(std::string(name) + "/data.bin", 100'000 + 20'000 * (std::string(name).size()));
+    writeSixFolders(fixture);
     MemorySettingsStore settings;
     TavrikApp app(launchedOn(fixture.path(), settings));
     ShellWindow& window = app.mainWindow();
     bool shown = false;
     for (const tavrik::test::TestScreen& screen : kFirstViewScreens) {
         SCOPED_TRACE(screen.name);
-        ASSERT_TRUE(tavrik::test::placeOn(&window, screen.name));
-        if (!shown) {
-            app.show();
-            shown = true;
-        }
-        ASSERT_TRUE(waitFor([&] { return window.screen() == tavrik::test::screenNamed(screen.name); }));
-        ASSERT_TRUE(waitFor([&] { return window.height() <= screen.height && window.width() <= screen.width; }));
+        ASSERT_TRUE(moveToScreen(app, screen, shown));
         const bool atMinimum = std::string(screen.name) == "large";
         if (atMinimum) window.resize(window.minimumSize());
         auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
