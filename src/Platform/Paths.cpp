@@ -164,10 +164,15 @@ bool makeDirectories(const std::string& path, unsigned mode) {
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     std::string parent = deletingLastComponent(path);
     if (!parent.empty() && parent != path && !makeDirectories(parent, mode)) return false;
-    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
+    if (::mkdir(path.c_str(), mode) != 0) {
+        // Made by someone else meanwhile: theirs, with the mode they gave it.
+        return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    // mkdir honours the umask; set the mode we were asked for on what we created.
-    ::chmod(path.c_str(), mode);
+    // mkdir honours the umask; give what we made the mode we were asked for, but only where the
+    // umask took something away: a mode change is one more event for whoever watches the folder
+    // above (our own map of the home among them), and the usual umask leaves 0700 as it is.
+    if ((st.st_mode & 07777) != (mode & 07777)) ::chmod(path.c_str(), mode);
     return true;
 }
 

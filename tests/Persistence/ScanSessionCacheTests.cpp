@@ -369,7 +369,7 @@ protected:
         dir.writeFile("disk/home/pat/Documents/notes.txt", 100);
         dir.writeFile("disk/srv/data", 10);
         // A home lived in: the base folders are there (a first launch in an empty home is
-        // FoldersMadeOnTheWayToTheApplicationsOwnDoNotCount's).
+        // TheFirstSavedScanInAnEmptyHomeLeavesTheMapFresh's).
         for (const char* folder : {".config", ".local/share", ".local/state", ".cache"})
             dir.mkdirs(std::string("disk/home/pat/") + folder);
         // Where the toolkit puts its settings for this home.
@@ -480,6 +480,36 @@ TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMap
             EXPECT_EQ(*now != *generation, c.counts) << c.name << " under " << root;
             generation = now;
         }
+    }
+}
+
+// The first launch in a home that has none of the base folders yet: the first saved scan makes
+// ~/.local/share/Tavrik/Scans and the first settings make ~/.config/Tavrik, folder by folder, as
+// fast as the disk allows, while the watcher is still adding its watches. None of it is a change;
+// a folder the user makes beside them next is. Repeated, since a watch added between two of the
+// writer's steps is what used to count.
+TEST_F(MappedHomeTest, TheFirstSavedScanInAnEmptyHomeLeavesTheMapFresh) {
+    MemorySettingsStore defaults;
+    ScanCache::Environment saved;
+    saved.applicationSupport = [] { return Paths::applicationSupportDirectory(); };
+    saved.now = [] { return nowTimestamp(); };
+    saved.defaults = &defaults;
+    for (int round = 0; round < 10; ++round) {
+        for (const char* folder : {".config", ".local", ".cache"}) std::filesystem::remove_all(home + "/" + folder);
+        const std::optional<uint64_t> generation = map(home);
+        ASSERT_TRUE(generation) << round;
+
+        ScanCache::save(snapshotOf(home), home, saved);
+        ScanCache::finishPendingWrites();
+        ASSERT_TRUE(ScanCache::load(home, saved)) << round;
+        QSettings settings(QString::fromStdString(QSettingsStore::filePath()), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("written"), round);
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+        EXPECT_EQ(cache.flushedGeneration(home), generation) << "round " << round;
+
+        ASSERT_EQ(::mkdir((home + "/.local/bin").c_str(), 0700), 0);
+        EXPECT_NE(cache.flushedGeneration(home), generation) << "round " << round;
     }
 }
 

@@ -168,12 +168,14 @@ TEST(UserFolders, BaseFoldersTakeAbsoluteValuesOnly) {
 
 TEST(Paths, MakeDirectoriesSetsTheModeDespiteUmask) {
     TempDir dir;
-    mode_t old = ::umask(0);
-    ASSERT_TRUE(Paths::makeDirectories(dir / "a/b/c", 0700));
+    mode_t old = ::umask(077);
+    ASSERT_TRUE(Paths::makeDirectories(dir / "a/b/c", 0755));
     ::umask(old);
     struct stat st;
-    ASSERT_EQ(::stat((dir / "a/b/c").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* made : {"a", "a/b", "a/b/c"}) {
+        ASSERT_EQ(::stat((dir / made).c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0755u) << made;
+    }
     // A linked parent is followed; a file in the way fails.
     dir.symlink(dir / "a", "link");
     EXPECT_TRUE(Paths::makeDirectories(dir / "link/new", 0700));
