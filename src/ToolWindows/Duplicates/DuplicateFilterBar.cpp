@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "ToolWindows/Duplicates/DuplicateGroupFilter.h"
@@ -66,8 +67,12 @@ DuplicateFilterBar::DuplicateFilterBar(QWidget* parent) : QWidget(parent) {
     field->setContentsMargins(9, 0, 9, 0);
     field->setSpacing(6);
     magnifier_ = symbolButton("magnifyingglass", text(Rules::kSearchButtonHelp), text(Rules::kSearchButtonLabel));
-    magnifier_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(magnifier_, &QToolButton::clicked, this, &DuplicateFilterBar::focusSearch);
+    // Ctrl+F puts the keyboard in the field at once, so the keys typed right after it land there
+    // (the button's own shortcut would click it a moment later).
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, &DuplicateFilterBar::focusSearch);
     field_ = new QLineEdit;
     SearchFields::drawOnParent(field_);
     field_->setFont(ViewFonts::font(11));

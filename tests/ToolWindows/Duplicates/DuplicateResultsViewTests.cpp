@@ -666,10 +666,9 @@ TEST_F(DuplicateGroupsTest, SearchFieldSizeMenuAndNoMatchNotice) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(toolSheet()));
     ASSERT_NE(toolSheet()->focusWidget(), bar->searchField());
     QTest::keyClick(toolSheet(), Qt::Key_F, Qt::ControlModifier);
-    // The shortcut presses the magnifying glass, which lets go a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolSheet()->focusWidget() == bar->searchField(); }, 2000));
-
-    QTest::keyClicks(bar->searchField(), "BATCH 3");
+    // The keyboard is in the field at once: every key typed right after Ctrl+F lands there.
+    EXPECT_EQ(QApplication::focusWidget(), bar->searchField());
+    QTest::keyClicks(nullptr, "BATCH 3");
     QCoreApplication::processEvents();
     EXPECT_EQ(window.viewState().searchText(), "BATCH 3");
     ASSERT_EQ(list->groupCount(), 1);
