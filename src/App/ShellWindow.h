@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "MainWindow/MainWindowRules.h"
+
 class SheetHost;
 
 class ShellWindow : public QMainWindow {
@@ -23,7 +25,7 @@ public:
     static constexpr int kDefaultHeight = 850;
     static constexpr int kMinimumWidth = 1100;
     static constexpr int kOnboardingMinimumHeight = 720;
-    static constexpr int kContentMinimumHeight = 660;
+    static constexpr int kContentMinimumHeight = MainWindowRules::kMinimumContentHeight;
 
     explicit ShellWindow(QWidget* parent = nullptr);
 

@@ -37,6 +37,11 @@ double usableExplorerRowHeight(double aroundCanvas) {
     return aroundCanvas + kUsableCanvasHeight;
 }
 
+double leastExplorerRowHeight(double contentHeight, double aroundCanvas) {
+    if (contentHeight >= kMinimumContentHeight) return kMinimumExplorerRowHeight;
+    return usableExplorerRowHeight(aroundCanvas);
+}
+
 bool usesCompactLegend(double height) {
     return height < 750;
 }

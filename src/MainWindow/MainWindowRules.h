@@ -40,14 +40,22 @@ inline constexpr double kMinimumExplorerRowHeight = 220;
 // column's insets, the metrics row, the optional rows and the gaps between the rows, never
 // below 220.
 double explorerRowHeight(double height, ColumnRows rows);
-// The least height the map canvas is given, whatever the window's height: room for the orbit's
-// ring at its full (not compact) size beside three rows of its list, for three rows of the
-// explorer list, or for a treemap as tall. Where the window is shorter than that and the rows
-// above the map, the main column scrolls.
+// The least height of the window's content, top bar included, wherever the screen has room for it.
+inline constexpr int kMinimumContentHeight = 660;
+// The least height the map canvas is given in a window shorter than its own minimum (a screen
+// without room for it): room for the orbit's ring at its full (not compact) size beside three rows
+// of its list, for three rows of the explorer list, or for a treemap as tall. The main column then
+// scrolls, and opens on the map.
 inline constexpr double kUsableCanvasHeight = 220;
 // The explorer row's least height: the explorer around a canvas of kUsableCanvasHeight, given what
 // the explorer's other parts take (`aroundCanvas`).
 double usableExplorerRowHeight(double aroundCanvas);
+// The least height of the explorer row in a content area `contentHeight` points tall (top bar
+// included). A window of its minimum height or taller shows every row of the column without
+// scrolling: the row is what explorerRowHeight gives, and the map takes what the explorer's other
+// parts leave of it. A shorter window scrolls its column anyway, and its row keeps room for a
+// usable map (usableExplorerRowHeight).
+double leastExplorerRowHeight(double contentHeight, double aroundCanvas);
 // The explorer shows its one-line category legend in a content area below 750 points.
 bool usesCompactLegend(double height);
 // The sidebar uses its shorter layout in an explorer row below 390 points.

@@ -733,8 +733,9 @@ void MainWindowView::applyExplorerRowHeight() {
     auto unopened = [now](const AnimatedValue& reveal) { return 1 - std::clamp(reveal.valueAt(now), 0.0, 1.0); };
     if (rows.scanGapBanner) settled -= withOnly(&MainWindowRules::ColumnRows::scanGapBanner) * unopened(gapReveal_);
     if (rows.noticeBanner) settled -= withOnly(&MainWindowRules::ColumnRows::noticeBanner) * unopened(bannerReveal_);
-    // Never less than the map needs to be of use; the column then scrolls.
-    settled = std::max(settled, MainWindowRules::usableExplorerRowHeight(explorer_->heightAroundCanvas()));
+    // In a window shorter than its minimum, never less than the map needs to be of use; the
+    // column then scrolls.
+    settled = std::max(settled, MainWindowRules::leastExplorerRowHeight(height(), explorer_->heightAroundCanvas()));
     const int rowHeight = static_cast<int>(settled);
     if (explorerRowHost_->height() != rowHeight || explorerRowHost_->minimumHeight() != rowHeight) {
         explorerRowHost_->setFixedHeight(rowHeight);

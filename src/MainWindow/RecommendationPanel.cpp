@@ -677,6 +677,10 @@ void RecommendationPanel::refreshHeader() {
     reviewNote_->setVisible(RecommendationPanelRules::showsReviewNote(reviewIDs, inputs_.selectedIDs));
 }
 
+namespace {
+constexpr int kListLeastHeight = 36;
+}  // namespace
+
 void RecommendationPanel::rebuildList() {
     listGeneration_ = inputs_.scanGeneration;
     listScroll_.jumpTo(0);
@@ -689,6 +693,10 @@ void RecommendationPanel::rebuildList() {
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // In a short panel (the window at its least height with both banners up) the list gives up
+    // its room down to a line or so, so that the footer and its Clean button stay whole; the
+    // scroll bar's own least height would otherwise push them out of the card.
+    list->setMinimumHeight(kListLeastHeight);
     // The card shows through the list (painting nothing rather than through a style sheet, which
     // would keep what is inside from following a change of appearance).
     list->setAutoFillBackground(false);

@@ -1980,12 +1980,14 @@ TEST_F(KeyboardWindowTest, EveryLayoutAndSheetPassesTheAccessibilityAudit) {
 }
 
 // The map keeps a usable height on short screens: at 150 % on a 1600 by 1000 screen (1066 by 666
-// points) and on a 1920 by 1080 one (1280 by 720), and on a 1366 by 768 laptop, the window the
-// application opens gives the map canvas at least its usable height in each of the three layouts:
-// the orbit's ring at its full, not compact, size beside three whole rows of its list, three whole
-// rows of the explorer list, a treemap as tall. The metric cards and the storage orbit keep their
-// height; where all of it does not fit, the column under the top bar scrolls, as far as its last
-// row and no further.
+// points), where the window is shorter than its own minimum, the window the application opens
+// gives the map canvas at least its usable height in each of the three layouts: the orbit's ring
+// at its full, not compact, size beside three whole rows of its list, three whole rows of the
+// explorer list, a treemap as tall. On a 1920 by 1080 screen at 150 % (1280 by 720) and on a 1366
+// by 768 laptop the window has its minimum height or more: every row shows without scrolling, and
+// the map takes all the explorer's other parts leave of its row. The metric cards and the storage
+// orbit keep their height; where all of it does not fit, the column under the top bar scrolls, as
+// far as its last row and no further.
 // Six folders of slightly different sizes, enough rows for every layout.
 void writeSixFolders(const TempDir& fixture) {
     for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"})
@@ -2040,6 +2042,8 @@ TEST(MainWindowEndToEnd, DISABLED_TheMapKeepsAUsableHeightOnTheseScreens) {
             bool list;
             bool orbit;
         };
+        const bool belowMinimum = view->height() < MainWindowRules::kMinimumContentHeight;
+        EXPECT_EQ(belowMinimum, std::string(screen.name) == "scaled1600") << view->height();
         for (const Mode& mode : {Mode{"orbit", false, true}, Mode{"treemap", false, false}, Mode{"list", true, false}}) {
             SCOPED_TRACE(mode.name);
             state.layoutState().setLayoutFlags(mode.list, mode.orbit);
@@ -2047,6 +2051,12 @@ TEST(MainWindowEndToEnd, DISABLED_TheMapKeepsAUsableHeightOnTheseScreens) {
             QCoreApplication::processEvents();
             QWidget* canvas = explorer->currentCanvasPage();
             ASSERT_NE(canvas, nullptr);
+            if (!belowMinimum) {
+                EXPECT_EQ(view->mainColumn()->verticalScrollBar()->maximum(), 0) << "the column scrolls";
+                EXPECT_EQ(explorer->heightAroundCanvas() + canvas->height(), view->explorerRow()->height())
+                    << "the map does not take the room the card's other parts leave";
+                continue;
+            }
             EXPECT_GE(canvas->height(), MainWindowRules::kUsableCanvasHeight);
             if (mode.orbit) {
                 OrbitMapView* orbit = view->orbitMap();
@@ -2136,6 +2146,13 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
             EXPECT_EQ(column->verticalScrollBar()->value(), 0);
             for (int index = 0; index < 4; ++index)
                 EXPECT_TRUE(inView(view->metricCard(index), view->metricCard(index)->rect())) << "card " << index;
+            // At its own minimum the window shows every row whole: nothing to scroll to, the
+            // card's last part and the sidebar's button in view.
+            EXPECT_EQ(column->verticalScrollBar()->maximum(), 0) << "the column scrolls at the minimum";
+            EXPECT_TRUE(inView(&card, parts.back())) << "the card's last part is out of view";
+            QPushButton* clean = view->sidebar()->cleanButton();
+            ASSERT_NE(clean, nullptr);
+            EXPECT_TRUE(clean->isVisible() && inView(clean, clean->rect())) << "\"Clean selected\" is out of view";
         }
 
         // The wheel takes the column back to its top, and it stays there.
