@@ -18,8 +18,12 @@ SheetPage::SheetPage(int width, int padding, int spacing, QWidget* parent) : QWi
 void SheetPage::fitHeight() {
     content_->activate();
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width()) : sizeHint().height();
-    // In its sheet, no taller than the screen has room for: what may shrink (an editor) does.
-    if (window() != this) height = ScreenFit::within(QSize(width(), height), ScreenFit::room(window())).height();
+    // In its sheet, no taller than the room the sheet is given on screen, that of the window it
+    // stands on (as the sheet host measures it): what may shrink (an editor) does.
+    if (QWidget* sheet = window(); sheet != this) {
+        const QWidget* owner = sheet->parentWidget() ? sheet->parentWidget() : sheet;
+        height = ScreenFit::within(QSize(width(), height), ScreenFit::room(owner)).height();
+    }
     setFixedHeight(std::max(height, minimumSizeHint().height()));
     if (window() != this) window()->adjustSize();
 }

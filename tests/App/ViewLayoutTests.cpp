@@ -745,7 +745,6 @@ struct HeldBack {
     const char* where;
 };
 const HeldBack kHeldBack[] = {
-    {"crash-report-sheet", "laptop-scaled"},
     {"node-inspector-file", ""},
 };
 

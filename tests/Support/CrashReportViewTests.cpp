@@ -46,8 +46,10 @@ struct Sheet {
     SheetHost* host = nullptr;
     CrashReportView* view = nullptr;
 
+    // `fromAView`: the sheet host stands on a view inside the window (as a tool window's does),
+    // not on the window itself.
     explicit Sheet(std::optional<QString> service, std::chrono::milliseconds timeout = 25s,
-                   std::string text = std::string(200, 'r'), const char* screen = nullptr) {
+                   std::string text = std::string(200, 'r'), const char* screen = nullptr, bool fromAView = false) {
         const std::string path = folder.writeFile("Tavrik-1.crash", text);
         const auto seconds = kReportDate.time_since_epoch().count() / 1'000'000;
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
@@ -71,7 +73,13 @@ struct Sheet {
         window.show();
         // On screen first: a sheet asked for before that waits for it.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        host = new SheetHost(&window);
+        QWidget* hostedOn = &window;
+        if (fromAView) {
+            hostedOn = new QWidget(&window);
+            hostedOn->setGeometry(0, 0, 400, 300);
+            hostedOn->show();
+        }
+        host = new SheetHost(hostedOn);
         view = new CrashReportView(*manager, *manager->pendingReport());
         host->present(QStringLiteral("crashReport"), view, [this] { manager->setPendingReport(std::nullopt); });
     }
@@ -313,7 +321,9 @@ TEST(CrashReportView, AHugeServiceAnswerTakesAFewLinesAndTheButtonsStayInTheShee
 
 // On a screen shorter than the sheet (1366 by 768 at 150 %), the sheet takes the room there is and
 // the editor gives up height: it stays inside its card with its last line and its scroll bar, and
-// the buttons stay in the sheet.
+// the buttons stay in the sheet, also with the lines of a refused send under the card, and also
+// where the sheet's host stands on a view inside the window: the page takes the room its sheet is
+// given.
 const tavrik::test::TestScreen kShortScreens[] = {{"scaled1366", 910, 512, 1.5}};
 
 TEST(CrashReportView, OnAShortScreenTheEditorStaysInsideItsCard) {
@@ -323,16 +333,40 @@ TEST(CrashReportView, OnAShortScreenTheEditorStaysInsideItsCard) {
 TEST(CrashReportView, DISABLED_OnTheShortScreenTheEditorStaysInsideItsCard) {
     std::string text;
     for (int i = 0; i < 60; ++i) text += "#" + std::to_string(i) + " 0x000055d4c2a1b2c3 in a frame of the backtrace\n";
-    for (const std::optional<QString>& service : {std::optional<QString>(QStringLiteral("https://reports.example")),
-                                                 std::optional<QString>()}) {
-        SCOPED_TRACE(service ? "with a service" : "without one");
-        Sheet sheet(service, 25s, text, "scaled1366");
+    TestHttpsServer server;
+    server.answer = [](const TestHttpsServer::Request&) {
+        // As many lines as the sheet shows of an answer.
+        return TestHttpsServer::Reply::with(
+            400, "{\"error\":\"" + QByteArray("The service takes no reports from this version. ").repeated(20) + "\"}");
+    };
+    const struct {
+        const char* name;
+        std::optional<QString> service;
+        bool refused;
+        bool fromAView;
+    } cases[] = {
+        {"with a service", QStringLiteral("https://reports.example"), false, false},
+        {"without one", std::nullopt, false, false},
+        {"after a refused send", server.address(), true, false},
+        {"after a refused send, from a view", server.address(), true, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Sheet sheet(each.service, 25s, text, "scaled1366", each.fromAView);
         QDialog* dialog = sheet.host->sheet(QStringLiteral("crashReport"));
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (each.refused) {
+            QTest::mouseClick(sheet.send(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.manager->isSending(); }, 10'000));
+            ASSERT_TRUE(sheet.view->errorLine()->isVisibleTo(sheet.view));
+        }
         QCoreApplication::processEvents();
-        const QSize room = ScreenFit::room(&sheet.window);
+        // The room the host gives its sheets: that of what it stands on.
+        const QSize room = ScreenFit::room(dialog->parentWidget());
         EXPECT_LE(dialog->height(), room.height());
+        EXPECT_TRUE(dialog->rect().contains(QRect(sheet.view->mapTo(dialog, QPoint(0, 0)), sheet.view->size())))
+            << "the page lies inside its sheet";
         QPlainTextEdit* editor = sheet.view->editor();
         const QWidget* card = editor->parentWidget()->parentWidget();
         const QRect frame(editor->parentWidget()->mapTo(card, QPoint(0, 0)), editor->parentWidget()->size());
@@ -344,10 +378,11 @@ TEST(CrashReportView, DISABLED_OnTheShortScreenTheEditorStaysInsideItsCard) {
         EXPECT_TRUE(bar->isVisible());
         const QRect barBox(bar->mapTo(card, QPoint(0, 0)), bar->size());
         EXPECT_TRUE(frame.contains(barBox)) << "its scroll bar shows whole";
-        const QRect cardBox(card->mapTo(dialog, QPoint(0, 0)), card->size());
-        EXPECT_TRUE(dialog->rect().contains(cardBox));
         for (QPushButton* button : {sheet.notNow(), sheet.send()}) {
             if (!button) continue;
+            button->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << button->text().toStdString();
             const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
             EXPECT_TRUE(dialog->rect().contains(inDialog)) << button->text().toStdString();
         }

@@ -109,11 +109,12 @@ QWidget* presentedView(QWidget* content) {
 }
 
 // Bounds the view the application presents by the room on the window's screen, as the sheet host
-// bounds the content it is given: the wrapper around it gets the same from the sheet host.
+// bounds the content it is given (the room of what the host stands on, `window`): the wrapper
+// around it gets the same from the sheet host.
 void fitToRoom(QWidget* content, const QWidget* window) {
     QWidget* view = presentedView(content);
     if (view == content) return;
-    const QSize room = ScreenFit::room(window->window());
+    const QSize room = ScreenFit::room(window);
     view->setMinimumSize(ScreenFit::within(view->minimumSize(), room));
     view->setMaximumSize(ScreenFit::within(view->maximumSize(), room));
 }
