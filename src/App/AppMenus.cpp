@@ -66,7 +66,7 @@ AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) 
     refresh(initial);
 }
 
-void AppMenus::refresh(const MenuState& state) {
+void AppMenus::refresh(const MenuState& state, bool onlyQuit) {
     // Each menu's titles with their letters, as they read now.
     for (const MenuSpec& menuSpec : MenuCommands::menus()) {
         std::vector<MenuCommand> commands;
@@ -80,7 +80,8 @@ void AppMenus::refresh(const MenuState& state) {
         for (size_t i = 0; i < commands.size(); ++i) {
             QAction* action = actions_.value(commands[i]);
             action->setText(texts[i]);
-            action->setEnabled(MenuCommands::isEnabled(commands[i], state));
+            action->setEnabled(MenuCommands::isEnabled(commands[i], state) &&
+                               (!onlyQuit || commands[i] == MenuCommand::quit));
         }
     }
 }

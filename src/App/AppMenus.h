@@ -18,7 +18,8 @@ class AppMenus : public QObject {
 public:
     AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler);
 
-    void refresh(const MenuState& state);
+    // `onlyQuit`: a sheet holds the whole window, and of the menus only Quit acts.
+    void refresh(const MenuState& state, bool onlyQuit = false);
     QAction* action(MenuCommand command) const { return actions_.value(command); }
 
 private:

@@ -94,6 +94,11 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     // A request to show a folder that no file manager took is said so on screen.
     DesktopFileManager::shared().setUnansweredNotice([this](const std::string& folder) { showNoFileManager(folder); });
     menus_ = new AppMenus(window_->menuBar(), [this](MenuCommand command) { perform(command); });
+    // The menus stay live over every sheet; over one that holds the whole window they offer Quit.
+    connect(&window_->sheets(), &SheetHost::sheetShown, this,
+            [this] { menus_->refresh(menuState(), window_->sheets().holdsWholeWindow()); });
+    connect(&window_->sheets(), &SheetHost::sheetsGone, this,
+            [this] { menus_->refresh(menuState(), window_->sheets().holdsWholeWindow()); });
     menuBarExtra_ = new MenuBarExtra(std::move(environment.tray), this);
     bindMenuBarPanel();
 
@@ -344,7 +349,7 @@ void TavrikApp::refresh() {
 }
 
 void TavrikApp::refreshMenus() {
-    menus_->refresh(menuState());
+    menus_->refresh(menuState(), window_->sheets().holdsWholeWindow());
     emit stateChanged();
 }
 

@@ -38,11 +38,17 @@ bool standsOn(const QWidget* window, const QWidget* base) {
     return false;
 }
 
-// A modal window of the application holds `window`: the pointer does nothing there.
+// A window that holds the windows it was opened over while it is up: a modal one, or a sheet
+// (which holds its window's input without being modal).
+bool holdsWhatItStandsOn(const QWidget* window) {
+    return window->windowModality() != Qt::NonModal || window->windowType() == Qt::Sheet;
+}
+
+// A modal window or a sheet of the application holds `window`: the pointer does nothing there.
 bool heldByModal(const QWidget* window) {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(), [window](const QWidget* modal) {
-        if (modal == window || !modal->isVisible() || modal->windowModality() == Qt::NonModal) return false;
+        if (modal == window || !modal->isVisible() || !holdsWhatItStandsOn(modal)) return false;
         // A window opened over the modal one (a sheet of the sheet) is not held by it.
         if (standsOn(window, modal)) return false;
         return modal->windowModality() == Qt::ApplicationModal || standsOn(modal, window);
@@ -92,7 +98,7 @@ protected:
         const auto* widget = static_cast<const QWidget*>(watched);
         if (!widget->isWindow() || !movesThePointersPlace(widget)) return false;
         // A popup opening leaves the hover under it as it is: the menu is about that item.
-        if (type == QEvent::Show && widget->windowModality() == Qt::NonModal) return false;
+        if (type == QEvent::Show && !holdsWhatItStandsOn(widget)) return false;
         PointerHover::recheckAllSoon();
         return false;
     }

@@ -59,20 +59,29 @@ void focusOpeningButton(QDialog* sheet) {
     if (QPushButton* opening = SheetButtons::openingFocus(sheet)) opening->setFocus(Qt::OtherFocusReason);
 }
 
-// Holds a window's input while a sheet that leaves its menu bar live is up: what the pointer,
-// the keyboard, a drop or a shortcut would do to the window, except to its menu bar, does not
-// arrive, and the window cannot be closed but by the application quitting. The menus the bar opens are windows of their own and
-// stay live. Lives as long as the sheet's dialog.
+// Holds a window's input while a sheet is up: what the pointer, the keyboard, a drop or a
+// shortcut would do to the window (the whole window the sheet's host is in), except to its menu
+// bar, does not arrive, and the window cannot be closed but by the application quitting. The
+// menus the bar opens are windows of their own and stay live; what they offer over a sheet is
+// their owner's to say (the application leaves only its Quit over a sheet that holds the whole
+// window). Sheets stacked on the window are windows of their own too, and stay live. Lives as
+// long as the sheet's dialog.
+//
+// Not a modal dialog: the toolkit would hold the menu bar with the window, and File › Quit could
+// not be chosen with the pointer while the sheet is up.
 class ContentHold final : public QObject {
 public:
-    ContentHold(QWidget* window, QDialog* sheet) : QObject(sheet), window_(window) {
+    ContentHold(QWidget* window, QDialog* sheet)
+        : QObject(sheet), window_(window->window()), sheet_(sheet), hostIsWindow_(window->isWindow()) {
         ApplicationQuit::watch();
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!window_ || !isInput(event->type()) || !holds(watched, event->type())) return false;
+        // A sheet taken down holds nothing, though its dialog is deleted only later.
+        if (!window_ || !sheet_ || !sheet_->isVisible()) return false;
+        if (!isInput(event->type()) || !holds(watched, event)) return false;
         // Refused, not merely unseen: a close or a drop that nobody accepts does not happen.
         event->ignore();
         return true;
@@ -108,10 +117,15 @@ private:
         }
     }
 
-    bool holds(QObject* watched, QEvent::Type type) const {
-        // The application quitting closes every window, this one too: a hold that refused it
-        // would call the quit off.
-        if (type == QEvent::Close) return watched == window_ && !ApplicationQuit::inProgress();
+    bool holds(QObject* watched, const QEvent* event) const {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close) {
+            // The application quitting closes every window, this one too: a hold that refused it
+            // would call the quit off. The sheet a sheet stacks on is closed by its own presenter
+            // as it sees fit; only the user's close (its window's close button) is held there.
+            if (watched != window_ || ApplicationQuit::inProgress()) return false;
+            return hostIsWindow_ || event->spontaneous();
+        }
         if (type == QEvent::Shortcut) {
             // A shortcut of the window's content (an action or shortcut of one of its widgets),
             // not of a menu.
@@ -135,6 +149,8 @@ private:
     }
 
     QPointer<QWidget> window_;
+    QPointer<QDialog> sheet_;
+    bool hostIsWindow_;
 };
 
 }  // namespace
@@ -187,16 +203,13 @@ void SheetHost::showNext() {
 
 void SheetHost::show(Request request) {
     heldKeys_.removeAll(request.key);
+    shownHolds_ = request.holds;
     auto* dialog = new SheetDialog(
         window_, [this, key = request.key, mayUserClose = std::move(request.mayUserClose)] {
             return !heldKeys_.contains(key) && (!mayUserClose || mayUserClose());
         });
     dialog->setObjectName(request.key);
-    if (request.holds == Holds::content) {
-        new ContentHold(window_, dialog);
-    } else {
-        dialog->setWindowModality(Qt::WindowModal);
-    }
+    new ContentHold(window_, dialog);
     // A content that names itself titles its sheet; any other takes the window's title.
     const QString title = request.content->windowTitle();
     dialog->setWindowTitle(title.isEmpty() ? window_->windowTitle() : title);
@@ -231,6 +244,7 @@ void SheetHost::show(Request request) {
                 shownKey_.clear();
                 if (onUserClose) onUserClose();
                 showNext();
+                if (!shown_) emit sheetsGone();
             });
     dialog->show();
     focusOpeningButton(dialog);
@@ -245,6 +259,7 @@ void SheetHost::dismiss(const QString& key) {
         shownKey_.clear();
         dialog->done(QDialog::Rejected);
         showNext();
+        if (!shown_) emit sheetsGone();
         return;
     }
     const auto found = std::find_if(waiting_.begin(), waiting_.end(),
@@ -261,6 +276,10 @@ bool SheetHost::isPresented(const QString& key) const {
 
 bool SheetHost::isShown(const QString& key) const {
     return shown_ && shownKey_ == key;
+}
+
+bool SheetHost::holdsWholeWindow() const {
+    return shown_ && shownHolds_ == Holds::window;
 }
 
 QString SheetHost::shownKey() const {

@@ -7,11 +7,13 @@
 // owner's `onUserClose` so the owner's state follows. A sheet may refuse the user's close for a
 // while (`mayUserClose`), e.g. while the work it shows must not be left.
 //
-// A sheet holds its whole window while it is up (the window takes no input), unless it is
-// presented as holding only the window's content: then the window's menu bar stays live, so its
-// commands can act on the sheet's own subject (Help › Check for Updates… over Update Settings),
-// while the rest of the window takes no input, cannot be closed (but by the application quitting:
-// File › Quit works over such a sheet) and accepts no drop.
+// A sheet holds its window while it is up: the window's content takes no input, cannot be closed
+// (but by the application quitting) and accepts no drop. Its menu bar stays live, so File › Quit
+// can be chosen over any sheet, with the keys or the pointer. A sheet holds the whole window
+// unless it is presented as holding only the window's content; the menus' owner offers nothing
+// but Quit while a sheet holds the whole window (`holdsWholeWindow`), and every command over one
+// that holds only the content, so the commands can act on the sheet's own subject
+// (Help › Check for Updates… over Update Settings).
 //
 // A sheet belongs to its window on screen: asked for while the window is on its way there (shown
 // but not yet exposed, as at launch), it waits until the window is exposed, so that the window
@@ -42,7 +44,7 @@ class SheetHost : public QObject {
 public:
     // What a sheet holds while it is up.
     enum class Holds {
-        window,   // the whole window
+        window,   // the whole window: of its menu bar, only Quit acts
         content,  // everything of the window but its menu bar
     };
 
@@ -73,6 +75,8 @@ public:
     bool isShown(const QString& key) const;
     // The key of the sheet up now; empty when none is.
     QString shownKey() const;
+    // A sheet up now holds the whole window, not only its content.
+    bool holdsWholeWindow() const;
     // The keys waiting, in the order they will come up.
     QStringList waitingKeys() const;
     // The dialog of the sheet up now under `key`, or null (also while it waits).
@@ -87,6 +91,8 @@ public:
 signals:
     // A sheet came up.
     void sheetShown(const QString& key);
+    // The last sheet up went, and none came up after it.
+    void sheetsGone();
 
 private:
     struct Request {
@@ -103,6 +109,7 @@ private:
     QWidget* window_;
     QString shownKey_;
     QPointer<QDialog> shown_;
+    Holds shownHolds_ = Holds::window;
     std::deque<Request> waiting_;
     QStringList heldKeys_;
     bool waitingForWindow_ = false;  // for the window to be exposed before the next sheet

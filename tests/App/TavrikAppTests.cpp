@@ -542,10 +542,12 @@ TEST_F(TavrikAppTest, TheMenusAndCtrlQAnswerWhileTheCrashReportIsUp) {
     EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
-// Ctrl+Q quits over every sheet, wherever the keyboard is: the guide, a tool window, and a tool's
-// own sheet over it that refuses the user's close while its work must not be left (a quit closes
-// it all the same). The window behind them takes no shortcut of its own while they are up.
-TEST_F(TavrikAppTest, CtrlQQuitsOverEverySheetAndToolWindow) {
+// Ctrl+Q and File › Quit quit over every sheet: the guide, a tool window, and a tool's own sheet
+// over it that refuses the user's close while its work must not be left (a quit closes it all the
+// same). Ctrl+Q is typed wherever the keyboard is; the File menu opens from its title with the
+// pointer, as the window system delivers the clicks, and offers nothing but Quit while such a
+// sheet holds the window.
+TEST_F(TavrikAppTest, QuitFromTheKeysOrTheFileMenuWorksOverEverySheetAndToolWindow) {
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
     const auto shown = [](TavrikApp& app, const char* key) -> QDialog* {
         SheetHost& sheets = app.mainWindow().sheets();
@@ -580,32 +582,65 @@ TEST_F(TavrikAppTest, CtrlQQuitsOverEverySheetAndToolWindow) {
              return own.sheet("confirmation");
          }},
     };
+    const auto click = [](QWidget* widget, QPoint at) {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    };
+    struct Way {
+        const char* name;
+        std::function<void(TavrikApp&, QDialog*)> quit;
+    };
+    const Way ways[] = {
+        {"Ctrl+Q",
+         [](TavrikApp&, QDialog* sheet) {
+             QWidget* focused = QApplication::focusWidget();
+             QTest::keyClick(focused ? focused : sheet, Qt::Key_Q, Qt::ControlModifier);
+         }},
+        {"File, Quit",
+         [&](TavrikApp& app, QDialog*) {
+             QMenuBar* bar = app.mainWindow().menuBar();
+             QAction* fileTitle = bar->actions().front();
+             click(bar, bar->actionGeometry(fileTitle).center());
+             QMenu* file = fileTitle->menu();
+             if (!QTest::qWaitFor([&] { return file->isVisible(); }, 5000)) {
+                 ADD_FAILURE() << "the File menu does not open over the sheet";
+                 return;
+             }
+             EXPECT_FALSE(actionEnabled(app, MenuCommand::scanAgain)) << "nothing but Quit acts over the sheet";
+             EXPECT_FALSE(actionEnabled(app, MenuCommand::chooseFolder));
+             QAction* quit = app.menus().action(MenuCommand::quit);
+             EXPECT_TRUE(quit->isEnabled());
+             click(file, file->actionGeometry(quit).center());
+         }},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto app = launch();
-        app->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
-        QPointer<QDialog> sheet = c.open(*app);
-        ASSERT_NE(sheet, nullptr);
-        sheet->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+            auto app = launch();
+            app->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+            QPointer<QDialog> sheet = c.open(*app);
+            ASSERT_NE(sheet, nullptr);
+            sheet->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            // The activations the opening asked for (the window, then its sheet) are all taken
+            // before the clicks: one taken while the menu is open would close it.
+            QCoreApplication::processEvents();
 
-        // The test's own application runs, and Ctrl+Q typed where the keyboard is ends the run; a
-        // quit that did nothing or was called off leaves it going, and it is ended as failed.
-        QTimer keys;
-        keys.setSingleShot(true);
-        QObject::connect(&keys, &QTimer::timeout, [&sheet] {
-            QWidget* focused = QApplication::focusWidget();
-            QTest::keyClick(focused ? focused : sheet.data(), Qt::Key_Q, Qt::ControlModifier);
-        });
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        keys.start(0);
-        giveUp.start(10'000);
-        EXPECT_EQ(QApplication::exec(), 0);
-        EXPECT_FALSE(app->mainWindow().isVisible());
-        EXPECT_TRUE(!sheet || !sheet->isVisible());
+            // The test's own application runs, and the quit ends the run; a quit that did nothing
+            // or was called off leaves it going, and it is ended as failed.
+            QTimer quit;
+            quit.setSingleShot(true);
+            QObject::connect(&quit, &QTimer::timeout, [&] { way.quit(*app, sheet.data()); });
+            QTimer giveUp;
+            giveUp.setSingleShot(true);
+            QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            quit.start(0);
+            giveUp.start(10'000);
+            EXPECT_EQ(QApplication::exec(), 0);
+            EXPECT_FALSE(app->mainWindow().isVisible());
+            EXPECT_TRUE(!sheet || !sheet->isVisible());
+        }
     }
 }
 
