@@ -128,6 +128,7 @@ DiskMapModelServices AppServices::diskMap() {
         return DuplicateTrashExecutor::run(result, selectedPaths, progress, moves);
     };
     services.runInBackground = runInBackground;
+    services.readScanFolder = readScanFolder;
     services.commandLine = commandLine;
     services.homeDirectory = homeDirectory;
     return services;

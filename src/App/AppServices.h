@@ -57,6 +57,8 @@ public:
     std::function<Timestamp()> now;
     // Runs a job off the main thread and returns at once (detached jobs, which quit waits for).
     std::function<void(std::function<void()>)> runInBackground;
+    // The facts of a folder a scan is asked for (off the main thread); empty: the disk's.
+    std::function<ScanFolderFacts(const std::string& folder)> readScanFolder;
     // Marks the scan session and every saved map holding one of the paths stale; any thread.
     PathsChanged markStale;
     // What follows every move: the step each mover is handed ends with it (main thread object).

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStringList>
@@ -27,11 +29,34 @@ struct FileDialogFolderChooser::Read {
 
 namespace {
 
-// How often an open panel looks whether the read of its folder answered, while it may move.
+// How often an open panel looks whether the read of its folder answered: often at first, so
+// that a folder that answers at once is shown at once, then seldom.
 constexpr std::chrono::milliseconds kLookEvery{2};
+constexpr std::chrono::milliseconds kLookLaterEvery{100};
 
 QString decoded(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Icons and kinds from what the listing of a folder already says of an entry. The toolkit's own
+// provider asks the MIME database of each file, which opens the file to read its first bytes
+// (on the main thread too): a file whose contents do not answer (a cloud placeholder, a file on
+// a mount that went away) would hold the window until it does, for a panel that shows folders.
+class ListingOnlyIconProvider final : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+    }
+};
+
+// Shared by every panel, whichever outlives the chooser; never destroyed. Main thread.
+QAbstractFileIconProvider* listingOnlyIconProvider() {
+    static auto* provider = new ListingOnlyIconProvider;
+    return provider;
 }
 
 }  // namespace
@@ -58,6 +83,7 @@ bool FileDialogFolderChooser::isReadableFolder(const std::string& folder) {
 
 void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& startDirectory,
                                         const QString& prompt, const QString& message) {
+    dialog.setIconProvider(listingOnlyIconProvider());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -97,15 +123,19 @@ QFileDialog* FileDialogFolderChooser::makePanel(const std::string& startDirector
         read->answered = true;
     }).detach();
 
-    // Moves once the read answered that a folder is there, unless the user went elsewhere.
+    // Moves once the read answered that a folder is there, unless the user went elsewhere first;
+    // a read that takes longer than the panel's patience is looked at seldom from then on.
     auto* look = new QTimer(dialog);
     look->setInterval(kLookEvery);
     look->callOnTimeout([look, read, dialog = QPointer<QFileDialog>(dialog), since = QDeadlineTimer(options_.patience),
                          homeShown = QDir(decoded(home)).absolutePath()] {
-        if (!read->answered && !since.hasExpired()) return;
+        if (!read->answered) {
+            if (since.hasExpired()) look->setInterval(kLookLaterEvery);
+            return;
+        }
         look->stop();
         look->deleteLater();
-        if (!dialog || !read->answered || !read->isFolder) return;
+        if (!dialog || !read->isFolder) return;
         if (dialog->directory().absolutePath() == homeShown) dialog->setDirectory(decoded(read->folder));
     });
     look->start();

@@ -5,8 +5,9 @@
 // The toolkit reads the folder a panel shows on the main thread, so a panel asked to start in a
 // folder on a mount that does not answer would freeze the window (and Choose Folder is the way
 // out of a scan stuck there). A panel therefore opens in the home folder and moves to the folder
-// asked for only once a read of it off the main thread answered, soon after the panel opened,
-// that a folder is there; while a read of that folder still waits, no other is started.
+// asked for only once a read of it off the main thread answered that a folder is there, unless
+// the user went elsewhere first; while a read of that folder still waits, no other is started.
+// The panel's icons and kinds come from the listing alone: no file of a shown folder is opened.
 
 #include <QString>
 
@@ -28,7 +29,7 @@ public:
     struct Options {
         FolderRead readFolder;  // none: the disk's (FileDialogFolderChooser::isReadableFolder)
         std::string home;       // none: the user's home folder
-        // How long after a panel opens its folder may still come in.
+        // How long after a panel opens it looks often whether its folder answered.
         std::chrono::milliseconds patience{1000};
     };
 

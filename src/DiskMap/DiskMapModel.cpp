@@ -9,6 +9,7 @@
 
 #include "Tools/ToolFileMoves.h"
 #include "Persistence/WidgetDigestStore.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 
 namespace {
@@ -26,6 +27,8 @@ DiskMapModel::DiskMapModel(DiskMapModelServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), backgroundActivity_(makeActivity(services_)) {
     // The file system's own readings where the services bring none.
     if (!services_.readScanFolder) services_.readScanFolder = &ScanFolderFacts::read;
+    if (!services_.mountPointOf)
+        services_.mountPointOf = [](const std::string& folder) { return MountTable::mountPointHolding(folder); };
     if (!services_.resolvingSymlinks)
         services_.resolvingSymlinks = [](const std::string& path) { return Paths::resolvingSymlinks(path); };
     // Whoever follows the model's steps follows the finder's too: what may start and what the
@@ -90,8 +93,15 @@ void DiskMapModel::timerFired() {
 }
 
 void DiskMapModel::refreshFullDiskAccess() {
-    // Only the latest check is published: a new one supersedes the one under way.
-    accessCheckJob_.start(services_.runInBackground, [check = services_.fullDiskAccess](const Job::Run& job) {
+    // Only the latest check is published: a new one supersedes the one under way, and waits for
+    // it to return (the home folder may lie on a mount that does not answer, and every scan
+    // request asks again).
+    accessCheckJob_.cancel();
+    const auto runner = [checks = &accessChecks_, run = services_.runInBackground](std::function<void()> check) {
+        checks->run(run, "home", std::move(check));
+    };
+    accessCheckJob_.start(runner, [check = services_.fullDiskAccess](const Job::Run& job) {
+        if (job.isCancelled()) return;
         const FullDiskAccessState state = check();
         job.post([state](DiskMapModel& model) {
             model.accessCheckJob_.finish();

@@ -49,6 +49,7 @@
 #include "DiskMap/DiskMapState.h"
 #include "DiskMap/ExplorationCache.h"
 #include "ModelKit/BackgroundJob.h"
+#include "ModelKit/OneReadPerPlace.h"
 #include "ModelKit/MainThreadHop.h"
 #include "ModelKit/ModelTransaction.h"
 #include "Persistence/WidgetDigest.h"
@@ -345,8 +346,11 @@ private:
     // The asked folder's request stops waiting (answered, or dropped by a newer request or a stop).
     void endAskedFolderWait();
     // Reads `folder` off the main thread and hands the facts to `answer`, unless a newer request
-    // or a stop came since.
-    void checkScanFolder(const std::string& folder, ScanFolderAnswer answer);
+    // or a stop came since. A read waits while an earlier one on the same mount has not returned.
+    // False when no thread could be had for it: the request is refused, and the notice says so.
+    bool checkScanFolder(const std::string& folder, ScanFolderAnswer answer);
+    // Says that work could not start for want of a thread.
+    void refuseForWantOfThread();
     // Starts the scan of `folder`, read as `facts` (a folder is there), unless work that began
     // meanwhile refuses it or the folder cannot be identified; whether it started.
     bool startCheckedScan(const std::string& folder, const ScanFolderFacts& facts,
@@ -446,6 +450,15 @@ private:
     Job restoreJob_{hop_};
     Job recentLookupJob_{hop_};
     Job accessCheckJob_{hop_};
+    // The reads of `scanStartJob_`, one at a time per mount, and the checks of `accessCheckJob_`,
+    // one at a time.
+    OneReadPerPlace scanFolderReads_;
+    OneReadPerPlace accessChecks_;
+    // A freshness check has not returned yet: no other starts (one on a mount that does not
+    // answer would otherwise leave a thread behind at every tick); one more runs after it when
+    // asked meanwhile.
+    bool isCheckingFreshness_ = false;
+    bool freshnessAskedAgain_ = false;  // while one was under way
 
     BackgroundWorkActivity backgroundActivity_;
     QTimer* freshnessTimer_ = nullptr;  // child of the model

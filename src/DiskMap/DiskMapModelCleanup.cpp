@@ -113,7 +113,7 @@ void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) 
     cleanup.cleanupCurrentTitle = QStringLiteral("Preparing cleanup");
     cleanup.cleanupReport = std::nullopt;
 
-    cleanupJob_.start(services_.runInBackground,
+    const bool started = cleanupJob_.start(services_.runInBackground,
                       [services = std::move(cleanupServices), read = services_.readScanFolder, items = std::move(items),
                        sizes = std::move(sizes), folder = std::move(folder)](const Job::Run& job) {
                           // Every item runs even when the model is gone; only the hops are dropped then.
@@ -132,6 +132,10 @@ void DiskMapModel::cleanSafeItems(const std::vector<Recommendation>& confirmed) 
                               model.completeCleanup(report, sizes, facts, folder);
                           });
                       });
+    if (!started) {
+        setCleaning(false);
+        refuseForWantOfThread();
+    }
 }
 
 void DiskMapModel::applyCleanupProgress(const std::string& title, int done, int total) {

@@ -7,6 +7,7 @@
 // leaves the scan session watcher with the folder on screen.
 
 #include "DiskMap/DiskMapModel.h"
+#include "ModelKit/BackgroundJob.h"
 #include "Tools/Activity/DownloadInventory.h"
 
 void DiskMapModel::runDailyTrackingNow(bool force) {
@@ -16,7 +17,7 @@ void DiskMapModel::runDailyTrackingNow(bool force) {
     if (!force && !tracker.isDailyCheckDue()) return;
     tracker.setChecking(true);
 
-    dailyCheckJob_.start(services_.runInBackground, [services = services_](const Job::Run& job) {
+    const bool started = dailyCheckJob_.start(services_.runInBackground, [services = services_](const Job::Run& job) {
         JobOutcome<DiskScanner::ScanOutcome> outcome = services.dailyScan(
             kStartupDiskPath, job.cancellation(), [](const std::string&, int64_t, int64_t) {},
             [](const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&) {});
@@ -28,6 +29,8 @@ void DiskMapModel::runDailyTrackingNow(bool force) {
             model.completeDailyCheck(std::move(snapshot), std::move(downloads));
         });
     });
+    // No thread: the check stays due and the next timer tick tries again.
+    if (!started) tracker.setChecking(false);
 }
 
 void DiskMapModel::completeDailyCheck(std::optional<ScanSnapshot> snapshot, CollectedDownloads downloads) {
@@ -53,7 +56,7 @@ CollectedDownloads DiskMapModel::collectRecentDownloads(const DiskMapModelServic
 }
 
 void DiskMapModel::refreshRecentDownloads() {
-    services_.runInBackground([hop = hop_, services = services_] {
+    runIfThreadFree(services_.runInBackground, [hop = hop_, services = services_] {
         CollectedDownloads downloads = collectRecentDownloads(services);
         hop->post([downloads = std::move(downloads)](DiskMapModel& model) mutable {
             model.services_.activityTracker->replaceDownloads(std::move(downloads));

@@ -72,10 +72,14 @@ void DiskMapModel::explore(const DiskNodePtr& node, ExplorationCompletion comple
     exploration_.edit().exploringName = node->isSummary ? std::string(kGroupedItemsName) : node->name;
 
     ExplorationRun run{node, scanRoot, generation, std::move(key), std::move(completion)};
-    explorationJob_.start(services_.runInBackground,
-                          [services = services_, run = std::move(run)](const Job::Run& job) mutable {
-                              runExploration(job, services, std::move(run));
-                          });
+    const bool started = explorationJob_.start(services_.runInBackground,
+                                               [services = services_, run = std::move(run)](const Job::Run& job) mutable {
+                                                   runExploration(job, services, std::move(run));
+                                               });
+    if (!started) {
+        endExploration();
+        refuseForWantOfThread();
+    }
 }
 
 // Runs on a background thread and reads only what it was given.

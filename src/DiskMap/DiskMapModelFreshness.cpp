@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 #include "DiskMap/DiskMapModel.h"
+#include "ModelKit/BackgroundJob.h"
 #include "Persistence/ScanReportBuilder.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/AtomicFile.h"
@@ -36,17 +38,33 @@ bool DiskMapModel::isEligibleForFreshnessCheck() const {
 }
 
 void DiskMapModel::refreshMapFreshness() {
+    // One check at a time: the check reads the mapped folder, which may lie on a mount that does
+    // not answer, and a timer asks again every few seconds. Asked meanwhile, it checks once more
+    // when the one under way returns.
     if (!isEligibleForFreshnessCheck()) return;
+    if (isCheckingFreshness_) {
+        freshnessAskedAgain_ = true;
+        return;
+    }
     const uint64_t mapped = *map_->mappedSessionGeneration;
-    // No job: overlapping checks are allowed, and each result is applied only while it still
-    // belongs to the map on screen.
-    services_.runInBackground(
-        [hop = hop_, generation = services_.flushedGeneration, mapped, folder = map_->selectedURL] {
-            const std::optional<uint64_t> flushed = generationOf(generation, folder);
-            hop->post([mapped, folder, flushed](DiskMapModel& model) {
-                model.applyFreshness(mapped, folder, flushed);
+    // No job: the result is applied only while it still belongs to the map on screen, and the
+    // check counts as returned whatever became of the map meanwhile.
+    isCheckingFreshness_ = true;
+    try {
+        services_.runInBackground(
+            [hop = hop_, generation = services_.flushedGeneration, mapped, folder = map_->selectedURL] {
+                const std::optional<uint64_t> flushed = generationOf(generation, folder);
+                hop->post([mapped, folder, flushed](DiskMapModel& model) {
+                    model.isCheckingFreshness_ = false;
+                    model.applyFreshness(mapped, folder, flushed);
+                    if (std::exchange(model.freshnessAskedAgain_, false)) model.refreshMapFreshness();
+                });
             });
-        });
+    } catch (const std::system_error&) {
+        // No thread to check with: the next tick asks again.
+        isCheckingFreshness_ = false;
+        freshnessAskedAgain_ = false;
+    }
 }
 
 void DiskMapModel::applyFreshness(uint64_t mappedGeneration, const std::string& folder,
@@ -83,7 +101,7 @@ void DiskMapModel::markMapNeedsRefresh(const std::vector<std::string>& affectedP
     if (written.empty() || map_->mapNeedsRefresh) return;
     // With links resolved the paths are compared off the main thread, since resolving may wait on
     // a mount that does not answer; the answer marks the map only while it is the one on screen.
-    services_.runInBackground([hop = hop_, resolve = services_.resolvingSymlinks, folder = map_->selectedURL,
+    runIfThreadFree(services_.runInBackground, [hop = hop_, resolve = services_.resolvingSymlinks, folder = map_->selectedURL,
                                generation = map_->scanGeneration, snapshot = map_->snapshot,
                                written = std::move(written)] {
         const std::string linkedFolder = resolve(folder);

@@ -33,10 +33,12 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
         notices_.edit().scanError = std::nullopt;
     }
 
-    scanActivity_.edit().isRestoringScan = true;
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.isRestoringScan = true;
+    activity.openingFolder = std::nullopt;  // the map's own folder names it now
     map_.edit().selectedURL = folder;
 
-    restoreJob_.start(
+    const bool started = restoreJob_.start(
         services_.runInBackground, [stores = services_.mapStores, home = services_.homeDirectory,
                                     read = services_.readScanFolder, folder, fromRecentMenu](const Job::Run& job) {
             const std::string target =
@@ -57,11 +59,17 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
                 model.applyRestore(prepared, facts, target, folder);
             });
         });
+    if (!started) {
+        dropRestore();
+        refuseForWantOfThread();
+    }
 }
 
 void DiskMapModel::dropRestore() {
     restoreJob_.finish();
-    scanActivity_.edit().isRestoringScan = false;
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.isRestoringScan = false;
+    activity.openingFolder = std::nullopt;
 }
 
 void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, const ScanFolderFacts& facts,
@@ -122,12 +130,18 @@ void DiskMapModel::scanRecent(const std::string& path) {
 
     restoreJob_.finish();
     notices_.edit().locationNotice = std::nullopt;
-    scanActivity_.edit().isRestoringScan = true;
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.isRestoringScan = true;
+    activity.openingFolder = path;
 
-    recentLookupJob_.start(services_.runInBackground, [path](const Job::Run& job) {
+    const bool started = recentLookupJob_.start(services_.runInBackground, [path](const Job::Run& job) {
         const bool available = isExistingDirectory(path);
         job.post([path, available](DiskMapModel& model) { model.applyRecentLookup(path, available); });
     });
+    if (!started) {
+        dropRestore();
+        refuseForWantOfThread();
+    }
 }
 
 void DiskMapModel::applyRecentLookup(const std::string& path, bool available) {
@@ -136,7 +150,7 @@ void DiskMapModel::applyRecentLookup(const std::string& path, bool available) {
         openSavedScan(path, true);
         return;
     }
-    scanActivity_.edit().isRestoringScan = false;
+    dropRestore();
     notices_.edit().locationNotice =
         QString::fromUtf8("This recent folder isn\u2019t available. Reconnect its disk, then try again: ") +
         DisplayText::name(path);

@@ -35,15 +35,17 @@ void DiskMapModel::scan(const std::string& url, std::optional<std::vector<Recomm
         tell(answer, false);
         return;
     }
-    checkScanFolder(folder, [preserving = std::move(preservingSelection), answer = std::move(answer)](
-                                DiskMapModel& model, const std::string& checked, const ScanFolderFacts& facts) {
-        if (!facts.isDirectory) {
-            model.refuseUnavailableFolder(checked);
-            model.tell(answer, false);
-            return;
-        }
-        model.tell(answer, model.startCheckedScan(checked, facts, preserving));
-    });
+    const bool reading = checkScanFolder(
+        folder, [preserving = std::move(preservingSelection), answer](
+                    DiskMapModel& model, const std::string& checked, const ScanFolderFacts& facts) {
+            if (!facts.isDirectory) {
+                model.refuseUnavailableFolder(checked);
+                model.tell(answer, false);
+                return;
+            }
+            model.tell(answer, model.startCheckedScan(checked, facts, preserving));
+        });
+    if (!reading) tell(answer, false);
 }
 
 void DiskMapModel::scanFolderAskedFor(const std::string& path) {
@@ -59,7 +61,9 @@ void DiskMapModel::scanAskedFolder(const std::string& path, bool atLaunch) {
         return;
     }
     waitingForAskedFolder_ = true;
-    scanActivity_.edit().isRestoringScan = true;
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.isRestoringScan = true;
+    activity.openingFolder = folder;
     checkScanFolder(folder, [atLaunch](DiskMapModel& model, const std::string& checked, const ScanFolderFacts& facts) {
         model.endAskedFolderWait();
         if (facts.isDirectory) {
@@ -75,7 +79,9 @@ void DiskMapModel::scanAskedFolder(const std::string& path, bool atLaunch) {
 void DiskMapModel::endAskedFolderWait() {
     if (!waitingForAskedFolder_) return;
     waitingForAskedFolder_ = false;
-    scanActivity_.edit().isRestoringScan = false;
+    DiskMapState::ScanActivity& activity = scanActivity_.edit();
+    activity.isRestoringScan = false;
+    activity.openingFolder = std::nullopt;
 }
 
 void DiskMapModel::tell(const ScanRequestAnswer& answer, bool started) {
@@ -128,16 +134,35 @@ void DiskMapModel::refuseUnavailableFolder(const std::string& folder) {
     notices_.edit().scanError = text("This folder is no longer available: ") + DisplayText::name(folder);
 }
 
-void DiskMapModel::checkScanFolder(const std::string& folder, ScanFolderAnswer answer) {
-    // The answer is taken only while this is the latest request and no stop came since.
-    scanStartJob_.start(services_.runInBackground,
-                        [read = services_.readScanFolder, folder, answer = std::move(answer)](const Job::Run& job) {
-                            ScanFolderFacts facts = read(folder);
-                            job.post([folder, facts = std::move(facts), answer](DiskMapModel& model) {
-                                model.scanStartJob_.finish();
-                                answer(model, folder, facts);
-                            });
-                        });
+bool DiskMapModel::checkScanFolder(const std::string& folder, ScanFolderAnswer answer) {
+    // A read that has not returned holds its mount: a request for a folder there waits behind it
+    // rather than leave one more thread waiting on a mount that does not answer.
+    const auto runner = [reads = &scanFolderReads_, run = services_.runInBackground,
+                         mount = services_.mountPointOf(folder)](std::function<void()> read) {
+        reads->run(run, mount, std::move(read));
+    };
+    // The answer is taken only while this is the latest request and no stop came since. An
+    // earlier read still waiting for its mount is stopped before it reads.
+    scanStartJob_.cancel();
+    const bool started = scanStartJob_.start(
+        runner, [read = services_.readScanFolder, folder, answer = std::move(answer)](const Job::Run& job) {
+            if (job.isCancelled()) return;  // stopped, or superseded while it waited for its mount
+            ScanFolderFacts facts = read(folder);
+            job.post([folder, facts = std::move(facts), answer](DiskMapModel& model) {
+                model.scanStartJob_.finish();
+                answer(model, folder, facts);
+            });
+        });
+    if (!started) {
+        endAskedFolderWait();
+        refuseForWantOfThread();
+    }
+    return started;
+}
+
+void DiskMapModel::refuseForWantOfThread() {
+    notices_.edit().scanError =
+        text("Tavrik can\u2019t start this now: the system allows it no more tasks. Close some apps and try again.");
 }
 
 bool DiskMapModel::startCheckedScan(const std::string& folder, const ScanFolderFacts& facts,
@@ -149,8 +174,18 @@ bool DiskMapModel::startCheckedScan(const std::string& folder, const ScanFolderF
         return false;
     }
 
-    // From here on the scan starts.
+    // From here on the scan starts, once it has a thread: without one the map on screen stays.
     stopBefore(DiskMapJobRules::Work::scan);
+    ScanRun run{folder, facts.resolved, *facts.identity, std::move(preservingSelection)};
+    const bool started = scanJob_.start(services_.runInBackground,
+                                        [services = services_, run = std::move(run)](const Job::Run& job) mutable {
+                                            runScan(job, services, std::move(run));
+                                        });
+    if (!started) {
+        refuseForWantOfThread();
+        return false;
+    }
+    // What the run posts comes in later steps, after these.
 
     DiskMapState::Map& map = map_.edit();
     ++map.scanGeneration;
@@ -170,12 +205,6 @@ bool DiskMapModel::startCheckedScan(const std::string& folder, const ScanFolderF
     selection_.edit().selectedIDs.clear();
 
     services_.widgetDigest->markScanState(WidgetScanState::scanning, folder);
-
-    ScanRun run{folder, facts.resolved, *facts.identity, std::move(preservingSelection)};
-    scanJob_.start(services_.runInBackground,
-                   [services = services_, run = std::move(run)](const Job::Run& job) mutable {
-                       runScan(job, services, std::move(run));
-                   });
     return true;
 }
 

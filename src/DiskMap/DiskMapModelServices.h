@@ -97,6 +97,9 @@ struct DiskMapModelServices {
     // system's (ScanFolderFacts::read, Paths::resolvingSymlinks), filled in by the model.
     std::function<ScanFolderFacts(const std::string& folder)> readScanFolder;
     std::function<std::string(const std::string& path)> resolvingSymlinks;
+    // The mount a folder lies on, read without touching the disk (main thread): reads of folders
+    // a scan is asked for go one at a time per mount. Empty: MountTable::mountPointHolding.
+    std::function<std::string(const std::string& folder)> mountPointOf;
 
     // What the command line asks to map (read once at launch).
     CommandLineFolder commandLine;

@@ -86,6 +86,9 @@ struct ScanActivity {
     ScanPreviewState scanPreview;
     // A saved map is being loaded, or a recent folder's availability is being checked.
     bool isRestoringScan = false;
+    // While `isRestoringScan` is up for a folder a launch, a later launch or the recent menu asked
+    // for, whose facts are being read: that folder (the map on screen is still another's).
+    std::optional<std::string> openingFolder;
     bool operator==(const ScanActivity&) const = default;
 };
 

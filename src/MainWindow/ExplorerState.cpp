@@ -1,4 +1,5 @@
 #include "MainWindow/ExplorerState.h"
+#include "ModelKit/BackgroundJob.h"
 
 #include <QPointer>
 
@@ -284,7 +285,7 @@ void ExplorerState::prepareSearchIndex() {
     if (preparingSearchRoot_ == root && preparingSearchKey_ == key) return;
     preparingSearchRoot_ = root;
     preparingSearchKey_ = key;
-    services_.runInBackground([hop = hop_, root, key = std::move(key)]() mutable {
+    runIfThreadFree(services_.runInBackground, [hop = hop_, root, key = std::move(key)]() mutable {
         std::shared_ptr<const ExplorerSearchIndex> index = ExplorerSearchIndex::makeOrdered(root, std::move(key));
         hop->post([index = std::move(index)](ExplorerState& state) {
             // Kept only while it is still the one awaited: the folder or the tree may have moved on.

@@ -1,4 +1,5 @@
 #include "MainWindow/LiveCapacity.h"
+#include "ModelKit/BackgroundJob.h"
 
 #include <QUuid>
 
@@ -36,7 +37,7 @@ void LiveCapacity::refreshAfterCleanup() {
 
 void LiveCapacity::read(const std::string& folder, std::optional<uint64_t> loop, bool checkFreshnessAfter) {
     const uint64_t sequence = ++readsStarted_;
-    services_.runInBackground(
+    runIfThreadFree(services_.runInBackground, 
         [hop = hop_, read = services_.readVolume, folder, loop, sequence, checkFreshnessAfter] {
             std::optional<VolumeSpace> volume = read(folder);
             hop->post([folder, loop, sequence, volume, checkFreshnessAfter](LiveCapacity& capacity) {

@@ -114,8 +114,13 @@ MainWindowRules::FreeSpaceCard MainWindowState::freeSpaceCard() const {
     return MainWindowRules::freeSpaceCard(feedback().liveVolume, displayedVolume());
 }
 
+std::string MainWindowState::scanRootPath() const {
+    const std::optional<std::string>& opening = model_.scanActivity().openingFolder;
+    return opening ? *opening : model_.map().selectedURL;
+}
+
 std::string MainWindowState::scanRootLabel() const {
-    return MainWindowRules::scanRootLabel(model_.map().selectedURL, services_.homeDirectory);
+    return MainWindowRules::scanRootLabel(scanRootPath(), services_.homeDirectory);
 }
 
 MainWindowRules::ColumnRows MainWindowState::columnRows() const {

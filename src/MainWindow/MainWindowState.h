@@ -112,6 +112,9 @@ public:
     std::optional<VolumeSpace> displayedVolume() const;
     std::optional<VolumeSpace> freeMetricVolume() const;
     MainWindowRules::FreeSpaceCard freeSpaceCard() const;
+    // The folder the top bar and the trail name: the one being opened while a launch's or the
+    // recent menu's folder is read, else the mapped one.
+    std::string scanRootPath() const;
     std::string scanRootLabel() const;
     // The optional rows of the main column that are present now.
     MainWindowRules::ColumnRows columnRows() const;

@@ -223,11 +223,11 @@ TopBar::TopBar(DiskMapModel& model, MainWindowState& state, ViewEnvironment envi
     location_->addAction(openInFileManager);
     location_->addAction(copyPath);
     connect(location_, &QPushButton::clicked, this, [this] {
-        FinderActions::openFolder(model_.map().selectedURL, environment_.fileManagerToUse());
+        FinderActions::openFolder(state_.scanRootPath(), environment_.fileManagerToUse());
     });
     connect(openInFileManager, &QAction::triggered, location_, &QPushButton::click);
     connect(copyPath, &QAction::triggered, this,
-            [this] { environment_.clipboardToUse().setPlainText(model_.map().selectedURL); });
+            [this] { environment_.clipboardToUse().setPlainText(state_.scanRootPath()); });
     row->addWidget(location_);
     row->addStretch(1);
 
@@ -300,18 +300,20 @@ void TopBar::refresh() {
     // wider than 85 in this font): only where the bar has no room left for it.
     const int whole = location_->sizeHint().width();
     location_->setMaximumWidth(whole <= kLocationWidth ? whole : compact ? kCompactLocationWidth : kLocationWidth);
+    const std::string shownRoot = state_.scanRootPath();
     PlainText::setToolTip(location_, PlatformWords::text(PlatformWords::kOpenLocationLead) +
-                                         PlainText::fromBytes(map.selectedURL) +
+                                         PlainText::fromBytes(shownRoot) +
                                          PlatformWords::text(PlatformWords::kInFileManager));
     AccessibleNames::setName(
         location_,
         PlainText::spoken(PlainText::forLabel(PlatformWords::text(PlatformWords::kOpenScannedLocationLead) +
-                                              PlainText::fromBytes(map.selectedURL) +
+                                              PlainText::fromBytes(shownRoot) +
                                               PlatformWords::text(PlatformWords::kInFileManager))));
 
     TopBarRules::Status status;
     status.isScanning = activity.isScanning;
     status.isRestoringScan = activity.isRestoringScan;
+    status.isOpeningFolder = activity.openingFolder.has_value();
     status.isExploring = model_.exploration().exploringPath.has_value();
     status.wasScanStopped = activity.wasScanStopped;
     if (model_.notices().scanError) status.scanError = model_.notices().scanError->toStdString();

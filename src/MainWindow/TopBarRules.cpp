@@ -20,7 +20,7 @@ bool isCompact(int width) {
 
 std::string statusText(const Status& s) {
     if (s.isScanning) return "Scanning…";
-    if (s.isRestoringScan) return "Opening saved map…";
+    if (s.isRestoringScan) return s.isOpeningFolder ? "Opening folder…" : "Opening saved map…";
     if (s.isExploring) return "Exploring…";
     if (s.wasScanStopped) return "Scan stopped";
     if (s.scanError) return "Needs attention";

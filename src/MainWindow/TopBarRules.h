@@ -17,6 +17,8 @@ bool isCompact(int width);
 struct Status {
     bool isScanning = false;
     bool isRestoringScan = false;
+    // The folder being restored is one a launch or the recent menu asked for, still being read.
+    bool isOpeningFolder = false;
     bool isExploring = false;
     bool wasScanStopped = false;
     std::optional<std::string> scanError;

@@ -1,4 +1,5 @@
 #include "MenuBar/LiveVolumeReading.h"
+#include "ModelKit/BackgroundJob.h"
 
 #include "MenuBar/MenuBarPanelRules.h"
 #include "Platform/DetachedJobs.h"
@@ -55,7 +56,7 @@ void LiveVolumeReading::startRound() {
 }
 
 void LiveVolumeReading::read(std::optional<uint64_t> round, bool periodic) {
-    services_.runInBackground([hop = hop_, readVolume = services_.readVolume, path = path_, round, periodic] {
+    runIfThreadFree(services_.runInBackground, [hop = hop_, readVolume = services_.readVolume, path = path_, round, periodic] {
         std::optional<VolumeSpace> volume = readVolume(path);
         hop->post([path, round, periodic, volume](LiveVolumeReading& reading) {
             reading.apply(path, round, periodic, volume);

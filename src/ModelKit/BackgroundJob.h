@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "ModelKit/MainThreadHop.h"
@@ -70,11 +71,19 @@ public:
 
     // Makes a new run current and hands `work` to `runner`. The run that was current before is
     // superseded (its steps are dropped from now on) but its token is not set: `cancel` first
-    // where it must stop.
-    void start(const Runner& runner, std::function<void(const Run&)> work) {
+    // where it must stop. False when the runner could not take the work (no thread could be had,
+    // `std::system_error`): then no run is current, and the model says so where it matters.
+    bool start(const Runner& runner, std::function<void(const Run&)> work) {
         current_->token = std::make_shared<ScanCancellation>();
         Run run(hop_, current_, current_->token);
-        runner([run = std::move(run), work = std::move(work)] { work(run); });
+        const std::shared_ptr<ScanCancellation> token = current_->token;
+        try {
+            runner([run = std::move(run), work = std::move(work)] { work(run); });
+        } catch (const std::system_error&) {
+            if (current_->token == token) current_->token.reset();
+            return false;
+        }
+        return true;
     }
 
     // A run is current: started, and neither cancelled nor finished since.
@@ -95,3 +104,14 @@ private:
     std::shared_ptr<Hop> hop_;
     std::shared_ptr<Current> current_;
 };
+
+// Hands `work`, which is no job's run, to a background runner as `BackgroundJob::start` does;
+// false when no thread could be had (`std::system_error`): the work is dropped.
+inline bool runIfThreadFree(const std::function<void(std::function<void()>)>& runner, std::function<void()> work) {
+    try {
+        runner(std::move(work));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "Persistence/WidgetDigestFile.h"
 #include "Platform/DetachedJobs.h"
@@ -125,6 +126,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
             settings.watchLimit = watchLimit_.load();
             settings.backgroundDelivery = backgroundDelivery_.load();
             settings.treeFromScan = true;
+            settings.beforeListingNewFolder = beforeListingNewFolder_;
             // Watching the root and the folders above it touches the disk: never under the lock.
             guard.unlock();
             OwnWriteLocations own = ownWriteLocations();
@@ -223,16 +225,21 @@ std::optional<uint64_t> ScanSessionCache::flushedGenerationWithin(const std::str
     std::shared_ptr<ScanSessionWatcher> watcher = watcherFor(path);
     if (!watcher) return std::nullopt;
     // Not answered in time: the events not read yet may hold a change, so the map cannot be
-    // called unchanged. The generation as it stands is no answer either.
-    return DetachedJobs::answerWithin<std::optional<uint64_t>>(limit,
-                                                               [watcher = std::move(watcher)] {
-                                                                   watcher->flush();
-                                                                   std::optional<uint64_t> generation;
-                                                                   if (watcher->rootIsUnchanged())
-                                                                       generation = watcher->generation();
-                                                                   return generation;
-                                                               })
-        .value_or(std::nullopt);
+    // called unchanged. The generation as it stands is no answer either, nor is a flush that
+    // cannot get a thread to run on.
+    try {
+        return DetachedJobs::answerWithin<std::optional<uint64_t>>(limit,
+                                                                   [watcher = std::move(watcher)] {
+                                                                       watcher->flush();
+                                                                       std::optional<uint64_t> generation;
+                                                                       if (watcher->rootIsUnchanged())
+                                                                           generation = watcher->generation();
+                                                                       return generation;
+                                                                   })
+            .value_or(std::nullopt);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<uint64_t> ScanSessionCache::currentGeneration(const std::string& path) {
@@ -256,6 +263,11 @@ void ScanSessionCache::releaseCurrent() {
     std::shared_ptr<ScanSessionWatcher> released;
     std::lock_guard guard(lock_);
     released = std::exchange(current_, nullptr);
+}
+
+void ScanSessionCache::setBeforeListingNewFolder(std::function<void(const std::string& folder)> hook) {
+    std::lock_guard guard(lock_);
+    beforeListingNewFolder_ = std::move(hook);
 }
 
 void ScanSessionCache::setWatchLimit(std::size_t limit) {

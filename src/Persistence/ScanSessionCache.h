@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,9 @@ public:
     // has not been flushed is not counted yet (tests). True by default.
     void setBackgroundDelivery(bool background) { backgroundDelivery_.store(background); }
     std::size_t watchLimit() const { return watchLimit_.load(); }
+    // Called before a watcher made from now on lists a folder that appeared in its tree, on the
+    // watcher's reader thread (tests: a folder that does not answer). Set before scans start.
+    void setBeforeListingNewFolder(std::function<void(const std::string& folder)> hook);
     // A quarter of the user's inotify watches (fs.inotify.max_user_watches, given as the text
     // of its file, or read from it); 0 when it cannot be read.
     static std::size_t defaultWatchLimit();
@@ -129,4 +133,5 @@ private:
     std::shared_ptr<ScanSessionWatcher> current_;  // guarded by lock_
     std::atomic<std::size_t> watchLimit_{defaultWatchLimit()};
     std::atomic<bool> backgroundDelivery_{true};
+    std::function<void(const std::string&)> beforeListingNewFolder_;  // guarded by lock_
 };

@@ -55,6 +55,7 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     options.backgroundDelivery = settings.backgroundDelivery;
     options.watchLimit = settings.watchLimit;
     options.buildTree = !settings.treeFromScan;
+    options.beforeListingNewFolder = settings.beforeListingNewFolder;
     watcher->treeBuilt_ = !settings.treeFromScan;
     // The stream is stopped before the rest of the watcher goes, so the raw pointer never dangles.
     watcher->stream_ =

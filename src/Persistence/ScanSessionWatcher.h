@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,8 @@ public:
         bool treeFromScan = false;
         // False: events are read only by flushes (FileEventStream::Options).
         bool backgroundDelivery = true;
+        // FileEventStream::Options::beforeListingNewFolder (tests).
+        std::function<void(const std::string& folder)> beforeListingNewFolder;
     };
 
     // Watches `watchedPath` (and the additional path) recursively. None when a path cannot be

@@ -29,6 +29,9 @@ char gPath[kPathCapacity + 64];
 size_t gPrefixLength = 0;  // of gPath: the folder, "/" and "Tavrik-"
 char gVersionLine[512];
 size_t gVersionLineLength = 0;
+// Removed at a crash while gRemoveReady is set; written only while it is not.
+char gRemoved[2][kPathCapacity];
+std::atomic<bool> gRemoveReady{false};
 std::atomic<int> gEntered{0};
 std::atomic<int> gFinished{0};
 
@@ -94,6 +97,11 @@ void handle(int signalNumber, siginfo_t*, void*) {
     int expected = 0;
     if (gEntered.compare_exchange_strong(expected, 1)) {
         writeReport(signalNumber);
+        if (gRemoveReady.load()) {
+            for (const char* path : gRemoved) {
+                if (path[0] != '\0') ::unlink(path);
+            }
+        }
         gFinished.store(1);
     } else {
         // Another thread is writing the report: give it up to two seconds to finish, as its
@@ -158,6 +166,23 @@ thread_local ThreadStack tThreadStack;
 
 void prepareThread() {
     tThreadStack.prepare();
+}
+
+void removeAtCrash(const std::string& lockFile, const std::string& socketFile) {
+    gRemoveReady.store(false);
+    const std::string* paths[] = {&lockFile, &socketFile};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& path = *paths[i];
+        const bool fits = path.size() < kPathCapacity && path.find('\0') == std::string::npos;
+        const size_t length = fits ? path.size() : 0;
+        std::memcpy(gRemoved[i], path.data(), length);
+        gRemoved[i][length] = '\0';
+    }
+    gRemoveReady.store(true);
+}
+
+void removeNothingAtCrash() {
+    gRemoveReady.store(false);
 }
 
 std::string reportsFolder() {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -28,20 +29,29 @@ namespace DetachedJobs {
 
 void run(std::function<void()> job) {
     Running& state = running();
+    const auto ended = [&state] {
+        std::lock_guard lock(state.mutex);
+        --state.count;
+        state.finished.notify_all();
+    };
+    // Counted before the thread starts, so that a job that ends at once is never counted below zero.
     {
         std::lock_guard lock(state.mutex);
         ++state.count;
     }
-    std::thread([&state, job = std::move(job)]() mutable {
-        CrashHandler::prepareThread();
-        job();
-        job = nullptr;  // whatever it captured goes before the job counts as ended
-        // What the job's thread freed stays in its arena otherwise.
-        FreedMemory::release();
-        std::lock_guard lock(state.mutex);
-        --state.count;
-        state.finished.notify_all();
-    }).detach();
+    try {
+        std::thread([ended, job = std::move(job)]() mutable {
+            CrashHandler::prepareThread();
+            job();
+            job = nullptr;  // whatever it captured goes before the job counts as ended
+            // What the job's thread freed stays in its arena otherwise.
+            FreedMemory::release();
+            ended();
+        }).detach();
+    } catch (const std::system_error&) {
+        ended();
+        throw;
+    }
 }
 
 bool waitForAll(std::chrono::milliseconds timeout) {

@@ -13,7 +13,8 @@
 
 namespace DetachedJobs {
 
-// Starts `job` on a new thread and returns at once.
+// Starts `job` on a new thread and returns at once. Throws `std::system_error` when no thread can
+// be had (the user's task limit, no address space left): the job is not run and not counted.
 void run(std::function<void()> job);
 
 // Waits until every job started through `run` has returned, at most `timeout`; whether none is

@@ -12,15 +12,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <climits>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
-#include "Platform/Paths.h"
+#include "Platform/BriefMutex.h"
 #include "Platform/CrashHandler.h"
+#include "Platform/FolderWatchTable.h"
+#include "Platform/Paths.h"
 
 namespace {
 
@@ -39,6 +46,8 @@ constexpr size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 constexpr size_t kListingBufferSize = 32 * 1024;
 // Threads that build the first watch tree; folders that appear later are walked by one.
 constexpr unsigned kSetupWorkers = 4;
+// How long a stream that goes waits for its reader thread to stop before it lets it go.
+constexpr std::chrono::milliseconds kReaderStopWait{250};
 
 bool watchesRanOut(int error) {
     return error == ENOSPC || error == ENOMEM;
@@ -65,6 +74,118 @@ bool isUnnamedTemporary(std::string_view name) {
 
 }  // namespace
 
+class FileEventStream::Core {
+public:
+    // An entry of a folder above a root that leads down to the root.
+    struct Guard {
+        int wd = -1;
+        std::string name;
+    };
+    struct PendingDir {
+        std::string path;
+        int parent;
+        std::string name;
+    };
+
+    Core(Options options, ChangeHandler onChange, int inotifyFd, int wakeFd);
+    ~Core();
+
+    // The stream's own operations (see the header).
+    void flush();
+    int rootHandle(std::size_t index) const;
+    int watchFolder(int parent, std::string_view name, const std::string& path, int parentFd);
+    bool finishTree(bool complete);
+    std::size_t watchCount() const;
+
+    // `lockTable`: the walk runs without the processing lock and takes it for each change of the
+    // table (a folder that appeared while events are read); else the caller holds it.
+    bool watchTree(const std::string& path, int parent, const std::string& name, bool* watched = nullptr,
+                   unsigned workers = 1, bool lockTable = false);
+    // Walks the folders that appeared, queued by the events, without the processing lock: a
+    // folder that does not answer (on a mount that stopped answering) then holds up neither the
+    // reading of events nor a flush nor a walker. Never under the lock.
+    void walkNewFolders();
+    void listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
+                     std::vector<PendingDir>& found) const;
+    bool guardAncestors(const std::string& root);
+    // `path` is an ignored or excluded folder, or lies in one.
+    bool skipped(const std::string& path) const;
+    bool ignored(const std::string& path) const;
+    // `name` is an ignored file's name or the name of one of its siblings; only then can
+    // `ignoredFile` hold for an entry of that name. `unlinked`: the event is one an unlinked
+    // temporary file can have (its contents or mode changed), which may then be one.
+    bool mayNameIgnoredFile(std::string_view name, bool unlinked) const;
+    // `path` is an ignored file or one of its lock and temporary siblings.
+    bool ignoredFile(const std::string& path, bool unlinked) const;
+    // An ignored folder or file lies below `path`.
+    bool leadsToIgnored(const std::string& path) const;
+    // `path` is an ignored or excluded folder itself.
+    bool isSkippedFolder(const std::string& path) const;
+    // Whether `matches` holds for any ignored or excluded folder.
+    template <typename Matches>
+    bool anySkippedFolder(const Matches& matches) const;
+    bool deviceAllowed(uint64_t device) const;
+    std::string pathOf(int wd) const;
+    bool isGuarded(int wd, const std::string& name) const;
+    void erase(int wd);
+    void forget(int wd);
+    void unwatchSubtree(int wd);
+
+    // The rest of `watchFolder` under the lock, once the kernel answered `wd` (and `error`).
+    int addWatchLocked(int wd, int error, int parent, std::string name);
+    void provideSpare(const FolderWatchTable::SpareNeed& need);
+    // Wakes the reader thread: to stop when `stopping_`, else to make the spare asked for.
+    void wakeReader() const;
+    void giveUpWatchesLocked();
+    // Takes the processing lock, asking the reader thread to let the caller go first.
+    std::unique_lock<BriefMutex> lockAheadOfReader() const;
+    void run();
+    // Reads and applies events until `budget` bytes were read or the queue is empty (a flush
+    // that saw folders leave reads one batch more). A flush passes a deadline too; a flush
+    // that meets it stops and marks the stream incomplete.
+    void drainLocked(std::size_t budget, bool flushing);
+    bool handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name);
+
+    Options options_;
+    ChangeHandler onChange_;
+    int inotifyFd_ = -1;
+    int wakeFd_ = -1;
+    std::vector<std::string> ignoredNames_;   // last components of the ignored folders
+    std::vector<std::string> ignoredFileNames_;  // last components of the ignored files
+    FolderWatchTable watches_;                // guarded by processing_
+    // Memory for the table's next growths is being made (`spareNeed_`: by the reader thread,
+    // which has not yet taken it); guarded by processing_.
+    bool spareAsked_ = false;
+    FolderWatchTable::SpareNeed spareNeed_;
+    std::vector<Guard> guards_;               // guarded by processing_
+    std::vector<char> readBuffer_;            // guarded by processing_
+    mutable BriefMutex processing_;
+    mutable std::atomic<int> waiting_{0};  // callers waiting for processing_ besides the reader
+    // A folder seen leaving a watched folder, detached until its other half arrives or it
+    // is let go; `read` counts the batch it was seen in.
+    struct MovedAway {
+        int wd;
+        uint64_t read;
+    };
+    std::unordered_map<uint32_t, MovedAway> movedAway_;  // by rename cookie; guarded by processing_
+    uint64_t reads_ = 0;                                 // batches read; guarded by processing_
+    std::atomic<bool> complete_{true};
+    std::atomic<bool> ranOut_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> readerRunning_{false};
+    std::thread reader_;
+    // Ready once the reader thread has returned.
+    std::promise<void> readerStopped_;
+    // Folders that appeared, to be walked outside the lock; guarded by processing_. A flush waits
+    // for the walks to be done (`walksPending_`) before it vouches for the tree, and an event of a
+    // watch not in the table yet counts while one is under way.
+    std::vector<PendingDir> newFolders_;
+    std::atomic<int> walksPending_{0};
+    // Told each time a walk of such a folder ends.
+    std::mutex walkMutex_;
+    std::condition_variable walked_;
+};
+
 std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeHandler onChange) {
     if (options.roots.empty()) return nullptr;
     for (const auto& root : options.roots) {
@@ -84,8 +205,7 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
         ::close(inotifyFd);
         return nullptr;
     }
-    std::unique_ptr<FileEventStream> stream(
-        new FileEventStream(std::move(options), std::move(onChange), inotifyFd, wakeFd));
+    auto stream = std::make_shared<Core>(std::move(options), std::move(onChange), inotifyFd, wakeFd);
     for (const auto& folder : stream->options_.ignoredFolders) {
         stream->ignoredNames_.push_back(Paths::lastComponent(folder));
     }
@@ -112,49 +232,129 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
     }
     if (stream->options_.backgroundDelivery) {
         stream->readerRunning_ = true;
-        stream->reader_ = std::thread([raw = stream.get()] {
+        // The thread owns what it uses: a stream that goes may leave it behind.
+        stream->reader_ = std::thread([core = stream] {
             CrashHandler::prepareThread();
-            raw->run();
+            core->run();
+            core->readerStopped_.set_value();
         });
         ::pthread_setname_np(stream->reader_.native_handle(), "scan-events");
     }
-    return stream;
+    return std::unique_ptr<FileEventStream>(new FileEventStream(std::move(stream)));
 }
 
-FileEventStream::FileEventStream(Options options, ChangeHandler onChange, int inotifyFd, int wakeFd)
+FileEventStream::FileEventStream(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+FileEventStream::Core::Core(Options options, ChangeHandler onChange, int inotifyFd, int wakeFd)
     : options_(std::move(options)),
       onChange_(std::move(onChange)),
       inotifyFd_(inotifyFd),
       wakeFd_(wakeFd),
       readBuffer_(kReadBufferSize) {}
 
-FileEventStream::~FileEventStream() {
-    if (reader_.joinable()) {
-        stopping_ = true;
-        wakeReader();
-        reader_.join();
-    }
+FileEventStream::Core::~Core() {
     ::close(inotifyFd_);
     ::close(wakeFd_);
 }
 
-std::unique_lock<BriefMutex> FileEventStream::lockAheadOfReader() const {
+FileEventStream::~FileEventStream() {
+    Core& core = *core_;
+    if (core.reader_.joinable()) {
+        core.stopping_ = true;
+        core.wakeReader();
+        // A reader walking a folder that does not answer is let go rather than waited for: it
+        // stops once the folder answers, and its thread keeps what it uses until then.
+        if (core.readerStopped_.get_future().wait_for(kReaderStopWait) == std::future_status::ready) {
+            core.reader_.join();
+        } else {
+            core.reader_.detach();
+        }
+    }
+    // The handler runs under the lock, which a walk never holds while it waits on the disk.
+    std::lock_guard lock(core.processing_);
+    core.onChange_ = nullptr;
+}
+
+void FileEventStream::flush() {
+    core_->flush();
+}
+
+int FileEventStream::rootHandle(std::size_t index) const {
+    return core_->rootHandle(index);
+}
+
+int FileEventStream::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
+    return core_->watchFolder(parent, name, path, parentFd);
+}
+
+bool FileEventStream::finishTree(bool complete) {
+    return core_->finishTree(complete);
+}
+
+std::size_t FileEventStream::watchCount() const {
+    return core_->watchCount();
+}
+
+bool FileEventStream::isComplete() const {
+    return core_->complete_.load();
+}
+
+bool FileEventStream::ranOut() const {
+    return core_->ranOut_.load();
+}
+
+std::unique_lock<BriefMutex> FileEventStream::Core::lockAheadOfReader() const {
     ++waiting_;
     std::unique_lock lock(processing_);
     --waiting_;
     return lock;
 }
 
-void FileEventStream::flush() {
-    const auto lock = lockAheadOfReader();
+void FileEventStream::Core::flush() {
     // Only what is queued now: under a steady stream of changes, reading until the queue is
     // empty would never end.
-    int queued = 0;
-    if (::ioctl(inotifyFd_, FIONREAD, &queued) != 0) queued = 0;
-    drainLocked(static_cast<size_t>(std::max(queued, 0)), true);
+    bool walk = false;
+    {
+        const auto lock = lockAheadOfReader();
+        int queued = 0;
+        if (::ioctl(inotifyFd_, FIONREAD, &queued) != 0) queued = 0;
+        drainLocked(static_cast<size_t>(std::max(queued, 0)), true);
+        walk = !newFolders_.empty();
+    }
+    // The reader walks what appeared; without one, the caller does.
+    if (walk && !readerRunning_.load()) {
+        walkNewFolders();
+        return;
+    }
+    if (walk) wakeReader();
+    if (walksPending_.load() == 0) return;
+    // What this flush counted is vouched for only once the folders that appeared are watched: it
+    // waits for their walk as long as it may take, and a walk that takes longer (a folder that does
+    // not answer) leaves the stream incomplete.
+    std::unique_lock wait(walkMutex_);
+    if (walked_.wait_for(wait, options_.flushDeadline, [&] { return walksPending_.load() == 0; })) return;
+    wait.unlock();
+    complete_ = false;
+    const auto lock = lockAheadOfReader();
+    if (onChange_) onChange_();
 }
 
-int FileEventStream::rootHandle(std::size_t index) const {
+void FileEventStream::Core::walkNewFolders() {
+    std::vector<PendingDir> folders;
+    {
+        const auto lock = lockAheadOfReader();
+        folders.swap(newFolders_);
+    }
+    for (const PendingDir& folder : folders) {
+        if (!stopping_.load() && !watchTree(folder.path, folder.parent, folder.name, nullptr, 1, true))
+            complete_ = false;
+        std::lock_guard walked(walkMutex_);
+        --walksPending_;
+        walked_.notify_all();
+    }
+}
+
+int FileEventStream::Core::rootHandle(std::size_t index) const {
     if (index >= options_.roots.size()) return kUnwatched;
     std::lock_guard lock(processing_);
     int handle = kUnwatched;
@@ -164,7 +364,7 @@ int FileEventStream::rootHandle(std::size_t index) const {
     return handle;
 }
 
-int FileEventStream::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
+int FileEventStream::Core::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
     if (parent < 0 || ranOut_.load()) return kUnwatched;
     // No folder in the table lies in an ignored or excluded folder (each was checked as it
     // came in), so a folder inside one is skipped only when it is one of them.
@@ -208,7 +408,7 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
 
 // Makes what the watch table will soon need while the lock is free for the walks, and hands it
 // over.
-void FileEventStream::provideSpare(const FolderWatchTable::SpareNeed& need) {
+void FileEventStream::Core::provideSpare(const FolderWatchTable::SpareNeed& need) {
     // What the table can no longer use is freed with `spare`, after the lock is let go.
     FolderWatchTable::Spare spare = FolderWatchTable::makeSpare(need);
     const auto lock = lockAheadOfReader();
@@ -216,13 +416,13 @@ void FileEventStream::provideSpare(const FolderWatchTable::SpareNeed& need) {
     if (!ranOut_.load()) watches_.useSpare(spare);
 }
 
-void FileEventStream::wakeReader() const {
+void FileEventStream::Core::wakeReader() const {
     const uint64_t one = 1;
     while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
-int FileEventStream::addWatchLocked(int wd, int error, int parent, std::string name) {
+int FileEventStream::Core::addWatchLocked(int wd, int error, int parent, std::string name) {
     if (wd < 0) {
         if (watchesRanOut(error)) {
             giveUpWatchesLocked();
@@ -258,7 +458,7 @@ int FileEventStream::addWatchLocked(int wd, int error, int parent, std::string n
     return wd;
 }
 
-bool FileEventStream::finishTree(bool complete) {
+bool FileEventStream::Core::finishTree(bool complete) {
     const auto lock = lockAheadOfReader();
     // A further root the walk never came to (the home folder's volume below a folder the scan
     // passes over) has no tree below it.
@@ -272,7 +472,7 @@ bool FileEventStream::finishTree(bool complete) {
 
 // The watches ran out while the tree was being built: a partial tree is of no use, and every
 // watch it holds is one that other programs of the user cannot have.
-void FileEventStream::giveUpWatchesLocked() {
+void FileEventStream::Core::giveUpWatchesLocked() {
     if (ranOut_.exchange(true)) return;
     complete_ = false;
     watches_.forEach([&](int wd, const FolderWatchTable::Watch&) { ::inotify_rm_watch(inotifyFd_, wd); });
@@ -281,24 +481,24 @@ void FileEventStream::giveUpWatchesLocked() {
     movedAway_.clear();
 }
 
-std::size_t FileEventStream::watchCount() const {
+std::size_t FileEventStream::Core::watchCount() const {
     std::lock_guard lock(processing_);
     return watches_.size();
 }
 
-bool FileEventStream::ignored(const std::string& path) const {
+bool FileEventStream::Core::ignored(const std::string& path) const {
     return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(),
                        [&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
 }
 
-bool FileEventStream::mayNameIgnoredFile(std::string_view name, bool unlinked) const {
+bool FileEventStream::Core::mayNameIgnoredFile(std::string_view name, bool unlinked) const {
     if (ignoredFileNames_.empty()) return false;
     return (unlinked && isUnnamedTemporary(name)) ||
            std::any_of(ignoredFileNames_.begin(), ignoredFileNames_.end(),
                        [&](const std::string& file) { return isFileOrSibling(name, file); });
 }
 
-bool FileEventStream::ignoredFile(const std::string& path, bool unlinked) const {
+bool FileEventStream::Core::ignoredFile(const std::string& path, bool unlinked) const {
     const std::string folder = Paths::deletingLastComponent(path);
     const std::string name = Paths::lastComponent(path);
     return std::any_of(options_.ignoredFiles.begin(), options_.ignoredFiles.end(), [&](const std::string& file) {
@@ -307,27 +507,27 @@ bool FileEventStream::ignoredFile(const std::string& path, bool unlinked) const 
     });
 }
 
-bool FileEventStream::leadsToIgnored(const std::string& path) const {
+bool FileEventStream::Core::leadsToIgnored(const std::string& path) const {
     const auto below = [&](const std::string& ignored) { return Paths::isInside(ignored, path); };
     return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), below) ||
            std::any_of(options_.ignoredFiles.begin(), options_.ignoredFiles.end(), below);
 }
 
 template <typename Matches>
-bool FileEventStream::anySkippedFolder(const Matches& matches) const {
+bool FileEventStream::Core::anySkippedFolder(const Matches& matches) const {
     return std::any_of(options_.ignoredFolders.begin(), options_.ignoredFolders.end(), matches) ||
            std::any_of(options_.excludedFolders.begin(), options_.excludedFolders.end(), matches);
 }
 
-bool FileEventStream::skipped(const std::string& path) const {
+bool FileEventStream::Core::skipped(const std::string& path) const {
     return anySkippedFolder([&](const std::string& folder) { return Paths::isSameOrInside(path, folder); });
 }
 
-bool FileEventStream::isSkippedFolder(const std::string& path) const {
+bool FileEventStream::Core::isSkippedFolder(const std::string& path) const {
     return anySkippedFolder([&](const std::string& folder) { return folder == path; });
 }
 
-bool FileEventStream::deviceAllowed(uint64_t device) const {
+bool FileEventStream::Core::deviceAllowed(uint64_t device) const {
     const auto& devices = options_.allowedDevices;
     return devices.empty() || std::find(devices.begin(), devices.end(), device) != devices.end();
 }
@@ -338,8 +538,8 @@ bool FileEventStream::deviceAllowed(uint64_t device) const {
 // `watched`, when given, tells whether `path` itself ended up watched. Up to `workers`
 // threads share the walk (the caller's thread is one of them); with none, only `path` itself
 // is watched and nothing below it is listed.
-bool FileEventStream::watchTree(const std::string& path, int parent, const std::string& name, bool* watched,
-                                unsigned workers) {
+bool FileEventStream::Core::watchTree(const std::string& path, int parent, const std::string& name, bool* watched,
+                                      unsigned workers, bool lockTable) {
     struct stat st;
     if (skipped(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         !deviceAllowed(static_cast<uint64_t>(st.st_dev))) {
@@ -372,7 +572,12 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
             if (wd < 0) ranOut = watchesRanOut(errno);
             bool list = false;
             lock.lock();
-            if (wd >= 0) {
+            std::unique_lock<BriefMutex> table;
+            if (lockTable) table = lockAheadOfReader();
+            if (wd >= 0 && lockTable && (ranOut_.load() || !watches_.find(dir.parent))) {
+                // The watches ran out, or the folder that held this one went away, meanwhile.
+                ::inotify_rm_watch(inotifyFd_, wd);
+            } else if (wd >= 0) {
                 auto [entry, inserted] = watches_.insert(wd);
                 if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
                     ::inotify_rm_watch(inotifyFd_, wd);
@@ -387,7 +592,9 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
                     if (list) watches_.attach(wd, dir.parent, dir.name);
                 }
             }
+            if (table) table.unlock();
             lock.unlock();
+            if (list && lockTable && options_.beforeListingNewFolder) options_.beforeListingNewFolder(dir.path);
             if (list && workers > 0) listFolders(dir.path, wd, buffer, found);
 
             lock.lock();
@@ -403,10 +610,14 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
 
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < std::max(workers, 1u); ++i) {
-        helpers.emplace_back([&work] {
-            CrashHandler::prepareThread();
-            work();
-        });
+        try {
+            helpers.emplace_back([&work] {
+                CrashHandler::prepareThread();
+                work();
+            });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones there share the walk
+        }
     }
     work();
     for (auto& helper : helpers) {
@@ -416,7 +627,7 @@ bool FileEventStream::watchTree(const std::string& path, int parent, const std::
 }
 
 // The subfolders of `folder` that a walk enters, appended to `found` with `wd` as their parent.
-void FileEventStream::listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
+void FileEventStream::Core::listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
                                   std::vector<PendingDir>& found) const {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
@@ -448,7 +659,7 @@ void FileEventStream::listFolders(const std::string& folder, int wd, std::vector
 
 // Watches each folder above `root` for the entry that leads down to it, so that renaming,
 // moving or deleting the root or any folder holding it counts as a change.
-bool FileEventStream::guardAncestors(const std::string& root) {
+bool FileEventStream::Core::guardAncestors(const std::string& root) {
     std::string below = root;
     std::string folder = Paths::deletingLastComponent(root);
     while (true) {
@@ -471,24 +682,24 @@ bool FileEventStream::guardAncestors(const std::string& root) {
     }
 }
 
-bool FileEventStream::isGuarded(int wd, const std::string& name) const {
+bool FileEventStream::Core::isGuarded(int wd, const std::string& name) const {
     return std::any_of(guards_.begin(), guards_.end(),
                        [&](const Guard& guard) { return guard.wd == wd && guard.name == name; });
 }
 
-void FileEventStream::erase(int wd) {
+void FileEventStream::Core::erase(int wd) {
     watches_.erase(wd);
     if (!guards_.empty()) std::erase_if(guards_, [&](const Guard& guard) { return guard.wd == wd; });
 }
 
 // The kernel dropped the watch (its folder was deleted, or its file system unmounted).
-void FileEventStream::forget(int wd) {
+void FileEventStream::Core::forget(int wd) {
     erase(wd);
 }
 
 // A folder moved out of the watched trees: its watches would report changes that no longer
 // concern the trees, and each one holds a kernel watch.
-void FileEventStream::unwatchSubtree(int wd) {
+void FileEventStream::Core::unwatchSubtree(int wd) {
     std::vector<int> pending{wd};
     while (!pending.empty()) {
         int current = pending.back();
@@ -501,7 +712,7 @@ void FileEventStream::unwatchSubtree(int wd) {
 }
 
 // The full path of a tree folder, composed from its parents; "" when the chain is broken.
-std::string FileEventStream::pathOf(int wd) const {
+std::string FileEventStream::Core::pathOf(int wd) const {
     std::vector<const std::string*> names;
     int current = wd;
     while (true) {
@@ -518,7 +729,7 @@ std::string FileEventStream::pathOf(int wd) const {
     return path;
 }
 
-void FileEventStream::run() {
+void FileEventStream::Core::run() {
     struct Running {
         std::atomic<bool>& flag;
         ~Running() { flag = false; }
@@ -552,10 +763,12 @@ void FileEventStream::run() {
         } else if (descriptors[0].revents != 0) {
             return;  // the descriptor failed; flushes still drain it
         }
+        if (walksPending_.load() > 0) walkNewFolders();
+        if (stopping_.load()) return;
     }
 }
 
-void FileEventStream::drainLocked(size_t budget, bool flushing) {
+void FileEventStream::Core::drainLocked(size_t budget, bool flushing) {
     const auto deadline = std::chrono::steady_clock::now() + options_.flushDeadline;
     bool changed = false;
     bool emptied = false;
@@ -613,13 +826,14 @@ void FileEventStream::drainLocked(size_t budget, bool flushing) {
 }
 
 // Applies one event to the watch tree; true when it is a change the owner must hear of.
-bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name) {
+bool FileEventStream::Core::handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name) {
     if (mask & IN_Q_OVERFLOW) {
         complete_ = false;
         return true;
     }
     const FolderWatchTable::Watch* entry = watches_.find(wd);
-    if (!entry) return false;
+    // A folder being walked may report before its watch is in the table.
+    if (!entry) return walksPending_.load() > 0;
     if (mask & IN_IGNORED) {
         forget(wd);
         return false;
@@ -659,8 +873,10 @@ bool FileEventStream::handle(int wd, uint32_t mask, uint32_t cookie, const std::
             if (moved != movedAway_.end()) {
                 watches_.attach(moved->second.wd, wd, std::string(name));
                 movedAway_.erase(moved);
-            } else if (!watchTree(path, wd, name)) {
-                complete_ = false;
+            } else {
+                // Walked once the lock is let go (walkNewFolders).
+                newFolders_.push_back({path, wd, std::string(name)});
+                ++walksPending_;
             }
             // A new folder on the way to an ignored one (the settings folder's parent, made
             // with it) is part of that folder's writing; a folder moved in brings its contents.

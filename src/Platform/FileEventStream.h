@@ -1,8 +1,10 @@
 #pragma once
 // A recursive, flushable file-event stream over inotify: one watch for every folder of the
 // watched trees, and a watch on each folder above a root so that moving or deleting the root
-// (or a folder that holds it) counts too. New folders are watched in the same processing step
-// that sees them appear; a moved folder keeps its watches under its new path.
+// (or a folder that holds it) counts too. New folders are walked and watched right after the
+// processing step that sees them appear, outside its lock (a flush waits for that walk within
+// its deadline, else leaves the stream incomplete); a moved folder keeps its watches under its
+// new path.
 //
 // The stream tells its owner only *that* something changed: the change handler runs once for
 // every processed batch that held at least one relevant event. Events under the ignored
@@ -26,23 +28,19 @@
 // handler call) is serialised by one mutex, never held for more than one bounded batch.
 // `watchFolder` may be called by several walking threads at once; while they add folders, the
 // reader thread also makes the memory the watch table is about to grow into, so that no walk
-// waits for a growth. The handler never runs after the destructor has returned.
+// waits for a growth. The handler never runs after the destructor has returned. A walk of a
+// folder that does not answer (on a mount that stopped answering) holds no lock, and a stream
+// whose reader does not stop within a moment of its end lets the thread go instead of waiting
+// for it: the thread keeps what it uses and ends once the folder answers.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
 #include <vector>
-
-#include "Platform/BriefMutex.h"
-#include "Platform/FolderWatchTable.h"
 
 class FileEventStream {
 public:
@@ -70,6 +68,9 @@ public:
         std::chrono::milliseconds flushDeadline{1000};
         // False: no reader thread, events are processed only by `flush()` (tests).
         bool backgroundDelivery = true;
+        // Called before a folder that appeared after the start is listed, off the processing
+        // lock (tests: a folder that does not answer).
+        std::function<void(const std::string& folder)> beforeListingNewFolder;
     };
     using ChangeHandler = std::function<void()>;
 
@@ -102,92 +103,14 @@ public:
     bool finishTree(bool complete);
 
     std::size_t watchCount() const;
-    bool isComplete() const { return complete_.load(); }
-    bool ranOut() const { return ranOut_.load(); }
+    bool isComplete() const;
+    bool ranOut() const;
 
 private:
-    // An entry of a folder above a root that leads down to the root.
-    struct Guard {
-        int wd = -1;
-        std::string name;
-    };
-    struct PendingDir {
-        std::string path;
-        int parent;
-        std::string name;
-    };
+    class Core;
+    explicit FileEventStream(std::shared_ptr<Core> core);
 
-    FileEventStream(Options options, ChangeHandler onChange, int inotifyFd, int wakeFd);
-
-    bool watchTree(const std::string& path, int parent, const std::string& name, bool* watched = nullptr,
-                   unsigned workers = 1);
-    void listFolders(const std::string& folder, int wd, std::vector<char>& buffer,
-                     std::vector<PendingDir>& found) const;
-    bool guardAncestors(const std::string& root);
-    // `path` is an ignored or excluded folder, or lies in one.
-    bool skipped(const std::string& path) const;
-    bool ignored(const std::string& path) const;
-    // `name` is an ignored file's name or the name of one of its siblings; only then can
-    // `ignoredFile` hold for an entry of that name. `unlinked`: the event is one an unlinked
-    // temporary file can have (its contents or mode changed), which may then be one.
-    bool mayNameIgnoredFile(std::string_view name, bool unlinked) const;
-    // `path` is an ignored file or one of its lock and temporary siblings.
-    bool ignoredFile(const std::string& path, bool unlinked) const;
-    // An ignored folder or file lies below `path`.
-    bool leadsToIgnored(const std::string& path) const;
-    // `path` is an ignored or excluded folder itself.
-    bool isSkippedFolder(const std::string& path) const;
-    // Whether `matches` holds for any ignored or excluded folder.
-    template <typename Matches>
-    bool anySkippedFolder(const Matches& matches) const;
-    bool deviceAllowed(uint64_t device) const;
-    std::string pathOf(int wd) const;
-    bool isGuarded(int wd, const std::string& name) const;
-    void erase(int wd);
-    void forget(int wd);
-    void unwatchSubtree(int wd);
-
-    // The rest of `watchFolder` under the lock, once the kernel answered `wd` (and `error`).
-    int addWatchLocked(int wd, int error, int parent, std::string name);
-    void provideSpare(const FolderWatchTable::SpareNeed& need);
-    // Wakes the reader thread: to stop when `stopping_`, else to make the spare asked for.
-    void wakeReader() const;
-    void giveUpWatchesLocked();
-    // Takes the processing lock, asking the reader thread to let the caller go first.
-    std::unique_lock<BriefMutex> lockAheadOfReader() const;
-    void run();
-    // Reads and applies events until `budget` bytes were read or the queue is empty (a flush
-    // that saw folders leave reads one batch more). A flush passes a deadline too; a flush
-    // that meets it stops and marks the stream incomplete.
-    void drainLocked(std::size_t budget, bool flushing);
-    bool handle(int wd, uint32_t mask, uint32_t cookie, const std::string& name);
-
-    Options options_;
-    ChangeHandler onChange_;
-    int inotifyFd_ = -1;
-    int wakeFd_ = -1;
-    std::vector<std::string> ignoredNames_;   // last components of the ignored folders
-    std::vector<std::string> ignoredFileNames_;  // last components of the ignored files
-    FolderWatchTable watches_;                // guarded by processing_
-    // Memory for the table's next growths is being made (`spareNeed_`: by the reader thread,
-    // which has not yet taken it); guarded by processing_.
-    bool spareAsked_ = false;
-    FolderWatchTable::SpareNeed spareNeed_;
-    std::vector<Guard> guards_;               // guarded by processing_
-    std::vector<char> readBuffer_;            // guarded by processing_
-    mutable BriefMutex processing_;
-    mutable std::atomic<int> waiting_{0};  // callers waiting for processing_ besides the reader
-    // A folder seen leaving a watched folder, detached until its other half arrives or it
-    // is let go; `read` counts the batch it was seen in.
-    struct MovedAway {
-        int wd;
-        uint64_t read;
-    };
-    std::unordered_map<uint32_t, MovedAway> movedAway_;  // by rename cookie; guarded by processing_
-    uint64_t reads_ = 0;                                 // batches read; guarded by processing_
-    std::atomic<bool> complete_{true};
-    std::atomic<bool> ranOut_{false};
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> readerRunning_{false};
-    std::thread reader_;
+    // Shared with the reader thread, which a stream that goes lets go of when it does not stop
+    // within a moment (it waits on a folder of a mount that stopped answering).
+    std::shared_ptr<Core> core_;
 };

@@ -181,4 +181,17 @@ bool hasMountBelow(const std::string& folder) {
     return !points || hasMountBelow(folder, *points);
 }
 
+std::string mountPointHolding(const std::string& path, const std::vector<std::string>& mountPoints) {
+    std::string holding = "/";
+    for (const std::string& point : mountPoints) {
+        if (point.size() > holding.size() && Paths::isSameOrInside(path, point)) holding = point;
+    }
+    return holding;
+}
+
+std::string mountPointHolding(const std::string& path) {
+    const std::optional<std::vector<std::string>> points = mountPoints();
+    return points ? mountPointHolding(path, *points) : std::string("/");
+}
+
 }  // namespace MountTable

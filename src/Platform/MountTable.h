@@ -54,4 +54,11 @@ bool isMountPoint(const std::string& path);
 bool hasMountBelow(const std::string& folder);
 bool hasMountBelow(const std::string& folder, const std::vector<std::string>& mountPoints);
 
+// The mount point `path` (absolute, standardized) lies on by its spelling: the longest of
+// `mountPoints` that is `path` or holds it, "/" when none does. A link on the way may lead
+// elsewhere; this reads no disk, so it is what a caller on the main thread can ask.
+std::string mountPointHolding(const std::string& path, const std::vector<std::string>& mountPoints);
+// The same against the table as it is now ("/" when it cannot be read).
+std::string mountPointHolding(const std::string& path);
+
 }  // namespace MountTable

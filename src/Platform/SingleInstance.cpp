@@ -1,5 +1,6 @@
 #include "Platform/SingleInstance.h"
 
+#include "Platform/CrashHandler.h"
 #include "Platform/LocalMessageServer.h"
 #include "Platform/Paths.h"
 
@@ -84,8 +85,12 @@ SingleInstance::Role SingleInstance::claim() {
     return Role::standalone;
 }
 
+std::string SingleInstance::lockPath() const {
+    return Paths::appending(folder_, "Tavrik.lock");
+}
+
 SingleInstance::Lock SingleInstance::takeLock() {
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString(Paths::appending(folder_, "Tavrik.lock")));
+    auto lock = std::make_unique<QLockFile>(QString::fromStdString(lockPath()));
     // Only a lock whose owner process is gone counts as stale, never an old one.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) return lock->error() == QLockFile::LockFailedError ? Lock::heldByOther : Lock::failed;
@@ -119,6 +124,8 @@ void SingleInstance::listen() {
         server_ = nullptr;
         return;
     }
+    // A crash lets go of both before the process ends, which it may never do.
+    CrashHandler::removeAtCrash(lockPath(), socketPath_);
     connect(server_, &LocalMessageServer::messageReceived, this, [this](const QByteArray& message) {
         Request request;
         if (decode(message, &request) != Parse::complete) return;
@@ -137,6 +144,7 @@ void SingleInstance::listen() {
 }
 
 void SingleInstance::release() {
+    if (lock_) CrashHandler::removeNothingAtCrash();
     if (server_) {
         server_->shutDown();
         delete server_;
@@ -155,7 +163,15 @@ SingleInstance::HandOver SingleInstance::handOver(const Request& request, int ti
         return true;
     });
     if (taken) return HandOver::taken;
-    return claimed ? HandOver::claimed : HandOver::notTaken;
+    if (claimed) return HandOver::claimed;
+    // Nothing answered all this time: the holder crashed and cannot end (its threads wait on a
+    // mount that stopped answering), or it hangs. Its lock is of no use to anyone, and this
+    // launch takes its place rather than keep the user out.
+    if (::unlink(lockPath().c_str()) == 0 && takeLock() == Lock::taken) {
+        listen();
+        return HandOver::claimed;
+    }
+    return HandOver::notTaken;
 }
 
 bool SingleInstance::forward(const Request& request, int timeoutMs) const {

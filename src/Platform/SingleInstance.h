@@ -11,8 +11,9 @@
 // once, or hold connections open without a word, each is taken in turn. A launch that finds the
 // running one quitting takes its place as soon as it lets go of the lock (`handOver`), and a
 // quitting one lets go before it waits for anything (`release`), so no process on its way out
-// keeps a new launch from starting. Main thread, except `forward`, which blocks and may run on
-// any thread.
+// keeps a new launch from starting; a crash lets go of both too (CrashHandler), and a holder that
+// answers nothing for the whole of a hand-over's wait is taken over. Main thread, except
+// `forward`, which blocks and may run on any thread.
 
 #include <QByteArray>
 #include <QLockFile>
@@ -67,7 +68,8 @@ public:
     bool forward(const Request& request, int timeoutMs = 10000) const;
     // What a secondary does with its request: hands it over as `forward` does, and between
     // attempts tries the lock again, so that when the running instance quits meanwhile this one
-    // takes its place (`claimed`) instead of asking a process that no longer answers.
+    // takes its place (`claimed`) instead of asking a process that no longer answers. When the
+    // holder of the lock took nothing in all that time, this one takes its lock and its place too.
     HandOver handOver(const Request& request, int timeoutMs = 10000);
     // Stops taking requests and makes way for the next launch at once: the socket is closed and
     // removed, connections still open are hung up unanswered (their launches ask again), and the
@@ -91,6 +93,7 @@ signals:
 
 private:
     enum class Lock { taken, heldByOther, failed };
+    std::string lockPath() const;
     Lock takeLock();
     void listen();
     // Sends `request` until it is acknowledged or `timeoutMs` passed, asking again after each

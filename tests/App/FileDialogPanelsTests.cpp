@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -22,12 +23,19 @@
 #include <QDeadlineTimer>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -201,6 +209,92 @@ TEST(FileDialogFolderChooser, StartsInTheAskedFolderOnlyOnceAReadOfItAnswered) {
     EXPECT_EQ(shownFolder(chooser, home, awhile), at(home));
     EXPECT_EQ(reads->count, 2) << "home needs no read";
     reads->release.set_value();
+}
+
+// Files whose contents do not answer when opened (cloud placeholders, files on a mount that went
+// away), stood in for by write leases held on them: an open of one waits until its lease is given
+// up. The holder gives a lease up as soon as an open asks for it, and counts the ask.
+class FilesThatDoNotOpen {
+public:
+    explicit FilesThatDoNotOpen(const std::vector<std::string>& files) {
+        // The kernel tells a lease's holder of an open with SIGIO, which would end the test.
+        previousSigio_ = std::signal(SIGIO, SIG_IGN);
+        for (const std::string& file : files) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+                if (fd >= 0) ::close(fd);
+                continue;
+            }
+            held_.push_back(fd);
+        }
+        holding_ = held_.size() == files.size();
+        watch_ = std::thread([this] {
+            while (!stop_.load()) {
+                for (int& fd : held_) {
+                    // A lease being broken reads as the kind it is broken down to.
+                    if (fd < 0 || ::fcntl(fd, F_GETLEASE) == F_WRLCK) continue;
+                    ++asked_;
+                    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                    ::close(fd);
+                    fd = -1;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~FilesThatDoNotOpen() {
+        stop_ = true;
+        watch_.join();
+        for (int fd : held_) {
+            if (fd >= 0) ::close(fd);
+        }
+        std::signal(SIGIO, previousSigio_);
+    }
+    bool holding() const { return holding_; }
+    int opensAsked() const { return asked_.load(); }
+
+private:
+    void (*previousSigio_)(int) = SIG_DFL;
+    std::vector<int> held_;
+    bool holding_ = false;
+    std::atomic<int> asked_{0};
+    std::atomic<bool> stop_{false};
+    std::thread watch_;
+};
+
+// A panel that shows a folder whose files do not answer when opened reads none of them: it lists
+// the folder, gives every entry its icon and kind, and the window keeps answering.
+TEST(FileDialogFolderChooser, APanelOpensNoFileOfTheFolderItShows) {
+    TempDir temp;
+    const std::string home = temp.mkdirs("home");
+    const std::string cloud = temp.mkdirs("cloud");
+    temp.mkdirs("cloud/Inside");
+    std::vector<std::string> files;
+    for (const char* name : {"notes", "photo", "archive.part", "report.pdf", "movie.mkv"})
+        files.push_back(temp.writeFile(std::string("cloud/") + name, "contents"));
+    FilesThatDoNotOpen placeholders(files);
+    ASSERT_TRUE(placeholders.holding());
+    FileDialogFolderChooser::Options options;
+    options.home = home;
+    FileDialogFolderChooser chooser(nullptr, options);
+    const QString shown = QDir(QFile::decodeName(cloud.c_str())).absolutePath();
+
+    int turnsAfterListing = 0;
+    const QString at = shownFolder(chooser, cloud, [&](QFileDialog& panel) {
+        auto* model = panel.findChild<QFileSystemModel*>();
+        if (panel.directory().absolutePath() != shown || !model) return false;
+        const QModelIndex folder = model->index(shown);
+        if (model->rowCount(folder) == 0) return false;
+        // The kinds and icons are asked for as rows are drawn: let it draw for a while.
+        for (int row = 0; row < model->rowCount(folder); ++row) {
+            model->data(model->index(row, 0, folder), Qt::DecorationRole);
+            model->data(model->index(row, 2, folder), Qt::DisplayRole);
+        }
+        return ++turnsAfterListing == 200;
+    });
+    EXPECT_EQ(at, shown);
+    EXPECT_EQ(turnsAfterListing, 200) << "the panel listed the folder and went on answering";
+    EXPECT_EQ(placeholders.opensAsked(), 0);
 }
 
 TEST(FileDialogFolderChooser, ReturnsTheChosenFolderOrNothing) {

@@ -5,6 +5,7 @@
 #include "Persistence/WidgetDigestFile.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
+#include "Platform/SingleInstance.h"
 #include "Platform/WidgetCenter.h"
 #include "Support/CraftedPropertyLists.h"
 #include "Support/IsolatedProcessEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -175,6 +177,51 @@ TEST(TavrikProcess, AFatalSignalLeavesACrashReport) {
     EXPECT_EQ(text.find(home.path()), std::string::npos) << "no paths but the frames'";
 }
 
+// A crash lets go of the lock and the socket before the process ends by its signal (which a
+// process whose threads wait on a mount that stopped answering may never do); a holder of the
+// lock that answers nothing at all (stopped here) is taken over after the hand-over's wait. Either
+// way the next launch starts as the running instance.
+TEST(TavrikProcess, ACrashedOrSilentHolderNeverKeepsTheNextLaunchOut) {
+    TempDir home;
+    TavrikProcess tavrik(home);
+    const std::string socket = home / "runtime/Tavrik/Tavrik.socket";
+    const std::string lock = home / "runtime/Tavrik/Tavrik.lock";
+    const auto nextLaunchListens = [&](ino_t before, QProcess& next) {
+        tavrik.start(next, {"--scan", QString::fromStdString(home.mkdirs("other"))});
+        if (!next.waitForStarted(10000)) return false;
+        struct stat listening {};
+        return QTest::qWaitFor(
+            [&] { return ::lstat(socket.c_str(), &listening) == 0 && listening.st_ino != before; }, 30000);
+    };
+
+    QProcess crashing;
+    tavrik.start(crashing, {"--scan", QString::fromStdString(home.mkdirs("folder"))});
+    ASSERT_TRUE(crashing.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    struct stat first {};
+    ASSERT_EQ(::lstat(socket.c_str(), &first), 0);
+    ASSERT_TRUE(signalRunning(crashing, SIGSEGV));
+    ASSERT_TRUE(crashing.waitForFinished(20000));
+    EXPECT_EQ(crashing.exitCode(), SIGSEGV);
+    EXPECT_FALSE(tavrik::test::pathExists(socket)) << "the crash let go of the socket";
+    EXPECT_FALSE(tavrik::test::pathExists(lock)) << "the crash let go of the lock";
+
+    QProcess silent;
+    ASSERT_TRUE(nextLaunchListens(first.st_ino, silent));
+    struct stat second {};
+    ASSERT_EQ(::lstat(socket.c_str(), &second), 0);
+    ASSERT_TRUE(signalRunning(silent, SIGSTOP));
+    QProcess next;
+    EXPECT_TRUE(nextLaunchListens(second.st_ino, next)) << "the next launch took the silent one's place";
+    EXPECT_EQ(next.state(), QProcess::Running);
+
+    ASSERT_TRUE(signalRunning(silent, SIGKILL));
+    ASSERT_TRUE(silent.waitForFinished(20000));
+    ASSERT_TRUE(signalRunning(next, SIGTERM));
+    ASSERT_TRUE(next.waitForFinished(20000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
 TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
     TempDir home;
     TavrikProcess tavrik(home);
@@ -278,6 +325,125 @@ TEST(TavrikProcess, AQuitWhileJobsHangMakesWayForTheNextLaunchAtOnce) {
     ASSERT_TRUE(signalRunning(next, SIGTERM));
     ASSERT_TRUE(next.waitForFinished(20000));
     EXPECT_EQ(next.exitCode(), 0);
+}
+
+namespace {
+
+// The threads of process `pid` now; -1 when it cannot be read.
+int threadCount(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A folder whose reads do not answer (on a mount that stopped answering): however many requests
+// for it are handed over, one thread waits on it, the window keeps answering and a later launch
+// hands its request over as it would to an idle one.
+TEST(TavrikProcess, RequestsForAFolderThatDoesNotAnswerKeepTheThreadsBounded) {
+    TempDir home;
+    const std::string fifo = home / "answer";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string held = home.mkdirs("held");
+    TavrikProcess tavrik(home);
+    QProcess running;
+    QProcessEnvironment environment = tavrik.environment();
+    environment.insert("TAVRIK_TEST_HELD_FOLDER", QString::fromStdString(held));
+    environment.insert("TAVRIK_TEST_HELD_FOLDER_FIFO", QString::fromStdString(fifo));
+    running.setProcessEnvironment(environment);
+    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.start(TAVRIK_EXECUTABLE, {"--scan", QString::fromStdString(held)});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    // Once the read of the folder waits, the write end opens; held open, it keeps the read waiting.
+    int writeEnd = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (writeEnd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                20000));
+    const SingleInstance instance(home / "runtime/Tavrik");
+    SingleInstance::Request request;
+    request.kind = SingleInstance::Request::Kind::scan;
+    const auto handOver = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            request.path = i % 2 == 0 ? held : held + "/inside";
+            if (!instance.forward(request)) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(handOver(20));
+    const int threadsBefore = threadCount(running.processId());
+    ASSERT_GT(threadsBefore, 0);
+    ASSERT_TRUE(handOver(1000));
+    // Besides: the toolkit's thread pool, which may still grow to one thread per core, and what
+    // else a request starts and ends at once (a check of the access it has).
+    const int passing = QThread::idealThreadCount() + 2;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount(running.processId()) <= threadsBefore + passing; }, 20000))
+        << threadCount(running.processId()) << " threads, " << threadsBefore << " before";
+
+    QProcess next;
+    tavrik.start(next, {"--scan", QString::fromStdString(home.mkdirs("other"))});
+    ASSERT_TRUE(next.waitForFinished(20000));
+    EXPECT_EQ(next.exitCode(), 0) << "the running one took the request";
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    ASSERT_TRUE(signalRunning(running, SIGTERM));
+    ASSERT_TRUE(running.waitForFinished(20000));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    ::close(writeEnd);
+}
+
+// A folder made in the mapped tree that does not answer while the watcher walks it (it lies on a
+// mount that stopped answering): a scan of another folder handed over next finishes all the same,
+// and a quit ends the process while the watcher still waits.
+TEST(TavrikProcess, AWatcherWaitingOnAFolderHoldsUpNeitherAScanNorTheQuit) {
+    TempDir home;
+    const std::string fifo = home / "answer";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string mapped = home.mkdirs("mapped");
+    home.writeFile("mapped/a.txt", "a");
+    const std::string other = home.mkdirs("other");
+    home.writeFile("other/b.txt", "b");
+    home.writeFile("other/c.txt", "c");
+    const ScanCache::Environment cache{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
+    const auto savedScanExists = [&](const std::string& folder) {
+        const std::string file = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, cache);
+        return QTest::qWaitFor([&] { return tavrik::test::pathExists(file); }, 20000);
+    };
+
+    TavrikProcess tavrik(home);
+    QProcess running;
+    QProcessEnvironment environment = tavrik.environment();
+    environment.insert("TAVRIK_TEST_WATCHER_HELD_NAME", "held");
+    environment.insert("TAVRIK_TEST_WATCHER_HELD_FIFO", QString::fromStdString(fifo));
+    running.setProcessEnvironment(environment);
+    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.start(TAVRIK_EXECUTABLE, {"--scan", QString::fromStdString(mapped)});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(tavrik.waitUntilListening());
+    ASSERT_TRUE(savedScanExists(mapped));
+
+    home.mkdirs("mapped/held");
+    // Once the watcher waits to list it, the write end opens; held open, it keeps it waiting.
+    int writeEnd = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (writeEnd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                20000));
+
+    QProcess handing;
+    tavrik.start(handing, {"--scan", QString::fromStdString(other)});
+    ASSERT_TRUE(handing.waitForFinished(20000));
+    EXPECT_EQ(handing.exitCode(), 0);
+    EXPECT_TRUE(savedScanExists(other)) << "the scan waited for the watcher of the map before";
+
+    ASSERT_TRUE(signalRunning(running, SIGTERM));
+    EXPECT_TRUE(running.waitForFinished(20000)) << "the quit waited for the watcher";
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_EQ(tavrik.terminationLog(), kAllStages);
+    ::close(writeEnd);
+    if (running.state() != QProcess::NotRunning) running.kill();
 }
 
 TEST(TavrikProcess, QuitMarksAnInterruptedScanInTheWidgetDigestStopped) {

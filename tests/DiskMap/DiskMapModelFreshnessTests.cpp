@@ -141,6 +141,31 @@ TEST_F(FreshnessTest, SavedAndUnwatchedMapsAreNeverCompared) {
     EXPECT_FALSE(m.map().mapNeedsRefresh);
 }
 
+// A check that has not returned (the mapped folder on a mount that stopped answering) holds back
+// the next: the timer starts no other until it returns; the ticks that came meanwhile make one
+// more check then.
+TEST_F(FreshnessTest, NoCheckStartsWhileThePreviousOneHasNotReturned) {
+    const std::string folder = temp.mkdirs("Mapped");
+    DiskMapModel& m = mapFolder(folder);
+    const auto answering = makeGate();
+    std::atomic<int> checks{0};
+    onFlush = [&checks, answering](const std::string&) {
+        ++checks;
+        answering->wait();
+    };
+    for (int tick = 0; tick < 5; ++tick)
+        fireFreshnessTimer(m);
+    ASSERT_TRUE(eventually([&] { return answering->waiting() == 1; }));
+    fireFreshnessTimer(m);
+    EXPECT_EQ(checks.load(), 1);
+
+    answering->open();
+    ASSERT_TRUE(eventually([&] { return checks.load() == 2; }));
+    settle();
+    EXPECT_EQ(checks.load(), 2);
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
+}
+
 TEST_F(FreshnessTest, AnAnswerForAMapNoLongerShownIsDiscarded) {
     const std::string first = temp.mkdirs("First");
     const std::string second = temp.mkdirs("Second");

@@ -11,6 +11,7 @@
 
 #include "DiskMapModelTestSupport.h"
 #include "Platform/DisplayText.h"
+#include "Platform/Paths.h"
 #include "Support/HostileNames.h"
 #include "Persistence/ScanCache.h"
 #include "Persistence/ScanSessionCache.h"
@@ -855,6 +856,96 @@ TEST_F(ScanRequestDiskMapModel, WorkBegunWhileTheFolderWasReadRefusesTheScan) {
     EXPECT_EQ(m.map().selectedURL, folder);
     EXPECT_EQ(m.map().scanGeneration, 1);
     toolMoves.setMoving("aiStorage", false);
+}
+
+// Folders on a mount that does not answer: while the read of one waits, every later request for
+// a folder there waits behind it and starts no read of its own, the newest shown as waiting; a
+// folder on another mount is read and mapped meanwhile. Once the mount answers, only the newest
+// request's folder is read and mapped.
+TEST_F(ScanRequestDiskMapModel, RequestsForFoldersOnAMountThatDoesNotAnswerWaitBehindOneRead) {
+    const std::string mount = temp.mkdirs("mount");
+    const std::string held = makeProjectTree("mount/Held");
+    const std::string beside = makeProjectTree("mount/Beside");
+    const std::string local = makeProjectTree("Local");
+    mountPointOf = [mount](const std::string& folder) {
+        return Paths::isSameOrInside(folder, mount) ? mount : folder;
+    };
+    const auto answering = makeGate();
+    std::atomic<int> readsOnTheMount{0};
+    holdFolderReads([&readsOnTheMount, answering, mount](const std::string& path) {
+        if (!Paths::isSameOrInside(path, mount)) return;
+        ++readsOnTheMount;
+        answering->wait();
+    });
+    DiskMapModel& m = makeModel();
+    m.scanFolderAskedFor(held);
+    ASSERT_TRUE(loopTurnsWhileHeld(*answering));
+    for (int i = 0; i < 1000; ++i)
+        m.scanFolderAskedFor(i % 2 == 0 ? beside : held);
+    ASSERT_TRUE(loopTurnsWhileHeld(*answering));
+    EXPECT_EQ(readsOnTheMount.load(), 1);
+    EXPECT_TRUE(m.scanActivity().isRestoringScan);
+
+    requestScan(m, local);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.map().selectedURL, local);
+    EXPECT_EQ(readsOnTheMount.load(), 1) << "the request for elsewhere stopped the one that waited";
+
+    m.scanFolderAskedFor(beside);
+    EXPECT_EQ(readsOnTheMount.load(), 1);
+    answering->open();
+    ASSERT_TRUE(eventually([&] { return m.map().selectedURL == beside && m.map().snapshot && !m.scanActivity().isScanning; }));
+    settle();
+    EXPECT_EQ(scanned(), (std::vector<std::string>{local, beside}));
+    EXPECT_FALSE(m.scanActivity().isRestoringScan);
+}
+
+// Work that cannot get a thread (the user's task limit reached) is refused with a sentence, never
+// an abort: the map on screen stays, nothing shows as waiting or running, and the next request is
+// taken once threads can be had again.
+TEST_F(ScanRequestDiskMapModel, WorkThatCannotGetAThreadIsRefusedWithASentence) {
+    const std::string mapped = makeProjectTree("Mapped");
+    const std::string asked = makeProjectTree("Asked");
+    const QString refusal = text("Tavrik can\u2019t start this now: the system allows it no more tasks. "
+                                 "Close some apps and try again.");
+    DiskMapModel& m = makeModel();
+    requestScan(m, mapped);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+
+    struct Case {
+        const char* name;
+        int threadsGiven;  // before every further one is refused
+        std::function<void()> ask;
+    };
+    std::optional<bool> answer;
+    const Case cases[] = {
+        {"a handed-over folder's read", 0, [&] { m.scanFolderAskedFor(asked); }},
+        {"a scan's read", 0, [&] { m.scan(asked, std::nullopt, [&](bool started) { answer = started; }); }},
+        // The Full Disk Access check and the read get theirs.
+        {"the scan itself", 2, [&] { m.scanFolderAskedFor(asked); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.setScanError(std::nullopt);
+        std::atomic<int> given{0};
+        refuseThread = [&given, c] { return given++ >= c.threadsGiven; };
+        c.ask();
+        ASSERT_TRUE(eventually([&] { return m.notices().scanError.has_value(); }));
+        settle();
+        EXPECT_EQ(m.notices().scanError, refusal);
+        EXPECT_FALSE(m.isStartingScan());
+        EXPECT_FALSE(m.scanActivity().isRestoringScan);
+        EXPECT_FALSE(m.scanActivity().isScanning);
+        EXPECT_EQ(m.map().selectedURL, mapped);
+        EXPECT_EQ(m.map().scanGeneration, 1);
+        ASSERT_TRUE(m.map().snapshot);
+    }
+    EXPECT_EQ(answer, false) << "a scan's caller hears that it did not start";
+
+    refuseThread = nullptr;
+    requestScan(m, asked);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.map().selectedURL, asked);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ TEST_F(StartDiskMapModel, TheTimerRenewsTheScanHeartbeatOnlyWhileScanning) {
     EXPECT_EQ(storedDigest(), stopped);
 }
 
+// A check under way (the home folder on a mount that does not answer) is not joined by others:
+// the newest request waits behind it, the ones before are dropped, and only the newest's answer
+// is published.
 TEST_F(StartDiskMapModel, OnlyTheLatestAccessCheckIsPublished) {
     const auto firstRelease = makeGate();
     std::atomic<int> calls{0};
@@ -93,11 +96,13 @@ TEST_F(StartDiskMapModel, OnlyTheLatestAccessCheckIsPublished) {
     settle();
     m.refreshFullDiskAccess();
     ASSERT_TRUE(eventually([&] { return calls.load() == 2; }));
-    m.refreshFullDiskAccess();
-    ASSERT_TRUE(
-        eventually([&] { return m.environment().fullDiskAccess == FullDiskAccessState::notVerified; }));
+    for (int request = 0; request < 3; ++request)
+        m.refreshFullDiskAccess();
+    ASSERT_TRUE(loopTurnsWhileHeld(*firstRelease));
+    EXPECT_EQ(calls.load(), 2) << "the later checks wait for the one under way";
     firstRelease->open();
     settle();
+    EXPECT_EQ(calls.load(), 3) << "the newest of them ran";
     EXPECT_EQ(m.environment().fullDiskAccess, FullDiskAccessState::notVerified);
 }
 

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -411,11 +412,17 @@ protected:
             };
             return DuplicateTrashExecutor::run(result, paths, progress, moveServices);
         };
-        s.runInBackground = jobs.runner();
+        s.runInBackground = [this, run = jobs.runner()](std::function<void()> job) {
+            // As `std::thread` says that no thread can be had.
+            if (refuseThread && refuseThread()) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            run(std::move(job));
+        };
         s.readScanFolder = [this](const std::string& folder) {
             readingFolder(folder);
             return ScanFolderFacts::read(folder);
         };
+        // Each folder stands on a mount of its own, unless a test puts folders on one.
+        s.mountPointOf = [this](const std::string& folder) { return mountPointOf ? mountPointOf(folder) : folder; };
         s.resolvingSymlinks = [this](const std::string& path) {
             readingFolder(path);
             return Paths::resolvingSymlinks(path);
@@ -562,6 +569,10 @@ protected:
     DiskMapModelServices::ScanEntry dailyScanStandIn;
     std::atomic<int> dailyScans{0};
     std::function<std::optional<uint64_t>(const std::string&)> flushedGeneration;
+    // Asked before each background job is started, when set: true refuses it a thread.
+    std::function<bool()> refuseThread;
+    // The mount a folder stands on, when set (main thread).
+    std::function<std::string(const std::string&)> mountPointOf;
     // Flushes of the watcher asked for on the main thread, which must never wait for one.
     std::atomic<int> mainThreadFlushes{0};
     // Readings of a folder's facts or of a path's links on the main thread, which must never

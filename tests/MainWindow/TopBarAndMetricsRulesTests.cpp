@@ -27,6 +27,11 @@ TEST(TopBarRules, StatusPillTextToneAndHelpFollowTheFirstRuleThatApplies) {
     } cases[] = {
         {with([](S& s) { s.isScanning = true; s.wasScanStopped = true; }), "Scanning…", Tone::accent, "Tavrik scan status"},
         {with([](S& s) { s.isRestoringScan = true; }), "Opening saved map…", Tone::accent, "Tavrik scan status"},
+        {with([](S& s) {
+             s.isRestoringScan = true;
+             s.isOpeningFolder = true;
+         }),
+         "Opening folder…", Tone::accent, "Tavrik scan status"},
         {with([](S& s) { s.isExploring = true; s.scanError = "x"; }), "Exploring…", Tone::accent, "x"},
         {with([](S& s) { s.wasScanStopped = true; }), "Scan stopped", Tone::review, "Tavrik scan status"},
         {with([](S& s) { s.scanError = "Folder is gone."; }), "Needs attention", Tone::review, "Folder is gone."},

@@ -115,3 +115,31 @@ TEST_F(TopBarTest, TheMascotsReachRoundTheirPlaceInsideTheBar) {
     EXPECT_EQ(scanning->size(), scanning->sizeHint().boundedTo(QSize(scanning->sizeHint().width(), TopBar::kHeight)));
     EXPECT_TRUE(top.rect().contains(scanning->geometry()));
 }
+
+// While the folder a later launch handed over is read (it may lie on a mount that does not
+// answer), the bar and the trail name that folder, not the map still on screen, and say it is
+// being opened; once it is mapped they name it as its map.
+TEST_F(TopBarTest, AFolderBeingOpenedIsNamedWhileItIsRead) {
+    makeModel();
+    mapFolder(makeProjectTree("Mapped"));
+    TopBar& top = makeBar(1400);
+    const std::string asked = makeProjectTree("Asked");
+    const auto reading = holdReadsOf(asked);
+    model->scanFolderAskedFor(asked);
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    top.refresh();
+    const auto plain = [](QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)).toStdString(); };
+    EXPECT_EQ(plain(top.locationText()), "/  Asked");
+    EXPECT_EQ(top.statusText()->text().toStdString(), "Opening folder…");
+    EXPECT_EQ(window->scanRootLabel(), "Asked") << "the trail's first crumb";
+    EXPECT_EQ(model->map().selectedURL, temp / "Mapped") << "the map on screen stays until the folder answers";
+
+    reading->open();
+    ASSERT_TRUE(eventually([&] {
+        return model->map().selectedURL == asked && model->map().snapshot && !model->scanActivity().isScanning;
+    }));
+    top.refresh();
+    EXPECT_EQ(plain(top.locationText()), "/  Asked");
+    EXPECT_EQ(window->scanRootLabel(), "Asked");
+    EXPECT_NE(top.statusText()->text().toStdString(), "Opening folder…");
+}

@@ -8,7 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -551,3 +555,62 @@ TEST(FileEventStream, DeliversWithoutAFlushAndStopsCleanly) {
     dir.writeFile("root/later", 1);
     EXPECT_EQ(changes.load(), seen);
 }
+
+// A folder that appears and does not answer while it is walked (on a mount that stopped
+// answering) holds up neither a flush nor the stream's end: the flush reads the other changes and
+// cannot vouch for the tree, the end lets the reader go, and the reader, once the folder
+// answers, ends and gives back what it held without calling the handler again.
+TEST(FileEventStream, AFolderThatDoesNotAnswerHoldsUpNeitherAFlushNorTheEnd) {
+    TempDir dir;
+    dir.mkdirs("root");
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<bool> entered{false};
+    };
+    auto hold = std::make_shared<Hold>();
+    FileEventStream::Options options = over(dir / "root");
+    options.beforeListingNewFolder = [hold](const std::string& folder) {
+        if (!folder.ends_with("/held")) return;
+        hold->entered = true;
+        std::unique_lock lock(hold->mutex);
+        hold->opened.wait(lock, [&] { return hold->open; });
+    };
+    std::atomic<int> changes{0};
+    auto stream = FileEventStream::start(std::move(options), [&] { ++changes; });
+    ASSERT_TRUE(stream);
+    dir.mkdirs("root/held");
+    // Bounded waits for other threads, not speed checks.
+    for (int i = 0; i < 1000 && !hold->entered.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hold->entered.load());
+
+    dir.writeFile("root/file", 1);
+    auto flushed = std::async(std::launch::async, [&] {
+        const int before = changes.load();
+        stream->flush();
+        return changes.load() > before;
+    });
+    ASSERT_EQ(flushed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the flush waited";
+    EXPECT_TRUE(flushed.get());
+
+    auto ended = std::async(std::launch::async, [&] { stream.reset(); });
+    const bool endedWhileHeld = ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->open = true;
+    }
+    hold->opened.notify_all();
+    ended.wait();
+    EXPECT_TRUE(endedWhileHeld) << "the end waited for the reader";
+    const int atEnd = changes.load();
+    dir.writeFile("root/later", 1);
+    for (int i = 0; i < 1000 && hold.use_count() > 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(hold.use_count(), 1) << "the reader ended and gave back what it held";
+    EXPECT_EQ(changes.load(), atEnd);
+}
+

@@ -65,6 +65,24 @@ TEST(MountTable, MountBelowMeansAtTheFolderOrInsideIt) {
     }
 }
 
+TEST(MountTable, AFolderLiesOnTheLongestMountPointHoldingIt) {
+    const std::vector<std::string> points = {"/", "/mnt", "/mnt/net", "/home/u/Cloud", "/srv/a b"};
+    const std::pair<std::string, std::string> cases[] = {
+        {"/", "/"},
+        {"/etc/x", "/"},
+        {"/mnt", "/mnt"},
+        {"/mnt/netflix", "/mnt"},
+        {"/mnt/net", "/mnt/net"},
+        {"/mnt/net/share/deep", "/mnt/net"},
+        {"/home/u/Cloud/Photos", "/home/u/Cloud"},
+        {"/home/u/CloudOld", "/"},
+        {"/srv/a b/c", "/srv/a b"},
+    };
+    for (const auto& [path, mount] : cases)
+        EXPECT_EQ(MountTable::mountPointHolding(path, points), mount) << path;
+    EXPECT_EQ(MountTable::mountPointHolding("/anything", {}), "/");
+}
+
 TEST(MountTable, SeesAMountOfThisProcess) {
     TempDir dir;
     const std::string folder = dir.mkdirs("with space/.next");

@@ -302,6 +302,41 @@ TEST(SingleInstance, ALaunchWhileTheRunningOneQuitsTakesItsPlace) {
     EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/later"));
 }
 
+// A holder of the lock that takes nothing for the whole wait (it crashed and cannot end, or hangs):
+// the launch takes its lock and its place, and takes the requests of later launches.
+TEST(SingleInstance, ALaunchTakesThePlaceOfAHolderThatAnswersNothing) {
+    TempDir temp;
+    const std::string folder = temp / "run/Tavrik";
+    std::string socketPath;
+    {
+        SingleInstance earlier(folder);
+        ASSERT_EQ(earlier.claim(), SingleInstance::Role::primary);
+        socketPath = earlier.socketPath();
+    }
+    QLockFile stuckLock(QString::fromStdString(folder + "/Tavrik.lock"));
+    ASSERT_TRUE(stuckLock.tryLock(0));
+    // Its socket still takes connections into its backlog, and nothing ever answers them.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ::unlink(socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+
+    SingleInstance launch(folder);
+    ASSERT_EQ(launch.claim(), SingleInstance::Role::secondary);
+    EXPECT_EQ(launch.handOver(scanRequest("/srv/asked"), 300), SingleInstance::HandOver::claimed);
+
+    QSignalSpy scans(&launch, &SingleInstance::scanRequested);
+    SingleInstance later(folder);
+    ASSERT_EQ(later.claim(), SingleInstance::Role::secondary);
+    EXPECT_EQ(whileServing([&] { return later.handOver(scanRequest("/srv/later")); }), SingleInstance::HandOver::taken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() == 1; }));
+    EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/later"));
+    ::close(listener);
+}
+
 TEST(SingleInstance, FolderMustBePrivate) {
     TempDir temp;
     // A folder we own that others can read is made private.

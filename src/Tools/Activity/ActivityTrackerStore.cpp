@@ -1,4 +1,5 @@
 #include "Tools/Activity/ActivityTrackerStore.h"
+#include "ModelKit/BackgroundJob.h"
 
 #include <QUuid>
 
@@ -149,7 +150,7 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
 
     DownloadInventory::MoveEnvironment move{environment_.homeDirectory, environment_.trash, environment_.pathsChanged,
                                             environment_.probe};
-    environment_.runInBackground([hop = hop_, move, download] {
+    runIfThreadFree(environment_.runInBackground, [hop = hop_, move, download] {
         std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(download, move);
         // Taken once the file has left Downloads: any list begun before this may still name it.
         const uint64_t movedSequence = error ? 0 : DownloadInventory::takeListingSequence();
