@@ -31,6 +31,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ThemeBinding.h"
@@ -900,10 +901,18 @@ void MainWindowView::presentNodeInspector() {
     // The keyboard goes back where it was (the map's item the inspector was asked for) as the
     // inspector goes, and a screen reader hears that item again, not only the window: the desktop
     // does not always hand the keyboard back to the window a sheet leaves.
+    // The ring shows there as it showed when the inspector was asked for: none when the pointer
+    // asked (a right-click and the menu's Inspect), whatever closed the sheet.
     const QPointer<QWidget> from = window()->focusWidget();
-    connect(view, &QObject::destroyed, this, [this, from] {
+    const bool ringShowed = window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    connect(view, &QObject::destroyed, this, [this, from, ringShowed] {
         QWidget* main = window();
         if (!from || !from->isVisible() || !main->isVisible() || !sheets_.shownKey().isEmpty()) return;
+        if (!ringShowed) {
+            if (!main->isActiveWindow()) main->activateWindow();
+            FocusRing::focusWithoutRing(from);
+            return;
+        }
         if (main->isActiveWindow() && from->hasFocus()) return;
         if (!main->isActiveWindow()) main->activateWindow();
         ScreenReader::moveFocus(from);

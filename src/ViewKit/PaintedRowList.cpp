@@ -526,6 +526,20 @@ void PaintedRowList::mousePressEvent(QMouseEvent* event) {
                 focusLine(index, control->line, 0, control->region);
         }
         update();
+    } else if (event->button() == Qt::RightButton && hoveredID_ && focusPolicy() != Qt::NoFocus) {
+        // The keys go to the row whose menu the pointer opens (the control pressed, else the
+        // row's first), so they are there when the menu and what it opens have gone; no ring.
+        keyboardFocus_ = false;
+        const int index = indexOf(*hoveredID_);
+        const std::vector<PaintedControl> controls = controlsOf(index);
+        const PaintedControl* control = findControl(controls, hoveredRegion_);
+        if (!control || !control->focusable) {
+            const auto first = std::find_if(controls.begin(), controls.end(),
+                                            [](const PaintedControl& each) { return each.focusable; });
+            control = first == controls.end() ? nullptr : &*first;
+        }
+        if (control) focusLine(index, control->line, 0, control->region);
+        update();
     }
     event->accept();
 }

@@ -1082,6 +1082,115 @@ TEST_F(KeyboardWindowTest, ClosingTheInspectorGivesTheFocusBackToTheRowItCameFro
     }
 }
 
+// The inspector opened with the pointer (a right-click on an item, "Inspect" clicked in its menu)
+// and closed with Done, clicked or pressed with Space, gives the keyboard to the item the menu was
+// opened on, not to the one the keys were on before, and with no ring: the focus came from the
+// pointer. In the orbit's ring, the orbit's list and the List view.
+TEST_F(KeyboardWindowTest, TheInspectorOpenedByThePointerGivesTheKeyboardToTheItemItsMenuWasOpenedOn) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    SheetHost& host = app->mainWindow().sheets();
+    const DiskNodePtr root = app->model().map().snapshot->root;
+    const auto idOf = [&](const char* name) {
+        for (const DiskNodePtr& child : root->children)
+            if (child->name == name) return child->id();
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    const std::string photos = idOf("photos");
+    const std::string web = idOf("web");
+    OrbitMapView* orbit = view->orbitMap();
+    const auto rowPoint = [](PaintedRowList* rows, const std::string& id) -> std::optional<QPoint> {
+        const int index = rows->indexOf(id);
+        if (index < 0) return std::nullopt;
+        return rows->rowRect(index).center().toPoint();
+    };
+    const auto rowKeys = [](PaintedRowList* rows, const std::string& id) {
+        rows->setFocus(Qt::TabFocusReason);
+        return rows->focusControl(id, PaintedRowDelegate::kBodyRegion);
+    };
+    const auto rowOfKeys = [](PaintedRowList* rows) -> std::optional<std::string> {
+        const auto focused = rows->focusedControl();
+        return focused ? std::optional(focused->first) : std::nullopt;
+    };
+    // Each map: its mode, its widget, the point of an item in it, how the keys are put on an
+    // item, and the item the keys are on.
+    struct Map {
+        const char* name;
+        int mode;
+        std::function<QWidget*()> widget;
+        std::function<std::optional<QPoint>(const std::string& id)> point;
+        std::function<bool(const std::string& id)> keysOn;
+        std::function<std::optional<std::string>()> keyboardItem;
+    };
+    const Map maps[] = {
+        {"the orbit's ring", 2, [&] { return orbit->ringWidget(); },
+         [&](const std::string& id) -> std::optional<QPoint> {
+             const QRectF square = orbit->ringSquare();
+             for (double y = 4; y < square.height(); y += 4)
+                 for (double x = 4; x < square.width(); x += 4)
+                     if (orbit->ringTarget({x, y}) == id)
+                         return orbit->ringWidget()->mapFrom(orbit, (square.topLeft() + QPointF(x, y)).toPoint());
+             return std::nullopt;
+         },
+         [&](const std::string& id) {
+             orbit->ringWidget()->setFocus(Qt::TabFocusReason);
+             for (size_t step = 0; step <= orbit->items().size(); ++step) {
+                 const DiskNodePtr on = orbit->keyboardNode();
+                 if (on && on->id() == id) return true;
+                 QTest::keyClick(orbit->ringWidget(), Qt::Key_Right);
+             }
+             return false;
+         },
+         [&]() -> std::optional<std::string> {
+             const DiskNodePtr on = orbit->keyboardNode();
+             return on ? std::optional(on->id()) : std::nullopt;
+         }},
+        {"the orbit's list", 2, [&] { return static_cast<QWidget*>(orbit->listWidget()); },
+         [&](const std::string& id) { return rowPoint(orbit->listWidget(), id); },
+         [&](const std::string& id) { return rowKeys(orbit->listWidget(), id); },
+         [&] { return rowOfKeys(orbit->listWidget()); }},
+        {"the List view", 1, [&] { return static_cast<QWidget*>(view->explorerList()->listWidget()); },
+         [&](const std::string& id) { return rowPoint(view->explorerList()->listWidget(), id); },
+         [&](const std::string& id) { return rowKeys(view->explorerList()->listWidget(), id); },
+         [&] { return rowOfKeys(view->explorerList()->listWidget()); }},
+    };
+    for (const Map& map : maps) for (const bool doneByKey : {false, true}) {
+        SCOPED_TRACE(std::string(map.name) + (doneByKey ? ", Done pressed with Space" : ", Done clicked"));
+        QTest::mouseClick(view->modeButton(map.mode), Qt::LeftButton);
+        QWidget* widget = map.widget();
+        ASSERT_TRUE(waitFor([&] { return widget->isVisible() && map.point(photos) && map.point(web); }));
+        ASSERT_TRUE(waitFor([&] { return orbit->revealProgress() >= 1 || map.mode != 2; }));
+        // The keys were on the web folder.
+        ASSERT_TRUE(map.keysOn(web));
+        ASSERT_EQ(map.keyboardItem(), web);
+
+        // A right-click on the photos folder and "Inspect" clicked, as the window system
+        // delivers the clicks.
+        QWidget* window = widget->window();
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, *map.point(photos)));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        QAction* inspect = menu->actions().front();
+        ASSERT_TRUE(inspect->text().startsWith(QStringLiteral("Inspect")));
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(inspect).center());
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = host.sheet(QStringLiteral("nodeInspector"))); }));
+        ASSERT_EQ(app->mainWindowState()->sheets().inspectedNode->id(), photos);
+        QPushButton* done = sheet->findChild<NodeInspector*>()->doneButton();
+        if (doneByKey) {
+            done->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(done, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(done, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitFor([&] { return !host.isPresented(QStringLiteral("nodeInspector")); }));
+
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == widget; }));
+        EXPECT_EQ(map.keyboardItem(), photos) << "the keys are on the item the menu was opened on";
+        EXPECT_FALSE(FocusRing::shows(widget)) << "no ring: the focus came from the pointer";
+    }
+}
+
 // A refresh of the window that changes nothing on screen tells assistive technology nothing: a
 // screen reader that falls behind in a flood of changes that are none drops what it must say.
 // What does change is still told.

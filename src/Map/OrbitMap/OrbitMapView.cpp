@@ -447,6 +447,15 @@ void OrbitMapView::ringArrowKey(int step) {
     AccessibleItems::notifyFocus(ring_, QString::fromStdString(node->id()), -1);
 }
 
+void OrbitMapView::ringMenuPressed(const QPointF& point) {
+    const std::optional<std::string> target = ringTarget(point);
+    const OrbitItem* item = orbitItemWithID(items_, target);
+    if (!item) return;
+    selection_.choose(item->node->id(), false);
+    ring_->update();
+    if (ring_->hasFocus()) AccessibleItems::notifyFocus(ring_, QString::fromStdString(item->node->id()), -1);
+}
+
 void OrbitMapView::ringActivate() {
     if (const DiskNodePtr node = keyboardNode()) emit inspectRequested(node);
 }

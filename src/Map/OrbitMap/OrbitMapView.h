@@ -99,6 +99,9 @@ public:
     // but not inspected. Return or Space inspects it (`ringActivate`), the menu key opens its menu.
     void ringArrowKey(int step);
     void ringActivate();
+    // A right press on the ring at `point` (ring square coordinates), which opens the menu of the
+    // slice there: the keys go to that slice (chosen, not lifted), as a click's would.
+    void ringMenuPressed(const QPointF& point);
     // The slice the ring's keys act on now (OrbitViewRules::keyboardSlice); null for none.
     DiskNodePtr keyboardNode() const;
 

@@ -212,6 +212,9 @@ void OrbitMapView::Ring::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    // A right press opens the slice's menu: the keys go to that slice first, so the focus
+    // arrives there and stays there when the menu and what it opens have gone.
+    if (event->button() == Qt::RightButton) view_.ringMenuPressed(toSquare(event->position()));
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) pressTarget_ = view_.ringTarget(toSquare(event->position()));
     event->accept();
