@@ -16,6 +16,9 @@ packages=(
   # The desktop's own file chooser test: Qt's GTK platform theme, GSettings' dconf writer on the
   # session bus, the chooser's settings schema and the gsettings reader
   qt6-gtk-platformtheme dconf-service dconf-gsettings-backend libgtk-3-common libglib2.0-bin
+  # A desktop's fonts, as printing, LibreOffice and GNOME bring them: the view checks run under
+  # these and under the bare set without them (tests/FontSets; fc-list tells which are there).
+  fonts-noto-core fonts-noto-mono fonts-droid-fallback fonts-dejavu-extra fontconfig
 )
 
 sudo_cmd=()
