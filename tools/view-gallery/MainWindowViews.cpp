@@ -110,6 +110,11 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     // The disk's capacity as a fixed figure: the picture is the same whatever the disk holds now.
     MainWindowServices services = window->services.mainWindow();
     services.readVolume = [](const std::string&) { return std::optional<VolumeSpace>(kVolume); };
+    // The window's jobs run at once, as in the offline map's pictures: the reading above reaches
+    // the cards in the turns right after the window shows, so their figures roll in while the
+    // picture's timeline runs. On a thread of its own, a reading that came late on a loaded
+    // machine set a figure rolling after the picture was put at rest, caught half way.
+    services.runInBackground = [](std::function<void()> job) { job(); };
     window->state = std::make_unique<MainWindowState>(*window->model, window->navigation, services);
     window->model->scan(QFile::encodeName(root).toStdString());
     QElapsedTimer waited;
