@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QEnterEvent>
 
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -488,15 +489,26 @@ bool MotionValues::isAnimating() const {
 
 namespace {
 
-// Lays `text` out in lines of `width` and returns the lines (drawn when a painter is given).
-int layOut(const QString& text, const QFont& font, double width, QPainter* painter = nullptr) {
+// How `text` lies in lines of `width`: how many, and the box its glyphs take from the first line's
+// top. A glyph a fallback font draws (a replacement mark, a tall sign, stacked accents) may reach
+// above or below its line; `top` is how far above the first line, `height` from there to the
+// lowest of the lines' bottoms and the glyphs'.
+struct LaidOut {
+    int lines = 0;
+    double top = 0;
+    double height = 0;
+};
+
+// Lays `text` out in lines of `width`: counts them, measures the glyphs' box when asked (`boxed`),
+// and draws them, the highest glyph at the painter's top, when a painter is given.
+LaidOut layOut(const QString& text, const QFont& font, double width, bool boxed, QPainter* painter = nullptr) {
     QTextLayout layout(text, font);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
-    int lines = 0;
+    LaidOut laid;
     const double leading = QFontMetricsF(font).leading();
     while (true) {
         QTextLine line = layout.createLine();
@@ -505,12 +517,24 @@ int layOut(const QString& text, const QFont& font, double width, QPainter* paint
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += line.height() + leading;
-        ++lines;
+        ++laid.lines;
     }
     layout.endLayout();
+    double top = 0;
+    double bottom = y - (laid.lines > 0 ? leading : 0);
+    if (boxed || painter) {
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRectF ink = run.boundingRect();
+            if (ink.isEmpty()) continue;
+            top = std::min(top, ink.top());
+            bottom = std::max(bottom, ink.bottom());
+        }
+    }
+    laid.top = -top;
+    laid.height = bottom - top;
     if (painter)
-        layout.draw(painter, QPointF());
-    return lines;
+        layout.draw(painter, QPointF(0, laid.top));
+    return laid;
 }
 
 }  // namespace
@@ -529,7 +553,7 @@ QString WrappedLines::accessibleText() const {
     return PlainText::spoken(text_);
 }
 
-int WrappedLines::lineCount(const QString& text, double width) const { return layOut(text, font(), width); }
+int WrappedLines::lineCount(const QString& text, double width) const { return layOut(text, font(), width, false).lines; }
 
 QString WrappedLines::fittedText(double width) const {
     if (width <= 0 || lineCount(text_, width) <= maxLines_)
@@ -553,8 +577,9 @@ QString WrappedLines::fittedText(double width) const {
 }
 
 int WrappedLines::heightForWidth(int width) const {
-    const int lines = std::min(lineCount(text_, width), maxLines_);
-    return static_cast<int>(std::ceil(std::max(1, lines) * QFontMetricsF(font()).lineSpacing()));
+    // The lines as drawn, each as tall as its fonts make it, and every glyph's whole box.
+    const double lines = layOut(fittedText(width), font(), width, true).height;
+    return static_cast<int>(std::ceil(std::max(lines, QFontMetricsF(font()).lineSpacing())));
 }
 
 QSize WrappedLines::sizeHint() const {
@@ -566,5 +591,5 @@ QSize WrappedLines::minimumSizeHint() const { return {24, fontMetrics().lineSpac
 void WrappedLines::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(colour_.resolved());
-    layOut(fittedText(width()), font(), width(), &painter);
+    layOut(fittedText(width()), font(), width(), true, &painter);
 }

@@ -737,26 +737,9 @@ std::string scale() {
     return out.str();
 }
 
-// Scenes whose views are being mended to fit small screens, and whose findings are held back
-// until that lands: a scene's name starts with `scene`; on the screens and sizes `where` names
-// a part of (any, when empty).
-struct HeldBack {
-    const char* scene;
-    const char* where;
-};
-const HeldBack kHeldBack[] = {
-    {"node-inspector-file", ""},
-};
-
-bool heldBack(const Gallery::Entry& entry, const std::string& where) {
-    return std::any_of(std::begin(kHeldBack), std::end(kHeldBack), [&](const HeldBack& held) {
-        return entry.name.startsWith(QLatin1String(held.scene)) && where.find(held.where) != std::string::npos;
-    });
-}
-
 // `where` names the screen and size a window scene was laid out at; none for a scene at its own.
 void report(const Gallery::Entry& entry, Appearance appearance, Findings findings, const std::string& where = {}) {
-    if (findings.empty() || heldBack(entry, where)) return;
+    if (findings.empty()) return;
     std::sort(findings.begin(), findings.end());
     findings.erase(std::unique(findings.begin(), findings.end()), findings.end());
     std::string text = entry.name.toStdString() + " (" + (appearance == Appearance::dark ? "dark" : "light") +
