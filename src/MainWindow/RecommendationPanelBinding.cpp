@@ -1,8 +1,10 @@
 #include "MainWindow/RecommendationPanelBinding.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "DiskMap/DiskMapModel.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/SheetHost.h"
 #include "Cleanup/CleanupSheets.h"
 #include "MainWindow/MainWindowRules.h"
@@ -148,7 +150,10 @@ void RecommendationPanelBinding::followSheets() {
                                                     static_cast<int>(arguments.reviewCount), environment_);
         MoveSheetPresenting::presentConfirmation(
             *sheets_, confirmation, content, &CleanupConfirmationView::cleanRequested, this,
-            [this, items = arguments.items] { state_.sheetsState().confirmCleanup(items); },
+            [this, items = arguments.items] {
+                cleanupConfirmed();
+                state_.sheetsState().confirmCleanup(items);
+            },
             [this] { state_.sheetsState().setShowingCleanupConfirmation(false); });
     } else if (!confirming && sheets_->isPresented(confirmation)) {
         sheets_->dismiss(confirmation);
@@ -168,6 +173,7 @@ void RecommendationPanelBinding::followSheets() {
             connect(content, &CleanupResultView::scanAgainRequested, this,
                     [this] { state_.sheetsState().scanAgainAfterCleanup(); });
             resultView_ = content;
+            connect(content, &QObject::destroyed, this, [this] { giveKeysBack(); });
             sheets_->present(result, content, [this] { state_.sheetsState().dismissCleanupResult(); });
         }
     }
@@ -175,4 +181,31 @@ void RecommendationPanelBinding::followSheets() {
         const SheetsState::CleanupResultArguments map = state_.sheetsState().cleanupResultArguments();
         resultView_->setMapState(map.isRefreshingMap, map.hasUpdatedMap);
     }
+}
+
+void RecommendationPanelBinding::cleanupConfirmed() {
+    QWidget* window = panel_.window();
+    keysFrom_ = window->focusWidget();
+    keysRing_ = window->testAttribute(Qt::WA_KeyboardFocusChange);
+    cleaningHold_.emplace(window);
+}
+
+void RecommendationPanelBinding::giveKeysBack() {
+    // The hold ends after the keys are back: what it tells is where they came to rest.
+    const auto endHold = qScopeGuard([this] { cleaningHold_.reset(); });
+    QWidget* window = panel_.window();
+    QWidget* const from = std::exchange(keysFrom_, nullptr);
+    if (!from || !window->isVisible() || (sheets_ && !sheets_->shownKey().isEmpty())) return;
+    // "Clean selected" takes them while it can (it is disabled when nothing selected is left);
+    // else the control before it in the sidebar's Tab order that can.
+    QWidget* target = from;
+    while (!target->isEnabled() || !target->isVisible() || !(target->focusPolicy() & Qt::TabFocus)) {
+        target = target->previousInFocusChain();
+        if (!target || target == from || !panel_.isAncestorOf(target)) return;
+    }
+    if (!window->isActiveWindow()) window->activateWindow();
+    if (keysRing_)
+        ScreenReader::moveFocus(target);
+    else
+        FocusRing::focusWithoutRing(target);
 }

@@ -21,6 +21,7 @@
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/RecommendationPanel.h"
 #include "ViewKit/CoalescedRefresh.h"
+#include "ViewKit/ScreenReader.h"
 
 class CleanupResultView;
 class DiskMapModel;
@@ -54,6 +55,10 @@ private:
     void followSheets();
     void performJump();
     void connectPanel();
+    // The cleanup is confirmed: the keys' place is kept for when its result goes.
+    void cleanupConfirmed();
+    // The result is gone: the keys go back to "Clean selected".
+    void giveKeysBack();
 
     MainWindowState& state_;
     DiskMapModel& model_;
@@ -65,4 +70,11 @@ private:
     bool compact_ = false;
     std::optional<std::string> lastJumpTarget_;
     std::optional<QUuid> presentedReport_;
+    // From a cleanup confirmed until its result goes: where the keys were (the button pressed),
+    // whether the ring showed there, and the window's accessibility events held meanwhile (the
+    // keys handed on from "Clean selected" as it is disabled are nothing to read between the
+    // sheets).
+    QPointer<QWidget> keysFrom_;
+    bool keysRing_ = false;
+    std::optional<ScreenReader::Rebuild> cleaningHold_;
 };

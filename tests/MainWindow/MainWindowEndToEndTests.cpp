@@ -35,6 +35,8 @@
 #include "DiskMap/FolderChooser.h"
 #include "ToolWindows/DevCleanup/DevCleanupGroupList.h"
 #include "ToolWindows/DevCleanup/DevCleanupSheets.h"
+#include "Cleanup/CleanupSheets.h"
+#include "Scanning/PlatformWords.h"
 #include "ToolWindows/DevCleanup/DevCleanupView.h"
 #include "ToolWindows/ToolWindowHost.h"
 #include "MainWindow/MainWindowTools.h"
@@ -1188,6 +1190,62 @@ TEST_F(KeyboardWindowTest, TheInspectorOpenedByThePointerGivesTheKeyboardToTheIt
         EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == widget; }));
         EXPECT_EQ(map.keyboardItem(), photos) << "the keys are on the item the menu was opened on";
         EXPECT_FALSE(FocusRing::shows(widget)) << "no ring: the focus came from the pointer";
+    }
+}
+
+// A cleanup done from the keyboard: "Clean selected", the confirmation's Clean, the results'
+// Done. The keyboard comes back to "Clean selected", the button pressed, and nothing else of the
+// window is focused and read on the way (the button is disabled while the cleanup runs, which
+// would hand its focus on to the top bar).
+TEST_F(KeyboardWindowTest, AfterTheCleanupResultsTheKeyboardIsBackOnCleanSelected) {
+    tavrik::test::HeardEvents heard;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    SheetHost& sheets = app->mainWindow().sheets();
+    DiskMapModel& model = app->model();
+    QPushButton* clean = view->sidebar()->cleanButton();
+    if (!QTest::qWaitFor([&] { return clean->isEnabled(); }, 2000))
+        model.setSelectedIDs({view->sidebar()->inputs().safe.front().id});
+    ASSERT_TRUE(waitFor([&] { return clean->isEnabled(); }));
+    ASSERT_TRUE(tavrik::test::tabTo(clean, 60));
+    heard.clear();
+    tavrik::test::press(Qt::Key_Space);
+
+    ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("cleanupConfirmation")); }));
+    QDialog* confirmation = sheets.sheet(QStringLiteral("cleanupConfirmation"));
+    // As the window manager gives a new dialog the keyboard.
+    confirmation->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == confirmation; }));
+    QPushButton* confirm = confirmation->findChild<CleanupConfirmationView*>()->cleanButton();
+    ASSERT_TRUE(tavrik::test::tabTo(confirm, 10));
+    tavrik::test::press(Qt::Key_Space);
+
+    ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("cleanupResult")); }));
+    ASSERT_TRUE(waitFor([&] { return !model.cleanup().isCleaning; }));
+    QDialog* result = sheets.sheet(QStringLiteral("cleanupResult"));
+    result->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == result; }));
+    QPushButton* done = result->findChild<CleanupResultView*>()->doneButton();
+    ASSERT_TRUE(tavrik::test::tabTo(done, 10));
+    tavrik::test::press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !sheets.isPresented(QStringLiteral("cleanupResult")); }));
+    // As the window manager hands the window the keyboard back.
+    app->mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->mainWindow()));
+
+    // On "Clean selected" where it can take the keys; with nothing selected left it is disabled,
+    // and the keys are on the control before it in the sidebar.
+    QWidget* expected = clean;
+    while (!expected->isEnabled() || !(expected->focusPolicy() & Qt::TabFocus) || !expected->isVisible())
+        expected = expected->previousInFocusChain();
+    EXPECT_TRUE(view->sidebar()->isAncestorOf(expected)) << expected->accessibleName().toStdString();
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected; }))
+        << "the keyboard is on " << QApplication::focusWidget()->accessibleName().toStdString();
+    EXPECT_TRUE(FocusRing::shows(expected)) << "the keyboard pressed the buttons";
+    // Nothing of the main window but "Clean selected" itself was focused on the way.
+    for (const tavrik::test::HeardEvents::Event& event : heard.events) {
+        if (event.type != QAccessible::Focus) continue;
+        EXPECT_FALSE(event.name.startsWith(QString::fromUtf8(PlatformWords::kOpenScannedLocationLead.data())))
+            << "said between the sheets: " << event.name.toStdString();
     }
 }
 
