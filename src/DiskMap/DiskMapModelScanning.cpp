@@ -161,8 +161,7 @@ bool DiskMapModel::checkScanFolder(const std::string& folder, ScanFolderAnswer a
 }
 
 void DiskMapModel::refuseForWantOfThread() {
-    notices_.edit().scanError =
-        text("Tavrik can\u2019t start this now: the system allows it no more tasks. Close some apps and try again.");
+    notices_.edit().scanError = text(kNoThreadRefusal);
 }
 
 bool DiskMapModel::startCheckedScan(const std::string& folder, const ScanFolderFacts& facts,

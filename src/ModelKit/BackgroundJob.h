@@ -27,6 +27,11 @@
 #include "ModelKit/MainThreadHop.h"
 #include "Scanning/ScanCancellation.h"
 
+// What a model says when work it was asked for cannot start because no thread can be had (the
+// user's task limit, no address space left): `start` returned false.
+inline constexpr char kNoThreadRefusal[] =
+    "Tavrik can\u2019t start this now: the system allows it no more tasks. Close some apps and try again.";
+
 template <typename Model>
 class BackgroundJob {
     // The current run's token, shared with the runs' posted steps, which read it on the main

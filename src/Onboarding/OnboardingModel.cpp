@@ -97,7 +97,7 @@ bool OnboardingModel::receiveDrop(const QList<QUrl>& urls) {
         alert_.edit().scanError = QString::fromUtf8(OnboardingRules::kDropNotAFolder);
         return true;
     }
-    dropJob_.start(services_.runInBackground, [folder = *path](const Job::Run& run) {
+    const bool started = dropJob_.start(services_.runInBackground, [folder = *path](const Job::Run& run) {
         const bool isFolder = isExistingFolder(folder);
         run.post([folder, isFolder](OnboardingModel& model) {
             model.dropJob_.finish();
@@ -108,6 +108,7 @@ bool OnboardingModel::receiveDrop(const QList<QUrl>& urls) {
             }
         });
     });
+    if (!started) alert_.edit().scanError = QString::fromUtf8(kNoThreadRefusal);
     return true;
 }
 
@@ -173,7 +174,8 @@ void OnboardingModel::refreshAccessStatuses() {
     access.isCheckingFullDiskAccess = true;
     access.showsNoPrivacySettingsNote = false;
     access.unshownProgram.reset();
-    accessJob_.start(services_.runInBackground, [probe = services_.probeFullDiskAccess](const Job::Run& run) {
+    const bool started =
+        accessJob_.start(services_.runInBackground, [probe = services_.probeFullDiskAccess](const Job::Run& run) {
         const FullDiskAccessState state = probe ? probe() : FullDiskAccess::check();
         run.post([state](OnboardingModel& model) {
             model.accessJob_.finish();
@@ -182,6 +184,8 @@ void OnboardingModel::refreshAccessStatuses() {
             access.isCheckingFullDiskAccess = false;
         });
     });
+    // Unchecked, the access keeps what it was last known to be; the next visit of the page asks again.
+    if (!started) access_.edit().isCheckingFullDiskAccess = false;
 }
 
 void OnboardingModel::appeared() {

@@ -85,8 +85,9 @@ void CrashReportManager::findRecentReport(bool reviewing) {
                       .value_or(Timestamp::min());
     }
     const QString scope = scanScope(services_.settings->value(QString::fromLatin1(kLastScanPathKey)));
-    searchJob_.start(services_.runInBackground, [folder = services_.reportsFolder, now = services_.now(), handled,
-                                                 scope, reviewing](const SearchJob::Run& run) {
+    const bool started = searchJob_.start(services_.runInBackground, [folder = services_.reportsFolder,
+                                                                      now = services_.now(), handled, scope,
+                                                                      reviewing](const SearchJob::Run& run) {
         std::optional<PendingCrashReport> report;
         if (std::optional<FoundCrashReport> found = CrashReportSearch::find(folder, now, handled)) {
             report = PendingCrashReport{DisplayText::fromBytes(CrashReportSearch::identifier(found->path, found->modified)),
@@ -99,13 +100,22 @@ void CrashReportManager::findRecentReport(bool reviewing) {
                 manager.setPendingReport(report);
                 manager.setSendError(std::nullopt);
             } else if (reviewing && !manager.pendingReport_) {
-                FileManagerHandOff& fileManager =
-                    manager.services_.fileManager ? *manager.services_.fileManager : DesktopFileManager::shared();
-                fileManager.openFolder(Paths::standardized(manager.services_.reportsFolder), {});
+                manager.showReportsFolder();
             }
             emit manager.searchFinished();
         });
     });
+    if (!started) {
+        // No search without a thread: the launch's check finds nothing, and the menu's review
+        // shows the reports folder as it does when nothing is found there.
+        if (reviewing && !pendingReport_) showReportsFolder();
+        emit searchFinished();
+    }
+}
+
+void CrashReportManager::showReportsFolder() {
+    FileManagerHandOff& fileManager = services_.fileManager ? *services_.fileManager : DesktopFileManager::shared();
+    fileManager.openFolder(Paths::standardized(services_.reportsFolder), {});
 }
 
 void CrashReportManager::reviewLatestReport() {

@@ -123,6 +123,8 @@ private:
     // `reviewing`: the menu's search, which counts handled reports too and opens the folder
     // when it finds nothing.
     void findRecentReport(bool reviewing);
+    // Opens the diagnostic reports folder in the file manager.
+    void showReportsFolder();
     void setSending(bool sending);
     void setSendError(std::optional<QString> error, bool fromService = false);
     void recordHandled(Timestamp date);

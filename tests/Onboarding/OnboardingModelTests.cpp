@@ -223,6 +223,38 @@ TEST(OnboardingModel, DropOfAnythingButAFolderShowsTheAlertAndChangesNothing) {
     EXPECT_EQ(changes.count(), 0);
 }
 
+TEST(OnboardingModel, WorkThatCannotGetAThreadIsRefusedWithASentence) {
+    TempDir dir;
+    const std::string folder = dir.mkdirs("Projects");
+    OnboardingHarness harness;
+    const auto model = harness.make(Presentation::welcomeGuide);
+    harness.probeAnswer = FullDiskAccessState::notVerified;
+    model->showPage(P::access);
+    harness.runJobs();
+    const int probes = harness.probes;
+    harness.refusingThreads = true;
+
+    // The access check: nothing is left checking, and the last answer stays.
+    harness.probeAnswer = FullDiskAccessState::verified;
+    model->refreshAccessStatuses();
+    EXPECT_FALSE(model->access().isCheckingFullDiskAccess);
+    EXPECT_EQ(model->access().fullDiskAccess, FullDiskAccessState::notVerified);
+
+    // A drop: the alert says why, and the folder is not taken.
+    const OnboardingState::Flow before = model->flow();
+    EXPECT_TRUE(model->receiveDrop({fileUrl(folder)}));
+    EXPECT_EQ(model->alert().scanError, QStringLiteral("Tavrik can\u2019t start this now: the system allows it no "
+                                                       "more tasks. Close some apps and try again."));
+    EXPECT_EQ(model->flow(), before);
+    EXPECT_TRUE(harness.jobs.empty());
+    EXPECT_EQ(harness.probes, probes);
+
+    harness.refusingThreads = false;
+    model->receiveDrop({fileUrl(folder)});
+    harness.runJobs();
+    EXPECT_EQ(model->flow().pendingDropPath, folder);
+}
+
 TEST(OnboardingModel, StartScanKeepsTheRefusalAndClearsItOnceAScanStarts) {
     OnboardingHarness harness;
     const auto model = harness.make();

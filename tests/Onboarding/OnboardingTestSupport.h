@@ -1,15 +1,17 @@
 #pragma once
 // The first-run guide's surroundings in tests: in-memory settings, media statuses of its own, a
 // probe whose answer the test sets, background work held until the test runs it (in any
-// order), a start-scan action and a folder panel that record what they were asked and answer as
+// order) or refused as when no thread can be had, a start-scan action and a folder panel that record what they were asked and answer as
 // told, and privacy settings that may or may not open.
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Onboarding/OnboardingModel.h"
@@ -25,6 +27,7 @@ struct OnboardingHarness {
     std::optional<std::string> probedHome;  // set: the real probe of that home instead of the answer
     int probes = 0;
     std::deque<std::function<void()>> jobs;
+    bool refusingThreads = false;  // set: work is refused as `std::thread` refuses it
     std::vector<std::string> startedFolders;
     std::optional<QString> startAnswer;  // none: the scan starts
     std::optional<std::string> panelAnswer;  // none: the panel is cancelled
@@ -40,7 +43,10 @@ struct OnboardingHarness {
             ++probes;
             return probedHome ? FullDiskAccess::check(*probedHome) : probeAnswer;
         };
-        made.runInBackground = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        made.runInBackground = [this](std::function<void()> job) {
+            if (refusingThreads) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            jobs.push_back(std::move(job));
+        };
         made.startScan = [this](const std::string& folder, const OnboardingServices::ScanAnswer& answer) {
             startedFolders.push_back(folder);
             answer(startAnswer);

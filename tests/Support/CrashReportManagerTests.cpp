@@ -224,6 +224,36 @@ TEST(CrashReportManager, SearchesRunInTheBackgroundAndTheLatestOneCounts) {
     jobs.runNext();
 }
 
+// Without a thread there is no search: nothing is left searching, the launch's check offers
+// nothing, and the menu's review shows the reports folder as when nothing is found.
+TEST(CrashReportManager, ASearchThatCannotGetAThreadEndsAtOnce) {
+    Harness harness;
+    HeldJobs jobs;
+    harness.runInBackground = jobs.runner();
+    harness.report("Tavrik-1.crash", at(kNow - 2h), "older");
+    auto manager = harness.launch();
+    QSignalSpy finished(manager.get(), &CrashReportManager::searchFinished);
+    jobs.refuseThreads(true);
+
+    manager->checkOnLaunch();
+    EXPECT_FALSE(manager->isSearching());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(manager->pendingReport());
+    EXPECT_TRUE(harness.files.openedFolders.empty());
+
+    manager->reviewLatestReport();
+    EXPECT_FALSE(manager->isSearching());
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(harness.files.openedFolders.size(), 1u);
+    EXPECT_TRUE(jobs.empty());
+
+    jobs.refuseThreads(false);
+    manager->reviewLatestReport();
+    jobs.runNext();
+    ASSERT_TRUE(manager->pendingReport());
+    EXPECT_EQ(manager->pendingReport()->text, QStringLiteral("older"));
+}
+
 TEST(CrashReportManager, ScanScopeTellsOnlyWhatKindOfFolderWasMapped) {
     const std::pair<QVariant, QString> cases[] = {
         {QVariant(), QStringLiteral("Unknown")},

@@ -2,21 +2,29 @@
 // Background work a test holds back: a model given `runner()` queues each job here instead of
 // starting it, and the test runs the jobs one at a time on its own thread, each followed by the
 // steps it handed back to the main thread, so the order of work and results is the test's choice.
+// While it refuses threads, the runner throws as `std::thread` does when none can be had.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
+#include <system_error>
 
 namespace tavrik::test {
 
 class HeldJobs {
 public:
     std::function<void(std::function<void()>)> runner() {
-        return [this](std::function<void()> job) { jobs_.push_back(std::move(job)); };
+        return [this](std::function<void()> job) {
+            if (refusing_) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            jobs_.push_back(std::move(job));
+        };
     }
+
+    void refuseThreads(bool refuse) { refusing_ = refuse; }
 
     // Runs the oldest job, then the steps it posted.
     void runNext() {
@@ -32,6 +40,7 @@ public:
 
 private:
     std::deque<std::function<void()>> jobs_;
+    bool refusing_ = false;
 };
 
 }  // namespace tavrik::test

@@ -261,6 +261,7 @@ void AIStorageView::refresh() {
     facts.snapshot = snapshot;
     facts.isScanning = scan.isScanning;
     facts.wasStopped = scan.wasStopped;
+    facts.wasRefused = scan.refusal.has_value();
     facts.currentTool = scan.currentTool;
     facts.completedLocations = scan.completedLocations;
     facts.locationCount = scan.locationCount;
@@ -274,7 +275,7 @@ void AIStorageView::refresh() {
     banner_->setVisible(move.needsRefreshAfterMove);
 
     // Main content.
-    content_ = Rules::content(snapshot, !visible.empty(), scan.isScanning, scan.wasStopped);
+    content_ = Rules::content(snapshot, !visible.empty(), scan.isScanning, scan.wasStopped, scan.refusal.has_value());
     switch (content_) {
         case Rules::Content::groups:
         case Rules::Content::noMatches:
@@ -285,6 +286,11 @@ void AIStorageView::refresh() {
             break;
         case Rules::Content::stopped:
             emptyPage_->setContent(QStringLiteral("pause.circle"), text(Rules::kStoppedTitle), text(Rules::kStoppedLine));
+            showPage(pages_, emptyPage_);
+            break;
+        case Rules::Content::refused:
+            emptyPage_->setContent(QStringLiteral("exclamationmark.triangle"), text(Rules::kRefusedTitle),
+                                   text(*scan.refusal));
             showPage(pages_, emptyPage_);
             break;
         case Rules::Content::empty:
@@ -496,6 +502,7 @@ AIStoragePlaceholder* AIStorageView::shownPlaceholder() const {
         case Rules::Content::noMatches:
             return noMatches_;
         case Rules::Content::stopped:
+        case Rules::Content::refused:
         case Rules::Content::empty:
             return emptyPage_;
         default:

@@ -107,9 +107,11 @@ QString noMatchesText(const QString& searchText) {
 
 // --- The window's states
 
-Content content(const AIStorageSnapshot* snapshot, bool hasVisibleGroups, bool isScanning, bool wasStopped) {
+Content content(const AIStorageSnapshot* snapshot, bool hasVisibleGroups, bool isScanning, bool wasStopped,
+                bool wasRefused) {
     if (snapshot && !snapshot->groups.empty()) return hasVisibleGroups ? Content::groups : Content::noMatches;
     if (isScanning) return Content::scanning;
+    if (wasRefused) return Content::refused;
     return wasStopped ? Content::stopped : Content::empty;
 }
 
@@ -151,6 +153,7 @@ Summary summary(const SummaryFacts& facts, const QLocale& locale, const QString&
         const std::string tools = plain(static_cast<int64_t>(snapshot->groups.size())) + " tools";
         s.total = sizeText(snapshot->bytes());
         s.subtitle = facts.isScanning   ? "Previous scan \u00B7 across " + tools
+                     : facts.wasRefused ? std::string("Previous scan \u00B7 refresh couldn\u2019t start")
                      : facts.wasStopped ? std::string("Previous scan \u00B7 refresh stopped")
                                         : "Across " + tools;
         s.measured = measuredText(snapshot->scannedAt, locale, timeZone);

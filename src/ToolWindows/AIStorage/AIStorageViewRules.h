@@ -43,6 +43,7 @@ inline constexpr const char* kStoppedTitle = "Scan stopped";
 inline constexpr const char* kStoppedLine = "Refresh to measure these locations again.";
 inline constexpr const char* kEmptyTitle = "No AI storage found";
 inline constexpr const char* kEmptyLine = "Add a custom folder if your tools store data elsewhere.";
+inline constexpr const char* kRefusedTitle = "Couldn\u2019t scan";
 inline constexpr const char* kReplacementErrorTitle = "Couldn\u2019t use folder";
 inline constexpr const char* kReplacementErrorMessage = "Choose an available folder that isn\u2019t already added.";
 inline constexpr const char* kUseFolder = "Use Folder";
@@ -85,9 +86,11 @@ enum class Content {
     noMatches,  // the search bar and the placeholder of a search without results
     scanning,   // no result with groups yet, and a scan runs
     stopped,    // no groups, the last scan was stopped
+    refused,    // no groups, the last scan asked for could not start
     empty,      // no groups
 };
-Content content(const AIStorageSnapshot* snapshot, bool hasVisibleGroups, bool isScanning, bool wasStopped);
+Content content(const AIStorageSnapshot* snapshot, bool hasVisibleGroups, bool isScanning, bool wasStopped,
+                bool wasRefused);
 // Only with a snapshot, and something cleanable or a refresh owed after a move.
 bool showsCleanupBar(bool hasSnapshot, size_t cleanableCount, bool needsRefreshAfterMove);
 // A window shown with no result and no scan running measures once.
@@ -102,6 +105,7 @@ struct SummaryFacts {
     const AIStorageSnapshot* snapshot = nullptr;
     bool isScanning = false;
     bool wasStopped = false;
+    bool wasRefused = false;  // the last scan asked for could not start
     std::string currentTool;
     int64_t completedLocations = 0;
     int64_t locationCount = 0;

@@ -98,6 +98,7 @@ void AIStorageModel::scan() {
     AIStorageModelState::Scan& state = scan_.edit();
     state.isScanning = true;
     state.wasStopped = false;
+    state.refusal.reset();
     selection_.edit().selectedCleanupPaths.clear();
     move_.edit().needsRefreshAfterMove = false;
     state.currentTool = kFindingStorage;
@@ -105,8 +106,9 @@ void AIStorageModel::scan() {
     state.locationCount = 0;
     state.checkedEntries = 0;
 
-    scanJob_.start(services_.runInBackground,
-                   [scanner = services_.scan, locations = tracked_->customLocations](const Job::Run& run) {
+    const bool started = scanJob_.start(services_.runInBackground, [scanner = services_.scan,
+                                                                    locations = tracked_->customLocations](
+                                                                       const Job::Run& run) {
                        const AIStorageProgress progress = [&run](const std::string& tool, int64_t completed,
                                                                  int64_t count, int64_t entries) {
                            run.post([=](AIStorageModel& model) {
@@ -118,6 +120,11 @@ void AIStorageModel::scan() {
                            model.completeScan(std::move(outcome));
                        });
                    });
+    if (!started) {
+        AIStorageModelState::Scan& refused = scan_.edit();
+        refused.isScanning = false;
+        refused.refusal = kNoThreadRefusal;
+    }
 }
 
 void AIStorageModel::applyScanProgress(const std::string& tool, int64_t completed, int64_t count,
@@ -280,8 +287,13 @@ void AIStorageModel::confirmMove() {
     state.moveTotal = static_cast<int64_t>(locations.size());
     state.movePhase = AIStorageCleanupPhase::checking(locations.front().path, 0);
     std::vector<std::string> protectedPaths(trackedPaths_.begin(), trackedPaths_.end());
+    AIStorageCleanupReport refusal;
+    refusal.id = QUuid::createUuid();
+    for (const AIStorageLocation& location : locations)
+        refusal.moves.push_back({location.path, location.label, false, kNoThreadRefusal, 0});
 
-    moveJob_.start(services_.runInBackground, [mover = services_.moveToTrash, locations = std::move(locations),
+    const bool started = moveJob_.start(services_.runInBackground, [mover = services_.moveToTrash,
+                                                                    locations = std::move(locations),
                                                protectedPaths = std::move(protectedPaths),
                                                copy](const Job::Run& run) {
         const AIStorageCleanupExecutor::Progress progress = [&run](int64_t done, int64_t,
@@ -291,6 +303,13 @@ void AIStorageModel::confirmMove() {
         AIStorageCleanupReport report = mover(locations, protectedPaths, progress);
         run.post([copy, report = std::move(report)](AIStorageModel& model) { model.completeMove(copy, report); });
     });
+    if (!started) {
+        // Nothing moved, so the sizes on screen stay true: the report says why for each location.
+        setMoving(false);
+        AIStorageModelState::Move& refused = move_.edit();
+        refused.movePhase = AIStorageCleanupPhase::finished();
+        refused.cleanupReport = std::move(refusal);
+    }
 }
 
 void AIStorageModel::applyMoveProgress(int64_t done, const AIStorageCleanupPhase& phase) {

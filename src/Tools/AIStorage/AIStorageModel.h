@@ -70,6 +70,8 @@ struct Scan {
     int64_t locationCount = 0;
     int64_t checkedEntries = 0;
     bool wasStopped = false;  // the user stopped the last scan
+    // Why the last scan asked for could not start (no thread could be had); none once one starts.
+    std::optional<std::string> refusal;
     bool operator==(const Scan&) const = default;
 };
 

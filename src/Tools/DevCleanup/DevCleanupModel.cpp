@@ -56,8 +56,8 @@ void DevCleanupModel::scan() {
     state.measuredFolders = 0;
     state.foldersToMeasure = 0;
 
-    scanJob_.start(services_.runInBackground, [scanner = services_.scan,
-                                               scope = state.scope](const Job::Run& run) {
+    const bool started = scanJob_.start(services_.runInBackground, [scanner = services_.scan,
+                                                                    scope = state.scope](const Job::Run& run) {
         const DevCleanupScanner::Progress progress = [&run](DevCleanupScanPhase phase,
                                                             const std::string& text, int64_t first,
                                                             int64_t second) {
@@ -68,6 +68,11 @@ void DevCleanupModel::scan() {
             model.completeScan(std::move(outcome));
         });
     });
+    if (!started) {
+        DevCleanupModelState::Scan& refused = scan_.edit();
+        refused.isScanning = false;
+        refused.scanError = kNoThreadRefusal;
+    }
 }
 
 void DevCleanupModel::applyScanProgress(DevCleanupScanPhase phase, const std::string& text, int64_t first,
@@ -256,8 +261,10 @@ void DevCleanupModel::confirmMove() {
     state.moveProgress = 0;
     state.movePhase = {DevCleanupMovePhase::Step::checking, items.front().path, 0};
 
-    moveJob_.start(services_.runInBackground, [mover = services_.moveToTrash, items = std::move(items),
-                                               copy](const Job::Run& run) {
+    std::vector<std::string> paths;
+    for (const DevCleanupItem& item : items) paths.push_back(item.path);
+    const bool started = moveJob_.start(services_.runInBackground, [mover = services_.moveToTrash,
+                                                                    items = std::move(items), copy](const Job::Run& run) {
         const DevCleanupTrashExecutor::Progress progress = [&run](int64_t done, int64_t,
                                                                   const DevCleanupMovePhase& phase) {
             run.post([done, phase](DevCleanupModel& model) { model.applyMoveProgress(done, phase); });
@@ -266,6 +273,16 @@ void DevCleanupModel::confirmMove() {
         run.post(
             [copy, report = std::move(report)](DevCleanupModel& model) { model.completeMove(copy, report); });
     });
+    if (!started) {
+        // Nothing moved, so nothing asks for a new search: the report says why for each folder.
+        setMoving(false);
+        DevCleanupModelState::Move& refused = move_.edit();
+        refused.movePhase = DevCleanupMovePhase{};
+        DevCleanupReport report;
+        report.id = QUuid::createUuid();
+        for (std::string& path : paths) report.moves.push_back({std::move(path), false, kNoThreadRefusal});
+        refused.report = std::move(report);
+    }
 }
 
 void DevCleanupModel::applyMoveProgress(int64_t done, const DevCleanupMovePhase& phase) {

@@ -92,17 +92,8 @@ void DuplicatesModel::findDuplicates() {
     const Step step = transaction_.open();
     if (isConfirming() || (services_.map.refuses && services_.map.refuses(false))) return;
 
-    DuplicatesModelState::Search& search = search_.edit();
-    search.duplicateResult = nullptr;
-    search.duplicateScanError = std::nullopt;
-    search.duplicateNeedsRefresh = false;
-    search.duplicatePhase = DuplicateScanPhase::collecting;
-    search.duplicateProgress = 0;
-    search.duplicateProgressTotal = 0;
-    selection_.edit().selectedDuplicatePaths.clear();
-    setFinding(true);
-
-    searchJob_.start(
+    // What it posts comes in later steps, after the state this step sets up below.
+    const bool started = searchJob_.start(
         services_.runInBackground, [find = services_.findDuplicates, folder = duplicateScope()](const Job::Run& job) {
             const DuplicateScanProgress progress = [&job](DuplicateScanPhase phase, int64_t count, int64_t total) {
                 job.post([phase, count, total](DuplicatesModel& model) {
@@ -113,6 +104,24 @@ void DuplicatesModel::findDuplicates() {
             job.post(
                 [outcome = std::move(outcome)](DuplicatesModel& model) { model.completeDuplicateSearch(outcome); });
         });
+    if (!started) {
+        // A search that did not start leaves the result on screen as it was.
+        if (search_->isFindingDuplicates) setFinding(false);
+        DuplicatesModelState::Search& refused = search_.edit();
+        refused.duplicatePhase = std::nullopt;
+        refused.duplicateScanError = QString::fromUtf8(kNoThreadRefusal);
+        return;
+    }
+
+    DuplicatesModelState::Search& search = search_.edit();
+    search.duplicateResult = nullptr;
+    search.duplicateScanError = std::nullopt;
+    search.duplicateNeedsRefresh = false;
+    search.duplicatePhase = DuplicateScanPhase::collecting;
+    search.duplicateProgress = 0;
+    search.duplicateProgressTotal = 0;
+    selection_.edit().selectedDuplicatePaths.clear();
+    setFinding(true);
 }
 
 void DuplicatesModel::applyDuplicateProgress(DuplicateScanPhase phase, int64_t count, int64_t total) {
@@ -331,7 +340,8 @@ void DuplicatesModel::confirmMove() {
     search.duplicateTrashProgress = 0;
     search.duplicateTrashTotal = static_cast<int64_t>(paths.size());
 
-    moveJob_.start(services_.runInBackground, [move = services_.moveDuplicatesToTrash, result = confirmation->result,
+    const bool started =
+        moveJob_.start(services_.runInBackground, [move = services_.moveDuplicatesToTrash, result = confirmation->result,
                                                paths = std::move(paths)](const Job::Run& job) {
         // Every copy is handled even when the model is gone; only the hops are dropped then.
         DuplicateTrashReport report = move(*result, paths, [&job](int64_t done, int64_t total) {
@@ -340,6 +350,14 @@ void DuplicatesModel::confirmMove() {
         job.post(
             [report = std::move(report), result](DuplicatesModel& model) { model.completeDuplicateMove(report, *result); });
     });
+    if (!started) {
+        // Nothing moved: the result and the copies chosen stay as they were.
+        DuplicatesModelState::Search& refused = search_.edit();
+        refused.duplicateScanError = QString::fromUtf8(kNoThreadRefusal);
+        refused.duplicateTrashProgress = 0;
+        refused.duplicateTrashTotal = 0;
+        setMoving(false);
+    }
 }
 
 void DuplicatesModel::applyDuplicateTrashProgress(int64_t done, int64_t total) {

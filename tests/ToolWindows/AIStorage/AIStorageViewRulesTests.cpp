@@ -143,6 +143,7 @@ TEST(AIStorageViewRulesWindow, TheStateTheCleanupBarAndTheScanOnAppearance) {
         bool scanning;
         bool stopped;
         C content;
+        bool refused = false;  // the last scan asked for could not start
     };
     for (const Case& c : std::vector<Case>{{&some, true, false, false, C::groups},
                                            {&some, true, true, false, C::groups},  // the old result stays
@@ -152,8 +153,11 @@ TEST(AIStorageViewRulesWindow, TheStateTheCleanupBarAndTheScanOnAppearance) {
                                            {&empty, false, false, false, C::empty},
                                            {&empty, false, false, true, C::stopped},
                                            {nullptr, false, false, true, C::stopped},
-                                           {nullptr, false, false, false, C::empty}}) {
-        EXPECT_EQ(Rules::content(c.snapshot, c.visible, c.scanning, c.stopped), c.content);
+                                           {nullptr, false, false, false, C::empty},
+                                           {nullptr, false, false, false, C::refused, true},
+                                           {&empty, false, false, true, C::refused, true},  // said over a stop
+                                           {&some, true, false, false, C::groups, true}}) {
+        EXPECT_EQ(Rules::content(c.snapshot, c.visible, c.scanning, c.stopped, c.refused), c.content);
     }
 
     EXPECT_FALSE(Rules::showsCleanupBar(false, 3, true));
@@ -205,6 +209,8 @@ TEST(AIStorageViewRulesSummary, LeftSideStateSideAndNumbersPlainOrGrouped) {
              {"no warnings", facts(&clean, [](auto&) {}), "5 MB", "Across 1 tools", Side::idle, {"Refresh"}},
              {"stopped", facts(&clean, [](auto& f) { f.wasStopped = true; }), "5 MB", "Previous scan \u00B7 refresh stopped",
               Side::idle, {"Refresh"}},
+             {"refused", facts(&clean, [](auto& f) { f.wasRefused = true; }), "5 MB",
+              "Previous scan \u00B7 refresh couldn\u2019t start", Side::idle, {"Refresh"}},
              {"scanning over a result",
               facts(&clean,
                     [](auto& f) {

@@ -401,6 +401,48 @@ TEST(AIStorageModelMove, SelectionThatIsNoLongerCleanableStartsNoMove) {
     EXPECT_FALSE(h.moves.isAnyMoving());
 }
 
+TEST(AIStorageModelMove, WorkThatCannotGetAThreadIsRefusedWithASentence) {
+    const std::string refusal =
+        "Tavrik can\u2019t start this now: the system allows it no more tasks. Close some apps and try again.";
+    Harness h({"/h/a", "/h/b"});
+    auto model = h.scannedModel(snapshotOf({group("ollama", {location("/h/a"), location("/h/b")})}));
+    const auto before = model->scanState().snapshot;
+    model->selectCleanableLocations(std::set<std::string>{"/h/b", "/h/a"});
+    h.jobs.refuseThreads(true);
+
+    // A move: nothing moves, and the report says why for each location.
+    model->moveSelectedToTrash();
+    const AIStorageModelState::Move& move = model->move();
+    EXPECT_FALSE(move.isMoving);
+    EXPECT_FALSE(h.moves.isAnyMoving());
+    EXPECT_TRUE(h.jobs.empty());
+    ASSERT_TRUE(move.cleanupReport);
+    std::vector<std::string> reported;
+    for (const AIStorageCleanupMove& each : move.cleanupReport->moves) {
+        reported.push_back(each.path);
+        EXPECT_FALSE(each.moved);
+        EXPECT_EQ(each.detail, refusal);
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"/h/a", "/h/b"}));
+    EXPECT_FALSE(move.needsRefreshAfterMove) << "nothing changed on disk";
+    EXPECT_EQ(model->scanState().snapshot, before);
+    EXPECT_TRUE(h.movedLocations.empty());
+    EXPECT_TRUE(h.tracker.trashRecords.empty());
+
+    // A scan: the result on screen stays, the refusal is kept for the window, nothing scans.
+    model->scan();
+    EXPECT_FALSE(model->scanState().isScanning);
+    EXPECT_EQ(model->scanState().refusal, refusal);
+    EXPECT_EQ(model->scanState().snapshot, before);
+    EXPECT_TRUE(h.jobs.empty());
+
+    h.jobs.refuseThreads(false);
+    model->scan();
+    EXPECT_EQ(model->scanState().refusal, std::nullopt);
+    h.runNext();
+    EXPECT_FALSE(model->scanState().isScanning);
+}
+
 // --- Tracked folders
 
 TEST(AIStorageModelTracked, AddStoresTheNormalisedFolderAsABinaryListAndRefusesDuplicatesLinksRootAndFiles) {

@@ -393,4 +393,44 @@ TEST(DevCleanupModelMove, AMoveThatEndsAfterTheModelIsGoneChangesNothingAndClear
     EXPECT_TRUE(h.tracker.trashRecords.empty());
 }
 
+TEST(DevCleanupModelMove, WorkThatCannotGetAThreadIsRefusedWithASentence) {
+    const std::string refusal =
+        "Tavrik can\u2019t start this now: the system allows it no more tasks. Close some apps and try again.";
+    Harness h;
+    auto model = h.scannedModel();
+    const auto before = model->scanState().result;
+    model->selectPaths({"/p/c", "/p/a"});
+    h.jobs.refuseThreads(true);
+
+    // A move: nothing moves, and the report says why for each folder.
+    model->moveSelectedToTrash();
+    EXPECT_FALSE(model->isMoving());
+    EXPECT_FALSE(h.moves.isAnyMoving());
+    EXPECT_TRUE(h.jobs.empty());
+    ASSERT_TRUE(model->move().report);
+    std::vector<std::string> reported;
+    for (const DevCleanupMove& move : model->move().report->moves) {
+        reported.push_back(move.path);
+        EXPECT_FALSE(move.moved);
+        EXPECT_EQ(move.detail, refusal);
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"/p/a", "/p/c"}));
+    EXPECT_EQ(model->scanState().result, before);
+    EXPECT_FALSE(model->move().needsRescanAfterMove) << "nothing changed on disk";
+    EXPECT_TRUE(h.movedItems.empty());
+    EXPECT_TRUE(h.tracker.trashRecords.empty());
+
+    // A search: it says so where a failed search does, and nothing is left searching.
+    model->scan();
+    EXPECT_FALSE(model->scanState().isScanning);
+    EXPECT_EQ(model->scanState().scanError, refusal);
+    EXPECT_TRUE(h.jobs.empty());
+
+    h.jobs.refuseThreads(false);
+    model->scan();
+    h.runNext();
+    EXPECT_EQ(model->scanState().scanError, std::nullopt);
+    EXPECT_TRUE(model->scanState().result);
+}
+
 }  // namespace

@@ -454,6 +454,53 @@ TEST_F(DuplicatesModelTest, AMoveOfNothingRunsNothing) {
     EXPECT_FALSE(m.state().isMovingDuplicates);
 }
 
+TEST_F(DuplicatesModelTest, WorkThatCannotGetAThreadIsRefusedWithASentenceAndLeavesTheResult) {
+    const DuplicateGroup group = groupOf({copyAt("a1"), copyAt("a2"), copyAt("a3")}, 'a');
+    DuplicatesModel& m = makeFinder();
+    publish(m, resultOf({group}));
+    const std::shared_ptr<const DuplicateScanResult> shown = m.state().duplicateResult;
+    m.toggleDuplicate(group.files[1], group);
+    const Paths chosen = selected();
+    bool moved = false;
+    moveDuplicatesStandIn = [&](const DuplicateScanResult&, const std::set<std::string>&,
+                                const DuplicateTrashExecutor::Progress&) {
+        moved = true;
+        return DuplicateTrashReport{};
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"a search", [&] { m.findDuplicates(); }},
+        {"a move", [&] { m.moveSelectedDuplicatesToTrash(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refuseThread = [] { return true; };
+        c.ask();
+        settle();
+        const DuplicatesModelState::Search& d = m.state();
+        EXPECT_EQ(d.duplicateScanError, text("Tavrik can\u2019t start this now: the system allows it no more tasks. "
+                                             "Close some apps and try again."));
+        EXPECT_FALSE(d.isFindingDuplicates);
+        EXPECT_FALSE(d.isMovingDuplicates);
+        EXPECT_EQ(d.duplicatePhase, std::nullopt);
+        EXPECT_EQ(d.duplicateResult, shown);
+        EXPECT_EQ(selected(), chosen);
+        EXPECT_FALSE(d.duplicateTrashReport);
+        EXPECT_EQ(activityBegins, activityEnds) << "nothing is left running";
+    }
+    EXPECT_FALSE(moved);
+
+    // With threads again, the same move runs.
+    refuseThread = nullptr;
+    m.moveSelectedDuplicatesToTrash();
+    settle();
+    EXPECT_TRUE(moved);
+}
+
 TEST_F(DuplicatesModelTest, SearchesSelectsAndMovesWithTheRealEngines) {
     const std::string folder = temp.mkdirs("home/Photos");
     for (const char* name : {"Photos/a.jpg", "Photos/b.jpg", "Photos/c copy.jpg"}) {
