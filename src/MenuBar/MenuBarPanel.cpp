@@ -266,7 +266,7 @@ void MenuBarPanel::refresh() {
     switch (card) {
     case StateCard::welcome: state_->setWelcome(Rules::welcomeCard()); break;
     case StateCard::scanning: state_->setScanning(Rules::scanningCard(inputs_)); break;
-    case StateCard::restoring: state_->setRestoring(Rules::restoringCard()); break;
+    case StateCard::restoring: state_->setRestoring(Rules::restoringCard(inputs_)); break;
     case StateCard::findings: state_->setFindings(Rules::findingsCard(inputs_, *dates_)); break;
     case StateCard::stopped: state_->setStopped(Rules::stoppedCard(inputs_)); break;
     case StateCard::ready: state_->setReady(Rules::readyCard(inputs_)); break;

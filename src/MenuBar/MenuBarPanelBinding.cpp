@@ -93,9 +93,11 @@ void MenuBarPanelBinding::perform(const MenuBarAction& action) {
         closePanel();
         if (hooks_.openMainWindow) hooks_.openMainWindow();
         break;
-    case Kind::openLocation:
-        FinderActions::openFolder(model_.map().selectedURL, hooks_.environment.fileManagerToUse());
+    case Kind::openLocation: {
+        const MenuBarPanelInputs shown = inputs();
+        FinderActions::openFolder(MenuBarPanelRules::shownFolder(shown), hooks_.environment.fileManagerToUse());
         break;
+    }
     case Kind::quit:
         if (hooks_.quit) hooks_.quit();
         break;

@@ -122,10 +122,16 @@ QString scopeName(const std::string& selectedURL) {
     return PlainText::fromBytes(Paths::lastComponent(selectedURL));
 }
 
+const std::string& shownFolder(const MenuBarPanelInputs& inputs) {
+    const DiskMapState::ScanActivity& activity = inputs.scanActivity;
+    return activity.isRestoringScan && activity.openingFolder ? *activity.openingFolder : inputs.map.selectedURL;
+}
+
 QString statusLabel(const MenuBarPanelInputs& inputs) {
     const DiskMapState::ScanActivity& activity = inputs.scanActivity;
     if (activity.isScanning) return QStringLiteral("Scanning");
-    if (activity.isRestoringScan) return QStringLiteral("Opening map");
+    if (activity.isRestoringScan)
+        return activity.openingFolder ? QStringLiteral("Opening folder") : QStringLiteral("Opening map");
     if (activity.wasScanStopped) return QStringLiteral("Scan stopped");
     if (inputs.notices.scanError) return QStringLiteral("Needs attention");
     if (inputs.map.mapNeedsRefresh) return QStringLiteral("Map changed");
@@ -166,7 +172,7 @@ Header header(const MenuBarPanelInputs& inputs) {
     Header made;
     made.showsLocation = !inputs.isOnboarding;
     made.tagline = QStringLiteral("Your little space explorer");
-    made.scopeName = scopeName(inputs.map.selectedURL);
+    made.scopeName = scopeName(shownFolder(inputs));
     made.locationHelp = PlatformWords::text(PlatformWords::kOpenScannedLocation);
     made.locationAccessibleName = PlatformWords::text(PlatformWords::kOpenLocationLead) + made.scopeName +
                                   PlatformWords::text(PlatformWords::kInFileManager);
@@ -218,7 +224,9 @@ ScanningCard scanningCard(const MenuBarPanelInputs& inputs) {
     return card;
 }
 
-RestoringCard restoringCard() {
+RestoringCard restoringCard(const MenuBarPanelInputs& inputs) {
+    if (inputs.scanActivity.openingFolder)
+        return {QStringLiteral("Opening folder"), QStringLiteral("Its map starts once the folder answers.")};
     return {QStringLiteral("Opening your saved map"), QStringLiteral("Start a fresh scan whenever you\u2019re ready.")};
 }
 
@@ -375,7 +383,7 @@ TrayMenu trayMenu(const MenuBarPanelInputs& inputs) {
     if (inputs.isOnboarding) {
         menu.glance = QStringLiteral("Tavrik");
     } else {
-        menu.glance = scopeName(inputs.map.selectedURL) + QStringLiteral(" \u00B7 ") + statusLabel(inputs);
+        menu.glance = scopeName(shownFolder(inputs)) + QStringLiteral(" \u00B7 ") + statusLabel(inputs);
         if (const std::optional<VolumeSpace> shown = volume(inputs))
             menu.capacity = sizeText(shown->free) + QStringLiteral(" free of ") + sizeText(shown->total);
     }

@@ -88,6 +88,9 @@ int64_t safeBytes(const MenuBarPanelInputs& inputs);
 bool findingsNeedFreshScan(const MenuBarPanelInputs& inputs);
 // "Startup disk" for the root, else the selected folder's last component.
 QString scopeName(const std::string& selectedURL);
+// The folder the panel names: while a folder asked for is being opened that one (the map is
+// still another's), else the mapped one.
+const std::string& shownFolder(const MenuBarPanelInputs& inputs);
 QString statusLabel(const MenuBarPanelInputs& inputs);
 PanelTint statusTint(const MenuBarPanelInputs& inputs);
 StateCard stateCard(const MenuBarPanelInputs& inputs);
@@ -132,7 +135,7 @@ struct RestoringCard {
     QString title;
     QString subtitle;
 };
-RestoringCard restoringCard();
+RestoringCard restoringCard(const MenuBarPanelInputs& inputs);
 
 struct StoppedCard {
     QString title;

@@ -52,6 +52,8 @@ TEST_F(MenuBarPanelRulesTest, StatusLabelAndColourFollowTheirOwnOrder) {
              in.notices.scanError = kError;
          }), "Scanning", PanelTint::accent},
         {"restoring", with(restoring(), [](auto& in) { in.notices.scanError = kError; }), "Opening map", PanelTint::accent},
+        {"opening a folder", with(restoring(), [](auto& in) { in.scanActivity.openingFolder = "/home/ada/Projects"; }),
+         "Opening folder", PanelTint::accent},
         {"stopped with an error", with(stopped(0), [](auto& in) { in.notices.scanError = kError; }), "Scan stopped",
          PanelTint::review},
         {"error on a changed map", with(map, [](auto& in) {
@@ -170,6 +172,46 @@ TEST_F(MenuBarPanelRulesTest, ScopeNameIsStartupDiskOrTheLastComponent) {
     EXPECT_EQ(Rules::scopeName("/home/ada/Projects/"), QStringLiteral("\u2068Projects\u2069"));
     // A name is data: a tag stays text, a control character shows as its picture.
     EXPECT_EQ(Rules::scopeName("/srv/<b>a\nb"), QStringLiteral("\u2068<b>a\u240Ab\u2069"));
+}
+
+// While a folder a launch or the recent menu asked for is read, the panel names that folder, not
+// the one still on the map, and opens it from its location button.
+TEST_F(MenuBarPanelRulesTest, AFolderBeingOpenedIsTheOneNamed) {
+    struct Case {
+        const char* name;
+        MenuBarPanelInputs inputs;
+        const char* shown;
+        const char* scope;
+        const char* card;
+    };
+    const auto mappedAt = [](const char* folder, bool restoring, std::optional<std::string> opening) {
+        return with(mapped(), [&](MenuBarPanelInputs& in) {
+            in.map.selectedURL = folder;
+            in.scanActivity.isRestoringScan = restoring;
+            in.scanActivity.openingFolder = std::move(opening);
+        });
+    };
+    const Case cases[] = {
+        {"a saved map being opened", mappedAt("/home/ada/Old", true, std::nullopt), "/home/ada/Old", "Old",
+         "Opening your saved map"},
+        {"a folder being opened", mappedAt("/home/ada/Old", true, "/home/ada/New"), "/home/ada/New", "New",
+         "Opening folder"},
+        {"the startup disk being opened", mappedAt("/home/ada/Old", true, "/"), "/", "", "Opening folder"},
+        {"nothing being opened", mappedAt("/home/ada/Old", false, std::nullopt), "/home/ada/Old", "Old", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Rules::shownFolder(c.inputs), c.shown);
+        const QString scope = *c.scope ? QStringLiteral("\u2068%1\u2069").arg(QString::fromUtf8(c.scope))
+                                       : QStringLiteral("Startup disk");
+        EXPECT_EQ(Rules::header(c.inputs).scopeName, scope);
+        EXPECT_TRUE(Rules::header(c.inputs).locationAccessibleName.contains(scope));
+        EXPECT_TRUE(Rules::trayMenu(c.inputs).glance.startsWith(scope + QStringLiteral(" \u00B7 ")));
+        if (c.card) {
+            EXPECT_EQ(Rules::stateCard(c.inputs), StateCard::restoring);
+            EXPECT_EQ(Rules::restoringCard(c.inputs).title, QString::fromUtf8(c.card));
+        }
+    }
 }
 
 TEST_F(MenuBarPanelRulesTest, CapacityCardSaysWhereItsFiguresComeFrom) {
@@ -485,6 +527,10 @@ TEST_F(MenuBarPanelRulesTest, HostileNamesShowTheirControlsInThePanelAndItsMenus
         });
         const Rules::Header head = Rules::header(inputs);
         EXPECT_TRUE(showsName(head.scopeName, name));
+        const MenuBarPanelInputs opening = with(restoring(), [&](MenuBarPanelInputs& in) {
+            in.scanActivity.openingFolder = folder;
+        });
+        EXPECT_TRUE(showsName(Rules::header(opening).scopeName, name));
         EXPECT_TRUE(showsName(head.locationAccessibleName, name));
         EXPECT_TRUE(head.locationAccessibleName.endsWith(QStringLiteral("\u2069 in the file manager")));
 
