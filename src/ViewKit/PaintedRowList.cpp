@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
@@ -438,6 +439,16 @@ void PaintedRowList::pointerGone() {
     setHover({});
 }
 
+QPainterPath PaintedRowList::leavingRowArea(const QRectF& place, const std::vector<QRectF>& solidRows) {
+    QPainterPath area;
+    area.addRect(place);
+    QPainterPath covered;
+    covered.setFillRule(Qt::WindingFill);
+    for (const QRectF& row : solidRows)
+        if (row.intersects(place)) covered.addRect(row);
+    return covered.isEmpty() ? area : area.subtracted(covered);
+}
+
 void PaintedRowList::paintEvent(QPaintEvent* event) {
     if (scroll_.isAnimating(now()) || scrollBar_->value() != std::lround(scroll_.valueAt(now())))
         syncScrollBar();
@@ -448,6 +459,25 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
     const auto [first, last] = slotRange(offset);
     const QRectF visible(event->rect());
     int painted = 0;
+    // Rows that left fade first, under the rows of this frame and only where none of the rows
+    // that stay is drawn (a row sliding through the place of one that left is never written over
+    // by its picture); finished fades are forgotten.
+    if (!leaving_.empty()) {
+        std::vector<QRectF> solid;
+        for (int index = first; index <= last; ++index)
+            if (!appearing_.count(ids_[index])) solid.push_back(rowRect(index));
+        for (const auto& [id, slide] : moving_) {
+            const int index = indexOf(id);
+            if (index >= 0 && (index < first || index > last) && !appearing_.count(id)) solid.push_back(rowRect(index));
+        }
+        for (const Leaving& gone : leaving_) {
+            painter.save();
+            painter.setClipPath(leavingRowArea(gone.rect, solid), Qt::IntersectClip);
+            painter.setOpacity(std::clamp(gone.opacity.valueAt(at), 0.0, 1.0));
+            painter.drawPixmap(gone.rect.topLeft(), gone.picture);
+            painter.restore();
+        }
+    }
     auto paintRow = [&](int index) {
         const QRectF rect = rowRect(index);
         if (!rect.intersects(visible)) return;
@@ -471,11 +501,6 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         const int index = indexOf(it->first);
         if (index >= 0) paintRow(index);
         it = it->second.isAnimating(at) ? std::next(it) : moving_.erase(it);
-    }
-    // Rows that left, fading where they stood; finished fades are forgotten.
-    for (const Leaving& gone : leaving_) {
-        painter.setOpacity(std::clamp(gone.opacity.valueAt(at), 0.0, 1.0));
-        painter.drawPixmap(gone.rect.topLeft(), gone.picture);
     }
     painter.setOpacity(1);
     if (showsFocusRing()) {

@@ -43,6 +43,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 #include <QMarginsF>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
 
@@ -163,6 +164,11 @@ public:
     // its delegate paints, so that the rows the next `setRows` removes can fade out. Nothing while
     // the list is off screen.
     void holdLeavingRows();
+    // Where the picture of a row that left may show while it fades out: its `place` less every
+    // row drawn solid in the same frame (`solidRows`: rows that stay, settled or sliding through),
+    // so that a fading row never lies over a row that stays. A row fading in is no solid row: at
+    // the place of one that left, the two fade across each other.
+    static QPainterPath leavingRowArea(const QRectF& place, const std::vector<QRectF>& solidRows);
     const std::vector<std::string>& rows() const { return ids_; }
     int indexOf(const std::string& id) const;
     // The delegate's content changed for the same rows: repaint and re-read the hover's region.

@@ -170,6 +170,33 @@ TEST(PaintedRowList, RowsThatComeAndGoFade) {
     EXPECT_FALSE(h.list.isAnimating());
 }
 
+// A row that left fades only where no row that stays is drawn in that frame: a row sliding up
+// through its place, or settled over part of it, is never written over by the fading picture.
+TEST(PaintedRowList, ARowThatLeftFadesOnlyWhereNoRowThatStaysIsDrawn) {
+    const QRectF place(0, 88, 300, 40);
+    const struct {
+        const char* name;
+        std::vector<QRectF> solid;
+        std::vector<QPointF> shows;
+        std::vector<QPointF> hidden;
+    } cases[] = {
+        {"nothing else there", {QRectF(0, 0, 300, 40), QRectF(0, 176, 300, 40)},
+         {{10, 89}, {150, 108}, {290, 127}}, {}},
+        {"a row sliding through its top half", {QRectF(0, 70.5, 300, 40)},
+         {{150, 111}, {10, 127}}, {{150, 89}, {10, 110}}},
+        {"two rows meeting across it", {QRectF(0, 60, 300, 40), QRectF(0, 118, 300, 40)},
+         {{150, 108}}, {{150, 95}, {150, 125}}},
+        {"a row drawn right over it", {QRectF(0, 88, 300, 40)}, {}, {{10, 89}, {150, 108}, {290, 127}}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QPainterPath area = PaintedRowList::leavingRowArea(place, each.solid);
+        EXPECT_TRUE(area.isEmpty() || place.contains(area.boundingRect())) << "never outside its own place";
+        for (const QPointF& point : each.shows) EXPECT_TRUE(area.contains(point)) << point.x() << "," << point.y();
+        for (const QPointF& point : each.hidden) EXPECT_FALSE(area.contains(point)) << point.x() << "," << point.y();
+    }
+}
+
 TEST(PaintedRowList, HoverReportsLeaveFirstAndFollowsScrolling) {
     ListHarness h(100);
     h.list.pointerAt({50, 10});
