@@ -269,15 +269,17 @@ GALLERY_WIDGET("dev-cleanup-window-no-matches", [](const Gallery::Context& c) {
     return view;
 }, toolWindow());
 
+// Stopped once on screen: the window starts its search as it appears, which in a tool window is
+// a few turns after its main window does, so the stop waits for the window's own appearance.
 GALLERY_WIDGET("dev-cleanup-window-stopped", [](const Gallery::Context& c) {
     Fixture fixture;
     fixture.holdSearch = true;
-    DevCleanupModel* model = makeModel(fixture);
-    DevCleanupView* view = window(model, c);
-    // Stopped once on screen: the window starts its search as it appears.
-    QMetaObject::invokeMethod(view, [model] { model->stop(); }, Qt::QueuedConnection);
-    return view;
-}, toolWindow());
+    return window(makeModel(fixture), c);
+}, inTool({.shown = [] {
+    DevCleanupView* view = Gallery::findShown<DevCleanupView>();
+    if (auto* model = view ? view->findChild<DevCleanupModel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
+        model->stop();
+}}));
 
 GALLERY_WIDGET("dev-cleanup-window-nothing-found", [](const Gallery::Context& c) {
     DevCleanupModel* model = searched(Fixture{});
