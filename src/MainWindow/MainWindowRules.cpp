@@ -135,9 +135,10 @@ std::string mapOutcomeAnnouncement(const MapOutcome& outcome) {
     const std::string path = Paths::standardized(outcome.folder);
     const std::string folder = path == "/" ? std::string("Startup Disk")
                                            : DisplayText::name(Paths::lastComponent(path)).toStdString();
-    const std::string mapped = folder + (outcome.stopped ? " mapped so far: " : " mapped: ") +
-                               SizeText::string(*outcome.bytes, false) + " in " + std::to_string(outcome.folders) +
-                               (outcome.folders == 1 ? " folder" : " folders");
+    const std::string total = SizeText::string(*outcome.bytes, false) + " in " + std::to_string(outcome.folders) +
+                              (outcome.folders == 1 ? " folder" : " folders");
+    if (outcome.savedMap && !outcome.stopped) return "Saved map of " + folder + " restored: " + total;
+    const std::string mapped = folder + (outcome.stopped ? " mapped so far: " : " mapped: ") + total;
     // A stopped scan leaves the part it measured on the map.
     if (outcome.stopped)
         return mapped + ". The scan stopped before every folder was measured. Scan again to map more space.";

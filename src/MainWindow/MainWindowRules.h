@@ -107,10 +107,12 @@ struct MapOutcome {
     int64_t folders = 0;
     bool stopped = false;
     std::optional<std::string> error;  // the failure the window shows
+    bool savedMap = false;             // the map is a saved one, opened rather than scanned
 };
-// "Downloads mapped: 73 MB in 15 folders"; of a stopped scan, what it mapped so far followed by
-// the stopped sentence the window shows; the failure the window shows instead. The folder's name
-// is set apart as a name ("Startup Disk" for the root).
+// "Downloads mapped: 73 MB in 15 folders"; of a saved map, "Saved map of Downloads restored: 73 MB
+// in 15 folders"; of a stopped scan, what it mapped so far followed by the stopped sentence the
+// window shows; the failure the window shows instead. The folder's name is set apart as a name
+// ("Startup Disk" for the root).
 std::string mapOutcomeAnnouncement(const MapOutcome& outcome);
 
 }  // namespace MainWindowRules

@@ -334,7 +334,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     outcomeSpeech_ = new MapOutcomeSpeech(
         this, model_,
         {[this] { return isWaitingForMapFrame(); }, [this] { return isRefreshPending(); },
-         [this] { return explorer_->mapKeyboardTarget(); }, [this] { return !sheets_.shownKey().isEmpty(); }});
+         [this] { return explorer_->mapKeyboardTarget(); },
+         [this] { return !sheets_.shownKey().isEmpty() || !sheets_.waitingKeys().isEmpty(); }});
+    connect(&sheets_, &SheetHost::sheetsGone, outcomeSpeech_, [this] { outcomeSpeech_->sheetsGone(); });
 
     const auto request = [this] { refresh_.request(); };
     connect(&model_, &DiskMapModel::stateChanged, this, [this] {

@@ -46,6 +46,7 @@ void MapOutcomeSpeech::refreshed() {
             outcome.folders = activity.scanProgress.folders;
         }
         outcome.stopped = activity.wasScanStopped;
+        outcome.savedMap = map.isShowingCachedScan;
         if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();
         unsaidOutcome_ = QString::fromStdString(MainWindowRules::mapOutcomeAnnouncement(outcome));
         focusesMap_ = true;
@@ -57,6 +58,10 @@ void MapOutcomeSpeech::refreshed() {
     }
     wasMapping_ = mapping;
     if (focusesMap_ || !unsaidOutcome_.isEmpty()) finishLater();
+}
+
+void MapOutcomeSpeech::sheetsGone() {
+    if (!unsaidOutcome_.isEmpty() || focusesMap_) finishLater();
 }
 
 void MapOutcomeSpeech::shown() {
@@ -78,11 +83,14 @@ void MapOutcomeSpeech::finish() {
         finishLater();
         return;
     }
+    // A sheet up (or on its way up) holds the keyboard and what a screen reader reads: the map
+    // takes the keys and the outcome is said once the last sheet has gone (`sheetsGone`).
+    if (hooks_.sheetShown()) return;
     if (std::exchange(focusesMap_, false)) {
         QWidget* map = hooks_.mapKeyboardTarget();
         const QWidget* focused = window_->window()->focusWidget();
         const bool typing = focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled);
-        if (map && map->isVisible() && !typing && !hooks_.sheetShown()) ScreenReader::moveFocus(map);
+        if (map && map->isVisible() && !typing) ScreenReader::moveFocus(map);
         // What the focus's move brings (the map's own report of its item) is told on the next turn.
         if (!unsaidOutcome_.isEmpty()) finishLater();
         return;

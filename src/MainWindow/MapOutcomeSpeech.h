@@ -6,8 +6,10 @@
 // what is left as a page goes are no flood of events a screen reader would drop the outcome in.
 // Once the window shows the finished map (its frame drawn, and the window's, the sidebar's and
 // the explorer's refreshes for it done), the map takes the keyboard (after a first scan nothing
-// else holds it) unless the user is typing in a field or a sheet is up; the window's changes are
-// told; and then, last of all, the outcome with its total, whatever has the focus.
+// else holds it) unless the user is typing in a field; the window's changes are told; and then,
+// last of all, the outcome with its total, whatever has the focus. While a sheet is up or on its
+// way up (the crash report at launch), all of that waits until the last sheet has gone: a screen
+// reader reading the sheet would drop the outcome, and the keys are the sheet's.
 //
 // A window made after a scan ended (one asked for at launch) says its outcome as it first shows.
 // GUI thread only.
@@ -33,7 +35,7 @@ public:
         std::function<bool()> refreshPending;
         // The map's widget that takes the keyboard; null where no map is shown.
         std::function<QWidget*()> mapKeyboardTarget;
-        // A sheet is up over the window.
+        // A sheet is up over the window, or waits to come up.
         std::function<bool()> sheetShown;
     };
 
@@ -47,6 +49,8 @@ public:
     void refreshed();
     // The window is shown again: an outcome that came while it was hidden is said.
     void shown();
+    // The last sheet over the window went: an outcome that came while one was up is said.
+    void sheetsGone();
 
 private:
     void finishLater();

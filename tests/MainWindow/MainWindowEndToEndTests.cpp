@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "App/AppServices.h"
@@ -27,6 +30,7 @@
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/Treemap/TreemapView.h"
 #include "Persistence/ScanCache.h"
+#include "Support/CrashReportManager.h"
 #include "Platform/GioTrash.h"
 #include "Scanning/SizeText.h"
 #include "Platform/Settings.h"
@@ -940,13 +944,15 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys)
     const auto outcomes = [&] {
         QStringList said;
         for (const QString& text : heard.announcements())
-            if (text.contains(QStringLiteral(" mapped: "))) said << text;
+            if (text.contains(QStringLiteral(" mapped: ")) || text.contains(QStringLiteral(" restored: "))) said << text;
         return said;
     };
     const auto expected = [&] {
         const int64_t folders = model.map().snapshot->visitedFolderCount;
-        return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(folder) +
-                                  QStringLiteral(" mapped: [0-9.]+ KB in ") + QString::number(folders) +
+        const QString opening = model.map().isShowingCachedScan
+                                    ? QStringLiteral("^Saved map of ") + QRegularExpression::escape(folder) + QStringLiteral(" restored: ")
+                                    : QStringLiteral("^") + QRegularExpression::escape(folder) + QStringLiteral(" mapped: ");
+        return QRegularExpression(opening + QStringLiteral("[0-9.]+ KB in ") + QString::number(folders) +
                                   (folders == 1 ? QStringLiteral(" folder$") : QStringLiteral(" folders$")));
     };
     // Another map than `before` (kept, so that no new map takes its address) is shown, and
@@ -990,6 +996,75 @@ TEST(MainWindowEndToEnd, AScreenReaderHearsEachMapsOutcomeAndTheMapTakesTheKeys)
     }));
     ASSERT_TRUE(saidOnceCaughtUp(3)) << "saved map: " << described();
     EXPECT_TRUE(expected().match(outcomes().back()).hasMatch()) << outcomes().back().toStdString();
+}
+
+// A launch that opens the saved map under the crash report's sheet: the sheet holds the keys and
+// what a screen reader reads. Closed with Escape, it gives the keys to the map, and the saved
+// map's opening is said then, once, after the focus's move.
+TEST(MainWindowEndToEnd, AfterTheCrashReportAtLaunchTheMapTakesTheKeysAndItsOpeningIsSaidOnce) {
+    TempDir home;
+    useAsHome(home);
+    ::setenv("XDG_CONFIG_HOME", home.mkdirs("config").c_str(), 1);
+    TempDir fixture;
+    for (int file = 0; file < 3; ++file) fixture.writeFile("a/" + std::to_string(file), 4096);
+    fixture.writeFile("b/one", 8192);
+    MemorySettingsStore settings;
+    {
+        TavrikApp first(launchedOn(fixture.path(), settings));
+        first.show();
+        ASSERT_TRUE(waitFor([&] { return first.model().map().snapshot && !first.model().scanActivity().isScanning; }));
+        ScanCache::finishPendingWrites();
+    }
+    settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    // A crash report of a few minutes ago.
+    TempDir reports;
+    const std::string report = reports.writeFile("Tavrik-1.crash", std::string(120, 'r'));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch() - std::chrono::minutes(5))
+                             .count();
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, report.c_str(), times, 0);
+
+    tavrik::test::HeardEvents heard;
+    TavrikApp::Environment environment;
+    environment.settings = &settings;
+    environment.commandLine = CommandLineFolder::asked({"Tavrik"}, "/");
+    environment.tray.isTrayAvailable = [] { return false; };
+    CrashReportManager::Services crashReports;
+    crashReports.reportsFolder = reports.path();
+    environment.crashReportServices = std::move(crashReports);
+    TavrikApp app(std::move(environment));
+    app.show();
+    app.mainWindow().activateWindow();
+    SheetHost& sheets = app.mainWindow().sheets();
+    ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("crashReport")); }));
+    QDialog* sheet = sheets.sheet(QStringLiteral("crashReport"));
+    // As the window manager gives a new dialog the keyboard.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    DiskMapModel& model = app.model();
+    ASSERT_TRUE(waitFor([&] {
+        return model.map().isShowingCachedScan && !model.scanActivity().isRestoringScan && windowCaughtUp(app);
+    }));
+    const auto opened = [&] { return heard.announcements().filter(QStringLiteral("Saved map of ")); };
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(opened().isEmpty()) << "said under the sheet: " << opened().join(" | ").toStdString();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !sheets.isPresented(QStringLiteral("crashReport")); }));
+    // As the window manager hands the window the keyboard back.
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        QWidget* map = view->explorerPanel()->mapKeyboardTarget();
+        return map && map->hasFocus();
+    })) << "the keys are on " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+    ASSERT_TRUE(waitFor([&] { return !opened().isEmpty(); })) << heard.spoken().join(" | ").toStdString();
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(opened().size(), 1) << opened().join(" | ").toStdString();
+    EXPECT_EQ(heard.spoken().back(), opened().back()) << "said last, after the focus's move";
 }
 
 // A scan stopped after it measured part of the folder leaves that part on the map: a screen reader

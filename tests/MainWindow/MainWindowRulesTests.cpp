@@ -168,6 +168,9 @@ TEST(MainWindowRules, MapOutcomeSaysTheTotalOrTheStoppedOrFailedSentence) {
         {stopped(std::nullopt), "Scan stopped. Scan again to build the disk map."},
         {MapOutcome{"/home/ada/x", std::nullopt, 0, false, "The folder could not be read."}, "The folder could not be read."},
         {mapped("/home/ada/x", std::nullopt, 0), ""},
+        {MapOutcome{"/home/ada/Downloads", 73'000'000, 15, false, std::nullopt, true},
+         "Saved map of \xE2\x81\xA8" "Downloads\xE2\x81\xA9 restored: 73 MB in 15 folders"},
+        {MapOutcome{"/", 2'000'000'000, 3, false, std::nullopt, true}, "Saved map of Startup Disk restored: 2.0 GB in 3 folders"},
     };
     for (const Case& c : cases) EXPECT_EQ(mapOutcomeAnnouncement(c.outcome), c.said) << c.outcome.folder;
 }
