@@ -817,3 +817,40 @@ TEST_F(ExplorerPanelTest, TheHeaderFitsItsSwitchesInANarrowCard) {
         }
     }
 }
+
+// Ctrl+5 while a search is active: the orbit takes the keys on an item, the first of the list
+// beside the ring (a slice holding matches), and Down goes on to the next row of that list, not
+// to the ring's first slice wherever the list shows it.
+TEST_F(ExplorerPanelTest, CtrlFiveWithASearchPutsTheKeysOnTheListsFirstRowAndDownOnItsNext) {
+    temp.writeFile("Projects/alpha/a.bin", 500'000);
+    temp.writeFile("Projects/beta/report-b.txt", 300'000);
+    temp.writeFile("Projects/zeta/report-z.txt", 100'000);
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    press(Qt::Key_4);
+    p.searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(p.searchField(), "report-");
+    flush();
+    press(Qt::Key_5);
+    OrbitMapView* orbit = p.orbitView();
+    ASSERT_TRUE(orbit->ringWidget()->hasFocus());
+    const auto ids = [](const std::vector<OrbitItem>& items) {
+        std::vector<std::string> all;
+        for (const OrbitItem& item : items) all.push_back(item.id());
+        return all;
+    };
+    const std::vector<std::string> listed = ids(orbit->listedItems());
+    ASSERT_GE(listed.size(), 3u);
+    ASSERT_NE(listed, ids(orbit->items())) << "the search orders the list otherwise than the ring";
+    const auto keys = [&]() -> std::string {
+        const DiskNodePtr node = orbit->keyboardNode();
+        return node ? node->id() : std::string("none");
+    };
+    EXPECT_EQ(keys(), listed[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(keys(), listed[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(keys(), listed[2]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(keys(), listed[1]);
+}

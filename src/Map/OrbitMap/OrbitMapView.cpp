@@ -432,9 +432,12 @@ DiskNodePtr OrbitMapView::keyboardNode() const {
 void OrbitMapView::ringArrowKey(int step) {
     const std::optional<std::string> from =
         OrbitViewRules::keyboardSlice(items_, selection_.id, inputs_.emphasis.inspectedNodeID);
-    const std::optional<size_t> index = OrbitViewRules::arrowKeyStep(items_, from, step, ringFocused());
+    // The keys go through the items in the order the list beside the ring reads them: ring order,
+    // or while a search is active its slices holding matches first.
+    const std::vector<OrbitItem>& order = focus_.active ? listed_ : items_;
+    const std::optional<size_t> index = OrbitViewRules::arrowKeyStep(order, from, step, ringFocused());
     if (!index) return;
-    const DiskNodePtr node = items_[*index].node;
+    const DiskNodePtr node = order[*index].node;
     selection_.choose(node->id(), false);
     followRingSelection();
     if (!inputs_.isScanning) {
@@ -445,6 +448,12 @@ void OrbitMapView::ringArrowKey(int step) {
     }
     ring_->update();
     AccessibleItems::notifyFocus(ring_, QString::fromStdString(node->id()), -1);
+}
+
+void OrbitMapView::ringKeysArrived() {
+    if (keyboardNode() || listed_.empty()) return;
+    selection_.choose(listed_.front().id(), false);
+    followRingSelection();
 }
 
 void OrbitMapView::ringMenuPressed(const QPointF& point) {

@@ -94,11 +94,15 @@ public:
     void ringClicked(const QPointF& point);
     // What a click at `point` would act on: the centre button, a slice (its id), or nothing.
     std::optional<std::string> ringTarget(const QPointF& point) const;
-    // An arrow key steps the ring's keyboard slice to the next or previous slice: it is chosen
+    // An arrow key steps the ring's keyboard slice to the next or previous slice (in the list's
+    // order: while a search is active, the slices holding matches first): it is chosen
     // (the list follows) and, outside a scan, lifted and shown in the centre as a hover would,
     // but not inspected. Return or Space inspects it (`ringActivate`), the menu key opens its menu.
     void ringArrowKey(int step);
     void ringActivate();
+    // The ring took the keyboard from a key (Tab, a shortcut): with no keyboard slice, the first
+    // item of the list beside the ring becomes it (chosen, not lifted).
+    void ringKeysArrived();
     // A right press on the ring at `point` (ring square coordinates), which opens the menu of the
     // slice there: the keys go to that slice (chosen, not lifted), as a click's would.
     void ringMenuPressed(const QPointF& point);

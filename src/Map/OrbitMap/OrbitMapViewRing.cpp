@@ -263,6 +263,11 @@ void OrbitMapView::Ring::keyPressEvent(QKeyEvent* event) {
 
 void OrbitMapView::Ring::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    // Arriving by a key, the keys are on an item from the start: the first row of the list
+    // beside the ring where none is current.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ShortcutFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        view_.ringKeysArrived();
     update();
     AccessibleItems::notifyFocusEntered(this);
 }
