@@ -104,6 +104,13 @@ void registerPanel(const char* name, std::function<MenuBarPanelInputs()> inputs)
         inputs.scanActivity.isRestoringScan = true;
         return inputs;
     });
+    registerPanel("menu-bar-panel-opening-folder", [] {
+        MenuBarPanelInputs inputs = base();
+        inputs.map.selectedURL = "/home/ada/Projects";
+        inputs.scanActivity.isRestoringScan = true;
+        inputs.scanActivity.openingFolder = "/home/ada/Photos from the long summer trip to the coast";
+        return inputs;
+    });
     registerPanel("menu-bar-panel-stopped", [] {
         MenuBarPanelInputs inputs = base();
         inputs.scanActivity.wasScanStopped = true;
