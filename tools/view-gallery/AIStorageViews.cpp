@@ -1,7 +1,7 @@
 // Gallery pictures of the AI storage window ("AI Cache & Logs") in the tool sheet, over a real
 // model on fixture services: a result whose rows show every mark and status (selected, linked,
 // locked by a tracked folder, unreadable, missing, nested), the first scan and a scan over an
-// earlier result, the empty and stopped states, a move running, the window after a move, a
+// earlier result, the empty and stopped states, a scan that could not start, a move running, the window after a move, a
 // search with selections outside it and one without matches, hostile names; and its sheets
 // (cleanup confirmation and report, add and edit a tracked folder, the refused replacement),
 // each inside the sheet host as the window presents it.
@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <cerrno>
 #include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "DiskMap/FolderChooser.h"
@@ -175,6 +177,8 @@ public:
         services.settings = &settings_;
         services.approvedCleanupPaths = approved();
         services.runInBackground = [this](std::function<void()> job) {
+            // As `std::thread` says that no thread can be had.
+            if (refuseThreads) throw std::system_error(EAGAIN, std::generic_category(), "thread");
             if (!holdWork) return job();
             std::thread(std::move(job)).detach();
         };
@@ -224,6 +228,7 @@ public:
     }
 
     bool holdWork = false;
+    bool refuseThreads = false;
     std::unique_ptr<AIStorageModel> model;
 
 private:
@@ -353,6 +358,16 @@ GALLERY_WIDGET(
         fixture->scanned();
         fixture->holding([fixture] { fixture->model->scan(); });
         fixture->model->stop();
+        return toolSheet(c, fixture);
+    },
+    sheet(kToolSheetKey));
+
+GALLERY_WIDGET(
+    "ai-storage-window-refused",
+    [](const Gallery::Context& c) {
+        auto* fixture = new Fixture(AIStorageSnapshot{}, {});
+        fixture->refuseThreads = true;
+        fixture->model->scan();
         return toolSheet(c, fixture);
     },
     sheet(kToolSheetKey));

@@ -20,7 +20,9 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -76,6 +78,7 @@ struct Fixture {
     int64_t unreadable = 0;
     std::set<std::string> stays;
     bool holdSearch = false;  // the search reports progress and runs until the window goes
+    bool noThreads = false;   // work is refused as `std::thread` refuses it when none can be had
 };
 
 DevCleanupModel* makeModel(const Fixture& fixture) {
@@ -109,7 +112,8 @@ DevCleanupModel* makeModel(const Fixture& fixture) {
         return report;
     };
     // A held search runs on a thread of its own until the model stops it; the rest at once.
-    services.runInBackground = [hold = fixture.holdSearch](std::function<void()> job) {
+    services.runInBackground = [hold = fixture.holdSearch, refuse = fixture.noThreads](std::function<void()> job) {
+        if (refuse) throw std::system_error(EAGAIN, std::generic_category(), "thread");
         if (hold) {
             std::thread(std::move(job)).detach();
         } else {
@@ -280,6 +284,16 @@ GALLERY_WIDGET("dev-cleanup-window-stopped", [](const Gallery::Context& c) {
     if (auto* model = view ? view->findChild<DevCleanupModel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
         model->stop();
 }}));
+
+GALLERY_WIDGET("dev-cleanup-window-no-thread", [](const Gallery::Context& c) {
+    Fixture fixture;
+    fixture.noThreads = true;
+    DevCleanupModel* model = makeModel(fixture);
+    DevCleanupView* view = window(model, c);
+    model->scan();
+    view->refreshNow();
+    return view;
+}, toolWindow());
 
 GALLERY_WIDGET("dev-cleanup-window-nothing-found", [](const Gallery::Context& c) {
     DevCleanupModel* model = searched(Fixture{});
