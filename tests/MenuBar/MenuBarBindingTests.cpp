@@ -178,6 +178,32 @@ TEST_F(MenuBarBindingTest, PanelFollowsTheModelWhileShownAndReadsTheCapacityMean
     gate->open();
 }
 
+// A folder handed over while another is mapped waits for its mount: meanwhile the panel names it
+// and its location button opens it, not the map still on screen; once read, it is the map.
+TEST_F(MenuBarBindingTest, AFolderBeingOpenedIsTheOneTheLocationButtonOpens) {
+    DiskMapModel& m = makeModel();
+    const std::string mapped = makeProjectTree("Mapped");
+    requestScan(m, mapped);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    MenuBarPanelBinding& bound = bind(m);
+    std::unique_ptr<MenuBarPanel> panel(bound.makePanel());
+    panel->show();
+
+    const std::string asked = makeProjectTree("Asked");
+    const auto reading = holdReadsOf(asked);
+    m.scanFolderAskedFor(asked);
+    ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->statusText(), "Opening folder");
+    bound.perform(action(MenuBarAction::Kind::openLocation));
+    EXPECT_EQ(view.fileManager.openedFolders, std::vector<std::string>{asked});
+    EXPECT_EQ(m.map().selectedURL, mapped) << "the map on screen stays until the folder answers";
+
+    reading->open();
+    ASSERT_TRUE(eventually([&] { return m.map().selectedURL == asked && !m.scanActivity().isRestoringScan; }));
+    readings.answerAll();
+}
+
 TEST_F(MenuBarBindingTest, TrayMenuOffersThePanelsActionsUnderTheSameRules) {
     DiskMapModel& m = makeModel();
     MenuBarPanelBinding& bound = bind(m);
