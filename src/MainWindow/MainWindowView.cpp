@@ -188,9 +188,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     topBar_ = new TopBar(model_, state_, environment_, this);
     outer->addWidget(topBar_);
 
-    // Below the top bar, the main column. The map keeps a usable height whatever the window's
-    // (see applyExplorerRowHeight): where the window is too short for it and the rows above it,
-    // the column scrolls, the top bar staying in place. It never scrolls sideways: a narrow window
+    // Below the top bar, the main column. A window shorter than its minimum keeps a usable
+    // height for the map (see applyExplorerRowHeight): where it is too short for that and the rows
+    // above it, the column scrolls, the top bar staying in place. It never scrolls sideways: a narrow window
     // narrows the column as it would without the scroll area.
     page_ = new QScrollArea(this);
     page_->setObjectName(QStringLiteral("mainColumn"));

@@ -2,10 +2,11 @@
 // The main window's content: the top bar, then the main column (the four metric cards, the
 // capacity overview, the scan-gap and notice banners, and the explorer row with the orbit map),
 // the folder-drop overlay, and the sheets the window state asks for (the tool sheet through the
-// tool window host), one at a time. The map is never given less than a usable height; a window
-// too short for it and the rows above it scrolls the main column, under a top bar that stays,
-// and shows the map first: where the map does not show whole from the column's top, the column
-// stands with its explorer row moved up, until the user scrolls it.
+// tool window host), one at a time. A window of its minimum height or taller shows every row of
+// the column, the map taking what the rows around it leave. A shorter one (a screen without room
+// for the minimum) gives the map a usable height and scrolls the main column, under a top bar
+// that stays, and shows the map first: where the map does not show whole from the column's top,
+// the column stands with its explorer row moved up, until the user scrolls it.
 //
 // Everything shown is read from the disk map model and the MainWindowState; the widgets send
 // their actions to the state or the model. Published changes of either are coalesced: however
@@ -82,8 +83,8 @@ public:
     QWidget* scanGapBanner() const { return gapBanner_; }
     QWidget* noticeBanner() const { return noticeBanner_; }
     QWidget* explorerRow() const { return explorerRowHost_; }
-    // The main column under the top bar: it scrolls where the window is too short for the map's
-    // usable height and the rows above it.
+    // The main column under the top bar: it scrolls where the window is shorter than its minimum
+    // and too short for the map's usable height and the rows above it.
     QScrollArea* mainColumn() const { return page_; }
     TextLine* noticeText() const { return noticeText_; }
     QWidget* unmappedPopover() const { return unmappedPopover_; }
