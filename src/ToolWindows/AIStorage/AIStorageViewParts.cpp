@@ -307,15 +307,25 @@ AIStoragePlaceholder::AIStoragePlaceholder(QWidget* parent) : QWidget(parent) {
     title_ = new TextLine(QString(), {17, QFont::Bold}, Theme::ink());
     title_->setKeepsWidth(true);
     column->addWidget(title_, 0, Qt::AlignHCenter);
-    line_ = new TextLine(QString(), {12}, Theme::secondary());
-    column->addWidget(line_, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by an alignment: an aligned item gets the height of
+    // its ideal width, one line, and the column learns the wrapped height only through a row
+    // that knows the paragraph's width.
+    line_ = new Paragraph(QString(), {12}, Theme::secondary());
+    line_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    line_->setFixedWidth(420);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(line_);
+    row->addStretch(1);
+    column->addLayout(row);
     column->addStretch(1);
 }
 
 void AIStoragePlaceholder::setContent(const QString& symbol, const QString& title, const QString& line) {
     symbol_->setSymbol(symbol);
     title_->setText(title);
-    line_->setText(line);
+    line_->setParagraphText(line);
     line_->setVisible(!line.isEmpty());
 }
 

@@ -124,8 +124,9 @@ private:
     QPushButton* move_;
 };
 
-// A large symbol over a title and an optional line, centred: the empty and stopped states and
-// the search that found nothing.
+// A large symbol over a title and an optional line, centred: the empty and stopped states, a
+// scan that could not start and the search that found nothing. The line wraps: a sentence is
+// shown whole.
 class AIStoragePlaceholder : public QWidget {
     Q_OBJECT
 public:
@@ -137,7 +138,7 @@ public:
 private:
     SymbolIcon* symbol_;
     TextLine* title_;
-    TextLine* line_;
+    Paragraph* line_;
 };
 
 // The mascot beside "Following the footprints" while the first scan runs.
