@@ -217,6 +217,9 @@ void PaintedRowList::setRows(std::vector<std::string> ids, std::vector<double> h
     }
     settleFocus();
     afterChange();
+    // Rebuilt under a pointer that stays: the hover is read again where the pointer is, once the
+    // rows are laid out (a pointer the list had not heard of yet included).
+    if (isVisible()) pointerHover_->recheckSoon();
     AccessibleItems::notifyChanged(this);
 }
 
@@ -519,6 +522,13 @@ void PaintedRowList::resizeEvent(QResizeEvent* event) {
     if (scroll_.target() > maximumScrollOffset()) scroll_.jumpTo(maximumScrollOffset());
     syncScrollBar();
     afterChange();
+}
+
+void PaintedRowList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown under a pointer that stays (a page of rows put up in place of another): no event
+    // tells of the pointer, its place is read.
+    pointerHover_->recheckSoon();
 }
 
 void PaintedRowList::moveEvent(QMoveEvent* event) {

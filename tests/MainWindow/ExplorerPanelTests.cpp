@@ -854,3 +854,42 @@ TEST_F(ExplorerPanelTest, CtrlFiveWithASearchPutsTheKeysOnTheListsFirstRowAndDow
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(keys(), listed[1]);
 }
+
+// "See results in List" under a pointer that stays where it is: the row under it is hovered as the
+// list shows, and again after the rows are rebuilt under it (the search narrowed), with no move of
+// the pointer.
+TEST_F(ExplorerPanelTest, SeeResultsInListHoversTheRowUnderAStillPointer) {
+    using tavrik::test::TestPointer;
+    temp.writeFile("Projects/alpha/report-a.txt", 500'000);
+    temp.writeFile("Projects/beta/report-b.txt", 300'000);
+    temp.writeFile("Projects/zeta/report-z.txt", 100'000);
+    mapProjects();
+    ExplorerPanel& p = makePanel();
+    p.searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(p.searchField(), "report-");
+    flush();
+    // Where the list's second row stands: the pointer is put there while the treemap shows.
+    press(Qt::Key_4);
+    PaintedRowList* rows = p.listView()->listWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible() && rows->rows().size() >= 3; }));
+    const std::string second = rows->rows()[1];
+    const QPoint over = rows->mapToGlobal(rows->rowRect(1).center().toPoint());
+    press(Qt::Key_3);
+    ASSERT_FALSE(rows->isVisible());
+    TestPointer::place(over);
+
+    emit p.treemapView()->showListRequested();  // "See results in List"
+    flush();
+    ASSERT_EQ(p.canvasState(), CanvasState::list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows->hoveredRow() == second; }, 5000))
+        << "hovered: " << rows->hoveredRow().value_or("nothing");
+
+    // The search narrowed to one match: the rows are rebuilt, and nothing is under the pointer.
+    p.searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(p.searchField(), Qt::Key_End);
+    QTest::keyClicks(p.searchField(), "z");
+    flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rows().size() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->hoveredRow(); }, 5000))
+        << "hovered: " << rows->hoveredRow().value_or("nothing");
+}
