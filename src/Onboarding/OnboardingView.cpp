@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +45,11 @@ constexpr int kColumnPadding = 45;
 
 QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// What a page is read as: its title, then what it asks, on a line of its own.
+QString pageSpeech(OnboardingPage page) {
+    return fromUtf8(OnboardingRules::title(page)) + QLatin1Char('\n') + fromUtf8(OnboardingRules::text(page));
 }
 
 }  // namespace
@@ -424,9 +430,17 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
         transition_->start(std::move(*leaving), columnParts());
     }
     // A page that follows another is read out: the focus stays on the footer's buttons.
-    if (hadPage)
-        ScreenReader::say(this, fromUtf8(OnboardingRules::title(page)) + QLatin1Char('\n') +
-                                            fromUtf8(OnboardingRules::text(page)));
+    if (hadPage) ScreenReader::say(this, pageSpeech(page));
+}
+
+void OnboardingView::readOpeningPage() {
+    if (openingPageRead_ || !shownPage_ || !isVisible() || !isActiveWindow()) return;
+    openingPageRead_ = true;
+    // On the next turn: the window's activation reports the window and its focused button first,
+    // and a screen reader cuts short what it is saying for a focus it is told of.
+    QTimer::singleShot(0, this, [this] {
+        if (shownPage_) ScreenReader::say(this, pageSpeech(*shownPage_));
+    });
 }
 
 QWidget* OnboardingView::buildPage(OnboardingPage page) {
@@ -650,6 +664,12 @@ void OnboardingView::showEvent(QShowEvent* event) {
     QWidget* focused = window()->focusWidget();
     if (!focused || focused == window() || !isAncestorOf(focused)) focusPageAction();
     model_->appeared();
+    readOpeningPage();
+}
+
+void OnboardingView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) readOpeningPage();
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

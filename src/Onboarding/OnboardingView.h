@@ -97,6 +97,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -116,6 +117,9 @@ private:
     // primary one); null while neither is shown.
     QWidget* pageAction() const;
     void focusPageAction();
+    // The page the guide opens on is read once its window is active, after what the window's
+    // activation has a screen reader read (the window and the focused button).
+    void readOpeningPage();
     void connectAccessCard(OnboardingAccessCard* card);
     QRectF cardRect() const;
     void placeCard();
@@ -132,6 +136,7 @@ private:
     QPointer<OnboardingAccessCard> accessCard_;
     QPointer<OnboardingScanChoiceList> scanChoices_;
     std::optional<OnboardingPage> shownPage_;
+    bool openingPageRead_ = false;
     OnboardingViewParts::PageTransition* transition_;
     OnboardingViewParts::CardFrame* frame_;
     OnboardingViewParts::DropOverlay* dropOverlay_;

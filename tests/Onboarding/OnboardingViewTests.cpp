@@ -106,21 +106,35 @@ QString pageTitle(const OnboardingView& view) {
 
 }  // namespace
 
-// The focus stays in the footer as the pages change, so a screen reader is told each new page's
-// title and text; the first page is read as the window opens and is not announced.
-TEST(OnboardingView, EachNewPageIsAnnouncedWithItsTitleAndText) {
+// The focus stays in the footer as the pages change, so a screen reader is told each page's title
+// and text: the first as the window opens (its activation only names the window and the focused
+// button), each later one as it comes.
+TEST(OnboardingView, EachPageIsAnnouncedWithItsTitleAndTextFromTheFirst) {
     GuideFixture guide;
+    const auto spoken = [](OnboardingPage page) {
+        return QString::fromStdString(OnboardingRules::title(page)) + QLatin1Char('\n') +
+               QString::fromStdString(OnboardingRules::text(page));
+    };
     guide.show();
-    EXPECT_EQ(ScreenReader::lastSaid(guide.view.get()), nullptr);
+    QAccessibleInterface* opening = ScreenReader::lastSaid(guide.view.get());
+    ASSERT_NE(opening, nullptr) << "the opening page is not read";
+    EXPECT_EQ(opening->text(QAccessible::Name), spoken(guide.model().flow().page));
+    // Read once: the window losing and getting back the activation does not read it again.
+    guide.view->clearFocus();
+    QApplication::setActiveWindow(nullptr);
+    guide.view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(guide.view.get()));
+    guide.settle();
+    EXPECT_EQ(ScreenReader::lastSaid(guide.view.get()), opening);
+
     guide.view->footer()->forwardButton()->click();
     guide.settle();
     const OnboardingPage page = guide.model().flow().page;
     QAccessibleInterface* announced = ScreenReader::lastSaid(guide.view.get());
     ASSERT_NE(announced, nullptr);
+    ASSERT_NE(announced, opening);
     // The title (a sentence of its own) and the text on a line of their own, never "..".
-    EXPECT_EQ(announced->text(QAccessible::Name), QString::fromStdString(OnboardingRules::title(page)) +
-                                                      QLatin1Char('\n') +
-                                                      QString::fromStdString(OnboardingRules::text(page)));
+    EXPECT_EQ(announced->text(QAccessible::Name), spoken(page));
     EXPECT_FALSE(announced->text(QAccessible::Name).contains(QStringLiteral("..")));
 }
 
