@@ -1,9 +1,12 @@
 #include "ViewKit/MenuKeys.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -30,6 +33,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                keyboardLast_ = true;
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                keyboardLast_ = false;
+                break;
+            case QEvent::Show:
+                if (keyboardLast_) startAtTheFirstItem(watched);
+                break;
+            default:
+                break;
+        }
         if (event->type() == QEvent::KeyRelease && isAlt(static_cast<QKeyEvent*>(event)->key())) chordSinceAlt_ = false;
         if (event->type() != QEvent::ShortcutOverride) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -48,6 +66,31 @@ protected:
 
 private:
     static bool isAlt(int key) { return key == Qt::Key_Alt || key == Qt::Key_Meta; }
+
+    // The last key or button went to the application as a key: what opens now, the keyboard opened.
+    bool keyboardLast_ = false;
+
+    // A menu of its own (no submenu, none of the menu bar's, which the toolkit looks after) makes
+    // its first item current once it is up, after the toolkit told it opened.
+    static void startAtTheFirstItem(QObject* watched) {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !menu->isWindow() || isSubmenu(menu)) return;
+        QTimer::singleShot(0, menu, [menu] {
+            if (!menu->isVisible() || menu->activeAction()) return;
+            for (QAction* action : menu->actions()) {
+                if (!action->isVisible() || !action->isEnabled() || action->isSeparator()) continue;
+                // Made current, a submenu's item would open its submenu.
+                if (!action->menu()) menu->setActiveAction(action);
+                return;
+            }
+        });
+    }
+    static bool isSubmenu(QMenu* menu) {
+        for (QObject* holder : menu->menuAction()->associatedObjects()) {
+            if (holder != menu && (qobject_cast<QMenu*>(holder) || qobject_cast<QMenuBar*>(holder))) return true;
+        }
+        return false;
+    }
 
     // A key was pressed with Alt since Alt's last release.
     bool chordSinceAlt_ = false;

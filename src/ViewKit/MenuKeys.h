@@ -8,6 +8,11 @@
 // bridge delivers the keys it passed on again, later) is no lone Alt either. A key without Alt
 // moves in the bar as before.
 //
+// A menu the keyboard opened (the Menu key on a list, Space on a menu button) opens with its first
+// item current, as the menu bar's menus do: a screen reader reads the menu and that item at once,
+// Return takes it and Down goes to the next. One the pointer opened opens with none, and a
+// submenu keeps what the menu it belongs to makes current in it.
+//
 // `install` puts the rule in place for the whole application, once; the look's start-up does it
 // (ApplicationLook), and tests that drive the menu bar by keys call it themselves. GUI thread only.
 

@@ -1,10 +1,13 @@
 // The keyboard's share of the toolkit: the one focus ring stands out against every background a
 // control sits on, in both appearances, a search field empties on Escape before Escape reaches
-// its window, and Return presses the focused button.
+// its window, Return presses the focused button, and a menu the keyboard opens starts on an item.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/MenuKeys.h"
 #include "ViewKit/SearchFields.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/Theme.h"
@@ -197,4 +201,81 @@ TEST(SearchFields, TheCaretIsToldAgainAfterTheFocusOfAFieldReachedByTab) {
     EXPECT_FALSE(heard.has(QAccessible::TextCaretMoved)) << "not before the focus is reported";
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has(QAccessible::TextCaretMoved); }));
     EXPECT_EQ(field->selectedText(), QStringLiteral("node")) << "Tab still selects the text";
+}
+
+namespace {
+
+// A widget that opens its menu as the lists and maps do: on the Menu key, or on a press of the
+// pointer, without waiting for the menu to close.
+class MenuOwner final : public QWidget {
+public:
+    QMenu* menu = new QMenu(this);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Menu) menu->popup(mapToGlobal(QPoint(4, 4)));
+    }
+    void mousePressEvent(QMouseEvent*) override { menu->popup(mapToGlobal(QPoint(4, 4))); }
+};
+
+}  // namespace
+
+// A menu the keyboard opens starts on its first item a user can take, so a screen reader reads
+// the menu and that item at once; one the pointer opens starts on none, and an item that holds a
+// submenu is not made current (that would open the submenu unasked).
+TEST(MenuKeys, AMenuTheKeyboardOpensStartsOnItsFirstItem) {
+    MenuKeys::install();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, bool>> items;  // text, enabled; "›" opens a submenu
+        bool byKeyboard;
+        QString current;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"keyboard", {{"Open", true}, {"Inspect", true}}, true, "Open"},
+        {"keyboard, a title first", {{"node_modules", false}, {"Open", true}}, true, "Open"},
+        {"keyboard, a submenu first", {{"Tools ›", true}, {"Open", true}}, true, ""},
+        {"pointer", {{"Open", true}, {"Inspect", true}}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuOwner owner;
+        owner.setFocusPolicy(Qt::StrongFocus);
+        for (const auto& [text, enabled] : c.items) {
+            if (text.endsWith(QStringLiteral("›"))) {
+                owner.menu->addMenu(text)->addAction(QStringLiteral("Inside"));
+                continue;
+            }
+            owner.menu->addAction(text)->setEnabled(enabled);
+        }
+        owner.show();
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        owner.setFocus(Qt::TabFocusReason);
+        if (c.byKeyboard) QTest::keyClick(&owner, Qt::Key_Menu);
+        else QTest::mousePress(&owner, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return owner.menu->isVisible(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(owner.menu->activeAction() ? owner.menu->activeAction()->text() : QString(), c.current);
+        EXPECT_EQ(QApplication::activePopupWidget(), owner.menu) << "no submenu opened";
+        owner.menu->close();
+    }
+
+    // A menu button opened with Space (its menu runs until closed): the first item is current
+    // once the menu is up and what its showing queued has run.
+    ReturnWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.menu->addAction(QStringLiteral("Startup Disk"));
+    w.menuButton->setFocus(Qt::TabFocusReason);
+    QString current = QStringLiteral("(not shown)");
+    QObject::connect(w.menu, &QMenu::aboutToShow, w.menu, [&] {
+        QMetaObject::invokeMethod(w.menu, [&] {
+            QMetaObject::invokeMethod(w.menu, [&] {
+                current = w.menu->activeAction() ? w.menu->activeAction()->text() : QString();
+                w.menu->close();
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+    });
+    QTest::keyClick(w.menuButton, Qt::Key_Space);
+    EXPECT_EQ(current, QStringLiteral("Home"));
 }
