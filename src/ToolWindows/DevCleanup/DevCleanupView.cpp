@@ -243,7 +243,6 @@ QWidget* DevCleanupView::makeSummary() {
     auto* footprint = new QWidget;
     QVBoxLayout* lines = TightLayouts::column(footprint, 3);
     footprint_ = new TextLine({}, {25, QFont::Bold, FontDesign::rounded, true}, Theme::ink());
-    footprint_->setAnnounced(TextLine::Announced::everyChange);
     footprint_->setKeepsWidth(true);
     lines->addWidget(footprint_);
     lines->addWidget(new TextLine(text(Rules::kFootprintCaption), {11}, Theme::secondary()));
@@ -520,6 +519,16 @@ void DevCleanupView::refresh() {
             empty_->present(Rules::emptyState(scan.wasStopped, scan.scanError, move.needsRescanAfterMove, result));
             break;
     }
+    // What a search came to is said as a sentence, once for each result and each state it leaves
+    // the window in: the footprint under its caption, or what the empty window says (why nothing
+    // is listed). A running search is heard through its progress.
+    QString outcome;
+    if (shownArea_ == MainArea::groups || shownArea_ == MainArea::noMatches)
+        outcome = text(Rules::kFootprintCaption) + QStringLiteral(": ") + footprint_->text();
+    else if (shownArea_ == MainArea::empty)
+        outcome = empty_->title() + QStringLiteral(". ") + empty_->description();
+    outcomeSpoken_.follow(
+        this, outcome.isEmpty() ? QString() : (result ? result->revision.toString() : QString()) + outcome, outcome);
     PlainText::setButtonText(selectVisible_, fromUtf8(Rules::selectButtonTitle(query)));
     selectVisible_->setEnabled(Rules::canSelectVisible(visible.eligiblePaths.size(), activity));
     clearSelection_->setEnabled(Rules::canClearSelection(selected.size(), move.isMoving));

@@ -25,6 +25,7 @@
 #include "ToolWindows/DevCleanup/DevCleanupVisibleCache.h"
 #include "ToolWindows/ToolWindow.h"
 #include "ViewKit/CoalescedRefresh.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/ViewEnvironment.h"
 
 class DevCleanupGroupList;
@@ -125,6 +126,7 @@ private:
     CoalescedRefresh refresh_{this, [this] { refresh(); }};
     bool scrollToTop_ = false;
     bool scopeIsPath_ = false;
+    AnnouncedState outcomeSpoken_;
 
     QPushButton* done_ = nullptr;
     TextLine* scope_ = nullptr;

@@ -46,6 +46,12 @@ EmptyState emptyState(bool wasStopped, const std::optional<std::string>& scanErr
         return {"Scan incomplete", "Some folders changed or couldn\u2019t be read. Scan again for a fresh result.",
                 "exclamationmark.folder"};
     }
+    if (result && result->inTrash) {
+        return {"No generated folders found",
+                "This folder is in the Trash, which Tavrik does not search: what it holds is already on its way "
+                "out. Choose a folder outside the Trash.",
+                "trash"};
+    }
     return {"No generated folders found",
             "Tavrik looks for project dependencies, build output, and Python environments.", "checkmark.seal"};
 }

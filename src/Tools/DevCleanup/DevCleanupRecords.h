@@ -68,6 +68,9 @@ struct DevCleanupResult {
     Timestamp scannedAt{};
     int64_t bytes = 0;  // sum over the items (capped at the largest int64_t)
     std::unordered_map<std::string, int64_t> itemBytesByPath;
+    // The search folder is in a trash folder, where nothing is searched: what a trash folder holds
+    // is on its way out already.
+    bool inTrash = false;
 
     // A result of `items` (already in their final order) with a new revision, the current time,
     // the byte sum and the lookup by path.

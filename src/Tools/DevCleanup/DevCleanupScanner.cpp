@@ -242,8 +242,11 @@ JobOutcome<DevCleanupResult> scan(const std::string& scope, const ScanCancellati
     // What a trash folder holds is on its way out, wherever the search starts: moving it to the
     // Trash again frees nothing, and its restore would lead back into the Trash. The folders the
     // walk passes over by name are the ones a search cannot start in.
-    if (TrashFolders::isInTrashByName(setup.rootPath, services.userTrash))
-        return DevCleanupResult::assembled(setup.rootPath, {}, 0);
+    if (TrashFolders::isInTrashByName(setup.rootPath, services.userTrash)) {
+        DevCleanupResult nothing = DevCleanupResult::assembled(setup.rootPath, {}, 0);
+        nothing.inTrash = true;
+        return nothing;
+    }
 
     setup.rootKey = FileKey::of(rootInfo);
     setup.devices.insert(static_cast<uint64_t>(rootInfo.st_dev));

@@ -30,6 +30,8 @@ TEST(DevCleanupViewRules, TheWindowShowsItsCardsASearchWithoutMatchesTheScanOrTh
     const DevCleanupResult none = resultOf({});
     const DevCleanupResult incomplete = resultOf({}, 3);
     const DevCleanupResult folders = resultOf({item("/p/a/node_modules", 10)});
+    DevCleanupResult inTrash = resultOf({});
+    inTrash.inTrash = true;
     struct Case {
         const char* name;
         const DevCleanupResult* result;
@@ -59,6 +61,11 @@ TEST(DevCleanupViewRules, TheWindowShowsItsCardsASearchWithoutMatchesTheScanOrTh
          "checkmark.seal"},
         {"no result yet", nullptr, 0, false, false, {}, false, A::empty, "No generated folders found",
          "checkmark.seal"},
+        // Nothing found says why where the search could find nothing: it started in the Trash.
+        {"a search inside the Trash", &inTrash, 0, false, false, {}, false, A::empty, "No generated folders found",
+         "trash"},
+        {"a search inside the Trash, stopped", &inTrash, 0, false, true, {}, false, A::empty, "Scan stopped",
+         "pause.circle"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Rules::mainArea(c.result, c.visible, c.scanning), c.area) << c.name;
@@ -68,6 +75,7 @@ TEST(DevCleanupViewRules, TheWindowShowsItsCardsASearchWithoutMatchesTheScanOrTh
         EXPECT_EQ(state.symbol, c.symbol) << c.name;
     }
     EXPECT_EQ(Rules::emptyState(false, error, false, nullptr).description, error);
+    EXPECT_NE(Rules::emptyState(false, {}, false, &inTrash).description.find("Trash"), std::string::npos);
     EXPECT_EQ(Rules::noMatches(QStringLiteral("  zz")).title, "No Results for \u201C  zz\u201D");
     EXPECT_TRUE(Rules::showsActionBar(&none));
     EXPECT_FALSE(Rules::showsActionBar(nullptr));

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "DiskMap/FolderChooser.h"
+#include "Support/AccessibilityAudit.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/WholeTexts.h"
 #include "ToolWindows/DevCleanup/DevCleanupGroupList.h"
@@ -168,6 +169,42 @@ TEST(DevCleanupView, AppearingWithoutAResultSearchesOnceAndShowsTheSearchUntilIt
     w.settle();
     EXPECT_EQ(w.view->emptyTitle(), QStringLiteral("Scan stopped"));
     EXPECT_EQ(w.view->emptySymbol(), QStringLiteral("pause.circle"));
+}
+
+// What a search came to is said as a sentence as it ends, wherever the focus is, once: the
+// footprint under its caption, or what the empty window says, a search in the Trash saying why it
+// found nothing. A search typed over the result or a search running says nothing of the kind.
+TEST(DevCleanupView, TheEndOfEachSearchIsSaidAsASentence) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.make());
+    tavrik::test::HeardEvents heard;
+    harness.nextResult = resultOf(folders(DevCleanupKind::node, "app", "node_modules", 2));
+    harness.runNext();
+    w.settle();
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("Generated folder footprint: 2.0 GB")});
+    w.type(QStringLiteral("zz"));
+    w.type(QString());
+    EXPECT_EQ(heard.announcements().size(), 1) << "the same result, filtered";
+
+    // The same footprint again from a new search is a new result: said again.
+    w.view->scanAgainButton()->click();
+    w.settle();
+    harness.nextResult = resultOf(folders(DevCleanupKind::node, "app", "node_modules", 2));
+    harness.runNext();
+    w.settle();
+    EXPECT_EQ(heard.announcements().size(), 2);
+
+    w.view->scanAgainButton()->click();
+    w.settle();
+    DevCleanupResult inTrash = resultOf({});
+    inTrash.inTrash = true;
+    harness.nextResult = inTrash;
+    harness.runNext();
+    w.settle();
+    ASSERT_EQ(heard.announcements().size(), 3);
+    EXPECT_TRUE(heard.announcements().back().startsWith(QStringLiteral("No generated folders found. This folder is in the Trash")))
+        << heard.announcements().back().toStdString();
+    EXPECT_EQ(w.view->emptySymbol(), QStringLiteral("trash"));
 }
 
 TEST(DevCleanupView, CardsShowFortyFoldersAPageAndStartAgainOnAnEditOrANewSearch) {

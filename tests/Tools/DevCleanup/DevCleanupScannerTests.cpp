@@ -326,6 +326,14 @@ TEST(DevCleanupScanner, ASearchStartedInsideATrashFindsNothing) {
         JobOutcome<DevCleanupResult> outcome = DevCleanupScanner::scan(scope, cancellation, {}, services);
         ASSERT_TRUE(outcome) << scope;
         EXPECT_TRUE(outcome->items.empty()) << scope;
+        EXPECT_TRUE(outcome->inTrash) << scope << ": the result says why it holds nothing";
+    }
+    // Beside the Trash, or above it, a search is an ordinary one.
+    for (const std::string& scope : {home, home + "/.local/share"}) {
+        const ScanCancellation cancellation;
+        JobOutcome<DevCleanupResult> outcome = DevCleanupScanner::scan(scope, cancellation, {}, services);
+        ASSERT_TRUE(outcome) << scope;
+        EXPECT_FALSE(outcome->inTrash) << scope;
     }
 
     const std::string volume = dir.mkdirs("volume");
@@ -336,6 +344,7 @@ TEST(DevCleanupScanner, ASearchStartedInsideATrashFindsNothing) {
         JobOutcome<DevCleanupResult> inTrash =
             DevCleanupScanner::scan(volume + "/.Trash-1000/files", cancellation, {}, services);
         if (!inTrash || !inTrash->items.empty()) return 11;
+        if (!inTrash->inTrash) return 12;
         return 0;
     });
     if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
