@@ -13,6 +13,7 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -227,6 +228,15 @@ void ActivityTrackerView::refresh() {
                       SpaceTrackerRules::changeLine(tracker_.latestChangeInFreeSpace()));
     downloads_->setInputs(state.downloads, state.isMovingDownload, now_());
     history_->setActivities(state.activities);
+    // A move that ended is said by what moved, wherever the focus is (its row is gone from the
+    // list); one that failed is said by its alert.
+    if (moving_ && !state.isMovingDownload) {
+        if (!state.moveError)
+            ScreenReader::say(this, PlainText::fromBytes(Paths::lastComponent(moving_->path)) +
+                                        QStringLiteral(" moved to the Trash, ") +
+                                        QString::fromStdString(SizeText::string(moving_->bytes, false)));
+        moving_.reset();
+    }
     syncSheets();
 }
 
@@ -253,6 +263,7 @@ void ActivityTrackerView::presentConfirmation(const TrackedDownload& download) {
         sheets(), QString::fromLatin1(kConfirmationKey), sheet, this,
         [this, download] {
             pendingRemoval_.reset();
+            if (!tracker_.state().isMovingDownload) moving_ = download;
             tracker_.moveDownloadToTrash(download);
         },
         [this] { pendingRemoval_.reset(); });

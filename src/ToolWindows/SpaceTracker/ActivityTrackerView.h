@@ -109,6 +109,8 @@ private:
     bool lastDailyEnabled_ = false;
     bool showingHistory_ = false;
     std::optional<TrackedDownload> pendingRemoval_;
+    // The download whose move runs: said by its name and size once it is in the Trash.
+    std::optional<TrackedDownload> moving_;
     CoalescedRefresh refresh_{this, [this] { refresh(); }};
 
     QScrollArea* leftColumn_;

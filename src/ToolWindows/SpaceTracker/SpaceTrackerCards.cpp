@@ -86,7 +86,6 @@ void DailyTrackingCard::setInputs(bool dailyEnabled, const QString& status, bool
 TotalsCard::TotalsCard(QWidget* parent) : TrackerCard(7, parent) {
     content()->addWidget(new TextLine(text(SpaceTrackerRules::kTotalsTitle), {11, QFont::DemiBold}, Theme::secondary()));
     figure_ = new TextLine(QString(), {36, QFont::Bold, FontDesign::rounded}, Theme::ink(), Qt::ElideRight);
-    figure_->setAnnounced(TextLine::Announced::everyChange);
     items_ = new TextLine(QString(), {12, QFont::Medium}, Theme::reclaimText(), Qt::ElideRight);
     note_ = new Paragraph(QString(), {11}, Theme::secondary());
     note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);

@@ -319,8 +319,17 @@ TEST_F(ActivityTrackerViewTest, ConfirmationNamesTheFileLiterallyAndOnlyItsButto
     EXPECT_TRUE(v.downloadsList()->isButtonEnabled(other, DownloadsListView::revealRegion));
     clickRowButton(other, DownloadsListView::trashRegion);
     EXPECT_FALSE(v.pendingRemoval());
-    moving->open();
-    settle();
+    {
+        // The move is said by what moved, once it is done: not by the totals it changes.
+        tavrik::test::HeardEvents heard;
+        moving->open();
+        settle();
+        ASSERT_FALSE(heard.announcements().isEmpty());
+        EXPECT_TRUE(heard.announcements().back().startsWith(PlainText::spoken(PlainText::fromBytes(name)) +
+                                                            QStringLiteral(" moved to the Trash, ")))
+            << heard.announcements().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(heard.announcements().size(), 1) << heard.announcements().join(QStringLiteral(" | ")).toStdString();
+    }
     EXPECT_EQ(trash->moved(), (std::vector<std::string>{downloads + "/" + name}));
     EXPECT_EQ(rowOf(name), -1);
     ASSERT_EQ(v.historyList()->rowCount(), 1);
