@@ -347,7 +347,7 @@ TEST_F(DISABLED_ToolWindowsOnTheAccessibilityBusChild, TreesHoldTheSelectionLine
             }));
             window.refreshNow();
             ASSERT_FALSE(heard.announcements().isEmpty());
-            EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 matching groups, 6 MB logical extras"));
+            EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 matching group, 6 MB logical extras"));
         }
         window.hide();
     }

@@ -347,16 +347,18 @@ void DuplicateResultsView::refresh() {
 }
 
 void DuplicateResultsView::announce(const DuplicatesModelState::Search& duplicates) {
+    // A new phase is said by its name: its count would be stale before it is heard, and the
+    // progress says the count now and then. The card going back to idle says nothing of itself.
     const QString progress = card_.title + QStringLiteral(" \u00B7 ") + card_.detail;
-    phaseSpoken_.follow(cardDetail_, card_.busy ? card_.title : QString(), progress);
+    phaseSpoken_.follow(cardDetail_, card_.busy ? card_.title : QString(), card_.busy ? card_.title : QString());
     if (card_.busy) ScreenReader::sayProgress(cardDetail_, progress);
     // The outcome is said last: a later announcement cuts an earlier one short.
     const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
     QString outcome;
     if (contentState_ == Rules::ContentState::noCopies) {
         outcome = Rules::noCopiesNotice(duplicates).title;
-    } else if (summary_) {
-        outcome = summary_->groups + QStringLiteral(" \u00B7 ") + summary_->extras;
+    } else if (summary_ && result) {
+        outcome = Rules::spokenOutcome(*result);
     } else {
         outcome = duplicates.duplicateScanError.value_or(QString());
     }

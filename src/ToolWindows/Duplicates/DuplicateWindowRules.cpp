@@ -137,6 +137,13 @@ SummaryRow summaryRow(const DuplicateScanResult& result, bool hasActiveFilter, i
     return row;
 }
 
+QString spokenOutcome(const DuplicateScanResult& result) {
+    const size_t groups = result.groups.size();
+    return digits(static_cast<int64_t>(groups)) +
+           (groups == 1 ? QStringLiteral(" matching group, ") : QStringLiteral(" matching groups, ")) +
+           size(result.extraBytes) + QStringLiteral(" logical extras");
+}
+
 ContentState contentState(const DuplicatesModelState::Search& duplicates, size_t visibleGroups) {
     if (!duplicates.duplicateResult) return ContentState::intro;
     if (duplicates.duplicateResult->groups.empty()) return ContentState::noCopies;

@@ -112,6 +112,9 @@ struct SummaryRow {
 // The whole result's counts, whatever the filter hides.
 SummaryRow summaryRow(const DuplicateScanResult& result, bool hasActiveFilter, int64_t visibleGroups,
                       const QLocale& locale = QLocale(), const QString& timeZone = QString());
+// What a finished search found, as it is spoken: "1 matching group, 6 MB logical extras" (the row
+// shows no singular; speech says one).
+QString spokenOutcome(const DuplicateScanResult& result);
 // "Measured " and the abbreviated date and short time of `scannedAt`.
 QString measuredLine(Timestamp scannedAt, const QLocale& locale = QLocale(), const QString& timeZone = QString());
 

@@ -413,6 +413,7 @@ TEST_F(DuplicateWindowTest, ASearchShowsItsPhaseAndStopReturnsToIdle) {
         gate->wait();
         return JobOutcome<DuplicateScanResult>::cancelled();
     };
+    HeardEvents heard;
     window.findButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.controlCard().title, "Looking for matching sizes");
@@ -434,6 +435,10 @@ TEST_F(DuplicateWindowTest, ASearchShowsItsPhaseAndStopReturnsToIdle) {
     window.stopButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.controlCard().title, "Find copies without changing any files");
+    // Each phase is said by its name as it starts, never with a count that is stale by the time
+    // it is heard; the card going back to idle says nothing of its own.
+    EXPECT_EQ(heard.announcements(),
+              (QStringList{QStringLiteral("Looking for matching sizes"), QStringLiteral("Verifying entire files")}));
     EXPECT_EQ(window.findButton()->text(), "Find duplicates");
     EXPECT_FALSE(window.isBusyIndicatorShown());
     gate->open();

@@ -158,6 +158,9 @@ TEST(DuplicateWindowRules, SummaryAndMeasuredLines) {
     EXPECT_EQ(summaryRow(*one, true, 0, kEnglish, kUTC).shown, QString::fromUtf8("· 0 shown"))
         << "a filter hiding everything still counts the whole result";
     EXPECT_EQ(summaryRow(*one, true, 0, kEnglish, kUTC).groups, "1 matching groups");
+    // Spoken, one group is one.
+    EXPECT_EQ(spokenOutcome(*one), "1 matching group, 4 MB logical extras");
+    EXPECT_EQ(spokenOutcome(*resultOf({threeCopies(), threeCopies()})).left(19), "2 matching groups, ");
     EXPECT_EQ(measuredLine(one->scannedAt, kEnglish, kUTC), row.measured);
 }
 
