@@ -1,6 +1,7 @@
 #include "MainWindow/MainWindowView.h"
 
 #include "DiskMap/DiskMapModel.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AccessibleNames.h"
 #include "ViewKit/SheetHost.h"
 #include "MainWindow/ToolSheetBinding.h"
@@ -538,6 +539,9 @@ void MainWindowView::refreshUnmappedPopover() {
     unmappedText_->setFont(ViewFonts::font(12));
     unmappedText_->setWordWrap(true);
     unmappedText_->setFixedWidth(320 - 2 * 18);
+    // Read once, as the popover's description: a dialog's screen reader reads its description and
+    // then each text in it that labels nothing.
+    AccessibleItems::setHidden(unmappedText_);
     auto* note = new QHBoxLayout;
     note->setSpacing(5);
     note->addWidget(new SymbolIcon(QStringLiteral("info.circle"), 11, Theme::orbitOutside(), QFont::Medium, 0,

@@ -386,11 +386,17 @@ void TopBar::fillLocations(QMenu* menu) {
             recentSection = true;
         }
         // A recent folder's names may be long, and any bytes: cut to a menu's width, shown as
-        // they are, with the whole path as the tool tip.
-        QAction* action = item.kind == Kind::recent
-                              ? PlainText::addNameMenuAction(menu, PlainText::fromBytes(item.title),
-                                                             PlainText::visibleBytes(item.path))
-                              : PlainText::addMenuAction(menu, QString::fromStdString(item.title));
+        // they are, with the whole path as the tool tip. Each name is read as it is, the "·"
+        // between them, the menu's own, as a pause.
+        QAction* action = nullptr;
+        if (item.kind == Kind::recent) {
+            const auto [name, parent] = TopBarRules::recentFolderNames(item.path);
+            action = PlainText::addNameMenuAction(
+                menu, PlainText::fromBytes(name) + QStringLiteral(" \u00B7 ") + PlainText::fromBytes(parent),
+                PlainText::visibleBytes(item.path));
+        } else {
+            action = PlainText::addMenuAction(menu, QString::fromStdString(item.title));
+        }
         if (item.kind == Kind::startupDisk) action->setIcon(symbol("internaldrive"));
         if (item.kind == Kind::homeFolder) action->setIcon(symbol("house"));
         connect(action, &QAction::triggered, this, [this, item] {

@@ -66,10 +66,14 @@ ScanButton scanButton(bool measuring, bool hasMap) {
     return {"Scan now", "arrow.clockwise", withShortcut("Scan this location", MenuCommand::scanAgain), "Scan again"};
 }
 
-std::string recentFolderTitle(const std::string& path) {
+std::pair<std::string, std::string> recentFolderNames(const std::string& path) {
     const std::string standardized = Paths::standardized(path);
-    return Paths::lastComponent(standardized) + " · " +
-           Paths::lastComponent(Paths::deletingLastComponent(standardized));
+    return {Paths::lastComponent(standardized), Paths::lastComponent(Paths::deletingLastComponent(standardized))};
+}
+
+std::string recentFolderTitle(const std::string& path) {
+    const auto [name, parent] = recentFolderNames(path);
+    return name + " · " + parent;
 }
 
 std::vector<LocationItem> locationItems(const std::string& selectedPath, const std::string& homeDirectory,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TopBarRules {
@@ -54,6 +55,8 @@ ScanButton scanButton(bool measuring, bool hasMap);
 
 // "Photos · Backup" for "/Volumes/Backup/Photos".
 std::string recentFolderTitle(const std::string& path);
+// The two names of that title: "Photos" and "Backup".
+std::pair<std::string, std::string> recentFolderNames(const std::string& path);
 
 struct LocationItem {
     enum class Kind { startupDisk, homeFolder, recent } kind;

@@ -2,6 +2,7 @@
 
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AccessibleNames.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
@@ -209,6 +210,8 @@ QFont capacityLabelFont() {
 MenuBarCapacityCard::MenuBarCapacityCard(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), driver_(new AnimationDriver(this, [this] { return isCounting(); })) {
     AccessibleItems::makeStaticText(this);
+    // A stop of the Tab chain, so that a screen reader reads the free space as the keys reach it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -252,6 +255,7 @@ void MenuBarCapacityCard::paintEvent(QPaintEvent*) {
     const QPainterPath shape = Painting::roundedRect(card, 17);
     painter.fillPath(shape, QColor(Theme::surface()));
     painter.strokePath(shape, QPen(Painting::withOpacity(Theme::border(), 0.75), 1));
+    if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 17);
 
     // The ring: the track, then the free share from 12 o'clock clockwise, the drive in the middle.
     const QRectF inner = QRectF(rect()).adjusted(kCapacityPadding, kCapacityPadding, -kCapacityPadding, -kCapacityPadding);
@@ -302,6 +306,9 @@ void MenuBarCapacityCard::paintEvent(QPaintEvent*) {
 MenuBarStateCard::MenuBarStateCard(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(environment), spinner_(new ScanOrbitIndicator(kRestoringSpinner - 2, environment, this)) {
     AccessibleItems::makeStaticText(this);
+    // A stop of the Tab chain, so that a screen reader reads the card (what the map found, the
+    // scan's progress) as the keys reach it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     spinner_->hide();
 }
@@ -436,6 +443,7 @@ void MenuBarStateCard::paintEvent(QPaintEvent*) {
                          Painting::withOpacity(*style_.fill, style_.fillOpacity));
     }
     layOut(&painter, width());
+    if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), style_.fill ? style_.radius : 6);
 }
 
 void MenuBarStateCard::resizeEvent(QResizeEvent* event) {

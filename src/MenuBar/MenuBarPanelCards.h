@@ -47,6 +47,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The focus ring comes and goes with the focus.
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
 
 private:
     ViewEnvironment environment_;
@@ -106,6 +115,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The focus ring comes and goes with the focus.
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QCoreApplication>
 #include <QHashFunctions>
+#include <QStackedWidget>
 #include <QStringList>
 #include <QWidget>
 #include <QWindow>
@@ -683,6 +684,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (dynamic_cast<AccessibleTextSource*>(widget) || widget->property(kStaticTextProperty).toBool())
         return new TextAccessible(widget);
     if (widget->property(kPictureProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Graphic);
+    // A stack of pages is a plain part of its window, as any container is: reported as a
+    // "layered pane", it would be read among the ancestors of whatever takes the focus inside it.
+    if (qobject_cast<QStackedWidget*>(widget)) return new QAccessibleWidget(widget, QAccessible::Client);
     return nullptr;
 }
 

@@ -152,6 +152,9 @@ void makeStaticText(QWidget* widget, bool isText = true);
 // assistive technology, read as its accessible name. Call where it is made.
 void makePicture(QWidget* widget);
 
+// A stack of pages (QStackedWidget) is, once `install` ran, a plain container to assistive
+// technology, as any other: not a "layered pane" read among the ancestors of what has the focus.
+
 // What a screen reader reads of a menu item (of any menu, once `install` ran) is its text as
 // spoken text (PlainText::spoken: no isolates, no "·" read as "middle dot"); `setSpokenName`
 // gives `action` a name of its own instead (a match named by its path).

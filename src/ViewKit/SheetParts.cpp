@@ -160,9 +160,16 @@ void TextLine::setText(const QString& text) {
     if (announced_ == Announced::asProgress) ScreenReader::sayProgress(this, text_);
 }
 
+void TextLine::setSpokenText(const QString& spoken) {
+    if (spoken == spokenText_) return;
+    const QString old = accessibleText();
+    spokenText_ = spoken;
+    AccessibleItems::notifyTextChanged(this, old, accessibleText());
+}
+
 QString TextLine::accessibleText() const {
     // The whole text (never shortened), as it is read.
-    return PlainText::spoken(text_);
+    return PlainText::spoken(spokenText_.isEmpty() ? text_ : spokenText_);
 }
 
 void TextLine::setColour(const ThemeColor& colour) {

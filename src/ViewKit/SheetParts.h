@@ -58,6 +58,9 @@ public:
              Qt::TextElideMode elide = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    // What assistive technology reads in place of the text while it is not empty (a hint for the
+    // pointer read as what the keyboard does).
+    void setSpokenText(const QString& spoken);
     void setAnnounced(Announced announced) { announced_ = announced; }
     void setColour(const ThemeColor& colour);
     void setKeepsWidth(bool keeps);
@@ -78,6 +81,7 @@ private:
     Qt::TextElideMode elide_;
     bool keepsWidth_ = false;
     Announced announced_ = Announced::never;
+    QString spokenText_;
 };
 
 // Plain text that wraps onto at most `maxLines` lines; a longer text keeps its start and its end

@@ -311,6 +311,44 @@ protected:
     MainWindowView* view = nullptr;
 };
 
+// What a screen reader reads of the window, its sheets and its popover never tells the user to
+// hover or click: a name, a description or a text says what there is, or what the keyboard does.
+TEST_F(KeyboardWindowTest, NoAccessibleTextSpeaksOfThePointer) {
+    launch();
+    static const QRegularExpression pointer(QStringLiteral("\\b(hover|click|clicking|pointer)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto expectNoPointerWords = [&](const char* where) {
+        SCOPED_TRACE(where);
+        int read = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) continue;
+            for (const AccessibleNode& node : AccessibleTree::walk(window)) {
+                if (node.state.invisible) continue;
+                for (const QString& text : {node.name, node.description, node.value}) {
+                    ++read;
+                    EXPECT_FALSE(pointer.match(text).hasMatch()) << node.line().toStdString();
+                }
+            }
+        }
+        EXPECT_GT(read, 50);
+    };
+    for (const auto& [mode, layout] : {std::pair{0, "treemap"}, std::pair{1, "list"}, std::pair{2, "orbit"}}) {
+        view->modeButton(mode)->click();
+        ASSERT_TRUE(windowCaughtUp(*app));
+        expectNoPointerWords(layout);
+    }
+    SheetsState& sheets = app->mainWindowState()->sheetsState();
+    sheets.inspectNode(app->model().map().snapshot->root);
+    ASSERT_TRUE(waitFor([&] { return !app->mainWindow().sheets().shownKey().isEmpty(); }));
+    expectNoPointerWords("the inspector");
+    sheets.dismissNodeInspector();
+    ASSERT_TRUE(waitFor([&] { return app->mainWindow().sheets().shownKey().isEmpty(); }));
+    sheets.setShowingUnmappedExplanation(true);
+    ASSERT_TRUE(waitFor([&] { return view->unmappedPopover() && view->unmappedPopover()->isVisible(); }));
+    expectNoPointerWords("the Not mapped explanation");
+    sheets.setShowingUnmappedExplanation(false);
+}
+
 // What a sheet is about is said as it comes up: the inspector's item with its size and path, the
 // recommendation's name and size. The "Not mapped" explanation is a window of the application's
 // accessibility tree, named by its title and read with its explanation.
@@ -350,7 +388,15 @@ TEST_F(KeyboardWindowTest, AScreenReaderHearsWhatASheetIsAboutAndFindsTheNotMapp
     ASSERT_NE(popover, nullptr) << "a window of the application";
     EXPECT_TRUE(popover->text(QAccessible::Name).startsWith(QStringLiteral("Not mapped")))
         << popover->text(QAccessible::Name).toStdString();
-    EXPECT_FALSE(popover->text(QAccessible::Description).isEmpty()) << "its explanation";
+    const QString explanation = popover->text(QAccessible::Description);
+    EXPECT_FALSE(explanation.isEmpty()) << "its explanation";
+    // Read once: no text inside the popover says it again.
+    int saying = 0;
+    for (const AccessibleNode& node : AccessibleTree::walk(view->unmappedPopover())) {
+        if (node.state.invisible) continue;
+        for (const QString& text : {node.name, node.description, node.value}) saying += text.contains(explanation);
+    }
+    EXPECT_EQ(saying, 1) << explanation.toStdString();
     sheets.setShowingUnmappedExplanation(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "MainWindow/TopBar.h"
 #include "MainWindowStateTestSupport.h"
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/BrandPimmo.h"
 #include "ViewKit/ScanningPimmo.h"
@@ -11,7 +12,9 @@
 #include "ViewKit/ViewTestEnvironment.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -142,4 +145,24 @@ TEST_F(TopBarTest, AFolderBeingOpenedIsNamedWhileItIsRead) {
     EXPECT_EQ(plain(top.locationText()), "/  Asked");
     EXPECT_EQ(window->scanRootLabel(), "Asked");
     EXPECT_NE(top.statusText()->text().toStdString(), "Opening folder…");
+}
+
+// A recent folder of the Locations menu is read as its name and its parent's, the "·" between
+// them a pause and never "middle dot"; a name that holds one itself is read as it is.
+TEST_F(TopBarTest, ARecentFolderIsReadByItsNamesWithoutTheDot) {
+    AccessibleItems::install();
+    makeModel();
+    mapFolder(temp.mkdirs("Backup/Fotos \u00B7 2024"));
+    mapFolder(temp.mkdirs("Backup/Music"));
+    TopBar& top = makeBar(1400);
+    QMenu* menu = top.locationsButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAccessibleInterface* menuObject = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(menuObject, nullptr);
+    QStringList names;
+    for (int i = 0; i < menuObject->childCount(); ++i)
+        names << menuObject->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Fotos \u00B7 2024, Backup"))) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Music, Backup"))) << names.join(" | ").toStdString();
 }

@@ -6,6 +6,7 @@
 #include "ViewKit/AccessibleTree.h"
 #include "Support/TextContrast.h"
 #include "ViewKit/AppearancePalette.h"
+#include "ViewKit/FocusRing.h"
 #include "MenuBar/MenuBarPanel.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "ViewKit/PlainText.h"
@@ -13,6 +14,7 @@
 #include "ViewKit/ScanProgressViews.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLocale>
@@ -21,6 +23,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+
+#include <set>
 
 using namespace tavrik::test::menubar;
 
@@ -304,4 +308,32 @@ TEST_F(MenuBarPanelTest, TheFindingsCautionReadsOnTheCard) {
         EXPECT_GE(tavrik::test::textContrast(picture, strip), kSmallTextContrast - 0.1);
     }
     QApplication::setPalette(AppearancePalette::make(Appearance::light));
+}
+
+// Tab reaches the free space and the findings ("Safe at last scan", when the map needs a fresh
+// scan) as it reaches the buttons, each named by what it shows and ringed while the keys hold it,
+// so that a screen reader reads them.
+TEST_F(MenuBarPanelTest, TabReachesTheFreeSpaceAndTheFindingsWithTheirTexts) {
+    MenuBarPanelInputs changed = mapped(mixedSuggestions());
+    changed.map.mapNeedsRefresh = true;
+    auto panel = makePanel(changed);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    QWidget* cards[] = {panel->capacityCard(), panel->stateCard()};
+    const QString spokenFree = QAccessible::queryAccessibleInterface(cards[0])->text(QAccessible::Name);
+    EXPECT_TRUE(spokenFree.contains(panel->capacityCard()->card().freeValue)) << spokenFree.toStdString();
+    const QString spokenState = QAccessible::queryAccessibleInterface(cards[1])->text(QAccessible::Name);
+    EXPECT_TRUE(spokenState.startsWith(QStringLiteral("Safe at last scan"))) << spokenState.toStdString();
+
+    std::set<QWidget*> reached;
+    for (int step = 0; step < 30 && reached.size() < 2; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : panel.get(), Qt::Key_Tab);
+        for (QWidget* card : cards) {
+            if (QApplication::focusWidget() != card) continue;
+            reached.insert(card);
+            EXPECT_TRUE(FocusRing::shows(card));
+        }
+    }
+    EXPECT_EQ(reached.size(), 2u) << "Tab reaches both cards";
 }

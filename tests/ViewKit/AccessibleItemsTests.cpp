@@ -12,8 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -284,4 +286,32 @@ TEST(AccessibleItems, MenuItemsAreReadAsSpokenText) {
     EXPECT_EQ(triggered.count(), 1);
     mnemonic->setEnabled(false);
     EXPECT_TRUE(menuObject->child(2)->state().disabled);
+}
+
+// A stack of pages is no "layered pane" among the ancestors of what takes the focus inside it,
+// and still holds its pages: the shown page's button is found below it and finds its way up.
+TEST(AccessibleItems, AStackOfPagesIsAPlainContainer) {
+    AccessibleItems::install();
+    QWidget window;
+    auto* stack = new QStackedWidget(&window);
+    auto* hidden = new QPushButton(QStringLiteral("Elsewhere"));
+    auto* page = new QWidget;
+    auto* button = new QPushButton(QStringLiteral("Show in File Manager"), page);
+    stack->addWidget(hidden);
+    stack->addWidget(page);
+    stack->setCurrentWidget(page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface* stackObject = QAccessible::queryAccessibleInterface(stack);
+    ASSERT_NE(stackObject, nullptr);
+    EXPECT_NE(stackObject->role(), QAccessible::LayeredPane);
+    std::vector<QAccessible::Role> above;
+    for (QAccessibleInterface* at = QAccessible::queryAccessibleInterface(button)->parent(); at; at = at->parent())
+        above.push_back(at->role());
+    EXPECT_EQ(std::count(above.begin(), above.end(), QAccessible::LayeredPane), 0);
+    QAccessibleInterface* pageObject = QAccessible::queryAccessibleInterface(page);
+    ASSERT_GE(stackObject->indexOfChild(pageObject), 0);
+    EXPECT_EQ(stackObject->child(stackObject->indexOfChild(pageObject))->object(), page);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(hidden)->state().invisible);
 }

@@ -124,9 +124,9 @@ Readout readout(const ChildGroups& groups, const std::optional<std::string>& hov
             }
         }
         if (*hoveredChildID == kOtherSegmentID)
-            return {"Other items · " + SizeText::string(groups.otherBytes, true), Readout::Tone::secondary, {}, {}, {}};
+            return {"Other items · " + SizeText::string(groups.otherBytes, true), Readout::Tone::secondary, {}, {}, {}, {}};
     }
-    return {"Hover for details", Readout::Tone::secondary, {}, {}, {}};
+    return {"Hover for details", Readout::Tone::secondary, {}, {}, {}, "The arrow keys on the bar above read each item"};
 }
 
 std::optional<std::string> afterLeave(const std::optional<std::string>& hovered, const std::string& leavingID) {

@@ -62,6 +62,8 @@ struct Readout {
     std::string childName;  // the hovered child's name bytes (text is the name and then `suffix`)
     std::string suffix;
     std::optional<DiskCategory> category;  // the hovered child's, for its ink
+    // What a screen reader reads instead of `text`, where that speaks of the pointer; empty: `text`.
+    std::string spoken;
 };
 Readout readout(const ChildGroups& groups, const std::optional<std::string>& hoveredChildID);
 

@@ -526,6 +526,7 @@ void NodeInspector::updateReadout() {
         return;
     const Rules::Readout readout = Rules::readout(groups_, bar_->hoveredID());
     readout_->setText(readout.category ? name(readout.childName) + text(readout.suffix) : text(readout.text));
+    readout_->setSpokenText(text(readout.spoken));
     readout_->setColour(readout.category ? Theme::categoryInk(*readout.category) : Theme::secondary());
 }
 

@@ -131,14 +131,29 @@ QString CapacityFigures::accessibilitySummary() const {
            outsideLabel().toLower() + QStringLiteral(", ") + freePart + safePart;
 }
 
-QString CapacityFigures::orbitHelp() const {
-    QString help = QStringLiteral("Hover to inspect space; click an arc to keep it selected. Click the center to reset.");
-    if (cannotReconcile())
+namespace {
+
+// What the ring's help adds to its first sentence: the figures' own remarks.
+QString orbitRemarks(const CapacityFigures& figures) {
+    QString help;
+    const int64_t selectedSafeBytes = figures.selectedSafeBytes;
+    if (figures.cannotReconcile())
         help += QStringLiteral(" Mapped file sizes exceed reported used space; the ring is capped at that reported amount.");
     if (selectedSafeBytes >= 1)
         help += QStringLiteral(" Outer dashed arc: ") + sizeText(selectedSafeBytes, false) +
                 QStringLiteral(" selected cleanup footprint. Actual savings may differ.");
     return help;
+}
+
+}  // namespace
+
+QString CapacityFigures::orbitHelp() const {
+    return QStringLiteral("Hover to inspect space; click an arc to keep it selected. Click the center to reset.") +
+           orbitRemarks(*this);
+}
+
+QString CapacityFigures::orbitDescription() const {
+    return QStringLiteral("Each part can be pinned with its button in the legend.") + orbitRemarks(*this);
 }
 
 CapacityLegendRow capacityLegendRow(const CapacityFigures& figures, CapacitySegment segment) {
@@ -155,7 +170,7 @@ CapacityLegendRow capacityLegendRow(const CapacityFigures& figures, CapacitySegm
 
 QString capacityLegendHint(bool available, bool pinned) {
     if (!available) return QStringLiteral("Volume accounting cannot be reconciled");
-    return pinned ? QStringLiteral("Click to clear this selection") : QStringLiteral("Click to pin this value");
+    return pinned ? QStringLiteral("Space clears this selection") : QStringLiteral("Space pins this value");
 }
 
 std::optional<CapacitySegment> CapacityPinState::active(bool cannotReconcile) const {

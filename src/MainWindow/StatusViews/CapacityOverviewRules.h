@@ -47,6 +47,8 @@ struct CapacityFigures {
     QString outsideLabel() const;  // "Not mapped yet", "Not mapped", "Outside map"
     QString accessibilitySummary() const;
     QString orbitHelp() const;
+    // The same as assistive technology reads it: what the keyboard does in place of the pointer.
+    QString orbitDescription() const;
 };
 
 struct CapacityLegendRow {
@@ -56,7 +58,7 @@ struct CapacityLegendRow {
     bool available = true;
 };
 CapacityLegendRow capacityLegendRow(const CapacityFigures& figures, CapacitySegment segment);
-// The accessibility hint of a legend row.
+// The accessibility hint of a legend row: what its key does.
 QString capacityLegendHint(bool available, bool pinned);
 
 inline constexpr double kCapacityRingSide = 72;

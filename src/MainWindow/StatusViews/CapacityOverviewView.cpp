@@ -95,6 +95,7 @@ void CapacityRing::setFigures(const CapacityFigures& figures, std::optional<Capa
     active_ = active;
     hasFigures_ = true;
     PlainText::setToolTip(this, figures.orbitHelp());
+    AccessibleNames::setDescription(this, PlainText::spoken(figures.orbitDescription()));
     update();
     driver_->refresh();
 }
