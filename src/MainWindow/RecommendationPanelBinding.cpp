@@ -167,14 +167,13 @@ void RecommendationPanelBinding::followSheets() {
         presentedReport_ = reportID;
         if (report) {
             auto* content = new CleanupResultView(*report, environment_.fileManagerToUse(), environment_);
-            // "Scan again" asks to close first, then to scan.
-            connect(content, &SheetFrame::dismissRequested, this,
-                    [this] { state_.sheetsState().dismissCleanupResult(); });
-            connect(content, &CleanupResultView::scanAgainRequested, this,
-                    [this] { state_.sheetsState().scanAgainAfterCleanup(); });
             resultView_ = content;
             connect(content, &QObject::destroyed, this, [this] { giveKeysBack(); });
-            sheets_->present(result, content, [this] { state_.sheetsState().dismissCleanupResult(); });
+            // "Scan again" asks to close first, then to scan.
+            MoveSheetPresenting::presentReport(
+                *sheets_, result, content, &CleanupResultView::scanAgainRequested, this,
+                [this] { state_.sheetsState().dismissCleanupResult(); },
+                [this] { state_.sheetsState().scanAgainAfterCleanup(); });
         }
     }
     if (resultView_) {

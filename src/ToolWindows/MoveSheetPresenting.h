@@ -15,9 +15,9 @@
 // it was listed from): the sheet comes down and the window behind works again. A sheet going lets
 // go only of the confirmation it listed, never of one opened after it.
 //
-// The report: however it closes (its buttons, Escape, the window's close button) `forget` runs,
-// so the model lets the report go; its rescan signal, sent after it asked to be closed, runs
-// `rescan`.
+// The report (the one presenter of every move's report, `presentReport`): however it closes (its
+// buttons, Escape, the window's close button) `forget` runs, so the model lets the report go; its
+// rescan signal, sent after it asked to be closed, runs `rescan`.
 //
 // A model whose confirmation is presented here offers its steps under these names:
 //
@@ -142,12 +142,15 @@ void presentReport(SheetHost& sheets, const QString& key, Report* view, RescanSi
         forget();
     });
     QObject::connect(view, rescanRequested, model, std::move(rescan));
+    // A report of a fixed size says so; one that sizes itself to its content does not.
+    std::optional<QSize> size;
+    if constexpr (requires { Report::kSize; }) size = Report::kSize;
     sheets.present(
         key, view,
         [model = QPointer<QObject>(model), forget] {
             if (model) forget();
         },
-        Report::kSize);
+        size);
 }
 
 }  // namespace MoveSheetPresenting

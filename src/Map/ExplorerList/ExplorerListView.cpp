@@ -1,6 +1,6 @@
 #include "Map/ExplorerList/ExplorerListView.h"
 
-#include "ViewKit/ScreenReader.h"
+#include "Map/OpenedFolderSpeech.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ScanProgressViews.h"
 #include "Map/MapPaintColors.h"
@@ -441,10 +441,7 @@ void ExplorerListView::setInputs(ExplorerListInputs&& inputs) {
     const bool first = !hasInputs_;
     hasInputs_ = true;
     // The folder is said before the rows change, so that the row the focus goes to follows it.
-    if (!first && before.root && inputs.root) {
-        if (const std::optional<QString> opened = MapTexts::openedFolderAnnouncement(*before.root, *inputs.root))
-            ScreenReader::say(this, *opened);
-    }
+    if (!first) OpenedFolderSpeech::sayIfOpened(this, before.root.get(), inputs.root.get());
     inputs_ = std::move(inputs);
     if (!inputs_.root) inputs_.root = std::make_shared<const DiskNode>();
     const bool newRoot = first || inputs_.root->path != before.root->path;

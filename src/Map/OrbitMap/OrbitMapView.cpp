@@ -14,7 +14,7 @@
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
-#include "ViewKit/ScreenReader.h"
+#include "Map/OpenedFolderSpeech.h"
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
@@ -97,9 +97,8 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
     if (!inputs.root) inputs.root = std::make_shared<const DiskNode>();
     const std::string rootID = inputs.root->id();
     const bool newRoot = rootID != rootID_;
-    const std::optional<QString> opened = MapTexts::openedFolderAnnouncement(*inputs_.root, *inputs.root);
     // The folder is said before the rows change, so that the row the focus goes to follows it.
-    if (opened) ScreenReader::say(this, *opened);
+    const bool opened = OpenedFolderSpeech::sayIfOpened(this, inputs_.root.get(), inputs.root.get());
     std::vector<OrbitItem> items = OrbitGeometry::items(*inputs.root);
     OrbitSearchFocus focus = OrbitSearchFocus::compute(*inputs.root, inputs.searchText, inputs.matchingPaths,
                                                        inputs.focusedMatchPath, items);

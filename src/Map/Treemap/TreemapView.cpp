@@ -4,7 +4,7 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/FocusRing.h"
-#include "ViewKit/ScreenReader.h"
+#include "Map/OpenedFolderSpeech.h"
 #include "ViewKit/KeyboardRules.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/NodeContextMenu.h"
@@ -149,8 +149,7 @@ void TreemapView::setInputs(const TreemapInputs& inputs) {
     // Another folder shown: the keys go on to the folder they leave, where the new map shows it
     // (back in a parent folder), else to the new map's first tile; a hover they gave a tile ends.
     const bool otherFolder = inputs_.root && inputs.root && inputs.root->path != inputs_.root->path;
-    const std::optional<QString> opened =
-        inputs_.root && inputs.root ? MapTexts::openedFolderAnnouncement(*inputs_.root, *inputs.root) : std::nullopt;
+    const DiskNodePtr shownBefore = inputs_.root;
     if (keyTileID_ && otherFolder) keyTileID_ = inputs_.root->id();
     const bool keysLeaveHover = otherFolder && keyHover_;
     inputs_ = inputs;
@@ -171,8 +170,8 @@ void TreemapView::setInputs(const TreemapInputs& inputs) {
     if (keysLeaveHover && std::exchange(keyHover_, false) && !inputs_.isScanning) setHoveredTile(nullptr);
     // The tile a screen reader was on is gone with the old map: the new folder is said, then the
     // tile the keys are on.
-    if (opened)
-        ScreenReader::sayNewContents(this, *opened, keyTileID_ ? QString::fromStdString(*keyTileID_) : QString());
+    OpenedFolderSpeech::sayIfOpened(this, shownBefore.get(), inputs_.root.get(),
+                                    keyTileID_ ? QString::fromStdString(*keyTileID_) : QString());
 }
 
 void TreemapView::resizeEvent(QResizeEvent* event) {

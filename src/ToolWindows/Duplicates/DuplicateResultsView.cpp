@@ -514,11 +514,6 @@ void DuplicateResultsView::smartSelect() {
 
 // --- Sheets
 
-void DuplicateResultsView::closeReport() {
-    sheets().dismiss(text(DuplicateTrashReportView::kSheetKey));
-    finder_.dismissDuplicateTrashReport();
-}
-
 void DuplicateResultsView::syncSheets() {
     SheetHost& host = sheets();
     const QString reportKey = text(DuplicateTrashReportView::kSheetKey);
@@ -526,10 +521,9 @@ void DuplicateResultsView::syncSheets() {
     if (host.isPresented(reportKey) && (!report || report->id != shownReport_)) host.dismiss(reportKey);
     if (report && !host.isPresented(reportKey)) {
         shownReport_ = report->id;
-        auto* view = new DuplicateTrashReportView(*report, environment_);
-        connect(view, &SheetFrame::dismissRequested, this, &DuplicateResultsView::closeReport);
-        connect(view, &DuplicateTrashReportView::scanAgainRequested, &finder_, &DuplicatesModel::findDuplicates);
-        host.present(
-            reportKey, view, [this] { finder_.dismissDuplicateTrashReport(); }, DuplicateTrashReportView::kSize);
+        MoveSheetPresenting::presentReport(
+            host, reportKey, new DuplicateTrashReportView(*report, environment_),
+            &DuplicateTrashReportView::scanAgainRequested, &finder_, [this] { finder_.dismissDuplicateTrashReport(); },
+            [this] { finder_.findDuplicates(); });
     }
 }

@@ -107,7 +107,6 @@ private:
     void setSearchText(const QString& text);
     void setMinimum(int64_t minimumExtraBytes);
     void smartSelect();
-    void closeReport();
 
     DiskMapModel& model_;        // the map: its folder and whether it scans
     DuplicatesModel& finder_;
