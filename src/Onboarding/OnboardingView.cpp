@@ -667,9 +667,12 @@ void OnboardingView::showEvent(QShowEvent* event) {
     readOpeningPage();
 }
 
-void OnboardingView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) readOpeningPage();
+bool OnboardingView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Told to every widget of a window that becomes active (not only to the window itself, as a
+    // change of activation is): the guide is often the content of another window.
+    if (event->type() == QEvent::WindowActivate) readOpeningPage();
+    return handled;
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

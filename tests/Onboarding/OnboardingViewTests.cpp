@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -108,29 +110,40 @@ QString pageTitle(const OnboardingView& view) {
 
 // The focus stays in the footer as the pages change, so a screen reader is told each page's title
 // and text: the first as the window opens (its activation only names the window and the focused
-// button), each later one as it comes.
+// button), each later one as it comes. The guide is the content of a window of the shell's, as in
+// the application.
 TEST(OnboardingView, EachPageIsAnnouncedWithItsTitleAndTextFromTheFirst) {
     GuideFixture guide;
     const auto spoken = [](OnboardingPage page) {
         return QString::fromStdString(OnboardingRules::title(page)) + QLatin1Char('\n') +
                QString::fromStdString(OnboardingRules::text(page));
     };
-    guide.show();
-    QAccessibleInterface* opening = ScreenReader::lastSaid(guide.view.get());
+    QWidget shell;
+    auto* column = new QVBoxLayout(&shell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(guide.view.get());
+    shell.resize(1100, 720);
+    // The fixture owns the guide: it leaves the shell before the shell goes.
+    const auto leave = qScopeGuard([&] { guide.view->setParent(nullptr); });
+    shell.show();
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    guide.settle();
+    QAccessibleInterface* opening = ScreenReader::lastSaid(&shell);
     ASSERT_NE(opening, nullptr) << "the opening page is not read";
     EXPECT_EQ(opening->text(QAccessible::Name), spoken(guide.model().flow().page));
     // Read once: the window losing and getting back the activation does not read it again.
     guide.view->clearFocus();
     QApplication::setActiveWindow(nullptr);
-    guide.view->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(guide.view.get()));
+    shell.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&shell));
     guide.settle();
-    EXPECT_EQ(ScreenReader::lastSaid(guide.view.get()), opening);
+    EXPECT_EQ(ScreenReader::lastSaid(&shell), opening);
 
     guide.view->footer()->forwardButton()->click();
     guide.settle();
     const OnboardingPage page = guide.model().flow().page;
-    QAccessibleInterface* announced = ScreenReader::lastSaid(guide.view.get());
+    QAccessibleInterface* announced = ScreenReader::lastSaid(&shell);
     ASSERT_NE(announced, nullptr);
     ASSERT_NE(announced, opening);
     // The title (a sentence of its own) and the text on a line of their own, never "..".
