@@ -1283,14 +1283,17 @@ TEST_F(KeyboardWindowTest, TheInspectorOpenedByThePointerGivesTheKeyboardToTheIt
         QWidget* widget = map.widget();
         ASSERT_TRUE(waitFor([&] { return widget->isVisible() && map.point(photos) && map.point(web); }));
         ASSERT_TRUE(waitFor([&] { return orbit->revealProgress() >= 1 || map.mode != 2; }));
-        // The keys were on the web folder.
+        // The pointer rests over the photos folder; the keys go to the web folder (in the ring
+        // they lift it, as a hover).
+        QWidget* window = widget->window();
+        const QPoint overPhotos = widget->mapTo(window, *map.point(photos));
+        QTest::mouseMove(window->windowHandle(), overPhotos);
         ASSERT_TRUE(map.keysOn(web));
         ASSERT_EQ(map.keyboardItem(), web);
 
-        // A right-click on the photos folder and "Inspect" clicked, as the window system
-        // delivers the clicks.
-        QWidget* window = widget->window();
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, *map.point(photos)));
+        // A right-click where the pointer rests and "Inspect" clicked, as the window system
+        // delivers the clicks: the menu is the photos folder's.
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, overPhotos);
         QMenu* menu = nullptr;
         ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
         QAction* inspect = menu->actions().front();

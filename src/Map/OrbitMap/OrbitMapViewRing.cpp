@@ -287,6 +287,8 @@ void OrbitMapView::Ring::contextMenuEvent(QContextMenuEvent* event) {
         if (!std::exchange(menuKeyPressed_, false)) view_.showKeyboardMenu();
         return;
     }
+    // The slice under the pointer, though an arrow key lifted another since the pointer last moved.
+    view_.ringPointerAt(toSquare(event->pos()));
     if (view_.ringMenuItems().empty()) return;
     view_.showMenu(view_.hoveredNode(), event->globalPos(), true);
 }
