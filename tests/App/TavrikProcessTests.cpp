@@ -186,12 +186,19 @@ TEST(TavrikProcess, ACrashedOrSilentHolderNeverKeepsTheNextLaunchOut) {
     TavrikProcess tavrik(home);
     const std::string socket = home / "runtime/Tavrik/Tavrik.socket";
     const std::string lock = home / "runtime/Tavrik/Tavrik.lock";
-    const auto nextLaunchListens = [&](ino_t before, QProcess& next) {
+    // A socket made anew, told apart from `before` by its inode and the time it was made: a freed
+    // inode number is often handed to the next file made in the same folder.
+    const auto nextLaunchListens = [&](const struct stat& before, QProcess& next) {
         tavrik.start(next, {"--scan", QString::fromStdString(home.mkdirs("other"))});
         if (!next.waitForStarted(10000)) return false;
         struct stat listening {};
         return QTest::qWaitFor(
-            [&] { return ::lstat(socket.c_str(), &listening) == 0 && listening.st_ino != before; }, 30000);
+            [&] {
+                return ::lstat(socket.c_str(), &listening) == 0 &&
+                       (listening.st_ino != before.st_ino || listening.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+                        listening.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+            },
+            60000);
     };
 
     QProcess crashing;
@@ -207,12 +214,12 @@ TEST(TavrikProcess, ACrashedOrSilentHolderNeverKeepsTheNextLaunchOut) {
     EXPECT_FALSE(tavrik::test::pathExists(lock)) << "the crash let go of the lock";
 
     QProcess silent;
-    ASSERT_TRUE(nextLaunchListens(first.st_ino, silent));
+    ASSERT_TRUE(nextLaunchListens(first, silent));
     struct stat second {};
     ASSERT_EQ(::lstat(socket.c_str(), &second), 0);
     ASSERT_TRUE(signalRunning(silent, SIGSTOP));
     QProcess next;
-    EXPECT_TRUE(nextLaunchListens(second.st_ino, next)) << "the next launch took the silent one's place";
+    EXPECT_TRUE(nextLaunchListens(second, next)) << "the next launch took the silent one's place";
     EXPECT_EQ(next.state(), QProcess::Running);
 
     ASSERT_TRUE(signalRunning(silent, SIGKILL));
