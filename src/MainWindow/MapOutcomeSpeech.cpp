@@ -50,6 +50,7 @@ void MapOutcomeSpeech::refreshed() {
         if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();
         unsaidOutcome_ = QString::fromStdString(MainWindowRules::mapOutcomeAnnouncement(outcome));
         focusesMap_ = true;
+        if (hooks_.sheetShown()) keysUnderSheet();
     }
     if (mapping) {
         focusesMap_ = false;
@@ -58,6 +59,11 @@ void MapOutcomeSpeech::refreshed() {
     }
     wasMapping_ = mapping;
     if (focusesMap_ || !unsaidOutcome_.isEmpty()) finishLater();
+}
+
+void MapOutcomeSpeech::keysUnderSheet() {
+    if (std::exchange(heldBySheet_, true)) return;
+    keysUnderSheet_ = window_->window()->focusWidget();
 }
 
 void MapOutcomeSpeech::sheetsGone() {
@@ -85,12 +91,20 @@ void MapOutcomeSpeech::finish() {
     }
     // A sheet up (or on its way up) holds the keyboard and what a screen reader reads: the map
     // takes the keys and the outcome is said once the last sheet has gone (`sheetsGone`).
-    if (hooks_.sheetShown()) return;
+    if (hooks_.sheetShown()) {
+        if (focusesMap_) keysUnderSheet();
+        return;
+    }
     if (std::exchange(focusesMap_, false)) {
         QWidget* map = hooks_.mapKeyboardTarget();
         const QWidget* focused = window_->window()->focusWidget();
         const bool typing = focused && focused->isVisible() && focused->testAttribute(Qt::WA_InputMethodEnabled);
-        if (map && map->isVisible() && !typing) ScreenReader::moveFocus(map);
+        // Keys given back to a place of their own as the sheet went (the cleanup's result gives
+        // them to "Clean selected") stay there.
+        const bool givenBack = std::exchange(heldBySheet_, false) && keysUnderSheet_ && focused &&
+                               focused != keysUnderSheet_ && focused->isVisible();
+        keysUnderSheet_ = nullptr;
+        if (map && map->isVisible() && !typing && !givenBack) ScreenReader::moveFocus(map);
         // What the focus's move brings (the map's own report of its item) is told on the next turn.
         if (!unsaidOutcome_.isEmpty()) finishLater();
         return;

@@ -9,7 +9,9 @@
 // else holds it) unless the user is typing in a field; the window's changes are told; and then,
 // last of all, the outcome with its total, whatever has the focus. While a sheet is up or on its
 // way up (the crash report at launch), all of that waits until the last sheet has gone: a screen
-// reader reading the sheet would drop the outcome, and the keys are the sheet's.
+// reader reading the sheet would drop the outcome, and the keys are the sheet's. Keys given back
+// to a place of their own as the sheet went (the cleanup's result gives them to "Clean selected")
+// stay there.
 //
 // A window made after a scan ended (one asked for at launch) says its outcome as it first shows.
 // GUI thread only.
@@ -54,6 +56,8 @@ public:
 
 private:
     void finishLater();
+    // The map's taking of the keys waits for a sheet: notes where the window's keys are now.
+    void keysUnderSheet();
     void finish();
 
     QWidget* window_;
@@ -67,6 +71,9 @@ private:
     QString unsaidOutcome_;
     // finish is asked for on the next turn.
     bool queued_ = false;
+    // The map's taking of the keys waited for a sheet to go; where the window's keys were then.
+    bool heldBySheet_ = false;
+    QPointer<QWidget> keysUnderSheet_;
     // While a map is made and until its outcome is said.
     std::unique_ptr<ScreenReader::Rebuild> rebuild_;
 };

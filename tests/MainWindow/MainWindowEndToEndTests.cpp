@@ -1345,6 +1345,9 @@ TEST_F(KeyboardWindowTest, AfterTheCleanupResultsTheKeyboardIsBackOnCleanSelecte
 
     ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("cleanupResult")); }));
     ASSERT_TRUE(waitFor([&] { return !model.cleanup().isCleaning; }));
+    // The map refreshed after the cleanup is shown while the result is up ("The disk map has been
+    // refreshed").
+    ASSERT_TRUE(waitFor([&] { return !model.scanActivity().isScanning && windowCaughtUp(*app); }));
     QDialog* result = sheets.sheet(QStringLiteral("cleanupResult"));
     result->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == result; }));
@@ -1365,6 +1368,11 @@ TEST_F(KeyboardWindowTest, AfterTheCleanupResultsTheKeyboardIsBackOnCleanSelecte
     EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected; }))
         << "the keyboard is on " << QApplication::focusWidget()->accessibleName().toStdString();
     EXPECT_TRUE(FocusRing::shows(expected)) << "the keyboard pressed the buttons";
+    // The refreshed map, said once the sheet went, leaves the keys there.
+    ASSERT_TRUE(windowCaughtUp(*app));
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(QApplication::focusWidget(), expected)
+        << "the keyboard is on " << QApplication::focusWidget()->accessibleName().toStdString();
     // Nothing of the main window but "Clean selected" itself was focused on the way.
     for (const tavrik::test::HeardEvents::Event& event : heard.events) {
         if (event.type != QAccessible::Focus) continue;
