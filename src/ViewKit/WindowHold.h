@@ -1,6 +1,6 @@
 #pragma once
 // Holds a window while a sheet over it is up: nothing in the window acts, whatever reaches it.
-// A window-modal sheet keeps the pointer and the keyboard from the window behind it, but not
+// A sheet keeps the pointer and the keyboard from the window behind it (SheetHost), but not
 // assistive technology, which presses the controls of any window it can walk, nor a program that
 // clicks a button. Held, the window's content is disabled: its buttons, fields and menus take no
 // action, its painted items (AccessibleItems) offer none, and assistive technology reads them as
