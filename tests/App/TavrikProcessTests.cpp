@@ -53,6 +53,13 @@ public:
         return QTest::qWaitFor([&] { return QFile::exists(socket); }, 20000);
     }
 
+    // Whether a scan of `folder` gets saved (in the home's data folder) within the wait.
+    bool savedScanAppears(const std::string& folder) const {
+        const ScanCache::Environment cache{[&] { return home_ / "data"; }, [] { return nowTimestamp(); }, nullptr};
+        const std::string file = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, cache);
+        return QTest::qWaitFor([&] { return tavrik::test::pathExists(file); }, 20000);
+    }
+
     QByteArray terminationLog() const {
         QFile file(QString::fromStdString(home_ / "termination.log"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -262,24 +269,19 @@ TEST(TavrikProcess, AFolderGivenAsThePlainArgumentIsScannedAndHandedOver) {
         TempDir home;
         const std::string first = home.mkdirs("media files/caf\xC3\xA9");
         const std::string second = home.mkdirs("other folder");
-        const ScanCache::Environment cache{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
-        const auto savedScanExists = [&](const std::string& folder) {
-            const std::string file = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, cache);
-            return QTest::qWaitFor([&] { return tavrik::test::pathExists(file); }, 20000);
-        };
 
         TavrikProcess tavrik(home);
         QProcess running;
         tavrik.start(running, {form(first)});
         ASSERT_TRUE(running.waitForStarted(10000));
         ASSERT_TRUE(tavrik.waitUntilListening());
-        EXPECT_TRUE(savedScanExists(first)) << form(first).toStdString() << ": the launch did not scan it";
+        EXPECT_TRUE(tavrik.savedScanAppears(first)) << form(first).toStdString() << ": the launch did not scan it";
 
         QProcess forwarding;
         tavrik.start(forwarding, {form(second)});
         ASSERT_TRUE(forwarding.waitForFinished(20000));
         EXPECT_EQ(forwarding.exitCode(), 0);
-        EXPECT_TRUE(savedScanExists(second)) << form(second).toStdString() << ": the running one did not scan it";
+        EXPECT_TRUE(tavrik.savedScanAppears(second)) << form(second).toStdString() << ": the running one did not scan it";
 
         ASSERT_TRUE(signalRunning(running, SIGTERM));
         ASSERT_TRUE(running.waitForFinished(20000));
@@ -414,11 +416,6 @@ TEST(TavrikProcess, AWatcherWaitingOnAFolderHoldsUpNeitherAScanNorTheQuit) {
     const std::string other = home.mkdirs("other");
     home.writeFile("other/b.txt", "b");
     home.writeFile("other/c.txt", "c");
-    const ScanCache::Environment cache{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
-    const auto savedScanExists = [&](const std::string& folder) {
-        const std::string file = *ScanCache::fileURL(folder, ScanCache::kSupportFolder, cache);
-        return QTest::qWaitFor([&] { return tavrik::test::pathExists(file); }, 20000);
-    };
 
     TavrikProcess tavrik(home);
     QProcess running;
@@ -430,7 +427,7 @@ TEST(TavrikProcess, AWatcherWaitingOnAFolderHoldsUpNeitherAScanNorTheQuit) {
     running.start(TAVRIK_EXECUTABLE, {"--scan", QString::fromStdString(mapped)});
     ASSERT_TRUE(running.waitForStarted(10000));
     ASSERT_TRUE(tavrik.waitUntilListening());
-    ASSERT_TRUE(savedScanExists(mapped));
+    ASSERT_TRUE(tavrik.savedScanAppears(mapped));
 
     home.mkdirs("mapped/held");
     // Once the watcher waits to list it, the write end opens; held open, it keeps it waiting.
@@ -442,7 +439,7 @@ TEST(TavrikProcess, AWatcherWaitingOnAFolderHoldsUpNeitherAScanNorTheQuit) {
     tavrik.start(handing, {"--scan", QString::fromStdString(other)});
     ASSERT_TRUE(handing.waitForFinished(20000));
     EXPECT_EQ(handing.exitCode(), 0);
-    EXPECT_TRUE(savedScanExists(other)) << "the scan waited for the watcher of the map before";
+    EXPECT_TRUE(tavrik.savedScanAppears(other)) << "the scan waited for the watcher of the map before";
 
     ASSERT_TRUE(signalRunning(running, SIGTERM));
     EXPECT_TRUE(running.waitForFinished(20000)) << "the quit waited for the watcher";

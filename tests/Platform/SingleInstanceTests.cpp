@@ -56,6 +56,22 @@ Request refusal(char reason, std::string argument) {
     return {Request::Kind::refuse, std::move(argument), reason};
 }
 
+// A socket at `socketPath` in place of the instance's own that takes connections into its backlog
+// and answers none; -1 where it cannot be made.
+int unansweredListener(const std::string& socketPath, int backlog) {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ::unlink(socketPath.c_str());
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, backlog) != 0) {
+        if (listener >= 0) ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 }  // namespace
 
 TEST(SingleInstance, MessagesRoundTripAndMalformedOnesAreRefused) {
@@ -273,13 +289,8 @@ TEST(SingleInstance, ALaunchWhileTheRunningOneQuitsTakesItsPlace) {
     // its backlog unanswered until it lets go of the socket and then of the lock.
     QLockFile quittingLock(QString::fromStdString(folder + "/Tavrik.lock"));
     ASSERT_TRUE(quittingLock.tryLock(0));
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ::unlink(socketPath.c_str());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const int listener = unansweredListener(socketPath, 4);
+    ASSERT_GE(listener, 0);
     auto quits = std::async(std::launch::async, [&] {
         pollfd pending{listener, POLLIN, 0};
         const bool asked = ::poll(&pending, 1, 10000) == 1;
@@ -316,13 +327,8 @@ TEST(SingleInstance, ALaunchTakesThePlaceOfAHolderThatAnswersNothing) {
     QLockFile stuckLock(QString::fromStdString(folder + "/Tavrik.lock"));
     ASSERT_TRUE(stuckLock.tryLock(0));
     // Its socket still takes connections into its backlog, and nothing ever answers them.
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ::unlink(socketPath.c_str());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 64), 0);
+    const int listener = unansweredListener(socketPath, 64);
+    ASSERT_GE(listener, 0);
 
     SingleInstance launch(folder);
     ASSERT_EQ(launch.claim(), SingleInstance::Role::secondary);
