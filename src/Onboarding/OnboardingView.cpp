@@ -370,6 +370,9 @@ void OnboardingView::refreshNow() {
 void OnboardingView::refresh() {
     const OnboardingState::Flow& flow = model_->flow();
     const OnboardingState::Access& access = model_->access();
+    // The forward button keeps the keyboard across pages and may take another name ("Choose what
+    // to scan"): said after the page.
+    const ScreenReader::Renaming renaming(footer_->forwardButton());
     // A new page changes the header and the footer inside the column's animation: their look
     // before the change is kept for it.
     const bool pageChanges = shownPage_ != flow.page;

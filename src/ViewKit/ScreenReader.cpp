@@ -410,6 +410,21 @@ void say(QWidget* source, const QString& text) {
     AccessibleItems::tell(&shown);
 }
 
+namespace {
+QString accessibleName(QWidget* control) {
+    QAccessibleInterface* object = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    return object ? object->text(QAccessible::Name) : QString();
+}
+}  // namespace
+
+Renaming::Renaming(QWidget* control) : control_(control), before_(accessibleName(control)) {}
+
+Renaming::~Renaming() {
+    if (!control_ || !control_->hasFocus()) return;
+    const QString name = accessibleName(control_);
+    if (name != before_) say(control_, name);
+}
+
 void sayProgress(QWidget* source, const QString& text) {
     if (!source) return;
     const QVariant next = source->property(kProgressProperty);

@@ -13,6 +13,8 @@
 //   since the item it had reported is gone with the old contents.
 // - `moveFocus`: the keyboard focus moves to a widget for the user (the map after a scan), told
 //   as a move of the program's, so no focus ring shows that the keyboard did not ask for.
+// - `Renaming`: a control may take a new name while the keyboard rests on it (a button that
+//   turns into "Stop"): a screen reader does not read the focused control's new name, so it is said.
 // - `Rebuild`: a window changes many of its parts at once (a scan replacing the map, a sheet
 //   holding the window): while it lasts, assistive technology hears the result, not each step.
 //
@@ -52,6 +54,21 @@ void moveFocus(QWidget* widget);
 
 // The notification `window` showed last (its name the words); null before any.
 QAccessibleInterface* lastSaid(QWidget* window);
+
+// Made before a change that may rename `control`: as it goes, the control's new name is said if
+// the control holds the keyboard focus then and its name differs from the one it had (once; a
+// name that ends where it began says nothing).
+class Renaming {
+public:
+    explicit Renaming(QWidget* control);
+    ~Renaming();
+    Renaming(const Renaming&) = delete;
+    Renaming& operator=(const Renaming&) = delete;
+
+private:
+    QPointer<QWidget> control_;
+    QString before_;
+};
 
 // While it lives, assistive technology hears of `window`'s changes as their result. A screen
 // reader takes each change as it comes, and a window's worth of them (every part of a page shown

@@ -151,6 +151,48 @@ TEST(OnboardingView, EachPageIsAnnouncedWithItsTitleAndTextFromTheFirst) {
     EXPECT_FALSE(announced->text(QAccessible::Name).contains(QStringLiteral("..")));
 }
 
+// The forward button that holds the keyboard across a page change and takes another name says
+// it after the page; a button that keeps its name, or one renamed away from the keyboard, does not.
+TEST(OnboardingView, TheFocusedButtonRenamedByAPageChangeSaysItsNewName) {
+    struct Row {
+        int step;
+        bool keysOnForward;  // otherwise on Back, and the forward button is clicked
+        const char* lastSaid;  // null: the new page's title and text
+    };
+    const Row rows[] = {
+        {0, true, nullptr},
+        {1, true, "Choose what to scan"},
+        {1, false, nullptr},
+    };
+    for (const Row& row : rows) {
+        GuideFixture guide(Presentation::firstRun, row.step);
+        guide.show();
+        QAbstractButton* forward = guide.view->footer()->forwardButton();
+        QAbstractButton* keys = row.keysOnForward ? forward : guide.view->footer()->backButton();
+        if (!row.keysOnForward) {
+            ASSERT_TRUE(keys->isVisible()) << row.step;
+        }
+        keys->setFocus(Qt::TabFocusReason);
+        if (row.keysOnForward) {
+            guide.pressReturn(forward);
+        } else {
+            forward->click();
+            guide.settle();
+        }
+        ASSERT_TRUE(keys->hasFocus()) << row.step << " the keys left the button";
+        const OnboardingPage page = guide.model().flow().page;
+        const QString pageWords = QString::fromStdString(OnboardingRules::title(page)) + QLatin1Char('\n') +
+                                  QString::fromStdString(OnboardingRules::text(page));
+        QAccessibleInterface* said = ScreenReader::lastSaid(guide.view.get());
+        ASSERT_NE(said, nullptr) << row.step;
+        EXPECT_EQ(said->text(QAccessible::Name), row.lastSaid ? QString::fromUtf8(row.lastSaid) : pageWords)
+            << row.step << " keys on forward " << row.keysOnForward;
+        // Said once: nothing more once the guide has settled.
+        guide.settle();
+        EXPECT_EQ(ScreenReader::lastSaid(guide.view.get()), said) << row.step;
+    }
+}
+
 TEST(OnboardingView, ReturnWalksThePagesAndTheFooterFollows) {
     GuideFixture guide;
     guide.show();
