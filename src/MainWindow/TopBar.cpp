@@ -23,6 +23,7 @@
 #include "ViewKit/SymbolCatalog.h"
 #include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
+#include "ViewKit/ScreenReader.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -348,6 +349,8 @@ void TopBar::refresh() {
     copy_->setEnabled(model_.canExportSummary());
 
     const TopBarRules::ScanButton scan = TopBarRules::scanButton(measuring, hasMap);
+    // Under the keyboard, "Scan again" turning into "Stop" and back is said.
+    const ScreenReader::Renaming renaming(scan_);
     scan_->setText(QString::fromStdString(scan.title));
     scan_->setIcon(symbol(QString::fromStdString(scan.symbol)));
     scan_->setToolTip(QString::fromStdString(scan.help));

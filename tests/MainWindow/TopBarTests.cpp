@@ -8,6 +8,7 @@
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/BrandPimmo.h"
 #include "ViewKit/ScanningPimmo.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/Theme.h"
 #include "ViewKit/ViewTestEnvironment.h"
 
@@ -16,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tavrik::test;
@@ -165,4 +167,38 @@ TEST_F(TopBarTest, ARecentFolderIsReadByItsNamesWithoutTheDot) {
         names << menuObject->child(i)->text(QAccessible::Name);
     EXPECT_TRUE(names.contains(QStringLiteral("Fotos \u00B7 2024, Backup"))) << names.join(" | ").toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Music, Backup"))) << names.join(" | ").toStdString();
+}
+
+// The scan button under the keyboard says its new name as a scan starts from it, and its old one
+// as the scan ends while the keyboard is still on it; moved elsewhere, the keyboard hears nothing
+// of the button's name coming back.
+TEST_F(TopBarTest, TheScanButtonUnderTheKeyboardSaysItsNewNameOnce) {
+    const auto said = [&](QWidget* where) {
+        QAccessibleInterface* last = ScreenReader::lastSaid(where);
+        return last ? last->text(QAccessible::Name) : QString();
+    };
+    makeModel();
+    mapFolder(makeProjectTree("Home"));
+    TopBar& top = makeBar(1400);
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    for (const bool keysStay : {true, false}) {
+        QWidget* scan = top.scanButton();
+        scan->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(scan->hasFocus());
+        const auto gate = holdScansAtGate();
+        QTest::keyClick(scan, Qt::Key_Space);
+        ASSERT_TRUE(eventually([&] { return model->scanActivity().isScanning; }));
+        top.refresh();
+        EXPECT_EQ(said(&top), QStringLiteral("Stop measuring")) << keysStay;
+        QAccessibleInterface* stop = ScreenReader::lastSaid(&top);
+        top.refresh();
+        EXPECT_EQ(ScreenReader::lastSaid(&top), stop) << "said once";
+
+        if (!keysStay) top.locationsButton()->setFocus(Qt::TabFocusReason);
+        gate->open();
+        ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+        top.refresh();
+        EXPECT_EQ(said(&top), keysStay ? QStringLiteral("Scan again") : QStringLiteral("Stop measuring")) << keysStay;
+    }
 }
