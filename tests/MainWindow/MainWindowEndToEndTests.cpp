@@ -304,6 +304,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().safe.empty(); }));
     }
 
+    // The id of the mapped folder's child `name`.
+    std::string childId(const char* name) const {
+        for (const DiskNodePtr& child : app->model().map().snapshot->root->children)
+            if (child->name == name) return child->id();
+        ADD_FAILURE() << name;
+        return {};
+    }
+
     TempDir home;
     TempDir fixture;
     MemorySettingsStore settings;
@@ -501,15 +509,8 @@ TEST_F(KeyboardWindowTest, TheHoverFollowsThePointerPastTheNodeMenuAndTheInspect
     MainWindowView* view = this->view;
     MainWindowState& state = *app->mainWindowState();
     SheetHost& sheets = app->mainWindow().sheets();
-    const DiskNodePtr root = app->model().map().snapshot->root;
-    const auto idOf = [&](const char* name) {
-        for (const DiskNodePtr& child : root->children)
-            if (child->name == name) return child->id();
-        ADD_FAILURE() << name;
-        return std::string();
-    };
-    const std::string photos = idOf("photos");
-    const std::string web = idOf("web");
+    const std::string photos = childId("photos");
+    const std::string web = childId("web");
     OrbitMapView* orbit = view->orbitMap();
     TreemapView* treemap = view->treemap();
     ExplorerListView* list = view->explorerList();
@@ -1212,15 +1213,8 @@ TEST_F(KeyboardWindowTest, ClosingTheInspectorGivesTheFocusBackToTheRowItCameFro
 TEST_F(KeyboardWindowTest, TheInspectorOpenedByThePointerGivesTheKeyboardToTheItemItsMenuWasOpenedOn) {
     ASSERT_NO_FATAL_FAILURE(launch());
     SheetHost& host = app->mainWindow().sheets();
-    const DiskNodePtr root = app->model().map().snapshot->root;
-    const auto idOf = [&](const char* name) {
-        for (const DiskNodePtr& child : root->children)
-            if (child->name == name) return child->id();
-        ADD_FAILURE() << name;
-        return std::string();
-    };
-    const std::string photos = idOf("photos");
-    const std::string web = idOf("web");
+    const std::string photos = childId("photos");
+    const std::string web = childId("web");
     OrbitMapView* orbit = view->orbitMap();
     const auto rowPoint = [](PaintedRowList* rows, const std::string& id) -> std::optional<QPoint> {
         const int index = rows->indexOf(id);
