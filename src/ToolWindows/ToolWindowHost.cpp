@@ -49,6 +49,7 @@ void ToolWindowHost::present(TavrikTool tool) {
     const std::optional<QSize> size =
         window->minimumSize() == window->maximumSize() ? std::optional(window->minimumSize()) : std::nullopt;
     QPointer<ToolWindow> guard(window);
+    SheetHost::setStandsForWindow(window);
     sheets_.present(
         kSheetKey, window, [this, tool] { userClosed(tool); }, size,
         [guard] { return !guard || guard->mayClose(); });

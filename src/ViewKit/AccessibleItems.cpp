@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kHiddenProperty = "tavrikAccessibilityHidden";
 constexpr const char* kStaticTextProperty = "tavrikAccessibleStaticText";
 constexpr const char* kPictureProperty = "tavrikAccessiblePicture";
+constexpr const char* kWindowProperty = "tavrikAccessibleWindow";
 
 // An item's identity: its key and the part it is of the item known by that key.
 using ItemID = std::pair<QString, int>;
@@ -684,6 +685,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (dynamic_cast<AccessibleTextSource*>(widget) || widget->property(kStaticTextProperty).toBool())
         return new TextAccessible(widget);
     if (widget->property(kPictureProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (widget->property(kWindowProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Window);
     // A stack of pages is a plain part of its window, as any container is: reported as a
     // "layered pane", it would be read among the ancestors of whatever takes the focus inside it.
     if (qobject_cast<QStackedWidget*>(widget)) return new QAccessibleWidget(widget, QAccessible::Client);
@@ -808,6 +810,12 @@ void makeStaticText(QWidget* widget, bool isText) {
 void makePicture(QWidget* widget) {
     install();
     widget->setProperty(kPictureProperty, true);
+    forgetMade(widget);
+}
+
+void makeWindow(QWidget* widget) {
+    install();
+    widget->setProperty(kWindowProperty, true);
     forgetMade(widget);
 }
 

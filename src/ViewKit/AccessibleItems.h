@@ -152,6 +152,12 @@ void makeStaticText(QWidget* widget, bool isText = true);
 // assistive technology, read as its accessible name. Call where it is made.
 void makePicture(QWidget* widget);
 
+// Makes `widget`, a top-level that holds a whole window's worth of the application (a sheet that
+// stands for a tool's own window), a window to assistive technology: a screen reader names it by
+// its title when it is activated, as it does the main window, where a dialog has every text it
+// holds read again each time it is activated (after each sheet over it goes). Call before it shows.
+void makeWindow(QWidget* widget);
+
 // A stack of pages (QStackedWidget) is, once `install` ran, a plain container to assistive
 // technology, as any other: not a "layered pane" read among the ancestors of what has the focus.
 

@@ -1,6 +1,7 @@
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 
+#include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ApplicationQuit.h"
 #include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetButtons.h"
@@ -168,6 +169,12 @@ namespace {
 constexpr const char* kSubjectProperty = "tavrikSheetSubject";
 }  // namespace
 
+constexpr const char* kStandsForWindowProperty = "tavrikSheetStandsForWindow";
+
+void SheetHost::setStandsForWindow(QWidget* content) {
+    content->setProperty(kStandsForWindowProperty, true);
+}
+
 void SheetHost::setSubject(QWidget* content, const QString& subject) {
     content->setProperty(kSubjectProperty, subject);
 }
@@ -209,6 +216,7 @@ void SheetHost::show(Request request) {
             return !heldKeys_.contains(key) && (!mayUserClose || mayUserClose());
         });
     dialog->setObjectName(request.key);
+    if (request.content->property(kStandsForWindowProperty).toBool()) AccessibleItems::makeWindow(dialog);
     new ContentHold(window_, dialog);
     // A content that names itself titles its sheet; any other takes the window's title.
     const QString title = request.content->windowTitle();

@@ -66,6 +66,10 @@ public:
     // screen reader says it as the sheet comes up, after the sheet's own title. Call before
     // `present`.
     static void setSubject(QWidget* content, const QString& subject);
+    // The sheet holding `content` stands for a window of its own (a tool's): assistive technology
+    // is told it is a window, named by its title, not a dialog whose every text is read again each
+    // time a sheet over it goes. Call before `present`.
+    static void setStandsForWindow(QWidget* content);
     // Takes the sheet down (the next waiting one comes up), or out of the queue while it waits.
     // `onUserClose` is not run. Nothing for a key neither up nor waiting.
     void dismiss(const QString& key);

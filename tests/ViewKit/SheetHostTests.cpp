@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -165,6 +166,28 @@ TEST(SheetHost, ASheetIsTitledByItsContentOrElseByItsWindow) {
     f.host->dismiss("tool");
     f.ask("plain");
     EXPECT_EQ(f.host->sheet("plain")->windowTitle(), QStringLiteral("Tavrik"));
+}
+
+// A sheet that stands for a window of its own (a tool's) is a window to assistive technology,
+// named by its title, so that a screen reader names it when it is activated again instead of
+// reading all it holds; any other sheet stays a dialog.
+TEST(SheetHost, ASheetThatStandsForAWindowIsAWindowToAssistiveTechnology) {
+    Fixture f;
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    auto* tool = new QWidget;
+    tool->setWindowTitle(QStringLiteral("Space Tracker \u2014 Tavrik"));
+    SheetHost::setStandsForWindow(tool);
+    f.host->present("tool", tool, nullptr);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(f.host->sheet("tool"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Space Tracker \u2014 Tavrik"));
+    f.host->dismiss("tool");
+    f.ask("confirmation");
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(f.host->sheet("confirmation"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
 }
 
 // A sheet opens with its default button focused; one whose Return does nothing opens on the
