@@ -385,6 +385,24 @@ TEST(FileDialogReportSavePanel, ReturnsTheChosenFileOrNothing) {
     EXPECT_EQ(panel.chooseReportFile(summaryRequest()), std::nullopt);
 }
 
+// A map of the home made by the scanner, watched by the session cache as the application's is.
+struct MappedHome {
+    explicit MappedHome(const std::string& home) : path(DiskScanner::sessionPath(home)) {
+        DiskScanner::ScanServices services;
+        services.session = &cache;
+        services.home = home;
+        const ScanCancellation cancellation;
+        if (const auto scanned = DiskScanner::scan(home, cancellation, {}, {}, services))
+            generation = scanned->sessionGeneration;
+    }
+    // Nothing has changed in the home since it was mapped.
+    bool isCurrent() { return generation && cache.flushedGeneration(path) == generation; }
+
+    ScanSessionCache cache;
+    const std::string path;
+    std::optional<uint64_t> generation;
+};
+
 // Closing a panel, even cancelled, makes the toolkit save the panels' state: the file dialogs'
 // settings file in the settings folder, written through a lock file and a temporary file beside
 // it. With a map of the home ($HOME itself, its settings folder where the toolkit puts it) no
@@ -398,17 +416,9 @@ TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(config));
 
-    ScanSessionCache cache;
-    DiskScanner::ScanServices services;
-    services.session = &cache;
-    services.home = home.path();
-    const ScanCancellation cancellation;
-    const auto scanned = DiskScanner::scan(home.path(), cancellation, {}, {}, services);
-    ASSERT_TRUE(scanned);
-    ASSERT_TRUE(scanned->sessionGeneration);
-    const auto unchanged = [&] {
-        return cache.flushedGeneration(DiskScanner::sessionPath(home.path())) == scanned->sessionGeneration;
-    };
+    MappedHome map(home.path());
+    ASSERT_TRUE(map.generation);
+    const auto unchanged = [&] { return map.isCurrent(); };
     ASSERT_TRUE(unchanged());
 
     const std::string panelState = config + "/QtProject.conf";
@@ -567,17 +577,9 @@ TEST(FileDialogPanels, TheDesktopsOwnChooserChangesNothingOnTheMapOfTheHome) {
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 
-    ScanSessionCache cache;
-    DiskScanner::ScanServices services;
-    services.session = &cache;
-    services.home = home.path();
-    const ScanCancellation cancellation;
-    const auto scanned = DiskScanner::scan(home.path(), cancellation, {}, {}, services);
-    ASSERT_TRUE(scanned);
-    ASSERT_TRUE(scanned->sessionGeneration);
-    const auto unchanged = [&] {
-        return cache.flushedGeneration(DiskScanner::sessionPath(home.path())) == scanned->sessionGeneration;
-    };
+    MappedHome map(home.path());
+    ASSERT_TRUE(map.generation);
+    const auto unchanged = [&] { return map.isCurrent(); };
     ASSERT_TRUE(unchanged());
 
     desktop.expectPasses("FileDialogPanelsChild.DISABLED_TheDesktopsOwnChooser", kGtkChooserChild, 120'000);
