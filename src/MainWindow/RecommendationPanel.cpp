@@ -677,10 +677,6 @@ void RecommendationPanel::refreshHeader() {
     reviewNote_->setVisible(RecommendationPanelRules::showsReviewNote(reviewIDs, inputs_.selectedIDs));
 }
 
-namespace {
-constexpr int kListLeastHeight = 36;
-}  // namespace
-
 void RecommendationPanel::rebuildList() {
     listGeneration_ = inputs_.scanGeneration;
     listScroll_.jumpTo(0);
@@ -693,10 +689,11 @@ void RecommendationPanel::rebuildList() {
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // In a short panel (the window at its least height with both banners up) the list gives up
-    // its room down to a line or so, so that the footer and its Clean button stay whole; the
-    // scroll bar's own least height would otherwise push them out of the card.
-    list->setMinimumHeight(kListLeastHeight);
+    // In a short panel (the window at its least height with both banners up and the review note
+    // shown) the list gives up its room first, all of it if need be, so that the rows around it
+    // and the Clean button stay whole; the scroll bar's own least height would otherwise push
+    // them out of the card.
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     // The card shows through the list (painting nothing rather than through a style sheet, which
     // would keep what is inside from following a change of appearance).
     list->setAutoFillBackground(false);

@@ -204,6 +204,44 @@ TEST_F(RecommendationPanelTests, CompactBelow390PointsWithTheToolsInTheHeader) {
     EXPECT_EQ(p.width(), 390);
 }
 
+// A short panel (the window at its least height with both banners up) takes the room it lacks from
+// its list, down to none: the review note and the footer keep their heights, and the Clean button
+// stays whole inside the card.
+TEST_F(RecommendationPanelTests, AShortPanelTakesItsRoomFromTheListFirst) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    RecommendationPanel& p = showPanel(380);
+    model->setSelectedIDs({w.sidebarState().review().front().id});
+    sync();
+    const auto laidOut = [&](double allotted) {
+        binding->setAllottedHeight(allotted);
+        sync();
+        p.layout()->activate();
+    };
+    laidOut(380);
+    ASSERT_TRUE(p.reviewNote()->isVisible());
+    const int roomyList = p.list()->height();
+    const int noteHeight = p.reviewNote()->height();
+    const int rest = 380 - roomyList;
+    ASSERT_GT(roomyList, 40) << "a panel of 380 points has room for its list";
+    // The inside of the card, within its padding.
+    const QRect inside = QRect(0, 0, p.width(), 0).adjusted(18, 0, -18, 0);
+    for (const int listRoom : {roomyList / 2, 30, 12, 1, 0}) {
+        SCOPED_TRACE(listRoom);
+        laidOut(rest + listRoom);
+        EXPECT_EQ(p.height(), rest + listRoom);
+        EXPECT_EQ(p.list()->height(), listRoom);
+        EXPECT_EQ(p.reviewNote()->height(), noteHeight);
+        EXPECT_GE(p.reviewNote()->height(), p.reviewNote()->heightForWidth(p.reviewNote()->width()));
+        const QRect clean(p.cleanButton()->mapTo(&p, QPoint(0, 0)), p.cleanButton()->size());
+        EXPECT_TRUE(clean.isValid() && clean.left() >= inside.left() && clean.right() <= inside.right() &&
+                    clean.bottom() < p.height() - 18 + 1)
+            << "Clean at " << clean.y() << "+" << clean.height() << " in a panel of " << p.height();
+        const QRect note(p.reviewNote()->mapTo(&p, QPoint(0, 0)), p.reviewNote()->size());
+        EXPECT_LE(note.bottom(), clean.top()) << "the note stays above the footer";
+    }
+}
+
 // The sidebar's width is shared so that every tile's title fits whole: a long title takes room
 // a short one does not need rather than being cut.
 TEST_F(RecommendationPanelTests, EveryToolTileShowsItsWholeTitle) {

@@ -10,6 +10,9 @@
 #include "App/AppServices.h"
 #include "App/ShellWindow.h"
 #include "DiskMap/DiskMapModel.h"
+#include "DiskMap/DiskMapModelServices.h"
+#include "Scanning/DiskScanner.h"
+#include "Scanning/Recommendation.h"
 #include "ViewKit/SheetHost.h"
 #include "Tools/ToolNavigation.h"
 #include "MainWindow/MainWindowServices.h"
@@ -38,6 +41,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -142,19 +146,47 @@ const QString kLongNotice = QStringLiteral(
     "Tavrik could not measure /home/pat/Client-Projects-Archive-2019-2024-final-copy/packages/frontend/"
     "node_modules/.cache/webpack/client-development. The location may have changed or require Full Disk Access.");
 
-// The scan-gap banner and the notice banner over a map made in memory.
-QWidget* bannersWindow(const Gallery::Context& context, QSize size) {
-    auto map = std::make_shared<OfflineDiskMap>();
+// The folder of project dependencies the banners' map may hold, a review item of the sidebar.
+constexpr const char* kDependencies = "node_modules";
+constexpr int64_t kDependencyBytes = 2'000'000'000;
+
+// The scan-gap banner and the notice banner over a map made in memory; with `reviewSelected`, the
+// map also holds a folder of project dependencies, whose review item is selected (the sidebar
+// then shows its review note).
+QWidget* bannersWindow(const Gallery::Context& context, QSize size, bool reviewSelected = false) {
+    // The offline map's scan reports the folders it found as the scanner would, which the
+    // sidebar's recommendations are made from.
+    const auto adjust = [reviewSelected](DiskMapModelServices& services) {
+        if (!reviewSelected) return;
+        services.scan = [scan = services.scan](const std::string& path, const ScanCancellation& cancel,
+                                                const DiskScanner::ProgressCallback& progress,
+                                                const DiskScanner::PartialCallback& partial) {
+            JobOutcome<DiskScanner::ScanOutcome> outcome = scan(path, cancel, progress, partial);
+            if (outcome) outcome->snapshot.discoveredDirectories[path + "/" + kDependencies] = kDependencyBytes;
+            return outcome;
+        };
+    };
+    auto map = std::make_shared<OfflineDiskMap>(adjust);
     const std::string root = map->folder();
     const auto file = [&](const char* name, int64_t bytes, DiskCategory category) {
         return Gallery::node(root + "/" + name, bytes, category, false);
     };
-    map->show(Gallery::node(root, 9'000'000'000, DiskCategory::files, true,
-                            {file("Movies.mov", 5'000'000'000, DiskCategory::files),
-                             file("model.gguf", 3'000'000'000, DiskCategory::models),
-                             file("cache.bin", 1'000'000'000, DiskCategory::safe)}),
-              12);
+    std::vector<DiskNodePtr> children{file("Movies.mov", 5'000'000'000, DiskCategory::files),
+                                      file("model.gguf", 3'000'000'000, DiskCategory::models),
+                                      file("cache.bin", 1'000'000'000, DiskCategory::safe)};
+    int64_t total = 9'000'000'000;
+    if (reviewSelected) {
+        children.push_back(Gallery::node(root + "/" + kDependencies, kDependencyBytes, DiskCategory::build, true));
+        total += kDependencyBytes;
+    }
+    map->show(Gallery::node(root, total, DiskCategory::files, true, children), 12);
     map->model().setScanError(kLongNotice);
+    if (reviewSelected) {
+        std::set<std::string> review;
+        for (const Recommendation& item : map->model().map().recommendations)
+            if (item.kind == RecommendationKind::review) review.insert(item.id);
+        map->model().setSelectedIDs(review);
+    }
     QWidget* host = windowContent(context, size, map->model(), map->state());
     auto* keeper = new QObject(host);
     QObject::connect(keeper, &QObject::destroyed, [map]() mutable { map.reset(); });
@@ -185,6 +217,13 @@ GALLERY_WIDGET(
     },
     windowOptions());
 GALLERY_WIDGET("main-window-banners", [](const Gallery::Context& c) { return bannersWindow(c, QSize(1200, 800)); },
+               windowOptions());
+// Both banners at the window's smallest, with a review item selected: the sidebar's note and
+// footer stay whole, and its list gives up its room first.
+GALLERY_WIDGET("main-window-banners-review-smallest",
+               [](const Gallery::Context& c) {
+                   return bannersWindow(c, QSize(ShellWindow::kMinimumWidth, ShellWindow::kContentMinimumHeight), true);
+               },
                windowOptions());
 GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
                windowOptions());
