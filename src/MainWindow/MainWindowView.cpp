@@ -985,10 +985,13 @@ void MainWindowView::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The explorer card fills its inside, all but its rounded corners, with its opaque surface:
     // the background is not drawn there (it is most of what repaints while the map moves). One
-    // scaled draw clipped, so each pixel drawn is what it was.
+    // scaled draw clipped, so each pixel drawn is what it was. The background still lies under the
+    // card's outer pixel all round: at a fractional scale an edge of the card can fall inside a
+    // device pixel, which the card's fill then covers only in part, and the clip, rounded to whole
+    // device pixels, would leave the rest of that pixel as an earlier frame left it.
     QRegion region = event->region();
     if (explorer_->isVisible()) {
-        const QRect card(explorer_->mapTo(this, QPoint(0, 0)), explorer_->size());
+        const QRect card = QRect(explorer_->mapTo(this, QPoint(0, 0)), explorer_->size()).adjusted(1, 1, -1, -1);
         const int corner = ExplorerPanel::kCornerRadius;
         region -= QRegion(card.adjusted(corner, 0, -corner, 0)).united(card.adjusted(0, corner, 0, -corner));
         if (region.isEmpty()) return;

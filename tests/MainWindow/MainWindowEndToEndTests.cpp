@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cmath>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "ViewKit/SheetHost.h"
@@ -58,6 +60,7 @@
 #include "ViewKit/AccessibleTree.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -2463,6 +2466,63 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
             QCoreApplication::processEvents();
             EXPECT_EQ(column->verticalScrollBar()->value(), 0) << "the user's scrolling is kept";
             window.resize(window.width(), window.height() + 1);
+        }
+    }
+}
+
+// At a fractional scale a card's edge can fall inside a device pixel. The window paints every one
+// of its pixels whole all the same, so that nothing of an earlier frame shows through beside a
+// card's border: two renders over different underlays come out alike, pixel for pixel.
+TEST(MainWindowEndToEnd, EveryPixelOfTheWindowIsPaintedWholeAtFractionalScales) {
+    TempDir home;
+    useAsHome(home);
+    TempDir fixture;
+    writeSixFolders(fixture);
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    app.show();
+    ShellWindow& window = app.mainWindow();
+    auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return app.model().map().snapshot && !app.model().scanActivity().isScanning; }));
+    ASSERT_TRUE(windowCaughtUp(app));
+    // Sizes whose cards end on a whole logical pixel of either parity, so that at these scales
+    // some edges fall inside device pixels.
+    for (const QSize size : {QSize(1100, 660), QSize(1101, 661), QSize(1333, 777)}) {
+        window.resize(size + (window.size() - view->size()));
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            return view->size() == size && !view->isRefreshPending() && !view->explorerPanel()->isRebuildPending() &&
+                   !AnimationTicker::shared().isRunning();
+        })) << size.width() << " by " << size.height();
+        for (const double scale : {1.25, 1.5, 1.75}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " by " << size.height() << " at " << scale);
+            const auto render = [&](QColor underlay) {
+                QImage image((QSizeF(size) * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(underlay);
+                view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                return image;
+            };
+            const QImage first = render(QColor(255, 0, 255));
+            const QImage second = render(QColor(0, 255, 0));
+            // The last device row and column may lie partly outside the window.
+            const int width = static_cast<int>(std::floor(size.width() * scale));
+            const int height = static_cast<int>(std::floor(size.height() * scale));
+            int differing = 0;
+            std::ostringstream where;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (first.pixel(x, y) == second.pixel(x, y)) continue;
+                    if (differing++ >= 4) continue;
+                    const QPoint at(static_cast<int>(x / scale), static_cast<int>(y / scale));
+                    QWidget* under = view->childAt(at);
+                    where << " (" << x << ", " << y << ") over "
+                          << (under ? under->metaObject()->className() : "the window") << ";";
+                }
+            }
+            EXPECT_EQ(differing, 0) << "pixels that show what lay under them:" << where.str();
         }
     }
 }
