@@ -229,10 +229,7 @@ void MenuBarCapacityCard::setCard(const MenuBarPanelRules::CapacityCard& card) {
     free_.setText(card.freeValue, still ? Animation::none() : Animation::easeOut(kCountSeconds),
                   environment_.viewTimeline().now());
     driver_->refresh();
-    AccessibleNames::setName(this,
-                             PlainText::spoken(card.label + QStringLiteral(" ") + card.freeValue +
-                                               (card.total ? QStringLiteral(" ") + *card.total : QString()) +
-                                               QStringLiteral(", ") + card.caption));
+    AccessibleNames::setName(this, PlainText::spoken(MenuBarPanelRules::spokenCapacity(card)));
     updateGeometry();
     update();
 }
@@ -333,7 +330,9 @@ void MenuBarStateCard::present(StateCard kind, const Style& style, std::vector<R
             row.trailingColour = row.trailingColour.asSmallTextOn({top, bottom});
     }
     spinner_->setVisible(kind == StateCard::restoring);
-    AccessibleNames::setName(this, PlainText::spoken(texts().join(QStringLiteral(", "))));
+    QStringList spoken;
+    for (const Row& row : rows_) spoken << (row.spoken.isEmpty() ? row.text : row.spoken) << row.trailing << row.subtitle;
+    AccessibleNames::setName(this, PlainText::spoken(MenuBarPanelRules::spokenLines(spoken)));
     placeSpinner();
     updateGeometry();
     update();
@@ -386,7 +385,10 @@ void MenuBarStateCard::setFindings(const MenuBarPanelRules::FindingsCard& card) 
         item.trailingColour = Theme::secondary();
         rows.push_back(item);
     }
-    if (card.countsLine) rows.push_back(textRow(*card.countsLine, kPlain(10), Theme::secondary()));
+    if (card.countsLine) {
+        rows.push_back(textRow(*card.countsLine, kPlain(10), Theme::secondary()));
+        if (card.spokenCountsLine) rows.back().spoken = *card.spokenCountsLine;
+    }
     if (card.measuredNote) rows.push_back(textRow(*card.measuredNote, kPlain(10), Theme::secondary(), 0));
     if (card.emptyNote) rows.push_back(textRow(*card.emptyNote, kPlain(11), Theme::secondary(), 0));
     if (card.mappedLine) rows.push_back(textRow(*card.mappedLine, kPlain(10), Theme::secondary()));

@@ -91,6 +91,7 @@ public:
         enum class Kind { text, header, symbolTitle, item, restoring };
         Kind kind = Kind::text;
         QString text;
+        QString spoken;  // read instead of the text, where it is read otherwise
         FontStyle font;
         ThemeColor colour = Theme::secondary();
         int maxLines = 1;  // 0: as many as the text needs

@@ -214,7 +214,29 @@ CapacityCard capacityCard(const MenuBarPanelInputs& inputs) {
     return card;
 }
 
+QString spokenCapacity(const CapacityCard& card) {
+    const QString label = card.label.left(1) + card.label.mid(1).toLower();
+    if (!card.total) return label + QStringLiteral(". ") + card.caption;
+    return label + QStringLiteral(": ") + card.freeValue + QStringLiteral(" ") + *card.total + QStringLiteral(". ") +
+           card.caption;
+}
+
 // --- State cards
+
+QString spokenLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) {
+        if (line.isEmpty()) continue;
+        if (!text.isEmpty()) {
+            const QChar last = text.back();
+            text += last == QLatin1Char('.') || last == QLatin1Char('!') || last == QLatin1Char('?')
+                        ? QStringLiteral(" ")
+                        : QStringLiteral(", ");
+        }
+        text += line;
+    }
+    return text;
+}
 
 ScanningCard scanningCard(const MenuBarPanelInputs& inputs) {
     ScanningCard card;
@@ -261,6 +283,9 @@ FindingsCard findingsCard(const MenuBarPanelInputs& inputs, const LocaleFormat& 
                             sizeText(top->bytes)};
         card.countsLine = QString::number(safe.size()) + QStringLiteral(" safe suggestions \u00B7 ") +
                           QString::number(review.size()) + QStringLiteral(" to review");
+        card.spokenCountsLine = QString::number(safe.size()) +
+                                (safe.size() == 1 ? QStringLiteral(" safe suggestion, ") : QStringLiteral(" safe suggestions, ")) +
+                                QString::number(review.size()) + QStringLiteral(" to review");
         card.measuredNote = QStringLiteral("Measured at scan; actual savings can be lower.");
     } else if (const std::optional<Recommendation> top = largestItem(review)) {
         card.item = ItemRow{QStringLiteral("exclamationmark.circle"), PanelTint::review,

@@ -16,6 +16,7 @@
 #include "Tools/TavrikTool.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -119,6 +120,11 @@ struct CapacityCard {
     double freeFraction = 0;  // of the ring, 0 … 1
 };
 CapacityCard capacityCard(const MenuBarPanelInputs& inputs);
+// The card as a screen reader reads it: the label in sentence case (the card shows it in
+// capitals), the figures, then the caption as a sentence of its own: "Free right now: 412 GB of
+// 1.0 TB. Live capacity for this volume". Without figures the dash that stands in for them is
+// not read: "Disk capacity. Capacity unavailable".
+QString spokenCapacity(const CapacityCard& card);
 // free ÷ total clamped to 0 … 1; 0 without a volume or with a total of 0 or less.
 double freeFraction(const std::optional<VolumeSpace>& volume);
 
@@ -164,6 +170,9 @@ struct FindingsCard {
     PanelTint sizeTint = PanelTint::reclaim;
     std::optional<ItemRow> item;
     std::optional<QString> countsLine;
+    // The counts line as it is read: one suggestion is "1 safe suggestion" there, while the line
+    // keeps one wording for every count.
+    std::optional<QString> spokenCountsLine;
     std::optional<QString> measuredNote;
     std::optional<QString> emptyNote;  // no suggestion at all
     std::optional<QString> mappedLine;
@@ -172,6 +181,10 @@ struct FindingsCard {
 };
 // `format` writes the finish time (the user's locale and time zone by default).
 FindingsCard findingsCard(const MenuBarPanelInputs& inputs, const LocaleFormat& format);
+
+// A card's lines read as one text: a line that ends a sentence is followed by the next one as
+// the next sentence, any other by a comma.
+QString spokenLines(const QStringList& lines);
 
 struct TextCard {
     QString title;

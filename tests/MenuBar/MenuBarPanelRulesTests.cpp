@@ -223,22 +223,31 @@ TEST_F(MenuBarPanelRulesTest, CapacityCardSaysWhereItsFiguresComeFrom) {
         const char* total;  // "" for none
         const char* caption;
         double fraction;
+        const char* spoken;  // read as one text
     };
     const auto live = [](VolumeSpace volume) { return with(idle(), [volume](auto& in) { in.liveVolume = volume; }); };
     const Case cases[] = {
-        {"no volume", idle(), "DISK CAPACITY", "\u2014", "", "Capacity unavailable", 0},
+        {"no volume", idle(), "DISK CAPACITY", "\u2014", "", "Capacity unavailable", 0,
+         "Disk capacity. Capacity unavailable"},
         {"live reading", live({412 * GB, 1000 * GB}), "FREE RIGHT NOW", "412 GB", "of 1.0 TB",
-         "Live capacity for this volume", 0.412},
+         "Live capacity for this volume", 0.412,
+         "Free right now: 412 GB of 1.0 TB. Live capacity for this volume"},
         {"the map's volume at scan start", mapped(), "FREE AT SCAN START", "412 GB", "of 1.0 TB",
-         "Last measured capacity for this volume", 0.412},
+         "Last measured capacity for this volume", 0.412,
+         "Free at scan start: 412 GB of 1.0 TB. Last measured capacity for this volume"},
         {"the live reading over the map's", with(mapped(), [](auto& in) { in.liveVolume = VolumeSpace{1 * GB, 4 * GB}; }),
-         "FREE RIGHT NOW", "1.0 GB", "of 4.0 GB", "Live capacity for this volume", 0.25},
+         "FREE RIGHT NOW", "1.0 GB", "of 4.0 GB", "Live capacity for this volume", 0.25,
+         "Free right now: 1.0 GB of 4.0 GB. Live capacity for this volume"},
         {"the running scan's volume", with(scanning(), [](auto& in) {
              in.scanActivity.scanPreview.volume = VolumeSpace{50 * GB, 100 * GB};
-         }), "FREE AT SCAN START", "50 GB", "of 100 GB", "Last measured capacity for this volume", 0.5},
-        {"a total of 0", live({0, 0}), "FREE RIGHT NOW", "0 GB", "of 0 GB", "Live capacity for this volume", 0},
-        {"more free than total", live({2000, 1000}), "FREE RIGHT NOW", "2 KB", "of 1 KB", "Live capacity for this volume", 1},
-        {"negative free", live({-5, 1000}), "FREE RIGHT NOW", "0 GB", "of 1 KB", "Live capacity for this volume", 0},
+         }), "FREE AT SCAN START", "50 GB", "of 100 GB", "Last measured capacity for this volume", 0.5,
+         "Free at scan start: 50 GB of 100 GB. Last measured capacity for this volume"},
+        {"a total of 0", live({0, 0}), "FREE RIGHT NOW", "0 GB", "of 0 GB", "Live capacity for this volume", 0,
+         "Free right now: 0 GB of 0 GB. Live capacity for this volume"},
+        {"more free than total", live({2000, 1000}), "FREE RIGHT NOW", "2 KB", "of 1 KB", "Live capacity for this volume", 1,
+         "Free right now: 2 KB of 1 KB. Live capacity for this volume"},
+        {"negative free", live({-5, 1000}), "FREE RIGHT NOW", "0 GB", "of 1 KB", "Live capacity for this volume", 0,
+         "Free right now: 0 GB of 1 KB. Live capacity for this volume"},
     };
     for (const Case& c : cases) {
         const Rules::CapacityCard card = Rules::capacityCard(c.inputs);
@@ -247,6 +256,7 @@ TEST_F(MenuBarPanelRulesTest, CapacityCardSaysWhereItsFiguresComeFrom) {
         EXPECT_EQ(card.total.value_or(QString()), QString::fromUtf8(c.total)) << c.name;
         EXPECT_EQ(card.caption, QString::fromUtf8(c.caption)) << c.name;
         EXPECT_DOUBLE_EQ(card.freeFraction, c.fraction) << c.name;
+        EXPECT_EQ(Rules::spokenCapacity(card), QString::fromUtf8(c.spoken)) << c.name;
     }
 }
 
@@ -337,6 +347,14 @@ TEST_F(MenuBarPanelRulesTest, FindingsCardTellsWhatTheMapFoundAndWhetherItStillH
         }
     }
 
+    // The counts line keeps its one wording; what is read of it says one suggestion as one.
+    EXPECT_EQ(Rules::findingsCard(fresh, format).spokenCountsLine, "2 safe suggestions, 1 to review");
+    EXPECT_EQ(Rules::findingsCard(mapped({suggestion("c", "App caches", 18 * GB, RecommendationKind::safe)}), format)
+                  .spokenCountsLine,
+              "1 safe suggestion, 0 to review");
+    EXPECT_EQ(Rules::findingsCard(mapped(onlyReview()), format).spokenCountsLine, std::nullopt)
+        << "the review line has no count to agree with";
+
     const Rules::FindingsCard fromReview = Rules::findingsCard(mapped(onlyReview()), format);
     EXPECT_EQ(fromReview.item->symbol, "exclamationmark.circle");
     EXPECT_EQ(fromReview.item->symbolTint, PanelTint::review);
@@ -345,6 +363,22 @@ TEST_F(MenuBarPanelRulesTest, FindingsCardTellsWhatTheMapFoundAndWhetherItStillH
     EXPECT_EQ(Rules::findingsCard(with(fresh, [](auto& in) { in.notices.locationNotice = kNotice; }), format)
                   .locationNotice,
               kNotice);
+}
+
+// A card's lines read as one text: sentences stay sentences ("lower. Mapped", never "lower.,
+// Mapped"), other lines are set apart by a comma, and a line with nothing in it adds no pause.
+TEST_F(MenuBarPanelRulesTest, CardLinesAreReadAsOneText) {
+    const std::pair<QStringList, const char*> cases[] = {
+        {{}, ""},
+        {{"Room to breathe", "18 GB", "App caches"}, "Room to breathe, 18 GB, App caches"},
+        {{"Measured at scan; actual savings can be lower.", "Mapped Mar 5"},
+         "Measured at scan; actual savings can be lower. Mapped Mar 5"},
+        {{"Stopped?", "Scan again!", "Later"}, "Stopped? Scan again! Later"},
+        {{"", "Opening your saved map", "", "Start a fresh scan."}, "Opening your saved map, Start a fresh scan."},
+        {{"1,024 folders", "/home/ada/app"}, "1,024 folders, /home/ada/app"},
+    };
+    for (const auto& [lines, spoken] : cases)
+        EXPECT_EQ(Rules::spokenLines(lines), QString::fromUtf8(spoken)) << lines.join('|').toStdString();
 }
 
 TEST_F(MenuBarPanelRulesTest, ReadyCardTitleNamesTheStopFirstAndItsSubtitleTheError) {

@@ -337,3 +337,24 @@ TEST_F(MenuBarPanelTest, TabReachesTheFreeSpaceAndTheFindingsWithTheirTexts) {
     }
     EXPECT_EQ(reached.size(), 2u) << "Tab reaches both cards";
 }
+
+// The cards are read in words, as sentences: the capacity label as a phrase rather than the
+// capitals it is shown in, a card's sentences one after the other with no stray comma, and one
+// safe suggestion as one.
+TEST_F(MenuBarPanelTest, TheCardsAreReadInWords) {
+    MenuBarPanelInputs changed =
+        mapped({suggestion("pip", "pip cache", 2 * GB, RecommendationKind::safe, {"/home/ada/.cache/pip"})});
+    changed.map.mapNeedsRefresh = true;
+    auto panel = makePanel(changed);
+    const auto spoken = [](QWidget* card) { return QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name); };
+    EXPECT_EQ(spoken(panel->capacityCard()),
+              QStringLiteral("Free at scan start: 412 GB of 1.0 TB. Last measured capacity for this volume"));
+    EXPECT_EQ(spoken(panel->stateCard()),
+              QStringLiteral("Safe at last scan, 2.0 GB, pip cache, 2.0 GB, 1 safe suggestion, 0 to review, Measured at "
+                             "scan; actual savings can be lower. Mapped Mar 5, 2024, 2:07\u202FPM, Files changed since "
+                             "this map. Scan again to refresh it."));
+
+    changed.liveVolume = VolumeSpace{1 * GB, 4 * GB};
+    panel->setInputs(changed);
+    EXPECT_EQ(spoken(panel->capacityCard()), QStringLiteral("Free right now: 1.0 GB of 4.0 GB. Live capacity for this volume"));
+}
