@@ -264,9 +264,11 @@ void TavrikApp::showMainWindow() {
     if (window_->isMinimized()) window_->showNormal();
     window_->show();
     window_->raise();
-    window_->activateWindow();
     // A sheet stays above its window and keeps the keyboard, whoever brought the window forward.
-    window_->sheets().raiseShown();
+    // Only the one that takes the keyboard is activated: activating the window under a sheet as
+    // well hands the keyboard to the window and back, and a screen reader says the sheet twice.
+    if (window_->sheets().shownKey().isEmpty()) window_->activateWindow();
+    else window_->sheets().raiseShown();
 }
 
 void TavrikApp::openHandedOver(const CommandLineFolder& request) {

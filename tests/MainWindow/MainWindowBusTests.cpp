@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -20,9 +21,15 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 
 #include <iostream>
@@ -37,6 +44,7 @@
 #include "Platform/Settings.h"
 #include "Support/DesktopChild.h"
 #include "Support/TempDir.h"
+#include "ViewKit/SheetHost.h"
 
 using tavrik::test::TempDir;
 
@@ -108,6 +116,23 @@ public:
             .toUInt();
     }
 
+    // A change of `marker`'s own (a nameless part of the window), waited for on the bus: what
+    // was sent before it has come.
+    bool drained(QWidget* marker) {
+        const size_t before = events.size();
+        marker->setAccessibleDescription(marker->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
+                                                                                                : QStringLiteral("a"));
+        return QTest::qWaitFor(
+            [&] {
+                for (size_t i = before; i < events.size(); ++i)
+                    if (events[i].kind == QStringLiteral("PropertyChange:accessible-description") &&
+                        nameOf(events[i]).isEmpty() && roleOf(events[i]) != 0)
+                        return true;
+                return false;
+            },
+            20'000);
+    }
+
     std::vector<BusEvent> events;
 
 private slots:
@@ -146,6 +171,18 @@ bool waitFor(Done done) {
     return QTest::qWaitFor(done, 20'000);
 }
 
+// The accessibility bus's address, as an assistive technology asks for it.
+std::optional<QString> accessibilityBusAddress() {
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    QDBusPendingCall asked = QDBusConnection::sessionBus().asyncCall(ask, 10'000);
+    if (!QTest::qWaitFor([&] { return asked.isFinished(); }, 12'000) || asked.isError()) {
+        ADD_FAILURE() << "the accessibility bus's address: " << asked.error().message().toStdString();
+        return std::nullopt;
+    }
+    return asked.reply().arguments().value(0).toString();
+}
+
 TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
     TavrikApp::Environment environment;
     environment.settings = &settings;
@@ -159,7 +196,9 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
 TEST(MainWindowOnTheAccessibilityBus, ARescanFromAMapItemIsHeardStartingAndEndingWithItsOutcome) {
     tavrik::test::DesktopChild desktop;
     ASSERT_TRUE(desktop.ready());
-    desktop.expectPassesOnAccessibilityBus("DISABLED_MainWindowOnTheAccessibilityBusChild.*", kChildVariable, 240'000);
+    desktop.expectPassesOnAccessibilityBus(
+        "DISABLED_MainWindowOnTheAccessibilityBusChild.ARescanFromAMapItemIsHeardStartingAndEndingWithItsOutcome",
+        kChildVariable, 240'000);
 }
 
 // Run by the test above only, in its child process.
@@ -181,13 +220,9 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
         for (int i = 0; i < 4; ++i) fixture.writeFile("photos/" + std::to_string(year) + "/" + std::to_string(i) + ".raw", 400'000);
     fixture.writeFile("notes.txt", 50'000);
 
-    // The accessibility bus's address, as an assistive technology asks for it.
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    QDBusPendingCall asked = QDBusConnection::sessionBus().asyncCall(ask, 10'000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isFinished(); }, 12'000));
-    ASSERT_FALSE(asked.isError()) << asked.error().message().toStdString();
-    BusListener listener(asked.reply().arguments().value(0).toString());
+    const std::optional<QString> address = accessibilityBusAddress();
+    ASSERT_TRUE(address.has_value());
+    BusListener listener(*address);
     ASSERT_TRUE(listener.isConnected());
     ASSERT_TRUE(listener.listen()) << "the registry took no listener";
 
@@ -206,20 +241,8 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
     ASSERT_TRUE(waitFor(caughtUp));
     ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().review.empty() || !view->sidebar()->inputs().safe.empty(); }))
         << "the home has recommendations";
-    // A change of the view's own, waited for on the bus: what was sent before it has come. (The
-    // bridge sends what the registry asked for once it heard of the listener.)
-    const auto drained = [&] {
-        const size_t before = listener.events.size();
-        view->setAccessibleDescription(view->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
-                                                                                            : QStringLiteral("a"));
-        return waitFor([&] {
-            for (size_t i = before; i < listener.events.size(); ++i)
-                if (listener.events[i].kind == QStringLiteral("PropertyChange:accessible-description") &&
-                    listener.nameOf(listener.events[i]).isEmpty() && listener.roleOf(listener.events[i]) != 0)
-                    return true;
-            return false;
-        });
-    };
+    const auto drained = [&] { return listener.drained(view); };
+    // The bridge sends what the registry asked for once it heard of the listener.
     ASSERT_TRUE(waitFor([&] {
         view->setAccessibleDescription(view->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
                                                                                             : QStringLiteral("a"));
@@ -284,6 +307,109 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
         }
         std::cout << layout.name << ": " << listener.events.size() << " events on the bus, " << itemReports << " of them items of a list told as added\n";
         EXPECT_LT(listener.events.size() - itemReports, 80u) << layout.name << ": tens of events, not hundreds";
+    }
+}
+
+// A tool window opens as one window taking the keyboard: a screen reader says a window's title
+// each time it is activated, so a tool window activated, left for the main window and activated
+// again is heard twice. Whichever way it opens (its menu's shortcut, its tile in the sidebar),
+// the tool window is activated once and the main window under it not at all.
+TEST(MainWindowOnTheAccessibilityBus, AToolWindowOpensWithOneActivation) {
+    tavrik::test::DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
+    desktop.expectPassesOnAccessibilityBus("DISABLED_MainWindowOnTheAccessibilityBusChild.AToolWindowOpensWithOneActivation",
+                                           kChildVariable, 240'000);
+}
+
+// Run by the test above only, in its child process.
+TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, AToolWindowOpensWithOneActivation) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kChildVariable)) << "runs in the child process of the test above only";
+    TempDir home;
+    TempDir fixture;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
+    ::setenv("HOME", home.path().c_str(), 1);
+    fixture.writeFile("web/node_modules/lib/index.js", 200'000);
+    fixture.writeFile("notes.txt", 50'000);
+    // Who activates a window that shows is the window manager's choice: the test runs under one.
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    ASSERT_FALSE(openbox.isEmpty()) << "openbox is missing (scripts/install-deps.sh installs it)";
+    QProcess windowManager;
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const std::string started = home.path() + "/window-manager-started";
+    windowManager.start(openbox, {QStringLiteral("--startup"), QStringLiteral("touch ") + QString::fromStdString(started)});
+    const auto stopWindowManager = qScopeGuard([&] {
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(5'000)) windowManager.kill();
+        windowManager.waitForFinished(5'000);
+    });
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(started); })) << "the window manager never started";
+
+    const std::optional<QString> address = accessibilityBusAddress();
+    ASSERT_TRUE(address.has_value());
+    BusListener listener(*address);
+    ASSERT_TRUE(listener.isConnected());
+    ASSERT_TRUE(listener.listen()) << "the registry took no listener";
+
+    MemorySettingsStore settings;
+    TavrikApp app(launchedOn(fixture.path(), settings));
+    app.show();
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
+    ASSERT_NE(view, nullptr);
+    DiskMapModel& model = app.model();
+    ASSERT_TRUE(waitFor([&] {
+        return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning &&
+               !view->isWaitingForMapFrame() && !view->isRefreshPending();
+    }));
+    SheetHost& sheets = app.mainWindow().sheets();
+    const QString windowTitle = app.mainWindow().windowTitle();
+    // The windows the keyboard went to since `from`, by their titles, starting from the main
+    // window. Qt's bridge reports a window's activation as the window's focus changes, also as
+    // it leaves a window still active a moment longer: a window reported active while it already
+    // was is no change, and a screen reader says nothing of it.
+    std::map<QString, QString> titles;  // asked for as the activation comes: a closed window has none
+    size_t from = 0;
+    const auto wentTo = [&] {
+        QStringList windows{windowTitle};
+        for (size_t i = from; i < listener.events.size(); ++i) {
+            const BusEvent& event = listener.events[i];
+            if (!event.kind.startsWith(QStringLiteral("Activate:"))) continue;
+            if (!titles.count(event.path)) titles[event.path] = listener.nameOf(event);
+            if (windows.constLast() != titles[event.path]) windows << titles[event.path];
+        }
+        return windows;
+    };
+
+    const struct Way {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"its menu's shortcut",
+         [&] { QTest::keyClick(&app.mainWindow(), Qt::Key_4, Qt::ControlModifier | Qt::AltModifier); }},
+        {"its tile in the sidebar",
+         [&] {
+             for (QAbstractButton* tile : view->sidebar()->findChildren<QAbstractButton*>())
+                 if (tile->isVisible() && tile->accessibleName() == QStringLiteral("Space Tracker")) tile->click();
+         }},
+    };
+    for (const Way& way : ways) {
+        ASSERT_TRUE(listener.drained(view)) << way.name;
+        from = listener.events.size();
+        way.open();
+        ASSERT_TRUE(waitFor([&] { return sheets.isShown(QStringLiteral("tool")); })) << way.name;
+        QDialog* sheet = sheets.sheet(QStringLiteral("tool"));
+        const QString title = sheet->windowTitle();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == sheet && wentTo().contains(title); })) << way.name;
+        // The window manager hands the keyboard back to the main window as the tool window
+        // closes: what the opening sent has come before that.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] {
+            return !sheets.isPresented(QStringLiteral("tool")) && wentTo().constLast() == windowTitle;
+        })) << way.name;
+        EXPECT_EQ(wentTo(), QStringList({windowTitle, title, windowTitle}))
+            << way.name << ": " << wentTo().join(QStringLiteral(" > ")).toStdString();
     }
 }
 
